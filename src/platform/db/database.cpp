@@ -1,0 +1,377 @@
+#include "database.h"
+
+#include "platform/currency.h"
+#include "platform/db/jetfunctions.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFileInfo>
+
+namespace db {
+
+QString dateTimeToText(const QDateTime& value)
+{
+    return value.toString(QLatin1String(DateTimeFormat));
+}
+
+QDateTime dateTimeFromText(const QString& text)
+{
+    if (text.size() == 10)
+        return QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    QDateTime dt = QDateTime::fromString(text.left(19), QLatin1String(DateTimeFormat));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    return dt;
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::Database() = default;
+
+Database::~Database() { close(); }
+
+[[noreturn]] void Database::raise(int code) const
+{
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                 : QString::fromUtf8(sqlite3_errstr(code));
+    throw EDatabaseError(message, code);
+}
+
+void Database::openHandle(const QString& path, const QByteArray& key, int flags)
+{
+    const QByteArray file = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw EDatabaseError(message, rc);
+    }
+    if (!key.isEmpty()) {
+        rc = sqlite3_key(m_db, key.constData(), key.size());
+        if (rc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            throw EDatabaseError(message, rc);
+        }
+    }
+    m_path = path;
+}
+
+void Database::prepareConnection()
+{
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    try {
+        registerJetFunctions(m_db);
+        // One read of the schema proves the key ("file is encrypted or is not a database").
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
+{
+    close();
+    if (!QFileInfo::exists(path))
+        throw EDatabaseError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+    m_session = SessionLock::acquire(path, mode == OpenMode::Exclusive);
+    try {
+        openHandle(path, key, SQLITE_OPEN_READWRITE);
+    } catch (...) {
+        m_session.reset();
+        throw;
+    }
+    m_mode = mode;
+    prepareConnection();
+}
+
+void Database::create(const QString& path, const QByteArray& key)
+{
+    close();
+    if (QFileInfo::exists(path))
+        throw EDatabaseError(QStringLiteral("The file already exists: %1").arg(path), SQLITE_CANTOPEN);
+    m_session = SessionLock::acquire(path, false);
+    try {
+        openHandle(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } catch (...) {
+        m_session.reset();
+        throw;
+    }
+    m_mode = OpenMode::Shared;
+    prepareConnection();
+}
+
+void Database::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_session.reset();
+}
+
+void Database::exec(const QString& sql)
+{
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
+    char* error = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw EDatabaseError(message, rc);
+    }
+}
+
+qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+
+int Database::changes() const { return sqlite3_changes(m_db); }
+
+bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+int Database::connectedSessionCount() const
+{
+    if (m_mode == OpenMode::Exclusive)
+        return 1;
+    return SessionLock::count(m_path);
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Database& db, const QString& sql) : m_database(db)
+{
+    if (!db.handle())
+        throw EDatabaseError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), text.size(), &m_stmt, &tail);
+    if (rc != SQLITE_OK)
+        db.raise(rc);
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+QString Statement::sql() const { return QString::fromUtf8(sqlite3_sql(m_stmt)); }
+
+QStringList Statement::parameterNames() const
+{
+    QStringList names;
+    const int n = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= n; ++i) {
+        const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+        names << (name ? QString::fromUtf8(name + 1) : QString());
+    }
+    return names;
+}
+
+int Statement::parameterIndex(const QString& name) const
+{
+    QByteArray key = name.toUtf8();
+    if (!key.startsWith(':') && !key.startsWith('@') && !key.startsWith('$'))
+        key.prepend(':');
+    return sqlite3_bind_parameter_index(m_stmt, key.constData());
+}
+
+void Statement::bind(const QString& name, const QVariant& value)
+{
+    const int index = parameterIndex(name);
+    if (index == 0)
+        throw EDatabaseError(QStringLiteral("Parameter %1 not found").arg(name), SQLITE_RANGE);
+    bind(index, value);
+}
+
+void Statement::bind(int index, const QVariant& value)
+{
+    if (m_done) {
+        sqlite3_reset(m_stmt);
+        m_done = false;
+    }
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_text(m_stmt, index, dateTimeToText(value.toDateTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_text(m_stmt, index, dateTimeToText(QDateTime(value.toDate(), QTime(0, 0))).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            break;
+        default:
+            if (value.typeId() == qMetaTypeId<Currency>()) {
+                rc = sqlite3_bind_double(m_stmt, index, value.value<Currency>().toDouble());
+            } else {
+                const QByteArray text = value.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT);
+            }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_database.raise(rc);
+}
+
+void Statement::clearBindings()
+{
+    reset();
+    sqlite3_clear_bindings(m_stmt);
+}
+
+bool Statement::step()
+{
+    if (m_done)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_done = true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The error message belongs to the connection; reset hands the statement back in a clean state.
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_database.handle()));
+    sqlite3_reset(m_stmt);
+    throw EDatabaseError(message, rc);
+}
+
+void Statement::execute()
+{
+    if (m_done)
+        reset();
+    while (step()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    m_done = false;
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString Statement::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }
+
+QString Statement::columnDeclType(int column) const
+{
+    const char* type = sqlite3_column_decltype(m_stmt, column);
+    return type ? QString::fromUtf8(type) : QString();
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_TEXT:
+        return text(column);
+    case SQLITE_BLOB:
+        return blob(column);
+    default:
+        return QVariant();
+    }
+}
+
+qint64 Statement::int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+QString Statement::text(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArray Statement::blob(int column) const
+{
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
+}
+
+KeylessProbe probeWithoutKey(const QString& path)
+{
+    KeylessProbe probe;
+    sqlite3* handle = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        probe.outcome = KeylessProbe::Opened;
+    else if (rc == SQLITE_NOTADB)
+        probe.outcome = KeylessProbe::Refused;
+    else {
+        probe.outcome = KeylessProbe::Failed;
+        probe.message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    sqlite3_close_v2(handle);
+    return probe;
+}
+
+qint64 insertAndReadBackKey(Statement& insert)
+{
+    insert.execute();
+    return insert.database().lastInsertId();
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database& db, Kind kind) : m_db(db)
+{
+    m_db.exec(kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_active = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active && m_db.isOpen()) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_active = false;
+}
+
+QVariant scalar(Database& db, const QString& sql, const QVariantMap& params)
+{
+    Statement st(db, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        st.bind(it.key(), it.value());
+    return st.step() ? st.value(0) : QVariant();
+}
+
+}  // namespace db

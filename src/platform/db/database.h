@@ -1,0 +1,145 @@
+#pragma once
+// A connection to the program's encrypted database file and its prepared statements.
+// Values travel as QVariant: an invalid QVariant is Null; dates are bound as text in
+// the stored format "yyyy-MM-dd HH:mm:ss"; Currency is stored as REAL with four decimals.
+#include "platform/errors.h"
+#include "platform/db/sessionlock.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// The stored text form of a date-time and its conversions.
+inline constexpr const char* DateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+QString dateTimeToText(const QDateTime& value);
+QDateTime dateTimeFromText(const QString& text);
+
+enum class OpenMode { Shared, Exclusive };
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing file with its key; raises EDatabaseError when the key is wrong,
+    // the file is not a database, or an exclusive open meets another session.
+    void open(const QString& path, const QByteArray& key, OpenMode mode = OpenMode::Shared);
+    // Creates a new encrypted file (fails when it exists) and keeps it open, shared.
+    void create(const QString& path, const QByteArray& key);
+    void close();
+
+    bool isOpen() const { return m_db != nullptr; }
+    OpenMode mode() const { return m_mode; }
+    const QString& path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs one or more statements without parameters.
+    void exec(const QString& sql);
+    // Key of the last row inserted on this connection.
+    qint64 lastInsertId() const;
+    // Rows changed by the last statement on this connection.
+    int changes() const;
+    bool inTransaction() const;
+
+    // Live sessions on the file: 1 for an exclusive connection, otherwise every open
+    // connection of any process, counted through the session lock file.
+    int connectedSessionCount() const;
+
+    // Milliseconds a statement waits for a lock held by another connection.
+    static constexpr int BusyTimeoutMs = 15000;
+
+    [[noreturn]] void raise(int code) const;
+
+private:
+    void openHandle(const QString& path, const QByteArray& key, int flags);
+    void prepareConnection();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    OpenMode m_mode = OpenMode::Shared;
+    std::unique_ptr<SessionLock> m_session;
+};
+
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Database& database() const { return m_database; }
+    QString sql() const;
+
+    // Parameters are named ":pNm" in the text; bind by name with or without the colon.
+    QStringList parameterNames() const;
+    int parameterIndex(const QString& name) const;  // 0 when absent
+    void bind(const QString& name, const QVariant& value);
+    void bind(int index, const QVariant& value);  // 1-based
+    void clearBindings();
+
+    // Steps once; true while a row is available.
+    bool step();
+    // Runs to completion (for statements that return no rows).
+    void execute();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // Declared type of a result column ("INTEGER", "TEXT"...), empty for expressions.
+    QString columnDeclType(int column) const;
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    Database& m_database;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_done = false;
+};
+
+// Opens a file read-only without a key: an encrypted database refuses ("file is not a
+// database"), a plain SQLite file opens, anything else fails with the engine's message.
+struct KeylessProbe {
+    enum Outcome { Refused, Opened, Failed } outcome = Failed;
+    QString message;
+};
+KeylessProbe probeWithoutKey(const QString& path);
+
+// Runs an insert and reads back the key of its new row on the same connection, in one step.
+qint64 insertAndReadBackKey(Statement& insert);
+
+// A transaction that rolls back unless committed. Immediate takes the write lock at once,
+// which read-modify-write sequences need so that two sessions never deadlock on upgrade.
+class Transaction {
+public:
+    enum class Kind { Deferred, Immediate };
+    explicit Transaction(Database& db, Kind kind = Kind::Immediate);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_active = false;
+};
+
+// Reads one value of the first row, Null when there is no row.
+QVariant scalar(Database& db, const QString& sql, const QVariantMap& params = {});
+
+}  // namespace db

@@ -1,0 +1,401 @@
+#include "jetfunctions.h"
+
+#include "platform/clock.h"
+#include "platform/db/database.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDateTime>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+// Decodes one UTF-8 code point; malformed bytes are taken as they are.
+inline char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
+{
+    const unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
+    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80)
+        cp = (cp << 6) | (*p++ & 0x3F);
+    return cp;
+}
+
+inline char32_t fold(char32_t cp)
+{
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    return QChar::toCaseFolded(cp);
+}
+
+int collateNoCase(void*, int aLen, const void* a, int bLen, const void* b)
+{
+    return compareNoCase(static_cast<const char*>(a), aLen, static_cast<const char*>(b), bLen);
+}
+
+QString argText(sqlite3_value* v)
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(data, sqlite3_value_bytes(v));
+}
+
+bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+void resultText(sqlite3_context* ctx, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+}
+
+bool truthy(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return false;
+    case SQLITE_INTEGER: return sqlite3_value_int64(v) != 0;
+    case SQLITE_FLOAT: return sqlite3_value_double(v) != 0.0;
+    default: {
+        const QString t = argText(v).trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        return ok && d != 0.0;
+    }
+    }
+}
+
+void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || (argc == 3 && isNull(argv[2])))
+        return sqlite3_result_null(ctx);
+    QChar escape;
+    if (argc == 3) {
+        const QString e = argText(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e.at(0);
+    }
+    // like(pattern, text): SQLite passes the pattern first.
+    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), escape) ? 1 : 0);
+}
+
+void fnIIf(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_value(ctx, truthy(argv[0]) ? argv[1] : argv[2]);
+}
+
+void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (!isNull(argv[0]))
+        sqlite3_result_value(ctx, argv[0]);
+    else if (argc > 1)
+        sqlite3_result_value(ctx, argv[1]);
+    else
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+}
+
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1])))
+        return sqlite3_result_null(ctx);
+    const int decimals = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    const double r = jetRound(sqlite3_value_double(argv[0]), decimals);
+    if (decimals <= 0 && sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER)
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+    else
+        sqlite3_result_double(ctx, r);
+}
+
+void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::floor(sqlite3_value_double(argv[0]))));
+}
+
+void fnFix(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::trunc(sqlite3_value_double(argv[0]))));
+}
+
+void fnCLng(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(jetRound(sqlite3_value_double(argv[0]), 0)));
+}
+
+void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+}
+
+void fnCCur(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, jetRound(sqlite3_value_double(argv[0]), 4));
+}
+
+void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT)
+        return resultText(ctx, QString::number(sqlite3_value_double(argv[0]), 'g', 15));
+    resultText(ctx, argText(argv[0]));
+}
+
+void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, QString(QChar(static_cast<char16_t>(sqlite3_value_int(argv[0])))));
+}
+
+void fnUCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+void fnLCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, static_cast<int>(argText(argv[0]).size()));
+}
+
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).left(std::max(0, sqlite3_value_int(argv[1]))));
+}
+
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).right(std::max(0, sqlite3_value_int(argv[1]))));
+}
+
+// Mid(text, start[, length]) with a 1-based start.
+void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const QString s = argText(argv[0]);
+    const int start = std::max(1, sqlite3_value_int(argv[1])) - 1;
+    const int length = argc > 2 ? std::max(0, sqlite3_value_int(argv[2])) : -1;
+    resultText(ctx, s.mid(start, length));
+}
+
+// InStr([start,] text, sought): 1-based position ignoring case, 0 when absent.
+void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    int start = 1;
+    int first = 0;
+    if (argc == 3) {
+        if (isNull(argv[0]))
+            return sqlite3_result_null(ctx);
+        start = std::max(1, sqlite3_value_int(argv[0]));
+        first = 1;
+    }
+    if (isNull(argv[first]) || isNull(argv[first + 1]))
+        return sqlite3_result_null(ctx);
+    const QString text = argText(argv[first]);
+    const QString sought = argText(argv[first + 1]);
+    const qsizetype at = text.indexOf(sought, start - 1, Qt::CaseInsensitive);
+    sqlite3_result_int64(ctx, at < 0 ? 0 : at + 1);
+}
+
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, dateTimeToText(CurrentDateTime()));
+}
+
+void fnDate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, dateTimeToText(QDateTime(CurrentDate(), QTime(0, 0))));
+}
+
+QDateTime argDate(sqlite3_value* v) { return dateTimeFromText(argText(v)); }
+
+template <int Part>
+void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const QDateTime dt = argDate(argv[0]);
+    if (!dt.isValid())
+        return sqlite3_result_null(ctx);
+    int v = 0;
+    switch (Part) {
+    case 0: v = dt.date().year(); break;
+    case 1: v = dt.date().month(); break;
+    case 2: v = dt.date().day(); break;
+    case 3: v = dt.time().hour(); break;
+    case 4: v = dt.time().minute(); break;
+    }
+    sqlite3_result_int(ctx, v);
+}
+
+void fnDateValue(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const QDateTime dt = argDate(argv[0]);
+    if (!dt.isValid())
+        return sqlite3_result_null(ctx);
+    resultText(ctx, dateTimeToText(QDateTime(dt.date(), QTime(0, 0))));
+}
+
+struct FunctionDef {
+    const char* name;
+    int args;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+};
+
+const FunctionDef functions[] = {
+    {"like", 2, fnLike},       {"like", 3, fnLike},
+    {"IIf", 3, fnIIf},         {"Nz", 1, fnNz},           {"Nz", 2, fnNz},
+    {"Round", 1, fnRound},     {"Round", 2, fnRound},
+    {"Int", 1, fnInt},         {"Fix", 1, fnFix},
+    {"CLng", 1, fnCLng},       {"CDbl", 1, fnCDbl},       {"CCur", 1, fnCCur},
+    {"CStr", 1, fnCStr},       {"Chr", 1, fnChr},
+    {"UCase", 1, fnUCase},     {"LCase", 1, fnLCase},     {"Len", 1, fnLen},
+    {"Left", 2, fnLeft},       {"Right", 2, fnRight},
+    {"Mid", 2, fnMid},         {"Mid", 3, fnMid},
+    {"InStr", 2, fnInStr},     {"InStr", 3, fnInStr},
+    {"Year", 1, fnDatePart<0>}, {"Month", 1, fnDatePart<1>}, {"Day", 1, fnDatePart<2>},
+    {"Hour", 1, fnDatePart<3>}, {"Minute", 1, fnDatePart<4>},
+    {"DateValue", 1, fnDateValue},
+};
+
+// The clock functions change between calls, the rest are deterministic.
+const FunctionDef clockFunctions[] = {
+    {"Now", 0, fnNow},
+    {"Date", 0, fnDate},
+};
+
+}  // namespace
+
+int compareNoCase(const char* a, int aLen, const char* b, int bLen)
+{
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    const auto* ea = pa + aLen;
+    const auto* eb = pb + bLen;
+    while (pa < ea && pb < eb) {
+        char32_t ca, cb;
+        if (*pa < 0x80 && *pb < 0x80) {
+            ca = *pa++;
+            cb = *pb++;
+            if (ca == cb)
+                continue;
+            ca = fold(ca);
+            cb = fold(cb);
+        } else {
+            ca = fold(nextCodePoint(pa, ea));
+            cb = fold(nextCodePoint(pb, eb));
+        }
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (pa < ea)
+        return 1;
+    if (pb < eb)
+        return -1;
+    return 0;
+}
+
+bool likeMatch(const QString& pattern, const QString& text, QChar escape)
+{
+    const QString p = pattern.toCaseFolded();
+    const QString t = text.toCaseFolded();
+    // Iterative matcher with back-tracking to the last '%'.
+    qsizetype pi = 0, ti = 0, starP = -1, starT = 0;
+    while (ti < t.size()) {
+        if (pi < p.size()) {
+            const QChar pc = p.at(pi);
+            if (!escape.isNull() && pc == escape && pi + 1 < p.size()) {
+                if (p.at(pi + 1) == t.at(ti)) {
+                    pi += 2;
+                    ++ti;
+                    continue;
+                }
+            } else if (pc == QLatin1Char('%')) {
+                starP = pi++;
+                starT = ti;
+                continue;
+            } else if (pc == QLatin1Char('_') || pc == t.at(ti)) {
+                ++pi;
+                ++ti;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        pi = starP + 1;
+        ti = ++starT;
+    }
+    while (pi < p.size() && p.at(pi) == QLatin1Char('%'))
+        ++pi;
+    return pi == p.size();
+}
+
+double jetRound(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    // Decide on the decimal digits the value shows (15 significant), not on its binary tail,
+    // so that 0.125 -> 0.12 and 2.675 -> 2.68 as on a calculator with banker's rounding.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", 14, value);
+    const double shown = std::strtod(buf, nullptr);
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = shown * scale;
+    double whole = std::floor(scaled);
+    const double diff = scaled - whole;
+    const double eps = 1e-9 * std::max(1.0, std::fabs(scaled));
+    if (std::fabs(diff - 0.5) <= eps) {
+        if (std::fmod(whole, 2.0) != 0.0)
+            whole += 1.0;
+    } else if (diff > 0.5) {
+        whole += 1.0;
+    }
+    return whole / scale;
+}
+
+void registerJetFunctions(sqlite3* db)
+{
+    sqlite3_create_collation_v2(db, TextCollation, SQLITE_UTF8, nullptr, collateNoCase, nullptr);
+    for (const FunctionDef& f : functions)
+        sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr, nullptr, nullptr);
+    for (const FunctionDef& f : clockFunctions)
+        sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8, nullptr, f.fn, nullptr, nullptr, nullptr);
+}
+
+}  // namespace db
