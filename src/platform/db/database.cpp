@@ -152,29 +152,29 @@ Statement::Statement(Database& db, const QString& sql) : m_database(db)
     const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), text.size(), &m_stmt, &tail);
     if (rc != SQLITE_OK)
         db.raise(rc);
+    const int n = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= n; ++i) {
+        const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+        m_parameterNames << (name ? QString::fromUtf8(name + 1) : QString());
+    }
 }
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 QString Statement::sql() const { return QString::fromUtf8(sqlite3_sql(m_stmt)); }
 
-QStringList Statement::parameterNames() const
-{
-    QStringList names;
-    const int n = sqlite3_bind_parameter_count(m_stmt);
-    for (int i = 1; i <= n; ++i) {
-        const char* name = sqlite3_bind_parameter_name(m_stmt, i);
-        names << (name ? QString::fromUtf8(name + 1) : QString());
-    }
-    return names;
-}
+QStringList Statement::parameterNames() const { return m_parameterNames; }
 
 int Statement::parameterIndex(const QString& name) const
 {
-    QByteArray key = name.toUtf8();
-    if (!key.startsWith(':') && !key.startsWith('@') && !key.startsWith('$'))
-        key.prepend(':');
-    return sqlite3_bind_parameter_index(m_stmt, key.constData());
+    // Statements hold a handful of parameters: a scan beats hashing the name.
+    QStringView key(name);
+    if (key.startsWith(QLatin1Char(':')) || key.startsWith(QLatin1Char('@')) || key.startsWith(QLatin1Char('$')))
+        key = key.mid(1);
+    for (qsizetype i = 0; i < m_parameterNames.size(); ++i)
+        if (m_parameterNames.at(i) == key)
+            return static_cast<int>(i) + 1;
+    return 0;
 }
 
 void Statement::bind(const QString& name, const QVariant& value)
@@ -227,7 +227,9 @@ void Statement::bind(int index, const QVariant& value)
             if (value.typeId() == qMetaTypeId<Currency>()) {
                 rc = sqlite3_bind_double(m_stmt, index, value.value<Currency>().toDouble());
             } else {
-                const QByteArray text = value.toString().toUtf8();
+                const QByteArray text = value.typeId() == QMetaType::QString
+                    ? static_cast<const QString*>(value.constData())->toUtf8()
+                    : value.toString().toUtf8();
                 rc = sqlite3_bind_text(m_stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT);
             }
         }

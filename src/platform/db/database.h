@@ -110,6 +110,7 @@ private:
     Database& m_database;
     sqlite3_stmt* m_stmt = nullptr;
     bool m_done = false;
+    QStringList m_parameterNames;  // without the colon, index i is parameter i + 1
 };
 
 // Opens a file read-only without a key: an encrypted database refuses ("file is not a

@@ -302,12 +302,13 @@ const FunctionDef clockFunctions[] = {
 
 }  // namespace
 
-int compareNoCase(const char* a, int aLen, const char* b, int bLen)
+namespace {
+// Letters that the alphabet sorts together with another one: Ё beside Е.
+inline char32_t primary(char32_t folded) { return folded == 0x0451 ? 0x0435 : folded; }
+
+template <bool Primary>
+int comparePass(const unsigned char* pa, const unsigned char* ea, const unsigned char* pb, const unsigned char* eb)
 {
-    const auto* pa = reinterpret_cast<const unsigned char*>(a);
-    const auto* pb = reinterpret_cast<const unsigned char*>(b);
-    const auto* ea = pa + aLen;
-    const auto* eb = pb + bLen;
     while (pa < ea && pb < eb) {
         char32_t ca, cb;
         if (*pa < 0x80 && *pb < 0x80) {
@@ -320,6 +321,10 @@ int compareNoCase(const char* a, int aLen, const char* b, int bLen)
         } else {
             ca = fold(nextCodePoint(pa, ea));
             cb = fold(nextCodePoint(pb, eb));
+            if constexpr (Primary) {
+                ca = primary(ca);
+                cb = primary(cb);
+            }
         }
         if (ca != cb)
             return ca < cb ? -1 : 1;
@@ -329,6 +334,16 @@ int compareNoCase(const char* a, int aLen, const char* b, int bLen)
     if (pb < eb)
         return -1;
     return 0;
+}
+}  // namespace
+
+int compareNoCase(const char* a, int aLen, const char* b, int bLen)
+{
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    // Letter case never counts; Ё sorts with Е but stays a letter of its own for equality.
+    const int first = comparePass<true>(pa, pa + aLen, pb, pb + bLen);
+    return first != 0 ? first : comparePass<false>(pa, pa + aLen, pb, pb + bLen);
 }
 
 bool likeMatch(const QString& pattern, const QString& text, QChar escape)

@@ -1,0 +1,329 @@
+// The database file: its key, the pre-check, the session roster, concurrent writers and
+// the key read-back, on real files and with real second processes.
+#include "core/databasefile.h"
+#include "platform/db/database.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray Key = "k3y-for-tests";
+
+// Child roles run by this same executable: "--child ROLE PATH [ARG]".
+int runChild(const QString& role, const QString& path, const QString& arg)
+{
+    db::Database database;
+    try {
+        if (role == QLatin1String("hold")) {
+            database.open(path, Key);
+            std::printf("ready\n");
+            std::fflush(stdout);
+            std::fgetc(stdin);  // holds the session until told to go or killed
+            return 0;
+        }
+        if (role == QLatin1String("insert")) {
+            database.open(path, Key);
+            db::Statement ins(database, QStringLiteral("INSERT INTO T (Who, N) VALUES (:pWho, :pN)"));
+            for (int i = 0; i < 1000; ++i) {
+                ins.bind(QStringLiteral("pWho"), arg);
+                ins.bind(QStringLiteral("pN"), i);
+                const qint64 key = db::insertAndReadBackKey(ins);
+                std::printf("%lld\n", static_cast<long long>(key));
+            }
+            std::fflush(stdout);
+            return 0;
+        }
+        if (role == QLatin1String("die-in-transaction")) {
+            database.open(path, Key);
+            database.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            db::Statement ins(database, QStringLiteral("INSERT INTO T (Who, N) VALUES ('doomed', :pN)"));
+            for (int i = 0; i < 5000; ++i) {
+                ins.bind(QStringLiteral("pN"), i);
+                ins.execute();
+            }
+            std::printf("ready\n");
+            std::fflush(stdout);
+            ::pause();  // killed here, inside the open transaction
+            return 0;
+        }
+    } catch (const EAppError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    return 3;
+}
+
+}  // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    QProcess* startChild(const QString& role, const QString& arg = {})
+    {
+        auto* p = new QProcess(this);
+        p->setProgram(QCoreApplication::applicationFilePath());
+        p->setArguments({QStringLiteral("--child"), role, m_path, arg});
+        p->start();
+        return p;
+    }
+
+    static void waitReady(QProcess* p)
+    {
+        QVERIFY(p->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p->canReadLine() || p->state() == QProcess::NotRunning, 20000);
+        QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
+        QFile::remove(m_path);
+        db::Database database;
+        database.create(m_path, Key);
+        database.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, Who TEXT COLLATE UNOCASE, N INTEGER)"));
+    }
+
+    void encryptedFileRefusesWithoutItsKey()
+    {
+        db::Database database;
+        for (const QByteArray& key : {QByteArray(), QByteArray("wrong")}) {
+            try {
+                database.open(m_path, key);
+                QFAIL("opened without the right key");
+            } catch (const EDatabaseError& e) {
+                QCOMPARE(e.code(), 26);  // "file is encrypted or is not a database"
+            }
+            QVERIFY(!database.isOpen());
+        }
+        database.open(m_path, Key);
+        QVERIFY(database.isOpen());
+    }
+
+    void preCheckAcceptsOnlyAnEncryptedDatabase()
+    {
+        QCOMPARE(CheckDatabaseFile(m_path), QString());
+
+        // A plain SQLite file opens without a key: it is not the program's database.
+        const QString plain = m_dir.filePath(QStringLiteral("plain.mdb"));
+        {
+            db::Database database;
+            database.create(plain, QByteArray());
+            database.exec(QStringLiteral("CREATE TABLE X (A INTEGER)"));
+        }
+        QCOMPARE(CheckDatabaseFile(plain), QStringLiteral("Database connect error."));
+
+        // A missing file gives the engine's own message.
+        const QString missing = CheckDatabaseFile(m_dir.filePath(QStringLiteral("none/absent.mdb")));
+        QVERIFY(!missing.isEmpty());
+        QVERIFY(missing != QLatin1String("Database connect error."));
+    }
+
+    void passwordRoutine_data()
+    {
+        QTest::addColumn<QString>("scrambled");
+        QTest::addColumn<QString>("password");
+        // Worked by hand: n = 4, h = 1: k = 1, 1, 2, 3.
+        QTest::newRow("even") << "ABCD" << "@CAG";
+        // n = 5, h = 2: k = 2, 3, 2, 3, 4.
+        QTest::newRow("odd") << "abcde" << "caaga";
+        // '~' xor 1 = 127, mod 127 = 0, below 32 so 32 is added.
+        QTest::newRow("wraps below 32") << "~~~~" << "  |}";
+        QTest::newRow("one character") << "A" << "A";
+        QTest::newRow("empty") << "" << "";
+    }
+    void passwordRoutine()
+    {
+        QFETCH(QString, scrambled);
+        QFETCH(QString, password);
+        QCOMPARE(DatabasePassword(scrambled), password);
+    }
+
+    void passwordSourceComesFromTheSettingsFile()
+    {
+        QTemporaryDir appDir;
+        QCOMPARE(StoredPasswordSource(appDir.path()), QString::fromLatin1(BuiltInPasswordSource));
+        QFile cfg(appDir.filePath(QStringLiteral("vlbrk.cfg")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[DB]\nPwdSrc=abcde\n");
+        cfg.close();
+        QCOMPARE(StoredPasswordSource(appDir.path()), QStringLiteral("abcde"));
+        QCOMPARE(DatabaseKey(appDir.path()), QByteArray("caaga"));
+    }
+
+    void sessionsAcrossProcesses()
+    {
+        db::Database mine;
+        mine.open(m_path, Key);
+        QCOMPARE(mine.connectedSessionCount(), 1);
+
+        QProcess* other = startChild(QStringLiteral("hold"));
+        waitReady(other);
+        QCOMPARE(mine.connectedSessionCount(), 2);
+
+        // Nobody gets the file alone while another session is connected.
+        db::Database exclusive;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exclusive.open(m_path, Key, db::OpenMode::Exclusive));
+
+        // A killed process stops counting at once.
+        ::kill(static_cast<pid_t>(other->processId()), SIGKILL);
+        QVERIFY(other->waitForFinished());
+        QCOMPARE(mine.connectedSessionCount(), 1);
+
+        // Two connections of one process are two sessions.
+        {
+            db::Database second;
+            second.open(m_path, Key);
+            QCOMPARE(mine.connectedSessionCount(), 2);
+        }
+        QCOMPARE(mine.connectedSessionCount(), 1);
+    }
+
+    void exclusiveOpenKeepsOthersOut()
+    {
+        db::Database exclusive;
+        exclusive.open(m_path, Key, db::OpenMode::Exclusive);
+        QCOMPARE(exclusive.connectedSessionCount(), 1);
+
+        QProcess* other = startChild(QStringLiteral("hold"));
+        QVERIFY(other->waitForFinished(20000));
+        QCOMPARE(other->exitCode(), 2);  // refused
+
+        exclusive.close();
+        QProcess* after = startChild(QStringLiteral("hold"));
+        waitReady(after);
+        after->write("x");
+        QVERIFY(after->waitForFinished());
+        QCOMPARE(after->exitCode(), 0);
+    }
+
+    void concurrentInsertsReadBackTheirOwnKeys()
+    {
+        QProcess* a = startChild(QStringLiteral("insert"), QStringLiteral("A"));
+        QProcess* b = startChild(QStringLiteral("insert"), QStringLiteral("B"));
+        QVERIFY(a->waitForFinished(120000));
+        QVERIFY(b->waitForFinished(120000));
+        QCOMPARE(a->exitCode(), 0);
+        QCOMPARE(b->exitCode(), 0);
+
+        db::Database database;
+        database.open(m_path, Key);
+        for (auto [process, who] : {std::pair{a, QStringLiteral("A")}, std::pair{b, QStringLiteral("B")}}) {
+            QSet<qint64> readBack;
+            for (const QByteArray& line : process->readAllStandardOutput().split('\n'))
+                if (!line.isEmpty())
+                    readBack.insert(line.toLongLong());
+            QCOMPARE(readBack.size(), 1000);
+            QSet<qint64> stored;
+            db::Statement st(database, QStringLiteral("SELECT ID FROM T WHERE Who = :pWho"));
+            st.bind(QStringLiteral("pWho"), who);
+            while (st.step())
+                stored.insert(st.int64(0));
+            QCOMPARE(readBack, stored);
+        }
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(DISTINCT ID) FROM T")).toInt(), 2000);
+    }
+
+    void killedWriterLeavesTheFileIntact()
+    {
+        {
+            db::Database database;
+            database.open(m_path, Key);
+            database.exec(QStringLiteral("INSERT INTO T (Who, N) VALUES ('kept', 1), ('kept', 2)"));
+        }
+        QProcess* writer = startChild(QStringLiteral("die-in-transaction"));
+        waitReady(writer);
+        ::kill(static_cast<pid_t>(writer->processId()), SIGKILL);
+        QVERIFY(writer->waitForFinished());
+
+        db::Database database;
+        database.open(m_path, Key);
+        QCOMPARE(db::scalar(database, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM T WHERE Who = 'kept'")).toInt(), 2);
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM T WHERE Who = 'doomed'")).toInt(), 0);
+    }
+
+    void errorsCarryTheEngineMessage()
+    {
+        db::Database database;
+        database.open(m_path, Key);
+        try {
+            database.exec(QStringLiteral("INSERT INTO Missing VALUES (1)"));
+            QFAIL("no error");
+        } catch (const EDatabaseError& e) {
+            QVERIFY(e.message().contains(QLatin1String("no such table: Missing")));
+        }
+        database.exec(QStringLiteral("CREATE TABLE R (A INTEGER NOT NULL)"));
+        db::Statement ins(database, QStringLiteral("INSERT INTO R VALUES (:pA)"));
+        ins.bind(QStringLiteral("pA"), QVariant());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ins.execute());
+        // The statement is usable again after the failure.
+        ins.bind(QStringLiteral("pA"), 5);
+        ins.execute();
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT A FROM R")).toInt(), 5);
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        db::Database database;
+        database.open(m_path, Key);
+        {
+            db::Transaction tx(database);
+            database.exec(QStringLiteral("INSERT INTO T (Who) VALUES ('gone')"));
+        }
+        QVERIFY(!database.inTransaction());
+        {
+            db::Transaction tx(database);
+            database.exec(QStringLiteral("INSERT INTO T (Who) VALUES ('stays')"));
+            tx.commit();
+        }
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM T WHERE Who IN ('gone','stays')")).toInt(), 1);
+    }
+
+    void valuesRoundTrip()
+    {
+        db::Database database;
+        database.open(m_path, Key);
+        database.exec(QStringLiteral("CREATE TABLE V (I INTEGER, R REAL, S TEXT, B BLOB, D DATETIME)"));
+        db::Statement ins(database, QStringLiteral("INSERT INTO V VALUES (:pI, :pR, :pS, :pB, :pD)"));
+        const QByteArray bytes("\x00\x01\xff", 3);
+        ins.bind(QStringLiteral("pI"), qint64(1) << 40);
+        ins.bind(QStringLiteral("pR"), 1.25);
+        ins.bind(QStringLiteral("pS"), QStringLiteral("Ёлка"));
+        ins.bind(QStringLiteral("pB"), bytes);
+        ins.bind(QStringLiteral("pD"), QDateTime(QDate(2024, 2, 29), QTime(8, 0)));
+        ins.execute();
+        db::Statement sel(database, QStringLiteral("SELECT * FROM V"));
+        QVERIFY(sel.step());
+        QCOMPARE(sel.int64(0), qint64(1) << 40);
+        QCOMPARE(sel.real(1), 1.25);
+        QCOMPARE(sel.text(2), QStringLiteral("Ёлка"));
+        QCOMPARE(sel.blob(3), bytes);
+        QCOMPARE(sel.text(4), QStringLiteral("2024-02-29 08:00:00"));
+        QCOMPARE(sel.columnDeclType(4), QStringLiteral("DATETIME"));
+        QVERIFY(!sel.step());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return runChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), argc > 4 ? QString::fromUtf8(argv[4]) : QString());
+    }
+    QCoreApplication app(argc, argv);
+    TestDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_database.moc"

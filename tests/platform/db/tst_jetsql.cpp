@@ -1,0 +1,153 @@
+// Text comparison, LIKE and the Jet functions as every connection sees them.
+#include "platform/clock.h"
+#include "platform/db/database.h"
+#include "platform/db/jetfunctions.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestJetSql : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    db::Database m_db;
+
+    QVariant eval(const QString& expr)
+    {
+        return db::scalar(m_db, QStringLiteral("SELECT ") + expr);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_db.create(m_dir.filePath(QStringLiteral("t.mdb")), "secret");
+        m_db.exec(QStringLiteral("CREATE TABLE Clnt (ClntID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT COLLATE UNOCASE)"));
+        db::Statement ins(m_db, QStringLiteral("INSERT INTO Clnt (Nm) VALUES (:pNm)"));
+        for (const char* name : {"иванов", "Петров", "ИВАНОВ", "apple", "Banana", "ёжиков", "Яшин", "50%", "O'Brien"}) {
+            ins.bind(QStringLiteral("pNm"), QString::fromUtf8(name));
+            ins.execute();
+        }
+    }
+
+    void equalityIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("count");
+        QTest::newRow("cyrillic lower") << QStringLiteral("иванов") << 2;
+        QTest::newRow("cyrillic mixed") << QStringLiteral("ИваНов") << 2;
+        QTest::newRow("latin") << QStringLiteral("APPLE") << 1;
+        QTest::newRow("yo") << QStringLiteral("ЁЖИКОВ") << 1;
+        QTest::newRow("absent") << QStringLiteral("Сидоров") << 0;
+    }
+    void equalityIgnoresCase()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt WHERE Nm = :p"), {{"p", value}}).toInt(), count);
+    }
+
+    void likeIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("count");
+        QTest::newRow("prefix cyrillic") << QStringLiteral("ИВ%") << 2;
+        QTest::newRow("inner cyrillic") << QStringLiteral("%ТРО%") << 1;
+        QTest::newRow("underscore") << QStringLiteral("_pple") << 1;
+        QTest::newRow("latin upper") << QStringLiteral("BAN%") << 1;
+        QTest::newRow("all") << QStringLiteral("%") << 9;
+        QTest::newRow("quote is plain text") << QStringLiteral("o'b%") << 1;
+    }
+    void likeIgnoresCase()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, count);
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt WHERE Nm LIKE :p"), {{"p", pattern}}).toInt(), count);
+    }
+
+    void likeEscape()
+    {
+        // "50\%" finds the literal percent sign only.
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt WHERE Nm LIKE :p ESCAPE '\\'"),
+                            {{"p", QStringLiteral("%0\\%")}}).toInt(), 1);
+        QVERIFY(db::likeMatch(QStringLiteral("a\\_c"), QStringLiteral("a_c"), QLatin1Char('\\')));
+        QVERIFY(!db::likeMatch(QStringLiteral("a\\_c"), QStringLiteral("abc"), QLatin1Char('\\')));
+        QVERIFY(db::likeMatch(QStringLiteral("%b%b"), QStringLiteral("abcbb")));
+        QVERIFY(!db::likeMatch(QStringLiteral("a%c"), QStringLiteral("abd")));
+    }
+
+    void orderByIgnoresCase()
+    {
+        db::Statement st(m_db, QStringLiteral("SELECT Nm FROM Clnt WHERE Nm NOT LIKE '%0%' AND Nm NOT LIKE 'O%' ORDER BY Nm, ClntID"));
+        QStringList names;
+        while (st.step())
+            names << st.text(0);
+        QCOMPARE(names, (QStringList{"apple", "Banana", "ёжиков", "иванов", "ИВАНОВ", "Петров", "Яшин"}));
+    }
+
+    void functions_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("round 2.5") << "Round(2.5)" << QVariant(2.0);
+        QTest::newRow("round 3.5") << "Round(3.5)" << QVariant(4.0);
+        QTest::newRow("round 0.125,2") << "Round(0.125, 2)" << QVariant(0.12);
+        QTest::newRow("round 0.135,2") << "Round(0.135, 2)" << QVariant(0.14);
+        QTest::newRow("round -2.5") << "Round(-2.5)" << QVariant(-2.0);
+        QTest::newRow("round 2.675,2") << "Round(2.675, 2)" << QVariant(2.68);
+        QTest::newRow("round int") << "Round(7)" << QVariant(qint64(7));
+        QTest::newRow("round null") << "Round(NULL, 2)" << QVariant();
+        QTest::newRow("iif true") << "IIf(1 > 0, 'a', 'b')" << QVariant("a");
+        QTest::newRow("iif null") << "IIf(NULL, 'a', 'b')" << QVariant("b");
+        QTest::newRow("nz null") << "Nz(NULL, 5)" << QVariant(qint64(5));
+        QTest::newRow("nz value") << "Nz(3, 5)" << QVariant(qint64(3));
+        QTest::newRow("instr") << "InStr('abc' || char(13) || 'def', Chr(13))" << QVariant(qint64(4));
+        QTest::newRow("instr absent") << "InStr('abc', 'x')" << QVariant(qint64(0));
+        QTest::newRow("instr case") << "InStr('Привет', 'ИВ')" << QVariant(qint64(3));
+        QTest::newRow("mid") << "Mid('Привет', 2, 3)" << QVariant("рив");
+        QTest::newRow("mid open") << "Mid('Привет', 4)" << QVariant("вет");
+        QTest::newRow("cstr") << "CStr(12)" << QVariant("12");
+        QTest::newRow("ucase") << "UCase('ёж')" << QVariant("ЁЖ");
+        QTest::newRow("year") << "Year('2024-02-29 10:00:00')" << QVariant(qint64(2024));
+        QTest::newRow("month") << "Month('2024-02-29 10:00:00')" << QVariant(qint64(2));
+        QTest::newRow("datevalue") << "DateValue('2024-02-29 10:11:12')" << QVariant("2024-02-29 00:00:00");
+        QTest::newRow("int") << "Int(-1.5)" << QVariant(qint64(-2));
+        QTest::newRow("fix") << "Fix(-1.5)" << QVariant(qint64(-1));
+    }
+    void functions()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QVariant, expected);
+        const QVariant actual = eval(expr);
+        if (!expected.isValid()) {
+            QVERIFY(!actual.isValid());
+        } else if (expected.typeId() == QMetaType::Double) {
+            QCOMPARE(actual.toDouble(), expected.toDouble());
+        } else {
+            QCOMPARE(actual.toString(), expected.toString());
+            QCOMPARE(actual.typeId() == QMetaType::QString, expected.typeId() == QMetaType::QString);
+        }
+    }
+
+    void clockFunctionsFollowTheProgramClock()
+    {
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
+        QCOMPARE(eval(QStringLiteral("Now()")).toString(), QStringLiteral("2025-03-04 05:06:07"));
+        QCOMPARE(eval(QStringLiteral("Date()")).toString(), QStringLiteral("2025-03-04 00:00:00"));
+        SetCurrentDateTimeForTests({});
+    }
+
+    void datesBindAsStoredText()
+    {
+        m_db.exec(QStringLiteral("CREATE TABLE D (Dt DATETIME)"));
+        db::Statement ins(m_db, QStringLiteral("INSERT INTO D VALUES (:pDt)"));
+        ins.bind(QStringLiteral(":pDt"), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)));
+        ins.execute();
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT Dt FROM D")).toString(), QStringLiteral("2024-01-31 23:59:59"));
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM D WHERE Dt BETWEEN :a AND :b"),
+                            {{"a", QDate(2024, 1, 31)}, {"b", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59))}}).toInt(), 1);
+        QCOMPARE(db::dateTimeFromText(QStringLiteral("2024-01-31 23:59:59")), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJetSql)
+#include "tst_jetsql.moc"
