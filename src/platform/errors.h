@@ -24,6 +24,12 @@ public:
 
 [[noreturn]] inline void Abort() { throw EAbort(); }
 
+// A text that cannot be converted to the value it should hold (a bad number, a bad hexadecimal pair).
+class EConvertError : public EAppError {
+public:
+    using EAppError::EAppError;
+};
+
 // An error reported by the database engine, with the engine's result code.
 class EDatabaseError : public EAppError {
 public:
