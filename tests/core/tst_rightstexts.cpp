@@ -68,14 +68,10 @@ QHash<QString, PoEntry> readPoByContext(const QString& path)
     return entries;
 }
 
-// The rights' English texts live in the embedded catalogue once merged, beside it until then.
-QString englishCatalogueWithRights()
+// The embedded English catalogue.
+QString englishCatalogue()
 {
-    const QString dir = QStringLiteral(VLBRK_SOURCE_DIR "/resources/lang/");
-    const QString merged = dir + QStringLiteral("en.po");
-    if (readPoByContext(merged).contains(QStringLiteral("frm_usrs.rs001")))
-        return merged;
-    return dir + QStringLiteral("en-rights.po.txt");
+    return QStringLiteral(VLBRK_SOURCE_DIR "/resources/lang/en.po");
 }
 
 const QSet<int> reportRights{3, 4, 5, 6, 36, 37, 38};
@@ -166,7 +162,7 @@ void TestRightsTexts::reportItemFollowsTranslation()
 
 void TestRightsTexts::englishCatalogueCarriesEveryText()
 {
-    const QString path = englishCatalogueWithRights();
+    const QString path = englishCatalogue();
     const QHash<QString, PoEntry> catalogue = readPoByContext(path);
     QVERIFY2(!catalogue.isEmpty(), qPrintable(path));
 
