@@ -1,0 +1,71 @@
+#include "bracketscanner.h"
+
+namespace report {
+
+qsizetype closingBracket(QStringView text, qsizetype open)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(']')) {
+            if (--depth == 0)
+                return i;
+        }
+    }
+    return -1;
+}
+
+QString expandBrackets(const QString& text, const BracketExpander& expand)
+{
+    static const QString notExpressions = QStringLiteral("*+-/<=>");
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), i);
+        if (open < 0) {
+            result += QStringView(text).mid(i);
+            break;
+        }
+        result += QStringView(text).mid(i, open - i);
+        const qsizetype close = closingBracket(text, open);
+        if (close < 0) {
+            // Never closed: the "[" is plain text; later brackets still count.
+            result += QLatin1Char('[');
+            i = open + 1;
+            continue;
+        }
+        const QString whole = text.mid(open, close - open + 1);
+        const QString expression = text.mid(open + 1, close - open - 1);
+        std::optional<QString> value;
+        if (expression.isEmpty() || !notExpressions.contains(expression.at(0)))
+            value = expand(expression);
+        result += value ? *value : whole;
+        i = close + 1;
+    }
+    return result;
+}
+
+QString expandBrackets(const QString& text, ExpressionParser& parser)
+{
+    return expandBrackets(text, [&parser](const QString& expression) -> std::optional<QString> {
+        try {
+            const QVariant value = parser.evaluate(expression);
+            if (isNullValue(value))
+                return std::nullopt;
+            return valueToText(value);
+        } catch (const EAppError&) {
+            return std::nullopt;
+        }
+    });
+}
+
+}  // namespace report

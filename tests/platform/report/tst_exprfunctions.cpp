@@ -1,0 +1,129 @@
+// The standard functions: text, numbers, dates and STR; a Null argument gives Null.
+#include "exprtestvalues.h"
+#include "platform/clock.h"
+#include "platform/report/expressionparser.h"
+
+#include <QLocale>
+#include <QtTest>
+
+using namespace report;
+
+class TstExprFunctions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        SetCurrentDateTimeForTests(QDateTime(QDate(2024, 3, 15), QTime(12, 5, 9)));
+    }
+
+    void cleanupTestCase() { SetCurrentDateTimeForTests(QDateTime()); }
+
+    void functions_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");
+        auto row = [](const char* expr, const QVariant& expected) {
+            QTest::newRow(expr) << QString::fromUtf8(expr) << expected;
+        };
+        // text
+        row("COPY('Отвертка', 2, 3)", QStringLiteral("тве"));
+        row("COPY('abc', 0, 2)", QStringLiteral("ab"));
+        row("COPY('abc', 3, 10)", QStringLiteral("c"));
+        row("COPY('abc', 4, 1)", QString());
+        row("COPY('abc', 1, -1)", QString());
+        row("COPY(12345, 2, 2)", QStringLiteral("23"));
+        row("POS('b', 'abcb')", qint64(2));
+        row("POS('x', 'abc')", qint64(0));
+        row("POS('B', 'abc')", qint64(0));
+        row("LENGTH('Ёжик')", qint64(4));
+        row("TRIM('  a b  ')", QStringLiteral("a b"));
+        row("UPPERCASE('ёж Abc')", QStringLiteral("ЁЖ ABC"));
+        row("LOWERCASE('ЁЖ Abc')", QStringLiteral("ёж abc"));
+        // numbers
+        row("ROUND(2.5)", qint64(2));
+        row("ROUND(3.5)", qint64(4));
+        row("ROUND(-2.5)", qint64(-2));
+        row("ROUND(2.345, 2)", 2.34);
+        row("ROUND(2.355, 2)", 2.36);
+        row("ROUND(1234, -2)", 1200.0);
+        row("ROUND(m, 1)", money("10.2"));
+        row("ROUND(m)", qint64(10));
+        row("INT(7.9)", qint64(7));
+        row("INT(-7.9)", qint64(-7));
+        row("INT(m)", qint64(10));
+        row("FRAC(7.25)", 0.25);
+        row("FRAC(m)", money("0.25"));
+        row("FRAC(7)", qint64(0));
+        row("FORMATFLOAT('#,##0.00', 1234567.5)", QStringLiteral("1,234,567.50"));
+        row("FORMATFLOAT('0.##', 2.5)", QStringLiteral("2.5"));
+        row("FORMATFLOAT('0.##', 2)", QStringLiteral("2"));
+        row("FORMATFLOAT('0.0', 0.25)", QStringLiteral("0.3"));
+        row("FORMATFLOAT('0.00', 1.005)", QStringLiteral("1.01"));
+        row("FORMATFLOAT('000', 7)", QStringLiteral("007"));
+        row("FORMATFLOAT('#.##', 0.5)", QStringLiteral(".5"));
+        row("FORMATFLOAT('0.00', -0.001)", QStringLiteral("0.00"));
+        row("FORMATFLOAT('0.00 ''руб.''', m)", QStringLiteral("10.25 руб."));
+        row("FORMATFLOAT('0.00;(0.00);''zero''', -3)", QStringLiteral("(3.00)"));
+        row("FORMATFLOAT('0.00;(0.00);''zero''', 0)", QStringLiteral("zero"));
+        row("FORMATFLOAT('0', -3.6)", QStringLiteral("-4"));
+        // dates
+        row("DATE()", QDate(2024, 3, 15));
+        row("TIME()", QTime(12, 5, 9));
+        row("NOW()", QDateTime(QDate(2024, 3, 15), QTime(12, 5, 9)));
+        row("FORMATDATETIME('dd.mm.yyyy hh:nn:ss', NOW())", QStringLiteral("15.03.2024 12:05:09"));
+        row("FORMATDATETIME('d-m-yy h:mm', NOW())", QStringLiteral("15-3-24 12:05"));
+        row("FORMATDATETIME('yyyy-mm-dd', DATE() + 20)", QStringLiteral("2024-04-04"));
+        row("FORMATDATETIME('mmmm d, yyyy ''at'' hh', NOW())", QStringLiteral("March 15, 2024 at 12"));
+        row("FORMATDATETIME('ddd dd mmm', '2024-03-16')", QStringLiteral("Sat 16 Mar"));
+        row("DAYOF(NOW())", qint64(15));
+        row("MONTHOF(NOW())", qint64(3));
+        row("YEAROF(DATE())", qint64(2024));
+        row("YEAROF('2023-12-31')", qint64(2023));
+        // STR and Null
+        row("STR(12) + STR(0.5) + STR(m) + STR(True)", QStringLiteral("120.510.25True"));
+        row("LENGTH(n)", QVariant());
+        row("COPY('abc', n, 1)", QVariant());
+        row("FORMATFLOAT('0.00', n)", QVariant());
+        row("STR(n)", QVariant());
+        row("DAYOF(n)", QVariant());
+        // names in any case
+        row("uppercase('a') + Trim(' b ')", QStringLiteral("Ab"));
+    }
+
+    void functions()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        ExpressionParser parser;
+        parser.setVariableResolver([](const QString& name, QVariant& value) {
+            if (name == QLatin1String("m"))
+                value = money("10.25");
+            else if (name != QLatin1String("n"))
+                return false;
+            return true;
+        });
+        COMPARE_VALUE(parser.evaluate(expression), expected);
+    }
+
+    void separatorsOfTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        ExpressionParser parser;
+        QCOMPARE(parser.evaluate(QStringLiteral("FORMATFLOAT('#,##0.00', 1234.5)")), QVariant(QStringLiteral("1.234,50")));
+        QCOMPARE(parser.evaluate(QStringLiteral("FORMATDATETIME('dd/mm/yyyy', DATE())")), QVariant(QStringLiteral("15.03.2024")));
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void badArguments()
+    {
+        ExpressionParser parser;
+        QVERIFY_THROWS_EXCEPTION(EExprError, parser.evaluate(QStringLiteral("ROUND('x')")));
+        QVERIFY_THROWS_EXCEPTION(EExprError, parser.evaluate(QStringLiteral("DAYOF('not a date')")));
+        QVERIFY_THROWS_EXCEPTION(EExprError, parser.evaluate(QStringLiteral("NOW(1)")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstExprFunctions)
+#include "tst_exprfunctions.moc"
