@@ -1,0 +1,42 @@
+#pragma once
+// Window texts are written in Russian; a catalogue translates them by the Russian text itself.
+// TPoTranslator, once installed, translates every widget when it is first polished (that is,
+// before it is first shown), so windows created afterwards come out translated while windows
+// already on screen keep their texts.
+#include "platform/i18n/pocatalog.h"
+
+#include <QObject>
+#include <memory>
+
+class QAction;
+class QWidget;
+
+// Translates the texts of one widget: its title, tool tip, status tip and "What's this" text,
+// the text of a label or button, the title of a group box or menu, the placeholder of a line
+// edit, the page texts of a tab widget or tool box, and the texts of the widget's actions.
+// A text is replaced only when the catalogue has a translation for it. Texts that hold data
+// (the contents of edits and combo boxes) are never touched.
+void TranslateWidgetTexts(QWidget* widget, const PoCatalog& catalogue);
+void TranslateActionTexts(QAction* action, const PoCatalog& catalogue);
+// The same for a widget and all its descendants.
+void TranslateWidgetTree(QWidget* root, const PoCatalog& catalogue);
+
+class TPoTranslator : public QObject {
+    Q_OBJECT
+public:
+    explicit TPoTranslator(std::unique_ptr<PoCatalog> catalogue);
+    ~TPoTranslator() override;
+
+    const PoCatalog& catalogue() const { return *m_catalogue; }
+
+    // The program's one window translator; installing replaces (and frees) the previous one.
+    static void install(std::unique_ptr<TPoTranslator> translator);
+    static void uninstall();
+    static TPoTranslator* current();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<PoCatalog> m_catalogue;
+};

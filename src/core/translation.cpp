@@ -1,0 +1,168 @@
+#include "translation.h"
+
+#include "core/frm_dm_rs.h"
+#include "core/potranslator.h"
+#include "platform/i18n/pocatalog.h"
+#include "platform/i18n/resourcestring.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+#include <vector>
+
+namespace {
+// The translations of the resource strings of the given units that the catalogue holds,
+// each found by its name (unit.rsNNN) or else by its default text.
+QHash<QString, QString> resourceTranslations(const PoCatalog& catalogue, const QStringList& units)
+{
+    QHash<QString, QString> byName;
+    const QList<const ResourceString*> strings = ResourceStrings::all();
+    for (const ResourceString* string : strings) {
+        const QString name = QString::fromLatin1(string->name());
+        if (!units.contains(name.section(QLatin1Char('.'), 0, 0), Qt::CaseInsensitive))
+            continue;
+        const QString translated = catalogue.translate(name, string->defaultText());
+        if (!translated.isEmpty())
+            byName.insert(name, translated);
+    }
+    return byName;
+}
+
+QString languageFilePath(const QString& appDir)
+{
+    return QDir(appDir).filePath(QString::fromLatin1(LanguageFileName));
+}
+
+// Stores the names that differ; one transaction for all of them.
+void writeNames(db::Database& database, const QString& table, const QString& keyColumn, const QString& nameColumn,
+                const std::vector<std::pair<int, const ResourceString*>>& names)
+{
+    db::Statement read(database, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN :pFrom AND :pTo")
+                                     .arg(keyColumn, nameColumn, table));
+    read.bind(QStringLiteral("pFrom"), names.front().first);
+    read.bind(QStringLiteral("pTo"), names.back().first);
+    std::vector<std::pair<int, QString>> changes;
+    while (read.step()) {
+        const int key = int(read.int64(0));
+        for (const auto& [wantedKey, string] : names) {
+            if (wantedKey != key)
+                continue;
+            const QString localised = string->text();
+            if (read.isNull(1) || read.text(1) != localised)
+                changes.emplace_back(key, localised);
+        }
+    }
+    read.reset();
+    if (changes.empty())
+        return;
+    db::Transaction transaction(database);
+    db::Statement update(database,
+                         QStringLiteral("UPDATE %1 SET %2 = :pNm WHERE %3 = :pID").arg(table, nameColumn, keyColumn));
+    for (const auto& [key, name] : changes) {
+        update.reset();
+        update.bind(QStringLiteral("pNm"), name);
+        update.bind(QStringLiteral("pID"), key);
+        update.execute();
+    }
+    transaction.commit();
+}
+}
+
+QLocale::Language DesktopInterfaceLanguage()
+{
+    const QStringList languages = QLocale::system().uiLanguages();
+    return languages.isEmpty() ? QLocale::system().language() : QLocale(languages.first()).language();
+}
+
+LangSetting ChooseLanguage(int settingValue, const QString& appDir, QLocale::Language desktopLanguage)
+{
+    LangSetting language = LangSetting::Automatic;
+    if (settingValue >= int(LangSetting::Automatic) && settingValue <= int(LangSetting::File))
+        language = LangSetting(settingValue);
+    if (language == LangSetting::File && !QFileInfo::exists(languageFilePath(appDir)))
+        language = LangSetting::Automatic;
+    if (language == LangSetting::Automatic)
+        language = desktopLanguage == QLocale::Russian ? LangSetting::Russian : LangSetting::English;
+    return language;
+}
+
+const QStringList& TranslatedUnits()
+{
+    static const QStringList units{
+        "frm_dm",         "frm_about",        "frm_auth",      "frm_hdbk",       "frm_main",  "frm_prn",
+        "frm_treehb",     "frm_usrs",         "frm_rdm",       "gunit",          "frm_cfg",   "fram_dbimglst",
+        "fram_dbflslst",  "fram_dbimg",       "frm_dids",      "frm_did",        "frm_tmcsel", "curr2str",
+        "frm_fprn",       "frm_WebCam",       "frm_RecCollision", "frm_ExtFltrCfg", "frm_CmptbPart",
+        "frm_LnkWrkMat"};
+    return units;
+}
+
+AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Database& database,
+                              QLocale::Language desktopLanguage)
+{
+    // Start from the texts written in the code.
+    TPoTranslator::uninstall();
+    ResourceStrings::setTranslations({});
+
+    AppliedLanguage applied;
+    applied.language = ChooseLanguage(settingValue, appDir, desktopLanguage);
+
+    std::unique_ptr<PoCatalog> catalogue;
+    bool readable = true;
+    switch (applied.language) {
+    case LangSetting::English:
+        catalogue = std::make_unique<PoCatalog>(
+            PoCatalog::fromFile(QString::fromLatin1(EnglishCatalogueResource), &readable));
+        break;
+    case LangSetting::File:
+        catalogue = std::make_unique<PoCatalog>(PoCatalog::fromFile(languageFilePath(appDir), &readable));
+        break;
+    case LangSetting::Russian: {
+        // Only the report pack needs translating; the program's own texts are Russian already.
+        const QString reportPack = QString::fromLatin1(ReportPackRussianCatalogueResource);
+        if (QFileInfo::exists(reportPack)) {
+            const PoCatalog russian = PoCatalog::fromFile(reportPack, &readable);
+            if (readable && !russian.isDamaged())
+                ResourceStrings::setTranslations(resourceTranslations(russian, {QStringLiteral("lr_const")}));
+        }
+        break;
+    }
+    case LangSetting::Automatic:
+        break;
+    }
+
+    if (catalogue) {
+        if (!readable || catalogue->isDamaged()) {
+            // A catalogue read only in part would give a window of mixed languages.
+            applied.catalogueDamaged = true;
+            applied.catalogueError = readable ? QStringLiteral("line %1: %2")
+                                                    .arg(catalogue->errorLine())
+                                                    .arg(catalogue->errorString())
+                                              : QStringLiteral("the catalogue cannot be read");
+        } else {
+            ResourceStrings::setTranslations(resourceTranslations(*catalogue, TranslatedUnits()));
+            TPoTranslator::install(std::make_unique<TPoTranslator>(std::move(catalogue)));
+            applied.catalogueInstalled = true;
+        }
+    }
+
+    LocaliseSystemNames(database);
+    return applied;
+}
+
+void LocaliseSystemNames(db::Database& database)
+{
+    writeNames(database, QStringLiteral("DvcSts"), QStringLiteral("StsID"), QStringLiteral("StsNm"),
+               {{1, &frm_dm::rs001},
+                {2, &frm_dm::rs002},
+                {3, &frm_dm::rs003},
+                {4, &frm_dm::rs004},
+                {5, &frm_dm::rs005},
+                {6, &frm_dm::rs006},
+                {7, &frm_dm::rs007},
+                {8, &frm_dm::rs040},
+                {9, &frm_dm::rs041}});
+    writeNames(database, QStringLiteral("WrntUnt"), QStringLiteral("WrntUntID"), QStringLiteral("WrntUntNm"),
+               {{1, &frm_dm::rs066}, {2, &frm_dm::rs067}});
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The interface language, chosen once at start after the database is connected: it translates
+// the resource strings, installs the window translator and writes the names of the system
+// statuses and of the warranty units into the database in that language.
+#include "platform/db/database.h"
+
+#include <QLocale>
+#include <QString>
+
+// The values of [Lang] Value in the shared settings.
+enum class LangSetting { Automatic = 0, English = 1, Russian = 2, File = 3 };
+
+inline constexpr const char* LanguageFileName = "vlbrk.lng";
+inline constexpr const char* EnglishCatalogueResource = ":/lang/en.po";
+// The report pack's own Russian catalogue (its texts default to English).
+inline constexpr const char* ReportPackRussianCatalogueResource = ":/lang/lr_const.ru.po";
+
+// The language of the desktop's user interface.
+QLocale::Language DesktopInterfaceLanguage();
+
+// The language to use for a setting value: File without its file in appDir counts as
+// Automatic; Automatic is Russian on a Russian desktop, else English. Unknown values count
+// as Automatic.
+LangSetting ChooseLanguage(int settingValue, const QString& appDir, QLocale::Language desktopLanguage);
+
+struct AppliedLanguage {
+    LangSetting language = LangSetting::Russian;  // English, Russian or File
+    bool catalogueInstalled = false;             // a catalogue translates texts and windows
+    bool catalogueDamaged = false;               // it could not be read whole: texts stay untranslated
+    QString catalogueError;
+};
+
+// The units whose resource strings the chosen catalogue translates.
+const QStringList& TranslatedUnits();
+
+// Applies the interface language: settingValue is [Lang] Value of the shared settings,
+// appDir the program folder. The statuses 1 to 9 and the warranty units 1 and 2 of the
+// database get their names in that language; a failing write raises EDatabaseError.
+// Run once per start; a later call replaces what an earlier one installed.
+AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Database& database,
+                              QLocale::Language desktopLanguage = DesktopInterfaceLanguage());
+
+// Writes the localised names of the system statuses and the warranty units where the stored
+// name differs; user statuses are left alone.
+void LocaliseSystemNames(db::Database& database);
