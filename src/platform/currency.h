@@ -32,12 +32,49 @@ public:
         return fromRaw(q * step);
     }
 
+    // Rounded to a number of decimals (0..4), ties to the even digit: Jet's Round and the
+    // banker's rounding of currency arithmetic.
+    Currency roundedHalfEven(int decimals) const
+    {
+        int64_t step = 1;
+        for (int i = decimals; i < 4; ++i)
+            step *= 10;
+        if (step == 1)
+            return *this;
+        int64_t q = m_raw / step;
+        const int64_t rest = m_raw % step;  // same sign as m_raw
+        const int64_t twice = 2 * (rest < 0 ? -rest : rest);
+        if (twice > step || (twice == step && q % 2 != 0))
+            q += m_raw < 0 ? -1 : 1;
+        return fromRaw(q * step);
+    }
+
+    // A double converted as currency arithmetic does: to four decimals, ties to even, the tie
+    // decided on the decimal digits the double shows (2.00005 is a tie, not its binary tail).
+    static Currency fromDoubleHalfEven(double value);
+
+    // Reads "12.5", "-3", "1 234,50" (dot or comma as the decimal mark, blanks and no-break
+    // spaces between digit groups); more than four decimals round half to even. False for any
+    // other text, leaving the value untouched.
+    static bool tryParse(const QString& text, Currency* value);
+
     // Plain text with a dot and up to four decimals ("12.5", "-3", "0.0001").
     QString toString() const;
 
     constexpr Currency operator-() const { return fromRaw(-m_raw); }
     constexpr Currency operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
     constexpr Currency operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
+    // Currency times currency, rounded to four decimals with ties to even.
+    Currency operator*(Currency o) const
+    {
+        const __int128 product = static_cast<__int128>(m_raw) * o.m_raw;
+        __int128 q = product / Scale;
+        const __int128 rest = product % Scale;
+        const __int128 twice = 2 * (rest < 0 ? -rest : rest);
+        if (twice > Scale || (twice == Scale && q % 2 != 0))
+            q += product < 0 ? -1 : 1;
+        return fromRaw(static_cast<int64_t>(q));
+    }
     Currency operator*(double factor) const { return fromRaw(static_cast<int64_t>(std::llround(static_cast<double>(m_raw) * factor))); }
     Currency operator/(double divisor) const { return fromRaw(static_cast<int64_t>(std::llround(static_cast<double>(m_raw) / divisor))); }
     Currency& operator+=(Currency o) { m_raw += o.m_raw; return *this; }

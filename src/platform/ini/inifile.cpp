@@ -10,48 +10,64 @@ IniFile::IniFile(const QString& fileName) : m_fileName(fileName)
         setText(QString::fromUtf8(file.readAll()));
 }
 
+static bool isComment(const QString& trimmedLine)
+{
+    return trimmedLine.startsWith(QLatin1Char(';'));
+}
+
 void IniFile::setText(const QString& text)
 {
     m_sections.clear();
+    m_leadingComments.clear();
     Section* current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = normalized.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
         const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+        if (trimmed.isEmpty())
             continue;
+        if (isComment(trimmed)) {
+            if (current)
+                current->entries.append({trimmed, QString(), true});
+            else
+                m_leadingComments << trimmed;
+            continue;
+        }
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             current = &sectionFor(trimmed.mid(1, trimmed.size() - 2));
             continue;
         }
         if (!current)
             continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
+        const QString key = (eq < 0 ? trimmed : trimmed.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : trimmed.mid(eq + 1).trimmed();
         bool replaced = false;
         for (Entry& e : current->entries) {
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
+            if (!e.comment && e.key.compare(key, Qt::CaseInsensitive) == 0) {
                 e.value = value;
                 replaced = true;
                 break;
             }
         }
         if (!replaced)
-            current->entries.append({key, value});
+            current->entries.append({key, value, false});
     }
 }
 
 QString IniFile::text() const
 {
     QString out;
+    for (const QString& comment : m_leadingComments)
+        out += comment + QLatin1Char('\n');
     for (qsizetype i = 0; i < m_sections.size(); ++i) {
         if (i > 0)
             out += QLatin1Char('\n');
         out += QLatin1Char('[') + m_sections[i].name + QLatin1String("]\n");
         for (const Entry& e : m_sections[i].entries)
-            out += e.key + QLatin1Char('=') + e.value + QLatin1Char('\n');
+            out += (e.comment ? e.key : e.key + QLatin1Char('=') + e.value) + QLatin1Char('\n');
     }
     return out;
 }
@@ -88,7 +104,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 {
     if (const Section* s = findSection(section))
         for (const Entry& e : s->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
+            if (!e.comment && e.key.compare(key, Qt::CaseInsensitive) == 0)
                 return e.value;
     return defaultValue;
 }
@@ -110,12 +126,12 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     Section& s = sectionFor(section);
     for (Entry& e : s.entries) {
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
+        if (!e.comment && e.key.compare(key, Qt::CaseInsensitive) == 0) {
             e.value = value;
             return;
         }
     }
-    s.entries.append({key, value});
+    s.entries.append({key, value, false});
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -134,7 +150,7 @@ bool IniFile::valueExists(const QString& section, const QString& key) const
 {
     if (const Section* s = findSection(section))
         for (const Entry& e : s->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
+            if (!e.comment && e.key.compare(key, Qt::CaseInsensitive) == 0)
                 return true;
     return false;
 }
@@ -152,7 +168,8 @@ QStringList IniFile::keys(const QString& section) const
     QStringList names;
     if (const Section* s = findSection(section))
         for (const Entry& e : s->entries)
-            names << e.key;
+            if (!e.comment)
+                names << e.key;
     return names;
 }
 
@@ -170,10 +187,14 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     for (Section& s : m_sections)
         if (s.name.compare(section, Qt::CaseInsensitive) == 0)
             for (qsizetype i = 0; i < s.entries.size(); ++i)
-                if (s.entries[i].key.compare(key, Qt::CaseInsensitive) == 0) {
+                if (!s.entries[i].comment && s.entries[i].key.compare(key, Qt::CaseInsensitive) == 0) {
                     s.entries.removeAt(i);
                     return;
                 }
 }
 
-void IniFile::clear() { m_sections.clear(); }
+void IniFile::clear()
+{
+    m_sections.clear();
+    m_leadingComments.clear();
+}

@@ -1,6 +1,12 @@
 #pragma once
 // An INI document in memory: sections and keys in the order they were read or added,
 // looked up ignoring letter case. Loaded from and stored to text or a file.
+//
+// The text is written as the original program's INI objects wrote it, line by line: the
+// section name in square brackets, then one "key=value" line per key, a blank line between
+// two sections (none after the last), every line ended by a line feed. Reading trims lines,
+// keys and values, skips blank lines, keeps empty sections and keeps ";" comment lines,
+// which are written back where they stood.
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -34,8 +40,9 @@ public:
 
 private:
     struct Entry {
-        QString key;
+        QString key;  // for a comment line: the whole line
         QString value;
+        bool comment = false;
     };
     struct Section {
         QString name;
@@ -45,5 +52,6 @@ private:
     Section& sectionFor(const QString& name);
 
     QString m_fileName;
+    QStringList m_leadingComments;  // comment lines before the first section
     QVector<Section> m_sections;
 };

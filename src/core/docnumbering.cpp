@@ -1,0 +1,69 @@
+#include "docnumbering.h"
+
+#include "core/valuehelpers.h"
+#include "platform/clock.h"
+
+#include <optional>
+
+QString FormatDocNumber(const QString& pattern, int width, qint64 counter, const QDate& today)
+{
+    const QString number = QString::number(counter).rightJustified(qMax(width, 0), QLatin1Char('0'));
+    QString text = pattern;
+    text.replace(QLatin1String("[N]"), number, Qt::CaseInsensitive);
+    text.replace(QLatin1String("[YY]"), today.toString(QStringLiteral("yy")), Qt::CaseInsensitive);
+    return text;
+}
+
+namespace {
+
+struct CfgRow {
+    QString data;
+    qint64 counter = 1;
+};
+
+CfgRow readCfg(db::Database& database)
+{
+    db::Statement st(database, QStringLiteral("SELECT Data, DocCntr FROM Cfg"));
+    if (!st.step())
+        throw EDatabaseError(QStringLiteral("The settings row is missing."), 0);
+    CfgRow row;
+    row.data = NvlStr(st.value(0));
+    if (!st.isNull(1))
+        row.counter = st.int64(1);
+    return row;
+}
+
+}  // namespace
+
+QString GetNewDocN(db::Database& database, IniFile& sharedSettings, const std::function<void(const EAppError&)>& reportFailure)
+{
+    std::optional<CfgRow> read;
+    try {
+        // Inside a caller's transaction the draw becomes part of it; otherwise it takes the
+        // write lock before reading, so no other workplace can read the same counter.
+        std::optional<db::Transaction> transaction;
+        if (!database.inTransaction())
+            transaction.emplace(database, db::Transaction::Kind::Immediate);
+        read = readCfg(database);
+        sharedSettings.setText(read->data);
+        db::Statement update(database, QStringLiteral("UPDATE Cfg SET DocCntr = :pDocCntr"));
+        update.bind(QStringLiteral("pDocCntr"), read->counter + 1);
+        update.execute();
+        if (transaction)
+            transaction->commit();
+    } catch (const EAppError& e) {
+        if (!reportFailure)
+            throw;
+        // The write lock was refused (a read-only file, a long lock elsewhere): the
+        // settings and the counter are read as they stand.
+        if (!read) {
+            read = readCfg(database);
+            sharedSettings.setText(read->data);
+        }
+        reportFailure(e);
+    }
+    const QString pattern = sharedSettings.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"),
+                                                      QLatin1String(DefaultDocNumberPattern));
+    const int width = sharedSettings.readInteger(QStringLiteral("AutoNum"), QStringLiteral("NumCharCnt"), DefaultDocNumberWidth);
+    return FormatDocNumber(pattern, width, read->counter, CurrentDate());
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Numbers of new repairs, drawn from the counter Cfg.DocCntr shared by every workplace.
+#include "platform/db/database.h"
+#include "platform/errors.h"
+#include "platform/ini/inifile.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+// Defaults of the numbering settings (SharedSettings, section AutoNum).
+inline constexpr const char* DefaultDocNumberPattern = "[YY]-[N]";
+inline constexpr int DefaultDocNumberWidth = 4;
+
+// The number text: counter in decimal, zero-padded to width characters (a longer number
+// stays whole); every "[N]" of the pattern, in any letter case, replaced by it, then every
+// "[YY]" by the last two digits of the year of today.
+QString FormatDocNumber(const QString& pattern, int width, qint64 counter, const QDate& today);
+
+// Draws a new repair number: in one write transaction reads Cfg.Data into sharedSettings
+// (fresh settings) and the counter (Null counts as 1), writes the counter plus 1 and commits,
+// so two workplaces never draw the same value (inside a transaction of the caller the draw
+// joins it). The number follows AutoNum/Fmt and
+// AutoNum/NumCharCnt and the year of CurrentDate().
+// When the counter can't be stored, the failure goes to reportFailure and the number built
+// from the value read is still returned; without reportFailure the failure is raised.
+QString GetNewDocN(db::Database& database, IniFile& sharedSettings,
+                   const std::function<void(const EAppError&)>& reportFailure = {});

@@ -1,0 +1,29 @@
+#pragma once
+// The structure of the program's database and the rows a new database starts with,
+// both kept as SQL in resources/ and compiled into the program.
+#include "platform/db/database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The version of the database structure this program works with (DBInfo.DBVer).
+inline constexpr const char* RequiredDBVersion = "20251201";
+
+// The SQL text of the whole structure (tables, indexes, triggers).
+QString SchemaSql();
+// The SQL text of the first rows; parameters :pDBID and :pAdminPwd.
+QString FirstRowsSql();
+
+// Splits an SQL script into complete statements (a trigger body stays whole).
+QStringList SplitSqlStatements(const QString& script);
+
+// Creates a new encrypted database file with the structure and the first rows, in one
+// transaction; raises EDatabaseError when the file exists or anything fails (a failed
+// creation leaves no file behind). The database gets a new identifier (DBInfo.DBID).
+void CreateDatabase(const QString& path, const QByteArray& key);
+// The same on an open, empty database.
+void CreateSchemaAndFirstRows(db::Database& database);
+
+// A new database identifier: a random UUID without braces.
+QString NewDatabaseId();

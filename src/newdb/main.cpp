@@ -1,0 +1,35 @@
+// vlbrk-newdb FOLDER: creates an empty program database (vlbrk.mdb) in FOLDER, encrypted
+// with the key of that folder's settings. Refuses when the file already exists.
+#include "core/databasefile.h"
+#include "core/schema.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "Usage: vlbrk-newdb FOLDER\n");
+        return 1;
+    }
+    const QString folder = args.at(1);
+    if (!QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "vlbrk-newdb: no such folder: %s\n", qPrintable(folder));
+        return 1;
+    }
+    const QString path = DatabaseFilePath(folder);
+    if (QFileInfo::exists(path)) {
+        std::fprintf(stderr, "vlbrk-newdb: the database already exists: %s\n", qPrintable(path));
+        return 1;
+    }
+    try {
+        CreateDatabase(path, DatabaseKey(folder));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vlbrk-newdb: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

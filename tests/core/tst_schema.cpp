@@ -1,0 +1,337 @@
+// A new database: its structure against the table of columns it must have, its first rows,
+// and the tool that creates the program folder's database.
+#include "core/databasefile.h"
+#include "core/passwordhash.h"
+#include "core/schema.h"
+#include "platform/db/database.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Every table and its columns: name, declared type, and flags (K key, A AutoNumber, R required).
+// Types: I INTEGER, F REAL, T TEXT, B BLOB, D DATETIME, C CURRENCY, Y YESNO.
+struct TableSpec {
+    const char* table;
+    const char* columns;
+};
+
+const TableSpec expectedTables[] = {
+    {"Dvc", "DvcID:I:KA Dt:D N:T Clnt:I DvcTp:I:R Brnd:I:R DvcNm:T SN:T Cmpl:T DmgNm:T FDmgNm:T Nts:T PNts:T "
+            "LSts:I:R Mstr:I SubDiv:I Wrnt:I WrntUnt:I WrntBgn:D WrntEnd:D WrntRpr:Y:R ChkDt:D WDsc:I TDsc:I "
+            "DID:I Lbls:T _Dt:D _Usr:T"},
+    {"Clnt", "ClntID:I:KA Nm:T Adr:T Tel:T Eml:T INN:T OGRN:T KPP:T Bnk:T BIK:T BnkAcc:T ClntBnkAcc:T "
+             "WDsc:I TDsc:I BLst:Y:R Nts:T"},
+    {"DvcSts", "StsID:I:KR StsNm:T:R OrdN:I Img:B NtfEnbl:Y:R NtfToEmlTmpl:T NtfSbjTmpl:T NtfTmpl:T"},
+    {"DvcStsHst", "DvcStsID:I:KA Dvc:I:R Dt:D:R Sts:I:R _Dt:D _Usr:T"},
+    {"Wrk", "WrkID:I:KA UpID:I:R IsFld:I:R WrkNm:T WrkPrc:F WrkNts:T"},
+    {"DvcWrk", "DvcWrkID:I:KA Dvc:I:R Wrk:I:R Prc:C Qnt:F Dsc:I Prfm:I Flgs:I Dt:D _Dt:D _Usr:T"},
+    {"Lbl", "LblID:I:KA Nm:T Img:B"},
+    {"DvcLbl", "DvcLbl:I:KA Dvc:I Lbl:I _Dt:D _Usr:T"},
+    {"ADt", "ADtID:I:KA ADtNm:T DfltVal:T"},
+    {"DvcADt", "DvcADtID:I:KA Dvc:I ADt:I Vle:T _Dt:D _Usr:T"},
+    {"ADtVal", "ADtValID:I:KA ADt:I Vle:T"},
+    {"Ord", "OrdID:I:KA Dt:D N:T Nts:T"},
+    {"DvcOrd", "ID:I:KA Ord:I Dvc:I"},
+    {"Ntf", "NtfID:I:KA Dvc:I Dt:D SndrNm:T Sndr:T Recv:T Sbj:T Msg:T Sts:I StsDt:D Nts:T"},
+    {"TMC", "TMCID:I:KA UpID:I:R IsFld:I:R TMCArt:T TMCNm:T Dsc:T Foto:B Shop:Y:R Unt:I Cmptb:I"},
+    {"Sth", "SthID:I:KA SthNm:T"},
+    {"Unt", "UntID:I:KA Nm:T Code:T FRUntID:I"},
+    {"Cmptb", "CmptbID:I:KA CmptbNm:T"},
+    {"ShopDoc", "ShopDocID:I:KA Dt:D N:T"},
+    {"TMCDoc", "TMCDocID:I:KA Dt:D N:T Nts:T CurRate:F SthI:I SthO:I Dvc:I ShopDoc:I Clnt:I _Dt:D _Usr:T"},
+    {"TMCMv", "TMCMvID:I:KA TMCDoc:I:R TMC:I:R Qnt:F PrcIn:C CurPrcIn:C PrcOut:C Dsc:F Wrnt:I WrntUnt:I "
+              "Flgs:I DvcWrk:I Nts:T _Dt:D _Usr:T"},
+    {"Csh", "CshID:I:KA Dt:D Amt:C DestPay:I Nts:T Dvc:I TMCDoc:I ShopDoc:I Clnt:I _Dt:D _Usr:T"},
+    {"DestPay", "DestPayID:I:KA DestPayNm:T"},
+    {"Brnd", "BrndID:I:KA BrndNm:T"},
+    {"DvcTp", "DvcTpID:I:KA DvcTpNm:T"},
+    {"Dmg", "DmgID:I:KA DmgNm:T"},
+    {"Cmpl", "CmplID:I:KA CmplNm:T"},
+    {"Nts", "NtsID:I:KA NtsNm:T"},
+    {"WrntUnt", "WrntUntID:I:KA WrntUntNm:T"},
+    {"SNBLst", "SNBLstID:I:KA SN:T Nts:T"},
+    {"MdlDoc", "MdlDocID:I:KA Brnd:I MdlNm:T"},
+    {"SubDiv", "SubDivID:I:KA Nm:T Adr:T Tel:T Eml:T INN:T OGRN:T KPP:T BIK:T Bnk:T BnkAcc:T ClntBnkAcc:T"},
+    {"Usr", "UsrID:I:KA UsrNm:T:R UsrPwd:T Enabled:Y:R SubDiv:I UsrPrm:T FltrCfg:B FltrPnlHeight:I "
+            "FltrOn:Y:R DfltDestPay:B"},
+    {"UsrSthPrm", "Sth:I Usr:I Prm:T"},
+    {"Cfg", "Data:T DocCntr:I"},
+    {"DBInfo", "DBVer:T ROChk:I DBID:T UChk:B UChkDt:D"},
+};
+
+QString typeName(QChar code)
+{
+    switch (code.toLatin1()) {
+    case 'I': return QStringLiteral("INTEGER");
+    case 'F': return QStringLiteral("REAL");
+    case 'T': return QStringLiteral("TEXT");
+    case 'B': return QStringLiteral("BLOB");
+    case 'D': return QStringLiteral("DATETIME");
+    case 'C': return QStringLiteral("CURRENCY");
+    case 'Y': return QStringLiteral("YESNO");
+    }
+    return QStringLiteral("?");
+}
+
+QStringList rows(db::Database& database, const QString& sql)
+{
+    QStringList out;
+    db::Statement st(database, sql);
+    while (st.step()) {
+        QStringList cells;
+        for (int i = 0; i < st.columnCount(); ++i)
+            cells << (st.isNull(i) ? QStringLiteral("<null>") : st.text(i));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    const QByteArray m_key = "test key";
+    db::Database m_db;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
+        CreateDatabase(m_path, m_key);
+        m_db.open(m_path, m_key);
+    }
+
+    void integrityCheck()
+    {
+        QCOMPARE(db::scalar(m_db, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(db::scalar(m_db, QStringLiteral("PRAGMA foreign_key_check")), QVariant());
+    }
+
+    void fileIsEncrypted()
+    {
+        QCOMPARE(db::probeWithoutKey(m_path).outcome, db::KeylessProbe::Refused);
+        db::Database wrong;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, wrong.open(m_path, "another key"));
+    }
+
+    void everyTableOfTheDesign()
+    {
+        QStringList expected;
+        for (const TableSpec& t : expectedTables)
+            expected << QLatin1String(t.table);
+        QStringList actual = rows(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+        expected.sort(Qt::CaseInsensitive);
+        actual.sort(Qt::CaseInsensitive);
+        QCOMPARE(actual, expected);
+    }
+
+    void columns_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        for (const TableSpec& t : expectedTables)
+            QTest::newRow(t.table) << QString::fromLatin1(t.table) << QString::fromLatin1(t.columns);
+    }
+
+    void columns()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        const QString createSql = db::scalar(m_db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :pNm"),
+                                             {{QStringLiteral("pNm"), table}}).toString();
+        QStringList expected, actual;
+        for (const QString& spec : columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList p = spec.split(QLatin1Char(':'));
+            const QString flags = p.value(2);
+            expected << QStringLiteral("%1 %2%3%4").arg(p[0], typeName(p[1].at(0)),
+                                                       flags.contains(QLatin1Char('K')) ? QStringLiteral(" key") : QString(),
+                                                       flags.contains(QLatin1Char('R')) ? QStringLiteral(" required") : QString());
+            // AutoNumber keys are never reused.
+            if (flags.contains(QLatin1Char('A')))
+                QVERIFY2(createSql.contains(QRegularExpression(QStringLiteral("\\b%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(p[0]))), qPrintable(p[0]));
+            // Text compares ignoring case, in every alphabet.
+            if (p[1] == QLatin1String("T"))
+                QVERIFY2(createSql.contains(QRegularExpression(QStringLiteral("\\b%1 TEXT COLLATE UNOCASE\\b").arg(p[0]))), qPrintable(p[0]));
+        }
+        // (the engine's pragmas take names, not parameters; the names come from the table above)
+        db::Statement st(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (st.step())
+            actual << QStringLiteral("%1 %2%3%4").arg(st.text(1), st.text(2),
+                                                     st.int64(5) ? QStringLiteral(" key") : QString(),
+                                                     st.int64(3) ? QStringLiteral(" required") : QString());
+        QCOMPARE(actual, expected);
+    }
+
+    void everyReferenceIsIndexed_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        const QStringList refs = {
+            "Dvc.Clnt", "Dvc.DvcTp", "Dvc.Brnd", "Dvc.LSts", "Dvc.Mstr", "Dvc.SubDiv", "Dvc.WrntUnt", "Dvc.DID",
+            "DvcStsHst.Dvc", "DvcStsHst.Sts", "DvcWrk.Dvc", "DvcWrk.Wrk", "DvcWrk.Prfm", "DvcLbl.Dvc", "DvcLbl.Lbl",
+            "DvcADt.Dvc", "DvcADt.ADt", "ADtVal.ADt", "DvcOrd.Ord", "DvcOrd.Dvc", "Ntf.Dvc", "TMC.Unt", "TMC.Cmptb",
+            "TMC.UpID", "Wrk.UpID", "TMCDoc.SthI", "TMCDoc.SthO", "TMCDoc.Dvc", "TMCDoc.ShopDoc", "TMCDoc.Clnt",
+            "TMCMv.TMCDoc", "TMCMv.TMC", "TMCMv.WrntUnt", "TMCMv.DvcWrk", "Csh.DestPay", "Csh.Dvc", "Csh.TMCDoc",
+            "Csh.ShopDoc", "Csh.Clnt", "MdlDoc.Brnd", "Usr.SubDiv", "UsrSthPrm.Sth", "UsrSthPrm.Usr",
+            // what the lists search and sort by
+            "Dvc.Dt", "Dvc.N", "Dvc.SN", "Clnt.Nm", "Clnt.Tel", "TMC.TMCNm", "TMC.TMCArt", "TMCDoc.Dt", "Csh.Dt",
+            "SNBLst.SN", "Usr.UsrNm"};
+        for (const QString& r : refs)
+            QTest::newRow(qPrintable(r)) << r.section(QLatin1Char('.'), 0, 0) << r.section(QLatin1Char('.'), 1, 1);
+    }
+
+    void everyReferenceIsIndexed()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        // The column leads some index of its table.
+        bool found = false;
+        for (const QString& index : rows(m_db, QStringLiteral("PRAGMA index_list(%1)").arg(table))) {
+            const QString name = index.section(QLatin1Char('|'), 1, 1);
+            const QString first = rows(m_db, QStringLiteral("PRAGMA index_info(%1)").arg(name)).value(0).section(QLatin1Char('|'), 2, 2);
+            found = found || first == column;
+        }
+        QVERIFY2(found, qPrintable(table + QLatin1Char('.') + column));
+    }
+
+    void firstRows()
+    {
+        QCOMPARE(rows(m_db, QStringLiteral("SELECT DBVer, ROChk FROM DBInfo")), QStringList{"20251201|0"});
+        const QString dbid = db::scalar(m_db, QStringLiteral("SELECT DBID FROM DBInfo")).toString();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")).match(dbid).hasMatch());
+        QCOMPARE(rows(m_db, QStringLiteral("SELECT Data, DocCntr FROM Cfg")), QStringList{"|1"});
+        QCOMPARE(rows(m_db, QStringLiteral("SELECT StsID, StsNm, OrdN, NtfEnbl FROM DvcSts ORDER BY StsID")),
+                 (QStringList{"1|Принят|1|0", "2|На согласовании|2|0", "3|Ожидание запчастей|3|0", "4|В ремонте|4|0",
+                              "5|Готово|5|0", "6|Выданные|6|0", "7|Без ремонта|7|0", "8|Заявка|8|0",
+                              "9|Сделано на месте|9|0"}));
+        QCOMPARE(rows(m_db, QStringLiteral("SELECT WrntUntID, WrntUntNm FROM WrntUnt ORDER BY 1")), (QStringList{"1|дней", "2|мес."}));
+        QCOMPARE(rows(m_db, QStringLiteral("SELECT UsrNm, Enabled, SubDiv, UsrPrm, FltrOn FROM Usr")),
+                 QStringList{"Admin|1|1|FFFFB9C47F88|0"});
+        QCOMPARE(rows(m_db, QStringLiteral("SELECT count(*) FROM SubDiv")), QStringList{"1"});
+        QCOMPARE(rows(m_db, QStringLiteral("SELECT count(*) FROM Sth")), QStringList{"1"});
+        for (const char* empty : {"Dvc", "Clnt", "TMC", "TMCDoc", "TMCMv", "Csh", "UsrSthPrm", "Lbl", "DestPay"})
+            QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(empty))).toInt(), 0);
+    }
+
+    void adminPasswordIsEmptyAndHashed()
+    {
+        const QString stored = db::scalar(m_db, QStringLiteral("SELECT UsrPwd FROM Usr WHERE UsrNm = 'Admin'")).toString();
+        QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$120000$")));
+        QVERIFY(VerifyPassword(QString(), stored));
+        QVERIFY(!VerifyPassword(QStringLiteral("admin"), stored));
+    }
+
+    void eachDatabaseGetsItsOwnId()
+    {
+        const QString other = m_dir.filePath(QStringLiteral("other.mdb"));
+        CreateDatabase(other, m_key);
+        db::Database second;
+        second.open(other, m_key);
+        QVERIFY(db::scalar(second, QStringLiteral("SELECT DBID FROM DBInfo")) != db::scalar(m_db, QStringLiteral("SELECT DBID FROM DBInfo")));
+    }
+
+    void createRefusesAnExistingFile()
+    {
+        const QByteArray before = [&] { QFile f(m_path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, CreateDatabase(m_path, m_key));
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    void cfgAndDbInfoHoldExactlyOneRow_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("second Cfg row") << "INSERT INTO Cfg (Data, DocCntr) VALUES ('', 5)";
+        QTest::newRow("delete Cfg row") << "DELETE FROM Cfg";
+        QTest::newRow("second DBInfo row") << "INSERT INTO DBInfo (DBVer) VALUES ('20251201')";
+        QTest::newRow("delete DBInfo row") << "DELETE FROM DBInfo";
+    }
+
+    void cfgAndDbInfoHoldExactlyOneRow()
+    {
+        QFETCH(QString, sql);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_db.exec(sql));
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Cfg")).toInt(), 1);
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM DBInfo")).toInt(), 1);
+    }
+
+    void autoNumberKeysAreNeverReused()
+    {
+        m_db.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('A')"));
+        m_db.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('B')"));
+        const qint64 last = m_db.lastInsertId();
+        m_db.exec(QStringLiteral("DELETE FROM Brnd WHERE BrndID = %1").arg(last));
+        m_db.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('C')"));
+        QCOMPARE(m_db.lastInsertId(), last + 1);
+    }
+
+    void requiredColumnsRefuseNull()
+    {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_db.exec(QStringLiteral("INSERT INTO Usr (UsrNm, Enabled) VALUES ('x', 1)")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_db.exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Sts) VALUES (1, 1)")));
+    }
+
+    void textComparesIgnoringCase()
+    {
+        m_db.exec(QStringLiteral("INSERT INTO Clnt (Nm, BLst) VALUES ('Иванов Пётр', 0)"));
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt WHERE Nm = 'иванов пётр'")).toInt(), 1);
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt WHERE Nm = 'ИВАНОВ ПЁТР'")).toInt(), 1);
+    }
+
+    void oneRightsRowPerUserAndWarehouse()
+    {
+        m_db.exec(QStringLiteral("INSERT INTO UsrSthPrm (Sth, Usr, Prm) VALUES (1, 1, '07')"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_db.exec(QStringLiteral("INSERT INTO UsrSthPrm (Sth, Usr, Prm) VALUES (1, 1, '01')")));
+    }
+
+    void splitKeepsTriggerBodiesWhole()
+    {
+        const QStringList statements = SplitSqlStatements(SchemaSql());
+        QVERIFY(statements.size() > 40);
+        for (const QString& s : statements) {
+            QVERIFY2(s.endsWith(QLatin1Char(';')), qPrintable(s));
+            if (s.startsWith(QLatin1String("CREATE TRIGGER")))
+                QVERIFY(s.endsWith(QLatin1String("END;")));
+        }
+    }
+
+    void newDbToolCreatesOnceWithTheFoldersKey()
+    {
+        QTemporaryDir folder;
+        QProcess tool;
+        tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {folder.path()});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        db::Database created;
+        OpenProgramDatabase(created, folder.path());
+        QCOMPARE(db::scalar(created, QStringLiteral("SELECT DBVer FROM DBInfo")).toString(), QStringLiteral("20251201"));
+        created.close();
+
+        tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {folder.path()});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(tool.readAllStandardError().contains("already exists"));
+    }
+
+    void newDbToolRefusesAMissingFolder()
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {m_dir.filePath(QStringLiteral("no/such/folder"))});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(!tool.readAllStandardError().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"

@@ -1,0 +1,118 @@
+// The text of the program-wide settings as Cfg.Data holds it, and its way through the database.
+#include "core/schema.h"
+#include "platform/db/database.h"
+#include "platform/ini/inifile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSharedSettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    db::Database m_db;
+
+    void storeText(const QString& text)
+    {
+        db::Statement st(m_db, QStringLiteral("UPDATE Cfg SET Data = :pData"));
+        st.bind(QStringLiteral("pData"), text);
+        st.execute();
+    }
+    QString storedText() { return db::scalar(m_db, QStringLiteral("SELECT Data FROM Cfg")).toString(); }
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
+        CreateDatabase(path, "k");
+        m_db.open(path, "k");
+    }
+
+    void textAsTheIniObjectWritesIt()
+    {
+        IniFile ini;
+        ini.writeString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("[YY]-[N]"));
+        ini.writeInteger(QStringLiteral("AutoNum"), QStringLiteral("NumCharCnt"), 4);
+        ini.writeString(QStringLiteral("Lang"), QStringLiteral("Value"), QStringLiteral("en"));
+        ini.writeString(QStringLiteral("autonum"), QStringLiteral("ENABLE"), QStringLiteral("1"));  // same section, any case
+        QCOMPARE(ini.text(), QStringLiteral("[AutoNum]\nFmt=[YY]-[N]\nNumCharCnt=4\nENABLE=1\n\n[Lang]\nValue=en\n"));
+    }
+
+    void emptySettingsGiveEmptyText()
+    {
+        IniFile ini;
+        QCOMPARE(ini.text(), QString());
+        ini.setText(QString());
+        QVERIFY(ini.sections().isEmpty());
+        QCOMPARE(ini.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+        QCOMPARE(ini.readInteger(QStringLiteral("AutoNum"), QStringLiteral("NumCharCnt"), 4), 4);
+    }
+
+    void roundTripThroughTheDatabase_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one section") << "[AutoNum]\nFmt=[YY]-[N]\n";
+        QTest::newRow("cyrillic") << "[Print]\nTitle=Сервисный центр «Ёлка»\nАдрес=г. Москва, ул. Мира, 1\n\n[Lang]\nValue=ru\n";
+        QTest::newRow("empty sections") << "[Empty]\n\n[Keys]\nA=1\n\n[AlsoEmpty]\n";
+        QTest::newRow("empty values") << "[S]\nA=\nB=x\n";
+        QTest::newRow("value with equals and semicolon") << "[Mail]\nSbj=a=b; c\n";
+        QTest::newRow("comment") << "[S]\n;note\nA=1\n";
+    }
+
+    void roundTripThroughTheDatabase()
+    {
+        QFETCH(QString, text);
+        IniFile written;
+        written.setText(text);
+        QCOMPARE(written.text(), text);  // nothing lost or reordered
+        storeText(written.text());
+        QCOMPARE(storedText(), text);
+        IniFile read;
+        read.setText(storedText());
+        QCOMPARE(read.text(), text);
+        QCOMPARE(read.sections(), written.sections());
+    }
+
+    void cyrillicValuesAndEmptySectionsSurvive()
+    {
+        IniFile ini;
+        ini.writeString(QStringLiteral("Реквизиты"), QStringLiteral("Название"), QStringLiteral("ООО «Ремонт»"));
+        ini.setText(ini.text() + QStringLiteral("\n[Пусто]\n"));
+        storeText(ini.text());
+        IniFile read;
+        read.setText(storedText());
+        QCOMPARE(read.readString(QStringLiteral("реквизиты"), QStringLiteral("НАЗВАНИЕ")), QStringLiteral("ООО «Ремонт»"));
+        QVERIFY(read.sectionExists(QStringLiteral("Пусто")));
+        QVERIFY(read.keys(QStringLiteral("Пусто")).isEmpty());
+    }
+
+    void readingIsTolerant()
+    {
+        IniFile ini;
+        ini.setText(QStringLiteral("\r\n  [A]  \r\n k = v \r\n\r\n\r\n[B]\rx=1\r"));
+        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("v"));
+        QCOMPARE(ini.readString(QStringLiteral("B"), QStringLiteral("x")), QStringLiteral("1"));
+        QCOMPARE(ini.text(), QStringLiteral("[A]\nk=v\n\n[B]\nx=1\n"));
+    }
+
+    void loadingReplacesTheWholeContent()
+    {
+        IniFile ini;
+        ini.writeString(QStringLiteral("Old"), QStringLiteral("K"), QStringLiteral("1"));
+        ini.setText(QStringLiteral("[New]\nK=2\n"));
+        QCOMPARE(ini.sections(), QStringList{QStringLiteral("New")});
+    }
+
+    void emptyDataGivesEmptySettings()
+    {
+        storeText(QString());
+        IniFile ini;
+        ini.writeString(QStringLiteral("Old"), QStringLiteral("K"), QStringLiteral("1"));
+        ini.setText(storedText());
+        QVERIFY(ini.sections().isEmpty());
+        QCOMPARE(ini.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("[YY]-[N]")), QStringLiteral("[YY]-[N]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedSettings)
+#include "tst_sharedsettings.moc"
