@@ -23,7 +23,7 @@ CompiledExpression::~CompiledExpression() = default;
 QVariant ExprArgument::value() const
 {
     if (m_node)
-        return m_parser->evaluateNode(*m_node);
+        return detail::toLocalDateTime(m_parser->evaluateNode(*m_node));
     try {
         return m_parser->evaluate(m_text);
     } catch (const EExprError& e) {
@@ -57,6 +57,14 @@ int ExpressionParser::bindSlot(const QString& name)
 
 std::shared_ptr<const CompiledExpression> ExpressionParser::compile(const QString& text)
 {
+    const auto& entry = cached(text);
+    if (!entry->m_root)
+        throw EExprError(entry->m_error, entry->m_errorPosition);
+    return entry;
+}
+
+const std::shared_ptr<const CompiledExpression>& ExpressionParser::cached(const QString& text)
+{
     auto it = m_cache.constFind(text);
     if (it == m_cache.constEnd()) {
         std::shared_ptr<CompiledExpression> compiled(new CompiledExpression);
@@ -84,15 +92,12 @@ std::shared_ptr<const CompiledExpression> ExpressionParser::compile(const QStrin
             m_cache.clear();
         it = m_cache.insert(text, std::move(compiled));
     }
-    const CompiledExpression& compiled = **it;
-    if (!compiled.m_root)
-        throw EExprError(compiled.m_error, compiled.m_errorPosition);
     return *it;
 }
 
 QVariant ExpressionParser::evaluate(const QString& text)
 {
-    return evaluate(*compile(text));
+    return evaluate(*cached(text));
 }
 
 QVariant ExpressionParser::evaluate(const CompiledExpression& expression)
@@ -101,7 +106,7 @@ QVariant ExpressionParser::evaluate(const CompiledExpression& expression)
         throw EExprError(QStringLiteral("The expression was compiled by another parser"), 0);
     if (!expression.m_root)
         throw EExprError(expression.m_error, expression.m_errorPosition);
-    return evaluateNode(*expression.m_root);
+    return detail::toLocalDateTime(evaluateNode(*expression.m_root));
 }
 
 bool ExpressionParser::isTrue(const QString& text)

@@ -103,6 +103,8 @@ public:
 
 private:
     friend class ExprArgument;
+    // The cache entry of a text, compiled or holding its error.
+    const std::shared_ptr<const CompiledExpression>& cached(const QString& text);
     QVariant evaluateNode(const detail::Node& node);
     QVariant callUser(const detail::Node& node);
     [[noreturn]] void raise(const detail::Node& node, const QString& message) const;

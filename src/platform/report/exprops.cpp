@@ -25,6 +25,16 @@ bool isNumeric(ValueKind kind)
         || kind == ValueKind::Boolean;
 }
 
+QVariant toLocalDateTime(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QDateTime)
+        return value;
+    const QDateTime dt = value.toDateTime();
+    if (dt.timeSpec() != Qt::UTC)
+        return value;
+    return QDateTime(dt.date(), dt.time());
+}
+
 bool isDateLike(ValueKind kind)
 {
     return kind == ValueKind::Date || kind == ValueKind::Time || kind == ValueKind::DateTime;
@@ -137,7 +147,9 @@ QDateTime fromDateKey(qint64 key)
         ms += MsPerDay;
         --days;
     }
-    return QDateTime(QDate::fromJulianDay(DayZero + days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    // Wall-clock values, as the database keeps them: marked UTC inside the engine so that no
+    // time-zone rules are consulted for every row (they cost more than the whole rule).
+    return QDateTime(QDate::fromJulianDay(DayZero + days), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 qint64 daysToKey(const Number& n)

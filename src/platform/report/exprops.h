@@ -39,4 +39,8 @@ bool isDateLike(ValueKind kind);
 
 int currencyTypeId();
 
+// Date-times computed by the engine are wall-clock values marked UTC; what the engine hands
+// back to its owner is a local date-time with the same date and time.
+QVariant toLocalDateTime(const QVariant& value);
+
 }  // namespace report::detail

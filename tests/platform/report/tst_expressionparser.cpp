@@ -307,6 +307,22 @@ private slots:
         QCOMPARE(calls, 1);
     }
 
+    void dateResultsAreLocalDateTimes()
+    {
+        ExpressionParser parser;
+        installSamples(parser);
+        const QDateTime result = parser.evaluate(QStringLiteral("dt + 1")).toDateTime();
+        QCOMPARE(result.timeSpec(), Qt::LocalTime);
+        QCOMPARE(result, QDateTime(QDate(2024, 3, 16), QTime(10, 30)));
+        // A UTC date-time from the owner is a wall-clock value like any other.
+        parser.setVariableResolver([](const QString&, QVariant& value) {
+            value = QDateTime(QDate(2024, 3, 15), QTime(23, 0), Qt::UTC);
+            return true;
+        });
+        QCOMPARE(parser.evaluate(QStringLiteral("DAYOF(x) + 0")), QVariant(qint64(15)));
+        QCOMPARE(parser.evaluate(QStringLiteral("x > '2024-03-15 22:59'")), QVariant(true));
+    }
+
     void isTrueTakesNullAsFalse()
     {
         ExpressionParser parser;
