@@ -5,6 +5,7 @@
 #include "core/schema.h"
 #include "platform/db/database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -308,6 +309,11 @@ private slots:
     void newDbToolCreatesOnceWithTheFoldersKey()
     {
         QTemporaryDir folder;
+        {
+            QFile cfg(QDir(folder.path()).filePath(QStringLiteral("vlbrk.cfg")));
+            QVERIFY(cfg.open(QIODevice::WriteOnly));
+            cfg.write("[DB]\nPwdSrc=Folder-own-Src1\n");
+        }
         QProcess tool;
         tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {folder.path()});
         QVERIFY(tool.waitForFinished(60000));
@@ -316,6 +322,9 @@ private slots:
         OpenProgramDatabase(created, folder.path());
         QCOMPARE(db::scalar(created, QStringLiteral("SELECT DBVer FROM DBInfo")).toString(), QStringLiteral("20251201"));
         created.close();
+        // the folder's key, not the built-in one
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, created.open(DatabaseFilePath(folder.path()),
+                                                              DatabasePassword(QString::fromLatin1(BuiltInPasswordSource)).toUtf8()));
 
         tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {folder.path()});
         QVERIFY(tool.waitForFinished(60000));
