@@ -20,6 +20,7 @@ struct Token {
 
 // Deep nesting would exhaust the stack; no real expression comes near this.
 constexpr int MaxDepth = 200;
+constexpr int MaxHeight = 1000;
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isIdentPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
@@ -182,9 +183,12 @@ private:
         return node;
     }
 
-    static std::unique_ptr<Node> binary(NodeKind kind, int pos, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
+    std::unique_ptr<Node> binary(NodeKind kind, int pos, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
     {
         auto node = makeNode(kind, pos);
+        node->height = 1 + std::max(a->height, b->height);
+        if (node->height > MaxHeight)
+            fail(QStringLiteral("Expression too long"), pos);
         node->children.push_back(std::move(a));
         node->children.push_back(std::move(b));
         return node;
@@ -230,6 +234,7 @@ private:
             auto node = makeNode(NodeKind::Not, m_tok.pos);
             advance();
             node->children.push_back(parseNot());
+            node->height = 1 + node->children[0]->height;
             return node;
         }
         return parseComparison();
@@ -303,6 +308,7 @@ private:
                 return operand;
             }
             auto node = makeNode(NodeKind::Negate, pos);
+            node->height = 1 + operand->height;
             node->children.push_back(std::move(operand));
             return node;
         }
@@ -437,6 +443,12 @@ private:
             }
         }
         expect(Tok::RParen, "')' or ','");
+        for (const auto& child : node->children) {
+            if (child)
+                node->height = std::max(node->height, 1 + child->height);
+        }
+        if (node->height > MaxHeight)
+            fail(QStringLiteral("Expression too long"), nameToken.pos);
         const int count = int(node->children.size());
         if (isIf && count != 3)
             fail(QStringLiteral("IF takes 3 arguments, not %1").arg(count), nameToken.pos);

@@ -36,6 +36,7 @@ struct Node {
     CompareOp compareOp = CompareOp::Eq;
     int position = 0;  // 0-based start of the token that the node stands for
     int slot = -1;
+    int height = 1;  // levels of the subtree, bounded so that evaluation cannot exhaust the stack
     QVariant constant;
     QString name;   // variable, dataset or upper-cased function name
     QString field;  // field of a dataset reference

@@ -183,6 +183,18 @@ private slots:
         }
     }
 
+    void hugeExpressionsAreRefused()
+    {
+        ExpressionParser parser;
+        QString sum = QStringLiteral("1");
+        for (int i = 0; i < 999; ++i)
+            sum += QStringLiteral(" + 1");
+        QCOMPARE(parser.evaluate(sum), QVariant(qint64(1000)));
+        QVERIFY_THROWS_EXCEPTION(EExprError, parser.evaluate(sum + QStringLiteral(" + 1")));
+        QVERIFY_THROWS_EXCEPTION(EExprError, parser.evaluate(QString(100000, QLatin1Char('('))));
+        QVERIFY_THROWS_EXCEPTION(EExprError, parser.evaluate(QString(100000, QLatin1Char('-')) + QLatin1Char('1')));
+    }
+
     void errorIsAnAppError()
     {
         ExpressionParser parser;
