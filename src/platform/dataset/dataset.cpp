@@ -1,0 +1,637 @@
+// The dataset's states, fields, editing and observers. Navigation, searching, filtering and
+// sorting live in dataset_navigation.cpp; master/detail in datasource.cpp.
+#include "dataset.h"
+
+#include "platform/dataset/filterexpression.h"
+
+void DatabaseError(const QString& message) { throw EDatabaseError(message, 0); }
+
+namespace {
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+}
+
+TDataSet::TDataSet(const QString& name) : Name(name) {}
+
+TDataSet::~TDataSet()
+{
+    SetMasterSource(nullptr);
+    const auto observers = m_observers;
+    for (TDataSetObserver* o : observers)
+        o->dataSetDestroyed(*this);
+}
+
+QStringList TDataSet::splitFieldNames(const QString& names)
+{
+    QStringList list;
+    for (const QString& part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            list << name;
+    }
+    return list;
+}
+
+void TDataSet::checkActive() const
+{
+    if (!Active())
+        DatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(Name));
+}
+
+void TDataSet::setState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    DataEvent(TDataEvent::UpdateState);
+}
+
+TDataSet::Record* TDataSet::currentRecord()
+{
+    return m_current >= 0 && m_current < recordCount() ? &m_records[size_t(m_current)] : nullptr;
+}
+
+const TDataSet::Record* TDataSet::currentRecord() const
+{
+    return m_current >= 0 && m_current < recordCount() ? &m_records[size_t(m_current)] : nullptr;
+}
+
+TDataSet::Record* TDataSet::activeRecord() { return m_override ? m_override : currentRecord(); }
+
+void TDataSet::clearRows()
+{
+    m_records.clear();
+    m_hidden.clear();
+    m_current = -1;
+}
+
+void TDataSet::rowsReloaded()
+{
+    afterRowsLoaded();
+    invalidateCalculated();
+    DataEvent(TDataEvent::DataSetChange);
+}
+
+TDataSet::Record& TDataSet::addLoadedRow(QList<QVariant>&& values)
+{
+    m_records.push_back(Record{std::move(values), m_nextId++, false});
+    return m_records.back();
+}
+
+// ---------------------------------------------------------------- observers
+
+void TDataSet::addObserver(TDataSetObserver* observer)
+{
+    if (!m_observers.contains(observer))
+        m_observers.append(observer);
+}
+
+void TDataSet::removeObserver(TDataSetObserver* observer) { m_observers.removeAll(observer); }
+
+void TDataSet::DataEvent(TDataEvent event, int info)
+{
+    if (m_disableCount > 0) {
+        if (event != TDataEvent::DataSetScroll)
+            m_pendingChange = true;
+        return;
+    }
+    const auto observers = m_observers;
+    for (TDataSetObserver* o : observers)
+        if (m_observers.contains(o))
+            o->dataSetEvent(*this, event, info);
+}
+
+void TDataSet::DisableControls()
+{
+    if (m_disableCount++ == 0) {
+        m_pendingChange = false;
+        m_rowAtDisable = m_current;
+    }
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (m_pendingChange) {
+        m_pendingChange = false;
+        invalidateCalculated();
+        DataEvent(TDataEvent::DataSetChange);
+    } else if (m_current != m_rowAtDisable) {
+        DataEvent(TDataEvent::DataSetScroll, m_rowAtDisable);
+    }
+}
+
+void TDataSet::Resync()
+{
+    invalidateCalculated();
+    DataEvent(TDataEvent::DataSetChange);
+}
+
+// ---------------------------------------------------------------- fields
+
+TField* TDataSet::FindField(const QString& name) const
+{
+    for (TField* f : m_fieldList)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+TField& TDataSet::FieldByName(const QString& name)
+{
+    TField* f = FindField(name);
+    if (!f)
+        DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
+    return *f;
+}
+
+TField& TDataSet::AddField(const QString& name, TFieldType type, int size)
+{
+    if (TField* existing = FindField(name)) {
+        if (existing->FieldKind() != fkData)
+            DatabaseError(QStringLiteral("%1: Duplicate field name '%2'").arg(Name, name));
+        existing->setPersistent(true);
+        if (type != ftUnknown)
+            existing->setDataType(type);
+        if (size > 0)
+            existing->Size = size;
+        return *existing;
+    }
+    auto field = std::make_unique<TField>(*this, name, type, fkData, size);
+    field->setSlot(m_slotCount++);
+    field->setPersistent(true);
+    TField& ref = *field;
+    m_fields.push_back(std::move(field));
+    m_fieldList.append(&ref);
+    if (Active())
+        DataEvent(TDataEvent::LayoutChange);
+    return ref;
+}
+
+TField& TDataSet::AddCalcField(const QString& name, TFieldType type, int size)
+{
+    if (FindField(name))
+        DatabaseError(QStringLiteral("%1: Duplicate field name '%2'").arg(Name, name));
+    auto field = std::make_unique<TField>(*this, name, type, fkCalculated, size);
+    field->setSlot(m_slotCount++);
+    field->setPersistent(true);
+    TField& ref = *field;
+    m_fields.push_back(std::move(field));
+    m_fieldList.append(&ref);
+    if (Active()) {
+        invalidateCalculated();
+        DataEvent(TDataEvent::LayoutChange);
+    }
+    return ref;
+}
+
+TField& TDataSet::AddLookupField(const QString& name, TFieldType type, TDataSet& lookupDataSet, const QString& keyFields,
+                                 const QString& lookupKeyFields, const QString& lookupResultField, int size)
+{
+    TField& field = AddCalcField(name, type, size);
+    // A lookup is a calculated field with its own rule; switch the kind in place.
+    auto it = std::find_if(m_fields.begin(), m_fields.end(), [&](const auto& p) { return p.get() == &field; });
+    auto lookup = std::make_unique<TField>(*this, name, type, fkLookup, size);
+    lookup->setSlot(field.slot());
+    lookup->setPersistent(true);
+    lookup->LookupDataSet = &lookupDataSet;
+    lookup->KeyFields = keyFields;
+    lookup->LookupKeyFields = lookupKeyFields;
+    lookup->LookupResultField = lookupResultField;
+    TField& ref = *lookup;
+    m_fieldList[m_fieldList.indexOf(&field)] = &ref;
+    *it = std::move(lookup);
+    return ref;
+}
+
+TField& TDataSet::bindDataField(const QString& name, TFieldType type, int size)
+{
+    if (TField* existing = FindField(name)) {
+        if (existing->FieldKind() == fkData) {
+            if (!existing->persistent() || existing->DataType() == ftUnknown)
+                existing->setDataType(type);
+            if (!existing->persistent() || existing->Size == 0)
+                existing->Size = size;
+            return *existing;
+        }
+    }
+    auto field = std::make_unique<TField>(*this, name, type, fkData, size);
+    field->setSlot(m_slotCount++);
+    TField& ref = *field;
+    m_fields.push_back(std::move(field));
+    m_fieldList.append(&ref);
+    return ref;
+}
+
+void TDataSet::dropUnboundFields(const QList<TField*>& bound)
+{
+    for (auto it = m_fields.begin(); it != m_fields.end();) {
+        TField* f = it->get();
+        if (f->FieldKind() == fkData && !f->persistent() && !bound.contains(f)) {
+            m_fieldList.removeAll(f);
+            it = m_fields.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Keep the column order of the result for the data fields, calculated fields after them.
+    QList<TField*> ordered = bound;
+    for (TField* f : m_fieldList)
+        if (!ordered.contains(f))
+            ordered.append(f);
+    m_fieldList = ordered;
+}
+
+QVariant TDataSet::FieldValues(const QString& fieldNames)
+{
+    const QStringList names = splitFieldNames(fieldNames);
+    if (names.size() == 1)
+        return FieldByName(names.first()).Value();
+    QVariantList values;
+    for (const QString& n : names)
+        values << FieldByName(n).Value();
+    return values;
+}
+
+QVariant TDataSet::storedValue(const TField& field)
+{
+    Record* rec = activeRecord();
+    if (!rec)
+        return QVariant();
+    if (field.FieldKind() != fkData && !rec->calcValid)
+        calculate(*rec);
+    const int slot = field.slot();
+    return slot >= 0 && slot < rec->values.size() ? rec->values.at(slot) : QVariant();
+}
+
+QVariant TDataSet::oldStoredValue(const TField& field) const
+{
+    const Record* rec = m_override ? m_override : currentRecord();
+    if (!rec)
+        return QVariant();
+    const bool editingThisRow = rec == currentRecord();
+    if (editingThisRow && m_state == dsInsert && field.FieldKind() == fkData)
+        return QVariant();
+    const QList<QVariant>& values = editingThisRow && m_state == dsEdit && !m_oldValues.isEmpty() ? m_oldValues : rec->values;
+    const int slot = field.slot();
+    return slot >= 0 && slot < values.size() ? values.at(slot) : QVariant();
+}
+
+void TDataSet::setStoredValue(TField& field, const QVariant& stored)
+{
+    Record* rec = activeRecord();
+    if (m_state == dsCalcFields || m_state == dsFilter) {
+        if (field.FieldKind() == fkData || !rec)
+            DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));
+        if (rec->values.size() < m_slotCount)
+            rec->values.resize(m_slotCount);
+        rec->values[field.slot()] = stored;
+        return;
+    }
+    if (field.FieldKind() != fkData || field.ReadOnly)
+        DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));
+    if ((m_state != dsEdit && m_state != dsInsert) || !rec)
+        DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
+    if (rec->values.size() < m_slotCount)
+        rec->values.resize(m_slotCount);
+    rec->values[field.slot()] = stored;
+    rec->calcValid = false;
+    m_modified = true;
+    DataEvent(TDataEvent::FieldChange, field.Index());
+    if (field.OnChange)
+        field.OnChange(field);
+}
+
+// ---------------------------------------------------------------- calculated fields
+
+void TDataSet::invalidateCalculated()
+{
+    for (Record& r : m_records)
+        r.calcValid = false;
+}
+
+void TDataSet::calculate(Record& record)
+{
+    record.calcValid = true;  // set first: reads during the calculation take the slots as they are
+    if (record.values.size() < m_slotCount)
+        record.values.resize(m_slotCount);
+    bool any = false;
+    for (TField* f : m_fieldList)
+        if (f->FieldKind() != fkData) {
+            record.values[f->slot()] = QVariant();
+            any = true;
+        }
+    if (!any)
+        return;
+    Record* savedOverride = m_override;
+    const TDataSetState savedState = m_state;
+    m_override = &record;
+    m_state = dsCalcFields;
+    try {
+        for (TField* f : m_fieldList) {
+            if (f->FieldKind() != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active())
+                continue;
+            const QStringList keys = splitFieldNames(f->KeyFields);
+            QVariantList keyValues;
+            bool anyNull = false;
+            for (const QString& k : keys) {
+                const QVariant v = FieldByName(k).Value();
+                anyNull = anyNull || isNullValue(v);
+                keyValues << v;
+            }
+            if (anyNull || keys.isEmpty())
+                continue;
+            const QVariant result = f->LookupDataSet->Lookup(
+                f->LookupKeyFields, keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues), f->LookupResultField);
+            record.values[f->slot()] = f->toStored(result);
+        }
+        fire(OnCalcFields);
+    } catch (...) {
+        m_override = savedOverride;
+        m_state = savedState;
+        throw;
+    }
+    m_override = savedOverride;
+    m_state = savedState;
+}
+
+TDataSet::RowScope::RowScope(TDataSet& d, int row) : ds(d), saved(d.m_override), savedState(d.m_state)
+{
+    if (row < 0 || row >= d.recordCount())
+        DatabaseError(QStringLiteral("%1: Row %2 out of range").arg(d.Name).arg(row));
+    d.m_override = &d.m_records[size_t(row)];
+}
+
+TDataSet::RowScope::~RowScope()
+{
+    ds.m_override = saved;
+    ds.m_state = savedState;
+}
+
+QVariant TDataSet::RowValue(int row, const TField& field)
+{
+    RowScope scope(*this, row);
+    return field.Value();
+}
+
+QString TDataSet::RowDisplayText(int row, const TField& field)
+{
+    RowScope scope(*this, row);
+    return field.DisplayText();
+}
+
+// ---------------------------------------------------------------- open and close
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    fire(BeforeOpen);
+    clearRows();
+    m_hidden.clear();
+    try {
+        InternalOpen();
+    } catch (...) {
+        clearRows();
+        throw;
+    }
+    m_state = dsBrowse;
+    m_modified = false;
+    afterRowsLoaded();
+    syncMasterLink();
+    DataEvent(TDataEvent::UpdateState);
+    DataEvent(TDataEvent::DataSetChange);
+    fire(AfterOpen);
+    if (!IsEmpty())
+        fire(AfterScroll);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    fire(BeforeClose);
+    m_state = dsInactive;
+    m_oldValues.clear();
+    m_modified = false;
+    clearRows();
+    m_hidden.clear();
+    m_eof = m_bof = true;
+    InternalClose();
+    DataEvent(TDataEvent::UpdateState);
+    DataEvent(TDataEvent::DataSetChange);
+    fire(AfterClose);
+}
+
+void TDataSet::afterRowsLoaded()
+{
+    applyFilter();
+    sortRows();
+    m_current = IsEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = IsEmpty();
+}
+
+void TDataSet::InternalRefresh()
+{
+    clearRows();
+    m_hidden.clear();
+    InternalOpen();
+}
+
+void TDataSet::Refresh()
+{
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeRefresh);
+    const QVariantList key = currentKey();
+    const int oldRow = m_current;
+    InternalRefresh();
+    applyFilter();
+    sortRows();
+    int row = -1;
+    if (!key.isEmpty())
+        row = findRow(keyFieldNames(), key, {});
+    if (row < 0)
+        row = qMin(qMax(oldRow, 0), recordCount() - 1);
+    m_current = row;
+    m_bof = m_current <= 0;
+    m_eof = IsEmpty();
+    invalidateCalculated();
+    DataEvent(TDataEvent::DataSetChange);
+    fire(AfterRefresh);
+}
+
+// ---------------------------------------------------------------- editing
+
+void TDataSet::CheckBrowseMode()
+{
+    checkActive();
+    if (m_state == dsEdit || m_state == dsInsert) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::Edit()
+{
+    checkActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (IsEmpty()) {
+        Insert();
+        return;
+    }
+    if (!CanModify())
+        DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
+    fire(BeforeEdit);
+    m_oldValues = currentRecord()->values;
+    m_modified = false;
+    setState(dsEdit);
+    fire(AfterEdit);
+}
+
+void TDataSet::Insert() { doInsert(false); }
+
+void TDataSet::Append() { doInsert(true); }
+
+void TDataSet::doInsert(bool append)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
+    fire(BeforeInsert);
+    fire(BeforeScroll);
+    const int previous = m_current;
+    const int row = append || m_current < 0 ? recordCount() : m_current;
+    Record record{QList<QVariant>(m_slotCount), m_nextId++, false};
+    m_records.insert(m_records.begin() + row, std::move(record));
+    m_current = row;
+    m_bof = m_eof = false;
+    m_oldValues.clear();
+    m_state = dsInsert;
+    DataEvent(TDataEvent::RowInserted, row);
+    DataEvent(TDataEvent::UpdateState);
+    try {
+        initNewRecord();
+        fire(OnNewRecord);
+    } catch (...) {
+        m_records.erase(m_records.begin() + row);
+        m_current = qMin(previous, recordCount() - 1);
+        m_state = dsBrowse;
+        DataEvent(TDataEvent::RowRemoved, row);
+        DataEvent(TDataEvent::UpdateState);
+        throw;
+    }
+    m_modified = false;
+    fire(AfterInsert);
+    fire(AfterScroll);
+}
+
+void TDataSet::InternalPost()
+{
+    for (TField* f : m_fieldList)
+        if (f->Required && f->FieldKind() == fkData && f->IsNull())
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+}
+
+void TDataSet::Post()
+{
+    checkActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    m_postFailed = false;
+    fire(BeforePost);
+    if (m_state != dsEdit && m_state != dsInsert) {
+        // A rule cancelled the row: the post goes on without effect.
+        fire(AfterPost);
+        return;
+    }
+    InternalPost();
+    if (m_postFailed)
+        return;  // reported, cancelled and refreshed by the dataset itself
+    m_oldValues.clear();
+    m_modified = false;
+    if (Record* rec = currentRecord())
+        rec->calcValid = false;
+    m_state = dsBrowse;
+    const int before = m_current;
+    const int after = sortedPosition(m_current);
+    if (after != before) {
+        DataEvent(TDataEvent::RowRemoved, before);
+        DataEvent(TDataEvent::RowInserted, after);
+        DataEvent(TDataEvent::DataSetScroll, before);
+    } else {
+        DataEvent(TDataEvent::RowChanged, after);
+    }
+    DataEvent(TDataEvent::UpdateState);
+    fire(AfterPost);
+}
+
+void TDataSet::Cancel()
+{
+    checkActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    fire(BeforeCancel);
+    if (m_state == dsInsert) {
+        const int row = m_current;
+        if (row >= 0 && row < recordCount())
+            m_records.erase(m_records.begin() + row);
+        m_current = qMin(row, recordCount() - 1);
+        m_state = dsBrowse;
+        m_eof = IsEmpty();
+        m_bof = m_current <= 0;
+        DataEvent(TDataEvent::RowRemoved, row);
+    } else {
+        if (Record* rec = currentRecord()) {
+            rec->values = m_oldValues;
+            rec->calcValid = false;
+        }
+        m_state = dsBrowse;
+        DataEvent(TDataEvent::RowChanged, m_current);
+        DataEvent(TDataEvent::RecordChange);
+    }
+    m_oldValues.clear();
+    m_modified = false;
+    DataEvent(TDataEvent::UpdateState);
+    fire(AfterCancel);
+}
+
+void TDataSet::Delete()
+{
+    checkActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty())
+        DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
+    if (!CanModify())
+        DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
+    fire(BeforeDelete);
+    fire(BeforeScroll);
+    if (m_state == dsEdit) {
+        // Pending edits of the row are dropped with it.
+        currentRecord()->values = m_oldValues;
+        m_oldValues.clear();
+        m_state = dsBrowse;
+    }
+    m_deleteFailed = false;
+    InternalDelete();
+    if (m_deleteFailed)
+        return;  // reported and reopened by the dataset itself
+    const int row = m_current;
+    m_records.erase(m_records.begin() + row);
+    m_current = qMin(row, recordCount() - 1);
+    m_bof = m_current <= 0;
+    m_eof = IsEmpty();
+    m_modified = false;
+    DataEvent(TDataEvent::RowRemoved, row);
+    DataEvent(TDataEvent::UpdateState);
+    fire(AfterDelete);
+    fire(AfterScroll);
+}

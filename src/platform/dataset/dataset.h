@@ -1,0 +1,262 @@
+#pragma once
+// The dataset: rows held in memory, a current row, the states browse/edit/insert, fields,
+// events and the operations of the Pascal datasets the program's rules are written against
+// (Open, First, Next, Edit, Post, Locate, FieldByName, BeforePost, OnCalcFields ...).
+//
+// Kinds of datasets derive from it and supply the rows and the writes: TTable and TQuery
+// (sqldataset.h, query.h, table.h) read and write the database, TMemDataSet keeps its rows in
+// memory. Rows are kept in the form the database holds (see TField::toStored).
+#include "platform/dataset/field.h"
+#include "platform/dataset/fieldtypes.h"
+#include "platform/errors.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TDataSource;
+class FilterExpression;
+
+using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
+using TFilterRecordEvent = std::function<void(TDataSet& dataSet, bool& accept)>;
+
+// Anything that follows a dataset: data sources, the model adapter, detail links.
+class TDataSetObserver {
+public:
+    virtual ~TDataSetObserver() = default;
+    virtual void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) = 0;
+    virtual void dataSetDestroyed(TDataSet& dataSet) {}
+};
+
+class TDataSet {
+public:
+    explicit TDataSet(const QString& name = QString());
+    virtual ~TDataSet();
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    QString Name;   // the component name, shown in failure reports
+    int Tag = 0;
+
+    // ---- opening
+    void Open();
+    void Close();
+    bool Active() const { return m_state != dsInactive; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+    TDataSetState State() const { return m_state; }
+
+    // ---- rows and navigation
+    bool IsEmpty() const { return recordCount() == 0; }
+    int RecordCount() const { return recordCount(); }
+    int RecNo() const { return m_current + 1; }  // 1-based; 0 when empty or closed
+    void SetRecNo(int recNo);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);
+
+    // ---- editing
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    void Refresh();
+    // Posts a pending change that was modified, cancels an untouched new row.
+    void CheckBrowseMode();
+    bool Modified() const { return m_modified; }
+    virtual bool CanModify() const { return true; }
+    // The last Post or Delete failed and its failure was reported instead of raised (THZQuery,
+    // THZTable); the change is gone and no After event ran.
+    bool PostFailed() const { return m_postFailed; }
+    bool DeleteFailed() const { return m_deleteFailed; }
+    QString LastWriteError() const { return m_lastWriteError; }  // the driver's message of that failure
+
+    // ---- fields
+    TField& FieldByName(const QString& name);
+    TField* FindField(const QString& name) const;
+    const QList<TField*>& Fields() const { return m_fieldList; }
+    int FieldCount() const { return m_fieldList.size(); }
+    // Fields defined ahead of opening (their events can be wired before the first Open) or at
+    // run time. A data field is bound to the column of its name when the dataset opens.
+    TField& AddField(const QString& name, TFieldType type = ftUnknown, int size = 0);
+    TField& AddCalcField(const QString& name, TFieldType type, int size = 0);
+    TField& AddLookupField(const QString& name, TFieldType type, TDataSet& lookupDataSet, const QString& keyFields,
+                           const QString& lookupKeyFields, const QString& lookupResultField, int size = 0);
+    // Values of several fields ("A;B") as a list, of one as its value.
+    QVariant FieldValues(const QString& fieldNames);
+
+    // ---- searching
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+    TBookmark GetBookmark() const;
+    void GotoBookmark(const TBookmark& bookmark);
+    bool BookmarkValid(const TBookmark& bookmark) const;
+    // The fields that identify a row (to keep the current row over Refresh).
+    QString KeyFields;  // empty: the kind's own choice (the table's primary key)
+    QStringList keyFieldNames() const;
+
+    // ---- filter and order
+    QString Filter() const { return m_filterText; }
+    void SetFilter(const QString& expression);  // e.g. "Avl>0", "Nm = 'abc*' AND Qnt >= 1"
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool filtered);
+    // Rows kept sorted by fields: "OrdN", "Dt DESC", "Dt DESC;TMCDocID DESC"; empty: as loaded.
+    QString IndexFieldNames() const { return m_indexFieldNames; }
+    void SetIndexFieldNames(const QString& fields);
+
+    // ---- observers
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+    void addObserver(TDataSetObserver* observer);
+    void removeObserver(TDataSetObserver* observer);
+    // Calculated and lookup values are computed again when read next; observers repaint.
+    void Resync();
+
+    // ---- master/detail: the detail follows the current row of the master source
+    void SetMasterSource(TDataSource* source);
+    TDataSource* MasterSource() const { return m_masterSource; }
+    QString MasterFields;  // fields of the master ("DvcID")
+    QString LinkedFields;  // the detail's fields a new row takes them into ("Dvc")
+    // Called when the master's values changed: reopens an open detail.
+    virtual void MasterChanged();
+    // The master's fields the detail depends on: MasterFields (queries add their parameters).
+    virtual QStringList MasterLinkNames() const;
+
+    // ---- events (read, replace and put back freely)
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent BeforeRefresh, AfterRefresh;
+    TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+    TFilterRecordEvent OnFilterRecord;
+
+    // ---- rows read without moving the cursor (grids paint every row from here)
+    int CurrentRow() const { return m_current; }  // 0-based, -1 when none
+    QVariant RowValue(int row, const TField& field);
+    QString RowDisplayText(int row, const TField& field);
+    template <typename F>
+    auto WithRow(int row, F&& read)
+    {
+        RowScope scope(*this, row);
+        return read();
+    }
+
+    // ---- used by fields
+    QVariant storedValue(const TField& field);
+    QVariant oldStoredValue(const TField& field) const;
+    void setStoredValue(TField& field, const QVariant& stored);
+
+protected:
+    struct Record {
+        QList<QVariant> values;  // one slot per field, in the stored form
+        quint64 id = 0;          // identity for bookmarks
+        bool calcValid = false;  // calculated and lookup slots are up to date
+    };
+
+    // What a kind of dataset supplies.
+    virtual void InternalOpen() = 0;      // binds fields and loads rows (addLoadedRow)
+    virtual void InternalClose() {}
+    virtual void InternalPost();          // writes the current row; base: checks required fields
+    virtual void InternalDelete() {}      // removes the current row from the store
+    virtual void InternalRefresh();       // reloads the rows; base: reopens through InternalOpen
+    virtual QStringList defaultKeyFields() const { return {}; }
+    virtual void initNewRecord();         // fills the link fields of a new row
+
+    // For kinds: building fields and rows.
+    TField& bindDataField(const QString& name, TFieldType type, int size);  // existing or new
+    void dropUnboundFields(const QList<TField*>& bound);
+    Record& addLoadedRow(QList<QVariant>&& values);
+    void reserveRows(int count) { m_records.reserve(count); }
+    int slotCount() const { return m_slotCount; }
+    Record* currentRecord();
+    const Record* currentRecord() const;
+    const QList<QVariant>& oldValues() const { return m_oldValues; }
+    void clearRows();
+    // After a kind replaced the rows itself: cursor on the first row, observers told.
+    void rowsReloaded();
+    void setPostFailed(const QString& message) { m_postFailed = true; m_lastWriteError = message; }
+    void setDeleteFailed(const QString& message) { m_deleteFailed = true; m_lastWriteError = message; }
+    void DataEvent(TDataEvent event, int info = 0);
+    static QStringList splitFieldNames(const QString& names);
+    std::vector<Record> m_records;  // the visible rows, in order
+
+private:
+    friend class TField;
+    struct RowScope {
+        RowScope(TDataSet& ds, int row);
+        ~RowScope();
+        TDataSet& ds;
+        Record* saved;
+        TDataSetState savedState;
+    };
+    struct SortKey {
+        int slot;
+        TField* field;
+        bool descending;
+    };
+
+    int recordCount() const { return int(m_records.size()); }
+    Record* activeRecord();
+    void checkActive() const;
+    void checkBrowse(const char* operation) const;
+    void setState(TDataSetState state);
+    void moveTo(int row, bool fireScroll);
+    void ensureCalculated(Record& record);
+    void calculate(Record& record);
+    void invalidateCalculated();
+    void doInsert(bool append);
+    void afterRowsLoaded();
+    void applyFilter();
+    bool acceptRecord(Record& record);
+    std::vector<SortKey> sortKeys();
+    void sortRows();
+    int sortedPosition(int row);
+    int compareRows(const Record& a, const Record& b, const std::vector<SortKey>& keys) const;
+    int findRow(const QStringList& fields, const QVariantList& values, TLocateOptions options);
+    int findRecordById(quint64 id) const;
+    bool matches(Record& record, const QList<TField*>& fields, const QVariantList& values, TLocateOptions options);
+    QVariantList currentKey();
+    void fire(const TDataSetNotifyEvent& event) { if (event) event(*this); }
+    void syncMasterLink();
+
+    TDataSetState m_state = dsInactive;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    QList<TField*> m_fieldList;
+    int m_slotCount = 0;
+    std::vector<Record> m_hidden;  // rows the filter keeps out
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_modified = false;
+    bool m_postFailed = false;
+    bool m_deleteFailed = false;
+    QString m_lastWriteError;
+    QList<QVariant> m_oldValues;
+    quint64 m_nextId = 1;
+    Record* m_override = nullptr;  // the row read while painting, calculating or filtering
+    QString m_filterText;
+    std::shared_ptr<FilterExpression> m_filterExpression;
+    bool m_filtered = false;
+    QString m_indexFieldNames;
+    int m_disableCount = 0;
+    bool m_pendingChange = false;
+    int m_rowAtDisable = -1;
+    QList<TDataSetObserver*> m_observers;
+    TDataSource* m_masterSource = nullptr;
+    std::unique_ptr<TDataSetObserver> m_masterLink;
+};
+
+// The program's messages of the dataset layer (EDatabaseError with code 0).
+[[noreturn]] void DatabaseError(const QString& message);

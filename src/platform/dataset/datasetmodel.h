@@ -1,0 +1,55 @@
+#pragma once
+// Any dataset as a table model for Qt views: one column per visible field, one row per row of
+// the dataset, painted from the dataset's rows without moving its cursor (calculated and lookup
+// fields included). Inserts, deletes and changes of one row reach the view as row
+// notifications; reopening, refreshing and re-sorting as a reset. The current row is reported
+// by currentRowChanged and can be set with setCurrentRow.
+#include "platform/dataset/datasource.h"
+
+#include <QAbstractTableModel>
+#include <memory>
+
+class TDataSetModel : public QAbstractTableModel, public TDataSetObserver {
+    Q_OBJECT
+public:
+    explicit TDataSetModel(TDataSource& source, QObject* parent = nullptr);
+    explicit TDataSetModel(TDataSet& dataSet, QObject* parent = nullptr);
+    ~TDataSetModel() override;
+
+    TDataSource& dataSource() const { return *m_source; }
+    TDataSet* dataSet() const { return m_source->DataSet(); }
+    TField* fieldAt(int column) const { return column >= 0 && column < m_columns.size() ? m_columns.at(column) : nullptr; }
+    int columnOf(const QString& fieldName) const;
+    // Shows only these fields, in this order (names separated by ';'); empty: every visible field.
+    void setFieldNames(const QString& names);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Moves to the row, puts the dataset into edit state and writes the field; a refusal of a
+    // rule (silent abort) or an error leaves the value unchanged and returns false.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
+    void dataSetDestroyed(TDataSet& dataSet) override;
+
+public slots:
+    void setCurrentRow(int row);
+
+signals:
+    void currentRowChanged(int row);
+    void stateChanged();
+
+private:
+    void rebuild();
+    void rowChanged(int row);
+
+    std::unique_ptr<TDataSource> m_ownSource;
+    TDataSource* m_source;
+    QList<TField*> m_columns;
+    QString m_fieldNames;
+    int m_rowCount = 0;
+    int m_lastCurrent = -1;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The dataset's Filter text: comparisons of fields with numbers, quoted texts or other fields,
+// joined with AND, OR, NOT and brackets, e.g. "Avl>0", "(Nm = 'Бол*' OR Qnt >= 2) AND Dt IS NOT NULL".
+// Texts compare ignoring case; a quoted text ending in '*' with '=' matches by its beginning.
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class FilterExpression {
+public:
+    // Raises EDatabaseError on a syntax error.
+    explicit FilterExpression(const QString& text);
+    ~FilterExpression();
+
+    using FieldReader = std::function<QVariant(const QString& fieldName)>;
+    bool evaluate(const FieldReader& field) const;
+
+    struct Node;
+
+private:
+    std::unique_ptr<Node> m_root;
+};

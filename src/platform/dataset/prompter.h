@@ -1,0 +1,47 @@
+#pragma once
+// Message boxes and questions of the program go through here, so that tests (and a headless
+// run) can answer them: install an answerer and no window is shown.
+#include <QList>
+#include <QString>
+#include <functional>
+
+enum TMsgDlgType { mtInformation, mtWarning, mtError, mtConfirmation };
+enum TMsgDlgButtons { mbOK, mbYesNo, mbYesNoCancel, mbOKCancel };
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+struct TPrompt {
+    QString text;
+    QString caption;
+    TMsgDlgType type = mtInformation;
+    TMsgDlgButtons buttons = mbOK;
+};
+
+// Shows the message (caption: the application's title when empty) and returns the button.
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption = QString());
+// An information box with OK.
+void ShowMessage(const QString& text);
+
+namespace Prompter {
+using Answerer = std::function<TModalResult(const TPrompt& prompt)>;
+// Replaces the answerer (an empty one shows real message boxes); returns the previous one.
+Answerer setAnswerer(Answerer answerer);
+}
+
+// Answers every prompt for its lifetime and records them (tests).
+class ScopedPromptAnswerer {
+public:
+    explicit ScopedPromptAnswerer(TModalResult answer = mrOk);
+    explicit ScopedPromptAnswerer(Prompter::Answerer answerer);
+    ~ScopedPromptAnswerer();
+    ScopedPromptAnswerer(const ScopedPromptAnswerer&) = delete;
+    ScopedPromptAnswerer& operator=(const ScopedPromptAnswerer&) = delete;
+
+    const QList<TPrompt>& prompts() const { return m_prompts; }
+    void setAnswer(TModalResult answer) { m_answer = answer; }
+
+private:
+    Prompter::Answerer m_previous;
+    Prompter::Answerer m_custom;
+    TModalResult m_answer = mrOk;
+    QList<TPrompt> m_prompts;
+};

@@ -1,0 +1,278 @@
+#include "sqldataset.h"
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+}  // namespace
+
+TSqlDataSet::TSqlDataSet(db::Database* connection, const QString& name) : TDataSet(name), m_connection(connection) {}
+
+db::Database& TSqlDataSet::database() const
+{
+    if (!m_connection || !m_connection->isOpen())
+        DatabaseError(QStringLiteral("%1: The database is not connected.").arg(Name));
+    return *m_connection;
+}
+
+void TSqlDataSet::InternalOpen()
+{
+    db::Statement st(database(), selectSql());
+    bindSelect(st);
+    const int columnCount = st.columnCount();
+    QList<TField*> bound;
+    std::vector<int> columnSlots;
+    std::vector<ColumnInfo> columns;
+    sqlite3_stmt* handle = st.handle();
+    for (int c = 0; c < columnCount; ++c) {
+        ColumnInfo info;
+        info.name = st.columnName(c);
+        // A repeated column name (joins) gets "_1", "_2"... as the Pascal datasets did.
+        QString fieldName = info.name;
+        for (int n = 1; std::any_of(bound.begin(), bound.end(), [&](TField* f) { return sameName(f->FieldName(), fieldName); }); ++n)
+            fieldName = info.name + QStringLiteral("_%1").arg(n);
+        info.name = fieldName;
+        if (const char* t = sqlite3_column_table_name(handle, c))
+            info.originTable = QString::fromUtf8(t);
+        if (const char* o = sqlite3_column_origin_name(handle, c))
+            info.originColumn = QString::fromUtf8(o);
+        if (!info.originTable.isEmpty()) {
+            const QStringList pk = primaryKey(info.originTable);
+            const QString decl = st.columnDeclType(c);
+            info.rowidKey = pk.size() == 1 && sameName(pk.first(), info.originColumn) &&
+                            decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+        int size = 0;
+        const TFieldType type = fieldTypeFromDeclType(st.columnDeclType(c), &size);
+        TField& field = bindDataField(fieldName, type, size);
+        bound << &field;
+        columnSlots.push_back(field.slot());
+        columns.push_back(info);
+    }
+    dropUnboundFields(bound);
+    m_columns = std::move(columns);
+
+    const int slotTotal = slotCount();
+    while (st.step()) {
+        QList<QVariant> values(slotTotal);
+        for (int c = 0; c < columnCount; ++c)
+            values[columnSlots[size_t(c)]] = st.value(c);
+        addLoadedRow(std::move(values));
+    }
+    // Expressions have no declared type: the first value that is not Null tells it.
+    for (TField* f : bound) {
+        if (f->DataType() != ftUnknown)
+            continue;
+        TFieldType type = ftString;
+        for (const Record& r : m_records) {
+            const QVariant& v = r.values.at(f->slot());
+            if (isNullValue(v))
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::LongLong: type = ftInteger; break;
+            case QMetaType::Double: type = ftFloat; break;
+            case QMetaType::QByteArray: type = ftBlob; break;
+            default: type = ftString; break;
+            }
+            break;
+        }
+        f->setDataType(type);
+    }
+}
+
+QStringList TSqlDataSet::primaryKey(const QString& table) const
+{
+    const QString k = table.toLower();
+    auto it = m_primaryKeys.constFind(k);
+    if (it != m_primaryKeys.constEnd())
+        return it.value();
+    QList<QPair<int, QString>> parts;
+    db::Statement st(database(), QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    while (st.step()) {
+        const int pk = int(st.int64(5));
+        if (pk > 0)
+            parts.append({pk, st.text(1)});
+    }
+    std::sort(parts.begin(), parts.end());
+    QStringList key;
+    for (const auto& p : parts)
+        key << p.second;
+    m_primaryKeys.insert(k, key);
+    return key;
+}
+
+QString TSqlDataSet::targetTable() const
+{
+    if (!UpdateTable.isEmpty())
+        return UpdateTable;
+    for (const ColumnInfo& c : m_columns)
+        if (!c.originTable.isEmpty())
+            return c.originTable;
+    return QString();
+}
+
+QStringList TSqlDataSet::defaultKeyFields() const
+{
+    const QString table = targetTable();
+    if (table.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString& k : primaryKey(table)) {
+        auto it = std::find_if(m_columns.begin(), m_columns.end(), [&](const ColumnInfo& c) {
+            return sameName(c.originTable, table) && sameName(c.originColumn, k);
+        });
+        if (it == m_columns.end())
+            return {};
+        names << it->name;
+    }
+    return names;
+}
+
+TField* TSqlDataSet::autoNumberField(const QString& table) const
+{
+    for (const ColumnInfo& c : m_columns)
+        if (c.rowidKey && (table.isEmpty() || sameName(c.originTable, table)))
+            return FindField(c.name);
+    return nullptr;
+}
+
+QList<TField*> TSqlDataSet::writableFields() const
+{
+    const QString table = targetTable();
+    QList<TField*> fields;
+    for (const ColumnInfo& c : m_columns)
+        if (sameName(c.originTable, table) && sameName(c.originColumn, c.name))
+            if (TField* f = FindField(c.name))
+                fields << f;
+    return fields;
+}
+
+void TSqlDataSet::takeRowValues(db::Statement& statement, bool onlyTarget)
+{
+    Record* rec = currentRecord();
+    if (!rec)
+        return;
+    if (rec->values.size() < slotCount())
+        rec->values.resize(slotCount());
+    const QList<TField*> targets = onlyTarget ? writableFields() : QList<TField*>();
+    for (int c = 0; c < statement.columnCount(); ++c) {
+        TField* f = FindField(statement.columnName(c));
+        if (!f || f->FieldKind() != fkData || (onlyTarget && !targets.contains(f)))
+            continue;
+        rec->values[f->slot()] = statement.value(c);
+    }
+    rec->calcValid = false;
+}
+
+void TSqlDataSet::InternalPost()
+{
+    TDataSet::InternalPost();
+    if (State() == dsInsert)
+        genericInsert();
+    else
+        genericUpdate();
+}
+
+void TSqlDataSet::genericInsert()
+{
+    const QString table = targetTable();
+    if (table.isEmpty())
+        DatabaseError(QStringLiteral("%1: No table to write the row to").arg(Name));
+    TField* autoKey = autoNumberField(table);
+    QStringList names;
+    QVariantList values;
+    for (TField* f : writableFields()) {
+        const QVariant v = storedValue(*f);
+        if (isNullValue(v))
+            continue;
+        names << quoted(f->FieldName());
+        values << v;
+    }
+    const QString sql = names.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoted(table), names.join(QLatin1Char(',')),
+                                       QStringList(QList<QString>(names.size(), QStringLiteral("?"))).join(QLatin1Char(',')));
+    db::Statement insert(database(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        insert.bind(i + 1, values.at(i));
+    const qint64 rowid = db::insertAndReadBackKey(insert);
+    if (autoKey)
+        currentRecord()->values[autoKey->slot()] = QVariant::fromValue(rowid);
+    // Re-read the stored row so that defaults of the table appear.
+    db::Statement reread(database(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(table)));
+    reread.bind(1, QVariant::fromValue(rowid));
+    if (reread.step())
+        takeRowValues(reread, true);
+}
+
+void TSqlDataSet::genericUpdate()
+{
+    const QString table = targetTable();
+    if (table.isEmpty())
+        DatabaseError(QStringLiteral("%1: No table to write the row to").arg(Name));
+    const QStringList key = primaryKey(table);
+    if (key.isEmpty())
+        DatabaseError(QStringLiteral("%1: Table %2 has no key to write the row by").arg(Name, table));
+    QStringList sets;
+    QVariantList values;
+    for (TField* f : writableFields()) {
+        const QVariant now = storedValue(*f);
+        const QVariant before = oldStoredValue(*f);
+        if (isNullValue(now) == isNullValue(before) && (isNullValue(now) || now == before))
+            continue;
+        sets << quoted(f->FieldName()) + QStringLiteral(" = ?");
+        values << now;
+    }
+    if (sets.isEmpty())
+        return;
+    QStringList where;
+    for (const QString& k : key) {
+        TField* f = FindField(k);
+        if (!f)
+            DatabaseError(QStringLiteral("%1: The key field %2 is not in the dataset").arg(Name, k));
+        where << quoted(k) + QStringLiteral(" = ?");
+        values << oldStoredValue(*f);
+    }
+    db::Statement update(database(), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                         .arg(quoted(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < values.size(); ++i)
+        update.bind(i + 1, values.at(i));
+    update.execute();
+    if (database().changes() == 0)
+        DatabaseError(QStringLiteral("%1: The row was not found; another user may have deleted it").arg(Name));
+    QStringList keyWhere;
+    QVariantList keyValues;
+    for (const QString& k : key) {
+        keyWhere << quoted(k) + QStringLiteral(" = ?");
+        keyValues << storedValue(FieldByName(k));
+    }
+    db::Statement reread(database(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), keyWhere.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < keyValues.size(); ++i)
+        reread.bind(i + 1, keyValues.at(i));
+    if (reread.step())
+        takeRowValues(reread, true);
+}
+
+void TSqlDataSet::InternalDelete()
+{
+    const QString table = targetTable();
+    const QStringList key = table.isEmpty() ? QStringList() : primaryKey(table);
+    if (key.isEmpty())
+        DatabaseError(QStringLiteral("%1: No table key to delete the row by").arg(Name));
+    QStringList where;
+    QVariantList values;
+    for (const QString& k : key) {
+        TField* f = FindField(k);
+        if (!f)
+            DatabaseError(QStringLiteral("%1: The key field %2 is not in the dataset").arg(Name, k));
+        where << quoted(k) + QStringLiteral(" = ?");
+        values << storedValue(*f);
+    }
+    db::Statement del(database(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < values.size(); ++i)
+        del.bind(i + 1, values.at(i));
+    del.execute();
+}

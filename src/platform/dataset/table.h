@@ -1,0 +1,15 @@
+#pragma once
+// A table: every row of one database table, written back by its primary key. With a master
+// source, only the rows whose LinkedFields equal the master's MasterFields.
+#include "platform/dataset/sqldataset.h"
+
+class TTable : public TSqlDataSet {
+public:
+    explicit TTable(db::Database* connection = nullptr, const QString& tableName = QString(), const QString& name = QString());
+
+    QString TableName;
+
+protected:
+    QString selectSql() const override;
+    void bindSelect(db::Statement& statement) override;
+};

@@ -1,0 +1,97 @@
+#include "updatesql.h"
+
+#include "platform/dataset/query.h"
+
+namespace {
+
+db::Database& connectionOf(TQuery& query)
+{
+    if (!query.Connection() || !query.Connection()->isOpen())
+        DatabaseError(QStringLiteral("%1: The database is not connected.").arg(query.Name));
+    return *query.Connection();
+}
+
+}  // namespace
+
+QStringList TUpdateSQL::statements(const QStringList& sql)
+{
+    const QString text = sql.join(QLatin1Char('\n'));
+    QStringList list;
+    QString current;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            if (!current.trimmed().isEmpty())
+                list << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        list << current.trimmed();
+    return list;
+}
+
+void TUpdateSQL::applyInsert(TQuery& query)
+{
+    const QStringList list = statements(InsertSQL);
+    if (list.size() >= 2)
+        DatabaseError(QString::fromLatin1(MultiInsertRefused));
+    if (list.isEmpty())
+        DatabaseError(QStringLiteral("%1: The update object has no insert statement").arg(query.Name));
+    if (BeforeInsertSQL)
+        BeforeInsertSQL(query);
+    db::Statement insert(connectionOf(query), Params.engineSql(list.first()));
+    query.bindRowParameters(insert, &Params);
+    // The insert and the read-back of its key run on this connection in one step.
+    const qint64 key = db::insertAndReadBackKey(insert);
+    if (TField* autoNumber = query.rowAutoNumberField(list.first()))
+        query.setAutoNumber(*autoNumber, key);
+    refreshRow(query);
+    if (AfterInsertSQL)
+        AfterInsertSQL(query);
+}
+
+void TUpdateSQL::applyModify(TQuery& query)
+{
+    if (BeforeModifySQL)
+        BeforeModifySQL(query);
+    for (const QString& sql : statements(ModifySQL)) {
+        db::Statement st(connectionOf(query), Params.engineSql(sql));
+        query.bindRowParameters(st, &Params);
+        st.execute();
+    }
+    refreshRow(query);
+    if (AfterModifySQL)
+        AfterModifySQL(query);
+}
+
+void TUpdateSQL::applyDelete(TQuery& query)
+{
+    if (BeforeDeleteSQL)
+        BeforeDeleteSQL(query);
+    for (const QString& sql : statements(DeleteSQL)) {
+        db::Statement st(connectionOf(query), Params.engineSql(sql));
+        query.bindRowParameters(st, &Params);
+        st.execute();
+    }
+    if (AfterDeleteSQL)
+        AfterDeleteSQL(query);
+}
+
+void TUpdateSQL::refreshRow(TQuery& query)
+{
+    const QStringList list = statements(RefreshSQL);
+    if (list.isEmpty())
+        return;
+    db::Statement st(connectionOf(query), Params.engineSql(list.first()));
+    query.bindRowParameters(st, &Params);
+    if (st.step())
+        query.takeRow(st);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// An update object: the explicit statements a query writes its rows with. Parameters named
+// "NEW_" + a field name take the row's new value, "OLD_" + a field name the value it had when
+// read, a plain field name the new value; other names come from the update object's Params,
+// then from the query's.
+#include "platform/dataset/params.h"
+
+#include <QStringList>
+#include <functional>
+
+class TQuery;
+
+class TUpdateSQL {
+public:
+    QStringList InsertSQL;
+    QStringList ModifySQL;
+    QStringList DeleteSQL;
+    QStringList RefreshSQL;  // re-reads a posted row (joined names too) by its NEW_ values
+    TParams Params;
+
+    std::function<void(TQuery&)> BeforeInsertSQL, AfterInsertSQL;
+    std::function<void(TQuery&)> BeforeModifySQL, AfterModifySQL;
+    std::function<void(TQuery&)> BeforeDeleteSQL, AfterDeleteSQL;
+
+    // Writes the current row of the query (used by TQuery).
+    void applyInsert(TQuery& query);
+    void applyModify(TQuery& query);
+    void applyDelete(TQuery& query);
+    void refreshRow(TQuery& query);
+
+    // Statements of a list, split at ';' outside quotes, empty ones dropped.
+    static QStringList statements(const QStringList& sql);
+};
+
+// The message of an insert list with more than one statement.
+inline constexpr const char* MultiInsertRefused = "Insert multi statement not supported with work on MS SQL server over ADO.";
