@@ -1,0 +1,183 @@
+#include "controls/wudlopagecontrol.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QShortcutEvent>
+#include <QWheelEvent>
+
+TwudloTabBar::TwudloTabBar(TwudloPageControl* owner) : QTabBar(owner), m_owner(owner)
+{
+    setObjectName(QStringLiteral("tabBar"));
+}
+
+bool TwudloTabBar::event(QEvent* event)
+{
+    // Alt+letter of a tab caption: QTabBar would switch at once; ask first.
+    if (event->type() == QEvent::Shortcut) {
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        for (int i = 0; i < count(); ++i) {
+            if (isTabEnabled(i) && QKeySequence::mnemonic(tabText(i)) == shortcut->key()) {
+                m_owner->TargetPageIndex = -1;
+                if (i != currentIndex())
+                    m_owner->requestPageChange(i, pcsKeyboard);
+                return true;
+            }
+        }
+    }
+    return QTabBar::event(event);
+}
+
+void TwudloTabBar::mousePressEvent(QMouseEvent* event)
+{
+    const int index = event->button() == Qt::LeftButton ? tabAt(event->position().toPoint()) : -1;
+    if (index >= 0 && index != currentIndex()) {
+        event->accept();
+        if (isTabEnabled(index))
+            m_owner->requestPageChange(index, pcsMouse);
+        return;
+    }
+    QTabBar::mousePressEvent(event);
+}
+
+void TwudloTabBar::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const int amount = qAbs(delta.y()) >= qAbs(delta.x()) ? delta.y() : delta.x();
+    event->accept();
+    if (amount == 0)
+        return;
+    const int step = amount > 0 ? -1 : 1;
+    for (int i = currentIndex() + step; i >= 0 && i < count(); i += step) {
+        if (isTabEnabled(i) && isTabVisible(i)) {
+            m_owner->requestPageChange(i, pcsMouse);
+            return;
+        }
+    }
+}
+
+void TwudloTabBar::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_owner->handleKey(event, true))
+        QTabBar::keyPressEvent(event);
+}
+
+TwudloPageControl::TwudloPageControl(QWidget* parent) : QTabWidget(parent)
+{
+    setTabBar(new TwudloTabBar(this));
+}
+
+void TwudloPageControl::SetActivePage(QWidget* page)
+{
+    const int index = indexOf(page);
+    if (index < 0)
+        return;
+    SetPageIndex(index);
+}
+
+void TwudloPageControl::SetPageIndex(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    TargetPageIndex = index;
+    if (index == currentIndex())
+        return;
+    if (!m_options.testFlag(nboDoChangeOnSetIndex)) {
+        // Without the option a change from code is neither asked nor reported.
+        m_changing = true;
+        QTabWidget::setCurrentIndex(index);
+        m_changing = false;
+        return;
+    }
+    requestPageChange(index, pcsProgram);
+}
+
+bool TwudloPageControl::requestPageChange(int target, TPageChangeSource source)
+{
+    if (m_changing || target < 0 || target >= count() || target == currentIndex())
+        return false;
+    TargetPageIndex = target;
+    PageChangeSource = source;
+    const bool allowed = askChanging();
+    if (allowed) {
+        m_changing = true;
+        QTabWidget::setCurrentIndex(target);
+        m_changing = false;
+    }
+    PageChangeSource = pcsMouse;
+    if (allowed && OnChange)
+        OnChange(*this);
+    return allowed;
+}
+
+bool TwudloPageControl::askChanging()
+{
+    bool allowChange = true;
+    if (OnChanging) {
+        // The handler may look at the pages; a second request meanwhile is refused (m_changing).
+        m_changing = true;
+        try {
+            OnChanging(*this, allowChange);
+        } catch (...) {
+            m_changing = false;
+            PageChangeSource = pcsMouse;
+            throw;
+        }
+        m_changing = false;
+    }
+    return allowChange;
+}
+
+bool TwudloPageControl::handleKey(QKeyEvent* event, bool fromTabBar)
+{
+    TargetPageIndex = -1;
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int n = count();
+
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if (!m_options.testFlag(nboKeyboardTabSwitch) || n == 0)
+            return false;
+        if (mods == Qt::NoModifier)
+            return false;
+        const bool backwards = key == Qt::Key_Backtab || mods.testFlag(Qt::ShiftModifier);
+        if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            event->accept();
+            requestPageChange(backwards ? (currentIndex() + n - 1) % n : (currentIndex() + 1) % n, pcsKeyboard);
+            return true;
+        }
+        event->ignore();
+        return true;
+    }
+    if (!fromTabBar) {
+        event->ignore();
+        return true;
+    }
+
+    const bool horizontal = tabPosition() == North || tabPosition() == South;
+    int step = 0;
+    switch (key) {
+    case Qt::Key_Left: step = horizontal ? -1 : 0; break;
+    case Qt::Key_Right: step = horizontal ? 1 : 0; break;
+    case Qt::Key_Up: step = horizontal ? 0 : -1; break;
+    case Qt::Key_Down: step = horizontal ? 0 : 1; break;
+    default:
+        // Any other key on the tabs is swallowed.
+        event->accept();
+        return true;
+    }
+    const int target = currentIndex() + step;
+    if (step == 0 || target < 0 || target >= n) {
+        event->ignore();  // no wrap-around: the key goes on to the parent
+        return true;
+    }
+    event->accept();
+    requestPageChange(target, pcsKeyboard);
+    return true;
+}
+
+void TwudloPageControl::keyPressEvent(QKeyEvent* event)
+{
+    // Keys that a page's control did not use: only Ctrl+Tab is the page control's.
+    handleKey(event, false);
+}
