@@ -69,6 +69,7 @@ TfrmWait::TfrmWait(QWidget* parent)
     lbText = new QLabel(bvl);
     lbText->setObjectName(QStringLiteral("lbText"));
     lbText->setWordWrap(true);
+    lbText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont bold = lbText->font();
     bold.setBold(true);
     lbText->setFont(bold);

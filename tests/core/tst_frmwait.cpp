@@ -3,6 +3,7 @@
 #include "core/frm_wait.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -30,6 +31,7 @@ private slots:
     void buttonDownBeforeTheWaitIsReleased();
     void timersGoOnDuringTheWait();
     void shiftF12LeavesAStuckWait();
+    void theActiveWindowComesBack();
     void progress_data();
     void progress();
     void suppressedWindowNeitherShowsNorHides();
@@ -51,6 +53,7 @@ void TestFrmWait::init()
     m_button = new QPushButton(QStringLiteral("Ok"), m_window);
     layout->addWidget(m_edit);
     layout->addWidget(m_button);
+    m_window->setGeometry(100, 100, 600, 400);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_edit->setFocus();
@@ -204,6 +207,19 @@ void TestFrmWait::shiftF12LeavesAStuckWait()
     QTest::keyClicks(m_edit, QStringLiteral("x"));
     QCOMPARE(m_edit->text(), QStringLiteral("x"));
     TfrmWait::DoWaitHide();
+}
+
+void TestFrmWait::theActiveWindowComesBack()
+{
+    m_window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), m_window);
+    TfrmWait::DoWaitShow(QStringLiteral("Отчёт"));
+    TfrmWait::DoWaitShowNow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(m_wait));
+    // Centred over the window it covers.
+    QVERIFY((m_wait->frameGeometry().center() - m_window->frameGeometry().center()).manhattanLength() <= 4);
+    TfrmWait::DoWaitHide();
+    QTRY_COMPARE(QApplication::activeWindow(), m_window);
 }
 
 void TestFrmWait::progress_data()

@@ -3,6 +3,7 @@
 #include "core/frm_dm_rs.h"
 #include "core/gunit_rs.h"
 #include "core/potranslator.h"
+#include "core/schema.h"
 #include "core/translation.h"
 #include "platform/db/database.h"
 
@@ -69,18 +70,14 @@ void TestTranslation::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // A new database as the program creates it: statuses 1 to 9 and units 1, 2 named in Russian.
+    const QString path = m_dir->filePath("vlbrk.mdb");
+    CreateDatabase(path, "key");
     m_db = std::make_unique<db::Database>();
-    m_db->create(m_dir->filePath("vlbrk.mdb"), "key");
-    m_db->exec("CREATE TABLE DvcSts (StsID INTEGER PRIMARY KEY NOT NULL, StsNm TEXT COLLATE UNOCASE NOT NULL,"
-               " OrdN INTEGER, Img BLOB, NtfEnbl INTEGER NOT NULL, NtfToEmlTmpl TEXT, NtfSbjTmpl TEXT, NtfTmpl TEXT);"
-               "CREATE TABLE WrntUnt (WrntUntID INTEGER PRIMARY KEY AUTOINCREMENT, WrntUntNm TEXT COLLATE UNOCASE);");
+    m_db->open(path, "key");
+    QCOMPARE(statusNames(), RussianStatuses);
+    QCOMPARE(unitNames(), (QStringList{"дней", "мес."}));
     db::Statement insert(*m_db, "INSERT INTO DvcSts (StsID, StsNm, OrdN, NtfEnbl) VALUES (:pID, :pNm, :pID, 0)");
-    for (int id = 1; id <= 9; ++id) {
-        insert.reset();
-        insert.bind("pID", id);
-        insert.bind("pNm", RussianStatuses.at(id - 1));
-        insert.execute();
-    }
     insert.reset();
     insert.bind("pID", 101);
     insert.bind("pNm", UserStatus);
@@ -89,8 +86,6 @@ void TestTranslation::init()
     insert.bind("pID", 102);
     insert.bind("pNm", QStringLiteral("Принят"));  // a user status may repeat a system name
     insert.execute();
-    m_db->exec("INSERT INTO WrntUnt (WrntUntID, WrntUntNm) VALUES (1, 'дней');"
-               "INSERT INTO WrntUnt (WrntUntID, WrntUntNm) VALUES (2, 'мес.');");
 }
 
 void TestTranslation::cleanup()
