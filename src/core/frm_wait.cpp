@@ -1,5 +1,7 @@
 #include "frm_wait.h"
 
+#include "platform/dataset/hzdataset.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -105,8 +107,11 @@ TfrmWait::TfrmWait(QWidget* parent)
     tmr->setInterval(ShowDelayMs);
     connect(tmr, &QTimer::timeout, this, &TfrmWait::tmrTimer);
 
-    if (!frmWait)
+    if (!frmWait) {
         frmWait = this;
+        // A failed write of a dataset reports itself; the busy window must not cover the report.
+        DataSetHooks::SetHideBusyWindow([] { TfrmWait::DoWaitHide(false); });
+    }
 }
 
 TfrmWait::~TfrmWait()

@@ -1,6 +1,7 @@
 // The busy window: nesting, the delayed appearance, suppression, progress, and input being
 // discarded while a wait is active.
 #include "core/frm_wait.h"
+#include "platform/dataset/hzdataset.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +38,7 @@ private slots:
     void suppressedWindowNeitherShowsNorHides();
     void textIsCutTo255Bytes();
     void nothingHappensWithoutTheWindow();
+    void datasetWriteFailureHidesTheWindowCompletely();
 
 private:
     TfrmWait* m_wait = nullptr;
@@ -304,6 +306,17 @@ void TestFrmWait::nothingHappensWithoutTheWindow()
     QCOMPARE(position, 10);
     QTest::keyClicks(m_edit, QStringLiteral("a"));
     QCOMPARE(m_edit->text(), QStringLiteral("a"));
+}
+
+void TestFrmWait::datasetWriteFailureHidesTheWindowCompletely()
+{
+    TfrmWait::DoWaitShow(QStringLiteral("Сохранение"));
+    TfrmWait::DoWaitShow(QStringLiteral("Сохранение"));
+    TfrmWait::DoWaitShowNow();
+    DataSetHooks::HideBusyWindow();
+    QVERIFY(!m_wait->isVisible());
+    QCOMPARE(m_wait->nestingLevel(), 0);
+    QVERIFY(!m_wait->isInputBlocked());
 }
 
 QTEST_MAIN(TestFrmWait)
