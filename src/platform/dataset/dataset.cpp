@@ -509,6 +509,7 @@ void TDataSet::doInsert(bool append)
     const int row = append || m_current < 0 ? recordCount() : m_current;
     Record record{QList<QVariant>(m_slotCount), m_nextId++, false};
     m_records.insert(m_records.begin() + row, std::move(record));
+    m_rowBeforeInsert = previous;
     m_current = row;
     m_bof = m_eof = false;
     m_oldValues.clear();
@@ -581,7 +582,8 @@ void TDataSet::Cancel()
         const int row = m_current;
         if (row >= 0 && row < recordCount())
             m_records.erase(m_records.begin() + row);
-        m_current = qMin(row, recordCount() - 1);
+        // Back to the row that was current before the insert.
+        m_current = qMin(m_rowBeforeInsert >= 0 ? m_rowBeforeInsert : row, recordCount() - 1);
         m_state = dsBrowse;
         m_eof = IsEmpty();
         m_bof = m_current <= 0;

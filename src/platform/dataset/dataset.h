@@ -237,6 +237,7 @@ private:
     int m_slotCount = 0;
     std::vector<Record> m_hidden;  // rows the filter keeps out
     int m_current = -1;
+    int m_rowBeforeInsert = -1;
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;

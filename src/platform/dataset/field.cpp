@@ -153,14 +153,19 @@ QString DateTimeToStr(const QDateTime& value)
 QString FormatFloat(const QString& fullFormat, double value)
 {
     QString format = fullFormat.section(QLatin1Char(';'), 0, 0);
+    // The number is the first run of '#', '0', ',' and '.'; text around it is kept as it is.
+    const auto isPattern = [](QChar c) {
+        return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.');
+    };
     int first = -1, last = -1;
     for (int i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
-        if (c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.')) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
+        if (!isPattern(format.at(i)))
+            continue;
+        first = i;
+        last = i;
+        while (last + 1 < format.size() && isPattern(format.at(last + 1)))
+            ++last;
+        break;
     }
     if (first < 0)
         return format;

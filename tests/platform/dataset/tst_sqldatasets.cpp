@@ -1,0 +1,231 @@
+// Tables and queries on a real database file: reading with field types from the declared
+// types, writing by key, update objects with the key read-back, parameters.
+#include "platform/dataset/query.h"
+#include "platform/dataset/table.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+class TestSqlDataSets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fieldTypesFromDeclaredTypes()
+    {
+        TestDb t;
+        TTable tb(&t.db, "Clnt", "tbClnt");
+        tb.Open();
+        QCOMPARE(tb.FieldByName("ClntID").DataType(), ftInteger);
+        QCOMPARE(tb.FieldByName("ClntNm").DataType(), ftString);
+        QCOMPARE(tb.FieldByName("ClntNm").Size, 255);
+        QCOMPARE(tb.FieldByName("Nts").Size, 0);
+        QCOMPARE(tb.FieldByName("Bal").DataType(), ftCurrency);
+        QCOMPARE(tb.FieldByName("Vip").DataType(), ftBoolean);
+        QCOMPARE(tb.FieldByName("Dt").DataType(), ftDateTime);
+        QCOMPARE(tb.FieldByName("Photo").DataType(), ftBlob);
+        QCOMPARE(tb.FieldByName("Bal").AsCurrency(), Currency::fromRaw(125000));
+        QVERIFY(tb.FieldByName("Vip").AsBoolean());
+        QCOMPARE(tb.FieldByName("Dt").AsDateTime(), QDateTime(QDate(2025, 1, 2), QTime(10, 0)));
+        tb.Last();
+        QCOMPARE(tb.FieldByName("Bal").AsCurrency(), Currency::fromRaw(1000001));
+
+        TQuery q(&t.db, "qrCnt");
+        q.SetSQL("SELECT Count(*) AS Cnt, Sum(Prc) AS Am, Max(DvcNm) AS Nm FROM Dvc");
+        q.Open();
+        QCOMPARE(q.FieldByName("Cnt").DataType(), ftInteger);
+        QCOMPARE(q.FieldByName("Am").DataType(), ftFloat);
+        QCOMPARE(q.FieldByName("Nm").DataType(), ftString);
+        QCOMPARE(q.FieldByName("Cnt").AsInteger(), 3);
+    }
+
+    void tableEditPostedAndSeenByAnotherConnection()
+    {
+        TestDb t;
+        auto other = t.second();
+        TTable mine(&t.db, "Clnt", "tbClnt");
+        TTable theirs(other.get(), "Clnt", "tbClnt");
+        mine.Open();
+        theirs.Open();
+        QVERIFY(mine.Locate("ClntNm", "петров иван", loCaseInsensitive));
+        mine.Edit();
+        mine.FieldByName("Bal").AsCurrency() = Currency::fromRaw(99999);
+        mine.FieldByName("Dt").AsDateTime() = QDateTime(QDate(2025, 6, 7), QTime(8, 9, 10));
+        mine.Post();
+        QCOMPARE(db::scalar(t.db, "SELECT Dt FROM Clnt WHERE ClntID = 2").toString(), QStringLiteral("2025-06-07 08:09:10"));
+        QCOMPARE(db::scalar(t.db, "SELECT Bal FROM Clnt WHERE ClntID = 2").toDouble(), 9.9999);
+
+        theirs.SetRecNo(3);
+        const int theirRow = theirs.FieldByName("ClntID").AsInteger();
+        theirs.Refresh();
+        QCOMPARE(theirs.FieldByName("ClntID").AsInteger(), theirRow);  // refresh keeps the row
+        QVERIFY(theirs.Locate("ClntID", 2));
+        QCOMPARE(theirs.FieldByName("Bal").AsCurrency(), Currency::fromRaw(99999));
+
+        // Their insert appears here after a refresh, with the key the table gave it.
+        theirs.Append();
+        theirs.FieldByName("ClntNm").AsString() = "Сидоров";
+        theirs.Post();
+        const int newKey = theirs.FieldByName("ClntID").AsInteger();
+        QVERIFY(newKey > 3);
+        QCOMPARE(theirs.FieldByName("Vip").AsBoolean(), false);  // the table's default re-read
+        QVERIFY(!theirs.FieldByName("Vip").IsNull());
+        mine.Refresh();
+        QVERIFY(mine.Locate("ClntID", newKey));
+        mine.Delete();
+        QCOMPARE(db::scalar(*other, "SELECT count(*) FROM Clnt").toInt(), 3);
+    }
+
+    void updateWritesOnlyChangedColumns()
+    {
+        TestDb t;
+        auto other = t.second();
+        TTable mine(&t.db, "Clnt");
+        mine.Open();
+        // Another session changes the balance meanwhile; my change of the name keeps it.
+        other->exec("UPDATE Clnt SET Bal = 7 WHERE ClntID = 1");
+        mine.Edit();
+        mine.FieldByName("ClntNm").AsString() = "Иванов П.";
+        mine.Post();
+        QCOMPARE(db::scalar(t.db, "SELECT Bal FROM Clnt WHERE ClntID = 1").toDouble(), 7.0);
+        QCOMPARE(mine.FieldByName("Bal").AsCurrency(), Currency::fromInt(7));  // re-read
+    }
+
+    void queryWithUpdateObjectShowsKeyAndJoinedNamesAtOnce()
+    {
+        TestDb t;
+        TUpdateSQL us;
+        us.InsertSQL = QStringList{"INSERT INTO Dvc (Dt, N, Clnt, DvcNm) VALUES (:Dt, :N, :NEW_Clnt, :DvcNm)"};
+        us.ModifySQL = QStringList{"UPDATE Dvc SET N = :N, Clnt = :Clnt, DvcNm = :DvcNm WHERE DvcID = :OLD_DvcID"};
+        us.DeleteSQL = QStringList{"DELETE FROM Dvc WHERE DvcID = :OLD_DvcID"};
+        us.RefreshSQL = QStringList{"SELECT Dvc.*, Clnt.ClntNm, DvcSts.StsNm FROM (Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt)",
+                                    " LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts WHERE DvcID = :NEW_DvcID"};
+        TQuery qr(&t.db, "qrDvc");
+        qr.SQL = QStringList{"SELECT Dvc.*, Clnt.ClntNm, DvcSts.StsNm FROM (Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt)",
+                             " LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts"};
+        qr.UpdateObject = &us;
+        qr.Open();
+        QCOMPARE(qr.RecordCount(), 3);
+        QCOMPARE(qr.keyFieldNames(), QStringList{"DvcID"});
+        qr.Append();
+        qr.FieldByName("Dt").AsDateTime() = QDateTime(QDate(2025, 12, 1), QTime(12, 0));
+        qr.FieldByName("Clnt").AsInteger() = 3;
+        qr.FieldByName("DvcNm").AsString() = "Принтер";
+        qr.Post();
+        const int key = qr.FieldByName("DvcID").AsInteger();
+        QCOMPARE(key, int(db::scalar(t.db, "SELECT max(DvcID) FROM Dvc").toInt()));
+        QCOMPARE(qr.FieldByName("ClntNm").AsString(), QStringLiteral("ООО Ромашка"));
+        QCOMPARE(qr.FieldByName("StsNm").IsNull(), true);
+        QCOMPARE(qr.FieldByName("LSts").AsInteger(), 0);  // the column default, re-read
+
+        qr.Edit();
+        qr.FieldByName("Clnt").AsInteger() = 1;
+        qr.Post();
+        QCOMPARE(qr.FieldByName("ClntNm").AsString(), QStringLiteral("Иванов Пётр"));
+        QCOMPARE(db::scalar(t.db, QStringLiteral("SELECT Clnt FROM Dvc WHERE DvcID = %1").arg(key)).toInt(), 1);
+
+        qr.Delete();
+        QCOMPARE(db::scalar(t.db, QStringLiteral("SELECT count(*) FROM Dvc WHERE DvcID = %1").arg(key)).toInt(), 0);
+    }
+
+    void insertListOfTwoStatementsIsRefusedBeforeAnythingIsSent()
+    {
+        TestDb t;
+        TUpdateSQL us;
+        us.InsertSQL = QStringList{"INSERT INTO Dvc (DvcNm) VALUES (:DvcNm);", "INSERT INTO Dvc (DvcNm) VALUES ('second')"};
+        bool before = false;
+        us.BeforeInsertSQL = [&](TQuery&) { before = true; };
+        TQuery qr(&t.db, "qrDvc");
+        qr.SetSQL("SELECT * FROM Dvc");
+        qr.UpdateObject = &us;
+        qr.Open();
+        qr.Append();
+        qr.FieldByName("DvcNm").AsString() = "x";
+        try {
+            qr.Post();
+            QFAIL("the post must fail");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Insert multi statement not supported with work on MS SQL server over ADO."));
+        }
+        QVERIFY(!before);
+        QCOMPARE(qr.State(), dsInsert);
+        QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Dvc").toInt(), 3);
+    }
+
+    void namedAndBracketedParameters()
+    {
+        TestDb t;
+        TQuery q(&t.db, "qrAvl");
+        q.SetSQL("SELECT * FROM Dvc WHERE (Clnt = [pClnt] OR [pClnt] IS NULL) AND DvcNm LIKE :pNm ORDER BY DvcID");
+        QCOMPARE(q.Params().Count(), 1);  // [pClnt] is a name in brackets until it is made a parameter
+        q.FindOrAddParam("[pClnt]").Value = 1;
+        QCOMPARE(q.Params().Count(), 2);
+        q.ParamByName("pNm").Value = "%";
+        q.Open();
+        QCOMPARE(q.RecordCount(), 2);
+        q.Close();
+        q.ParamByName("[pClnt]").Clear();
+        q.Open();
+        QCOMPARE(q.RecordCount(), 3);
+        // A statement line replaced at run time keeps the values of the parameters.
+        q.Close();
+        q.SQL[0] = "SELECT * FROM Dvc WHERE DvcNm LIKE :pNm AND Clnt = :pClnt";
+        q.ParamByName("pClnt").Value = 2;
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName("DvcNm").AsString(), QStringLiteral("Ноутбук"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ParamByName("pMissing"));
+    }
+
+    void execSql()
+    {
+        TestDb t;
+        TQuery upd(&t.db, "qrDvcLStsUpd");
+        upd.SetSQL("UPDATE Dvc SET LSts = :pLSts WHERE DvcID = :pDvcID;");
+        upd.ParamByName("pLSts").Value = 6;
+        upd.ParamByName("pDvcID").Value = 3;
+        upd.ExecSQL();
+        QCOMPARE(db::scalar(t.db, "SELECT LSts FROM Dvc WHERE DvcID = 3").toInt(), 6);
+    }
+
+    void readOnlyQueryRefusesChanges()
+    {
+        TestDb t;
+        TReadOnlyQuery q(&t.db, "qrRO");
+        q.SetSQL("SELECT * FROM Clnt");
+        q.Open();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Edit());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Append());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Delete());
+        QCOMPARE(q.State(), dsBrowse);
+    }
+
+    void plainQueryWritesItsTableByKey()
+    {
+        TestDb t;
+        TQuery q(&t.db, "qrDvcStsHst");
+        q.SetSQL("select * from DvcStsHst where Dvc=:DvcID");
+        q.ParamByName("DvcID").Value = 2;
+        q.Open();
+        QCOMPARE(q.RecordCount(), 2);
+        q.Append();
+        q.FieldByName("Dvc").AsInteger() = 2;
+        q.FieldByName("Sts").AsInteger() = 6;
+        q.Post();
+        QVERIFY(q.FieldByName("DvcStsID").AsInteger() > 3);
+        QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM DvcStsHst WHERE Dvc = 2").toInt(), 3);
+    }
+
+    void failedPostOfAPlainDatasetRaisesAndKeepsTheRow()
+    {
+        TestDb t;
+        TTable tb(&t.db, "Clnt");
+        tb.Open();
+        tb.Append();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, tb.Post());  // ClntNm NOT NULL
+        QCOMPARE(tb.State(), dsInsert);
+        QVERIFY(!tb.PostFailed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlDataSets)
+#include "tst_sqldatasets.moc"

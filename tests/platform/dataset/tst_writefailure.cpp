@@ -1,0 +1,127 @@
+// THZQuery and THZTable report a failed write themselves: the message once, the change undone,
+// no After event, nothing raised; callers learn it through PostFailed and the helpers.
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/hzdataset.h"
+#include "platform/dataset/prompter.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+class TestWriteFailure : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedPostIsReportedCancelledAndRefreshed()
+    {
+        TestDb t;
+        THZTable tb(&t.db, "Clnt", "tbClnt");
+        tb.Open();
+        int hidden = 0, afterPost = 0;
+        DataSetHooks::SetHideBusyWindow([&] { ++hidden; });
+        tb.AfterPost = [&](TDataSet&) { ++afterPost; };
+        ScopedPromptAnswerer answers(mrOk);
+
+        // Another session changes a row meanwhile; the refresh after the failure shows it.
+        t.second()->exec("UPDATE Clnt SET Bal = 55 WHERE ClntID = 1");
+        tb.Edit();
+        tb.FieldByName("ClntNm").Clear();  // NOT NULL
+        tb.Post();  // nothing raised
+        QVERIFY(tb.PostFailed());
+        QCOMPARE(tb.State(), dsBrowse);
+        QCOMPARE(tb.FieldByName("ClntNm").AsString(), QStringLiteral("Иванов Пётр"));
+        QCOMPARE(tb.FieldByName("Bal").AsCurrency(), Currency::fromInt(55));
+        QCOMPARE(afterPost, 0);
+        QCOMPARE(hidden, 1);
+        QCOMPARE(answers.prompts().size(), 1);
+        const TPrompt p = answers.prompts().first();
+        QCOMPARE(p.type, mtWarning);
+        QCOMPARE(p.buttons, mbOK);
+        QVERIFY2(p.text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rtbClnt: ")), qPrintable(p.text));
+        QVERIFY2(p.text.contains(QLatin1String("NOT NULL")), qPrintable(p.text));
+        QCOMPARE(tb.LastWriteError(), p.text.section(QStringLiteral("tbClnt: "), 1));
+
+        // A failed insert leaves no row and no half-filled key.
+        tb.Append();
+        tb.Post();
+        QVERIFY(tb.PostFailed());
+        QCOMPARE(tb.RecordCount(), 3);
+        QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Clnt").toInt(), 3);
+        DataSetHooks::SetHideBusyWindow(nullptr);
+    }
+
+    void failedDeleteIsReportedAndTheDataSetReopened()
+    {
+        TestDb t;
+        THZQuery qr(&t.db, "qrDvc");
+        qr.SetSQL("SELECT * FROM Dvc ORDER BY DvcID");
+        qr.Open();
+        int afterDelete = 0, opens = 0;
+        qr.AfterDelete = [&](TDataSet&) { ++afterDelete; };
+        qr.AfterOpen = [&](TDataSet&) { ++opens; };
+        ScopedPromptAnswerer answers(mrOk);
+        qr.Delete();  // status rows refer to the repair: the foreign key refuses
+        QVERIFY(qr.DeleteFailed());
+        QCOMPARE(afterDelete, 0);
+        QCOMPARE(opens, 1);
+        QCOMPARE(qr.RecordCount(), 3);
+        QCOMPARE(answers.prompts().size(), 1);
+        QVERIFY(answers.prompts().first().text.contains(QLatin1String("qrDvc: ")));
+        // A delete that works still runs its After event.
+        qr.Last();
+        qr.Delete();
+        QVERIFY(!qr.DeleteFailed());
+        QCOMPARE(afterDelete, 1);
+        QCOMPARE(qr.RecordCount(), 2);
+    }
+
+    void silentAbortIsNotReported()
+    {
+        TestDb t;
+        THZTable tb(&t.db, "Clnt", "tbClnt");
+        tb.Open();
+        tb.BeforePost = [](TDataSet&) { Abort(); };
+        ScopedPromptAnswerer answers(mrOk);
+        tb.Edit();
+        tb.FieldByName("ClntNm").AsString() = "x";
+        QVERIFY_THROWS_EXCEPTION(EAbort, tb.Post());
+        QVERIFY(answers.prompts().isEmpty());
+        QCOMPARE(tb.State(), dsEdit);
+    }
+
+    void helpersLearnTheReportedFailure()
+    {
+        TestDb t;
+        THZTable dvc(&t.db, "Dvc", "tbDvc");
+        dvc.Open();
+        ScopedPromptAnswerer answers(mrYes);
+        // A master whose save fails does not count as saved.
+        dvc.Append();
+        dvc.FieldByName("Clnt").AsInteger() = 999;  // no such client: the foreign key refuses
+        QVERIFY(!CheckMasterSaved(dvc, "Save?", false, "Add first"));
+        QCOMPARE(dvc.State(), dsBrowse);
+        dvc.Append();
+        dvc.FieldByName("Clnt").AsInteger() = 999;
+        QVERIFY_THROWS_EXCEPTION(EAbort, CheckMasterSaved(dvc, "Save?", true, "Add first"));
+
+        dvc.Append();
+        dvc.FieldByName("Clnt").AsInteger() = 999;
+        TPostResult result;
+        QVERIFY(!PostIfEditingEx(dvc, &result));
+        QCOMPARE(result.exceptionClass, QStringLiteral("EDatabaseError"));
+        QVERIFY(result.message.contains(QLatin1String("FOREIGN KEY")));
+
+        dvc.Append();
+        dvc.FieldByName("Clnt").AsInteger() = 1;
+        QVERIFY(PostIfEditingEx(dvc, &result));
+        QVERIFY(result.exceptionClass.isEmpty());
+        QVERIFY(PostIfEditingEx(dvc, &result));  // browse: nothing to post
+        RefreshIfActive(dvc);
+        TTable closed(&t.db, "Dvc");
+        RefreshIfActive(closed);
+        PostIfEditing(closed);
+        QVERIFY(!closed.Active());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWriteFailure)
+#include "tst_writefailure.moc"
