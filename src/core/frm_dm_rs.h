@@ -14,3 +14,8 @@ VLBRK_RESOURCESTRING(frm_dm, rs040, "Заявка")
 VLBRK_RESOURCESTRING(frm_dm, rs041, "Сделано на месте")
 VLBRK_RESOURCESTRING(frm_dm, rs066, "дней")
 VLBRK_RESOURCESTRING(frm_dm, rs067, "мес.")
+
+// Connection checks.
+VLBRK_RESOURCESTRING(frm_dm, rs030, "Error connecting to database.")
+VLBRK_RESOURCESTRING(frm_dm, rs031, "Invalid database version.")
+VLBRK_RESOURCESTRING(frm_dm, rs050, "БД недоступна для записи. Проверьте права доступа на папку программы и файлы в ней.")

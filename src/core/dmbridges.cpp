@@ -1,0 +1,11 @@
+#include "dmbridges.h"
+
+namespace {
+IMainWindowBridge* g_main = nullptr;
+IReportBridge* g_report = nullptr;
+}
+
+IMainWindowBridge* MainWindowBridge() { return g_main; }
+void SetMainWindowBridge(IMainWindowBridge* bridge) { g_main = bridge; }
+IReportBridge* ReportBridge() { return g_report; }
+void SetReportBridge(IReportBridge* bridge) { g_report = bridge; }

@@ -1,0 +1,99 @@
+#pragma once
+// The data module: the one database connection of the program and its shared datasets with
+// the business rules in their events. Its implementation lives in files by concern:
+//   frm_dm.cpp            connection, opening order, version and write checks, users
+//   frm_dm_settings.cpp   the program settings in Cfg
+//   frm_dm_queryhelpers.cpp  query parameters, stored list filters, small lookups
+//   frm_dm_repairs.cpp    the repair record rules (qrDvc)
+//   frm_dm_statuses.cpp   statuses and the status history
+#include "platform/dataset/hzdataset.h"
+#include "platform/dataset/memdataset.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/table.h"
+#include "platform/dataset/updatesql.h"
+#include "platform/db/database.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+using TProgressProc = std::function<void(const QString& text)>;
+
+class TDM {
+public:
+    TDM();   // DataModuleCreate
+    ~TDM();  // DataModuleDestroy
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    db::Database DB;
+
+    // ---- connection (frm_dm.cpp)
+    void ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusive);
+    void DisconnectDB();
+    void DBAfterConnect();
+    void CheckDBWritable();
+    int ConnectedSessionCount();
+    int GetUsrID(const QString& name);
+    QVariant GetUsrSubDiv(int userKey);
+
+    // Set after connecting.
+    bool DBReadOnly = false;
+    int RepairCount = 0;
+    QString DBID;
+    double CurRate = 1.0;
+
+    // ---- settings (frm_dm_settings.cpp)
+    void LoadCfgFromDB(bool reopen);
+    void SaveCfgToDB();
+    QString GetNewDocN();
+
+    // ---- datasets opened by ConnectDB, in its order
+    THZTable tbCfg{&DB, QStringLiteral("Cfg"), QStringLiteral("tbCfg")};
+    THZTable tbDestPay{&DB, QStringLiteral("DestPay"), QStringLiteral("tbDestPay")};
+    TReadOnlyQuery qrDBInfo{&DB, QStringLiteral("qrDBInfo")};
+    THZTable tbUsr{&DB, QStringLiteral("Usr"), QStringLiteral("tbUsr")};
+    THZTable tbUsrSthPrm{&DB, QStringLiteral("UsrSthPrm"), QStringLiteral("tbUsrSthPrm")};
+    THZTable tbCmpl{&DB, QStringLiteral("Cmpl"), QStringLiteral("tbCmpl")};
+    THZTable tbClnt{&DB, QStringLiteral("Clnt"), QStringLiteral("tbClnt")};
+    THZTable tbSelf{&DB, QStringLiteral("SubDiv"), QStringLiteral("tbSelf")};
+    THZTable tbUnt{&DB, QStringLiteral("Unt"), QStringLiteral("tbUnt")};
+    THZTable tbWrntUnt{&DB, QStringLiteral("WrntUnt"), QStringLiteral("tbWrntUnt")};
+    THZTable tbTMC{&DB, QStringLiteral("TMC"), QStringLiteral("tbTMC")};
+    THZTable tbWrk{&DB, QStringLiteral("Wrk"), QStringLiteral("tbWrk")};
+    THZTable tbBrnd{&DB, QStringLiteral("Brnd"), QStringLiteral("tbBrnd")};
+    THZTable tbDmg{&DB, QStringLiteral("Dmg"), QStringLiteral("tbDmg")};
+    THZQuery qrNts{&DB, QStringLiteral("qrNts")};
+    THZTable tbSth{&DB, QStringLiteral("Sth"), QStringLiteral("tbSth")};
+    THZTable tbSNBLst{&DB, QStringLiteral("SNBLst"), QStringLiteral("tbSNBLst")};
+    THZTable tbSthWithUsrPrm{&DB, QStringLiteral("Sth"), QStringLiteral("tbSthWithUsrPrm")};
+    THZTable tbADt{&DB, QStringLiteral("ADt"), QStringLiteral("tbADt")};
+    THZTable tbLbl{&DB, QStringLiteral("Lbl"), QStringLiteral("tbLbl")};
+    THZQuery qrMdlDoc{&DB, QStringLiteral("qrMdlDoc")};
+    THZTable tbDvcTp{&DB, QStringLiteral("DvcTp"), QStringLiteral("tbDvcTp")};
+    THZQuery tbDvcSts{&DB, QStringLiteral("tbDvcSts")};  // its statement is set by SetDvcStsStatement
+    THZTable tbCmptb{&DB, QStringLiteral("Cmptb"), QStringLiteral("tbCmptb")};
+    THZQuery qrDvc{&DB, QStringLiteral("qrDvc")};
+    TUpdateSQL usDvc;
+    THZQuery qrOrd{&DB, QStringLiteral("qrOrd")};
+    THZTable tbDvcOrd{&DB, QStringLiteral("DvcOrd"), QStringLiteral("tbDvcOrd")};
+
+    // ---- other datasets
+    TReadOnlyQuery qrLastCurRate{&DB, QStringLiteral("qrLastCurRate")};
+    TMemDataSet bdsShopBsk{QStringLiteral("bdsShopBsk")};
+    TMemDataSet bdsExtFltrCfg{QStringLiteral("bdsExtFltrCfg")};
+    TMemDataSet bdsFRUnt{QStringLiteral("bdsFRUnt")};
+    TMemDataSet tbLoadTMC{QStringLiteral("tbLoadTMC")};
+
+    // The number the write test stores (0..99); tests replace it.
+    std::function<int()> DrawROChk;
+
+    bool Destroying = false;
+
+private:
+    void OpenShared(const TProgressProc& progress);
+    void CreateShopBasket();
+};
+
+// The data module of the program; null before it is created and after it is freed.
+extern TDM* DM;

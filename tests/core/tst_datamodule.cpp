@@ -1,0 +1,110 @@
+// The data module's frame: connecting opens the shared tables in order, the version and write
+// checks stop a wrong database, and the small user lookups.
+#include "core/databasefile.h"
+#include "core/frm_dm.h"
+#include "core/gunit.h"
+#include "core/halt.h"
+#include "core/schema.h"
+#include "platform/clock.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScopedPromptAnswerer* m_answers = nullptr;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        InitGunit(m_dir->path(), m_dir->filePath(QStringLiteral("config")));
+        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
+        m_answers = new ScopedPromptAnswerer(mrOk);
+        HaltHooks::setHandler([](const QString&, int) {});
+    }
+    void cleanup()
+    {
+        HaltHooks::setHandler({});
+        delete m_answers;
+    }
+
+    void connectOpensTheSharedTablesInOrder()
+    {
+        TDM dm;
+        QStringList progress;
+        dm.ConnectDB([&](const QString& text) { progress << text; }, false, false);
+        QVERIFY(dm.tbCfg.Active());
+        QVERIFY(dm.tbUsr.Active());
+        QVERIFY(dm.tbDvcOrd.Active());
+        QCOMPARE(progress.first(), QStringLiteral("Opening table <Cfg>..."));
+        QVERIFY(progress.contains(QStringLiteral("Opening table <Usr>...")));
+        QCOMPARE(progress.last(), QStringLiteral("Opening table <Ord>..."));
+        QVERIFY(!dm.DBID.isEmpty());
+        QCOMPARE(dm.CurRate, 1.0);
+        QCOMPARE(dm.RepairCount, 0);
+        QVERIFY(dm.GetUsrID(QStringLiteral("Admin")) > 0);
+        QCOMPARE(dm.GetUsrID(QStringLiteral("admin")), 0);  // exact match only
+        QCOMPARE(dm.GetUsrID(QStringLiteral("Nobody")), 0);
+        QCOMPARE(dm.GetUsrSubDiv(12345).toInt(), 0);
+        QCOMPARE(dm.ConnectedSessionCount(), 1);
+        dm.DisconnectDB();
+        QVERIFY(!dm.tbCfg.Active());
+    }
+
+    void wrongVersionStopsBeforeAnyTable()
+    {
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral("UPDATE DBInfo SET DBVer = '20251114'"));
+        }
+        TDM dm;
+        try {
+            dm.ConnectDB({}, false, false);
+            QFAIL("connected to a database of another version");
+        } catch (const EHalt& halt) {
+            QCOMPARE(halt.message(), QStringLiteral("Invalid database version."));
+            QVERIFY(halt.exitCode != 0);
+        }
+        QVERIFY(!dm.tbCfg.Active());
+        QCOMPARE(m_answers->prompts().size(), 1);
+        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+    }
+
+    void writeTestNeverStoresTheSameNumber()
+    {
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral("UPDATE DBInfo SET ROChk = 42"));
+        }
+        TDM dm;
+        dm.DrawROChk = [] { return 42; };
+        dm.ConnectDB({}, false, false);
+        QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT ROChk FROM DBInfo")).toInt(), 43);
+        QVERIFY(!dm.DBReadOnly);
+    }
+
+    void settingsAreLoadedAndSaved()
+    {
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        QCOMPARE(SharedSettings().text(), QString());
+        SharedSettings().writeString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("[YY]/[N]"));
+        SharedSettings().writeString(QStringLiteral("Прочее"), QStringLiteral("Ключ"), QStringLiteral("Значение"));
+        dm.SaveCfgToDB();
+        const QString saved = SharedSettings().text();
+        SharedSettings().clear();
+        dm.LoadCfgFromDB(true);
+        QCOMPARE(SharedSettings().text(), saved);
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 5, 1), QTime(10, 0)));
+        QCOMPARE(dm.GetNewDocN(), QStringLiteral("25/0001"));
+        QCOMPARE(dm.GetNewDocN(), QStringLiteral("25/0002"));
+        SetCurrentDateTimeForTests({});
+    }
+};
+
+QTEST_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
