@@ -1,0 +1,926 @@
+#include "controls/wudlodbgrid.h"
+
+#include "platform/dataset/prompter.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScopeGuard>
+
+// ---------------------------------------------------------------- columns
+
+void TwudloColumn::changed(bool layout) { m_owner->changed(layout); }
+void TwudloColumn::SetFieldName(const QString& name) { m_fieldName = name; changed(true); }
+void TwudloColumn::SetTitle(const QString& title) { m_title = title; changed(false); }
+void TwudloColumn::SetWidth(int width) { m_width = width; changed(false); }
+void TwudloColumn::SetVisible(bool visible) { m_visible = visible; changed(false); }
+void TwudloColumn::SetAlignment(Qt::Alignment alignment) { m_alignment = alignment; changed(false); }
+void TwudloColumn::SetTitleImageIndex(int index) { m_titleImageIndex = index; changed(false); }
+void TwudloColumn::SetSortMarker(TSortMarker marker) { m_sortMarker = marker; changed(false); }
+void TwudloColumn::SetSortPosition(int position) { m_sortPosition = position; changed(false); }
+int TwudloColumn::Index() const { return m_owner->IndexOf(this); }
+
+TField* TwudloColumn::Field() const
+{
+    TDataSet* ds = m_owner->Grid()->DataSet();
+    return ds ? ds->FindField(m_fieldName) : nullptr;
+}
+
+QString TwudloColumn::DisplayTitle() const
+{
+    if (!m_title.isEmpty())
+        return m_title;
+    TField* f = Field();
+    return f ? f->DisplayName() : m_fieldName;
+}
+
+TwudloColumn& TwudloDBGridColumns::Add()
+{
+    m_items.push_back(std::unique_ptr<TwudloColumn>(new TwudloColumn(this)));
+    changed(true);
+    return *m_items.back();
+}
+
+TwudloColumn& TwudloDBGridColumns::Add(const QString& fieldName, const QString& title, int width)
+{
+    ++m_updating;
+    TwudloColumn& c = Add();
+    c.m_fieldName = fieldName;
+    c.m_title = title;
+    c.m_width = width;
+    --m_updating;
+    changed(true);
+    return c;
+}
+
+void TwudloDBGridColumns::Clear()
+{
+    m_items.clear();
+    m_default = true;
+    changed(true);
+}
+
+void TwudloDBGridColumns::Move(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= Count() || to >= Count())
+        return;
+    auto item = std::move(m_items[size_t(from)]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(item));
+    changed(true);
+}
+
+void TwudloDBGridColumns::Assign(const TwudloDBGridColumns& other)
+{
+    if (&other == this)
+        return;
+    ++m_updating;
+    m_items.clear();
+    for (const auto& src : other.m_items) {
+        auto c = std::unique_ptr<TwudloColumn>(new TwudloColumn(this));
+        *c = *src;
+        c->m_owner = this;
+        m_items.push_back(std::move(c));
+    }
+    --m_updating;
+    m_default = other.m_default && other.m_items.empty();
+    changed(true);
+}
+
+int TwudloDBGridColumns::IndexOf(const TwudloColumn* column) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[size_t(i)].get() == column)
+            return i;
+    return -1;
+}
+
+TwudloColumn* TwudloDBGridColumns::ColumnByFieldName(const QString& fieldName) const
+{
+    for (const auto& c : m_items)
+        if (c->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+void TwudloDBGridColumns::changed(bool layout)
+{
+    if (m_updating)
+        return;
+    if (layout && !m_items.empty())
+        m_default = false;
+    if (m_grid)
+        m_grid->columnsChanged(layout);
+}
+
+// ---------------------------------------------------------------- model
+
+TwudloGridModel::TwudloGridModel(TDataSource& source, TCustomWudloDBGrid* grid) : TDataSetModel(source, grid), m_grid(grid)
+{
+}
+
+QVariant TwudloGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::TextAlignmentRole) {
+        if (TwudloColumn* c = m_grid->columnAt(index.column()); c && c->Alignment())
+            return QVariant::fromValue(c->Alignment() | Qt::AlignVCenter);
+    }
+    return TDataSetModel::data(index, role);
+}
+
+QVariant TwudloGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    TwudloColumn* c = m_grid->columnAt(section);
+    switch (role) {
+    case Qt::DisplayRole:
+        return c ? c->DisplayTitle() : TDataSetModel::headerData(section, orientation, role);
+    case Qt::DecorationRole:
+        if (c && c->TitleImageIndex() >= 0 && c->TitleImageIndex() < m_grid->TitleImages.size())
+            return m_grid->TitleImages.at(c->TitleImageIndex());
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignCenter);
+    default:
+        return TDataSetModel::headerData(section, orientation, role);
+    }
+}
+
+Qt::ItemFlags TwudloGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = TDataSetModel::flags(index);
+    TwudloColumn* c = m_grid->columnAt(index.column());
+    if ((c && c->ReadOnly()) || m_grid->ReadOnly() || !m_grid->Options().testFlag(dgEditing))
+        f &= ~Qt::ItemIsEditable;
+    return f;
+}
+
+// ---------------------------------------------------------------- delegate
+
+class TwudloGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TwudloGridDelegate(TCustomWudloDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            m_grid->editorCreated(editor);
+        return editor;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        m_grid->paintCell(painter, option, index);
+    }
+
+    void basePaint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    TCustomWudloDBGrid* m_grid;
+};
+
+// ---------------------------------------------------------------- headers
+
+TwudloGridHeader::TwudloGridHeader(TCustomWudloDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+{
+    setSectionsClickable(true);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+void TwudloGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    TwudloColumn* c = m_grid->columnAt(logicalIndex);
+    if (!c || c->SortMarker() == smNone)
+        return;
+    // The marker: a small triangle at the right edge, the sort position beside it.
+    const QString number = m_grid->SortMarkerText(c->Index());
+    const QColor color = m_grid->TitleButtons ? palette().color(QPalette::ButtonText) : palette().color(QPalette::Mid);
+    const int size = 7;
+    const QFontMetrics fm(font());
+    const int numberWidth = number.isEmpty() ? 0 : fm.horizontalAdvance(number) + 2;
+    const int right = rect.right() - 4;
+    const int cy = rect.center().y();
+    const int left = right - size - numberWidth;
+    QPainterPath path;
+    if (c->SortMarker() == smUp) {
+        path.moveTo(left, cy + size / 2);
+        path.lineTo(left + size, cy + size / 2);
+        path.lineTo(left + size / 2.0, cy - size / 2);
+    } else {
+        path.moveTo(left, cy - size / 2);
+        path.lineTo(left + size, cy - size / 2);
+        path.lineTo(left + size / 2.0, cy + size / 2);
+    }
+    path.closeSubpath();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(path, color);
+    if (!number.isEmpty()) {
+        painter->setPen(color);
+        painter->drawText(QRect(left + size + 2, rect.top(), numberWidth, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                          number);
+    }
+    painter->restore();
+}
+
+TwudloGridIndicator::TwudloGridIndicator(TCustomWudloDBGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setFixedWidth(14);
+}
+
+void TwudloGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    TDataSet* ds = m_grid->DataSet();
+    if (!ds || !ds->Active())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor color = palette().color(QPalette::ButtonText);
+    const QPoint c = rect.center();
+    if (m_grid->indicatorTicks()) {
+        if (m_grid->rowPaintedSelected(logicalIndex, false)) {
+            painter->setPen(QPen(color, 2));
+            painter->drawPolyline(QPolygon({QPoint(c.x() - 4, c.y()), QPoint(c.x() - 1, c.y() + 3), QPoint(c.x() + 4, c.y() - 3)}));
+        }
+    } else if (logicalIndex == ds->CurrentRow()) {
+        painter->setPen(color);
+        if (ds->State() == dsEdit) {
+            painter->drawText(rect, Qt::AlignCenter, QStringLiteral("I"));
+        } else if (ds->State() == dsInsert) {
+            painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
+        } else {
+            QPainterPath arrow;
+            arrow.moveTo(c.x() - 2, c.y() - 4);
+            arrow.lineTo(c.x() + 3, c.y());
+            arrow.lineTo(c.x() - 2, c.y() + 4);
+            arrow.closeSubpath();
+            painter->fillPath(arrow, color);
+        }
+    }
+    painter->restore();
+}
+
+// ---------------------------------------------------------------- grid
+
+TCustomWudloDBGrid::TCustomWudloDBGrid(QWidget* parent) : QTableView(parent)
+{
+    setItemDelegate(new TwudloGridDelegate(this));
+    auto* header = new TwudloGridHeader(this);
+    setHorizontalHeader(header);
+    setVerticalHeader(new TwudloGridIndicator(this));
+    // Uniform rows: never sized to their contents.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setWordWrap(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(header, &QHeaderView::sectionMoved, this, &TCustomWudloDBGrid::onSectionMoved);
+    connect(header, &QHeaderView::sectionResized, this, &TCustomWudloDBGrid::onSectionResized);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (TwudloColumn* c = columnAt(section); c && OnTitleClick)
+            guarded([&] { OnTitleClick(*this, *c); });
+    });
+    m_options = TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines | dgRowLines |
+                               dgTabs | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);
+    applyOptions();
+}
+
+TCustomWudloDBGrid::~TCustomWudloDBGrid()
+{
+    m_columns.m_grid = nullptr;
+    setModel(nullptr);
+}
+
+void TCustomWudloDBGrid::SetDataSource(TDataSource* source)
+{
+    if (source == m_dataSource)
+        return;
+    m_dataSource = source;
+    std::unique_ptr<TwudloGridModel> old = std::move(m_model);
+    QItemSelectionModel* oldSelection = selectionModel();
+    if (source) {
+        m_model = std::make_unique<TwudloGridModel>(*source, this);
+        m_model->setParent(nullptr);  // owned here
+        setModel(m_model.get());
+        // After setModel: the headers take a reset first, then the columns get their widths.
+        connect(m_model.get(), &TDataSetModel::currentRowChanged, this, &TCustomWudloDBGrid::syncCurrentFromDataSet);
+        connect(m_model.get(), &QAbstractItemModel::modelReset, this, &TCustomWudloDBGrid::modelWasReset);
+        connect(m_model.get(), &TDataSetModel::stateChanged, this, [this] {
+            // a new row becomes current without a scroll event
+            if (TDataSet* ds = DataSet(); ds && ds->Active())
+                syncCurrentFromDataSet(ds->CurrentRow());
+            viewport()->update();
+            verticalHeader()->viewport()->update();
+        });
+    } else {
+        setModel(nullptr);
+    }
+    delete oldSelection;
+    old.reset();
+    relayoutColumns();
+}
+
+void TCustomWudloDBGrid::SetOptions(TDBGridOptions options)
+{
+    m_options = options;
+    applyOptions();
+}
+
+void TCustomWudloDBGrid::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    applyOptions();
+}
+
+void TCustomWudloDBGrid::applyOptions()
+{
+    horizontalHeader()->setVisible(m_options.testFlag(dgTitles));
+    verticalHeader()->setVisible(m_options.testFlag(dgIndicator));
+    horizontalHeader()->setSectionResizeMode(m_options.testFlag(dgColumnResize) ? QHeaderView::Interactive
+                                                                                 : QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(m_options.testFlag(dgColumnMove));
+    horizontalHeader()->setHighlightSections(m_options.testFlag(dgHeaderHotTracking));
+    setShowGrid(m_options.testFlag(dgColLines) || m_options.testFlag(dgRowLines));
+    setTabKeyNavigation(m_options.testFlag(dgTabs));
+    setSelectionBehavior(m_options.testFlag(dgRowSelect) ? SelectRows : SelectItems);
+    const bool editing = m_options.testFlag(dgEditing) && !m_options.testFlag(dgRowSelect) && !m_readOnly;
+    setEditTriggers(editing ? EditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked)
+                            : NoEditTriggers);
+    viewport()->update();
+}
+
+TwudloColumn* TCustomWudloDBGrid::columnAt(int viewColumn) const
+{
+    if (viewColumn < 0 || viewColumn >= int(m_viewToColumn.size()))
+        return nullptr;
+    const int c = m_viewToColumn[size_t(viewColumn)];
+    return c >= 0 && c < m_columns.Count() ? &m_columns[c] : nullptr;
+}
+
+int TCustomWudloDBGrid::viewColumnOf(const TwudloColumn& column) const
+{
+    const int c = m_columns.IndexOf(&column);
+    for (size_t i = 0; i < m_viewToColumn.size(); ++i)
+        if (m_viewToColumn[i] == c)
+            return int(i);
+    return -1;
+}
+
+QString TCustomWudloDBGrid::SortMarkerText(int columnIndex) const
+{
+    if (columnIndex < 0 || columnIndex >= m_columns.Count() || m_columns[columnIndex].SortMarker() == smNone)
+        return {};
+    int sorted = 0, rank = 0;
+    for (int i = 0; i < m_columns.Count(); ++i) {
+        if (m_columns[i].SortMarker() == smNone)
+            continue;
+        ++sorted;
+        if (i <= columnIndex)
+            ++rank;
+    }
+    if (sorted < 2)
+        return {};
+    const int position = m_columns[columnIndex].SortPosition();
+    return QString::number(position > 0 ? position : rank);
+}
+
+QWidget* TCustomWudloDBGrid::Editor() const { return state() == EditingState ? m_editor : nullptr; }
+
+void TCustomWudloDBGrid::columnsChanged(bool layout)
+{
+    if (layout) {
+        relayoutColumns();
+        return;
+    }
+    for (size_t i = 0; i < m_viewToColumn.size(); ++i) {
+        if (TwudloColumn* c = columnAt(int(i))) {
+            m_relayouting = true;
+            setColumnWidth(int(i), c->Width());
+            setColumnHidden(int(i), !c->Visible());
+            m_relayouting = false;
+        }
+    }
+    horizontalHeader()->viewport()->update();
+    if (m_model && !m_viewToColumn.empty())
+        emit m_model->headerDataChanged(Qt::Horizontal, 0, int(m_viewToColumn.size()) - 1);
+}
+
+void TCustomWudloDBGrid::relayoutColumns()
+{
+    if (!m_model)
+        return;
+    QStringList names;
+    if (!m_columns.IsDefault())
+        for (int i = 0; i < m_columns.Count(); ++i)
+            names << m_columns[i].FieldName();
+    m_model->setFieldNames(names.join(QLatin1Char(';')));  // resets the model: modelWasReset maps the columns
+}
+
+void TCustomWudloDBGrid::buildDefaultColumns()
+{
+    ++m_columns.m_updating;
+    m_columns.m_items.clear();
+    const QFontMetrics fm(font());
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        TField* f = m_model->fieldAt(i);
+        TwudloColumn& c = m_columns.Add();
+        c.m_fieldName = f->FieldName();
+        const int chars = f->Size > 0 ? qMin(f->Size, 30) : 12;
+        c.m_width = qMax(fm.horizontalAdvance(f->DisplayName()) + 12, fm.averageCharWidth() * chars + 8);
+    }
+    --m_columns.m_updating;
+    m_columns.m_default = true;
+}
+
+void TCustomWudloDBGrid::modelWasReset()
+{
+    if (m_columns.IsDefault())
+        buildDefaultColumns();
+    m_viewToColumn.clear();
+    std::vector<bool> used(size_t(m_columns.Count()), false);
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        TField* f = m_model->fieldAt(i);
+        int found = -1;
+        for (int c = 0; c < m_columns.Count() && f; ++c) {
+            if (!used[size_t(c)] && m_columns[c].FieldName().compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                found = c;
+                used[size_t(c)] = true;
+                break;
+            }
+        }
+        m_viewToColumn.push_back(found);
+    }
+    m_relayouting = true;
+    for (size_t i = 0; i < m_viewToColumn.size(); ++i) {
+        if (TwudloColumn* c = columnAt(int(i))) {
+            setColumnWidth(int(i), c->Width());
+            setColumnHidden(int(i), !c->Visible());
+        }
+    }
+    m_relayouting = false;
+    TDataSet* ds = DataSet();
+    syncCurrentFromDataSet(ds && ds->Active() ? ds->CurrentRow() : -1);
+}
+
+void TCustomWudloDBGrid::onSectionMoved(int logical, int oldVisual, int newVisual)
+{
+    if (m_relayouting)
+        return;
+    // Keep the column list in display order: move the column, then show the model in that order.
+    const int from = logical >= 0 && logical < int(m_viewToColumn.size()) ? m_viewToColumn[size_t(logical)] : -1;
+    const int targetLogical = horizontalHeader()->logicalIndex(newVisual == oldVisual ? newVisual : newVisual);
+    int to = -1;
+    // The column now standing next to the moved one tells where it went in the column list.
+    if (newVisual > oldVisual) {
+        const int before = horizontalHeader()->logicalIndex(newVisual - 1);
+        to = before >= 0 && before < int(m_viewToColumn.size()) ? m_viewToColumn[size_t(before)] : -1;
+    } else {
+        const int after = horizontalHeader()->logicalIndex(newVisual + 1);
+        to = after >= 0 && after < int(m_viewToColumn.size()) ? m_viewToColumn[size_t(after)] : -1;
+    }
+    Q_UNUSED(targetLogical);
+    if (from < 0 || to < 0)
+        return;
+    m_relayouting = true;
+    horizontalHeader()->moveSection(newVisual, oldVisual);  // the model takes the new order instead
+    m_relayouting = false;
+    m_columns.m_default = false;
+    m_columns.Move(from, to);
+}
+
+void TCustomWudloDBGrid::onSectionResized(int logical, int, int newSize)
+{
+    if (m_relayouting || newSize <= 0)
+        return;
+    if (TwudloColumn* c = columnAt(logical))
+        c->m_width = newSize;
+}
+
+bool TCustomWudloDBGrid::guarded(const std::function<void()>& operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const EAppError& e) {
+        MessageDlg(e.message(), mtError, mbOK);
+        return false;
+    } catch (const std::exception& e) {
+        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        return false;
+    }
+}
+
+bool TCustomWudloDBGrid::insertBlockedOnEmpty() const
+{
+    TDataSet* ds = DataSet();
+    return m_options.testFlag(dgDisableInsert) && ds && ds->Active() && ds->IsEmpty();
+}
+
+bool TCustomWudloDBGrid::canInsert() const
+{
+    TDataSet* ds = DataSet();
+    return ds && ds->Active() && m_options.testFlag(dgEditing) && !m_options.testFlag(dgDisableInsert) && !m_readOnly &&
+           ds->CanModify();
+}
+
+void TCustomWudloDBGrid::postIfEditing()
+{
+    TDataSet* ds = DataSet();
+    if (PostOnEnterPress && ds && ds->Active() && ds->State() != dsBrowse)
+        guarded([ds] { ds->Post(); });
+}
+
+void TCustomWudloDBGrid::syncCurrentFromDataSet(int row)
+{
+    if (!m_model || !selectionModel())
+        return;
+    m_syncing = true;
+    auto done = qScopeGuard([this] { m_syncing = false; });
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+        return;
+    }
+    int column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (column < 0 || isColumnHidden(column))
+        for (column = 0; column < m_model->columnCount() && isColumnHidden(column); ++column) {
+        }
+    if (column >= m_model->columnCount())
+        return;
+    const QModelIndex target = m_model->index(row, column);
+    if (target != currentIndex())
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                      (m_options.testFlag(dgRowSelect) ? QItemSelectionModel::Rows
+                                                                                       : QItemSelectionModel::NoUpdate));
+    verticalHeader()->viewport()->update();
+}
+
+void TCustomWudloDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+    TDataSet* ds = DataSet();
+    if (m_syncing || !ds || !ds->Active() || !current.isValid() || current.row() == ds->CurrentRow())
+        return;
+    const int row = current.row();
+    guarded([ds, row] { ds->SetRecNo(row + 1); });
+    if (ds->Active() && ds->CurrentRow() != row)
+        syncCurrentFromDataSet(ds->CurrentRow());  // a rule or a failed post kept the row
+}
+
+bool TCustomWudloDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (insertBlockedOnEmpty())
+        return false;
+    if (state() == EditingState || !index.isValid() || (trigger != AllEditTriggers && !(editTriggers() & trigger)) ||
+        !(m_model && (m_model->flags(index) & Qt::ItemIsEditable)))
+        return QTableView::edit(index, trigger, event);
+    bool enable = true;
+    if (OnEditorEnable)
+        OnEditorEnable(*this, enable);
+    m_nextEditorEnabled = enable;
+    return QTableView::edit(index, trigger, event);
+}
+
+void TCustomWudloDBGrid::editorCreated(QWidget* editor)
+{
+    m_editor = editor;
+    editor->setEnabled(m_nextEditorEnabled);
+    m_nextEditorEnabled = true;
+}
+
+void TCustomWudloDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The grid takes the focus before the editor goes.
+    if (editor && editor->hasFocus())
+        setFocus();
+    m_editor = nullptr;
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::SubmitModelCache)  // Enter in the editor
+        postIfEditing();
+}
+
+void TCustomWudloDBGrid::focusInEvent(QFocusEvent* event)
+{
+    if (QWidget* editor = Editor(); editor && !editor->isEnabled())
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    QTableView::focusInEvent(event);
+}
+
+void TCustomWudloDBGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    TDataSet* ds = DataSet();
+    // An untouched new row goes when the user leaves the grid.
+    if (m_options.testFlag(dgCancelOnExit) && ds && ds->Active() && ds->State() == dsInsert && !ds->Modified() &&
+        state() != EditingState && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        guarded([ds] { ds->Cancel(); });
+}
+
+void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (insertBlockedOnEmpty()) {
+        event->accept();  // an empty grid that may not insert takes no key at all
+        return;
+    }
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (QWidget* editor = Editor(); editor && !editor->isEnabled()) {
+        const QString text = event->text();
+        if (key == Qt::Key_Backspace || (!text.isEmpty() && text.at(0).isPrint())) {
+            event->accept();
+            return;
+        }
+    }
+    TDataSet* ds = DataSet();
+    const bool active = ds && ds->Active();
+    switch (key) {
+    case Qt::Key_Insert:
+        if (mods == Qt::NoModifier) {
+            event->accept();
+            if (canInsert())
+                guarded([ds] { ds->Insert(); });
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        if (mods == Qt::NoModifier && active && state() != EditingState &&
+            (ds->IsEmpty() || ds->CurrentRow() == ds->RecordCount() - 1)) {
+            event->accept();
+            if (canInsert() && !(ds->State() == dsInsert && !ds->Modified()))
+                guarded([ds] { ds->Append(); });
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (active && state() != EditingState && (ds->State() == dsEdit || ds->State() == dsInsert)) {
+            event->accept();
+            guarded([ds] { ds->Cancel(); });
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        QTableView::keyPressEvent(event);
+        postIfEditing();
+        return;
+    default: {
+        const QString text = event->text();
+        if (active && ds->IsEmpty() && !text.isEmpty() && text.at(0).isPrint() &&
+            !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            event->accept();
+            // Typing into an empty grid starts a new row.
+            if (canInsert() && guarded([ds] { ds->Append(); }) && currentIndex().isValid())
+                edit(currentIndex(), AnyKeyPressed, event);
+            return;
+        }
+        break;
+    }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TCustomWudloDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (OnDblClick && indexAt(event->position().toPoint()).isValid())
+        guarded([this] { OnDblClick(*this); });
+}
+
+void TCustomWudloDBGrid::paintEvent(QPaintEvent* event)
+{
+    beforePaintRows();
+    auto after = qScopeGuard([this] { afterPaintRows(); });
+    QTableView::paintEvent(event);
+}
+
+void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    auto* delegate = static_cast<TwudloGridDelegate*>(itemDelegate());
+    TDataSet* ds = DataSet();
+    TwudloColumn* column = columnAt(index.column());
+    if (!ds || !ds->Active() || index.row() >= ds->RecordCount()) {
+        delegate->basePaint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    const bool selected = rowPaintedSelected(index.row(), option.state.testFlag(QStyle::State_Selected));
+    const bool active = opt.state.testFlag(QStyle::State_Active);
+    const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
+    QColor background = selected ? opt.palette.color(group, QPalette::Highlight) : opt.palette.color(group, QPalette::Base);
+    QColor foreground =
+        selected ? opt.palette.color(group, QPalette::HighlightedText) : opt.palette.color(group, QPalette::Text);
+    QFont font = opt.font;
+    TGridDrawState drawState{selected, bool(option.state & QStyle::State_HasFocus), index.row() == ds->CurrentRow()};
+    TField* field = column ? column->Field() : nullptr;
+
+    m_paintingRow = index.row();
+    auto done = qScopeGuard([this] { m_paintingRow = -1; });
+    try {
+        if (OnGetCellProps)
+            ds->WithRow(index.row(), [&] { OnGetCellProps(*this, field, font, background, foreground); });
+    } catch (const std::exception&) {
+        // a colour rule that fails leaves the cell in its normal colours
+    }
+    opt.state &= ~QStyle::State_Selected;
+    opt.font = font;
+    opt.backgroundBrush = background;
+    opt.palette.setColor(QPalette::Text, foreground);
+    opt.palette.setColor(QPalette::Base, background);
+    painter->fillRect(opt.rect, background);
+    delegate->basePaint(painter, opt, index);
+    if (OnDrawColumnCell && column) {
+        try {
+            painter->save();
+            ds->WithRow(index.row(), [&] { OnDrawColumnCell(*this, *painter, opt.rect, column->Index(), *column, drawState); });
+            painter->restore();
+        } catch (const std::exception&) {
+            painter->restore();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- TwudloDBGrid
+
+TwudloDBGrid::TwudloDBGrid(QWidget* parent) : TCustomWudloDBGrid(parent) { m_savedOptions = Options(); }
+
+void TwudloDBGrid::SetOptions(TDBGridOptions options)
+{
+    if (m_multiSelectMode && !(!options.testFlag(dgEditing) && options.testFlag(dgRowSelect) && options.testFlag(dgMultiselect))) {
+        // Options that do not fit the mode end it: the options saved at its start come back.
+        m_multiSelectMode = false;
+        TCustomWudloDBGrid::SetOptions(m_savedOptions);
+        return;
+    }
+    TCustomWudloDBGrid::SetOptions(options);
+}
+
+void TwudloDBGrid::SetMultiSelectMode(bool on)
+{
+    if (on == m_multiSelectMode)
+        return;
+    if (on) {
+        m_savedOptions = Options();
+        TCustomWudloDBGrid::SetOptions((Options() & ~TDBGridOptions(dgEditing)) | dgRowSelect | dgMultiselect);
+        m_multiSelectMode = true;
+    } else {
+        m_multiSelectMode = false;
+        TCustomWudloDBGrid::SetOptions(m_savedOptions);
+    }
+    viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
+QString TwudloDBGrid::rowKey(int row) const
+{
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || row < 0 || row >= ds->RecordCount())
+        return {};
+    QStringList names = ds->keyFieldNames();
+    QList<TField*> fields;
+    for (const QString& n : names)
+        if (TField* f = ds->FindField(n))
+            fields << f;
+    if (fields.isEmpty())  // no key: the row's data values stand for it
+        for (TField* f : ds->Fields())
+            if (f->FieldKind() == fkData)
+                fields << f;
+    QStringList parts;
+    for (TField* f : fields) {
+        const QVariant v = ds->RowValue(row, *f);
+        parts << (v.isNull() ? QStringLiteral("\x1dN") : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString());
+    }
+    return parts.join(QChar(0x1f));
+}
+
+QString TwudloDBGrid::currentKey() const
+{
+    TDataSet* ds = DataSet();
+    return ds ? rowKey(ds->CurrentRow()) : QString();
+}
+
+int TwudloDBGrid::rowOfKey(const QString& key) const
+{
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active())
+        return -1;
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        if (rowKey(r) == key)
+            return r;
+    return -1;
+}
+
+bool TwudloDBGrid::RowSelected(int row) const
+{
+    if (m_selectedKeys.isEmpty())
+        return false;
+    return m_selectedKeys.contains(rowKey(row));
+}
+
+bool TwudloDBGrid::CurrentRowSelected() const
+{
+    TDataSet* ds = DataSet();
+    return ds && RowSelected(ds->CurrentRow());
+}
+
+void TwudloDBGrid::SelectCurrentRow(bool selected)
+{
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return;
+    const QString key = currentKey();
+    const int at = m_selectedKeys.indexOf(key);
+    if (selected && at < 0) {
+        m_selected << ds->GetBookmark();
+        m_selectedKeys << key;
+    } else if (!selected && at >= 0) {
+        m_selected.removeAt(at);
+        m_selectedKeys.removeAt(at);
+    }
+    viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
+void TwudloDBGrid::ClearSelection()
+{
+    m_selected.clear();
+    m_selectedKeys.clear();
+    viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
+void TwudloDBGrid::toggleRow(int row)
+{
+    TDataSet* ds = DataSet();
+    if (!ds || ds->CurrentRow() != row)
+        return;
+    SelectCurrentRow(!CurrentRowSelected());
+}
+
+void TwudloDBGrid::addRange(int from, int to)
+{
+    TDataSet* ds = DataSet();
+    const int step = from <= to ? 1 : -1;
+    ds->DisableControls();
+    auto enable = qScopeGuard([ds] { ds->EnableControls(); });
+    guarded([&] {
+        for (int r = from;; r += step) {
+            ds->SetRecNo(r + 1);
+            SelectCurrentRow(true);
+            if (r == to)
+                break;
+        }
+    });
+}
+
+void TwudloDBGrid::mousePressEvent(QMouseEvent* event)
+{
+    TDataSet* ds = DataSet();
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    if (!(Options().testFlag(dgMultiselect) || m_multiSelectMode) || !pressed.isValid() || !ds || !ds->Active() ||
+        event->button() != Qt::LeftButton) {
+        TCustomWudloDBGrid::mousePressEvent(event);
+        return;
+    }
+    const int before = ds->CurrentRow();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    QMouseEvent plain(event->type(), event->position(), event->scenePosition(), event->globalPosition(), event->button(),
+                      event->buttons(), Qt::NoModifier, event->pointingDevice());
+    TCustomWudloDBGrid::mousePressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+    const int row = pressed.row();
+    if (ds->CurrentRow() != row)
+        return;  // the move was refused
+    if (mods.testFlag(Qt::ShiftModifier)) {
+        const int anchor = m_selectedKeys.isEmpty() ? before : rowOfKey(m_selectedKeys.last());
+        addRange(anchor >= 0 ? anchor : row, row);
+    } else if (mods.testFlag(Qt::ControlModifier) || m_multiSelectMode) {
+        toggleRow(row);
+    } else {
+        ClearSelection();
+        SelectCurrentRow(true);
+    }
+}
+
+bool TwudloDBGrid::rowPaintedSelected(int row, bool viewSelected) const
+{
+    if (m_multiSelectMode)
+        return RowSelected(row);  // the current row looks like any other
+    if (Options().testFlag(dgMultiselect))
+        return viewSelected || RowSelected(row);
+    return viewSelected;
+}

@@ -1,0 +1,320 @@
+#pragma once
+// The program's data grids: a QTableView over a data source, with the options, editing state
+// machine and owner call-backs of the data grids the forms are written against.
+//
+// - Enter posts the edited row (PostOnEnterPress); Insert, Down on the last row and typing into
+//   an empty grid add a row unless dgDisableInsert; Esc cancels the row being edited.
+// - OnEditorEnable may refuse the cell editor per cell; a refused editor shows disabled.
+// - On an empty dataset with dgDisableInsert every key is swallowed and no editor opens.
+// - Columns (title, width, order, visibility) are kept in Columns() in display order, so that a
+//   layout saver can store and restore them; rows are of uniform height.
+// - The owner colours and draws cells through OnGetCellProps and OnDrawColumnCell; both run
+//   with the dataset reading the row being painted (PaintingRow()).
+// - Sort markers: a column's SortMarker draws an arrow in its title; with several sorted
+//   columns their SortPosition is written beside it.
+// - TwudloDBGrid adds MultiSelectMode: clicks toggle rows, Shift-click adds a range; the
+//   selection is kept as bookmarks, so it survives a refresh that reorders the rows.
+#include "platform/dataset/datasetmodel.h"
+
+#include <QFlags>
+#include <QHash>
+#include <QHeaderView>
+#include <QIcon>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TCustomWudloDBGrid;
+class TwudloGridModel;
+class TwudloDBGridColumns;
+
+enum TGridOption {
+    dgEditing = 0x1,
+    dgTitles = 0x2,
+    dgIndicator = 0x4,
+    dgColumnResize = 0x8,
+    dgColumnMove = 0x10,
+    dgColLines = 0x20,
+    dgRowLines = 0x40,
+    dgTabs = 0x80,
+    dgAlwaysShowEditor = 0x100,
+    dgRowSelect = 0x200,
+    dgAlwaysShowSelection = 0x400,
+    dgConfirmDelete = 0x800,
+    dgCancelOnExit = 0x1000,
+    dgMultiselect = 0x2000,
+    dgHeaderHotTracking = 0x4000,
+    dgHeaderPushedLook = 0x8000,
+    dgDisableInsert = 0x10000,
+    dgDisableDelete = 0x20000,
+};
+Q_DECLARE_FLAGS(TDBGridOptions, TGridOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
+
+enum TSortMarker { smNone, smUp, smDown };
+
+// One column of a grid: the field it shows and how.
+class TwudloColumn {
+public:
+    QString FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString& name);
+    QString Title() const { return m_title; }  // empty: the field's display name
+    void SetTitle(const QString& title);
+    int Width() const { return m_width; }
+    void SetWidth(int width);
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    Qt::Alignment Alignment() const { return m_alignment; }  // empty: by the field's type
+    void SetAlignment(Qt::Alignment alignment);
+    int TitleImageIndex() const { return m_titleImageIndex; }  // into the grid's TitleImages, -1 none
+    void SetTitleImageIndex(int index);
+    TSortMarker SortMarker() const { return m_sortMarker; }
+    void SetSortMarker(TSortMarker marker);
+    int SortPosition() const { return m_sortPosition; }  // 1, 2 ... among sorted columns; 0 none
+    void SetSortPosition(int position);
+    int Tag = 0;
+
+    int Index() const;  // position in display order
+    TField* Field() const;
+    QString DisplayTitle() const;
+
+private:
+    friend class TwudloDBGridColumns;
+    friend class TCustomWudloDBGrid;
+    explicit TwudloColumn(TwudloDBGridColumns* owner) : m_owner(owner) {}
+    void changed(bool layout);
+
+    TwudloDBGridColumns* m_owner;
+    QString m_fieldName;
+    QString m_title;
+    int m_width = 64;
+    bool m_visible = true;
+    bool m_readOnly = false;
+    Qt::Alignment m_alignment;
+    int m_titleImageIndex = -1;
+    TSortMarker m_sortMarker = smNone;
+    int m_sortPosition = 0;
+};
+
+// The columns of a grid, in display order.
+class TwudloDBGridColumns {
+public:
+    explicit TwudloDBGridColumns(TCustomWudloDBGrid* grid) : m_grid(grid) {}
+    TwudloDBGridColumns(const TwudloDBGridColumns&) = delete;
+    TwudloDBGridColumns& operator=(const TwudloDBGridColumns&) = delete;
+
+    int Count() const { return int(m_items.size()); }
+    TwudloColumn& operator[](int index) const { return *m_items.at(size_t(index)); }
+    TwudloColumn& Items(int index) const { return *m_items.at(size_t(index)); }
+    TwudloColumn& Add();
+    TwudloColumn& Add(const QString& fieldName, const QString& title = QString(), int width = 64);
+    void Clear();
+    void Move(int from, int to);
+    void Assign(const TwudloDBGridColumns& other);
+    int IndexOf(const TwudloColumn* column) const;
+    TwudloColumn* ColumnByFieldName(const QString& fieldName) const;
+    TCustomWudloDBGrid* Grid() const { return m_grid; }
+    // Default columns: built from the dataset's visible fields while none were defined.
+    bool IsDefault() const { return m_default; }
+
+private:
+    friend class TCustomWudloDBGrid;
+    friend class TwudloColumn;
+    void changed(bool layout);
+    TCustomWudloDBGrid* m_grid;
+    std::vector<std::unique_ptr<TwudloColumn>> m_items;
+    bool m_default = true;
+    int m_updating = 0;
+};
+
+// Paint state handed to the owner's call-backs.
+struct TGridDrawState {
+    bool selected = false;
+    bool focused = false;
+    bool current = false;  // the dataset's current row
+};
+
+class TCustomWudloDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    using TOnGridEditorEnable = std::function<void(TCustomWudloDBGrid& sender, bool& enable)>;
+    using TGetCellPropsEvent =
+        std::function<void(TCustomWudloDBGrid& sender, TField* field, QFont& font, QColor& background, QColor& foreground)>;
+    using TDrawColumnCellEvent = std::function<void(TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect,
+                                                    int dataCol, TwudloColumn& column, const TGridDrawState& state)>;
+    using TColumnEvent = std::function<void(TCustomWudloDBGrid& sender, TwudloColumn& column)>;
+    using TNotifyEvent = std::function<void(TCustomWudloDBGrid& sender)>;
+
+    explicit TCustomWudloDBGrid(QWidget* parent = nullptr);
+    ~TCustomWudloDBGrid() override;
+
+    TDataSource* DataSource() const { return m_dataSource; }
+    void SetDataSource(TDataSource* source);
+    TDataSet* DataSet() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }
+    TwudloGridModel* gridModel() const { return m_model.get(); }
+
+    TDBGridOptions Options() const { return m_options; }
+    virtual void SetOptions(TDBGridOptions options);
+    TwudloDBGridColumns& Columns() { return m_columns; }
+    const TwudloDBGridColumns& Columns() const { return m_columns; }
+    void SetColumns(const TwudloDBGridColumns& columns) { m_columns.Assign(columns); }
+
+    bool PostOnEnterPress = false;
+    // Read-only grids refuse every editor and every new row; the rights engine sets it.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    // Title pictures (the forms' image list); a column shows TitleImages[TitleImageIndex].
+    QList<QIcon> TitleImages;
+    // Title buttons look pushed: sort markers are drawn dark, otherwise grey.
+    bool TitleButtons = false;
+
+    TOnGridEditorEnable OnEditorEnable;
+    TGetCellPropsEvent OnGetCellProps;
+    TDrawColumnCellEvent OnDrawColumnCell;
+    TColumnEvent OnTitleClick;
+    TNotifyEvent OnDblClick;
+
+    // The dataset row being painted (0-based), -1 when not painting.
+    int PaintingRow() const { return m_paintingRow; }
+    // The grid column shown in a view column, and back.
+    TwudloColumn* columnAt(int viewColumn) const;
+    int viewColumnOf(const TwudloColumn& column) const;
+    // Text of the sort position beside a column's marker: "" unless several columns are sorted.
+    QString SortMarkerText(int columnIndex) const;
+    // The cell editor, when one is open.
+    QWidget* Editor() const;
+
+    // For the delegate.
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
+    void editorCreated(QWidget* editor);
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+    // Paint hooks for the subclasses.
+    virtual void beforePaintRows() {}
+    virtual void afterPaintRows() {}
+    virtual bool rowPaintedSelected(int row, bool viewSelected) const { return viewSelected; }
+    // The indicator shows ticks on selected rows instead of the current row's mark.
+    virtual bool indicatorTicks() const { return false; }
+    void focusOutEvent(QFocusEvent* event) override;
+    // True when keys and the editor are shut off: an empty dataset with dgDisableInsert.
+    bool insertBlockedOnEmpty() const;
+    bool canInsert() const;
+    // Runs a dataset operation; a silent abort is swallowed, an error reported.
+    bool guarded(const std::function<void()>& operation);
+    void relayoutColumns();
+    void applyOptions();
+    void postIfEditing();
+
+private:
+    friend class TwudloDBGridColumns;
+    friend class TwudloColumn;
+    friend class TwudloGridModel;
+    friend class TwudloGridDelegate;
+    friend class TwudloGridIndicator;
+    void columnsChanged(bool layout);
+    void modelWasReset();
+    void syncCurrentFromDataSet(int row);
+    void buildDefaultColumns();
+    void onSectionMoved(int logical, int oldVisual, int newVisual);
+    void onSectionResized(int logical, int oldSize, int newSize);
+
+    TDataSource* m_dataSource = nullptr;
+    std::unique_ptr<TwudloGridModel> m_model;
+    TwudloDBGridColumns m_columns{this};
+    std::vector<int> m_viewToColumn;  // view column -> index in m_columns
+    TDBGridOptions m_options;
+    bool m_readOnly = false;
+    bool m_nextEditorEnabled = true;
+    bool m_syncing = false;
+    bool m_relayouting = false;
+    int m_paintingRow = -1;
+    QWidget* m_editor = nullptr;
+};
+
+// The data grid of the forms, with the multi-select mode of bulk operations.
+class TwudloDBGrid : public TCustomWudloDBGrid {
+    Q_OBJECT
+public:
+    explicit TwudloDBGrid(QWidget* parent = nullptr);
+
+    void SetOptions(TDBGridOptions options) override;
+    bool MultiSelectMode() const { return m_multiSelectMode; }
+    void SetMultiSelectMode(bool on);
+
+    // The selected rows as bookmarks, in the order they were selected.
+    const QList<TBookmark>& SelectedRows() const { return m_selected; }
+    int SelectedCount() const { return int(m_selected.size()); }
+    bool CurrentRowSelected() const;
+    void SelectCurrentRow(bool selected);  // adds or removes the current row
+    void ClearSelection();
+    bool RowSelected(int row) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    bool rowPaintedSelected(int row, bool viewSelected) const override;
+    bool indicatorTicks() const override { return m_multiSelectMode; }
+
+private:
+    QString rowKey(int row) const;
+    QString currentKey() const;
+    void toggleRow(int row);
+    void addRange(int from, int to);
+
+    bool m_multiSelectMode = false;
+    TDBGridOptions m_savedOptions;
+    QList<TBookmark> m_selected;
+    QList<QString> m_selectedKeys;  // parallel to m_selected
+    int rowOfKey(const QString& key) const;
+};
+
+// The model of a grid: the dataset model adapter with the grid's titles, alignment and
+// editability per column.
+class TwudloGridModel : public TDataSetModel {
+    Q_OBJECT
+public:
+    TwudloGridModel(TDataSource& source, TCustomWudloDBGrid* grid);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    TCustomWudloDBGrid* m_grid;
+};
+
+// Header of a grid: titles, title pictures and the sort markers with their positions.
+class TwudloGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TwudloGridHeader(TCustomWudloDBGrid* grid);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    TCustomWudloDBGrid* m_grid;
+};
+
+// The indicator column: the current row's mark, or ticks on selected rows.
+class TwudloGridIndicator : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TwudloGridIndicator(TCustomWudloDBGrid* grid);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    TCustomWudloDBGrid* m_grid;
+};

@@ -1,0 +1,162 @@
+#include "controls/wudlolookupsearch.h"
+
+#include "platform/dataset/filterexpression.h"
+
+#include <QHash>
+
+namespace lookupsearch {
+
+bool isSearchableField(const TField* field) { return field && field->DataType() == ftString; }
+
+Match matchText(const QString& upperText, const QString& value, bool onlyFromBegin)
+{
+    const QString upperValue = value.toUpper();
+    const bool found = onlyFromBegin ? upperValue.startsWith(upperText) : upperValue.contains(upperText);
+    if (!found)
+        return Match::None;
+    return upperValue == upperText ? Match::Exact : Match::Partial;
+}
+
+bool containsText(const QString& upperText, const QString& value, bool onlyFromBegin)
+{
+    const QString upperValue = value.toUpper();
+    return onlyFromBegin ? upperValue.startsWith(upperText) : upperValue.contains(upperText);
+}
+
+namespace {
+Match rowMatch(TDataSet& dataSet, int row, TField& field, const QString& upperText, bool onlyFromBegin)
+{
+    const QVariant value = dataSet.RowValue(row, field);
+    if (!value.isValid() || value.isNull())
+        return upperText.isEmpty() ? Match::Partial : Match::None;
+    return matchText(upperText, value.toString(), onlyFromBegin);
+}
+}  // namespace
+
+Result locateText(TDataSet& dataSet, TField& field, const QString& text, bool onlyFromBegin, bool exactAsked)
+{
+    Result result;
+    if (!dataSet.Active() || !isSearchableField(&field) || dataSet.IsEmpty())
+        return result;
+    const QString upperText = text.toUpper();
+    const int current = dataSet.CurrentRow();
+    if (current >= 0) {
+        const Match m = rowMatch(dataSet, current, field, upperText, onlyFromBegin);
+        if (m == Match::Exact || (m == Match::Partial && !exactAsked))
+            return {true, m == Match::Exact};
+    }
+    int firstMatch = -1;
+    int exactRow = -1;
+    const int count = dataSet.RecordCount();
+    for (int row = 0; row < count; ++row) {
+        const Match m = rowMatch(dataSet, row, field, upperText, onlyFromBegin);
+        if (m == Match::None)
+            continue;
+        if (firstMatch < 0)
+            firstMatch = row;
+        if (!exactAsked)
+            break;
+        if (m == Match::Exact) {
+            exactRow = row;
+            break;
+        }
+    }
+    const int target = exactRow >= 0 ? exactRow : firstMatch;
+    if (target < 0)
+        return result;
+    dataSet.DisableControls();
+    try {
+        dataSet.SetRecNo(target + 1);
+    } catch (...) {
+        dataSet.EnableControls();
+        throw;
+    }
+    dataSet.EnableControls();
+    // A rule may have kept the cursor where it was.
+    if (dataSet.CurrentRow() != target)
+        return result;
+    result.found = true;
+    result.exact = exactRow >= 0;
+    return result;
+}
+
+}  // namespace lookupsearch
+
+// ---------------------------------------------------------------- TLookupFilterGuard
+
+namespace {
+QHash<TDataSet*, TLookupFilterGuard*>& guards()
+{
+    static QHash<TDataSet*, TLookupFilterGuard*> byDataSet;
+    return byDataSet;
+}
+}  // namespace
+
+TLookupFilterGuard::TLookupFilterGuard(TDataSet& dataSet, TFilterRecordEvent filter, bool filterAtOnce)
+    : m_dataSet(&dataSet)
+{
+    if (TLookupFilterGuard* previous = guards().value(&dataSet))
+        previous->restore();
+    if (dataSet.Active())
+        dataSet.CheckBrowseMode();
+    m_savedEvent = dataSet.OnFilterRecord;
+    m_savedFiltered = dataSet.Filtered();
+    m_savedFilter = dataSet.Filter();
+    if (m_savedFiltered && !m_savedFilter.trimmed().isEmpty())
+        m_savedExpression = std::make_shared<FilterExpression>(m_savedFilter);
+    guards().insert(&dataSet, this);
+    dataSet.addObserver(this);
+    try {
+        dataSet.OnFilterRecord = std::move(filter);
+        dataSet.SetFilter(QString());
+        dataSet.SetFiltered(filterAtOnce);
+    } catch (...) {
+        try {
+            restore();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+TLookupFilterGuard::~TLookupFilterGuard()
+{
+    try {
+        restore();
+    } catch (...) {
+        // The list's own filter events are back; a failing re-filter must not escape a destructor.
+    }
+}
+
+void TLookupFilterGuard::restore()
+{
+    TDataSet* ds = m_dataSet;
+    if (!ds)
+        return;
+    m_dataSet = nullptr;
+    ds->removeObserver(this);
+    if (guards().value(ds) == this)
+        guards().remove(ds);
+    ds->OnFilterRecord = m_savedEvent;
+    ds->SetFilter(m_savedFilter);  // filters the rows again when the list stays filtered
+    if (ds->Filtered() != m_savedFiltered)
+        ds->SetFiltered(m_savedFiltered);
+}
+
+bool TLookupFilterGuard::acceptedBySavedFilter(TDataSet& dataSet) const
+{
+    bool accept = true;
+    if (m_savedExpression)
+        accept = m_savedExpression->evaluate([&dataSet](const QString& name) { return dataSet.FieldByName(name).Value(); });
+    if (accept && m_savedEvent)
+        m_savedEvent(dataSet, accept);
+    return accept;
+}
+
+void TLookupFilterGuard::dataSetDestroyed(TDataSet& dataSet)
+{
+    if (m_dataSet != &dataSet)
+        return;
+    guards().remove(&dataSet);
+    m_dataSet = nullptr;
+}

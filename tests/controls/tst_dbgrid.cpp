@@ -1,0 +1,376 @@
+// TwudloDBGrid: keys and the edit/post state machine, editor refusal, multi-select by bookmarks,
+// sort markers, columns and owner colours.
+#include "controls/wudlodbgrid.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/prompter.h"
+#include "platform/dataset/table.h"
+#include "platform/db/database.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDBGrid : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    std::unique_ptr<db::Database> m_db;
+    std::unique_ptr<TTable> m_table;
+    std::unique_ptr<TDataSource> m_source;
+    TwudloDBGrid* m_grid = nullptr;
+    int m_beforePost = 0;
+
+    void fill(int rows)
+    {
+        for (int i = 1; i <= rows; ++i) {
+            db::Statement st(*m_db, "INSERT INTO Itm (Nm, Qnt) VALUES (:pNm, :pQnt)");
+            st.bind(":pNm", QString("r%1").arg(i));
+            st.bind(":pQnt", i);
+            st.execute();
+        }
+    }
+    void open()
+    {
+        m_table->Open();
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+        m_grid->activateWindow();
+        m_grid->setFocus();
+    }
+    QPoint cellCenter(int row, int column) const { return m_grid->visualRect(m_grid->model()->index(row, column)).center(); }
+    int nmColumn() const { return m_grid->gridModel()->columnOf("Nm"); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_path = m_dir->filePath("vlbrk.mdb");
+        m_db = std::make_unique<db::Database>();
+        m_db->create(m_path, "k");
+        m_db->exec("CREATE TABLE Itm (ItmID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT(50) COLLATE UNOCASE, Qnt INTEGER)");
+        m_table = std::make_unique<TTable>(m_db.get(), "Itm", "tbItm");
+        m_beforePost = 0;
+        m_table->BeforePost = [this](TDataSet&) { ++m_beforePost; };
+        m_source = std::make_unique<TDataSource>(m_table.get());
+        m_grid = new TwudloDBGrid;
+        m_grid->setObjectName("dbgItm");
+        m_grid->resize(500, 400);
+        m_grid->SetDataSource(m_source.get());
+    }
+    void cleanup()
+    {
+        delete m_grid;
+        m_grid = nullptr;
+        m_source.reset();
+        m_table.reset();
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void emptyGridWithDisableInsertTakesNoKey_data()
+    {
+        QTest::addColumn<bool>("disableInsert");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("typing, disabled") << true << int(Qt::Key_A) << "a";
+        QTest::newRow("down, disabled") << true << int(Qt::Key_Down) << "";
+        QTest::newRow("insert, disabled") << true << int(Qt::Key_Insert) << "";
+        QTest::newRow("typing, allowed") << false << int(Qt::Key_A) << "a";
+        QTest::newRow("down, allowed") << false << int(Qt::Key_Down) << "";
+        QTest::newRow("insert, allowed") << false << int(Qt::Key_Insert) << "";
+    }
+    void emptyGridWithDisableInsertTakesNoKey()
+    {
+        QFETCH(bool, disableInsert);
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        if (disableInsert)
+            m_grid->SetOptions(m_grid->Options() | dgDisableInsert);
+        open();
+        QCOMPARE(m_table->RecordCount(), 0);
+        QTest::keyClick(m_grid, Qt::Key(key), Qt::NoModifier);
+        Q_UNUSED(text);
+        if (disableInsert) {
+            QCOMPARE(m_table->State(), dsBrowse);
+            QCOMPARE(m_table->RecordCount(), 0);
+            QVERIFY(m_grid->Editor() == nullptr);
+        } else {
+            QCOMPARE(m_table->State(), dsInsert);
+            QCOMPARE(m_table->RecordCount(), 1);
+        }
+    }
+
+    void noEditorOnEmptyGridWithDisableInsert()
+    {
+        fill(1);
+        m_grid->SetOptions(m_grid->Options() | dgDisableInsert);
+        open();
+        m_db->exec("DELETE FROM Itm");
+        m_table->Refresh();
+        QCOMPARE(m_table->RecordCount(), 0);
+        QTest::mouseDClick(m_grid->viewport(), Qt::LeftButton, {}, QPoint(40, 10));
+        QVERIFY(m_grid->Editor() == nullptr);
+    }
+
+    void enterPostsTheEditedRow()
+    {
+        fill(3);
+        m_grid->PostOnEnterPress = true;
+        open();
+        m_grid->setCurrentIndex(m_grid->model()->index(1, nmColumn()));
+        QCOMPARE(m_table->RecNo(), 2);
+        QTest::keyClick(m_grid, Qt::Key_Return);  // in browse: no post
+        QCOMPARE(m_beforePost, 0);
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->Editor());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "changed");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(m_beforePost, 1);
+        QCOMPARE(m_table->State(), dsBrowse);
+
+        TTable again(m_db.get(), "Itm");
+        again.Open();
+        QVERIFY(again.Locate("Nm", "changed"));
+        QCOMPARE(again.FieldByName("Qnt").AsInteger(), 2);
+        QTest::keyClick(m_grid, Qt::Key_Return);
+        QCOMPARE(m_beforePost, 1);
+    }
+
+    void withoutPostOnEnterTheRowStaysInEdit()
+    {
+        fill(2);
+        open();
+        m_grid->setCurrentIndex(m_grid->model()->index(0, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        QTest::keyClicks(m_grid->Editor(), "x");
+        QTest::keyClick(m_grid->Editor(), Qt::Key_Return);
+        QTRY_VERIFY(m_grid->Editor() == nullptr);
+        QCOMPARE(m_table->State(), dsEdit);
+        QCOMPARE(m_beforePost, 0);
+        QTest::keyClick(m_grid, Qt::Key_Escape);  // Esc cancels the row
+        QCOMPARE(m_table->State(), dsBrowse);
+        QCOMPARE(m_table->FieldByName("Nm").AsString(), QString("r1"));
+    }
+
+    void downOnLastRowAppends()
+    {
+        fill(2);
+        open();
+        m_grid->setCurrentIndex(m_grid->model()->index(1, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_Down);
+        QCOMPARE(m_table->State(), dsInsert);
+        QCOMPARE(m_table->RecordCount(), 3);
+        QCOMPARE(m_grid->currentIndex().row(), 2);
+        QTest::keyClick(m_grid, Qt::Key_Down);  // an untouched new row: no second one
+        QCOMPARE(m_table->RecordCount(), 3);
+    }
+
+    void refusedEditorShowsDisabled()
+    {
+        fill(2);
+        open();
+        int asked = 0;
+        m_grid->OnEditorEnable = [&](TCustomWudloDBGrid& g, bool& enable) {
+            ++asked;
+            enable = g.currentIndex().column() != nmColumn();
+        };
+        m_grid->setCurrentIndex(m_grid->model()->index(0, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QCOMPARE(asked, 1);
+        QVERIFY(m_grid->Editor());
+        QVERIFY(!m_grid->Editor()->isEnabled());
+        QTest::keyClicks(m_grid, "zz");
+        QTest::keyClick(m_grid, Qt::Key_Backspace);
+        QCOMPARE(m_table->FieldByName("Nm").AsString(), QString("r1"));
+        QCOMPARE(m_table->State(), dsBrowse);
+    }
+
+    void shiftClickSelectsARangeThatSurvivesARefresh_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("downwards") << 2 << 5;
+        QTest::newRow("upwards") << 5 << 2;
+    }
+    void shiftClickSelectsARangeThatSurvivesARefresh()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        fill(8);
+        open();
+        m_grid->SetMultiSelectMode(true);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(first - 1, nmColumn()));
+        QCOMPARE(m_grid->SelectedCount(), 1);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCenter(second - 1, nmColumn()));
+        QCOMPARE(m_grid->SelectedCount(), 4);
+        QCOMPARE(m_table->RecNo(), second);
+        const QSet<QString> expected{"r2", "r3", "r4", "r5"};
+        auto selectedNames = [&] {
+            QSet<QString> names;
+            for (int r = 0; r < m_table->RecordCount(); ++r)
+                if (m_grid->RowSelected(r))
+                    names << m_table->RowValue(r, m_table->FieldByName("Nm")).toString();
+            return names;
+        };
+        QCOMPARE(selectedNames(), expected);
+
+        // The rows come back in another order: the selection follows the records.
+        m_table->SetIndexFieldNames("Qnt DESC");
+        m_table->Refresh();
+        QCOMPARE(m_table->RowValue(0, m_table->FieldByName("Nm")).toString(), QString("r8"));
+        QCOMPARE(selectedNames(), expected);
+        QSet<QString> viaBookmarks;
+        for (const TBookmark& b : m_grid->SelectedRows()) {
+            m_table->GotoBookmark(b);
+            viaBookmarks << m_table->FieldByName("Nm").AsString();
+        }
+        QCOMPARE(viaBookmarks, expected);
+        // painted as selected: the row's background is the highlight
+        QVERIFY(m_grid->RowSelected(3));  // r5 is now 4th
+        QVERIFY(!m_grid->RowSelected(0));
+    }
+
+    void clicksToggleInTheMode()
+    {
+        fill(4);
+        open();
+        m_grid->SetMultiSelectMode(true);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(0, nmColumn()));
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(2, nmColumn()));
+        QCOMPARE(m_grid->SelectedCount(), 2);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(0, nmColumn()));
+        QCOMPARE(m_grid->SelectedCount(), 1);
+        QVERIFY(m_grid->RowSelected(2));
+        m_grid->ClearSelection();
+        QCOMPARE(m_grid->SelectedCount(), 0);
+    }
+
+    void plainClickWithMultiselectOptionSelectsOneCtrlAdds()
+    {
+        fill(4);
+        m_grid->SetOptions((m_grid->Options() | dgMultiselect | dgRowSelect) & ~TDBGridOptions(dgEditing));
+        open();
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(0, nmColumn()));
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(1, nmColumn()));
+        QCOMPARE(m_grid->SelectedCount(), 1);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCenter(3, nmColumn()));
+        QCOMPARE(m_grid->SelectedCount(), 2);
+        QVERIFY(m_grid->RowSelected(1) && m_grid->RowSelected(3));
+    }
+
+    void multiSelectModeSavesAndRestoresOptions()
+    {
+        const TDBGridOptions start = m_grid->Options();
+        QVERIFY(start.testFlag(dgEditing));
+        m_grid->SetMultiSelectMode(true);
+        QVERIFY(!m_grid->Options().testFlag(dgEditing));
+        QVERIFY(m_grid->Options().testFlag(dgRowSelect) && m_grid->Options().testFlag(dgMultiselect));
+        QCOMPARE(m_grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        m_grid->SetOptions(m_grid->Options() | dgTabs);  // still fits the mode
+        QVERIFY(m_grid->MultiSelectMode());
+        m_grid->SetOptions(m_grid->Options() & ~TDBGridOptions(dgMultiselect));  // does not: the mode ends
+        QVERIFY(!m_grid->MultiSelectMode());
+        QCOMPARE(m_grid->Options(), start);
+        m_grid->SetMultiSelectMode(true);
+        m_grid->SetMultiSelectMode(false);
+        QCOMPARE(m_grid->Options(), start);
+    }
+
+    void sortMarkersShowTheirPositions()
+    {
+        fill(2);
+        m_grid->Columns().Add("ItmID", "Key", 60);
+        m_grid->Columns().Add("Nm", "Name", 120);
+        m_grid->Columns().Add("Qnt", "Quantity", 80);
+        open();
+        m_grid->TitleButtons = true;
+        const QImage plain = m_grid->horizontalHeader()->grab().toImage();
+        m_grid->Columns()[1].SetSortMarker(smUp);
+        QCOMPARE(m_grid->SortMarkerText(1), QString());  // one sorted column: no number
+        m_grid->Columns()[1].SetSortPosition(1);
+        m_grid->Columns()[2].SetSortMarker(smDown);
+        m_grid->Columns()[2].SetSortPosition(2);
+        QCOMPARE(m_grid->SortMarkerText(0), QString());
+        QCOMPARE(m_grid->SortMarkerText(1), QString("1"));
+        QCOMPARE(m_grid->SortMarkerText(2), QString("2"));
+        const QImage marked = m_grid->horizontalHeader()->grab().toImage();
+        QVERIFY(plain != marked);
+        // without positions the order of the columns numbers them
+        m_grid->Columns()[1].SetSortPosition(0);
+        m_grid->Columns()[2].SetSortPosition(0);
+        QCOMPARE(m_grid->SortMarkerText(2), QString("2"));
+    }
+
+    void columnsKeepTitlesWidthsAndOrder()
+    {
+        fill(2);
+        m_grid->Columns().Add("Nm", "Name", 120);
+        m_grid->Columns().Add("Qnt", "Quantity", 80);
+        open();
+        QCOMPARE(m_grid->model()->columnCount(), 2);
+        QCOMPARE(m_grid->model()->headerData(0, Qt::Horizontal).toString(), QString("Name"));
+        QCOMPARE(m_grid->columnWidth(1), 80);
+        m_grid->horizontalHeader()->resizeSection(0, 150);
+        QCOMPARE(m_grid->Columns()[0].Width(), 150);
+        // the user drags "Quantity" before "Name": the column list follows
+        m_grid->horizontalHeader()->moveSection(1, 0);
+        QCOMPARE(m_grid->Columns()[0].FieldName(), QString("Qnt"));
+        QCOMPARE(m_grid->Columns()[1].FieldName(), QString("Nm"));
+        QCOMPARE(m_grid->model()->headerData(0, Qt::Horizontal).toString(), QString("Quantity"));
+        QCOMPARE(m_grid->columnWidth(1), 150);
+        m_grid->Columns()[1].SetVisible(false);
+        QVERIFY(m_grid->isColumnHidden(1));
+        // rows never take the height of their contents
+        QCOMPARE(m_grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    }
+
+    void ownerColoursTheRowBeingPainted()
+    {
+        fill(4);
+        m_grid->Columns().Add("Nm", "Name", 120);
+        m_grid->Columns().Add("Qnt", "Quantity", 80);
+        m_grid->OnGetCellProps = [this](TCustomWudloDBGrid&, TField*, QFont&, QColor& background, QColor&) {
+            if (m_table->FieldByName("Qnt").AsInteger() == 3)
+                background = QColor(255, 0, 0);
+        };
+        QList<int> drawnRows;
+        m_grid->OnDrawColumnCell = [&](TCustomWudloDBGrid& g, QPainter&, const QRect&, int, TwudloColumn&, const TGridDrawState&) {
+            drawnRows << g.PaintingRow();
+        };
+        open();
+        m_table->First();
+        const QImage image = m_grid->viewport()->grab().toImage();
+        const QRect third = m_grid->visualRect(m_grid->model()->index(2, 1));
+        const QRect second = m_grid->visualRect(m_grid->model()->index(1, 1));
+        QCOMPARE(image.pixelColor(third.center() + QPoint(-third.width() / 2 + 3, 0)), QColor(255, 0, 0));
+        QVERIFY(image.pixelColor(second.center() + QPoint(-second.width() / 2 + 3, 0)) != QColor(255, 0, 0));
+        QVERIFY(drawnRows.contains(2));
+        QCOMPARE(m_grid->PaintingRow(), -1);
+    }
+
+    void failedPostIsReportedAndTheRowStays()
+    {
+        fill(2);
+        m_table->BeforePost = [](TDataSet&) { throw EDatabaseError("refused by a rule", 0); };
+        m_grid->PostOnEnterPress = true;
+        open();
+        ScopedPromptAnswerer answers;
+        m_grid->setCurrentIndex(m_grid->model()->index(0, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        QTest::keyClicks(m_grid->Editor(), "y");
+        QTest::keyClick(m_grid->Editor(), Qt::Key_Return);
+        QTRY_COMPARE(answers.prompts().size(), 1);
+        QCOMPARE(answers.prompts()[0].text, QString("refused by a rule"));
+        QCOMPARE(m_table->State(), dsEdit);
+    }
+};
+
+QTEST_MAIN(TestDBGrid)
+#include "tst_dbgrid.moc"
