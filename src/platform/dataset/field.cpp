@@ -32,8 +32,59 @@ double parseNumber(const QString& text, bool* ok)
     return value;
 }
 
+// The stored form "yyyy-MM-dd HH:mm:ss" (or a date alone) read without the general parser:
+// grids read it for every painted cell.
+bool parseStoredParts(const QString& text, QDate* dateOut, QTime* timeOut)
+{
+    const int n = int(text.size());
+    if (n != 19 && n != 10)
+        return false;
+    const QChar* s = text.constData();
+    const auto num = [s](int from, int len, int* out) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!num(0, 4, &y) || s[4] != QLatin1Char('-') || !num(5, 2, &mo) || s[7] != QLatin1Char('-') || !num(8, 2, &d))
+        return false;
+    if (n == 19 && (s[10] != QLatin1Char(' ') || !num(11, 2, &h) || s[13] != QLatin1Char(':') || !num(14, 2, &mi) ||
+                    s[16] != QLatin1Char(':') || !num(17, 2, &sec)))
+        return false;
+    *dateOut = QDate(y, mo, d);
+    *timeOut = QTime(h, mi, sec);
+    return dateOut->isValid() && timeOut->isValid();
+}
+
+QDateTime parseStoredDateTime(const QString& text)
+{
+    QDate date;
+    QTime time;
+    return parseStoredParts(text, &date, &time) ? QDateTime(date, time) : QDateTime();
+}
+
+QString dateTimeText(const QDate& date, const QTime& time)
+{
+    if (!date.isValid())
+        return QString();
+    static const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+    QString text = date.toString(dateFormat);
+    if (time.isValid() && time != QTime(0, 0))
+        text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    return text;
+}
+
 QDateTime parseDateTime(const QString& text)
 {
+    const QDateTime stored = parseStoredDateTime(text);
+    if (stored.isValid())
+        return stored;
     const QString trimmed = text.trimmed();
     QDateTime dt = db::dateTimeFromText(trimmed);
     if (dt.isValid())
@@ -141,13 +192,7 @@ QString floatText(double value)
 
 QString DateTimeToStr(const QDateTime& value)
 {
-    if (!value.isValid())
-        return QString();
-    const QLocale locale;
-    QString text = locale.toString(value.date(), QLocale::ShortFormat);
-    if (value.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + value.time().toString(QStringLiteral("HH:mm:ss"));
-    return text;
+    return value.isValid() ? dateTimeText(value.date(), value.time()) : QString();
 }
 
 QString FormatFloat(const QString& fullFormat, double value)
@@ -320,6 +365,22 @@ QString TField::DisplayText() const
         OnGetText(const_cast<TField&>(*this), text, true);
         return text;
     }
+    if (m_type == ftDateTime) {
+        // Formatted from the stored date and time themselves: no time-zone work for every cell.
+        const QVariant stored = m_dataSet->storedValue(*this);
+        if (isNullValue(stored))
+            return QString();
+        QDate date;
+        QTime time;
+        if (stored.typeId() != QMetaType::QString || !parseStoredParts(stored.toString(), &date, &time)) {
+            const QDateTime dt = fromStored(stored).toDateTime();
+            date = dt.date();
+            time = dt.time();
+        }
+        if (DisplayFormat.isEmpty())
+            return dateTimeText(date, time);
+        return QDateTime(date, time, Qt::UTC).toString(delphiToQtDateFormat(DisplayFormat));
+    }
     const QVariant v = Value();
     if (isNullValue(v))
         return QString();
@@ -330,9 +391,6 @@ QString TField::DisplayText() const
         return DisplayFormat.isEmpty() ? floatText(v.toDouble()) : FormatFloat(DisplayFormat, v.toDouble());
     case ftCurrency:
         return FormatFloat(DisplayFormat.isEmpty() ? QStringLiteral(",0.00") : DisplayFormat, v.value<Currency>().toDouble());
-    case ftDateTime:
-        return DisplayFormat.isEmpty() ? DateTimeToStr(v.toDateTime())
-                                       : v.toDateTime().toString(delphiToQtDateFormat(DisplayFormat));
     case ftBlob:
         return QStringLiteral("(BLOB)");
     default:

@@ -2,6 +2,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstring>
+
 namespace {
 bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
@@ -55,10 +57,49 @@ void TSqlDataSet::InternalOpen()
     m_columns = std::move(columns);
 
     const int slotTotal = slotCount();
+    // Texts repeated from the row before (names, users, states) share one string: faster to
+    // load and smaller in memory.
+    const size_t columnTotal = size_t(columnCount);
+    std::vector<QByteArray> lastText(columnTotal);
+    std::vector<QVariant> lastValue(columnTotal);
     while (st.step()) {
         QList<QVariant> values(slotTotal);
-        for (int c = 0; c < columnCount; ++c)
-            values[columnSlots[size_t(c)]] = st.value(c);
+        for (int c = 0; c < columnCount; ++c) {
+            QVariant& target = values[columnSlots[size_t(c)]];
+            switch (sqlite3_column_type(handle, c)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+                target = QVariant::fromValue<qint64>(sqlite3_column_int64(handle, c));
+                break;
+            case SQLITE_FLOAT:
+                target = sqlite3_column_double(handle, c);
+                break;
+            case SQLITE_TEXT: {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, c));
+                const int bytes = sqlite3_column_bytes(handle, c);
+                QByteArray& last = lastText[size_t(c)];
+                const QByteArray& left = lastText[size_t(c > 0 ? c - 1 : 0)];
+                if (last.size() == bytes && memcmp(last.constData(), text, size_t(bytes)) == 0 && lastValue[size_t(c)].isValid()) {
+                    target = lastValue[size_t(c)];
+                } else if (c > 0 && left.size() == bytes && lastValue[size_t(c - 1)].isValid() &&
+                           memcmp(left.constData(), text, size_t(bytes)) == 0) {
+                    // The same text as the column before in this row (dates stamped together).
+                    last = left;
+                    target = lastValue[size_t(c - 1)];
+                    lastValue[size_t(c)] = target;
+                } else {
+                    last = QByteArray(text, bytes);
+                    target = QString::fromUtf8(text, bytes);
+                    lastValue[size_t(c)] = target;
+                }
+                break;
+            }
+            default:
+                target = st.blob(c);
+                break;
+            }
+        }
         addLoadedRow(std::move(values));
     }
     // Expressions have no declared type: the first value that is not Null tells it.
