@@ -2,6 +2,7 @@
 
 #include "platform/i18n/resourcestring.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>

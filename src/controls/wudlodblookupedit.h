@@ -257,7 +257,7 @@ private:
     void showPopup();
     void hidePopup();
     void editEntered();
-    void editLeft();
+    void editLeft(Qt::FocusReason reason);
 
     TEditForDBLookup* m_edit;
     TSpeedButtonForDBLookUp* m_button;
