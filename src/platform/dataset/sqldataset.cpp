@@ -179,6 +179,31 @@ TField* TSqlDataSet::autoNumberField(const QString& table) const
     return nullptr;
 }
 
+QStringList TSqlDataSet::rowCondition(const QStringList& key, bool oldValues, QVariantList& values)
+{
+    // By the table's key; a table without one (a settings row, a rights pair) is found by the
+    // values of all its columns, Nulls included.
+    QStringList where;
+    if (!key.isEmpty()) {
+        for (const QString& k : key) {
+            TField* f = FindField(k);
+            if (!f)
+                DatabaseError(QStringLiteral("%1: The key field %2 is not in the dataset").arg(Name, k));
+            where << quoted(k) + QStringLiteral(" = ?");
+            values << (oldValues ? oldStoredValue(*f) : storedValue(*f));
+        }
+        return where;
+    }
+    const QList<TField*> fields = writableFields();
+    if (fields.isEmpty())
+        DatabaseError(QStringLiteral("%1: No columns to find the row by").arg(Name));
+    for (TField* f : fields) {
+        where << quoted(f->FieldName()) + QStringLiteral(" IS ?");
+        values << (oldValues ? oldStoredValue(*f) : storedValue(*f));
+    }
+    return where;
+}
+
 QList<TField*> TSqlDataSet::writableFields() const
 {
     const QString table = targetTable();
@@ -255,8 +280,6 @@ void TSqlDataSet::genericUpdate()
     if (table.isEmpty())
         DatabaseError(QStringLiteral("%1: No table to write the row to").arg(Name));
     const QStringList key = primaryKey(table);
-    if (key.isEmpty())
-        DatabaseError(QStringLiteral("%1: Table %2 has no key to write the row by").arg(Name, table));
     QStringList sets;
     QVariantList values;
     for (TField* f : writableFields()) {
@@ -269,14 +292,7 @@ void TSqlDataSet::genericUpdate()
     }
     if (sets.isEmpty())
         return;
-    QStringList where;
-    for (const QString& k : key) {
-        TField* f = FindField(k);
-        if (!f)
-            DatabaseError(QStringLiteral("%1: The key field %2 is not in the dataset").arg(Name, k));
-        where << quoted(k) + QStringLiteral(" = ?");
-        values << oldStoredValue(*f);
-    }
+    const QStringList where = rowCondition(key, /*oldValues*/ true, values);
     db::Statement update(database(), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                          .arg(quoted(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
@@ -284,12 +300,8 @@ void TSqlDataSet::genericUpdate()
     update.execute();
     if (database().changes() == 0)
         DatabaseError(QStringLiteral("%1: The row was not found; another user may have deleted it").arg(Name));
-    QStringList keyWhere;
     QVariantList keyValues;
-    for (const QString& k : key) {
-        keyWhere << quoted(k) + QStringLiteral(" = ?");
-        keyValues << storedValue(FieldByName(k));
-    }
+    const QStringList keyWhere = rowCondition(key, /*oldValues*/ false, keyValues);
     db::Statement reread(database(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), keyWhere.join(QStringLiteral(" AND "))));
     for (int i = 0; i < keyValues.size(); ++i)
         reread.bind(i + 1, keyValues.at(i));
@@ -300,18 +312,10 @@ void TSqlDataSet::genericUpdate()
 void TSqlDataSet::InternalDelete()
 {
     const QString table = targetTable();
-    const QStringList key = table.isEmpty() ? QStringList() : primaryKey(table);
-    if (key.isEmpty())
+    if (table.isEmpty())
         DatabaseError(QStringLiteral("%1: No table key to delete the row by").arg(Name));
-    QStringList where;
     QVariantList values;
-    for (const QString& k : key) {
-        TField* f = FindField(k);
-        if (!f)
-            DatabaseError(QStringLiteral("%1: The key field %2 is not in the dataset").arg(Name, k));
-        where << quoted(k) + QStringLiteral(" = ?");
-        values << storedValue(*f);
-    }
+    const QStringList where = rowCondition(primaryKey(table), /*oldValues*/ false, values);
     db::Statement del(database(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
         del.bind(i + 1, values.at(i));

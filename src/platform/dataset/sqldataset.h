@@ -48,6 +48,8 @@ private:
     void genericInsert();
     void genericUpdate();
     QList<TField*> writableFields() const;
+    // The WHERE terms (and their values) that find the current row of the target table.
+    QStringList rowCondition(const QStringList& key, bool oldValues, QVariantList& values);
 
     db::Database* m_connection;
     std::vector<ColumnInfo> m_columns;

@@ -75,6 +75,26 @@ private slots:
         QCOMPARE(db::scalar(*other, "SELECT count(*) FROM Clnt").toInt(), 3);
     }
 
+    void tableWithoutKeyIsWrittenByAllItsColumns()
+    {
+        // One-row settings tables and rights pairs have no key: the row is found by its values.
+        TestDb t;
+        t.db.exec("CREATE TABLE Pair (Usr INTEGER, Sth INTEGER, Prm TEXT COLLATE UNOCASE);"
+                  "INSERT INTO Pair VALUES (1, 1, 'A'), (1, 2, NULL), (2, 1, 'A');");
+        TTable pairs(&t.db, "Pair", "tbPair");
+        pairs.Open();
+        QVERIFY(pairs.Locate("Usr;Sth", QVariantList{1, 2}));
+        pairs.Edit();
+        pairs.FieldByName("Prm").AsString() = "B";
+        pairs.Post();
+        QCOMPARE(db::scalar(t.db, "SELECT group_concat(Prm, ',') FROM (SELECT Prm FROM Pair ORDER BY Usr, Sth)").toString(),
+                 QStringLiteral("A,B,A"));
+        QVERIFY(pairs.Locate("Usr;Sth", QVariantList{2, 1}));
+        pairs.Delete();
+        QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Pair").toInt(), 2);
+        QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Pair WHERE Usr = 1").toInt(), 2);
+    }
+
     void updateWritesOnlyChangedColumns()
     {
         TestDb t;
