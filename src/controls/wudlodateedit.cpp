@@ -260,6 +260,14 @@ void TCustomWudloDateEdit::updateTextReadOnly()
     setReadOnly(m_readOnly || !m_directInput);
 }
 
+void TCustomWudloDateEdit::setEffectiveEnabled(bool enabled)
+{
+    if (Blinking())
+        m_savedEnabled = enabled;
+    else
+        setEnabled(enabled);
+}
+
 void TCustomWudloDateEdit::updateButtonState()
 {
     m_button->setEnabled(isEnabled() && !m_readOnly);

@@ -94,6 +94,8 @@ protected:
     bool userDatePending() const { return m_userDatePending; }
     // Text part read-only through ReadOnly or DirectInput.
     void updateTextReadOnly();
+    // Enables or disables the widget; during a blink the state to restore afterwards.
+    void setEffectiveEnabled(bool enabled);
 
 private:
     void rebuildFormat();

@@ -37,6 +37,10 @@ QString TwudloColumn::DisplayTitle() const
 
 TwudloColumn& TwudloDBGridColumns::Add()
 {
+    if (m_default && (!m_grid || !m_grid->m_buildingDefaults)) {
+        m_items.clear();  // the first column of the program's own replaces the default ones
+        m_default = false;
+    }
     m_items.push_back(std::unique_ptr<TwudloColumn>(new TwudloColumn(this)));
     changed(true);
     return *m_items.back();
@@ -432,6 +436,7 @@ void TCustomWudloDBGrid::relayoutColumns()
 void TCustomWudloDBGrid::buildDefaultColumns()
 {
     ++m_columns.m_updating;
+    m_buildingDefaults = true;
     m_columns.m_items.clear();
     const QFontMetrics fm(font());
     for (int i = 0; i < m_model->columnCount(); ++i) {
@@ -441,6 +446,7 @@ void TCustomWudloDBGrid::buildDefaultColumns()
         const int chars = f->Size > 0 ? qMin(f->Size, 30) : 12;
         c.m_width = qMax(fm.horizontalAdvance(f->DisplayName()) + 12, fm.averageCharWidth() * chars + 8);
     }
+    m_buildingDefaults = false;
     --m_columns.m_updating;
     m_columns.m_default = true;
 }

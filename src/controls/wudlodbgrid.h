@@ -239,6 +239,7 @@ private:
     bool m_nextEditorEnabled = true;
     bool m_syncing = false;
     bool m_relayouting = false;
+    bool m_buildingDefaults = false;
     int m_paintingRow = -1;
     QWidget* m_editor = nullptr;
 };

@@ -1,0 +1,42 @@
+#pragma once
+// The date editor bound to a date field: shows the field's date, writes an accepted user date
+// into it keeping the time of day the field holds, and clears it for an empty text. It is
+// disabled while its dataset is closed, its field missing or read-only, whatever Enabled says.
+#include "controls/wudlodateedit.h"
+
+#include <QPointer>
+
+class TDataSource;
+class TField;
+
+class TwudloDBDateEdit : public TwudloDateEdit {
+    Q_OBJECT
+public:
+    explicit TwudloDBDateEdit(QWidget* parent = nullptr);
+
+    TDataSource* DataSource() const { return m_dataSource; }
+    void SetDataSource(TDataSource* source);
+    QString DataField() const { return m_dataField; }
+    void SetDataField(const QString& name);
+    TField* Field() const;
+
+    // The program's value; the widget is enabled only when the field can be edited as well.
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+
+    std::function<void(TwudloDBDateEdit& sender)> OnDataUpdate;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void acceptHook() override;
+
+private:
+    void dataChange();
+    void updateEnabled();
+    bool canEdit() const;
+
+    QPointer<TDataSource> m_dataSource;
+    QString m_dataField;
+    bool m_enabled = true;
+    QList<QMetaObject::Connection> m_connections;
+};
