@@ -101,6 +101,9 @@ public:
     TBookmark GetBookmark() const;
     void GotoBookmark(const TBookmark& bookmark);
     bool BookmarkValid(const TBookmark& bookmark) const;
+    // The bookmark of any row, and the row of a bookmark (-1 when gone), without moving.
+    TBookmark RowBookmark(int row);
+    int BookmarkRow(const TBookmark& bookmark);
     // The fields that identify a row (to keep the current row over Refresh).
     QString KeyFields;  // empty: the kind's own choice (the table's primary key)
     QStringList keyFieldNames() const;
@@ -144,6 +147,9 @@ public:
 
     // ---- rows read without moving the cursor (grids paint every row from here)
     int CurrentRow() const { return m_current; }  // 0-based, -1 when none
+    // The row field values are read from now: the row being painted or calculated, else the
+    // current row (0-based, -1 when none). Field handlers use it to know which row they serve.
+    int PaintingRow() const;
     QVariant RowValue(int row, const TField& field);
     QString RowDisplayText(int row, const TField& field);
     template <typename F>

@@ -252,6 +252,38 @@ TBookmark TDataSet::GetBookmark() const
     return TBookmark{rec->id, const_cast<TDataSet*>(this)->currentKey()};
 }
 
+TBookmark TDataSet::RowBookmark(int row)
+{
+    return WithRow(row, [&] {
+        QVariantList key;
+        for (const QString& n : keyFieldNames()) {
+            TField* f = FindField(n);
+            if (!f)
+                return TBookmark{m_records[size_t(row)].id, {}};
+            key << f->Value();
+        }
+        return TBookmark{m_records[size_t(row)].id, key};
+    });
+}
+
+int TDataSet::BookmarkRow(const TBookmark& bookmark)
+{
+    int row = bookmark.isValid() ? findRecordById(bookmark.rowId) : -1;
+    if (row < 0 && !bookmark.key.isEmpty())
+        row = findRow(keyFieldNames(), bookmark.key, {});
+    return row;
+}
+
+int TDataSet::PaintingRow() const
+{
+    if (m_override) {
+        const qsizetype row = m_override - m_records.data();
+        if (row >= 0 && row < qsizetype(m_records.size()))
+            return int(row);
+    }
+    return m_current;
+}
+
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
 {
     return bookmark.isValid() && findRecordById(bookmark.rowId) >= 0;

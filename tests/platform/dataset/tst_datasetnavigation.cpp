@@ -195,6 +195,24 @@ private slots:
         QCOMPARE(ds->FieldByName("ID").AsInteger(), expectedId > 0 ? expectedId : 4);
     }
 
+    void rowBookmarksWithoutMoving()
+    {
+        auto ds = goods();
+        ds->KeyFields = "ID";
+        const TBookmark third = ds->RowBookmark(2);
+        QCOMPARE(ds->RecNo(), 1);  // the cursor stayed
+        ds->SetIndexFieldNames("OrdN");  // reorders: ID 3 is now the second row
+        QCOMPARE(ds->BookmarkRow(third), 1);
+        ds->SetRecNo(4);
+        int seen = -2;
+        ds->WithRow(1, [&] { seen = ds->PaintingRow(); return 0; });
+        QCOMPARE(seen, 1);
+        QCOMPARE(ds->PaintingRow(), 3);
+        ds->SetRecNo(2);
+        ds->Delete();
+        QCOMPARE(ds->BookmarkRow(third), -1);
+    }
+
     void lookupDoesNotMove()
     {
         auto ds = goods();
