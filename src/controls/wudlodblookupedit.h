@@ -293,6 +293,7 @@ private:
     bool m_immediateSearch = false;
     bool m_inFocusOut = false;      // editing done is not reported for a focus loss
     bool m_leaving = false;
+    bool m_entered = false;         // between entering the text part and leaving it
     int m_runningEvents = 0;
     quint32 m_eventMask = 0;
 };

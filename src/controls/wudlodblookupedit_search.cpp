@@ -86,19 +86,22 @@ void TEditForDBLookup::mousePressEvent(QMouseEvent* event)
 
 void TwudloCustomDBLookupEdit::editEntered()
 {
-    if (m_leaving)
+    // Coming back with the window's activation is not entering the control again.
+    if (m_leaving || m_entered)
         return;
+    m_entered = true;
     takeSnapshot();
     fire(OnEnter, 6);
 }
 
 void TwudloCustomDBLookupEdit::editLeft(Qt::FocusReason reason)
 {
-    fire(OnExit, 7);
     // Another window or program became active: the popup closes with the application's
     // deactivation or with the press outside; the text stays as typed.
-    if (reason == Qt::ActiveWindowFocusReason)
+    if (reason == Qt::ActiveWindowFocusReason || !m_entered)
         return;
+    m_entered = false;
+    fire(OnExit, 7);
     // The check runs once the focus has settled (the popup's own showing may move it for a moment).
     QPointer<TwudloCustomDBLookupEdit> self(this);
     QMetaObject::invokeMethod(

@@ -289,8 +289,10 @@ void TPopUpGrid::changeEvent(QEvent* event)
 
 // ---------------------------------------------------------------- TPopUpForm
 
+// A tool-tip window: shown without activation and never focused by the window system (not a
+// Qt::Popup, which would grab the keyboard from the editor).
 TPopUpForm::TPopUpForm(QWidget* control)
-    : QFrame(control, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QFrame(control, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_control(control)
 {
     setObjectName(QStringLiteral("PopUpForm"));
@@ -451,11 +453,11 @@ void TPopUpForm::ShowPopup()
     try {
         installFilter();
         setGeometry(PopupGeometry());
-        QWidget* active = QApplication::activeWindow();
+        m_returnActivationTo = QApplication::activeWindow();
         show();
         raise();
-        if (active && QApplication::activeWindow() != active)
-            active->activateWindow();  // the focus stays in the editor
+        if (m_returnActivationTo && QApplication::activeWindow() != m_returnActivationTo)
+            m_returnActivationTo->activateWindow();  // the focus stays in the editor
     } catch (...) {
         m_showing = false;
         restoreFilter();
@@ -466,6 +468,15 @@ void TPopUpForm::ShowPopup()
     g_shownPopup = this;
     watchMouse(true);
     emit shown();
+}
+
+void TPopUpForm::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    // A window system that activates it anyway: the editor's window gets the activation back.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_returnActivationTo &&
+        m_returnActivationTo != this)
+        m_returnActivationTo->activateWindow();
 }
 
 void TPopUpForm::HidePopup()

@@ -195,6 +195,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool acceptRecord(TDataSet& dataSet);
@@ -213,4 +214,5 @@ private:
     std::unique_ptr<TLookupFilterGuard> m_filterGuard;
     bool m_showing = false;
     bool m_watching = false;
+    QPointer<QWidget> m_returnActivationTo;
 };

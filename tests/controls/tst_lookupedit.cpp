@@ -1,0 +1,342 @@
+// Lookup editor: bindings, the key kept apart from the text, binding errors, keys and states.
+#include "lookupfixture.h"
+
+#include <QStyledItemDelegate>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+class TestLookupEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void displayFieldsGiveColumns();
+    void displayNamesSplit_data();
+    void displayNamesSplit();
+    void absentKeyReadsNull();
+    void emptyValueReadsNull();
+    void boundFieldShowsItsRecord();
+    void circularDataLink_data();
+    void circularDataLink();
+    void fieldNotFound();
+    void readOnlyAndDirectInput();
+    void upClosesDownOpens();
+    void unboundTextSetByProgram();
+    void enterReachesEditorBeforeGridDelegate();
+    void dbEditWritesText();
+};
+
+void TestLookupEdit::displayFieldsGiveColumns()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(false);
+    e->SetLookupDisplay(QStringLiteral("Nm;Adr;Tel;Eml"));
+    QCOMPARE(e->PopUp()->Grid()->ColumnCount(), 4);
+    QCOMPARE(e->PopUp()->Grid()->gridModel()->columnCount(), 4);
+    QCOMPARE(e->GetDisplayFieldName(), QStringLiteral("Nm"));
+    QCOMPARE(e->PopUp()->Grid()->SearchFieldName(), QStringLiteral("Nm"));
+    e->SetKeyValue(2);
+    QCOMPARE(e->GetText(), QStringLiteral("Петров"));
+    QCOMPARE(e->KeyValue().toString(), QStringLiteral("2"));
+
+    // Explicit columns replace the display list.
+    TPopUpFormOptions options = e->PopUpFormOptions();
+    TPopUpColumn tel;
+    tel.FieldName = QStringLiteral("Tel");
+    tel.Title.Caption = QStringLiteral("Телефон");
+    options.Columns = {tel};
+    e->SetPopUpFormOptions(options);
+    QCOMPARE(e->PopUp()->Grid()->ColumnFieldNames(), QStringList{QStringLiteral("Tel")});
+    QCOMPARE(e->PopUp()->Grid()->gridModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Телефон"));
+    QCOMPARE(tel.DisplayName(), QStringLiteral("Tel -> Телефон"));
+}
+
+void TestLookupEdit::displayNamesSplit_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("four") << "Nm;Adr;Tel;Eml" << QStringList{"Nm", "Adr", "Tel", "Eml"};
+    QTest::newRow("empty between") << "a;;b" << QStringList{"a", "", "b"};
+    QTest::newRow("final separator") << "a;b;" << QStringList{"a", "b"};
+    QTest::newRow("none") << "" << QStringList{};
+}
+
+void TestLookupEdit::displayNamesSplit()
+{
+    QFETCH(QString, display);
+    QFETCH(QStringList, names);
+    TwudloDBLookupEdit e;  // no lookup list: nothing to check against
+    e.SetLookupDisplay(display);
+    QCOMPARE(e.DisplayFieldList(), names);
+}
+
+void TestLookupEdit::absentKeyReadsNull()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(false);
+    int keyChanges = 0;
+    e->OnChangedKeyValue = [&](TwudloCustomDBLookupEdit&) { ++keyChanges; };
+    e->SetKeyValue(1);
+    QCOMPARE(e->GetText(), QStringLiteral("Иванов"));
+    QCOMPARE(keyChanges, 1);
+    e->SetKeyValue(999);
+    QVERIFY(!e->KeyValue().isValid());
+    QCOMPARE(e->GetText(), QString());
+    QCOMPARE(keyChanges, 2);
+    e->SetKeyValue(QVariant());
+    QVERIFY(!e->KeyValue().isValid());
+    QCOMPARE(keyChanges, 2);
+}
+
+void TestLookupEdit::emptyValueReadsNull()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(false);
+    e->SetEmptyValue(QStringLiteral("0"));
+    QVERIFY(!e->KeyValue().isValid());
+    e->SetKeyValue(3);
+    QCOMPARE(e->KeyValue().toString(), QStringLiteral("3"));
+    e->SetKeyValue(0);
+    QCOMPARE(e->KeyText(), QStringLiteral("0"));
+    QVERIFY(!e->KeyValue().isValid());
+    QCOMPARE(e->GetText(), QString());
+}
+
+void TestLookupEdit::boundFieldShowsItsRecord()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(true);
+    QCOMPARE(e->GetText(), QStringLiteral("Петров"));
+    QCOMPARE(e->KeyValue().toString(), QStringLiteral("2"));
+    f.repairs.Next();  // ClntID 999: not in the list
+    QCOMPARE(e->GetText(), QString());
+    QCOMPARE(e->KeyValue().toString(), QStringLiteral("999"));
+    f.repairs.Next();  // Null
+    QVERIFY(!e->KeyValue().isValid());
+    f.repairs.First();
+    QCOMPARE(e->GetText(), QStringLiteral("Петров"));
+
+    // Setting the key writes the field.
+    int written = 0;
+    e->OnChangedDataField = [&](TwudloCustomDBLookupEdit&) { ++written; };
+    e->SetKeyValue(3);
+    QCOMPARE(f.repairs.State(), dsEdit);
+    QCOMPARE(f.repairs.FieldByName("ClntID").AsInteger(), 3);
+    QCOMPARE(e->GetText(), QStringLiteral("Сидоров-Иванов"));
+    QCOMPARE(written, 1);
+    f.repairs.Post();
+    // A change of the field by the program shows at once.
+    f.repairs.Edit();
+    f.repairs.FieldByName("ClntID").AsInteger() = 1;
+    QCOMPARE(e->GetText(), QStringLiteral("Иванов"));
+}
+
+void TestLookupEdit::circularDataLink_data()
+{
+    QTest::addColumn<bool>("sameSource");
+    QTest::addColumn<bool>("lookupFirst");
+    QTest::newRow("same source, data set last") << true << true;
+    QTest::newRow("same source, lookup set last") << true << false;
+    QTest::newRow("same dataset, two sources") << false << true;
+}
+
+void TestLookupEdit::circularDataLink()
+{
+    QFETCH(bool, sameSource);
+    QFETCH(bool, lookupFirst);
+    LookupFixture f;
+    TDataSource second(&f.clients);
+    TDataSource* data = sameSource ? &f.dsClients : &second;
+    TwudloDBLookupEdit e;
+    e.setObjectName(QStringLiteral("lcbX"));
+    QString message;
+    try {
+        if (lookupFirst) {
+            e.SetLookupSource(&f.dsClients);
+            e.SetLookupField(QStringLiteral("ID"));
+            e.SetLookupDisplay(QStringLiteral("Nm"));
+            e.SetDataSource(data);
+            e.SetDataField(QStringLiteral("ID"));
+        } else {
+            e.SetDataSource(data);
+            e.SetDataField(QStringLiteral("ID"));
+            e.SetLookupSource(&f.dsClients);
+        }
+    } catch (const EDatabaseError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, QStringLiteral("lcbX: \"Circular data link\""));
+}
+
+void TestLookupEdit::fieldNotFound()
+{
+    LookupFixture f;
+    TwudloDBLookupEdit e;
+    e.setObjectName(QStringLiteral("lcbX"));
+    e.SetLookupSource(&f.dsClients);
+    e.SetLookupField(QStringLiteral("ID"));
+    QString message;
+    try {
+        e.SetLookupDisplay(QStringLiteral("Nm;Zzz"));
+    } catch (const EDatabaseError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, QStringLiteral("lcbX: \"Field not found: Clnt.Zzz\""));
+    QVERIFY(!e.LookupFieldsValid());
+    QVERIFY(!e.Button()->isEnabled());
+    e.SetLookupDisplay(QStringLiteral("Nm"));
+    QVERIFY(e.LookupFieldsValid());
+
+    e.SetDataSource(&f.dsRepairs);
+    message.clear();
+    try {
+        e.SetDataField(QStringLiteral("Nope"));
+    } catch (const EDatabaseError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, QStringLiteral("lcbX: \"Field not found: Nope\""));
+    QCOMPARE(e.DataField(), QString());
+}
+
+void TestLookupEdit::readOnlyAndDirectInput()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(false);
+    f.focusEditor();
+    e->SetReadOnly(true);
+    QVERIFY(!e->Button()->isEnabled());
+    QVERIFY(e->Edit()->isReadOnly());
+    QTest::mouseClick(e->Button(), Qt::LeftButton);
+    QVERIFY(!e->IsPopupVisible());
+    typeText(e->Edit(), QStringLiteral("пе"));
+    QCOMPARE(e->GetText(), QString());
+
+    e->SetReadOnly(false);
+    e->SetDirectInput(false);
+    QVERIFY(e->Button()->isEnabled());
+    typeText(e->Edit(), QStringLiteral("пе"));
+    QCOMPARE(e->GetText(), QString());
+    QTest::mouseClick(e->Edit(), Qt::LeftButton);
+    QVERIFY(e->IsPopupVisible());
+    QTest::mouseClick(e->Button(), Qt::LeftButton);  // the button toggles
+    QVERIFY(!e->IsPopupVisible());
+}
+
+void TestLookupEdit::upClosesDownOpens()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(false);
+    f.focusEditor();
+    QTest::keyClick(e->Edit(), Qt::Key_Down);
+    QVERIFY(e->IsPopupVisible());
+    QCOMPARE(f.clients.RecNo(), 1);
+    QTest::keyClick(e->Edit(), Qt::Key_Down);
+    QCOMPARE(f.clients.RecNo(), 2);
+    QCOMPARE(e->PopUp()->Grid()->currentIndex().row(), 1);
+    QTest::keyClick(e->Edit(), Qt::Key_Up);
+    QCOMPARE(f.clients.RecNo(), 1);
+    QVERIFY(e->IsPopupVisible());
+    QTest::keyClick(e->Edit(), Qt::Key_Up);  // on the first row
+    QVERIFY(!e->IsPopupVisible());
+    QVERIFY(e->Edit()->hasFocus());
+}
+
+void TestLookupEdit::unboundTextSetByProgram()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(false);
+    f.other->setFocus();
+    QApplication::processEvents();
+    int selects = 0;
+    e->OnSelect = [&](TwudloCustomDBLookupEdit&) { ++selects; };
+    e->SetText(QStringLiteral("петров"));
+    QVERIFY(!e->IsPopupVisible());
+    QCOMPARE(e->KeyValue().toString(), QStringLiteral("2"));
+    QCOMPARE(f.currentName(), QStringLiteral("Петров"));
+    QCOMPARE(selects, 0);  // set by the program
+}
+
+namespace {
+class LookupDelegate : public QStyledItemDelegate {
+public:
+    LookupFixture* fixture;
+    explicit LookupDelegate(LookupFixture* f) : fixture(f) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* e = new TwudloDBLookupEdit(parent);
+        e->setObjectName(QStringLiteral("cellEditor"));
+        e->SetSearchDelay(20);
+        e->SetLookupSource(&fixture->dsClients);
+        e->SetLookupField(QStringLiteral("ID"));
+        e->SetLookupDisplay(QStringLiteral("Nm"));
+        return e;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<TwudloDBLookupEdit*>(editor)->GetText());
+    }
+};
+}  // namespace
+
+void TestLookupEdit::enterReachesEditorBeforeGridDelegate()
+{
+    LookupFixture f;
+    QStandardItemModel model(2, 1);
+    QTableView view;
+    LookupDelegate delegate(&f);
+    view.setItemDelegate(&delegate);
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setCurrentIndex(model.index(0, 0));
+    view.edit(model.index(0, 0));
+    auto* e = view.findChild<TwudloDBLookupEdit*>(QStringLiteral("cellEditor"));
+    QVERIFY(e);
+    QTRY_VERIFY(e->Edit()->hasFocus());
+    typeText(e->Edit(), QStringLiteral("пет"));
+    QVERIFY(e->IsPopupVisible());
+    QTRY_VERIFY(!e->SearchPending());
+    QTest::keyClick(e->Edit(), Qt::Key_Return);  // the popup's Enter: the editor accepts the row
+    QCOMPARE(e->GetText(), QStringLiteral("Петров"));
+    QCOMPARE(e->KeyValue().toString(), QStringLiteral("2"));
+    QVERIFY(!e->IsPopupVisible());
+    QVERIFY(view.findChild<TwudloDBLookupEdit*>(QStringLiteral("cellEditor")));  // still editing
+    QApplication::processEvents();
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QString());
+    QVERIFY(view.findChild<TwudloDBLookupEdit*>(QStringLiteral("cellEditor")));
+
+    QTest::keyClick(e->Edit(), Qt::Key_Return);  // popup closed: the grid commits
+    QTRY_COMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("Петров"));
+    QTRY_VERIFY(!view.findChild<TwudloDBLookupEdit*>(QStringLiteral("cellEditor")));
+}
+
+void TestLookupEdit::dbEditWritesText()
+{
+    LookupFixture f;
+    TMemDataSet notes(QStringLiteral("Nts"));
+    notes.AddField(QStringLiteral("Vle"), ftString, 50);
+    notes.CreateDataSet();
+    notes.AppendRecord({QStringLiteral("старое")});
+    TDataSource dsNotes(&notes);
+    QWidget window;
+    auto* e = new TwudloDBEdit(&window);
+    e->SetSearchDelay(20);
+    e->SetLookupSource(&f.dsClients);
+    e->SetLookupField(QStringLiteral("ID"));
+    e->SetLookupDisplay(QStringLiteral("Nm"));
+    e->SetDataSource(&dsNotes);
+    e->SetDataField(QStringLiteral("Vle"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCOMPARE(e->GetText(), QStringLiteral("старое"));
+    e->setFocus();
+    e->SelectAll();
+    typeText(e->Edit(), QStringLiteral("свой текст"));
+    QCOMPARE(notes.State(), dsEdit);
+    QCOMPARE(notes.FieldByName("Vle").AsString(), QStringLiteral("свой текст"));
+    notes.Cancel();
+    QCOMPARE(e->GetText(), QStringLiteral("старое"));
+}
+
+QTEST_MAIN(TestLookupEdit)
+#include "tst_lookupedit.moc"
