@@ -1,0 +1,456 @@
+// Statuses and the status history: who may add, change and delete history rows, the rule that
+// an issue needs a Ready or Without-repair status, the repair's last status, what a new status
+// sets off, the status reference table and the status icons.
+#include "frm_dm.h"
+
+#include "core/cfgsettings.h"
+#include "core/dmbridges.h"
+#include "core/frm_dm_rs.h"
+#include "core/frm_wait.h"
+#include "core/pascalformat.h"
+#include "core/usrprm.h"
+#include "core/valuehelpers.h"
+#include "platform/clock.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+constexpr int FirstUserStatus = 101;
+constexpr int StatusReady = 5;
+constexpr int StatusIssued = 6;
+constexpr int StatusWithoutRepair = 7;
+
+bool allowsIssue(int status) { return status == StatusReady || status == StatusWithoutRepair; }
+
+// The row of a dataset whose field holds the value, -1 when none does (the cursor stays).
+int findRow(TDataSet& ds, const QString& fieldName, int value)
+{
+    if (!ds.Active())
+        return -1;
+    const TField& field = ds.FieldByName(fieldName);
+    for (int row = 0; row < ds.RecordCount(); ++row) {
+        const QVariant v = ds.RowValue(row, field);
+        if (!IsNullValue(v) && v.toInt() == value)
+            return row;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void TDM::WireStatusRules()
+{
+    qrDvcStsHst.SetSQL(QStringLiteral("select * from DvcStsHst where Dvc=:DvcID"));
+    qrDvcStsHst.SetMasterSource(&dsDvc);
+    qrDvcStsHst.MasterFields = QStringLiteral("DvcID");
+    qrDvcStsHst.LinkedFields = QStringLiteral("Dvc");
+    qrDvcStsHst.KeyFields = QStringLiteral("DvcStsID");
+    qrDvcStsHst.SetIndexFieldNames(QStringLiteral("Dt DESC"));
+    qrDvcStsHst.AddLookupField(QStringLiteral("luStsNm"), ftString, tbDvcSts, QStringLiteral("Sts"), QStringLiteral("StsID"),
+                               QStringLiteral("StsNm"));
+    qrDvcStsHst.AddCalcField(QStringLiteral("clcLog"), ftString, 255);
+    qrDvcStsHst.BeforeInsert = [this](TDataSet& ds) { qrDvcStsHstBeforeInsert(ds); };
+    qrDvcStsHst.AfterInsert = [this](TDataSet& ds) { qrDvcStsHstAfterInsert(ds); };
+    qrDvcStsHst.AfterEdit = [this](TDataSet& ds) { qrDvcStsHstAfterEdit(ds); };
+    qrDvcStsHst.BeforePost = [this](TDataSet& ds) { qrDvcStsHstBeforePost(ds); };
+    qrDvcStsHst.AfterPost = [this](TDataSet& ds) { qrDvcStsHstAfterPost(ds); };
+    qrDvcStsHst.BeforeDelete = [this](TDataSet& ds) { qrDvcStsHstBeforeDelete(ds); };
+    qrDvcStsHst.AfterDelete = [this](TDataSet& ds) { qrDvcStsHstAfterDelete(ds); };
+    qrDvcStsHst.OnCalcFields = [this](TDataSet& ds) { qrDvcStsHstCalcFields(ds); };
+    // A write the dataset reported as failed is cancelled or reopened: the writes that belonged
+    // with it are undone too.
+    qrDvcStsHst.AfterCancel = [this](TDataSet&) { EndStatusWrite(false); };
+    qrDvcStsHst.BeforeClose = [this](TDataSet&) { EndStatusWrite(false); };
+
+    qrDvcStsLast.SetSQL(QStringLiteral(
+        "SELECT Sts AS LSts FROM DvcStsHst AS tbl WHERE Dt = (SELECT Max(Dt) FROM DvcStsHst WHERE Dvc = tbl.Dvc) and Dvc=:DvcID"));
+    qrDvcLStsUpd.SetSQL(QStringLiteral("UPDATE Dvc SET LSts = :pLSts WHERE DvcID = :pDvcID;"));
+    qrChkPrm44.SQL = QStringList{
+        QStringLiteral("SELECT Count(DvcStsID) AS [Cnt] FROM DvcStsHst WHERE (Dvc = :pDvcID) AND (DvcStsID <> :pCurrRec) AND (Sts In ("),
+        QStringLiteral("6"),
+        QStringLiteral("));"),
+    };
+
+    tbDvcSts.AddField(QStringLiteral("StsID")).ReadOnly = true;
+    tbDvcSts.AddField(QStringLiteral("StsNm")).OnChange = [this](TField& f) { tbDvcStsStsNmChange(f); };
+    tbDvcSts.BeforeInsert = [this](TDataSet& ds) { tbDvcStsBeforeInsert(ds); };
+    tbDvcSts.AfterInsert = [this](TDataSet& ds) { tbDvcStsAfterInsert(ds); };
+    tbDvcSts.BeforeDelete = [this](TDataSet& ds) { tbDvcStsBeforeDelete(ds); };
+}
+
+// ---------------------------------------------------------------- history rows
+
+void TDM::qrDvcStsHstBeforeInsert(TDataSet&)
+{
+    if (!m_firstStatusInsert && !CurrentUserRights->GetPrm(13))
+        Abort();  // no right to add a status: silent
+    CheckMasterSaved(qrDvc, PascalFormat(frm_dm::rs015, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
+}
+
+void TDM::qrDvcStsHstAfterInsert(TDataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
+}
+
+void TDM::qrDvcStsHstAfterEdit(TDataSet& ds)
+{
+    if (!CurrentUserRights->GetPrm(14))
+        ds.Cancel();
+}
+
+int TDM::CountStatusRows(const QString& statuses, const QVariant& currentRow)
+{
+    qrChkPrm44.Close();
+    qrChkPrm44.SQL[1] = statuses;
+    qrChkPrm44.ParamByName(QStringLiteral("pDvcID")).Value = qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
+    qrChkPrm44.ParamByName(QStringLiteral("pCurrRec")).Value = NvlInt(currentRow);
+    qrChkPrm44.Open();
+    const int count = NvlInt(qrChkPrm44.FieldByName(QStringLiteral("Cnt")).Value());
+    qrChkPrm44.Close();
+    return count;
+}
+
+void TDM::qrDvcStsHstBeforePost(TDataSet& ds)
+{
+    ds.Tag = 0;
+    bool refuse = false;
+    TField& status = ds.FieldByName(QStringLiteral("Sts"));
+    if (status.IsNull()) {
+        refuse = true;
+    } else if (CurrentUserRights->GetPrm(44)) {
+        // An issue needs a Ready or Without-repair status of the same repair.
+        const int now = status.AsInteger();
+        const QVariant rowKey = ds.State() == dsInsert ? QVariant(0) : ds.FieldByName(QStringLiteral("DvcStsID")).Value();
+        bool byIssueRule = false;
+        if (ds.State() == dsInsert) {
+            byIssueRule = now == StatusIssued && CountStatusRows(QStringLiteral("5,7"), rowKey) == 0;
+        } else if (!allowsIssue(now)) {
+            if (allowsIssue(NvlInt(status.OldValue())) && CountStatusRows(QStringLiteral("6"), rowKey) > 0)
+                byIssueRule = CountStatusRows(QStringLiteral("5,7"), rowKey) == 0;
+            if (!byIssueRule && now == StatusIssued)
+                byIssueRule = CountStatusRows(QStringLiteral("5,7"), rowKey) == 0;
+        }
+        if (byIssueRule) {
+            MessageDlg(frm_dm::rs068, mtInformation, mbOK);
+            refuse = true;
+        }
+    }
+    if (refuse) {
+        // The post goes on without effect: the new row disappears, an edited one is restored.
+        ds.Tag = 1;
+        ds.Cancel();
+        return;
+    }
+    StampModified(ds);
+    // The row, the repair's last status and the repair's re-post are written together.
+    if (!m_stsWrite)
+        m_stsWrite = std::make_unique<TWriteScope>(DB);
+}
+
+void TDM::EndStatusWrite(bool commit)
+{
+    if (!m_stsWrite)
+        return;
+    std::unique_ptr<TWriteScope> scope = std::move(m_stsWrite);
+    if (commit)
+        scope->commit();
+    // otherwise the scope rolls back as it goes
+}
+
+void TDM::qrDvcStsHstAfterPost(TDataSet& ds)
+{
+    if (ds.Tag == 1) {
+        ds.Tag = 0;
+        return;
+    }
+    bool recalculated = false;
+    try {
+        recalculated = RecalcLastSts();
+    } catch (...) {
+        EndStatusWrite(false);
+        RefreshIfActive(ds);  // the row shown is no longer stored
+        throw;
+    }
+    if (!recalculated) {
+        // The repair could not be saved: the status row goes back too.
+        EndStatusWrite(false);
+        ds.Refresh();
+        return;
+    }
+    EndStatusWrite(true);
+
+    const int status = NvlInt(ds.FieldByName(QStringLiteral("Sts")).Value());
+    // The first issue starts the warranty; the card saves the repair.
+    if (status == StatusIssued && qrDvc.Active() && !qrDvc.IsEmpty() && qrDvc.FieldByName(QStringLiteral("WrntBgn")).IsNull()) {
+        qrDvc.Edit();
+        const QDateTime issued = ds.FieldByName(QStringLiteral("Dt")).AsDateTime();
+        qrDvc.FieldByName(QStringLiteral("WrntBgn")).SetValue(QDateTime(issued.date(), QTime(0, 0)));
+    }
+
+    IMainWindowBridge* main = MainWindowBridge();
+    if (main && main->RepairCardLoaded())
+        IssueStatusNotification(status);
+}
+
+void TDM::IssueStatusNotification(int status)
+{
+    IMainWindowBridge* main = MainWindowBridge();
+    const QVariant repairKey = qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
+
+    // The act of completed work on issue.
+    if (CurrentUserRights->GetPrm(39) && NvlInt(qrDvc.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued) {
+        const bool visible = frmWait && frmWait->isVisible();
+        const QLabel* label = frmWait ? frmWait->findChild<QLabel*>(QStringLiteral("lbText")) : nullptr;
+        const QString text = label ? label->text() : QString();
+        if (visible)
+            TfrmWait::DoWaitHide(false);
+        if (IReportBridge* report = ReportBridge())
+            report->PrintRpt2(repairKey);
+        if (visible) {
+            TfrmWait::DoWaitShow(text);
+            TfrmWait::DoWaitShowNow();
+        }
+    }
+
+    // The client's notification about the new status.
+    if (!Cfg().cbNtfEnable)
+        return;
+    const int row = findRow(tbDvcSts, QStringLiteral("StsID"), status);
+    if (row < 0 || !NvlBool(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfEnbl")))))
+        return;
+    main->StoreCardEdits();
+    TStatusChangeNotifyInfo request;
+    request.repairKey = NvlInt(repairKey);
+    if (tbSelf.Active() && !tbSelf.IsEmpty())
+        request.senderName = NvlStr(tbSelf.FieldByName(QStringLiteral("Nm")).Value());
+    request.senderAddress = Cfg().edFromEml;
+    request.recipientTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfToEmlTmpl"))));
+    request.subjectTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfSbjTmpl"))));
+    request.messageTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfTmpl"))));
+    TfrmWait::DoWaitHide(false);
+    INotificationBridge* notifier = NotificationBridge();
+    if (!notifier)
+        return;
+    notifier->FlushStsNtf();
+    if (main->CardShowsOtherDataPage()) {
+        request.pending = true;
+        notifier->HoldStsNtf(request);
+    } else {
+        notifier->SendStsNtf(request);
+    }
+}
+
+void TDM::qrDvcStsHstBeforeDelete(TDataSet& ds)
+{
+    if (!CurrentUserRights->GetPrm(15))
+        Abort();  // no right to delete a status: silent
+    if (ds.RecordCount() <= 1) {
+        MessageDlg(frm_dm::rs033, mtWarning, mbOK);
+        Abort();
+    }
+    const int status = NvlInt(ds.FieldByName(QStringLiteral("Sts")).Value());
+    if (CurrentUserRights->GetPrm(44) && allowsIssue(status)) {
+        const QVariant rowKey = ds.FieldByName(QStringLiteral("DvcStsID")).Value();
+        if (CountStatusRows(QStringLiteral("6"), rowKey) > 0 && CountStatusRows(QStringLiteral("5,7"), rowKey) == 0) {
+            MessageDlg(frm_dm::rs068, mtInformation, mbOK);
+            Abort();
+        }
+    }
+    const QString question = PascalFormat(frm_dm::rs032, {ds.FieldByName(QStringLiteral("luStsNm")).AsString(),
+                                                          ds.FieldByName(QStringLiteral("Dt")).AsString()});
+    if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
+        Abort();
+    if (!m_stsWrite)
+        m_stsWrite = std::make_unique<TWriteScope>(DB);
+}
+
+void TDM::qrDvcStsHstAfterDelete(TDataSet& ds)
+{
+    bool recalculated = false;
+    try {
+        recalculated = RecalcLastSts();
+    } catch (...) {
+        EndStatusWrite(false);
+        RefreshIfActive(ds);  // the row shown is no longer stored
+        throw;
+    }
+    if (!recalculated) {
+        EndStatusWrite(false);
+        ds.Refresh();
+        return;
+    }
+    EndStatusWrite(true);
+}
+
+void TDM::qrDvcStsHstCalcFields(TDataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("clcLog")).SetValue(AuditText(ds));
+}
+
+// ---------------------------------------------------------------- last status
+
+bool TDM::RecalcLastSts()
+{
+    IMainWindowBridge* main = MainWindowBridge();
+    if (main)
+        main->MarkUserFilterCountsStale();
+    if (!qrDvc.Active() || qrDvc.IsEmpty())
+        return true;
+    const QVariant repairKey = qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
+
+    qrDvcStsLast.Close();
+    qrDvcStsLast.ParamByName(QStringLiteral("DvcID")).Value = repairKey;
+    qrDvcStsLast.Open();
+    const int last = qrDvcStsLast.IsEmpty() ? 0 : NvlInt(qrDvcStsLast.FieldByName(QStringLiteral("LSts")).Value());
+    qrDvcStsLast.Close();
+
+    qrDvcLStsUpd.ParamByName(QStringLiteral("pLSts")).Value = last;
+    qrDvcLStsUpd.ParamByName(QStringLiteral("pDvcID")).Value = repairKey;
+    qrDvcLStsUpd.ExecSQL();
+
+    TField& lastStatus = qrDvc.FieldByName(QStringLiteral("LSts"));
+    if (!lastStatus.IsNull() && lastStatus.AsInteger() == last)
+        return true;
+    if (main)
+        main->MarkRepairListForRefresh();
+    if (qrDvc.State() == dsBrowse) {
+        // The repair's rules run for it (the audit stamp too); its update leaves LSts alone.
+        qrDvc.Edit();
+        lastStatus.SetValue(last);
+        qrDvc.Post();
+        if (qrDvc.PostFailed())
+            return false;
+    } else {
+        lastStatus.SetValue(last);
+    }
+    if (main)
+        main->ApplyCardReadOnly();
+    return true;
+}
+
+// ---------------------------------------------------------------- the status reference table
+
+void TDM::tbDvcStsBeforeInsert(TDataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("StsID")).ReadOnly = false;
+    ds.DisableControls();
+    try {
+        // The new code follows the unbroken run of user codes that starts with the smallest.
+        QList<int> codes;
+        {
+            db::Statement st(DB, QStringLiteral("SELECT StsID FROM DvcSts WHERE StsID>=:pFirst ORDER BY StsID;"));
+            st.bind(QStringLiteral("pFirst"), FirstUserStatus);
+            while (st.step())
+                codes << int(st.int64(0));
+        }
+        int running = FirstUserStatus - 1;
+        for (int i = 0; i < codes.size(); ++i) {
+            running = qMax(running, codes.at(i));
+            if (i + 1 >= codes.size() || codes.at(i + 1) != running + 1)
+                break;
+        }
+        m_newStsID = running + 1;
+
+        // The new order number fills the first gap in 1, 2, 3 ...
+        int order = 0;
+        {
+            db::Statement st(DB, QStringLiteral("SELECT OrdN FROM DvcSts ORDER BY OrdN;"));
+            while (st.step()) {
+                const int n = st.isNull(0) ? 0 : int(st.int64(0));
+                if (n <= order)
+                    continue;  // no number, or one already counted
+                if (n != order + 1)
+                    break;
+                order = n;
+            }
+        }
+        m_newStsOrdN = order + 1;
+    } catch (...) {
+        ds.EnableControls();
+        ds.FieldByName(QStringLiteral("StsID")).ReadOnly = true;
+        throw;
+    }
+    ds.EnableControls();
+}
+
+void TDM::tbDvcStsAfterInsert(TDataSet& ds)
+{
+    TField& key = ds.FieldByName(QStringLiteral("StsID"));
+    key.SetValue(m_newStsID);
+    ds.FieldByName(QStringLiteral("StsNm")).SetValue(frm_main::rs078.text() + QLatin1Char(' ') + QString::number(m_newStsID));
+    ds.FieldByName(QStringLiteral("OrdN")).SetValue(m_newStsOrdN);
+    ds.FieldByName(QStringLiteral("NtfEnbl")).SetValue(false);
+    try {
+        ds.Post();
+    } catch (...) {
+        key.ReadOnly = true;
+        throw;
+    }
+    key.ReadOnly = true;
+    if (!ds.PostFailed())
+        ds.Edit();
+}
+
+void TDM::tbDvcStsBeforeDelete(TDataSet& ds)
+{
+    if (ds.IsEmpty() || NvlInt(ds.FieldByName(QStringLiteral("StsID")).Value()) < FirstUserStatus)
+        Abort();  // the system statuses stay
+}
+
+void TDM::tbDvcStsStsNmChange(TField& field)
+{
+    TDataSet& ds = field.DataSet();
+    if (NvlInt(ds.FieldByName(QStringLiteral("StsID")).Value()) >= FirstUserStatus)
+        return;
+    ds.Cancel();
+    ds.Edit();
+    MessageDlg(frm_dm::rs056, mtInformation, mbOK);
+}
+
+// ---------------------------------------------------------------- status icons and views
+
+void TDM::RefreshStsViews(bool restoreFilterState)
+{
+    ReloadStsIcons();
+    IMainWindowBridge* main = MainWindowBridge();
+    if (main && main->MainWindowExists())
+        main->RebuildStatusViews(restoreFilterState);
+}
+
+void TDM::ReloadStsIcons()
+{
+    StsImgLst.clear();
+    StsImgKeys.clear();
+    if (!tbDvcSts.Active())
+        return;
+    const TField& image = tbDvcSts.FieldByName(QStringLiteral("Img"));
+    const TField& key = tbDvcSts.FieldByName(QStringLiteral("StsID"));
+    for (int row = 0; row < tbDvcSts.RecordCount(); ++row) {
+        const QByteArray stream = BlobFieldToStream(tbDvcSts.RowValue(row, image).toByteArray());
+        if (stream.isEmpty())
+            continue;
+        QPixmap icon;
+        if (!icon.loadFromData(stream))
+            continue;  // not an image: the status shows none
+        StsImgLst.append(icon);
+        StsImgKeys.append(NvlInt(tbDvcSts.RowValue(row, key)));
+    }
+    if (!tbDvcSts.IsEmpty())
+        tbDvcSts.First();
+}
+
+int TDM::StsImgIdx(int statusKey) const
+{
+    return int(StsImgKeys.indexOf(statusKey));
+}
+
+void TDM::DrawStsIcon(int statusKey, QPainter& canvas, int left, int top) const
+{
+    const int index = StsImgIdx(statusKey);
+    if (index >= 0)
+        canvas.drawPixmap(left, top, StsImgLst.at(index));
+}

@@ -1,0 +1,417 @@
+// The repair record rules: required type and maker, insert defaults, numbering, the first
+// status, the warranty end, the audit text, the conflict check, deletion with everything that
+// belongs to the repair, and the colour rules of the list.
+#include "repairfixture.h"
+
+#include "core/dmbridges.h"
+#include "core/frm_dm_rs.h"
+#include "core/valuehelpers.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString numbering = QStringLiteral("[AutoNum]\r\nEnable=1\r\nFmt=[YY]-[N]\r\nNumCharCnt=4\r\n");
+
+// A main window with the repair card on screen whose conflict check answers as told.
+class CardBridge : public IMainWindowBridge {
+public:
+    bool RepairCardShown() const override { return true; }
+    void StoreCardEdits() override { ++stored; }
+    void ReloadCardEdits() override { ++reloaded; }
+    void TakeRepairSnapshot() override { ++snapshots; }
+    void ShowRepairCard() override { ++cardShown; }
+    int CheckCollision(TDataSet& storedRow) override
+    {
+        storedModel = storedRow.FieldByName(QStringLiteral("DvcNm")).Value();
+        return collisionResult;
+    }
+    int collisionResult = 1;
+    int stored = 0, reloaded = 0, snapshots = 0, cardShown = 0;
+    QVariant storedModel;
+};
+
+struct BridgeScope {
+    explicit BridgeScope(IMainWindowBridge* bridge) { SetMainWindowBridge(bridge); }
+    ~BridgeScope() { SetMainWindowBridge(nullptr); }
+};
+
+}  // namespace
+
+class TestRepairRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void autoNumberedRepairGetsNumberAndFirstStatus()
+    {
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 10), QTime(9, 30)));
+        RepairFixture f(numbering, 37);
+        const int key = f.newRepair();
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("25-0037"));
+        QCOMPARE(f.scalar("SELECT N FROM Dvc").toString(), QStringLiteral("25-0037"));
+        QCOMPARE(f.count("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey", key), 1);
+        QCOMPARE(f.count("SELECT Sts FROM DvcStsHst WHERE Dvc = :pKey", key), 1);
+        QCOMPARE(f.count("SELECT LSts FROM Dvc WHERE DvcID = :pKey", key), 1);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 1);
+        QCOMPARE(f.scalar("SELECT _Usr FROM Dvc").toString(), QStringLiteral("Петров"));
+        QCOMPARE(f.scalar("SELECT _Usr FROM DvcStsHst").toString(), QStringLiteral("Петров"));
+        QCOMPARE(f.scalar("SELECT Dt FROM DvcStsHst").toString(), QStringLiteral("2025-03-10 09:30:00"));
+        QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), 38);
+        QCOMPARE(f.dm->qrDvc.State(), dsBrowse);
+        QVERIFY(!f.dm->qrDvcStsHst.Active());  // opened for the first status only
+        QVERIFY(!f.dm->DB.inTransaction());
+        QVERIFY(f.prompts.isEmpty());
+    }
+
+    void numberingOffKeepsTheNumberEmpty()
+    {
+        RepairFixture f(QStringLiteral("[AutoNum]\r\nEnable=0\r\n"), 5);
+        f.newRepair();
+        QVERIFY(f.scalar("SELECT N FROM Dvc").isNull());
+        QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), 5);
+        // An edit without a number takes the repair's key as its number.
+        f.dm->qrDvc.Edit();
+        f.dm->qrDvc.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("X1"));
+        f.dm->qrDvc.Post();
+        QCOMPARE(f.scalar("SELECT N FROM Dvc").toString(), f.scalar("SELECT DvcID FROM Dvc").toString());
+    }
+
+    void typeThenMakerAreRequired()
+    {
+        RepairFixture f;
+        TDataSet& ds = f.dm->qrDvc;
+        ds.Append();
+        QVERIFY(ds.FieldByName(QStringLiteral("Brnd")).IsNull());  // no default maker set
+        QVERIFY_THROWS_EXCEPTION(EAbort, ds.Post());
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Заполните поле <Тип устройства>.")});
+        QCOMPARE(f.prompts.first().type, mtWarning);
+        QCOMPARE(ds.State(), dsInsert);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 0);
+
+        f.prompts.clear();
+        ds.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);
+        QVERIFY_THROWS_EXCEPTION(EAbort, ds.Post());
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Заполните поле <Изготовитель>.")});
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 0);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM DvcStsHst").toInt(), 0);
+
+        f.prompts.clear();
+        ds.FieldByName(QStringLiteral("Brnd")).SetValue(f.makerKey);
+        ds.Post();
+        QVERIFY(f.prompts.isEmpty());
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
+    }
+
+    void missingTypeBringsTheCardForward()
+    {
+        RepairFixture f;
+        CardBridge card;
+        BridgeScope scope(&card);
+        f.dm->qrDvc.Append();
+        QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvc.Post());
+        QCOMPARE(card.cardShown, 1);
+        QCOMPARE(card.stored, 0);  // refused before the card's editors are read
+    }
+
+    void newRowTakesTheDefaultsOfTheSettings()
+    {
+        SetCurrentDateTimeForTests(QDateTime(QDate(2024, 5, 20), QTime(15, 45)));
+        RepairFixture f(QStringLiteral("[ChkDt]\r\nVal=10\r\n[DfltWrnt]\r\nVal=3\r\nUnt=2\r\n[DfltBrnd]\r\nVal=%1\r\n").arg(1));
+        TDataSet& ds = f.dm->qrDvc;
+        ds.Append();
+        QCOMPARE(ds.FieldByName(QStringLiteral("Dt")).AsDateTime(), QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
+        QCOMPARE(ds.FieldByName(QStringLiteral("ChkDt")).AsDateTime(), QDateTime(QDate(2024, 5, 30), QTime(0, 0)));
+        QCOMPARE(ds.FieldByName(QStringLiteral("Wrnt")).AsInteger(), 3);
+        QCOMPARE(ds.FieldByName(QStringLiteral("WrntUnt")).AsInteger(), 2);
+        QCOMPARE(ds.FieldByName(QStringLiteral("Brnd")).AsInteger(), 1);
+        QCOMPARE(ds.FieldByName(QStringLiteral("Mstr")).AsInteger(), f.userKey);
+        QCOMPARE(ds.FieldByName(QStringLiteral("SubDiv")).AsInteger(), 1);
+        QCOMPARE(ds.FieldByName(QStringLiteral("WrntRpr")).AsBoolean(), false);
+        QCOMPARE(ds.FieldByName(QStringLiteral("LSts")).AsInteger(), 0);
+        QCOMPARE(ds.FieldByName(QStringLiteral("TDsc")).AsInteger(), 0);
+        QCOMPARE(ds.FieldByName(QStringLiteral("WDsc")).AsInteger(), 0);
+        QVERIFY(ds.FieldByName(QStringLiteral("WrntEnd")).IsNull());
+        QCOMPARE(ds.FieldByName(QStringLiteral("clcDIDStr")).AsString(), QStringLiteral("X"));
+        ds.Cancel();
+    }
+
+    void firstStatusNeedsNoRightAndGrantsNone()
+    {
+        RepairFixture f;
+        QVERIFY(!CurrentUserRights->GetPrm(13));
+        const int key = f.newRepair();
+        QCOMPARE(f.count("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey", key), 1);
+        QVERIFY(!CurrentUserRights->GetPrm(13));
+        // Adding a status by hand is refused silently.
+        f.dm->qrDvcStsHst.Open();
+        QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvcStsHst.Append());
+        QCOMPARE(f.dm->qrDvcStsHst.State(), dsBrowse);
+        QCOMPARE(f.dm->qrDvcStsHst.RecordCount(), 1);
+        QCOMPARE(f.count("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey", key), 1);
+        QVERIFY(f.prompts.isEmpty());
+    }
+
+    void warrantyEnd_data()
+    {
+        QTest::addColumn<QVariant>("start");
+        QTest::addColumn<QVariant>("count");
+        QTest::addColumn<QVariant>("unit");
+        QTest::addColumn<QVariant>("end");
+        const QVariant jan31 = QDateTime(QDate(2024, 1, 31), QTime(0, 0));
+        QTest::newRow("month into leap February") << jan31 << QVariant(1) << QVariant(2) << QVariant(QDate(2024, 2, 29));
+        QTest::newRow("days") << jan31 << QVariant(30) << QVariant(1) << QVariant(QDate(2024, 3, 1));
+        QTest::newRow("unit 3") << jan31 << QVariant(1) << QVariant(3) << QVariant();
+        QTest::newRow("no start") << QVariant() << QVariant(1) << QVariant(2) << QVariant();
+        QTest::newRow("no period") << jan31 << QVariant() << QVariant(2) << QVariant();
+        QTest::newRow("no unit") << jan31 << QVariant(1) << QVariant() << QVariant();
+    }
+    void warrantyEnd()
+    {
+        QFETCH(QVariant, start);
+        QFETCH(QVariant, count);
+        QFETCH(QVariant, unit);
+        QFETCH(QVariant, end);
+        RepairFixture f;
+        TDataSet& ds = f.dm->qrDvc;
+        ds.Append();
+        ds.FieldByName(QStringLiteral("WrntUnt")).SetValue(unit);
+        ds.FieldByName(QStringLiteral("Wrnt")).SetValue(count);
+        ds.FieldByName(QStringLiteral("WrntBgn")).SetValue(start);
+        const TField& result = ds.FieldByName(QStringLiteral("WrntEnd"));
+        if (end.isValid())
+            QCOMPARE(result.AsDateTime().date(), end.toDate());
+        else
+            QVERIFY(result.IsNull());
+        ds.Cancel();
+    }
+
+    void auditText_data()
+    {
+        QTest::addColumn<QVariant>("stamp");
+        QTest::addColumn<QVariant>("user");
+        QTest::addColumn<QString>("text");
+        const QDateTime noon(QDate(2024, 2, 3), QTime(12, 5, 7));
+        const QDateTime midnight(QDate(2024, 2, 3), QTime(0, 0));
+        QTest::newRow("date and user") << QVariant(noon) << QVariant(QStringLiteral("Петров"))
+                                       << DateTimeToStr(noon) + QStringLiteral(" - Петров");
+        QTest::newRow("midnight without user") << QVariant(midnight) << QVariant() << DateTimeToStr(midnight);
+        QTest::newRow("user without date") << QVariant() << QVariant(QStringLiteral("Петров")) << QStringLiteral(" - Петров");
+        QTest::newRow("nothing") << QVariant() << QVariant() << QString();
+    }
+    void auditText()
+    {
+        QFETCH(QVariant, stamp);
+        QFETCH(QVariant, user);
+        QFETCH(QString, text);
+        RepairFixture f;
+        TDataSet& ds = f.dm->qrDvc;
+        ds.Append();
+        ds.FieldByName(QStringLiteral("_Dt")).SetValue(stamp);
+        ds.FieldByName(QStringLiteral("_Usr")).SetValue(user);
+        QCOMPARE(f.dm->AuditText(ds), text);
+        ds.Cancel();
+    }
+
+    void collisionKeepsOrReplacesTheUsersValues()
+    {
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 1, 2), QTime(10, 0)));
+        RepairFixture f(numbering);
+        const int key = f.newRepair();
+        // Another workplace changes the model meanwhile.
+        f.exec("UPDATE Dvc SET DvcNm = 'Theirs', _Usr = 'Сидоров', _Dt = '2025-01-02 10:05:00'");
+        CardBridge card;
+        BridgeScope scope(&card);
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 1, 2), QTime(10, 10)));
+
+        card.collisionResult = 2;
+        f.dm->qrDvc.Edit();
+        f.dm->qrDvc.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Mine"));
+        f.dm->qrDvc.Post();
+        QCOMPARE(card.storedModel.toString(), QStringLiteral("Theirs"));
+        QCOMPARE(card.stored, 1);
+        QCOMPARE(card.reloaded, 1);
+        QCOMPARE(card.snapshots, 1);
+        QCOMPARE(f.count("SELECT Count(*) FROM Dvc WHERE DvcNm = 'Theirs' AND _Usr = 'Сидоров' AND DvcID = :pKey", key), 1);
+
+        card.collisionResult = 1;
+        f.dm->qrDvc.Edit();
+        f.dm->qrDvc.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Mine"));
+        f.dm->qrDvc.Post();
+        QCOMPARE(f.scalar("SELECT DvcNm FROM Dvc").toString(), QStringLiteral("Mine"));
+        QCOMPARE(f.scalar("SELECT _Usr FROM Dvc").toString(), QStringLiteral("Петров"));
+        QCOMPARE(f.scalar("SELECT _Dt FROM Dvc").toString(), QStringLiteral("2025-01-02 10:10:00"));
+    }
+
+    void deletion_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("right and yes") << true << int(mrYes) << true;
+        QTest::newRow("right and no") << true << int(mrNo) << false;
+        QTest::newRow("no right") << false << int(mrYes) << false;
+    }
+    void deletion()
+    {
+        QFETCH(bool, right);
+        QFETCH(int, answer);
+        QFETCH(bool, deleted);
+        RepairFixture f;
+        const int other = f.newRepair();
+        const int key = f.newRepair();
+        f.dm->qrDvc.Edit();
+        f.dm->qrDvc.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("X100"));
+        f.dm->qrDvc.Post();
+        fillDependents(f, key);
+        fillDependents(f, other);
+        const QString folder = RprDir + QString::number(key);
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/photo.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        CurrentUserRights->SetPrm(1, right);
+        f.answer = TModalResult(answer);
+        f.prompts.clear();
+        if (deleted)
+            f.dm->qrDvc.Delete();
+        else
+            QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvc.Delete());
+
+        QCOMPARE(f.prompts.size(), 1);
+        if (right) {
+            QCOMPARE(f.prompts.first().type, mtWarning);
+            QCOMPARE(f.prompts.first().buttons, mbYesNo);
+            QCOMPARE(f.prompts.first().text,
+                     QStringLiteral("Удалить устройство <Телефон Acme X100> и все данные о нем ?\n\r(также будут удалены все "
+                                    "связанные с ремонтом движения ТМЦ по складу, уведомления и кассовые операции)"));
+        } else {
+            QCOMPARE(f.prompts.first().text, QStringLiteral("Нет разрешения на удаление."));
+        }
+        QCOMPARE(dependentRows(f, key), deleted ? 0 : 12);
+        QCOMPARE(dependentRows(f, other), 12);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Csh").toInt(), deleted ? 2 : 4);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMCMv").toInt(), deleted ? 2 : 4);
+        QCOMPARE(f.count("SELECT Count(*) FROM Dvc WHERE DvcID = :pKey", key), deleted ? 0 : 1);
+        QCOMPARE(QDir(folder).exists(), !deleted);
+        QCOMPARE(f.dm->qrDvc.RecordCount(), deleted ? 1 : 2);
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    void failedDeletionKeepsRowsAndFiles()
+    {
+        RepairFixture f;
+        const int key = f.newRepair();
+        fillDependents(f, key);
+        const QString folder = RprDir + QString::number(key);
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/scan.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        // The money rows refuse to go: nothing may go with them.
+        f.exec("CREATE TRIGGER trKeepCsh BEFORE DELETE ON Csh BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        CurrentUserRights->SetPrm(1, true);
+        f.dm->qrDvc.Delete();
+        QVERIFY(f.dm->qrDvc.DeleteFailed());
+        QCOMPARE(f.prompts.size(), 2);  // the question, then the failure report
+        QVERIFY(f.prompts.last().text.startsWith(QStringLiteral("Не удалось сохранить изменения.")));
+        QCOMPARE(dependentRows(f, key), 12);
+        QCOMPARE(f.count("SELECT Count(*) FROM Dvc WHERE DvcID = :pKey", key), 1);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/scan.pdf")));
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    void repairThatAssignsACodeStays()
+    {
+        RepairFixture f;
+        const int key = f.newRepair();
+        f.dm->qrDvc.Edit();
+        f.dm->qrDvc.FieldByName(QStringLiteral("DID")).SetValue(key);
+        f.dm->qrDvc.Post();
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("clcDIDStr")).AsString(), QStringLiteral("! (%1)").arg(key));
+        CurrentUserRights->SetPrm(1, true);
+        f.prompts.clear();
+        QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvc.Delete());
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Ремонт задающий код удалить нельзя.")});
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
+    }
+
+    void colourRules()
+    {
+        RepairFixture f(QStringLiteral("[ListColors]\r\nEnable=1\r\n"));
+        f.newRepair();  // status 1
+        TMemDataSet& rules = f.dm->tbLstClrCfg;
+        rules.CreateDataSet();
+        rules.Append();
+        rules.FieldByName(QStringLiteral("Cnd")).SetValue(QStringLiteral("ActualStatus = ("));  // does not compile
+        rules.FieldByName(QStringLiteral("Clr")).SetValue(111);
+        rules.Post();
+        rules.Append();
+        rules.FieldByName(QStringLiteral("Cnd")).SetValue(QStringLiteral("(ActualStatus = 1) and not WarrantyRepair"));
+        rules.FieldByName(QStringLiteral("Clr")).SetValue(222);
+        rules.Post();
+        rules.Append();
+        rules.FieldByName(QStringLiteral("Cnd")).SetValue(QStringLiteral("ActualStatus = 1"));
+        rules.FieldByName(QStringLiteral("Clr")).SetValue(333);
+        rules.Post();
+        QCOMPARE(rules.RowValue(0, rules.FieldByName(QStringLiteral("Ord"))).toInt(), 1);
+        QCOMPARE(rules.RowValue(2, rules.FieldByName(QStringLiteral("Ord"))).toInt(), 3);
+        QCOMPARE(f.dm->LstClrOfRow(0).toInt(), 222);
+
+        f.dm->qrDvc.Edit();
+        f.dm->qrDvc.FieldByName(QStringLiteral("WrntRpr")).SetValue(true);
+        f.dm->qrDvc.Post();
+        QCOMPARE(f.dm->LstClrOfRow(0).toInt(), 333);
+
+        Cfg().cbEnLstClr = false;
+        QVERIFY(!f.dm->LstClrOfRow(0).isValid());
+
+        // Deleting a rule asks first.
+        f.answer = mrNo;
+        QVERIFY_THROWS_EXCEPTION(EAbort, rules.Delete());
+        QCOMPARE(rules.RecordCount(), 3);
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Удалить строку?"));
+        f.answer = mrYes;
+        rules.Delete();
+        QCOMPARE(rules.RecordCount(), 2);
+    }
+
+private:
+    // Two rows in each of status history, works, labels, additional data, orders,
+    // notifications, money (one on the repair, one on its document), movements; plus the document.
+    static void fillDependents(RepairFixture& f, int key)
+    {
+        const QString k = QString::number(key);
+        const QStringList sql{
+            QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk) VALUES (%1, 1)"),
+            QStringLiteral("INSERT INTO DvcLbl (Dvc, Lbl) VALUES (%1, 1)"),
+            QStringLiteral("INSERT INTO DvcADt (Dvc, ADt, Vle) VALUES (%1, 1, 'v')"),
+            QStringLiteral("INSERT INTO DvcOrd (Dvc, Ord) VALUES (%1, 1)"),
+            QStringLiteral("INSERT INTO Ntf (Dvc, Sts) VALUES (%1, 0)"),
+            QStringLiteral("INSERT INTO TMCDoc (Dvc, SthO) VALUES (%1, 1)"),
+            QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt) VALUES ((SELECT Max(TMCDocID) FROM TMCDoc WHERE Dvc = %1), 1, 1)"),
+            QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt) VALUES ((SELECT Max(TMCDocID) FROM TMCDoc WHERE Dvc = %1), 2, 1)"),
+            QStringLiteral("INSERT INTO Csh (Dvc, Amt) VALUES (%1, 100)"),
+            QStringLiteral("INSERT INTO Csh (TMCDoc, Amt) VALUES ((SELECT Max(TMCDocID) FROM TMCDoc WHERE Dvc = %1), 50)"),
+            QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (%1, '2020-01-01 00:00:00', 4)"),
+        };
+        for (const QString& s : sql)
+            f.dm->DB.exec(s.arg(k));
+    }
+    // Rows that belong to the repair: 2 status rows, 1 each of works, labels, data, orders,
+    // notifications, documents, 2 movements, 2 money rows = 12.
+    static int dependentRows(RepairFixture& f, int key)
+    {
+        return f.count("SELECT (SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey) + (SELECT Count(*) FROM DvcWrk WHERE Dvc = :pKey)"
+                       " + (SELECT Count(*) FROM DvcLbl WHERE Dvc = :pKey) + (SELECT Count(*) FROM DvcADt WHERE Dvc = :pKey)"
+                       " + (SELECT Count(*) FROM DvcOrd WHERE Dvc = :pKey) + (SELECT Count(*) FROM Ntf WHERE Dvc = :pKey)"
+                       " + (SELECT Count(*) FROM TMCDoc WHERE Dvc = :pKey)"
+                       " + (SELECT Count(*) FROM TMCMv WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pKey))"
+                       " + (SELECT Count(*) FROM Csh WHERE Dvc = :pKey OR TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pKey))",
+                       key);
+    }
+};
+
+QTEST_MAIN(TestRepairRules)
+#include "tst_repairrules.moc"

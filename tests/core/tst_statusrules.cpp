@@ -1,0 +1,352 @@
+// The status history rules: rights 13, 14, 15 and 44, the last status, the warranty start on
+// the first issue, the refusal of deleting the last row, the status reference table and the
+// status icons.
+#include "repairfixture.h"
+
+#include "core/dmbridges.h"
+#include "core/valuehelpers.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+struct Clock {
+    explicit Clock(const QDateTime& at) { SetCurrentDateTimeForTests(at); }
+};
+
+QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 4, day), QTime(hour, 0)); }
+
+}  // namespace
+
+class TestStatusRules : public QObject {
+    Q_OBJECT
+
+    // Adds a status row to the current repair at the given moment.
+    static void addStatus(RepairFixture& f, int status, const QDateTime& when)
+    {
+        SetCurrentDateTimeForTests(when);
+        TDataSet& history = f.dm->qrDvcStsHst;
+        history.Append();
+        history.FieldByName(QStringLiteral("Sts")).SetValue(status);
+        history.Post();
+    }
+    static int storedLast(RepairFixture& f, int key) { return f.count("SELECT LSts FROM Dvc WHERE DvcID = :pKey", key); }
+    static int historyRows(RepairFixture& f, int key) { return f.count("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey", key); }
+
+private slots:
+    void cleanup() { SetCurrentDateTimeForTests(QDateTime()); }
+
+    void lastStatusFollowsTheNewestRow()
+    {
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        CurrentUserRights->SetPrm(13, true);
+        CurrentUserRights->SetPrm(14, true);
+        CurrentUserRights->SetPrm(15, true);
+        f.dm->qrDvcStsHst.Open();
+
+        addStatus(f, 4, at(2));
+        QCOMPARE(storedLast(f, key), 4);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 4);
+        QCOMPARE(f.dm->qrDvc.State(), dsBrowse);
+        QCOMPARE(f.dm->qrDvcStsHst.FieldByName(QStringLiteral("Sts")).AsInteger(), 4);
+
+        // Edit: the newest row becomes Ready.
+        TDataSet& history = f.dm->qrDvcStsHst;
+        history.First();  // newest first
+        QCOMPARE(history.FieldByName(QStringLiteral("Sts")).AsInteger(), 4);
+        history.Edit();
+        history.FieldByName(QStringLiteral("Sts")).SetValue(5);
+        history.Post();
+        QCOMPARE(storedLast(f, key), 5);
+
+        // Edit: an older row moved after the newest one takes over.
+        history.Last();
+        QCOMPARE(history.FieldByName(QStringLiteral("Sts")).AsInteger(), 1);
+        history.Edit();
+        history.FieldByName(QStringLiteral("Dt")).SetValue(at(3));
+        history.Post();
+        QCOMPARE(storedLast(f, key), 1);
+
+        // Delete the newest: the other one counts again.
+        history.First();
+        QCOMPARE(history.FieldByName(QStringLiteral("Sts")).AsInteger(), 1);
+        f.answer = mrYes;
+        f.prompts.clear();
+        history.Delete();
+        QCOMPARE(f.prompts.size(), 1);
+        QVERIFY(f.prompts.first().text.startsWith(QStringLiteral("Удалить статус <Принят> от ")));
+        QCOMPARE(storedLast(f, key), 5);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 5);
+        QCOMPARE(historyRows(f, key), 1);
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    void rightsRefuseSilently()
+    {
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        f.dm->qrDvcStsHst.Open();
+        CurrentUserRights->SetPrm(13, true);
+        addStatus(f, 4, at(2));
+        TDataSet& history = f.dm->qrDvcStsHst;
+        // Without right 14 an edit is cancelled at once.
+        history.Edit();
+        QCOMPARE(history.State(), dsBrowse);
+        // Without right 15 nothing is deleted, and nothing is asked.
+        f.prompts.clear();
+        QVERIFY_THROWS_EXCEPTION(EAbort, history.Delete());
+        QVERIFY(f.prompts.isEmpty());
+        QCOMPARE(historyRows(f, key), 2);
+    }
+
+    void theOnlyRowCannotBeDeleted()
+    {
+        RepairFixture f;
+        const int key = f.newRepair();
+        CurrentUserRights->SetPrm(15, true);
+        f.dm->qrDvcStsHst.Open();
+        f.prompts.clear();
+        QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvcStsHst.Delete());
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Должно быть не менее одной записи о статусе.")});
+        QCOMPARE(f.prompts.first().type, mtWarning);
+        QCOMPARE(historyRows(f, key), 1);
+    }
+
+    void firstIssueStartsTheWarranty()
+    {
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        CurrentUserRights->SetPrm(13, true);
+        f.dm->qrDvcStsHst.Open();
+        addStatus(f, 6, at(5, 16));
+        TDataSet& repair = f.dm->qrDvc;
+        QCOMPARE(repair.State(), dsEdit);  // left for the card to save
+        QCOMPARE(repair.FieldByName(QStringLiteral("WrntBgn")).AsDateTime(), QDateTime(QDate(2024, 4, 5), QTime(0, 0)));
+        QCOMPARE(repair.FieldByName(QStringLiteral("WrntEnd")).AsDateTime().date(), QDate(2024, 4, 19));  // 14 days
+        repair.Post();
+        QCOMPARE(f.scalar("SELECT WrntBgn FROM Dvc").toString(), QStringLiteral("2024-04-05 00:00:00"));
+        QCOMPARE(storedLast(f, key), 6);
+
+        addStatus(f, 4, at(6));
+        addStatus(f, 6, at(9));
+        QCOMPARE(repair.State(), dsBrowse);
+        QCOMPARE(f.scalar("SELECT WrntBgn FROM Dvc").toString(), QStringLiteral("2024-04-05 00:00:00"));
+    }
+
+    void issueNeedsReadyUnderRight44_data()
+    {
+        QTest::addColumn<bool>("right44");
+        QTest::addColumn<int>("before");  // a status added ahead of the issue, 0 none
+        QTest::addColumn<bool>("issued");
+        QTest::newRow("only accepted") << true << 0 << false;
+        QTest::newRow("in repair") << true << 4 << false;
+        QTest::newRow("ready") << true << 5 << true;
+        QTest::newRow("without repair") << true << 7 << true;
+        QTest::newRow("no right 44") << false << 0 << true;
+    }
+    void issueNeedsReadyUnderRight44()
+    {
+        QFETCH(bool, right44);
+        QFETCH(int, before);
+        QFETCH(bool, issued);
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        CurrentUserRights->SetPrm(13, true);
+        CurrentUserRights->SetPrm(44, right44);
+        f.dm->qrDvcStsHst.Open();
+        if (before)
+            addStatus(f, before, at(2));
+        const int lastBefore = storedLast(f, key);
+        const int rowsBefore = historyRows(f, key);
+        f.prompts.clear();
+        addStatus(f, 6, at(3));  // refused without an exception
+        QCOMPARE(historyRows(f, key), rowsBefore + (issued ? 1 : 0));
+        QCOMPARE(storedLast(f, key), issued ? 6 : lastBefore);
+        QCOMPARE(f.dm->qrDvcStsHst.RecordCount(), rowsBefore + (issued ? 1 : 0));
+        QCOMPARE(f.dm->qrDvcStsHst.State(), dsBrowse);
+        QCOMPARE(f.dm->qrDvcStsHst.Tag, 0);
+        if (issued) {
+            QVERIFY(f.prompts.isEmpty());
+        } else {
+            QCOMPARE(f.promptTexts(),
+                     QStringList{QStringLiteral("Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")});
+            QCOMPARE(f.prompts.first().type, mtInformation);
+        }
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    void changingTheOnlyReadyOfAnIssuedRepair_data()
+    {
+        QTest::addColumn<bool>("secondReady");
+        QTest::newRow("only ready") << false;
+        QTest::newRow("second ready") << true;
+    }
+    void changingTheOnlyReadyOfAnIssuedRepair()
+    {
+        QFETCH(bool, secondReady);
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        for (int right : {13, 14, 15, 44})
+            CurrentUserRights->SetPrm(right, true);
+        f.dm->qrDvcStsHst.Open();
+        addStatus(f, 5, at(2));
+        if (secondReady)
+            addStatus(f, 5, at(3));
+        addStatus(f, 6, at(4));
+        f.dm->qrDvc.Post();  // the warranty start
+
+        TDataSet& history = f.dm->qrDvcStsHst;
+        QVERIFY(history.Locate(QStringLiteral("Dt"), at(2)));
+        f.prompts.clear();
+        history.Edit();
+        history.FieldByName(QStringLiteral("Sts")).SetValue(4);
+        history.Post();
+        QCOMPARE(f.count("SELECT Sts FROM DvcStsHst WHERE Dt = '2024-04-02 10:00:00' AND Dvc = :pKey", key), secondReady ? 4 : 5);
+        QCOMPARE(history.FieldByName(QStringLiteral("Sts")).AsInteger(), secondReady ? 4 : 5);
+        QCOMPARE(f.prompts.size(), secondReady ? 0 : 1);
+
+        // Deleting the only Ready row of an issued repair is refused the same way.
+        if (!secondReady) {
+            f.prompts.clear();
+            QVERIFY_THROWS_EXCEPTION(EAbort, history.Delete());
+            QCOMPARE(f.promptTexts(),
+                     QStringList{QStringLiteral("Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")});
+        }
+    }
+
+    void failedRepairSaveUndoesTheStatus_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("repair's save reported") << QStringLiteral("_Dt") << false;
+        QTest::newRow("last status update raises") << QStringLiteral("LSts") << true;
+    }
+    void failedRepairSaveUndoesTheStatus()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, raised);
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        CurrentUserRights->SetPrm(13, true);
+        f.dm->qrDvcStsHst.Open();
+        // The repair can't be written: its last status must not change, nor the history.
+        f.dm->DB.exec(QStringLiteral("CREATE TRIGGER trNoDvcUpdate BEFORE UPDATE OF %1 ON Dvc BEGIN SELECT RAISE(ABORT, 'locked'); END")
+                          .arg(column));
+        f.prompts.clear();
+        if (raised) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, addStatus(f, 4, at(2)));
+            QVERIFY(f.prompts.isEmpty());
+        } else {
+            addStatus(f, 4, at(2));
+            QCOMPARE(f.prompts.size(), 1);
+            QVERIFY(f.prompts.first().text.startsWith(QStringLiteral("Не удалось сохранить изменения.")));
+        }
+        QCOMPARE(historyRows(f, key), 1);
+        QCOMPARE(storedLast(f, key), 1);
+        QCOMPARE(f.dm->qrDvcStsHst.RecordCount(), 1);
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    void newStatusCodes_data()
+    {
+        QTest::addColumn<QList<int>>("existing");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("order");
+        QTest::newRow("none from 101") << QList<int>{} << 101 << 10;
+        QTest::newRow("gap after 102") << QList<int>{101, 102, 104} << 103 << 13;
+        QTest::newRow("run from 105") << QList<int>{105, 106} << 107 << 12;
+    }
+    void newStatusCodes()
+    {
+        QFETCH(QList<int>, existing);
+        QFETCH(int, code);
+        QFETCH(int, order);
+        RepairFixture f;
+        int ordN = 10;
+        for (int c : existing)
+            f.dm->DB.exec(QStringLiteral("INSERT INTO DvcSts (StsID, StsNm, OrdN, NtfEnbl) VALUES (%1, 'S%1', %2, 0)").arg(c).arg(ordN++));
+        f.dm->tbDvcSts.Refresh();
+        TDataSet& statuses = f.dm->tbDvcSts;
+        statuses.Append();
+        QCOMPARE(statuses.State(), dsEdit);  // stored, then open for the user
+        QCOMPARE(statuses.FieldByName(QStringLiteral("StsID")).AsInteger(), code);
+        QVERIFY(statuses.FieldByName(QStringLiteral("StsID")).ReadOnly);
+        QCOMPARE(statuses.FieldByName(QStringLiteral("StsNm")).AsString(), QStringLiteral("Наименование статуса %1").arg(code));
+        QCOMPARE(statuses.FieldByName(QStringLiteral("OrdN")).AsInteger(), order);
+        statuses.Post();
+        QCOMPARE(f.count("SELECT OrdN FROM DvcSts WHERE StsID = :pKey", code), order);
+    }
+
+    void systemStatusesKeepTheirNames()
+    {
+        RepairFixture f;
+        TDataSet& statuses = f.dm->tbDvcSts;
+        QVERIFY(statuses.Locate(QStringLiteral("StsID"), 5));
+        statuses.Edit();
+        statuses.FieldByName(QStringLiteral("StsNm")).SetValue(QStringLiteral("Сделан"));
+        QCOMPARE(statuses.FieldByName(QStringLiteral("StsNm")).AsString(), QStringLiteral("Готово"));
+        QCOMPARE(statuses.State(), dsEdit);
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Наименования статусов с кодом меньше 101 изменить нельзя.")});
+        statuses.Cancel();
+        f.prompts.clear();
+        QVERIFY_THROWS_EXCEPTION(EAbort, statuses.Delete());
+        QVERIFY(f.prompts.isEmpty());
+        QCOMPARE(f.scalar("SELECT Count(*) FROM DvcSts").toInt(), 9);
+
+        // A user status may be renamed and deleted.
+        statuses.Append();
+        statuses.FieldByName(QStringLiteral("StsNm")).SetValue(QStringLiteral("Отдан в сервис"));
+        statuses.Post();
+        QVERIFY(f.prompts.isEmpty());
+        QCOMPARE(f.scalar("SELECT StsNm FROM DvcSts WHERE StsID = 101").toString(), QStringLiteral("Отдан в сервис"));
+        statuses.Delete();
+        QCOMPARE(f.scalar("SELECT Count(*) FROM DvcSts").toInt(), 9);
+    }
+
+    void statusIcons()
+    {
+        RepairFixture f;
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        db::Statement set(f.dm->DB, QStringLiteral("UPDATE DvcSts SET Img = :pImg WHERE StsID = :pID"));
+        set.bind(QStringLiteral("pImg"), StreamToBlobField(png));
+        set.bind(QStringLiteral("pID"), 4);
+        set.execute();
+        db::Statement broken(f.dm->DB, QStringLiteral("UPDATE DvcSts SET Img = :pImg WHERE StsID = 2"));
+        broken.bind(QStringLiteral("pImg"), StreamToBlobField(QByteArray("not an image")));
+        broken.execute();
+        f.dm->tbDvcSts.Refresh();
+        f.dm->tbDvcSts.Last();
+        f.dm->RefreshStsViews(false);
+        QCOMPARE(f.dm->StsImgLst.size(), 1);
+        QCOMPARE(f.dm->StsImgIdx(4), 0);
+        QCOMPARE(f.dm->StsImgIdx(2), -1);
+        QCOMPARE(f.dm->StsImgIdx(1), -1);
+        QCOMPARE(f.dm->tbDvcSts.RecNo(), 1);
+        QImage canvas(20, 20, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            f.dm->DrawStsIcon(4, painter, 2, 3);
+            f.dm->DrawStsIcon(1, painter, 0, 0);
+        }
+        QCOMPARE(canvas.pixelColor(2, 3), QColor(Qt::red));
+        QCOMPARE(canvas.pixelColor(1, 1), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TestStatusRules)
+#include "tst_statusrules.moc"
