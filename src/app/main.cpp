@@ -1,39 +1,31 @@
 // vlbrk: the workshop program.
-#include "core/databasefile.h"
-#include "core/gunit_rs.h"
+#include "core/gunit.h"
+#include "core/startup.h"
+#include "platform/dataset/prompter.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QMessageBox>
+#include <QByteArray>
 #include <cstdio>
 
 namespace {
-[[noreturn]] void fatal(const QString& text, QMessageBox::Icon icon)
+// VLBRK_AUTO_ANSWER=1 (headless runs and tests): every message is printed to standard output
+// and answered with OK instead of waiting for a click.
+void installAutoAnswerWhenAsked()
 {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok);
-    box.exec();
-    std::exit(1);
+    if (qEnvironmentVariable("VLBRK_AUTO_ANSWER") != QLatin1String("1"))
+        return;
+    Prompter::setAnswerer([](const TPrompt& prompt) {
+        std::printf("[%s] %s\n", qPrintable(prompt.caption), qPrintable(prompt.text));
+        std::fflush(stdout);
+        return mrOk;
+    });
 }
-}
+}  // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velbrosket"));
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString path = DatabaseFilePath(appDir);
-    if (!QFileInfo::exists(path))
-        fatal(gunit::rs002, QMessageBox::Warning);
-    const QString check = CheckDatabaseFile(path);
-    if (!check.isEmpty())
-        fatal(check, QMessageBox::Critical);
-    db::Database database;
-    try {
-        OpenProgramDatabase(database, appDir);
-    } catch (const EAppError& e) {
-        fatal(e.message(), QMessageBox::Critical);
-    }
-    std::printf("Connected to %s\n", qPrintable(path));
-    return 0;
+    installAutoAnswerWhenAsked();
+    InitGunit(QCoreApplication::applicationDirPath());
+    return RunStartup(app);
 }

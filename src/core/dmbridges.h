@@ -21,6 +21,10 @@ public:
     virtual void RebuildStatusViews(bool restoreState) {}
     // The list filter statement of the repair list (its before-open and before-refresh).
     virtual void PrepareRepairListFilter() {}
+    // The user's list filter state shown by the window (filters on, the filter panel's height):
+    // read when the data module stores it, given back after a reconnection.
+    virtual bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) { return false; }
+    virtual void SetListFilterState(bool fltrOn, int fltrPnlHeight) {}
     // The card's editability after a status change.
     virtual void ApplyCardEditState() {}
 };

@@ -3,6 +3,7 @@
 #include "core/databasefile.h"
 #include "core/dmbridges.h"
 #include "core/frm_dm_rs.h"
+#include "core/frm_wait.h"
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
@@ -15,11 +16,14 @@ TDM* DM = nullptr;
 
 TDM::TDM()
 {
-    // The repair list matches every branch and master until the main window sets its filters.
+    // The repair list and the document lists match every branch and master until the main
+    // window sets its filters.
     qrDvc.FindOrAddParam(QStringLiteral("pOrdID")).Value = 0;
     qrDvc.FindOrAddParam(QStringLiteral("pOrdCnt")).Value = 0;
-    qrDvc.FindOrAddParam(QStringLiteral("pSubDiv")).Value = QStringLiteral("%");
-    qrDvc.FindOrAddParam(QStringLiteral("pMstr")).Value = QStringLiteral("%");
+    for (TQuery* query : std::initializer_list<TQuery*>{&qrDvc, &qrTMCDocLst, &qrTMCDoc_Dvc}) {
+        query->FindOrAddParam(QStringLiteral("pSubDiv")).Value = QStringLiteral("%");
+        query->FindOrAddParam(QStringLiteral("pMstr")).Value = QStringLiteral("%");
+    }
 
     tbSelf.SetIndexFieldNames(QStringLiteral("Nm"));
     tbTMC.SetIndexFieldNames(QStringLiteral("TMCNm"));
@@ -31,6 +35,14 @@ TDM::TDM()
     tbCfg.AfterOpen = [this](TDataSet&) { LoadCfgFromDB(false); };
 
     tbLoadTMC.CreateDataSet();
+
+    PrepareQueryHelpers();
+    PrepAvlTMCParams();
+    PrepShopAvlParams();
+    SetIgnFlgs(false);
+    SetDvcStsStatement();
+
+    FillFRUnits();
 }
 
 TDM::~TDM()
@@ -59,12 +71,19 @@ void TDM::ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusiv
     qrDvc.BeforeOpen = savedBeforeOpen;
     qrDvc.BeforeRefresh = savedBeforeRefresh;
 
-    if (IMainWindowBridge* main = MainWindowBridge())
-        main->RebuildStatusViews(false);
+    if (IMainWindowBridge* main = MainWindowBridge(); main && main->MainWindowExists())
+        RefreshStsViews(false);
     CreateShopBasket();
 
-    if (reconnect)
+    if (reconnect) {
+        if (IMainWindowBridge* main = MainWindowBridge()) {
+            bool fltrOn = false;
+            int fltrPnlHeight = 0;
+            LoadUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
+            main->SetListFilterState(fltrOn, fltrPnlHeight);
+        }
         LoadCfgFromDB(false);
+    }
 }
 
 void TDM::OpenShared(const TProgressProc& progress)
@@ -77,6 +96,8 @@ void TDM::OpenShared(const TProgressProc& progress)
     tbCfg.Open();
     group("DestPay");
     tbDestPay.Open();
+    if (CreateCfgWindowIfMissing)
+        CreateCfgWindowIfMissing();
     group("DBInfo");
     qrDBInfo.Open();
     group("Usr");
@@ -136,13 +157,20 @@ void TDM::CreateShopBasket()
 
 void TDM::DisconnectDB()
 {
+    // The user's list filters are kept for the next session (at exit the main window did it).
+    if (!Destroying && DB.isOpen() && !DBReadOnly && bdsExtFltrCfg.Active()) {
+        bool fltrOn = false;
+        int fltrPnlHeight = 0;
+        if (IMainWindowBridge* main = MainWindowBridge(); main && main->GetListFilterState(fltrOn, fltrPnlHeight))
+            SaveUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
+    }
     bdsShopBsk.Close();
     bdsExtFltrCfg.Close();
     for (TDataSet* ds : std::initializer_list<TDataSet*>{
              &tbDvcOrd, &qrOrd, &qrDvc, &tbCmptb, &tbDvcSts, &tbDvcTp, &qrMdlDoc, &tbLbl, &tbADt,
              &tbSthWithUsrPrm, &tbSNBLst, &tbSth, &qrNts, &tbDmg, &tbBrnd, &tbWrk, &tbTMC, &tbWrntUnt,
              &tbUnt, &tbSelf, &tbClnt, &tbCmpl, &tbUsrSthPrm, &tbUsr, &qrDBInfo, &tbDestPay, &tbCfg,
-             &qrLastCurRate})
+             &qrLastCurRate, &qrAvlTMC, &qrShopAvl, &qrTMCDocLst, &qrTMCDoc_Dvc, &qrGetAData, &qrGetStsDate})
         ds->Close();
     DB.close();
 }
@@ -217,4 +245,13 @@ QVariant TDM::GetUsrSubDiv(int userKey)
             return tbUsr.RowValue(row, tbUsr.FieldByName(QStringLiteral("SubDiv")));
     }
     return 0;
+}
+
+void TDM::OnAppException(const std::exception& e)
+{
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
+    TfrmWait::DoWaitHide(false);
+    const auto* appError = dynamic_cast<const EAppError*>(&e);
+    MessageDlg(appError ? appError->message() : QString::fromUtf8(e.what()), mtError, mbOK);
 }

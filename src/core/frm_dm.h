@@ -15,7 +15,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <functional>
+#include <vector>
 
 using TProgressProc = std::function<void(const QString& text)>;
 
@@ -36,6 +38,10 @@ public:
     int ConnectedSessionCount();
     int GetUsrID(const QString& name);
     QVariant GetUsrSubDiv(int userKey);
+    // The application's exception handler: the busy window goes, the message is shown.
+    void OnAppException(const std::exception& e);
+    // Creates the settings window when it does not exist (installed by the settings window).
+    std::function<void()> CreateCfgWindowIfMissing;
 
     // Set after connecting.
     bool DBReadOnly = false;
@@ -47,6 +53,22 @@ public:
     void LoadCfgFromDB(bool reopen);
     void SaveCfgToDB();
     QString GetNewDocN();
+
+    // ---- query parameters, stored list filters, small lookups (frm_dm_queryhelpers.cpp)
+    bool IgnFlgs = false;  // false: totals count only rows whose Flgs bit 0 is set or Null
+    void SetIgnFlgs(bool value);
+    static TParam& FindOrAddParam(TParams& params, const QString& name);
+    static void AddJetParams(TParams& params);
+    void PrepAvlTMCParams();
+    void PrepShopAvlParams();
+    void SetDvcStsStatement();
+    void LoadUsrFltrCfg(const QString& userName, bool& fltrOn, int& fltrPnlHeight);
+    void SaveUsrFltrCfg(const QString& userName, bool fltrOn, int fltrPnlHeight);
+    QString GetAData(const QVariant& repairKey, const QString& kindName);
+    void GetStsDate(const QVariant& repairKey, const QVariant& statusKey, QVariant& value, bool last);
+    static QString PartStr(const QString& text, int n);
+    bool GetFRUnt(const QVariant& unitKey, int& code, QString& name);
+    void DeleteDvcFiles(int repairKey, QString& failures);
 
     // ---- datasets opened by ConnectDB, in its order
     THZTable tbCfg{&DB, QStringLiteral("Cfg"), QStringLiteral("tbCfg")};
@@ -84,6 +106,14 @@ public:
     TMemDataSet bdsExtFltrCfg{QStringLiteral("bdsExtFltrCfg")};
     TMemDataSet bdsFRUnt{QStringLiteral("bdsFRUnt")};
     TMemDataSet tbLoadTMC{QStringLiteral("tbLoadTMC")};
+    // Their statements come with the warehouse and the shop; their parameters are prepared here.
+    THZQuery qrAvlTMC{&DB, QStringLiteral("qrAvlTMC")};
+    TUpdateSQL udsAvlTMC;
+    TReadOnlyQuery qrShopAvl{&DB, QStringLiteral("qrShopAvl")};
+    THZQuery qrTMCDocLst{&DB, QStringLiteral("qrTMCDocLst")};
+    TReadOnlyQuery qrTMCDoc_Dvc{&DB, QStringLiteral("qrTMCDoc_Dvc")};
+    TReadOnlyQuery qrGetAData{&DB, QStringLiteral("qrGetAData")};
+    TReadOnlyQuery qrGetStsDate{&DB, QStringLiteral("qrGetStsDate")};
 
     // The number the write test stores (0..99); tests replace it.
     std::function<int()> DrawROChk;
@@ -93,6 +123,10 @@ public:
 private:
     void OpenShared(const TProgressProc& progress);
     void CreateShopBasket();
+    void PrepareQueryHelpers();
+    void FillFRUnits();
+    // The parameter lists that carry IgnFlgs; a dataset with such a parameter is added here.
+    std::vector<std::pair<TParams*, QString>> IgnFlgsParams();
 };
 
 // The data module of the program; null before it is created and after it is freed.

@@ -6,6 +6,15 @@
 
 namespace {
 HaltHooks::Handler g_handler;
+std::function<void()> g_beforeExit;
+
+[[noreturn]] void endProcess(int exitCode)
+{
+    if (g_beforeExit)
+        g_beforeExit();
+    std::fflush(stdout);
+    std::_Exit(exitCode);
+}
 }
 
 HaltHooks::Handler HaltHooks::setHandler(Handler handler)
@@ -15,14 +24,15 @@ HaltHooks::Handler HaltHooks::setHandler(Handler handler)
     return previous;
 }
 
+void HaltHooks::setBeforeExit(std::function<void()> cleanUp) { g_beforeExit = std::move(cleanUp); }
+
 void HaltProgram(int exitCode)
 {
     if (g_handler) {
         g_handler(QString(), exitCode);
         throw EHalt(QString(), exitCode);
     }
-    std::fflush(stdout);
-    std::_Exit(exitCode);
+    endProcess(exitCode);
 }
 
 void FatalStop(const QString& message, TMsgDlgType type, int exitCode)
@@ -34,6 +44,5 @@ void FatalStop(const QString& message, TMsgDlgType type, int exitCode)
         g_handler(message, exitCode);
         throw EHalt(message, exitCode);
     }
-    std::fflush(stdout);
-    std::_Exit(exitCode);
+    endProcess(exitCode);
 }

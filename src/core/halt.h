@@ -26,4 +26,6 @@ namespace HaltHooks {
 // Replaces how the process ends (tests throw EHalt); returns the previous handler.
 using Handler = std::function<void(const QString& message, int exitCode)>;
 Handler setHandler(Handler handler);
+// Runs right before the process ends (the clean-up of this process's temporary folder).
+void setBeforeExit(std::function<void()> cleanUp);
 }

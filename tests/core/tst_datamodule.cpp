@@ -2,6 +2,7 @@
 // checks stop a wrong database, and the small user lookups.
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
+#include "core/frm_dm_rs.h"
 #include "core/gunit.h"
 #include "core/halt.h"
 #include "core/schema.h"
@@ -85,6 +86,30 @@ private slots:
         dm.ConnectDB({}, false, false);
         QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT ROChk FROM DBInfo")).toInt(), 43);
         QVERIFY(!dm.DBReadOnly);
+    }
+
+    void unwritableDatabaseStopsWithTheWriteMessage()
+    {
+        // Root writes to any file, so the write is refused by a trigger in place of the file system.
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral(
+                "CREATE TRIGGER trTestReadOnly BEFORE UPDATE ON DBInfo BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END;"));
+        }
+        TDM dm;
+        try {
+            dm.ConnectDB({}, false, false);
+            QFAIL("connected to a database that refuses writes");
+        } catch (const EHalt& halt) {
+            QVERIFY(halt.message().startsWith(frm_dm::rs050.text() + QStringLiteral("\r==============\r")));
+            QVERIFY(halt.message().contains(QStringLiteral("attempt to write a readonly database")));
+            QVERIFY(halt.exitCode != 0);
+        }
+        QVERIFY(dm.DBReadOnly);
+        QVERIFY(!dm.tbCfg.Active());
+        QCOMPARE(m_answers->prompts().size(), 1);
+        QCOMPARE(m_answers->prompts().first().type, mtWarning);
     }
 
     void settingsAreLoadedAndSaved()

@@ -1,0 +1,285 @@
+// The data module's small services: query parameters, the stored list filters of a user,
+// additional data and status dates of a repair, the parts of ";"-separated texts, the fiscal
+// measure units and the removal of a repair's files.
+#include "core/databasefile.h"
+#include "core/frm_dm.h"
+#include "core/frmsrunits.h"
+#include "core/gunit.h"
+#include "core/halt.h"
+#include "core/schema.h"
+#include "core/valuehelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDMQueryHelpers : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScopedPromptAnswerer> m_answers;
+    std::unique_ptr<TDM> m_dm;
+
+    TDM& dm() { return *m_dm; }
+    void exec(const QString& sql, const QVariantMap& params = {})
+    {
+        db::Statement statement(dm().DB, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            statement.bind(it.key(), it.value());
+        statement.execute();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        InitGunit(m_dir->path(), m_dir->filePath(QStringLiteral("config")));
+        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
+        m_answers = std::make_unique<ScopedPromptAnswerer>(mrOk);
+        HaltHooks::setHandler([](const QString&, int) {});
+        m_dm = std::make_unique<TDM>();
+        m_dm->ConnectDB({}, false, false);
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        QDir(QFileInfo(TempFilePrefix).absolutePath()).removeRecursively();
+        HaltHooks::setHandler({});
+        m_answers.reset();
+    }
+
+    void partStr_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("second of three") << "a;bb;ccc" << 2 << "bb";
+        QTest::newRow("third runs to the end") << "a;bb;ccc" << 3 << "ccc";
+        QTest::newRow("beyond the last") << "a;bb;ccc" << 4 << "";
+        QTest::newRow("zero") << "a;bb;ccc" << 0 << "";
+        QTest::newRow("negative") << "a;bb;ccc" << -1 << "";
+        QTest::newRow("one part") << "Привет" << 1 << "Привет";
+        QTest::newRow("one part, second") << "Привет" << 2 << "";
+        QTest::newRow("empty middle part") << "a;;c" << 2 << "";
+        QTest::newRow("characters, not bytes") << "ёж;ящик" << 2 << "ящик";
+    }
+    void partStr()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, n);
+        QFETCH(QString, part);
+        QCOMPARE(TDM::PartStr(text, n), part);
+    }
+
+    void additionalDataOfOneKindIsJoined()
+    {
+        exec(QStringLiteral("INSERT INTO ADt (ADtNm) VALUES ('Пароль')"));
+        exec(QStringLiteral("INSERT INTO ADt (ADtNm) VALUES ('Цвет')"));
+        const QVariant password = db::scalar(dm().DB, QStringLiteral("SELECT ADtID FROM ADt WHERE ADtNm = 'Пароль'"));
+        const QVariant colour = db::scalar(dm().DB, QStringLiteral("SELECT ADtID FROM ADt WHERE ADtNm = 'Цвет'"));
+        const QString insert = QStringLiteral("INSERT INTO DvcADt (Dvc, ADt, Vle) VALUES (:pDvc, :pADt, :pVle)");
+        exec(insert, {{"pDvc", 5}, {"pADt", password}, {"pVle", "1234"}});
+        exec(insert, {{"pDvc", 5}, {"pADt", password}, {"pVle", "abcd"}});
+        exec(insert, {{"pDvc", 5}, {"pADt", colour}, {"pVle", "red"}});
+        exec(insert, {{"pDvc", 6}, {"pADt", password}, {"pVle", "other repair"}});
+
+        const QString both = dm().GetAData(5, QStringLiteral("Пароль"));
+        QVERIFY2(both == QStringLiteral("1234;abcd") || both == QStringLiteral("abcd;1234"), qPrintable(both));
+        QCOMPARE(dm().GetAData(5, QStringLiteral("Цвет")), QStringLiteral("red"));
+        QCOMPARE(dm().GetAData(7, QStringLiteral("Пароль")), QString());
+        QCOMPARE(dm().GetAData(5, QStringLiteral("Нет такого")), QString());
+    }
+
+    void statusDates()
+    {
+        const QString insert = QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (:pDvc, :pDt, :pSts)");
+        const QDateTime first(QDate(2025, 3, 1), QTime(9, 0));
+        const QDateTime second(QDate(2025, 3, 4), QTime(15, 30));
+        exec(insert, {{"pDvc", 9}, {"pDt", second}, {"pSts", 4}});
+        exec(insert, {{"pDvc", 9}, {"pDt", first}, {"pSts", 4}});
+        exec(insert, {{"pDvc", 9}, {"pDt", first}, {"pSts", 1}});
+
+        QVariant value = 123;
+        dm().GetStsDate(9, 5, value, true);
+        QVERIFY(IsNullValue(value));  // never had the status
+        dm().GetStsDate(9, 4, value, false);
+        QCOMPARE(NvlDateTime(value), first);
+        dm().GetStsDate(9, 4, value, true);
+        QCOMPARE(NvlDateTime(value), second);
+    }
+
+    void emptyStoredFiltersGiveAnEmptyTable()
+    {
+        exec(QStringLiteral("UPDATE Usr SET FltrCfg = NULL, FltrPnlHeight = 57, FltrOn = 1 WHERE UsrNm = 'Admin'"));
+        dm().tbUsr.Refresh();
+        bool on = false;
+        int height = 0;
+        dm().LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
+        QCOMPARE(height, 57);
+        QVERIFY(on);
+        QVERIFY(dm().bdsExtFltrCfg.Active());
+        QVERIFY(dm().bdsExtFltrCfg.IsEmpty());
+        QVERIFY(dm().bdsExtFltrCfg.FindField(QStringLiteral("Nm")));
+
+        dm().LoadUsrFltrCfg(QStringLiteral("Nobody"), on, height);
+        QCOMPARE(height, 32);
+        QVERIFY(!on);
+        QVERIFY(dm().bdsExtFltrCfg.IsEmpty());
+    }
+
+    void storedFiltersRoundTrip()
+    {
+        bool on = false;
+        int height = 0;
+        dm().LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
+        TMemDataSet& filters = dm().bdsExtFltrCfg;
+        filters.AppendRecord({2, QStringLiteral("Готово давно"), QStringLiteral("[FltrOptions]\nSts=5\nStsDaysMin=14\n")});
+        filters.AppendRecord({1, QStringLiteral("Мои"), QStringLiteral("[FltrOptions]\nMstr=1\n")});
+        dm().SaveUsrFltrCfg(QStringLiteral("Admin"), true, 77);
+        QVERIFY(!dm().tbUsr.PostFailed());
+
+        // Stored padded, behind our format marker.
+        QByteArray stored = db::scalar(dm().DB, QStringLiteral("SELECT FltrCfg FROM Usr WHERE UsrNm = 'Admin'")).toByteArray();
+        QVERIFY(stored.size() % 2 == 0);
+        UnpadBlobStream(stored);
+        QVERIFY(stored.startsWith("VLBRKFLT"));
+
+        filters.Close();
+        dm().tbUsr.Refresh();
+        dm().LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
+        QVERIFY(on);
+        QCOMPARE(height, 77);
+        QCOMPARE(filters.RecordCount(), 2);
+        QCOMPARE(filters.FieldByName(QStringLiteral("N")).AsInteger(), 1);  // in the order of N
+        QCOMPARE(filters.FieldByName(QStringLiteral("Nm")).AsString(), QStringLiteral("Мои"));
+        filters.Next();
+        QCOMPARE(filters.FieldByName(QStringLiteral("Cfg")).AsString(), QStringLiteral("[FltrOptions]\nSts=5\nStsDaysMin=14\n"));
+    }
+
+    void foreignFilterStreamGivesAnEmptyTable()
+    {
+        QByteArray garbage("not a filter stream at all");
+        PadBlobStream(garbage);
+        exec(QStringLiteral("UPDATE Usr SET FltrCfg = :pCfg WHERE UsrNm = 'Admin'"), {{"pCfg", garbage}});
+        dm().tbUsr.Refresh();
+        bool on = false;
+        int height = 0;
+        dm().LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
+        QVERIFY(dm().bdsExtFltrCfg.Active());
+        QVERIFY(dm().bdsExtFltrCfg.IsEmpty());
+    }
+
+    void fiscalMeasureUnits()
+    {
+        QCOMPARE(int(FRMsrUnits().size()), 24);
+        QCOMPARE(dm().bdsFRUnt.RecordCount(), 24);
+        QVERIFY(dm().bdsFRUnt.Locate(QStringLiteral("ID"), 255));
+        QCOMPARE(dm().bdsFRUnt.FieldByName(QStringLiteral("Nm")).AsString(), QStringLiteral("иные единицы измерения"));
+
+        exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('кг', 11)"));
+        exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('шт', NULL)"));
+        exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('??', 99)"));
+        dm().tbUnt.Refresh();
+        auto key = [&](const char* name) {
+            return db::scalar(dm().DB, QStringLiteral("SELECT UntID FROM Unt WHERE Nm = :pNm"), {{"pNm", QString::fromUtf8(name)}});
+        };
+        int code = -1;
+        QString name;
+        QVERIFY(dm().GetFRUnt(key("кг"), code, name));
+        QCOMPARE(code, 11);
+        QCOMPARE(name, QStringLiteral("килограмм"));
+        QVERIFY(!dm().GetFRUnt(key("шт"), code, name));  // no fiscal unit
+        QVERIFY(!dm().GetFRUnt(key("??"), code, name));  // a code the register does not know
+        QVERIFY(!dm().GetFRUnt(987654, code, name));
+    }
+
+    void parametersPreparedAtCreation()
+    {
+        TDM fresh;
+        QCOMPARE(fresh.qrShopAvl.Params().ParamByName(QStringLiteral("[pShop]")).Value.toInt(), 255);
+        QVERIFY(fresh.qrShopAvl.Params().ParamByName(QStringLiteral("pSthID")).IsNull());
+        QCOMPARE(fresh.udsAvlTMC.Params.ParamByName(QStringLiteral("NEW_AvlID")).AsString(), QStringLiteral("-"));
+        for (TParams* params : {&fresh.qrAvlTMC.Params(), &fresh.udsAvlTMC.Params, &fresh.qrShopAvl.Params()}) {
+            for (const char* name : {"pFDt", "pLDt", "pTMCID", "pCmptb", "pUpID", "pTMCNm"})
+                QVERIFY2(params->FindParam(QLatin1String(name)) && params->FindParam(QLatin1String(name))->IsNull(), name);
+            QCOMPARE(params->ParamByName(QStringLiteral("pIgnFlgs")).Value.toBool(), false);
+        }
+        QVERIFY(!fresh.IgnFlgs);
+        fresh.SetIgnFlgs(true);
+        QVERIFY(fresh.IgnFlgs);
+        QCOMPARE(fresh.qrAvlTMC.Params().ParamByName(QStringLiteral("[pIgnFlgs]")).Value.toBool(), true);
+        QCOMPARE(fresh.udsAvlTMC.Params.ParamByName(QStringLiteral("[pIgnFlgs]")).Value.toBool(), true);
+
+        // After a close the availability parameters start over; IgnFlgs stays.
+        fresh.qrShopAvl.Params().ParamByName(QStringLiteral("[pTMCNm]")).Value = QStringLiteral("abc");
+        fresh.PrepShopAvlParams();
+        QVERIFY(fresh.qrShopAvl.Params().ParamByName(QStringLiteral("[pTMCNm]")).IsNull());
+        QCOMPARE(fresh.qrShopAvl.Params().ParamByName(QStringLiteral("[pIgnFlgs]")).Value.toBool(), true);
+
+        for (TQuery* query : std::initializer_list<TQuery*>{&fresh.qrDvc, &fresh.qrTMCDocLst, &fresh.qrTMCDoc_Dvc}) {
+            QCOMPARE(query->ParamByName(QStringLiteral("pSubDiv")).AsString(), QStringLiteral("%"));
+            QCOMPARE(query->ParamByName(QStringLiteral("pMstr")).AsString(), QStringLiteral("%"));
+        }
+    }
+
+    void statusTableKeptInDisplayOrder()
+    {
+        exec(QStringLiteral("UPDATE DvcSts SET OrdN = 10 - StsID WHERE StsID <= 9"));
+        dm().SetDvcStsStatement();
+        QVERIFY(dm().tbDvcSts.Active());  // it was open: reopened
+        dm().tbDvcSts.First();
+        int previous = -1000;
+        for (; !dm().tbDvcSts.Eof(); dm().tbDvcSts.Next()) {
+            const int ordN = NvlInt(dm().tbDvcSts.FieldByName(QStringLiteral("OrdN")).Value());
+            QVERIFY(ordN >= previous);
+            previous = ordN;
+        }
+    }
+
+    void deleteRepairFiles()
+    {
+        const QString folder = RprDir + QStringLiteral("42/");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("sub")));
+        for (const char* name : {"photo.jpg", ".hidden", "readonly.txt"}) {
+            QFile f(folder + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFile::setPermissions(folder + QStringLiteral("readonly.txt"), QFile::ReadOwner);
+        QString failures = QStringLiteral("stale");
+        dm().DeleteDvcFiles(42, failures);
+        QCOMPARE(failures, QString());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 0);
+        QVERIFY(QFileInfo::exists(folder));  // a subfolder keeps it
+
+        QVERIFY(QDir(folder).rmdir(QStringLiteral("sub")));
+        dm().DeleteDvcFiles(42, failures);
+        QVERIFY(!QFileInfo::exists(folder));  // empty: removed
+        dm().DeleteDvcFiles(43, failures);    // no folder: nothing to do
+        QCOMPARE(failures, QString());
+    }
+
+    void undeletableFileIsListed()
+    {
+        // Even root cannot remove a file from an immutable folder.
+        const QString folder = RprDir + QStringLiteral("7/");
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"a.jpg", "b.pdf"}) {
+            QFile f(folder + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+            QSKIP("chattr +i is not available here");
+        QString failures;
+        dm().DeleteDvcFiles(7, failures);
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+        const QStringList listed = failures.split(QStringLiteral("\r\n"));
+        QCOMPARE(listed.size(), 2);
+        QVERIFY(listed.contains(QDir::toNativeSeparators(folder + QStringLiteral("a.jpg"))));
+        QVERIFY(listed.contains(QDir::toNativeSeparators(folder + QStringLiteral("b.pdf"))));
+        QVERIFY(QFileInfo::exists(folder));
+    }
+};
+
+QTEST_MAIN(TestDMQueryHelpers)
+#include "tst_dmqueryhelpers.moc"

@@ -1,0 +1,138 @@
+// The real program started headless on a program folder of its own: a wrong or missing database
+// stops the start with its message (on standard error too) and a non-zero exit code; a good one
+// reaches the connected state. Messages are answered by VLBRK_AUTO_ANSWER=1.
+#include "core/databasefile.h"
+#include "core/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QString out;
+        QString err;
+        qint64 pid = 0;
+    };
+
+    // A program folder with its own copy of the program (the folder of the executable is the
+    // program folder).
+    static QString makeProgramFolder(const QTemporaryDir& dir)
+    {
+        const QString exe = dir.filePath(QStringLiteral("vlbrk"));
+        if (!QFile::copy(QStringLiteral(VLBRK_EXE), exe))
+            return {};
+        return exe;
+    }
+
+    static Run run(const QTemporaryDir& dir, const QString& exe)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VLBRK_AUTO_ANSWER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(env);
+        process.start(exe, {});
+        Run result;
+        if (!process.waitForStarted())
+            return result;
+        result.pid = process.processId();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitCode();
+        result.status = process.exitStatus();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    // The process's own temporary folder is gone when it ended.
+    static bool tempFolderGone(qint64 pid)
+    {
+        return !QFileInfo::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("vlbrk-%1").arg(pid)));
+    }
+
+private slots:
+    void fatalStartErrors_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "none" << "Database not found.";
+        QTest::newRow("plain file") << "plain" << "Database connect error.";
+        QTest::newRow("old version") << "old" << "Invalid database version.";
+    }
+    void fatalStartErrors()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString exe = makeProgramFolder(dir);
+        QVERIFY(!exe.isEmpty());
+        const QString path = DatabaseFilePath(dir.path());
+        if (database == QLatin1String("plain")) {
+            db::Database plain;
+            plain.create(path, QByteArray());  // no key: an ordinary unencrypted file
+            plain.exec(QStringLiteral("CREATE TABLE T (X INTEGER)"));
+        } else if (database == QLatin1String("old")) {
+            CreateDatabase(path, DatabaseKey(dir.path()));
+            db::Database old;
+            OpenProgramDatabase(old, dir.path());
+            old.exec(QStringLiteral("UPDATE DBInfo SET DBVer = '20251114', ROChk = 7"));
+        }
+
+        const Run result = run(dir, exe);
+        QCOMPARE(result.status, QProcess::NormalExit);
+        QVERIFY2(result.exitCode != 0, qPrintable(result.err));
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY2(result.out.contains(message), qPrintable(result.out));  // the answered message box
+        QVERIFY(!result.out.contains(QStringLiteral("Connected to the database")));
+        QVERIFY(tempFolderGone(result.pid));
+
+        if (database == QLatin1String("old")) {
+            // Stopped before the write test: nothing was written.
+            db::Database old;
+            OpenProgramDatabase(old, dir.path());
+            QCOMPARE(db::scalar(old, QStringLiteral("SELECT ROChk FROM DBInfo")).toInt(), 7);
+        }
+    }
+
+    void goodDatabaseReachesTheConnectedState()
+    {
+        QTemporaryDir dir;
+        const QString exe = makeProgramFolder(dir);
+        QVERIFY(!exe.isEmpty());
+        CreateDatabase(DatabaseFilePath(dir.path()), DatabaseKey(dir.path()));
+        {
+            db::Database database;
+            OpenProgramDatabase(database, dir.path());
+            database.exec(QStringLiteral("UPDATE DBInfo SET ROChk = 200"));  // never drawn
+        }
+
+        const Run result = run(dir, exe);
+        QCOMPARE(result.status, QProcess::NormalExit);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QVERIFY2(result.out.contains(QStringLiteral("Connected to the database %1")
+                                         .arg(QDir::toNativeSeparators(DatabaseFilePath(dir.path())))),
+                 qPrintable(result.out));
+        QVERIFY(tempFolderGone(result.pid));
+        // The connection really wrote its write test.
+        db::Database database;
+        OpenProgramDatabase(database, dir.path());
+        const int written = db::scalar(database, QStringLiteral("SELECT ROChk FROM DBInfo")).toInt();
+        QVERIFY(written >= 0 && written <= 100);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
