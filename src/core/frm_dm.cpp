@@ -71,8 +71,8 @@ void TDM::ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusiv
     qrDvc.BeforeOpen = savedBeforeOpen;
     qrDvc.BeforeRefresh = savedBeforeRefresh;
 
-    if (IMainWindowBridge* main = MainWindowBridge(); main && main->MainWindowExists())
-        RefreshStsViews(false);
+    if (IMainWindowBridge* main = MainWindowBridge())
+        main->RebuildStatusViews(false);
     CreateShopBasket();
 
     if (reconnect) {
