@@ -101,7 +101,7 @@ QVariant TPopUpGridModel::data(const QModelIndex& index, int role) const
         if (m_onGetCellProps && field && ds)
             ds->WithRow(index.row(), [&] { m_onGetCellProps(*field, font, background); });
         if (role == Qt::FontRole)
-            return col && col->HasFont || m_onGetCellProps ? QVariant(font) : QVariant();
+            return (col && col->HasFont) || m_onGetCellProps ? QVariant(font) : QVariant();
         return background.isValid() ? QVariant(background) : QVariant();
     }
     default:
