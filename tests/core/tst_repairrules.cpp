@@ -337,6 +337,36 @@ private slots:
         QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
     }
 
+    void settingsWorkingCopy()
+    {
+        IniFile settings;
+        TCfgSettings cfg;
+        cfg.Load(settings);
+        QCOMPARE(cfg.cbAutoNum, true);
+        QCOMPARE(cfg.edChkDt, 14);
+        QCOMPARE(cfg.edDfltWrnt, 14);
+        QCOMPARE(cfg.lcbDfltWrntUnt, 1);
+        QVERIFY(!cfg.lcbDfltBrnd.isValid());
+        QCOMPARE(cfg.cbNtfEnable, false);
+        QCOMPARE(cfg.cbEnLstClr, false);
+        cfg.cbAutoNum = false;
+        cfg.edChkDt = 7;
+        cfg.lcbDfltBrnd = 3;
+        cfg.edFromEml = QStringLiteral("a@b.c");
+        cfg.Store(settings);
+        QCOMPARE(settings.readString(QStringLiteral("AutoNum"), QStringLiteral("Enable")), QStringLiteral("0"));
+        QCOMPARE(settings.readInteger(QStringLiteral("DfltBrnd"), QStringLiteral("Val"), -1), 3);
+        TCfgSettings again;
+        again.Load(settings);
+        QCOMPARE(again.cbAutoNum, false);
+        QCOMPARE(again.edChkDt, 7);
+        QCOMPARE(again.lcbDfltBrnd.toInt(), 3);
+        QCOMPARE(again.edFromEml, QStringLiteral("a@b.c"));
+        again.lcbDfltBrnd = QVariant();
+        again.Store(settings);
+        QCOMPARE(settings.readInteger(QStringLiteral("DfltBrnd"), QStringLiteral("Val"), -1), 0);
+    }
+
     void colourRules()
     {
         RepairFixture f(QStringLiteral("[ListColors]\r\nEnable=1\r\n"));

@@ -18,6 +18,43 @@ struct Clock {
 
 QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 4, day), QTime(hour, 0)); }
 
+// The repair card with its notification list open, and the sender and the report module.
+class LoadedCard : public IMainWindowBridge {
+public:
+    bool RepairCardLoaded() const override { return true; }
+    bool CardShowsOtherDataPage() const override { return otherDataPage; }
+    void StoreCardEdits() override { ++stored; }
+    bool otherDataPage = false;
+    int stored = 0;
+};
+class Notifier : public INotificationBridge {
+public:
+    void FlushStsNtf() override { calls << QStringLiteral("flush"); }
+    void HoldStsNtf(const TStatusChangeNotifyInfo& r) override { calls << QStringLiteral("hold"); last = r; }
+    void SendStsNtf(const TStatusChangeNotifyInfo& r) override { calls << QStringLiteral("send"); last = r; }
+    QStringList calls;
+    TStatusChangeNotifyInfo last;
+};
+class Reports : public IReportBridge {
+public:
+    void PrintRpt2(const QVariant& key) override { printed << key.toInt(); }
+    QList<int> printed;
+};
+struct Bridges {
+    Bridges(IMainWindowBridge* m, INotificationBridge* n, IReportBridge* r)
+    {
+        SetMainWindowBridge(m);
+        SetNotificationBridge(n);
+        SetReportBridge(r);
+    }
+    ~Bridges()
+    {
+        SetMainWindowBridge(nullptr);
+        SetNotificationBridge(nullptr);
+        SetReportBridge(nullptr);
+    }
+};
+
 }  // namespace
 
 class TestStatusRules : public QObject {
@@ -254,6 +291,53 @@ private slots:
         QCOMPARE(storedLast(f, key), 1);
         QCOMPARE(f.dm->qrDvcStsHst.RecordCount(), 1);
         QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    void issueOnALoadedCard_data()
+    {
+        QTest::addColumn<bool>("right39");
+        QTest::addColumn<bool>("notify");
+        QTest::addColumn<bool>("otherDataPage");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("act and sent now") << true << true << false << QStringList{QStringLiteral("flush"), QStringLiteral("send")};
+        QTest::newRow("held on the page of other data") << false << true << true
+                                                        << QStringList{QStringLiteral("flush"), QStringLiteral("hold")};
+        QTest::newRow("notifications off") << true << false << false << QStringList{};
+    }
+    void issueOnALoadedCard()
+    {
+        QFETCH(bool, right39);
+        QFETCH(bool, notify);
+        QFETCH(bool, otherDataPage);
+        QFETCH(QStringList, calls);
+        RepairFixture f(QStringLiteral("[Ntf]\r\nEnable=%1\r\nFromEml=shop@example.org\r\n").arg(notify ? 1 : 0));
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        f.exec("UPDATE DvcSts SET NtfEnbl = 1, NtfSbjTmpl = 'Ready', NtfTmpl = 'Come [N]' WHERE StsID = 6");
+        f.dm->tbDvcSts.Refresh();
+        CurrentUserRights->SetPrm(13, true);
+        CurrentUserRights->SetPrm(39, right39);
+        f.dm->qrDvcStsHst.Open();
+        LoadedCard card;
+        card.otherDataPage = otherDataPage;
+        Notifier notifier;
+        Reports reports;
+        Bridges bridges(&card, &notifier, &reports);
+        addStatus(f, 4, at(2));  // no notification for this status
+        QVERIFY(notifier.calls.isEmpty());
+        addStatus(f, 6, at(3));
+        QCOMPARE(reports.printed, right39 ? QList<int>{key} : QList<int>{});
+        QCOMPARE(notifier.calls, calls);
+        QCOMPARE(card.stored, notify ? 1 : 0);
+        if (notify) {
+            QCOMPARE(notifier.last.repairKey, key);
+            QCOMPARE(notifier.last.pending, otherDataPage);
+            QCOMPARE(notifier.last.senderName, QStringLiteral("Мастерская"));
+            QCOMPARE(notifier.last.senderAddress, QStringLiteral("shop@example.org"));
+            QCOMPARE(notifier.last.subjectTemplate, QStringLiteral("Ready"));
+            QCOMPARE(notifier.last.messageTemplate, QStringLiteral("Come [N]"));
+            QCOMPARE(notifier.last.recipientTemplate, QString());
+        }
     }
 
     void newStatusCodes_data()
