@@ -118,6 +118,31 @@ public:
     // The number the write test stores (0..99); tests replace it.
     std::function<int()> DrawROChk;
 
+    // ---- login (frm_dm_login.cpp)
+    // The users as a list source (the login's user box, the users columns of other windows).
+    TDataSource dsUsr{&tbUsr};
+    // The enabled users named :pUNm (equal ignoring case, never a pattern), or all of them when
+    // :pAnyNm is 1, in key order. Passwords are never compared in SQL: the stored hashes are.
+    TReadOnlyQuery qrAuth{&DB, QStringLiteral("qrAuth")};
+    // The per-warehouse rights of the logged-in user (:pUsrID).
+    TReadOnlyQuery qrCurrUsrSthPrm{&DB, QStringLiteral("qrCurrUsrSthPrm")};
+    // Open qrAuth on the enabled users of that name (OpenAuth) or on every enabled user
+    // (OpenAuthByPassword) and return the record numbers (1-based) of the rows whose stored
+    // password matches; the password is case-sensitive.
+    QList<int> OpenAuth(const QString& name, const QString& password);
+    QList<int> OpenAuthByPassword(const QString& password);
+    // Reopens qrCurrUsrSthPrm for a user.
+    void LoadCurrUsrSthPrm(int userKey);
+    // Stores a user's new password as a salted hash (an empty password too); raises
+    // EDatabaseError when no such user exists.
+    void SetUserPassword(int userKey, const QString& plain);
+
+private:
+    bool PrepareLoginQueries();
+    QList<int> OpenAuthRows(bool anyName, const QString& name, const QString& password);
+    const bool m_loginQueriesPrepared = PrepareLoginQueries();  // after the queries it prepares
+
+public:
     bool Destroying = false;
 
 private:
