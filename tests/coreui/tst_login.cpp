@@ -8,6 +8,7 @@
 #include "core/halt.h"
 #include "core/passwordhash.h"
 #include "core/schema.h"
+#include "core/startup.h"
 #include "core/usrprm.h"
 #include "coreui/frm_auth.h"
 
@@ -447,6 +448,22 @@ private slots:
         QVERIFY(!DM->qrAuth.Active());
         QVERIFY(!DM->qrCurrUsrSthPrm.Active());
         QCOMPARE(CurrentUserRights->AsHex(), QStringLiteral("080000000000"));  // unchanged
+    }
+
+    void startUsesTheLoginWindow()
+    {
+        InstallAuthWindow();
+        QVERIFY(Startup::LoginDlg);
+        QTimer::singleShot(0, [] {
+            QVERIFY(frmAuth && frmAuth->isVisible());
+            QTest::keyClicks(frmAuth->edPwd, AdminPwd);
+            QTest::keyClick(frmAuth->edPwd, Qt::Key_Return);
+        });
+        const QString user = Startup::LoginDlg();
+        Startup::LoginDlg = nullptr;
+        Startup::ClearCreationSlots();
+        delete frmAuth.data();
+        QCOMPARE(user, QStringLiteral("Admin"));
     }
 
     void passwordsAreNeverStoredInTheClear()
