@@ -1,0 +1,534 @@
+// The repair list's filters: the status buttons, warranty, period, quick find and order filter,
+// the state machine that switches them together, and the list statement's filter part.
+#include "frm_main.h"
+
+#include "controls/wudlodateedit.h"
+#include "controls/wudlodbgrid.h"
+#include "controls/wudlodblookupedit.h"
+#include "core/frm_dm.h"
+#include "core/frm_wait.h"
+#include "core/gunit.h"
+#include "mainwindow/flowlayout.h"
+#include "mainwindow/frm_main_rs.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+const QString FilterSection = QStringLiteral("DvcStsFltr");
+const char* const TagProperty = "Tag";
+
+int tagOf(const QObject* object) { return object->property(TagProperty).toInt(); }
+
+// Sets a check box or check button from a pair: 0 checks, 1 clears, 2 leaves; Enabled always.
+void applyPair(QAbstractButton* control, const FilterControlState& pair)
+{
+    const QSignalBlocker block(control);
+    if (pair.State == 0)
+        control->setChecked(true);
+    else if (pair.State == 1)
+        control->setChecked(false);
+    control->setEnabled(pair.Enabled);
+}
+
+FilterControlState readPair(const QAbstractButton* control)
+{
+    return FilterControlState{control->isEnabled(), control->isChecked() ? 0 : 1};
+}
+
+// The quick find's editor binding: none (free text), device types, brands.
+enum QuickFindBinding { qbNone, qbDvcTp, qbBrnd };
+QuickFindBinding bindingOf(int field)
+{
+    return field == qfDvcTp ? qbDvcTp : field == qfBrnd ? qbBrnd : qbNone;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- wiring
+
+void TfrmMain::wireListFilters()
+{
+    for (QCheckBox* box : {cbFltr_Wrnt, cbFltr_NotWrnt})
+        connect(box, &QCheckBox::toggled, this, [this, box] {
+            if (!m_applyingState)
+                RepairListFilterChanged(box, false);
+        });
+    for (QToolButton* button : {btFltr_OnlyWrnt, btExtFltr, btLstFltr})
+        connect(button, &QToolButton::clicked, this, [this, button] {
+            if (!m_applyingState)
+                RepairListFilterChanged(button, false);
+        });
+    connect(cbOrdFltr, &QCheckBox::toggled, this, [this] {
+        if (!m_applyingState)
+            RepairListFilterChanged(cbOrdFltr, false);
+    });
+    connect(cbLstFltr_Prd, &QCheckBox::toggled, this, [this] {
+        if (!m_applyingState)
+            cbLstFltr_PrdChange(cbLstFltr_Prd);
+    });
+    for (TwudloDateEdit* edit : {deLstFltr_FDt, deLstFltr_LDt})
+        edit->OnUserChangedDate = [this](TCustomWudloDateEdit& sender) {
+            if (!m_applyingState)
+                cbLstFltr_PrdChange(&sender);
+        };
+    edLstFltr->OnUTF8KeyPress = [this](TwudloCustomDBLookupEdit&, QString& key) {
+        if (!btLstFltr->isEnabled())
+            return;
+        const bool on = btLstFltr->isChecked();
+        if ((key == QLatin1String("\r") && !on) || (key == QLatin1String("\x1b") && on)) {
+            key.clear();
+            btLstFltrClick();
+        }
+    };
+    lbFind->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------- state
+
+QList<QToolButton*> TfrmMain::StatusButtons() const
+{
+    QList<QToolButton*> buttons;
+    for (QToolButton* button : tlbDvc->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (button->objectName().startsWith(QLatin1String(StatusButtonPrefix)))
+            buttons << button;
+    // In the order of the statuses table.
+    QList<QToolButton*> ordered;
+    if (DM && DM->tbDvcSts.Active()) {
+        const TField& key = DM->tbDvcSts.FieldByName(QStringLiteral("StsID"));
+        for (int row = 0; row < DM->tbDvcSts.RecordCount(); ++row)
+            if (QToolButton* b = StatusButton(DM->tbDvcSts.RowValue(row, key).toInt()))
+                ordered << b;
+    }
+    for (QToolButton* b : buttons)
+        if (!ordered.contains(b))
+            ordered << b;
+    return ordered;
+}
+
+QToolButton* TfrmMain::StatusButton(int statusKey) const
+{
+    return tlbDvc->findChild<QToolButton*>(QLatin1String(StatusButtonPrefix) + QString::number(statusKey),
+                                           Qt::FindDirectChildrenOnly);
+}
+
+void TfrmMain::ReadListFilterState(TLstFltr_Status& state) const
+{
+    state.Wrnt = readPair(cbFltr_Wrnt);
+    state.NotWrnt = readPair(cbFltr_NotWrnt);
+    state.OnlyWrnt = readPair(btFltr_OnlyWrnt);
+    state.ExtFltr = readPair(btExtFltr);
+    state.OrdFltr = readPair(cbOrdFltr);
+    state.Prd = readPair(cbLstFltr_Prd);
+    state.LstFltr = FilterControlState{btLstFltr->isEnabled(), btLstFltr->isChecked() ? 0 : 1};
+    state.Sts = FilterControlState{true, 0};
+    state.StsIDs.clear();
+    for (QToolButton* button : StatusButtons())
+        if (button->isChecked()) {
+            state.Sts.Enabled = button->isEnabled();
+            state.StsIDs << tagOf(button);
+        }
+}
+
+void TfrmMain::setHighlighted(QWidget* widget, bool on)
+{
+    // Highlighted: the inactive caption's colours, as a filter that is in force.
+    QPalette palette = widget->parentWidget() ? widget->parentWidget()->palette() : QApplication::palette();
+    if (on) {
+        palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Inactive, QPalette::Highlight));
+        palette.setColor(QPalette::Text, QApplication::palette().color(QPalette::Inactive, QPalette::HighlightedText));
+    }
+    widget->setPalette(palette);
+}
+
+void TfrmMain::ApplyListFilterState(const TLstFltr_Status& S, QObject* sender)
+{
+    const bool wasApplying = m_applyingState;
+    m_applyingState = true;
+    // 1. Warranty, only-under-warranty, order filter.
+    applyPair(cbFltr_Wrnt, S.Wrnt);
+    applyPair(cbFltr_NotWrnt, S.NotWrnt);
+    applyPair(btFltr_OnlyWrnt, S.OnlyWrnt);
+    applyPair(cbOrdFltr, S.OrdFltr);
+
+    // 2. What the order filter locks and unlocks.
+    const bool ordered = cbOrdFltr->isChecked();
+    for (QToolButton* b : {tbAdd, btCopyRpr, btFndBC})
+        b->setEnabled(!ordered);
+    const bool ordEnabled = cbOrdFltr->isEnabled();
+    for (QWidget* w : std::initializer_list<QWidget*>{lcbOrdFltr, btChOrdSts, btAddToNewOrd, btAddToOrd, btDelFromOrd, btDelOrd})
+        w->setEnabled(ordEnabled);
+    if (QWidget* btLstDelOrd = tsOrd->findChild<QWidget*>(QStringLiteral("btLstDelOrd")))
+        btLstDelOrd->setEnabled(ordEnabled);
+    pcMain->setTabEnabled(pcMain->indexOf(tsOrd), ordEnabled);
+    setHighlighted(lcbOrdFltr->Edit(), ordered);
+
+    // 3. Status buttons.
+    if (S.Sts.State != 2)
+        for (QToolButton* button : StatusButtons()) {
+            const QSignalBlocker block(button);
+            button->setEnabled(S.Sts.Enabled);
+            button->setChecked(S.StsIDs.contains(tagOf(button)));
+        }
+
+    // 4. Period.
+    applyPair(cbLstFltr_Prd, S.Prd);
+    const bool period = cbLstFltr_Prd->isChecked();
+    for (TwudloDateEdit* edit : {deLstFltr_FDt, deLstFltr_LDt}) {
+        edit->setEnabled(cbLstFltr_Prd->isEnabled());
+        edit->SetReadOnly(!period);
+        setHighlighted(edit, period);
+    }
+
+    // 5. Quick find.
+    btLstFltr->setEnabled(S.LstFltr.Enabled);
+    lbFind->setEnabled(S.LstFltr.Enabled);
+    edLstFltr->setEnabled(S.LstFltr.Enabled);
+    if (S.LstFltr.State == 0 || S.LstFltr.State == 1)
+        setQuickFindOn(S.LstFltr.State == 0);
+
+    // 6. User filters.
+    applyPair(btExtFltr, S.ExtFltr);
+    sbxExtFltr->setVisible(btExtFltr->isChecked());
+    m_applyingState = wasApplying;
+}
+
+void TfrmMain::setQuickFindOn(bool on)
+{
+    const QSignalBlocker block(btLstFltr);
+    btLstFltr->setChecked(on);
+    btLstFltr->setText(on ? QStringLiteral("Сбросить") : QStringLiteral("Найти"));
+    edLstFltr->SetReadOnly(on);
+    setHighlighted(edLstFltr->Edit(), on);
+}
+
+void TfrmMain::EnableFiltersByOrderFilter(TLstFltr_Status& state)
+{
+    const bool free = state.OrdFltr.State == 1;
+    for (FilterControlState* p : {&state.Wrnt, &state.NotWrnt, &state.OnlyWrnt, &state.Sts, &state.Prd, &state.LstFltr})
+        p->Enabled = free;
+    state.OrdFltr.Enabled = true;
+    state.ExtFltr.Enabled = true;
+}
+
+void TfrmMain::RepairListFilterChanged(QObject* sender, bool NoRebuild)
+{
+    TLstFltr_Status S;
+    auto allStatuses = [this] {
+        QList<int> ids;
+        for (QToolButton* b : StatusButtons())
+            ids << tagOf(b);
+        return ids;
+    };
+    if (sender == cbOrdFltr) {
+        if (cbOrdFltr->isChecked()) {
+            ReadListFilterState(StateBeforeOrderFilter);
+            StateBeforeOrderFilter.OrdFltr.State = 1;
+            S = StateBeforeOrderFilter;
+            S.OrdFltr.State = 0;
+            S.Wrnt.State = S.NotWrnt.State = 0;
+            S.OnlyWrnt.State = 1;
+            S.Sts.State = 0;
+            S.StsIDs = allStatuses();
+            S.ExtFltr.State = 1;
+            S.Prd.State = 1;
+            S.LstFltr.State = 1;
+        } else {
+            S = StateBeforeOrderFilter;
+        }
+    } else if (sender == cbFltr_Wrnt || sender == cbFltr_NotWrnt) {
+        ReadListFilterState(S);
+        // At least one of the two boxes stays checked.
+        if (!static_cast<QCheckBox*>(sender)->isChecked())
+            (sender == cbFltr_Wrnt ? S.NotWrnt : S.Wrnt).State = 0;
+    } else if (sender == btLstFltr) {
+        if (!btLstFltr->isChecked()) {
+            S = StateBeforeQuickFind;
+            S.LstFltr.State = 1;
+        } else {
+            ReadListFilterState(StateBeforeQuickFind);
+            StateBeforeQuickFind.LstFltr.State = 1;
+            S = StateBeforeQuickFind;
+            S.LstFltr.State = 0;
+            S.Prd.State = 1;
+        }
+    } else if (sender == btExtFltr) {
+        if (btExtFltr->isChecked()) {
+            if (cbOrdFltr->isChecked()) {
+                ReadListFilterState(S);
+                S.OrdFltr = FilterControlState{true, 1};
+                ApplyListFilterState(S, sender);
+                RepairListFilterChanged(cbOrdFltr, true);
+            }
+            ReadListFilterState(S);
+            S.OrdFltr = FilterControlState{true, 1};
+            S.ExtFltr.State = 0;
+        } else {
+            ReadListFilterState(S);
+            S.ExtFltr.State = 1;
+        }
+    } else {
+        // Only-under-warranty, a status button, the period.
+        ReadListFilterState(S);
+    }
+    EnableFiltersByOrderFilter(S);
+    ApplyListFilterState(S, sender);
+    if (!NoRebuild && sender)
+        BuildRepairListQuery(false, true);
+}
+
+void TfrmMain::cbLstFltr_PrdChange(QObject* sender)
+{
+    // Dates changed while the period is off change nothing.
+    if (sender == cbLstFltr_Prd || cbLstFltr_Prd->isChecked())
+        RepairListFilterChanged(cbLstFltr_Prd, false);
+}
+
+void TfrmMain::btLstFltrClick()
+{
+    {
+        const QSignalBlocker block(btLstFltr);
+        btLstFltr->setChecked(!btLstFltr->isChecked());
+    }
+    RepairListFilterChanged(btLstFltr, false);
+}
+
+void TfrmMain::statusButtonClicked(QToolButton* button)
+{
+    if (!m_applyingState)
+        RepairListFilterChanged(button, false);
+}
+
+// ---------------------------------------------------------------- status buttons
+
+void TfrmMain::BuildStatusFilterButtons(bool Rebuild, TLstFltr_Status& S)
+{
+    const IniFile& settings = LocalSettings();
+    S = TLstFltr_Status();
+    S.OrdFltr = S.Prd = S.LstFltr = S.ExtFltr = FilterControlState{true, 1};
+    S.OnlyWrnt = FilterControlState{true, settings.readBool(FilterSection, QStringLiteral("btFltr_OnlyWrnt"), false) ? 0 : 1};
+    S.Wrnt = FilterControlState{true, settings.readBool(FilterSection, QStringLiteral("cbFltr_Wrnt"), true) ? 0 : 1};
+    S.NotWrnt = FilterControlState{true, settings.readBool(FilterSection, QStringLiteral("cbFltr_NotWrnt"), true) ? 0 : 1};
+
+    if (Rebuild && DM && DM->tbDvcSts.Active()) {
+        TDataSet& sts = DM->tbDvcSts;
+        const TField& keyField = sts.FieldByName(QStringLiteral("StsID"));
+        const TField& nameField = sts.FieldByName(QStringLiteral("StsNm"));
+        QList<QToolButton*> existing;
+        for (QToolButton* b : tlbDvc->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->objectName().startsWith(QLatin1String(StatusButtonPrefix)))
+                existing << b;
+        bool same = existing.size() == sts.RecordCount();
+        for (int row = 0; same && row < sts.RecordCount(); ++row) {
+            const QToolButton* b = StatusButton(sts.RowValue(row, keyField).toInt());
+            same = b && tagOf(b) == sts.RowValue(row, keyField).toInt();
+        }
+        if (same) {
+            for (int row = 0; row < sts.RecordCount(); ++row) {
+                QToolButton* b = StatusButton(sts.RowValue(row, keyField).toInt());
+                const QString name = sts.RowValue(row, nameField).toString();
+                if (b->text() != name) {
+                    b->setText(name);
+                    b->setMinimumWidth(ToolbarTextWidth(name) + 10);
+                }
+            }
+        } else {
+            for (QToolButton* b : existing)
+                delete b;
+            auto* bar = static_cast<FlowLayout*>(tlbDvc->layout());
+            int position = bar->indexOf(tbFltrStsStrt) + 1;
+            for (int row = 0; row < sts.RecordCount(); ++row) {
+                const int key = sts.RowValue(row, keyField).toInt();
+                const QString name = sts.RowValue(row, nameField).toString();
+                auto* button = new QToolButton(tlbDvc);
+                button->setObjectName(QLatin1String(StatusButtonPrefix) + QString::number(key));
+                button->setProperty(TagProperty, key);
+                button->setText(name);
+                button->setCheckable(true);
+                button->setMinimumWidth(ToolbarTextWidth(name) + 10);
+                button->setChecked(settings.readBool(FilterSection, button->objectName(), true));
+                connect(button, &QToolButton::clicked, this, [this, button] { statusButtonClicked(button); });
+                bar->insertWidget(position++, button);
+            }
+        }
+    }
+    S.Sts = FilterControlState{true, 0};
+    for (QToolButton* b : StatusButtons())
+        if (b->isChecked())
+            S.StsIDs << tagOf(b);
+    S.ExtFltr = FilterControlState{true, 1};
+}
+
+void TfrmMain::ResetListFilter()
+{
+    TLstFltr_Status S;
+    S.Wrnt = S.NotWrnt = FilterControlState{true, 0};
+    S.OnlyWrnt = S.OrdFltr = S.ExtFltr = S.Prd = S.LstFltr = FilterControlState{true, 1};
+    S.Sts = FilterControlState{true, 0};
+    for (QToolButton* b : StatusButtons())
+        S.StsIDs << tagOf(b);
+    EnableFiltersByOrderFilter(S);
+    ApplyListFilterState(S, nullptr);
+    BuildRepairListQuery(false, true);
+}
+
+void TfrmMain::SaveListFilterSettings()
+{
+    IniFile& settings = LocalSettings();
+    for (QToolButton* b : tlbDvc->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->isCheckable())
+            settings.writeBool(FilterSection, b->objectName(), b->isChecked());
+    settings.writeBool(FilterSection, QStringLiteral("btFltr_OnlyWrnt"), btFltr_OnlyWrnt->isChecked());
+    settings.writeBool(FilterSection, QStringLiteral("cbFltr_Wrnt"), cbFltr_Wrnt->isChecked());
+    settings.writeBool(FilterSection, QStringLiteral("cbFltr_NotWrnt"), cbFltr_NotWrnt->isChecked());
+}
+
+// ---------------------------------------------------------------- quick find
+
+void TfrmMain::miQFnd_Click(QAction* sender)
+{
+    const int field = sender ? std::max<int>(0, m_quickFindItems.indexOf(sender)) : 0;
+    configureQuickFindEditor(field);
+    if (sender && btLstFltr->isChecked())
+        BuildRepairListQuery(false, true);
+    const QAction* item = m_quickFindItems.value(field);
+    lbFind->setText(frm_main::rs042.text() + QLatin1Char('<') + (item ? item->text() : QString()) + QStringLiteral("> :"));
+    edLstFltr->setFocus();
+}
+
+void TfrmMain::configureQuickFindEditor(int field)
+{
+    const QuickFindBinding was = bindingOf(pmFnd->property(TagProperty).toInt());
+    const QuickFindBinding wanted = bindingOf(field);
+    const bool firstTime = !pmFnd->property(TagProperty).isValid();
+    pmFnd->setProperty(TagProperty, field);
+    if (was == wanted && !firstTime)
+        return;
+    if (btLstFltr->isChecked())
+        btLstFltrClick();
+    if (wanted == qbNone || !DM) {
+        edLstFltr->SetLookupSource(nullptr);
+        edLstFltr->SetLookupDisplay(QString());
+        edLstFltr->SetLookupField(QString());
+        edLstFltr->SetKeyValue(QVariant());
+        edLstFltr->SetOnlyFromListValues(false);
+        return;
+    }
+    TTable& table = wanted == qbDvcTp ? static_cast<TTable&>(DM->tbDvcTp) : static_cast<TTable&>(DM->tbBrnd);
+    const QString key = wanted == qbDvcTp ? QStringLiteral("DvcTpID") : QStringLiteral("BrndID");
+    const QString display = wanted == qbDvcTp ? QStringLiteral("DvcTpNm") : QStringLiteral("BrndNm");
+    TDataSource*& source = wanted == qbDvcTp ? m_dsDvcTp : m_dsBrnd;
+    if (!source)
+        source = new TDataSource(&table, this);
+    edLstFltr->SetLookupSource(source);
+    edLstFltr->SetLookupField(key);
+    edLstFltr->SetLookupDisplay(display);
+    edLstFltr->SetOnlyFromListValues(true);
+    edLstFltr->SetKeyValue(table.Active() && !table.IsEmpty() ? table.RowValue(0, table.FieldByName(key)) : QVariant());
+}
+
+// ---------------------------------------------------------------- the list statement
+
+TRepairListFilter TfrmMain::CurrentListFilter() const
+{
+    TRepairListFilter filter;
+    // Statuses: a status is let through when its button is pressed, disabled or hidden.
+    if (DM && DM->tbDvcSts.Active()) {
+        const TField& key = DM->tbDvcSts.FieldByName(QStringLiteral("StsID"));
+        for (int row = 0; row < DM->tbDvcSts.RecordCount(); ++row) {
+            const QToolButton* b = StatusButton(DM->tbDvcSts.RowValue(row, key).toInt());
+            if (b && (b->isChecked() || !b->isEnabled() || b->isHidden()))
+                filter.statusIds << tagOf(b);
+        }
+    }
+    if (btLstFltr->isChecked() && btLstFltr->isEnabled()) {
+        filter.quickFindOn = true;
+        filter.quickFindField = pmFnd->property(TagProperty).toInt();
+        filter.quickFindText = edLstFltr->GetText();
+        filter.quickFindKey = edLstFltr->KeyValue();
+    }
+    filter.today = CurrentDate();
+    filter.onlyUnderWarranty = btFltr_OnlyWrnt->isChecked() && btFltr_OnlyWrnt->isEnabled();
+    const bool wrntOpen = cbFltr_Wrnt->isEnabled() && !cbFltr_Wrnt->isChecked();
+    const bool notWrntOpen = cbFltr_NotWrnt->isEnabled() && !cbFltr_NotWrnt->isChecked();
+    if (wrntOpen != notWrntOpen) {
+        if (cbFltr_Wrnt->isChecked())
+            filter.warrantyRepair = 1;
+        else if (cbFltr_NotWrnt->isChecked())
+            filter.warrantyRepair = 0;
+    }
+    if (cbLstFltr_Prd->isChecked()) {
+        filter.periodOn = true;
+        filter.periodStart = deLstFltr_FDt->Date();
+        filter.periodEnd = deLstFltr_LDt->Date();
+    }
+    if (btExtFltr->isChecked() && btExtFltr->isEnabled() && Commands.UserFilterSql)
+        filter.extCondition = Commands.UserFilterSql(filter.extParams);
+    return filter;
+}
+
+void TfrmMain::setListControlsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{tlbDvc, tbFnd, dbgDvc})
+        w->setUpdatesEnabled(enabled);
+    if (DM)
+        enabled ? DM->qrDvc.EnableControls() : DM->qrDvc.DisableControls();
+}
+
+void TfrmMain::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters)
+{
+    if (!DM)
+        return;
+    TQuery& list = DM->qrDvc;
+    if (!SqlOnly) {
+        TfrmWait::DoWaitShow(frm_main::rs015);
+        TfrmWait::DoWaitShowNow();
+        setListControlsEnabled(false);
+        list.Close();
+    }
+    try {
+        const bool byOrder = cbOrdFltr->isChecked() && cbOrdFltr->isEnabled();
+        const QVariant order = lcbOrdFltr->KeyValue();
+        list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && order.isValid() && !order.isNull() ? order.toInt() : 0;
+        list.ParamByName(QStringLiteral("pOrdCnt")).Value = byOrder ? 1 : 0;
+        ApplyRepairListFilter(list, CurrentListFilter());
+        if (!SqlOnly) {
+            list.Open();
+            if (RecountUserFilters && btExtFltr->isChecked() && Commands.RefreshUserFilterCounts)
+                Commands.RefreshUserFilterCounts();
+        }
+    } catch (...) {
+        if (!SqlOnly) {
+            setListControlsEnabled(true);
+            TfrmWait::DoWaitHide();
+        }
+        throw;
+    }
+    if (!SqlOnly) {
+        setListControlsEnabled(true);
+        TfrmWait::DoWaitHide();
+        UpdateRepairCount();
+    }
+}
+
+void TfrmMain::RefreshRepairList()
+{
+    if (!DM || !DM->qrDvc.Active())
+        return;
+    // The refresh recomposes the filter and keeps the current repair by its key.
+    DM->qrDvc.Refresh();
+    UpdateRepairCount();
+}
+
+void TfrmMain::UpdateRepairCount()
+{
+    const int count = DM && DM->qrDvc.Active() ? DM->qrDvc.RecordCount() : 0;
+    lbDvcCount->setText(frm_main::rs901.text().replace(QLatin1String("%d"), QString::number(count)));
+}

@@ -1,0 +1,39 @@
+// Small routines of the main window that its pages share.
+#include "frm_main.h"
+
+#include "controls/wudlodbgrid.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+TwudloColumn* FindColumnByFieldName(TCustomWudloDBGrid& grid, const QString& name)
+{
+    for (int i = 0; i < grid.Columns().Count(); ++i)
+        if (grid.Columns()[i].FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return &grid.Columns()[i];
+    return nullptr;
+}
+
+bool IsBlankValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    for (const QChar c : value.toString())
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor)
+{
+    font.setItalic(!enabled);
+    font.setStrikeOut(!enabled);
+    if (!enabled)
+        fontColor = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+}
+
+int ToolbarTextWidth(const QString& text)
+{
+    const QFont font = frmMain && frmMain->tlbDvc ? frmMain->tlbDvc->font() : QApplication::font();
+    return int(text.toUcs4().size()) * QFontMetrics(font).averageCharWidth();
+}

@@ -1,0 +1,91 @@
+#include "repairlistfilter.h"
+
+#include "platform/dataset/query.h"
+#include "platform/db/database.h"
+
+namespace {
+constexpr int StatusLine = 3;
+constexpr int FurtherLine = 4;
+
+QString dayText(const QDate& date) { return db::dateTimeToText(QDateTime(date, QTime(0, 0))); }
+}
+
+QString QuickFindColumn(int field)
+{
+    static const char* const columns[qfFieldCount] = {"Dvc.N",   "Clnt.Nm",   "Clnt.Adr", "Dvc.DvcNm", "Dvc.SN",
+                                                      "Clnt.Tel", "Dvc.DvcTp", "Dvc.Brnd", "Dvc.Nts"};
+    return field >= 0 && field < qfFieldCount ? QString::fromLatin1(columns[field]) : QString();
+}
+
+bool QuickFindIsKeyField(int field) { return field == qfDvcTp || field == qfBrnd; }
+
+QString ContainsLikePattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
+{
+    TComposedFilter out;
+
+    // Status keys are bound one by one; with none the list holds the impossible status 0.
+    QStringList names;
+    const QList<int> statuses = filter.statusIds.isEmpty() ? QList<int>{0} : filter.statusIds;
+    for (int i = 0; i < statuses.size(); ++i) {
+        const QString name = QStringLiteral("pFltSts%1").arg(i);
+        names << QLatin1Char(':') + name;
+        out.params.insert(name, statuses.at(i));
+    }
+    out.statusLine = QStringLiteral(" AND ((Dvc.LSts) In (") + names.join(QLatin1Char(',')) + QStringLiteral("))");
+
+    QString line;
+    if (!filter.extCondition.isEmpty()) {
+        line = QStringLiteral(" AND ") + filter.extCondition;
+        for (auto it = filter.extParams.cbegin(); it != filter.extParams.cend(); ++it)
+            out.params.insert(it.key(), it.value());
+    }
+    if (filter.quickFindOn && filter.quickFindField >= 0 && filter.quickFindField < qfFieldCount) {
+        const QString column = QuickFindColumn(filter.quickFindField);
+        if (QuickFindIsKeyField(filter.quickFindField)) {
+            line += QStringLiteral(" AND (") + column + QStringLiteral(" = :pFltQFnd) ");
+            const QVariant key = filter.quickFindKey;
+            out.params.insert(QStringLiteral("pFltQFnd"), key.isValid() && !key.isNull() ? key.toLongLong() : 0);
+        } else {
+            line += QStringLiteral(" AND (") + column + QStringLiteral(" Like :pFltQFnd ESCAPE '\\') ");
+            out.params.insert(QStringLiteral("pFltQFnd"), ContainsLikePattern(filter.quickFindText));
+        }
+    }
+    if (filter.onlyUnderWarranty) {
+        line += QStringLiteral(" AND (Dvc.WrntEnd > :pFltToday) ");
+        out.params.insert(QStringLiteral("pFltToday"), dayText(filter.today));
+    }
+    if (filter.warrantyRepair == 0 || filter.warrantyRepair == 1) {
+        line += QStringLiteral(" AND (Dvc.WrntRpr = :pFltWrntRpr)");
+        out.params.insert(QStringLiteral("pFltWrntRpr"), filter.warrantyRepair);
+    }
+    if (filter.periodOn) {
+        line += QStringLiteral(" AND ((Dvc.Dt >= :pFltFDt) AND (Dvc.Dt <= :pFltLDt))");
+        out.params.insert(QStringLiteral("pFltFDt"), dayText(filter.periodStart));
+        out.params.insert(QStringLiteral("pFltLDt"), dayText(filter.periodEnd));
+    }
+    out.furtherLine = line;
+    return out;
+}
+
+void ApplyRepairListFilter(TQuery& query, const TRepairListFilter& filter)
+{
+    if (query.SQL.size() <= FurtherLine)
+        DatabaseError(QStringLiteral("%1: the list statement has no filter lines").arg(query.Name));
+    const TComposedFilter composed = ComposeRepairListFilter(filter);
+    query.SQL[StatusLine] = composed.statusLine;
+    query.SQL[FurtherLine] = composed.furtherLine;
+    for (auto it = composed.params.cbegin(); it != composed.params.cend(); ++it)
+        query.ParamByName(it.key()).Value = it.value();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The filter part of the repair list's statement: the status condition (line 3) and the further
+// conditions (line 4) of qrDvc, with every value the user chose bound as a parameter. The rest
+// of the statement belongs to the data module.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+class TQuery;
+
+// The nine fields of the quick find, in the order of its menu.
+enum TQuickFindField {
+    qfN = 0, qfClnt, qfAdr, qfMdl, qfSN, qfClntTel, qfDvcTp, qfBrnd, qfNts, qfFieldCount
+};
+
+// The column a quick-find field searches; key fields compare the key, the others match text.
+QString QuickFindColumn(int field);
+bool QuickFindIsKeyField(int field);
+
+// What the filter controls of the list ask for.
+struct TRepairListFilter {
+    QList<int> statusIds;           // the statuses let through; none: no repair
+    bool quickFindOn = false;
+    int quickFindField = qfN;
+    QString quickFindText;          // text fields: found anywhere in the column
+    QVariant quickFindKey;          // key fields: Null counts as 0
+    bool onlyUnderWarranty = false; // warranty end after today
+    QDate today;
+    int warrantyRepair = -1;        // -1 both kinds, 1 warranty repairs only, 0 the others only
+    bool periodOn = false;
+    QDate periodStart, periodEnd;   // repair dates, both included
+    QString extCondition;           // the user filter's condition, its values bound ...
+    QVariantMap extParams;          // ... by these parameters
+};
+
+// A LIKE pattern that finds the text anywhere, taking "%", "_" and the escape character
+// literally (with ESCAPE '\').
+QString ContainsLikePattern(const QString& text);
+
+struct TComposedFilter {
+    QString statusLine;  // line 3
+    QString furtherLine; // line 4
+    QVariantMap params;  // name (without colon) -> value
+};
+TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter);
+
+// Lines 3 and 4 of the list statement take the filter; its parameters get their values.
+void ApplyRepairListFilter(TQuery& query, const TRepairListFilter& filter);

@@ -1,0 +1,202 @@
+#pragma once
+// The main window over a database created by the program, with repairs of several statuses,
+// warranty kinds, dates and clients whose names hold quotes, "%", "_" and Cyrillic letters; the
+// users log in through the login window.
+#include "controls/wudlodblookupedit.h"
+#include "core/databasefile.h"
+#include "core/frm_dm.h"
+#include "core/gunit.h"
+#include "core/halt.h"
+#include "core/schema.h"
+#include "core/startup.h"
+#include "core/usrprm.h"
+#include "coreui/frm_auth.h"
+#include "mainwindow/frm_main.h"
+#include "platform/clock.h"
+#include "platform/dataset/prompter.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace fixture {
+
+inline const QString AdminPwd = QStringLiteral("Adm1n-pass");
+inline const QString PetrovPwd = QStringLiteral("Petrov-7");
+
+// Client names by repair number R1..R9.
+inline const QStringList ClientNames{
+    QStringLiteral("O'Brien"),           QStringLiteral("OBrien"),        QStringLiteral("Скидка 50% клиент"),
+    QStringLiteral("Заказ 500 шт"),      QStringLiteral("Иванов"),        QStringLiteral("ИВАНОВА Мария"),
+    QStringLiteral("Say \"hi\""),        QStringLiteral("a_b"),           QStringLiteral("axb"),
+};
+// Repairs R1..R9: date, last status, warranty repair, warranty end.
+struct RepairRow {
+    const char* date;
+    int status;
+    int warranty;
+    const char* warrantyEnd;
+};
+inline const RepairRow Repairs[] = {
+    {"2024-01-10", 1, 0, nullptr},      {"2024-02-10", 4, 1, "2024-03-01"}, {"2024-03-10", 5, 0, nullptr},
+    {"2024-04-10", 6, 0, "2024-10-10"}, {"2024-05-10", 1, 1, "2024-12-31"}, {"2024-06-10", 4, 0, nullptr},
+    {"2023-06-10", 1, 0, nullptr},      {"2024-06-11", 2, 0, nullptr},      {"2024-06-12", 2, 0, nullptr},
+};
+
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+}  // namespace fixture
+
+class MainWindowFixture {
+public:
+    MainWindowFixture()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Velbrosket"));
+        SetCurrentDateTimeForTests(QDateTime(QDate(2024, 7, 1), QTime(10, 0)));
+        InitGunit(m_dir.path(), m_dir.filePath(QStringLiteral("config")));
+        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
+        HaltHooks::setHandler([](const QString& message, int code) { throw EHalt(message, code); });
+        answers = std::make_unique<ScopedPromptAnswerer>([this](const TPrompt& prompt) {
+            prompts << prompt;
+            return answer;
+        });
+        DM = new TDM;
+        DM->ConnectDB({}, false, false);
+        DM->SetUserPassword(DM->GetUsrID(QStringLiteral("Admin")), fixture::AdminPwd);
+        fillRepairs();
+        DM->tbClnt.Refresh();
+        DM->tbUsr.Refresh();
+        Startup::LoginDlg = RunLoginDlg;
+        CurrentUserRights->Clear();
+        window = new TfrmMain;
+    }
+    ~MainWindowFixture()
+    {
+        delete window.data();
+        delete frmAuth.data();
+        delete DM;
+        DM = nullptr;
+        Startup::LoginDlg = nullptr;
+        answers.reset();
+        HaltHooks::setHandler({});
+        CurrentUserRights->Clear();
+        SetCurrentDateTimeForTests(QDateTime());
+    }
+
+    // The login window runs as it does at start: the name and password are typed into it.
+    QString loginAs(const QString& name, const QString& password)
+    {
+        QTimer::singleShot(0, [name, password] {
+            QVERIFY(frmAuth);
+            QApplication::setActiveWindow(frmAuth);
+            QLineEdit* user = frmAuth->lcbNm->Edit();
+            user->setFocus();
+            user->selectAll();
+            QTest::keyClick(user, Qt::Key_Backspace);
+            fixture::typeText(user, name);
+            frmAuth->edPwd->setFocus();
+            QApplication::processEvents();
+            frmAuth->edPwd->selectAll();
+            fixture::typeText(frmAuth->edPwd, password);
+            QTest::keyClick(frmAuth->edPwd, Qt::Key_Return);
+            if (frmAuth->isVisible())
+                frmAuth->reject();
+        });
+        return RunLoginDlg();
+    }
+
+    // The start's login: the user, the rights applied, the window shown.
+    bool startSession(const QString& name, const QString& password)
+    {
+        CurrentUserName = loginAs(name, password);
+        if (CurrentUserName.isEmpty())
+            return false;
+        window->ApplyUserRights(true);
+        window->show();
+        QApplication::setActiveWindow(window);
+        return QTest::qWaitForWindowExposed(window);
+    }
+
+    // The repair numbers the list shows, in its order.
+    QStringList listed() const
+    {
+        QStringList numbers;
+        TDataSet& list = DM->qrDvc;
+        if (!list.Active())
+            return numbers;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            numbers << list.RowValue(row, list.FieldByName(QStringLiteral("N"))).toString();
+        return numbers;
+    }
+    QStringList listedSorted() const
+    {
+        QStringList numbers = listed();
+        numbers.sort();
+        return numbers;
+    }
+
+    int addUser(const QString& name, const QString& rights, const QString& password)
+    {
+        db::Statement insert(DM->DB, QStringLiteral("INSERT INTO Usr (UsrNm, Enabled, SubDiv, UsrPrm, FltrOn) "
+                                                    "VALUES (:pNm, 1, 1, :pPrm, 0)"));
+        insert.bind(QStringLiteral("pNm"), name);
+        insert.bind(QStringLiteral("pPrm"), rights);
+        insert.execute();
+        const int key = int(DM->DB.lastInsertId());
+        DM->SetUserPassword(key, password);
+        return key;
+    }
+
+    int repairKey(const QString& number) const
+    {
+        return db::scalar(DM->DB, QStringLiteral("SELECT DvcID FROM Dvc WHERE N = :pN"), {{QStringLiteral("pN"), number}}).toInt();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScopedPromptAnswerer> answers;
+    QList<TPrompt> prompts;
+    TModalResult answer = mrYes;
+    QPointer<TfrmMain> window;
+    int petrov = 0;
+
+private:
+    void fillRepairs()
+    {
+        db::Database& db = DM->DB;
+        db.exec(QStringLiteral("INSERT INTO DvcTp (DvcTpNm) VALUES ('Телефон')"));
+        db.exec(QStringLiteral("INSERT INTO DvcTp (DvcTpNm) VALUES ('Ноутбук')"));
+        db.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('Acme')"));
+        // Петров may see only his own repairs (right 42) and nothing else.
+        petrov = addUser(QStringLiteral("Петров"), QStringLiteral("000000000004"), fixture::PetrovPwd);
+        const int admin = DM->GetUsrID(QStringLiteral("Admin"));
+        for (int i = 0; i < fixture::ClientNames.size(); ++i) {
+            db::Statement client(db, QStringLiteral("INSERT INTO Clnt (Nm, BLst) VALUES (:pNm, 0)"));
+            client.bind(QStringLiteral("pNm"), fixture::ClientNames.at(i));
+            client.execute();
+            const qint64 clientKey = db.lastInsertId();
+            const fixture::RepairRow& r = fixture::Repairs[i];
+            db::Statement repair(db, QStringLiteral(
+                "INSERT INTO Dvc (Dt, N, Clnt, DvcTp, Brnd, DvcNm, LSts, WrntRpr, WrntEnd, Mstr, SubDiv) "
+                "VALUES (:pDt, :pN, :pClnt, :pTp, 1, :pMdl, :pSts, :pWrnt, :pWEnd, :pMstr, 1)"));
+            repair.bind(QStringLiteral("pDt"), QDateTime(QDate::fromString(QLatin1String(r.date), Qt::ISODate), QTime(0, 0)));
+            repair.bind(QStringLiteral("pN"), QStringLiteral("R%1").arg(i + 1));
+            repair.bind(QStringLiteral("pClnt"), clientKey);
+            repair.bind(QStringLiteral("pTp"), i == 2 ? 2 : 1);
+            repair.bind(QStringLiteral("pMdl"), QStringLiteral("Model %1").arg(i + 1));
+            repair.bind(QStringLiteral("pSts"), r.status);
+            repair.bind(QStringLiteral("pWrnt"), r.warranty);
+            repair.bind(QStringLiteral("pWEnd"), r.warrantyEnd ? QVariant(QDateTime(QDate::fromString(QLatin1String(r.warrantyEnd), Qt::ISODate), QTime(0, 0))) : QVariant());
+            repair.bind(QStringLiteral("pMstr"), i == 8 ? petrov : admin);
+            repair.execute();
+        }
+    }
+};

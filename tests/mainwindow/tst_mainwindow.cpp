@@ -1,0 +1,379 @@
+// The main window driven headless: the login, the repair list and its filters, the refresh,
+// the pages and keys under the user's rights, log-out and exit.
+#include "mainwindowfixture.h"
+
+#include "controls/wudlodateedit.h"
+#include "controls/wudlodbgrid.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainWindowFixture> f;
+
+    TfrmMain& w() { return *f->window; }
+
+    // The quick find on a field with a text typed and Enter pressed in its editor.
+    void quickFind(int field, const QString& text)
+    {
+        w().miQFnd_Click(w().QuickFindItems().at(field));
+        QLineEdit* edit = w().edLstFltr->Edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        fixture::typeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // Every status button released but the given ones (by mouse, each click rebuilds the list).
+    void keepStatuses(const QList<int>& statuses)
+    {
+        for (QToolButton* b : w().StatusButtons())
+            if (b->isChecked() != statuses.contains(b->property("Tag").toInt()))
+                QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<MainWindowFixture>();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+    }
+    void cleanup() { f.reset(); }
+
+    void loginShowsTheRepairs()
+    {
+        QCOMPARE(CurrentUserName, QStringLiteral("Admin"));
+        QCOMPARE(w().windowTitle(), QStringLiteral("Velbrosket - [Admin]"));
+        QCOMPARE(f->listedSorted(), QStringList({"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9"}));
+        // Newest first.
+        QCOMPARE(f->listed().first(), QStringLiteral("R9"));
+        QCOMPARE(w().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 9"));
+        QCOMPARE(w().dbgDvc->model()->rowCount(), 9);
+        QCOMPARE(w().StatusButtons().size(), DM->tbDvcSts.RecordCount());
+        for (const char* name : {"pcMain", "tsDvcLst", "tsDvc", "tsTMC", "tsNtf", "tsCsh", "tsAvlTMC", "tsTMCFoto", "tsOrd",
+                                 "tsShop", "tbMain", "tbHB", "btPrn", "btAbout", "btEdRpt", "btRefresh", "btLogOut", "tbCfg",
+                                 "tbFndTMC", "imgUpdAvl", "tlbDvc", "tbFltrStsStrt", "cbFltr_Wrnt", "cbFltr_NotWrnt",
+                                 "btFltr_OnlyWrnt", "lbFind", "edLstFltr", "btLstFltr", "cbLstFltr_Prd", "deLstFltr_FDt",
+                                 "deLstFltr_LDt", "cbOrdFltr", "lcbOrdFltr", "btExtFltr", "sbxExtFltr", "dbgDvc"})
+            QVERIFY2(w().findChild<QWidget*>(QLatin1String(name)), name);
+        QCOMPARE(w().lbFind->buddy(), w().edLstFltr->Edit());
+        // The period starts three calendar years back and is off by default.
+        QCOMPARE(w().deLstFltr_LDt->Date(), QDate(2024, 7, 1));
+        QCOMPARE(w().deLstFltr_FDt->Date(), QDate(2021, 7, 1));
+        QVERIFY(!w().cbLstFltr_Prd->isChecked());
+    }
+
+    void statusButtonNarrowsToItsStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("repairs");
+        QTest::newRow("Принят") << 1 << QStringList{"R1", "R5", "R7"};
+        QTest::newRow("На согласовании") << 2 << QStringList{"R8", "R9"};
+        QTest::newRow("В ремонте") << 4 << QStringList{"R2", "R6"};
+        QTest::newRow("Готово") << 5 << QStringList{"R3"};
+        QTest::newRow("Выданные") << 6 << QStringList{"R4"};
+        QTest::newRow("Заявка") << 8 << QStringList{};
+    }
+    void statusButtonNarrowsToItsStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, repairs);
+        keepStatuses({status});
+        QCOMPARE(f->listedSorted(), repairs);
+        // Pressing another one adds its repairs.
+        keepStatuses({status, 5});
+        QVERIFY(f->listedSorted().contains(QStringLiteral("R3")));
+    }
+
+    void noStatusPressedShowsNothing()
+    {
+        keepStatuses({});
+        QVERIFY(f->listed().isEmpty());
+        QCOMPARE(w().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 0"));
+    }
+
+    void disabledOrHiddenStatusButtonLetsItsRepairsThrough()
+    {
+        keepStatuses({5});
+        w().StatusButton(6)->setVisible(false);
+        w().BuildRepairListQuery(false, true);
+        QCOMPARE(f->listedSorted(), QStringList({"R3", "R4"}));
+    }
+
+    void warrantyBoxes_data()
+    {
+        QTest::addColumn<bool>("warranty");
+        QTest::addColumn<bool>("notWarranty");
+        QTest::addColumn<QStringList>("repairs");
+        QTest::newRow("warranty only") << true << false << QStringList{"R2", "R5"};
+        QTest::newRow("not warranty only") << false << true << QStringList{"R1", "R3", "R4", "R6", "R7", "R8", "R9"};
+    }
+    void warrantyBoxes()
+    {
+        QFETCH(bool, warranty);
+        QFETCH(bool, notWarranty);
+        QFETCH(QStringList, repairs);
+        QTest::mouseClick(warranty ? w().cbFltr_NotWrnt : w().cbFltr_Wrnt, Qt::LeftButton);
+        QCOMPARE(w().cbFltr_Wrnt->isChecked(), warranty);
+        QCOMPARE(w().cbFltr_NotWrnt->isChecked(), notWarranty);
+        QCOMPARE(f->listedSorted(), repairs);
+        // Unchecking the last checked box checks the other one.
+        QTest::mouseClick(warranty ? w().cbFltr_Wrnt : w().cbFltr_NotWrnt, Qt::LeftButton);
+        QVERIFY(w().cbFltr_Wrnt->isChecked() != w().cbFltr_NotWrnt->isChecked());
+    }
+
+    void onlyUnderWarranty()
+    {
+        QTest::mouseClick(w().btFltr_OnlyWrnt, Qt::LeftButton);
+        QCOMPARE(f->listedSorted(), QStringList({"R4", "R5"}));  // warranty ends after today
+    }
+
+    void quickFindFindsExactlyTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("repairs");
+        QTest::newRow("quote") << "O'Brien" << QStringList{"R1"};
+        QTest::newRow("percent") << "50%" << QStringList{"R3"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"R8"};
+        QTest::newRow("double quote") << "\"hi\"" << QStringList{"R7"};
+        QTest::newRow("Cyrillic in any case") << "иванов" << QStringList{"R5", "R6"};
+        QTest::newRow("upper case") << "ИВАНОВ" << QStringList{"R5", "R6"};
+        QTest::newRow("nothing like it") << "Smith" << QStringList{};
+    }
+    void quickFindFindsExactlyTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, repairs);
+        quickFind(qfClnt, text);
+        QVERIFY(w().btLstFltr->isChecked());
+        QCOMPARE(f->listedSorted(), repairs);
+        // The statement holds no typed text: it is bound.
+        QVERIFY(!DM->qrDvc.SQLText().contains(text));
+        // Escape switches the quick find off and every repair comes back.
+        QTest::keyClick(w().edLstFltr->Edit(), Qt::Key_Escape);
+        QVERIFY(!w().btLstFltr->isChecked());
+        QCOMPARE(f->listed().size(), 9);
+    }
+
+    void quickFindByKeyField()
+    {
+        QAction* typeItem = w().QuickFindItems().at(qfDvcTp);
+        w().miQFnd_Click(typeItem);
+        QCOMPARE(w().lbFind->text(), QStringLiteral("Фильтр по полю <Тип> :"));
+        QVERIFY(w().edLstFltr->OnlyFromListValues());
+        w().edLstFltr->SetKeyValue(2);
+        w().btLstFltrClick();
+        QCOMPARE(f->listedSorted(), QStringList({"R3"}));
+        // Another field with another binding switches the quick find off.
+        w().miQFnd_Click(w().QuickFindItems().at(qfN));
+        QVERIFY(!w().btLstFltr->isChecked());
+        QVERIFY(!w().edLstFltr->OnlyFromListValues());
+        QCOMPARE(f->listed().size(), 9);
+    }
+
+    void periodAndQuickFindCombine()
+    {
+        // A date changed while the period is off does not rebuild the list.
+        w().deLstFltr_FDt->SetDate(QDate(2024, 1, 1));
+        QCOMPARE(f->listed().size(), 9);
+        w().cbLstFltr_Prd->setChecked(true);
+        QCOMPARE(f->listed().size(), 8);  // R7 is from 2023
+        // Quick find switches the period off ...
+        quickFind(qfClnt, QStringLiteral("иван"));
+        QVERIFY(!w().cbLstFltr_Prd->isChecked());
+        QCOMPARE(f->listedSorted(), QStringList({"R5", "R6"}));
+        // ... and a period set afterwards narrows the found repairs.
+        w().deLstFltr_FDt->SetDate(QDate(2024, 6, 1));
+        w().deLstFltr_LDt->SetDate(QDate(2024, 6, 30));
+        w().cbLstFltr_Prd->setChecked(true);
+        QVERIFY(w().btLstFltr->isChecked());
+        QCOMPARE(f->listedSorted(), QStringList({"R6"}));
+        // Switching the quick find off restores the state from before it: the period on again,
+        // now with the June dates.
+        w().btLstFltrClick();
+        QVERIFY(w().cbLstFltr_Prd->isChecked());
+        QCOMPARE(f->listedSorted(), QStringList({"R6", "R8", "R9"}));
+    }
+
+    void orderFilterRestoresTheFiltersBeforeIt()
+    {
+        keepStatuses({1, 4});
+        QTest::mouseClick(w().btFltr_OnlyWrnt, Qt::LeftButton);
+        QCOMPARE(f->listedSorted(), QStringList({"R5"}));
+        w().cbOrdFltr->setChecked(true);
+        QVERIFY(!w().btFltr_OnlyWrnt->isChecked());
+        QVERIFY(!w().btFltr_OnlyWrnt->isEnabled());
+        QVERIFY(!w().tbAdd->isEnabled());
+        for (QToolButton* b : w().StatusButtons())
+            QVERIFY(b->isChecked() && !b->isEnabled());
+        w().cbOrdFltr->setChecked(false);
+        QVERIFY(w().btFltr_OnlyWrnt->isChecked());
+        QVERIFY(w().tbAdd->isEnabled());
+        QVERIFY(w().StatusButton(1)->isChecked() && w().StatusButton(4)->isChecked() && !w().StatusButton(5)->isChecked());
+        QCOMPARE(f->listedSorted(), QStringList({"R5"}));
+    }
+
+    void refreshKeepsTheCurrentRepair()
+    {
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R3")));
+        const int rowBefore = DM->qrDvc.RecNo();
+        // Another copy of the program adds a newer repair: rows move down by one.
+        DM->DB.exec(QStringLiteral("INSERT INTO Dvc (Dt, N, DvcTp, Brnd, LSts, WrntRpr, Mstr, SubDiv) "
+                                   "VALUES ('2024-06-30 00:00:00', 'R10', 1, 1, 1, 0, 1, 1)"));
+        w().RefreshRepairList();
+        QCOMPARE(f->listed().size(), 10);
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R3"));
+        QCOMPARE(DM->qrDvc.RecNo(), rowBefore + 1);
+        QCOMPARE(w().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 10"));
+    }
+
+    void refreshButtonReconnects()
+    {
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R6")));
+        keepStatuses({4});
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R6")));
+        QTest::mouseClick(w().btRefresh, Qt::LeftButton);
+        QVERIFY(DM->DB.isOpen());
+        QCOMPARE(f->listedSorted(), QStringList({"R2", "R6"}));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R6"));
+    }
+
+    void pagesFollowTheKeys()
+    {
+        QTest::keyClick(w().dbgDvc, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsTMC);
+        QTest::keyClick(w().pcMain, Qt::Key_4, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsNtf);
+        QTest::keyClick(w().pcMain, Qt::Key_5, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsNtf);
+        QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+    }
+
+    void cardNeedsARepair()
+    {
+        keepStatuses({});
+        f->prompts.clear();
+        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QCOMPARE(f->prompts.size(), 1);
+        QCOMPARE(f->prompts.first().text, QStringLiteral("Необходимо добавить ремонт на вкладке <Список>."));
+        QCOMPARE(f->prompts.first().type, mtWarning);
+    }
+
+    void logOutAndLoginReapplyRights()
+    {
+        QVERIFY(w().btEdRpt->isEnabled());
+        QVERIFY(w().pcMain->isTabVisible(w().pcMain->indexOf(w().tsTMC)));
+        w().SelectPage(2);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsTMC);
+
+        // F12 logs out; Петров logs in.
+        Startup::LoginDlg = [this] { return f->loginAs(QStringLiteral("Петров"), fixture::PetrovPwd); };
+        QTest::keyClick(w().dbgDvc, Qt::Key_F12);
+        QCOMPARE(CurrentUserName, QStringLiteral("Петров"));
+        QVERIFY(w().isVisible());
+        QCOMPARE(w().windowTitle(), QStringLiteral("Velbrosket - [Петров]"));
+        QVERIFY(!w().btEdRpt->isEnabled());
+        QVERIFY(!w().tbCfg->isEnabled());
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        for (QWidget* page : {w().tsTMC, w().tsNtf, w().tsCsh})
+            QVERIFY(!w().pcMain->isTabVisible(w().pcMain->indexOf(page)));
+        // Only his own repairs (right 42).
+        QCOMPARE(f->listedSorted(), QStringList({"R9"}));
+        // A page his rights hide never opens, by key or by code.
+        QTest::keyClick(w().dbgDvc, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QTest::keyClick(w().dbgDvc, Qt::Key_4, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QVERIFY(!w().SelectPage(4));
+
+        // Back to Admin: everything again.
+        Startup::LoginDlg = [this] { return f->loginAs(QStringLiteral("Admin"), fixture::AdminPwd); };
+        QTest::mouseClick(w().btLogOut, Qt::LeftButton);
+        QCOMPARE(CurrentUserName, QStringLiteral("Admin"));
+        QVERIFY(w().btEdRpt->isEnabled());
+        QVERIFY(w().pcMain->isTabVisible(w().pcMain->indexOf(w().tsTMC)));
+        QCOMPARE(f->listed().size(), 9);
+    }
+
+    void shiftF12DoesNotLogOut()
+    {
+        bool asked = false;
+        Startup::LoginDlg = [&asked] {
+            asked = true;
+            return QStringLiteral("Admin");
+        };
+        QTest::keyClick(w().dbgDvc, Qt::Key_F12, Qt::ShiftModifier);
+        QVERIFY(!asked);
+    }
+
+    void cancelledLoginAsksToExitAndNoLogsOutAgain()
+    {
+        int logins = 0;
+        Startup::LoginDlg = [&logins, this] {
+            ++logins;
+            return logins == 1 ? QString() : f->loginAs(QStringLiteral("Admin"), fixture::AdminPwd);
+        };
+        f->answer = mrNo;
+        f->prompts.clear();
+        w().btLogOutClick();
+        QCOMPARE(logins, 2);
+        QCOMPARE(f->prompts.size(), 1);
+        QCOMPARE(f->prompts.first().text, QStringLiteral("Вы действительно хотите выйти из Velbrosket ?"));
+        QVERIFY(w().isVisible());
+    }
+
+    void exitAsksAndNoKeepsTheWindow()
+    {
+        f->answer = mrNo;
+        f->prompts.clear();
+        QVERIFY(!w().close());
+        QVERIFY(w().isVisible());
+        QCOMPARE(f->prompts.size(), 1);
+        const TPrompt& prompt = f->prompts.first();
+        QCOMPARE(prompt.text, QStringLiteral("Вы действительно хотите выйти из Velbrosket ?"));
+        QCOMPARE(prompt.caption, QStringLiteral("Velbrosket"));
+        QCOMPARE(prompt.type, mtConfirmation);
+        QCOMPARE(prompt.buttons, mbYesNo);
+        // No saves nothing.
+        QVERIFY(!LocalSettings().sectionExists(QStringLiteral("DvcStsFltr")));
+        QVERIFY(!LocalSettings().sectionExists(QStringLiteral("MainWindow")));
+    }
+
+    void exitSavesTheFilterStateForTheNextStart()
+    {
+        keepStatuses({1, 2});
+        QTest::mouseClick(w().cbFltr_Wrnt, Qt::LeftButton);
+        f->answer = mrYes;
+        QVERIFY(w().close());
+        QVERIFY(LocalSettings().readBool(QStringLiteral("DvcStsFltr"), QStringLiteral("btStsFltr_1"), false));
+        QVERIFY(!LocalSettings().readBool(QStringLiteral("DvcStsFltr"), QStringLiteral("btStsFltr_4"), true));
+        QVERIFY(!LocalSettings().readBool(QStringLiteral("DvcStsFltr"), QStringLiteral("cbFltr_Wrnt"), true));
+        QVERIFY(LocalSettings().sectionExists(QStringLiteral("MainWindow")));
+
+        // The next window starts with that state.
+        delete f->window.data();
+        f->window = new TfrmMain;
+        QVERIFY(w().StatusButton(1)->isChecked() && w().StatusButton(2)->isChecked());
+        QVERIFY(!w().StatusButton(4)->isChecked());
+        QVERIFY(!w().cbFltr_Wrnt->isChecked() && w().cbFltr_NotWrnt->isChecked());
+        QCOMPARE(f->listedSorted(), QStringList({"R1", "R7", "R8", "R9"}));
+    }
+
+    void renamedStatusRenamesItsButton()
+    {
+        DM->DB.exec(QStringLiteral("UPDATE DvcSts SET StsNm = 'Принят в работу' WHERE StsID = 1"));
+        DM->tbDvcSts.Refresh();
+        QToolButton* before = w().StatusButton(1);
+        DM->RefreshStsViews(false);
+        QCOMPARE(w().StatusButton(1), before);
+        QCOMPARE(before->text(), QStringLiteral("Принят в работу"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

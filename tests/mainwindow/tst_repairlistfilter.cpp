@@ -1,0 +1,83 @@
+// The filter part of the repair list's statement: values only as parameters, LIKE patterns that
+// take the user's text literally, and the conditions of each filter.
+#include "mainwindow/repairlistfilter.h"
+
+#include <QtTest>
+
+class TestRepairListFilter : public QObject {
+    Q_OBJECT
+private slots:
+    void likePattern_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("plain") << "abc" << "%abc%";
+        QTest::newRow("percent") << "50%" << "%50\\%%";
+        QTest::newRow("underscore") << "a_b" << "%a\\_b%";
+        QTest::newRow("escape character") << "C:\\x" << "%C:\\\\x%";
+        QTest::newRow("quotes stay") << "O'Brien \"x\"" << "%O'Brien \"x\"%";
+        QTest::newRow("empty") << "" << "%%";
+    }
+    void likePattern()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QCOMPARE(ContainsLikePattern(text), pattern);
+    }
+
+    void statusesAreBoundOneByOne()
+    {
+        TRepairListFilter filter;
+        filter.statusIds = {1, 4, 101};
+        const TComposedFilter c = ComposeRepairListFilter(filter);
+        QCOMPARE(c.statusLine, QStringLiteral(" AND ((Dvc.LSts) In (:pFltSts0,:pFltSts1,:pFltSts2))"));
+        QCOMPARE(c.params.value(QStringLiteral("pFltSts2")).toInt(), 101);
+        QVERIFY(c.furtherLine.isEmpty());
+    }
+
+    void noStatusListsTheImpossibleOne()
+    {
+        const TComposedFilter c = ComposeRepairListFilter(TRepairListFilter());
+        QCOMPARE(c.statusLine, QStringLiteral(" AND ((Dvc.LSts) In (:pFltSts0))"));
+        QCOMPARE(c.params.value(QStringLiteral("pFltSts0")).toInt(), 0);
+    }
+
+    void conditions_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("text field") << 0 << " AND (Clnt.Nm Like :pFltQFnd ESCAPE '\\') ";
+        QTest::newRow("key field") << 1 << " AND (Dvc.Brnd = :pFltQFnd) ";
+        QTest::newRow("only under warranty") << 2 << " AND (Dvc.WrntEnd > :pFltToday) ";
+        QTest::newRow("warranty repairs") << 3 << " AND (Dvc.WrntRpr = :pFltWrntRpr)";
+        QTest::newRow("period") << 4 << " AND ((Dvc.Dt >= :pFltFDt) AND (Dvc.Dt <= :pFltLDt))";
+    }
+    void conditions()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, line);
+        TRepairListFilter filter;
+        filter.statusIds = {1};
+        filter.today = QDate(2024, 7, 1);
+        switch (kind) {
+        case 0: filter.quickFindOn = true; filter.quickFindField = qfClnt; filter.quickFindText = "x'y"; break;
+        case 1: filter.quickFindOn = true; filter.quickFindField = qfBrnd; break;  // Null key counts as 0
+        case 2: filter.onlyUnderWarranty = true; break;
+        case 3: filter.warrantyRepair = 0; break;
+        case 4: filter.periodOn = true; filter.periodStart = QDate(2024, 1, 1); filter.periodEnd = QDate(2024, 1, 31); break;
+        }
+        const TComposedFilter c = ComposeRepairListFilter(filter);
+        QCOMPARE(c.furtherLine, line);
+        if (kind == 0)
+            QCOMPARE(c.params.value("pFltQFnd").toString(), QStringLiteral("%x'y%"));
+        if (kind == 1)
+            QCOMPARE(c.params.value("pFltQFnd").toInt(), 0);
+        if (kind == 2)
+            QCOMPARE(c.params.value("pFltToday").toString(), QStringLiteral("2024-07-01 00:00:00"));
+        if (kind == 4)
+            QCOMPARE(c.params.value("pFltLDt").toString(), QStringLiteral("2024-01-31 00:00:00"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRepairListFilter)
+#include "tst_repairlistfilter.moc"
