@@ -43,6 +43,7 @@ TDM::TDM()
     SetDvcStsStatement();
 
     FillFRUnits();
+    WireRepairRules();
 }
 
 TDM::~TDM()
@@ -71,8 +72,8 @@ void TDM::ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusiv
     qrDvc.BeforeOpen = savedBeforeOpen;
     qrDvc.BeforeRefresh = savedBeforeRefresh;
 
-    if (IMainWindowBridge* main = MainWindowBridge())
-        main->RebuildStatusViews(false);
+    if (IMainWindowBridge* main = MainWindowBridge(); main && main->MainWindowExists())
+        RefreshStsViews(false);
     CreateShopBasket();
 
     if (reconnect) {

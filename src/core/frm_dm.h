@@ -12,12 +12,21 @@
 #include "platform/dataset/table.h"
 #include "platform/dataset/updatesql.h"
 #include "platform/db/database.h"
+#include "core/writescope.h"
+#include "platform/dataset/datasource.h"
+#include "platform/report/colourrules.h"
+
+#include <QPixmap>
+#include <QVector>
+#include <memory>
 
 #include <QString>
 #include <QVariant>
 #include <exception>
 #include <functional>
 #include <vector>
+
+class QPainter;
 
 using TProgressProc = std::function<void(const QString& text)>;
 
@@ -115,6 +124,58 @@ public:
     TReadOnlyQuery qrGetAData{&DB, QStringLiteral("qrGetAData")};
     TReadOnlyQuery qrGetStsDate{&DB, QStringLiteral("qrGetStsDate")};
 
+    // ---- repairs and statuses (frm_dm_repairs.cpp, frm_dm_statuses.cpp)
+    void WireRepairRules();  // once, from the constructor
+    TDataSource dsDvc{&qrDvc};
+    TReadOnlyQuery qrChkDvcRec{&DB, QStringLiteral("qrChkDvcRec")};
+    TMemDataSet tbLstClrCfg{QStringLiteral("tbLstClrCfg")};
+    THZQuery qrDvcStsHst{&DB, QStringLiteral("qrDvcStsHst")};
+    TReadOnlyQuery qrDvcStsLast{&DB, QStringLiteral("qrDvcStsLast")};
+    TQuery qrDvcLStsUpd{&DB, QStringLiteral("qrDvcLStsUpd")};
+    TReadOnlyQuery qrChkPrm44{&DB, QStringLiteral("qrChkPrm44")};
+    // The colour rules of the repair list with their expression parser.
+    std::unique_ptr<report::ColourRules> LstClrRules;
+    // The status icons: one image per status that has one, StsImgKeys[i] the status of image i.
+    QList<QPixmap> StsImgLst;
+    QVector<int> StsImgKeys;
+
+    void StampModified(TDataSet& ds);
+    QString AuditText(TDataSet& ds);
+    bool RecalcLastSts();  // false: the repair could not be saved with it
+    void RefreshStsViews(bool restoreFilterState);
+    void ReloadStsIcons();
+    int StsImgIdx(int statusKey) const;
+    void DrawStsIcon(int statusKey, QPainter& canvas, int left, int top) const;
+    // The colour of the labels cell of a repair list row, Null for the grid's normal colour.
+    QVariant LstClrOfRow(int row);
+
+    void qrDvcBeforePost(TDataSet& ds);
+    void qrDvcAfterInsert(TDataSet& ds);
+    void qrDvcAfterPost(TDataSet& ds);
+    void qrDvcAfterEdit(TDataSet& ds);
+    void qrDvcBeforeDelete(TDataSet& ds);
+    void qrDvcAfterDelete(TDataSet& ds);
+    void qrDvcBeforeOpen(TDataSet& ds);
+    void qrDvcAfterClose(TDataSet& ds);
+    void qrDvcCalcFields(TDataSet& ds);
+    void qrDvcDvcNmChange(TField& field);
+    void qrDvc_Wrnt_Change(TField& field);
+    void tbLstClrCfgAfterInsert(TDataSet& ds);
+    void tbLstClrCfgBeforeDelete(TDataSet& ds);
+
+    void qrDvcStsHstBeforeInsert(TDataSet& ds);
+    void qrDvcStsHstAfterInsert(TDataSet& ds);
+    void qrDvcStsHstAfterEdit(TDataSet& ds);
+    void qrDvcStsHstBeforePost(TDataSet& ds);
+    void qrDvcStsHstAfterPost(TDataSet& ds);
+    void qrDvcStsHstBeforeDelete(TDataSet& ds);
+    void qrDvcStsHstAfterDelete(TDataSet& ds);
+    void qrDvcStsHstCalcFields(TDataSet& ds);
+    void tbDvcStsBeforeInsert(TDataSet& ds);
+    void tbDvcStsAfterInsert(TDataSet& ds);
+    void tbDvcStsBeforeDelete(TDataSet& ds);
+    void tbDvcStsStsNmChange(TField& field);
+
     // The number the write test stores (0..99); tests replace it.
     std::function<int()> DrawROChk;
 
@@ -146,6 +207,18 @@ public:
     bool Destroying = false;
 
 private:
+    // ---- repairs and statuses
+    void WireRepairQuery();
+    void WireStatusRules();
+    void DeleteRepairRows(const QVariant& repairKey);
+    int CountStatusRows(const QString& statuses, const QVariant& currentRow);
+    void IssueStatusNotification(int status);
+    void EndStatusWrite(bool commit);
+    bool m_firstStatusInsert = false;  // the first status of a new repair is being written
+    std::unique_ptr<TWriteScope> m_stsWrite;  // a status write and the repair's last status
+    QVariant m_deletedRepairKey;              // its folder goes once the rows are gone
+    int m_newStsID = 0;
+    int m_newStsOrdN = 0;
     void OpenShared(const TProgressProc& progress);
     void CreateShopBasket();
     void PrepareQueryHelpers();

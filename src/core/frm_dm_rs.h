@@ -19,3 +19,20 @@ VLBRK_RESOURCESTRING(frm_dm, rs067, "мес.")
 VLBRK_RESOURCESTRING(frm_dm, rs030, "Error connecting to database.")
 VLBRK_RESOURCESTRING(frm_dm, rs031, "Invalid database version.")
 VLBRK_RESOURCESTRING(frm_dm, rs050, "БД недоступна для записи. Проверьте права доступа на папку программы и файлы в ней.")
+
+// Repairs and statuses.
+VLBRK_RESOURCESTRING(frm_dm, rs013, "Заполните поле <Тип устройства>.")
+VLBRK_RESOURCESTRING(frm_dm, rs014, "Заполните поле <Изготовитель>.")
+VLBRK_RESOURCESTRING(frm_dm, rs015, "Прежде чем добавлять статусы необходимо сохранить данные.%s Выполнить сохранение?")
+VLBRK_RESOURCESTRING(frm_dm, rs016, "Сначала добавьте ремонт.")
+VLBRK_RESOURCESTRING(frm_dm, rs028, "Нет разрешения на удаление.")
+VLBRK_RESOURCESTRING(frm_dm, rs029, "Удалить устройство <%s> и все данные о нем ?%1:s(также будут удалены все связанные с ремонтом движения ТМЦ по складу, уведомления и кассовые операции)")
+VLBRK_RESOURCESTRING(frm_dm, rs032, "Удалить статус <%0:s> от %1:s ?")
+VLBRK_RESOURCESTRING(frm_dm, rs033, "Должно быть не менее одной записи о статусе.")
+VLBRK_RESOURCESTRING(frm_dm, rs044, "Ремонт задающий код удалить нельзя.")
+VLBRK_RESOURCESTRING(frm_dm, rs049, "Удалить строку?")
+VLBRK_RESOURCESTRING(frm_dm, rs056, "Наименования статусов с кодом меньше 101 изменить нельзя.")
+VLBRK_RESOURCESTRING(frm_dm, rs068, "Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")
+// The default name of a new status belongs to the main window's texts; the main window's text
+// header includes this one instead of declaring it again.
+VLBRK_RESOURCESTRING(frm_main, rs078, "Наименование статуса")
