@@ -1,6 +1,8 @@
 // vlbrk: the workshop program.
 #include "core/gunit.h"
 #include "core/startup.h"
+#include "coreui/frm_auth.h"
+#include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
 
 #include <QByteArray>
@@ -27,5 +29,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Velbrosket"));
     installAutoAnswerWhenAsked();
     InitGunit(QCoreApplication::applicationDirPath());
+    InstallAuthWindow();
+    InstallMainWindow();
     return RunStartup(app);
 }

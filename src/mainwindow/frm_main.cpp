@@ -7,6 +7,7 @@
 #include "core/gunit.h"
 #include "core/startup.h"
 #include "mainwindow/frm_main_bridge.h"
+#include "mainwindow/frm_main_card.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/windowlayout.h"
 #include "controls/wudlodateedit.h"
@@ -88,6 +89,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     // 1. Caption, the pages, the list page shown.
     setWindowTitle(QCoreApplication::applicationName());
     buildShell();
+    Card = new TRepairCard(*this);
     // 2. Quick find on its first field.
     miQFnd_Click(nullptr);
 
@@ -132,6 +134,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    delete Card;  // before the pages it follows
+    Card = nullptr;
     qApp->removeEventFilter(this);
     unhookListEvents();
     if (MainWindowBridge() == m_bridge.get())
@@ -190,7 +194,7 @@ void TfrmMain::buildMainToolBar()
         button->setToolTip(QString::fromUtf8(hint));
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [click] { click(); });
-        tbMain->addWidget(button);
+        m_mainBarItems.insert(button, tbMain->addWidget(button));
     };
     auto run = [this](std::function<void()> TMainWindowCommands::*command) {
         return [this, command] {
@@ -229,8 +233,14 @@ void TfrmMain::buildMainToolBar()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbMain->addWidget(spacer);
     add(imgUpdAvl, "imgUpdAvl", "Обновление", "Доступно обновление программы...", run(&TMainWindowCommands::imgUpdAvlClick));
-    imgUpdAvl->setVisible(false);
+    // Shown only when an update is available.
+    ShowUpdateSign(false);
     addToolBar(Qt::TopToolBarArea, tbMain);
+}
+
+void TfrmMain::ShowUpdateSign(bool visible)
+{
+    m_mainBarItems.value(imgUpdAvl)->setVisible(visible);
 }
 
 void TfrmMain::buildReferenceBookMenu()
@@ -458,6 +468,9 @@ void TfrmMain::pcMainChanging(TwudloPageControl& sender, bool& allowChange)
         allowChange = false;
         return;
     }
+    // Leaving the card: its edits are stored and checked against the repair as stored now.
+    if (Card)
+        Card->pcMainChanging(sender, allowChange);
 
     // Entering the card needs a repair that still exists.
     if (allowChange && targetPage == tsDvc && DM) {
@@ -541,4 +554,14 @@ void TfrmMain::btLogOutClick()
         show();
         return;
     }
+}
+
+void InstallMainWindow()
+{
+    Startup::SetCreationSlot(QStringLiteral("frmMain"), [] { return static_cast<QWidget*>(new TfrmMain); });
+    Startup::SetCreationSlot(QStringLiteral("ApplyUserRights"), []() -> QWidget* {
+        if (frmMain)
+            frmMain->ApplyUserRights(true);
+        return nullptr;
+    });
 }

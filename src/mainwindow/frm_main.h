@@ -6,6 +6,7 @@
 #include "controls/wudlopagecontrol.h"
 #include "mainwindow/repairlistfilter.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -29,6 +30,7 @@ class TwudloDateEdit;
 class TDataSource;
 class TDataSet;
 class TMainWindowBridge;
+class TRepairCard;
 
 // One filter control's saved state: Enabled and State (0 on, 1 off, 2 keep as it is).
 struct FilterControlState {
@@ -68,6 +70,7 @@ public:
     ~TfrmMain() override;
 
     TMainWindowCommands Commands;
+    TRepairCard* Card = nullptr;  // the repair card on tsDvc (frm_main_card.h)
 
     // ---- pages (index = Ctrl+digit)
     TwudloPageControl* pcMain = nullptr;
@@ -109,6 +112,8 @@ public:
     void pcMainChanging(TwudloPageControl& sender, bool& allowChange);
     void btRefreshClick();
     void btLogOutClick();
+    // The update sign at the right end of the tool bar (the update check shows it).
+    void ShowUpdateSign(bool visible);
     // Asks before leaving the program; true to go on.
     bool ConfirmExit();
     // Selects a main page as Ctrl+digit does (refused when the page is hidden or the guard says no).
@@ -166,6 +171,7 @@ private:
     void unhookListEvents();
 
     QList<QAction*> m_quickFindItems;
+    QHash<QWidget*, QAction*> m_mainBarItems;  // the tool bar's places of its buttons
     TDataSource* m_dsDvcTp = nullptr;
     TDataSource* m_dsBrnd = nullptr;
     // The list query's handlers that were there before the window added its own.
@@ -195,3 +201,7 @@ TwudloColumn* FindColumnByFieldName(TCustomWudloDBGrid& grid, const QString& nam
 bool IsBlankValue(const QVariant& value);
 void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor);
 int ToolbarTextWidth(const QString& text);
+
+// Gives the start its main window (slot frmMain) and the step that applies the user's rights
+// to it after the login (slot ApplyUserRights).
+void InstallMainWindow();

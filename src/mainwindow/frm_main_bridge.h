@@ -17,6 +17,16 @@ public:
     void MarkUserFilterCountsStale() override;
     void ClearRepairSelection() override;
 
+    // The repair card (frm_main_card.h).
+    void ShowRepairCard() override;
+    bool RepairCardLoaded() const override;
+    void StoreCardEdits() override;
+    void ReloadCardEdits() override;
+    void ShowCardModel(const QString& model) override;
+    void TakeRepairSnapshot() override;
+    int CheckCollision(TDataSet& storedRow) override;
+    void ApplyCardReadOnly() override;
+
 private:
     TfrmMain* m_window;
 };

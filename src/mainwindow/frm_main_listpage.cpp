@@ -206,6 +206,9 @@ void TfrmMain::buildListGrid()
         TwudloColumn& column = dbgDvc->Columns().Add(QLatin1String(info.field), QString::fromUtf8(info.title), info.width);
         column.SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    // The date column takes at least the width of a date as the list writes it.
+    const int dateWidth = dbgDvc->fontMetrics().horizontalAdvance(DateTimeToStr(QDateTime(QDate(2024, 12, 28), QTime(0, 0)))) + 14;
+    dbgDvc->Columns()[0].SetWidth(std::max(dbgDvc->Columns()[0].Width(), dateWidth));
     dbgDvc->Columns()[12].SetReadOnly(true);
     dbgDvc->Columns()[12].Tag = 1;
     if (DM)

@@ -1,0 +1,182 @@
+#pragma once
+// The repair card: the page tsDvc of the main window. It shows the current row of DM.qrDvc
+// (a repair of the list or a new intake) with its header fields, the sub-pages and the bottom
+// panel; opening it opens the repair's detail rows, leaving it posts or cancels the edits.
+// The client and device fields (frm_main_cardclient.cpp) are not bound to the row: the card
+// writes them into it (StoreCardEdits) whenever the row is about to be saved.
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class QWidget;
+class TDataSet;
+class TDataSource;
+class TDBCheckBox;
+class TDBEdit;
+class TDBMemo;
+class TDBText;
+class TRxDBSpinEdit;
+class TfrmMain;
+class TwudloDBDateEdit;
+class TwudloDBLookupEdit;
+class TwudloCustomDBLookupEdit;
+class TwudloPageControl;
+
+// The conflict check of a repair edited meanwhile elsewhere; installed by the conflict dialog.
+// With none installed there is no snapshot and every check answers 1 (keep mine).
+struct TRepairCollisionHooks {
+    std::function<void(TDataSet& ds, const QStringList& excluded)> TakeSnapshot;
+    std::function<void()> ClearSnapshot;
+    // 1 keep mine, 2 keep theirs, 3 cancel; changed: the stored row differed from the snapshot.
+    std::function<int(TDataSet& fresh, bool allowCancel, bool& changed)> CheckCollision;
+};
+
+// A flat reference book to pick a row from (client search, client book, type and maker books);
+// installed by the reference-book window. Returns the chosen key, Null when nothing was chosen.
+struct TCardBookRequest {
+    TDataSet* dataSet = nullptr;
+    QStringList fields;
+    QStringList captions;
+    QString caption;
+    QString section;
+    QString keyField;
+};
+using TCardBookPicker = std::function<QVariant(const TCardBookRequest& request)>;
+
+// The one locked property of a control and the value it had before (rights of an issued repair).
+struct TCardLockState {
+    QPointer<QWidget> control;
+    bool enabledKind = false;  // Enabled (true) or ReadOnly (false)
+    bool oldValue = false;
+};
+
+class TRepairCard : public QObject {
+    Q_OBJECT
+public:
+    // Builds the card's controls into the window's page tsDvc and follows the page changes.
+    explicit TRepairCard(TfrmMain& window);
+    ~TRepairCard() override;
+
+    TfrmMain& window() const { return m_window; }
+
+    // ---- header controls
+    TDBEdit* edN = nullptr;
+    TwudloDBDateEdit* deDt = nullptr;
+    TwudloDBLookupEdit* lcbSubDiv = nullptr;
+    QGroupBox* gbClnt = nullptr;
+    TwudloDBLookupEdit *leClntNm = nullptr, *leClntAdr = nullptr, *leClntTel = nullptr, *leClntEml = nullptr;
+    QToolButton *btClntFind = nullptr, *btClntFromHB = nullptr;
+    QLabel* imgNotInHB = nullptr;
+    TRxDBSpinEdit *edTDsc = nullptr, *edWDsc = nullptr;
+    QGroupBox* gbDvcInfo = nullptr;
+    TwudloDBLookupEdit *lcbDvcTp = nullptr, *lcbBrnd = nullptr, *lcbMdl = nullptr;
+    QToolButton *btDvcTpHB = nullptr, *btBrndHB = nullptr, *btMdlDoc = nullptr;
+    TDBEdit* edSN = nullptr;
+    TDBCheckBox* cbWrntRpr = nullptr;
+    TDBText* dbtDID = nullptr;
+    TDBMemo *mDmg = nullptr, *mFDmg = nullptr;
+    // ---- sub-pages
+    TwudloPageControl* pcDvc = nullptr;
+    QWidget *tsOther = nullptr, *tsWrk = nullptr, *tsDvcTMC = nullptr, *tsDvcCsh = nullptr, *tsDvcNtf = nullptr,
+            *tsDvcFoto = nullptr, *tsADt = nullptr, *tsNts = nullptr;
+    QListWidget* lbCmpl = nullptr;
+    // ---- bottom panel
+    TDBText* dbtDvcTotal = nullptr;
+    QGroupBox* gbWrnt = nullptr;
+    TRxDBSpinEdit* edWrnt = nullptr;
+    TwudloDBDateEdit* deWrntBgn = nullptr;
+    TwudloDBLookupEdit* lcbWrntUnt = nullptr;
+    TwudloDBLookupEdit* lcbMstr = nullptr;
+    TwudloDBDateEdit* deChkDt = nullptr;
+    QPushButton *btOk = nullptr, *btCancel = nullptr;
+
+    // ---- card state
+    bool CardClosed = true;
+    TRepairCollisionHooks Collision;
+    TCardBookPicker PickFromBook;
+    // Opens the device-code dialog of a repair (DvcID, DID); installed with that dialog.
+    std::function<void()> EditDeviceCode;
+
+    // ---- operations (frm_main_card.cpp)
+    void NewRepair();
+    void StoreCardEdits(bool client, bool model, bool complect);
+    void ReloadCardEdits();
+    void TakeRepairSnapshot();
+    void AttachCardControls();
+    void DetachCardControls();
+    void ApplyDeviceCodeLock();
+    void SaveRepairCard(bool post, bool close, int span, int& progress);
+    void PostPendingEdits();
+    // Rights 27 and 28: a repair being saved needs the client's name and phone. Shows the
+    // message and returns false when one is missing.
+    bool CheckRequiredClientFields();
+    // The leaving part of the main window's page-change guard.
+    void pcMainChanging(TwudloPageControl& sender, bool& allowChange);
+    void tsDvcShow();
+    void tsDvcHide(QWidget* newPage);
+    void btOkClick();
+    void btCancelClick();
+    void pcDvcChanging(TwudloPageControl& sender, bool& allowChange);
+    // Rights: the card of an issued repair is read-only for a user holding right 40.
+    bool CanEditRepair(int right) const;
+    void ApplyCardReadOnly();
+    void RestoreCardControls();
+    bool ControlsHaveAvailability() const;
+    // The controls that a read-only card locks, and those it never locks.
+    QList<QWidget*> LockableControls() const;
+    QList<QWidget*> CardReadOnlyExceptions() const;
+
+    // ---- client and device fields (frm_main_cardclient.cpp)
+    QList<TwudloDBLookupEdit*> ClientEditors() const;
+    void LoadClientLookups(const QVariant& key);
+    bool UpdateClientMatchMark(bool show);
+    QVariant FindOrAddClient(bool findOnly);
+    void MarkBlackListedClient(bool clear);
+    void MarkBlackListedSerial(bool clear);
+    void UpdateModelLookupParams();
+    void leClntSelect(TwudloCustomDBLookupEdit& sender);
+    void btClntFindClick();
+    void btClntFromHBClick();
+    void lcbDvcChangedDataField();
+    void lcbMdlEnter();
+    void lcbMdlOnSelect();
+    void btDvcTpHBClick();
+    void btBrndHBClick();
+    void edSNChange();
+    void dbtDIDClick();
+    void edWrntChange();
+    void lcbWrntUntChange();
+    // The model editor's text: the repair's model.
+    QString ModelText() const;
+    void SetModelText(const QString& text);
+
+private:
+    void saveRepairCardSteps(bool post, bool close, int step, int& progress);
+    void buildCard();
+    void buildHeader(QWidget* parent);
+    void buildClientBox(QWidget* parent);
+    void buildDeviceBox(QWidget* parent);
+    void buildPages(QWidget* parent);
+    void buildBottom(QWidget* parent);
+    void setClientHandlers(bool bound);
+    void setModelHintHandlers(bool bound);
+    void pageChanged(int index);
+    bool cardShown() const;
+    QString complectText() const;
+    void setComplectText(const QString& text);
+
+    TfrmMain& m_window;
+    QPointer<QWidget> m_shownPage;
+    QList<TCardLockState> m_lockStates;
+    bool m_clientHandlersBound = false;
+    bool m_storing = false;
+};
+
+// The card of the one main window; null while none exists.
+TRepairCard* RepairCard();

@@ -1,0 +1,421 @@
+// The client and device fields of the repair card: the four client editors over the client
+// book, the client found or added on save, the client search, the black lists of clients and
+// serial numbers, the model hint list, the type and maker books and the warranty hint.
+#include "mainwindow/frm_main_card.h"
+
+#include "controls/wudlodblookupedit.h"
+#include "core/frm_dm.h"
+#include "core/frm_wait.h"
+#include "core/pascalformat.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/dbfieldwidgets.h"
+#include "mainwindow/frm_main.h"
+#include "mainwindow/frm_main_rs.h"
+#include "platform/clock.h"
+#include "platform/dataset/prompter.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPalette>
+
+namespace {
+
+bool isEmptyKey(const QVariant& key) { return IsNullValue(key) || key.toString().isEmpty(); }
+
+// Keys of the client book as numbers (the editors hold them as text).
+QVariant clientKey(const QVariant& key) { return isEmptyKey(key) ? QVariant() : QVariant(key.toLongLong()); }
+
+bool sameKey(const QVariant& a, const QVariant& b)
+{
+    const bool an = isEmptyKey(a), bn = isEmptyKey(b);
+    return an || bn ? an == bn : a.toString() == b.toString();
+}
+
+// The default look, the grey of a partly matching entry, or the black of a listed one.
+enum class Mark { None, Partial, Listed };
+
+void setMark(QLineEdit* edit, Mark mark)
+{
+    QPalette palette = edit->parentWidget() ? edit->parentWidget()->palette() : QPalette();
+    QFont font = edit->font();
+    font.setBold(mark == Mark::Listed);
+    if (mark == Mark::Partial) {
+        palette.setColor(QPalette::Base, QColor(Qt::lightGray));
+    } else if (mark == Mark::Listed) {
+        palette.setColor(QPalette::Base, QColor(Qt::black));
+        palette.setColor(QPalette::Text, QColor(Qt::white));
+    }
+    edit->setPalette(palette);
+    edit->setFont(font);
+}
+
+}  // namespace
+
+QList<TwudloDBLookupEdit*> TRepairCard::ClientEditors() const { return {leClntNm, leClntAdr, leClntTel, leClntEml}; }
+
+void TRepairCard::setClientHandlers(bool bound)
+{
+    m_clientHandlersBound = bound;
+    for (TwudloDBLookupEdit* e : ClientEditors()) {
+        if (bound)
+            e->OnChangedKeyValue = [this](TwudloCustomDBLookupEdit& sender) { leClntSelect(sender); };
+        else
+            e->OnChangedKeyValue = nullptr;
+    }
+}
+
+QString TRepairCard::ModelText() const { return lcbMdl->GetText(); }
+
+void TRepairCard::SetModelText(const QString& text)
+{
+    if (lcbMdl->GetText() != text)
+        lcbMdl->SetText(text);
+}
+
+// ---------------------------------------------------------------- client
+
+void TRepairCard::LoadClientLookups(const QVariant& key)
+{
+    if (!DM)
+        return;
+    TDataSet& repair = DM->qrDvc;
+    const QVariant wanted = clientKey(key);
+    if (repair.Active() && !repair.IsEmpty()) {
+        TField& clnt = repair.FieldByName(QStringLiteral("Clnt"));
+        if (!sameKey(clnt.Value(), wanted)) {
+            if (repair.State() != dsEdit && repair.State() != dsInsert)
+                repair.Edit();
+            clnt.SetValue(wanted);
+        }
+    }
+    const bool bound = m_clientHandlersBound;
+    setClientHandlers(false);
+    if (!isEmptyKey(wanted) && !DM->tbClnt.Locate(QStringLiteral("ClntID"), wanted)) {
+        DM->tbClnt.Refresh();
+        DM->tbClnt.Locate(QStringLiteral("ClntID"), wanted);
+    }
+    for (TwudloDBLookupEdit* e : ClientEditors())
+        e->SetKeyValue(wanted);
+    setClientHandlers(bound);
+}
+
+void TRepairCard::leClntSelect(TwudloCustomDBLookupEdit& sender)
+{
+    if (!DM)
+        return;
+    TDataSet& repair = DM->qrDvc;
+    if (repair.Active() && !repair.IsEmpty() && repair.State() != dsEdit && repair.State() != dsInsert)
+        repair.Edit();
+    const QVariant sourceKey = sender.KeyValue();
+    TDataSet& book = DM->tbClnt;
+    const bool bookRow = book.Active() && !book.IsEmpty();
+    for (TwudloDBLookupEdit* e : ClientEditors()) {
+        if (e == &sender)
+            continue;
+        const auto handler = e->OnChangedKeyValue;
+        e->OnChangedKeyValue = nullptr;
+        // An editor that shows the chosen client's value, or nothing at all, follows the choice.
+        QString shown;
+        if (bookRow)
+            if (TField* f = book.FindField(e->GetDisplayFieldName()))
+                shown = NvlStr(f->Value());
+        if (bookRow && e->GetText() == shown && !sameKey(e->KeyValue(), sourceKey) && !isEmptyKey(sourceKey))
+            e->SetKeyValue(sourceKey);
+        else if (isEmptyKey(e->KeyValue()) && e->GetText().isEmpty() && !isEmptyKey(sourceKey))
+            e->SetKeyValue(sourceKey);
+        e->OnChangedKeyValue = handler;
+    }
+    const QVariant key = leClntNm->KeyValue();
+    if (UpdateClientMatchMark(true) && !isEmptyKey(key) && repair.Active() && !repair.IsEmpty()) {
+        const QVariant discounts = book.Lookup(QStringLiteral("ClntID"), clientKey(key), QStringLiteral("TDsc;WDsc"));
+        const QVariantList values = discounts.toList();
+        if (values.size() == 2) {
+            repair.FieldByName(QStringLiteral("TDsc")).SetValue(values.at(0));
+            repair.FieldByName(QStringLiteral("WDsc")).SetValue(values.at(1));
+        }
+    }
+    MarkBlackListedClient(false);
+}
+
+bool TRepairCard::UpdateClientMatchMark(bool show)
+{
+    const QList<TwudloDBLookupEdit*> editors = ClientEditors();
+    const QVariant key = editors.first()->KeyValue();
+    bool result = true;
+    for (TwudloDBLookupEdit* e : editors)
+        if (!sameKey(e->KeyValue(), key))
+            result = false;
+    if (result && isEmptyKey(key))
+        for (TwudloDBLookupEdit* e : editors)
+            if (!e->GetText().isEmpty())
+                result = false;
+    if (show)
+        imgNotInHB->setVisible(!result);
+    return result;
+}
+
+QVariant TRepairCard::FindOrAddClient(bool findOnly)
+{
+    if (!DM)
+        return QVariant();
+    const QString nm = leClntNm->GetText(), adr = leClntAdr->GetText(), tel = leClntTel->GetText(),
+                  eml = leClntEml->GetText();
+    if (nm.isEmpty() && adr.isEmpty() && tel.isEmpty() && eml.isEmpty())
+        return QVariant();
+    if (UpdateClientMatchMark(false))
+        return clientKey(leClntNm->KeyValue());
+    // The typed client may be in the book already, in any letter case; empty texts match
+    // empty values, so that saving never makes a second copy of a client.
+    TDataSet& book = DM->tbClnt;
+    const QVariant found = DM->FindClientKey(nm, adr, tel, eml);
+    if (!IsNullValue(found)) {
+        if (!book.Locate(QStringLiteral("ClntID"), found)) {
+            book.Refresh();
+            book.Locate(QStringLiteral("ClntID"), found);
+        }
+        return clientKey(found);
+    }
+    if (findOnly)
+        return QVariant();
+    const auto text = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    book.Append();
+    book.FieldByName(QStringLiteral("Nm")).SetValue(text(nm));
+    book.FieldByName(QStringLiteral("Adr")).SetValue(text(adr));
+    book.FieldByName(QStringLiteral("Tel")).SetValue(text(tel));
+    book.FieldByName(QStringLiteral("Eml")).SetValue(text(eml));
+    book.FieldByName(QStringLiteral("WDsc")).SetValue(edWDsc->value());
+    book.FieldByName(QStringLiteral("TDsc")).SetValue(edTDsc->value());
+    book.FieldByName(QStringLiteral("BLst")).SetValue(false);
+    book.Post();
+    // A client that could not be stored leaves the repair unsaved (the book reported why).
+    if (book.PostFailed())
+        Abort();
+    const QVariant key = clientKey(book.FieldByName(QStringLiteral("ClntID")).Value());
+    const bool bound = m_clientHandlersBound;
+    setClientHandlers(false);
+    for (TwudloDBLookupEdit* e : ClientEditors())
+        e->SetKeyValue(key);
+    setClientHandlers(bound);
+    return key;
+}
+
+void TRepairCard::MarkBlackListedClient(bool clear)
+{
+    if (clear) {
+        setMark(leClntNm->Edit(), Mark::None);
+        return;
+    }
+    if (!cardShown() || !DM)
+        return;
+    const QVariant key = FindOrAddClient(true);
+    bool listed = false;
+    if (!IsNullValue(key) && DM->tbClnt.Locate(QStringLiteral("ClntID"), key)) {
+        const TField& mark = DM->tbClnt.FieldByName(QStringLiteral("BLst"));
+        listed = !mark.IsNull() && mark.AsBoolean();
+    }
+    setMark(leClntNm->Edit(), listed ? Mark::Listed : Mark::None);
+}
+
+void TRepairCard::btClntFindClick()
+{
+    const QString nm = leClntNm->GetText(), tel = leClntTel->GetText();
+    if (nm.isEmpty() && tel.isEmpty()) {
+        MessageDlg(frm_main::rs053, mtInformation, mbOK);
+        return;
+    }
+    if (!DM)
+        return;
+    QVariant chosen;
+    {
+        TReadOnlyQuery found(&DM->DB, QStringLiteral("qrClntFind"));
+        TfrmWait::DoWaitShow(frm_main::rs015);
+        try {
+            if (!DM->OpenClientSearch(found, nm, tel)) {
+                TfrmWait::DoWaitHide();
+                return;
+            }
+        } catch (...) {
+            TfrmWait::DoWaitHide();
+            throw;
+        }
+        TfrmWait::DoWaitHide();
+        if (PickFromBook) {
+            TCardBookRequest request;
+            request.dataSet = &found;
+            request.fields = QStringList{"Nm", "Tel", "Eml", "Adr", "TDsc", "WDsc", "INN", "OGRN"};
+            request.captions = QStringList{frm_main::rs003, frm_main::rs004, frm_main::rs005, frm_main::rs006,
+                                           frm_main::rs007, frm_main::rs008, frm_main::rs009, frm_main::rs010};
+            request.caption = frm_main::rs011;
+            request.section = QStringLiteral("CustHB");
+            request.keyField = QStringLiteral("ClntID");
+            chosen = PickFromBook(request);
+        }
+    }
+    if (!IsNullValue(chosen) && chosen.toLongLong() > 0)
+        LoadClientLookups(chosen);
+}
+
+void TRepairCard::btClntFromHBClick()
+{
+    if (!DM || !PickFromBook)
+        return;
+    TCardBookRequest request;
+    request.dataSet = &DM->tbClnt;
+    request.fields = QStringList{"Nm",  "Tel", "Eml",  "Adr", "TDsc", "WDsc", "INN", "KPP",
+                                 "OGRN", "BLst", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc", "Nts"};
+    request.captions = QStringList{frm_main::rs003, frm_main::rs004, frm_main::rs005, frm_main::rs006, frm_main::rs007,
+                                   frm_main::rs008, frm_main::rs009, frm_main::rs083, frm_main::rs010, frm_main::rs069,
+                                   frm_main::rs079, frm_main::rs084, frm_main::rs085, frm_main::rs086, frm_main::rs071};
+    request.caption = frm_main::rs011;
+    request.section = QStringLiteral("CustHB");
+    request.keyField = QStringLiteral("ClntID");
+    const QVariant chosen = PickFromBook(request);
+    const QVariant own = DM->qrDvc.Active() && !DM->qrDvc.IsEmpty() ? DM->qrDvc.FieldByName(QStringLiteral("Clnt")).Value()
+                                                                     : QVariant();
+    if (isEmptyKey(chosen) || sameKey(chosen, own)) {
+        MarkBlackListedClient(false);
+        return;
+    }
+    bool filled = false;
+    for (TwudloDBLookupEdit* e : ClientEditors())
+        filled = filled || !e->GetText().isEmpty();
+    if (filled && MessageDlg(frm_main::rs031, mtConfirmation, mbYesNo) != mrYes)
+        return;
+    LoadClientLookups(chosen);
+    MarkBlackListedClient(false);
+    TDataSet& repair = DM->qrDvc;
+    if (!repair.Active() || repair.IsEmpty())
+        return;
+    if (repair.State() != dsEdit && repair.State() != dsInsert)
+        repair.Edit();
+    const QVariantList discounts =
+        DM->tbClnt.Lookup(QStringLiteral("ClntID"), clientKey(chosen), QStringLiteral("TDsc;WDsc")).toList();
+    if (discounts.size() == 2) {
+        repair.FieldByName(QStringLiteral("TDsc")).SetValue(discounts.at(0));
+        repair.FieldByName(QStringLiteral("WDsc")).SetValue(discounts.at(1));
+    }
+}
+
+// ---------------------------------------------------------------- device
+
+void TRepairCard::MarkBlackListedSerial(bool clear)
+{
+    if (clear) {
+        setMark(edSN, Mark::None);
+        return;
+    }
+    if (!cardShown() || !DM)
+        return;
+    const QString sn = edSN->text().trimmed();
+    Mark mark = Mark::None;
+    TDataSet& list = DM->tbSNBLst;
+    if (!sn.isEmpty() && list.Active() && list.Locate(QStringLiteral("SN"), sn, loCaseInsensitive | loPartialKey))
+        mark = list.Locate(QStringLiteral("SN"), sn, loCaseInsensitive) ? Mark::Listed : Mark::Partial;
+    setMark(edSN, mark);
+}
+
+void TRepairCard::edSNChange() { MarkBlackListedSerial(false); }
+
+void TRepairCard::UpdateModelLookupParams()
+{
+    if (!DM)
+        return;
+    const QVariant type = lcbDvcTp->KeyValue();
+    const QVariant maker = lcbBrnd->KeyValue();
+    DM->qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value = isEmptyKey(type) ? QStringLiteral("%") : type.toString();
+    DM->qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value = isEmptyKey(maker) ? QStringLiteral("%") : maker.toString();
+}
+
+void TRepairCard::lcbDvcChangedDataField()
+{
+    if (DM)
+        DM->qrSelectDvcMdl.Tag = 1;
+}
+
+void TRepairCard::lcbMdlEnter()
+{
+    if (!DM || DM->qrSelectDvcMdl.Tag != 1 || lcbMdl->LookupSource() != &DM->dsSelectDvcMdl)
+        return;
+    UpdateModelLookupParams();
+    DM->qrSelectDvcMdl.Close();
+    DM->qrSelectDvcMdl.Open();
+    DM->qrSelectDvcMdl.Tag = 0;
+}
+
+void TRepairCard::lcbMdlOnSelect()
+{
+    if (!DM || !DM->qrSelectDvcMdl.Active() || DM->qrSelectDvcMdl.IsEmpty())
+        return;
+    TDataSet& hints = DM->qrSelectDvcMdl;
+    if (isEmptyKey(lcbDvcTp->KeyValue()))
+        lcbDvcTp->SetKeyValue(hints.FieldByName(QStringLiteral("DvcTp")).Value());
+    if (isEmptyKey(lcbBrnd->KeyValue()))
+        lcbBrnd->SetKeyValue(hints.FieldByName(QStringLiteral("Brnd")).Value());
+}
+
+void TRepairCard::setModelHintHandlers(bool bound)
+{
+    if (bound) {
+        lcbMdl->OnSelect = [this](TwudloCustomDBLookupEdit&) { lcbMdlOnSelect(); };
+        lcbMdl->OnEnter = [this](TwudloCustomDBLookupEdit&) { lcbMdlEnter(); };
+    } else {
+        lcbMdl->OnSelect = nullptr;
+        lcbMdl->OnEnter = nullptr;
+    }
+}
+
+void TRepairCard::btDvcTpHBClick()
+{
+    if (!DM || !PickFromBook)
+        return;
+    TCardBookRequest request{&DM->tbDvcTp, {QStringLiteral("DvcTpNm")}, {frm_main::rs035}, frm_main::rs036,
+                             QStringLiteral("DvcTpHB"), QStringLiteral("DvcTpID")};
+    const QVariant chosen = PickFromBook(request);
+    if (!isEmptyKey(chosen))
+        lcbDvcTp->SetKeyValue(chosen);
+}
+
+void TRepairCard::btBrndHBClick()
+{
+    if (!DM || !PickFromBook)
+        return;
+    TCardBookRequest request{&DM->tbBrnd, {QStringLiteral("BrndNm")}, {frm_main::rs020}, frm_main::rs021,
+                             QStringLiteral("BrndHB"), QStringLiteral("BrndID")};
+    const QVariant chosen = PickFromBook(request);
+    if (!isEmptyKey(chosen))
+        lcbBrnd->SetKeyValue(chosen);
+}
+
+void TRepairCard::dbtDIDClick()
+{
+    StoreCardEdits(true, true, true);
+    if (EditDeviceCode)
+        EditDeviceCode();
+    ApplyDeviceCodeLock();
+}
+
+// ---------------------------------------------------------------- warranty
+
+void TRepairCard::edWrntChange()
+{
+    if (!DM || !edWrnt->DataLink()->Field())
+        return;
+    const TField& endField = DM->qrDvc.FieldByName(QStringLiteral("WrntEnd"));
+    // An empty end is the zero date: long past.
+    const QDateTime end = endField.IsNull() ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)) : endField.AsDateTime();
+    const QDateTime now = CurrentDateTime();
+    QFont font = gbWrnt->font();
+    if (end >= now) {
+        const double daysLeft = double(now.msecsTo(end)) / 86400000.0 + 1.0;
+        gbWrnt->setToolTip(PascalFormat(frm_main::rs047, {QLocale().toString(end.date(), QLocale::ShortFormat),
+                                                          QString::number(qint64(daysLeft))}));
+        font.setStrikeOut(false);
+    } else {
+        gbWrnt->setToolTip(QString());
+        font.setStrikeOut(true);
+    }
+    gbWrnt->setFont(font);
+}
+
+void TRepairCard::lcbWrntUntChange() { edWrntChange(); }

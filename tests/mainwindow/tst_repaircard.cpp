@@ -1,0 +1,460 @@
+// The repair card driven as a user drives it: a device taken in, saved, opened again and
+// changed; the client found or added; the black lists; the required client fields; the lock of
+// an issued repair.
+#include "mainwindowfixture.h"
+
+#include "controls/wudlodbdateedit.h"
+#include "controls/wudlodbgrid.h"
+#include "mainwindow/dbfieldwidgets.h"
+#include "mainwindow/frm_main_card.h"
+#include "mainwindow/frm_main_rs.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+class TestRepairCard : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainWindowFixture> f;
+
+    TfrmMain& w() { return *f->window; }
+    TRepairCard& card() { return *w().Card; }
+
+    // Types into a lookup editor and, with accept, presses Enter as a user picks the entry.
+    void typeInto(TwudloCustomDBLookupEdit* editor, const QString& text, bool accept)
+    {
+        QLineEdit* edit = editor->Edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        fixture::typeText(edit, text);
+        if (accept)
+            QTest::keyClick(edit, Qt::Key_Return);
+    }
+    void typeInto(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        fixture::typeText(edit, text);
+    }
+    int insertClient(const QString& name, const QString& phone, bool blackListed)
+    {
+        db::Statement insert(DM->DB, QStringLiteral("INSERT INTO Clnt (Nm, Tel, TDsc, WDsc, BLst) VALUES (:pNm, :pTel, 5, 7, :pBLst)"));
+        insert.bind(QStringLiteral("pNm"), name);
+        insert.bind(QStringLiteral("pTel"), phone);
+        insert.bind(QStringLiteral("pBLst"), blackListed ? 1 : 0);
+        insert.execute();
+        DM->tbClnt.Refresh();
+        return int(DM->DB.lastInsertId());
+    }
+    int count(const QString& sql, const QVariantMap& params = {})
+    {
+        return db::scalar(DM->DB, sql, params).toInt();
+    }
+    // A new repair with its device typed in (type, maker, model, serial number).
+    void takeIn(const QString& model, const QString& serial)
+    {
+        QTest::mouseClick(w().tbAdd, Qt::LeftButton);
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QCOMPARE(DM->qrDvc.State(), dsInsert);
+        typeInto(card().lcbDvcTp, QStringLiteral("Ноутбук"), true);
+        typeInto(card().lcbBrnd, QStringLiteral("Acme"), true);
+        typeInto(card().lcbMdl, model, false);
+        typeInto(card().edSN, serial);
+    }
+    void pressOk()
+    {
+        QTest::mouseClick(card().btOk, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    bool startAs(const QString& name, const QList<int>& rights)
+    {
+        TUsrPrm prm(UserRightsByteCount);
+        for (int r : rights)
+            prm.SetPrm(r, true);
+        f->addUser(name, prm.AsHex(), QStringLiteral("Pw-12345"));
+        DM->tbUsr.Refresh();
+        return f->startSession(name, QStringLiteral("Pw-12345"));
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<MainWindowFixture>();
+        f->answer = mrYes;
+    }
+    void cleanup() { f.reset(); }
+
+    void cardHasItsNamedControls()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        for (const char* name : {"edN", "deDt", "leClntNm", "leClntAdr", "leClntTel", "leClntEml", "edTDsc", "edWDsc", "mDmg",
+                                 "mFDmg", "lcbDvcTp", "lcbBrnd", "lcbMdl", "edSN", "cbWrntRpr", "dbtDID", "lcbSubDiv", "lbCmpl",
+                                 "edWrnt", "deWrntBgn", "lcbWrntUnt", "lcbMstr", "deChkDt", "dbtDvcTotal", "imgNotInHB",
+                                 "gbClnt", "gbDvcInfo", "gbWrnt", "pcDvc", "tsOther", "tsWrk", "tsDvcTMC", "tsDvcCsh",
+                                 "tsDvcNtf", "tsDvcFoto", "tsADt", "tsNts", "btOk", "btCancel", "btClntFind", "btClntFromHB",
+                                 "btDvcTpHB", "btBrndHB"})
+            QVERIFY2(w().tsDvc->findChild<QWidget*>(QLatin1String(name)), name);
+        // Labels name their fields.
+        QCOMPARE(w().tsDvc->findChild<QLabel*>(QStringLiteral("lbClntTel"))->buddy(), card().leClntTel->Edit());
+        QCOMPARE(w().tsDvc->findChild<QLabel*>(QStringLiteral("lbSN"))->buddy(), card().edSN);
+        // Closed, the card is bound to nothing.
+        QVERIFY(card().CardClosed);
+        QVERIFY(!card().leClntNm->LookupSource());
+    }
+
+    // The whole intake by keyboard and mouse, then the repair opened again and changed.
+    void intakeSavedAndChanged()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int client = insertClient(QStringLiteral("Кузнецов"), QStringLiteral("8-900-123"), false);
+        takeIn(QStringLiteral("X100"), QStringLiteral("SN-0001"));
+        QVERIFY(!card().CardClosed);
+        typeInto(card().leClntTel, QStringLiteral("8-900-123"), true);
+        // The phone named the client: the name follows, the client is the book's one.
+        QCOMPARE(card().leClntNm->GetText(), QStringLiteral("Кузнецов"));
+        QVERIFY(card().imgNotInHB->isHidden());
+        typeInto(card().mDmg, QStringLiteral("no power"));
+        pressOk();
+
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QVERIFY(card().CardClosed);
+        QCOMPARE(DM->qrDvc.State(), dsBrowse);
+        const int key = count(QStringLiteral("SELECT DvcID FROM Dvc WHERE SN = 'SN-0001'"));
+        QVERIFY(key > 0);
+        QCOMPARE(count(QStringLiteral("SELECT Clnt FROM Dvc WHERE DvcID = :p"), {{"p", key}}), client);
+        QCOMPARE(count(QStringLiteral("SELECT LSts FROM Dvc WHERE DvcID = :p"), {{"p", key}}), 1);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :p AND Sts = 1"), {{"p", key}}), 1);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), fixture::ClientNames.size() + 1);
+        const QString number = db::scalar(DM->DB, QStringLiteral("SELECT N FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString();
+        QVERIFY(!number.isEmpty());
+        QVERIFY(f->listed().contains(number));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 1);
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("X100"));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DmgNm")).AsString(), QStringLiteral("no power"));
+
+        // Open it again with Ctrl+2 and change the model.
+        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QCOMPARE(card().lcbMdl->GetText(), QStringLiteral("X100"));
+        QCOMPARE(card().edN->text(), number);
+        QCOMPARE(card().leClntNm->GetText(), QStringLiteral("Кузнецов"));
+        typeInto(card().lcbMdl, QStringLiteral("X200"), false);
+        pressOk();
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString(),
+                 QStringLiteral("X200"));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("X200"));
+        // The list grid shows the new model in the repair's row.
+        const QModelIndex current = w().dbgDvc->currentIndex();
+        bool shown = false;
+        for (int c = 0; c < w().dbgDvc->model()->columnCount(); ++c)
+            shown = shown || w().dbgDvc->model()->index(current.row(), c).data().toString() == QLatin1String("X200");
+        QVERIFY(shown);
+        // The client was linked, not added again.
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), fixture::ClientNames.size() + 1);
+    }
+
+    void cancelDropsTheNewRepair()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int before = count(QStringLiteral("SELECT Count(*) FROM Dvc"));
+        takeIn(QStringLiteral("Z1"), QStringLiteral("SN-Z"));
+        typeInto(card().leClntNm, QStringLiteral("Никто"), false);
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QCOMPARE(DM->qrDvc.State(), dsBrowse);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), before);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Никто'")), 0);
+    }
+
+    // A typed client that is not in the book is added once; typed again in another letter case
+    // (and with the fields left empty that were empty) it is the same client.
+    void sameClientTypedTwiceIsOneRow_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("Cyrillic") << QStringLiteral("Сидоров Пётр") << QStringLiteral("СИДОРОВ пётр");
+        QTest::newRow("Latin with wildcards") << QStringLiteral("Smith_50%") << QStringLiteral("SMITH_50%");
+    }
+    void sameClientTypedTwiceIsOneRow()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int clients = count(QStringLiteral("SELECT Count(*) FROM Clnt"));
+        takeIn(QStringLiteral("A1"), QStringLiteral("S-1"));
+        typeInto(card().leClntNm, first, false);
+        typeInto(card().leClntTel, QStringLiteral("777-1"), false);
+        QTest::keyClick(card().leClntTel->Edit(), Qt::Key_Tab);
+        QVERIFY(card().imgNotInHB->isVisible());
+        pressOk();
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), clients + 1);
+        const int added = count(QStringLiteral("SELECT Max(ClntID) FROM Clnt"));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Nm FROM Clnt WHERE ClntID = :p"), {{"p", added}}).toString(), first);
+
+        takeIn(QStringLiteral("A2"), QStringLiteral("S-2"));
+        typeInto(card().leClntTel, QStringLiteral("777-1"), false);
+        typeInto(card().leClntNm, second, false);
+        pressOk();
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), clients + 1);
+        QCOMPARE(count(QStringLiteral("SELECT Count(DISTINCT Clnt) FROM Dvc WHERE SN IN ('S-1', 'S-2')")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT Clnt FROM Dvc WHERE SN = 'S-2'")), added);
+    }
+
+    void emptyTypedFieldMatchesNullStoredValue()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int key = insertClient(QStringLiteral("Петрова"), QString(), false);
+        DM->DB.exec(QStringLiteral("UPDATE Clnt SET Tel = NULL, Adr = '' WHERE ClntID = ") + QString::number(key));
+        QCOMPARE(DM->FindClientKey(QStringLiteral("ПЕТРОВА"), QString(), QString(), QString()).toInt(), key);
+        QVERIFY(IsNullValue(DM->FindClientKey(QStringLiteral("Петрова"), QString(), QStringLiteral("1"), QString())));
+        QVERIFY(IsNullValue(DM->FindClientKey(QStringLiteral("Петр%"), QString(), QString(), QString())));
+    }
+
+    // The client search takes the typed parts literally: no wildcard, no quote breaks it.
+    void clientSearchBindsTheTypedParts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("underscore is a letter") << QStringLiteral("a_b") << QString() << QStringList{"a_b"};
+        QTest::newRow("percent removed") << QStringLiteral("50%") << QString() << QStringList{"Скидка 50% клиент"};
+        QTest::newRow("quote") << QStringLiteral("O'B") << QString() << QStringList{"O'Brien"};
+        QTest::newRow("double quote") << QStringLiteral("\"hi\"") << QString() << QStringList{"Say \"hi\""};
+        QTest::newRow("any case, inside") << QStringLiteral("иванов") << QString()
+                                          << QStringList{"Иванов", "ИВАНОВА Мария"};
+        QTest::newRow("phone or name") << QStringLiteral("axb") << QStringLiteral("555") << QStringList{"axb", "Тел"};
+    }
+    void clientSearchBindsTheTypedParts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        QFETCH(QStringList, found);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        insertClient(QStringLiteral("Тел"), QStringLiteral("8-555-00"), false);
+        TReadOnlyQuery query(&DM->DB);
+        QVERIFY(DM->OpenClientSearch(query, name, phone));
+        QStringList names;
+        for (query.First(); !query.Eof(); query.Next())
+            names << query.FieldByName(QStringLiteral("Nm")).AsString();
+        names.sort();
+        found.sort();
+        QCOMPARE(names, found);
+    }
+
+    void clientSearchButtonLoadsTheChosenClient()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int client = insertClient(QStringLiteral("Тел"), QStringLiteral("8-555-00"), false);
+        takeIn(QStringLiteral("B1"), QStringLiteral("S-B"));
+        // Nothing typed: the user is told what to type.
+        QTest::mouseClick(card().btClntFind, Qt::LeftButton);
+        QCOMPARE(f->prompts.size(), 1);
+        QCOMPARE(f->prompts.last().text, frm_main::rs053.text());
+        QStringList offered;
+        card().PickFromBook = [&](const TCardBookRequest& request) {
+            for (request.dataSet->First(); !request.dataSet->Eof(); request.dataSet->Next())
+                offered << request.dataSet->FieldByName(QStringLiteral("Nm")).AsString();
+            request.dataSet->First();
+            return request.dataSet->FieldByName(request.keyField).Value();
+        };
+        typeInto(card().leClntTel, QStringLiteral("555"), false);
+        QTest::mouseClick(card().btClntFind, Qt::LeftButton);
+        QCOMPARE(offered, QStringList{"Тел"});
+        QCOMPARE(card().leClntNm->GetText(), QStringLiteral("Тел"));
+        QCOMPARE(card().leClntTel->GetText(), QStringLiteral("8-555-00"));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("Clnt")).AsInteger(), client);
+        pressOk();
+        QCOMPARE(count(QStringLiteral("SELECT Clnt FROM Dvc WHERE SN = 'S-B'")), client);
+    }
+
+    void blackListedSerialIsMarked_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("mark");  // 0 none, 1 silver, 2 black
+        QTest::newRow("beginning") << QStringLiteral("abc") << 1;
+        QTest::newRow("whole, other case") << QStringLiteral("abc-123") << 2;
+        QTest::newRow("whole with blanks") << QStringLiteral(" ABC-123 ") << 2;
+        QTest::newRow("other") << QStringLiteral("xyz") << 0;
+    }
+    void blackListedSerialIsMarked()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, mark);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        DM->DB.exec(QStringLiteral("INSERT INTO SNBLst (SN) VALUES ('ABC-123')"));
+        DM->tbSNBLst.Refresh();
+        takeIn(QStringLiteral("C1"), serial);
+        const QPalette palette = card().edSN->palette();
+        const QColor base = palette.color(QPalette::Base);
+        if (mark == 2) {
+            QCOMPARE(base, QColor(Qt::black));
+            QCOMPARE(palette.color(QPalette::Text), QColor(Qt::white));
+            QVERIFY(card().edSN->font().bold());
+        } else {
+            QCOMPARE(base == QColor(Qt::lightGray), mark == 1);
+            QVERIFY(base != QColor(Qt::black));
+            QVERIFY(!card().edSN->font().bold());
+        }
+        // Leaving the card clears the mark.
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        QVERIFY(card().edSN->palette().color(QPalette::Base) != QColor(Qt::black));
+    }
+
+    void blackListedClientIsMarked()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        insertClient(QStringLiteral("Жулик"), QStringLiteral("000"), true);
+        takeIn(QStringLiteral("D1"), QStringLiteral("S-D"));
+        QLineEdit* name = card().leClntNm->Edit();
+        QVERIFY(name->palette().color(QPalette::Base) != QColor(Qt::black));
+        typeInto(card().leClntNm, QStringLiteral("Жулик"), true);
+        QCOMPARE(name->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(name->palette().color(QPalette::Text), QColor(Qt::white));
+        QVERIFY(name->font().bold());
+        // The client's discounts come with him.
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("TDsc")).AsInteger(), 5);
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("WDsc")).AsInteger(), 7);
+        // Another client: the default look again.
+        typeInto(card().leClntNm, QStringLiteral("Иванов"), true);
+        QVERIFY(name->palette().color(QPalette::Base) != QColor(Qt::black));
+        QVERIFY(!name->font().bold());
+    }
+
+    // Rights 27 and 28 hold on leaving the card with OK and on adding a status to the new repair.
+    void requiredClientFields_data()
+    {
+        QTest::addColumn<QList<int>>("rights");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("message");  // empty: saved
+        QTest::newRow("27, no name") << QList<int>{13, 27} << QString() << QStringLiteral("1") << frm_main::rs066.text();
+        QTest::newRow("27, blank name") << QList<int>{13, 27} << QStringLiteral("  ") << QStringLiteral("1")
+                                        << frm_main::rs066.text();
+        QTest::newRow("28, no phone") << QList<int>{13, 28} << QStringLiteral("Имя") << QString() << frm_main::rs067.text();
+        QTest::newRow("both, name first") << QList<int>{13, 27, 28} << QString() << QString() << frm_main::rs066.text();
+        QTest::newRow("both filled") << QList<int>{13, 27, 28} << QStringLiteral("Имя") << QStringLiteral("1") << QString();
+        QTest::newRow("neither right") << QList<int>{13} << QString() << QString() << QString();
+    }
+    void requiredClientFields()
+    {
+        QFETCH(QList<int>, rights);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        QFETCH(QString, message);
+        QVERIFY(startAs(QStringLiteral("Приёмщик"), rights));
+        const int before = count(QStringLiteral("SELECT Count(*) FROM Dvc"));
+        for (int path = 0; path < 2; ++path) {
+            takeIn(QStringLiteral("E1"), QStringLiteral("S-E"));
+            if (!name.isEmpty())
+                typeInto(card().leClntNm, name, false);
+            if (!phone.isEmpty())
+                typeInto(card().leClntTel, phone, false);
+            f->prompts.clear();
+            if (path == 0) {
+                pressOk();
+            } else {
+                // A status added to the repair that was never saved saves it first (answer Yes).
+                try {
+                    DM->qrDvcStsHst.Append();
+                } catch (const EAbort&) {
+                }
+                if (DM->qrDvcStsHst.State() == dsInsert)
+                    DM->qrDvcStsHst.Cancel();
+            }
+            QApplication::processEvents();
+            const bool refused = !message.isEmpty();
+            QCOMPARE(f->prompts.isEmpty() ? QString() : f->prompts.last().text, message);
+            QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), before + (refused ? 0 : 1));
+            if (refused) {
+                QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+                QCOMPARE(DM->qrDvc.State(), dsInsert);
+                QTest::mouseClick(card().btCancel, Qt::LeftButton);
+                QCOMPARE(DM->qrDvc.State(), dsBrowse);
+            } else {
+                DM->DB.exec(QStringLiteral("DELETE FROM DvcStsHst WHERE Dvc IN (SELECT DvcID FROM Dvc WHERE SN = 'S-E')"));
+                DM->DB.exec(QStringLiteral("DELETE FROM Dvc WHERE SN = 'S-E'"));
+                if (w().pcMain->currentWidget() == w().tsDvc)
+                    QTest::mouseClick(card().btCancel, Qt::LeftButton);
+                DM->qrDvc.Refresh();
+            }
+            QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        }
+    }
+
+    // An issued repair is read-only on the card for a user holding right 40, except OK and Cancel.
+    void issuedRepairIsLocked_data()
+    {
+        QTest::addColumn<bool>("right40");
+        QTest::newRow("right 40") << true;
+        QTest::newRow("without") << false;
+    }
+    void issuedRepairIsLocked()
+    {
+        QFETCH(bool, right40);
+        QVERIFY(startAs(QStringLiteral("Мастер"), right40 ? QList<int>{40} : QList<int>{}));
+        card().mFDmg->setReadOnly(true);  // read-only before: stays so afterwards
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R4")));
+        QVERIFY(w().SelectPage(1));
+        QCOMPARE(card().edN->ReadOnly(), right40);
+        QCOMPARE(card().lcbDvcTp->ReadOnly(), right40);
+        QCOMPARE(card().leClntNm->ReadOnly(), right40);
+        QCOMPARE(card().deChkDt->ReadOnly(), right40);
+        QCOMPARE(card().cbWrntRpr->ReadOnly(), right40);
+        QCOMPARE(card().mDmg->isReadOnly(), right40);
+        QCOMPARE(card().btClntFind->isEnabled(), !right40);
+        QVERIFY(card().btOk->isEnabled());
+        QVERIFY(card().btCancel->isEnabled());
+        // An open repair that is not issued is editable.
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        QVERIFY(!card().edN->ReadOnly());
+        QVERIFY(!card().lcbDvcTp->ReadOnly());
+        QVERIFY(card().btClntFind->isEnabled());
+        QVERIFY(card().mFDmg->isReadOnly());
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QVERIFY(w().SelectPage(1));
+        QVERIFY(!card().edN->ReadOnly());
+    }
+
+    void warrantyHintCountsTheDaysLeft()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        // The end 2.5 days after now.
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET WrntEnd = '2024-07-03 22:00:00' WHERE N = 'R5'"));
+        QVERIFY(w().SelectPage(1));
+        QVERIFY(card().gbWrnt->toolTip().contains(QStringLiteral("осталось 3 дней")));
+        QVERIFY(!card().gbWrnt->font().strikeOut());
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        SetCurrentDateTimeForTests(QDateTime(QDate(2024, 7, 4), QTime(0, 0)));
+        QVERIFY(w().SelectPage(1));
+        QVERIFY(card().gbWrnt->toolTip().isEmpty());
+        QVERIFY(card().gbWrnt->font().strikeOut());
+    }
+
+    void modelHintFillsTypeAndMaker()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QTest::mouseClick(w().tbAdd, Qt::LeftButton);
+        // The default maker of a new repair is empty when the settings name none.
+        card().lcbBrnd->SetKeyValue(QVariant());
+        QVERIFY(IsNullValue(DM->qrDvc.FieldByName(QStringLiteral("DvcTp")).Value()));
+        typeInto(card().lcbMdl, QStringLiteral("Model 3"), false);
+        QTest::keyClick(card().lcbMdl->Edit(), Qt::Key_Down);
+        QTest::keyClick(card().lcbMdl->Edit(), Qt::Key_Return);
+        QCOMPARE(card().lcbMdl->GetText(), QStringLiteral("Model 3"));
+        // Model 3 is a Ноутбук (type 2) of maker 1.
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcTp")).AsInteger(), 2);
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("Brnd")).AsInteger(), 1);
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+    }
+};
+
+QTEST_MAIN(TestRepairCard)
+#include "tst_repaircard.moc"
