@@ -167,12 +167,7 @@ void TDM::DisconnectDB()
     }
     bdsShopBsk.Close();
     bdsExtFltrCfg.Close();
-    for (TDataSet* ds : std::initializer_list<TDataSet*>{
-             &tbDvcOrd, &qrOrd, &qrDvc, &tbCmptb, &tbDvcSts, &tbDvcTp, &qrMdlDoc, &tbLbl, &tbADt,
-             &tbSthWithUsrPrm, &tbSNBLst, &tbSth, &qrNts, &tbDmg, &tbBrnd, &tbWrk, &tbTMC, &tbWrntUnt,
-             &tbUnt, &tbSelf, &tbClnt, &tbCmpl, &tbUsrSthPrm, &tbUsr, &qrDBInfo, &tbDestPay, &tbCfg,
-             &qrLastCurRate, &qrAvlTMC, &qrShopAvl, &qrTMCDocLst, &qrTMCDoc_Dvc, &qrGetAData, &qrGetStsDate})
-        ds->Close();
+    CloseDataSetsOf(DB);  // every dataset of the connection closes with it
     DB.close();
 }
 

@@ -10,7 +10,41 @@ QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).re
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 }  // namespace
 
-TSqlDataSet::TSqlDataSet(db::Database* connection, const QString& name) : TDataSet(name), m_connection(connection) {}
+namespace {
+// The datasets of each connection (GUI thread only).
+QMultiHash<const db::Database*, TSqlDataSet*>& datasetsByConnection()
+{
+    static QMultiHash<const db::Database*, TSqlDataSet*> all;
+    return all;
+}
+}
+
+void CloseDataSetsOf(db::Database& connection)
+{
+    for (TSqlDataSet* ds : datasetsByConnection().values(&connection))
+        ds->Close();
+}
+
+TSqlDataSet::TSqlDataSet(db::Database* connection, const QString& name) : TDataSet(name), m_connection(connection)
+{
+    if (m_connection)
+        datasetsByConnection().insert(m_connection, this);
+}
+
+TSqlDataSet::~TSqlDataSet()
+{
+    if (m_connection)
+        datasetsByConnection().remove(m_connection, this);
+}
+
+void TSqlDataSet::SetConnection(db::Database* connection)
+{
+    if (m_connection)
+        datasetsByConnection().remove(m_connection, this);
+    m_connection = connection;
+    if (m_connection)
+        datasetsByConnection().insert(m_connection, this);
+}
 
 db::Database& TSqlDataSet::database() const
 {

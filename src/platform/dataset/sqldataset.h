@@ -7,12 +7,18 @@
 
 #include <QHash>
 
+class TSqlDataSet;
+
+// Closes every dataset that reads through a connection, as disconnecting closes them all.
+void CloseDataSetsOf(db::Database& connection);
+
 class TSqlDataSet : public TDataSet {
 public:
     explicit TSqlDataSet(db::Database* connection = nullptr, const QString& name = QString());
+    ~TSqlDataSet() override;
 
     db::Database* Connection() const { return m_connection; }
-    void SetConnection(db::Database* connection) { m_connection = connection; }
+    void SetConnection(db::Database* connection);
     // The table the dataset writes to by key; empty: the table of the first column.
     QString UpdateTable;
 

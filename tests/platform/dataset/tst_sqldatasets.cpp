@@ -95,6 +95,23 @@ private slots:
         QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Pair WHERE Usr = 1").toInt(), 2);
     }
 
+    void closingAConnectionsDataSets()
+    {
+        TestDb t;
+        auto other = t.second();
+        TTable clients(&t.db, "Clnt", "tbClnt");
+        TQuery repairs(&t.db, "qrDvc");
+        repairs.SetSQL("SELECT * FROM Dvc");
+        TTable theirs(other.get(), "Clnt", "tbClnt");
+        clients.Open();
+        repairs.Open();
+        theirs.Open();
+        CloseDataSetsOf(t.db);
+        QVERIFY(!clients.Active());
+        QVERIFY(!repairs.Active());
+        QVERIFY(theirs.Active());
+    }
+
     void updateWritesOnlyChangedColumns()
     {
         TestDb t;
