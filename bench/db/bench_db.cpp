@@ -60,6 +60,19 @@ double layerSelect(db::Database& database, qint64& checksum)
     t.start();
     db::Statement st(database, QStringLiteral("SELECT ID, Nm, N, Prc FROM L"));
     while (st.step()) {
+        checksum += st.int64(0) + st.text(1).size() + st.int64(2);
+        checksum += static_cast<qint64>(st.real(3));
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The same through the typeless reads that datasets use (a QVariant per value).
+double layerSelectVariant(db::Database& database, qint64& checksum)
+{
+    QElapsedTimer t;
+    t.start();
+    db::Statement st(database, QStringLiteral("SELECT ID, Nm, N, Prc FROM L"));
+    while (st.step()) {
         checksum += st.value(0).toLongLong() + st.value(1).toString().size() + st.value(2).toLongLong();
         checksum += static_cast<qint64>(st.value(3).toDouble());
     }
@@ -95,15 +108,16 @@ int main(int argc, char* argv[])
 
     // Both run on the same connection and file; the raw side uses the engine's handle directly.
     // Each side runs three times in turns and keeps its best time, so caches favour neither.
-    double li = 1e9, ri = 1e9, ls = 1e9, rs = 1e9;
-    qint64 c1 = 0, c2 = 0;
+    double li = 1e9, ri = 1e9, ls = 1e9, rs = 1e9, lv = 1e9;
+    qint64 c1 = 0, c2 = 0, c3 = 0;
     for (int round = 0; round < 3; ++round) {
         database.exec(QStringLiteral("DELETE FROM L; DELETE FROM R;"));
         ri = std::min(ri, rawInsert(database.handle()));
         li = std::min(li, layerInsert(database));
-        c1 = c2 = 0;
+        c1 = c2 = c3 = 0;
         rs = std::min(rs, rawSelect(database.handle(), c2));
         ls = std::min(ls, layerSelect(database, c1));
+        lv = std::min(lv, layerSelectVariant(database, c3));
     }
 
     std::printf("rows: %d\n", Rows);
@@ -111,6 +125,7 @@ int main(int argc, char* argv[])
                 li, Rows / li * 1000, ri, Rows / ri * 1000, li / ri);
     std::printf("select  layer %8.1f ms (%9.0f rows/s)  raw %8.1f ms (%9.0f rows/s)  ratio %.2f\n",
                 ls, Rows / ls * 1000, rs, Rows / rs * 1000, ls / rs);
-    std::printf("checksums %s\n", c1 == c2 ? "equal" : "DIFFER");
-    return c1 == c2 ? 0 : 1;
+    std::printf("select as QVariant %8.1f ms (%9.0f rows/s)  ratio to raw %.2f\n", lv, Rows / lv * 1000, lv / rs);
+    std::printf("checksums %s\n", c1 == c2 && c2 == c3 ? "equal" : "DIFFER");
+    return c1 == c2 && c2 == c3 ? 0 : 1;
 }
