@@ -204,6 +204,28 @@ private:
     const bool m_loginQueriesPrepared = PrepareLoginQueries();  // after the queries it prepares
 
 public:
+    // ---- card look-ups (frm_dm_cardlookups.cpp)
+    TDataSource dsClnt{&tbClnt};
+    TDataSource dsDvcTp{&tbDvcTp};
+    TDataSource dsBrnd{&tbBrnd};
+    TDataSource dsSelf{&tbSelf};
+    TDataSource dsWrntUnt{&tbWrntUnt};
+    // The distinct non-empty models of all repairs with their maker and type, narrowed by
+    // :pBrnd and :pDvcTp ("%" for any); Tag 1 = the parameters must be refreshed before use.
+    TReadOnlyQuery qrSelectDvcMdl{&DB, QStringLiteral("qrSelectDvcMdl")};
+    TDataSource dsSelectDvcMdl{&qrSelectDvcMdl};
+    // The client whose name, address, phone and e-mail equal the texts, ignoring case; an empty
+    // text matches an empty or Null value. Null when there is none (the lowest key when several).
+    QVariant FindClientKey(const QString& nm, const QString& adr, const QString& tel, const QString& eml);
+    // Opens a query of the clients whose name or phone contains the typed part (the texts are
+    // bound, their wildcards taken literally); false when both texts are empty.
+    bool OpenClientSearch(TQuery& query, const QString& nm, const QString& tel);
+
+private:
+    bool WireCardLookups();
+    const bool m_cardLookupsWired = WireCardLookups();
+
+public:
     bool Destroying = false;
 
 private:

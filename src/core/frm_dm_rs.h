@@ -25,6 +25,7 @@ VLBRK_RESOURCESTRING(frm_dm, rs013, "Заполните поле <Тип уст�
 VLBRK_RESOURCESTRING(frm_dm, rs014, "Заполните поле <Изготовитель>.")
 VLBRK_RESOURCESTRING(frm_dm, rs015, "Прежде чем добавлять статусы необходимо сохранить данные.%s Выполнить сохранение?")
 VLBRK_RESOURCESTRING(frm_dm, rs016, "Сначала добавьте ремонт.")
+VLBRK_RESOURCESTRING(frm_dm, rs039, "Прежде чем добавлять файлы необходимо сохранить данные.%s Выполнить сохранение?")
 VLBRK_RESOURCESTRING(frm_dm, rs028, "Нет разрешения на удаление.")
 VLBRK_RESOURCESTRING(frm_dm, rs029, "Удалить устройство <%s> и все данные о нем ?%1:s(также будут удалены все связанные с ремонтом движения ТМЦ по складу, уведомления и кассовые операции)")
 VLBRK_RESOURCESTRING(frm_dm, rs032, "Удалить статус <%0:s> от %1:s ?")

@@ -57,11 +57,15 @@ QList<TwudloDBLookupEdit*> TRepairCard::ClientEditors() const { return {leClntNm
 void TRepairCard::setClientHandlers(bool bound)
 {
     m_clientHandlersBound = bound;
+    // A change of the text or of the client it names.
     for (TwudloDBLookupEdit* e : ClientEditors()) {
-        if (bound)
+        if (bound) {
             e->OnChangedKeyValue = [this](TwudloCustomDBLookupEdit& sender) { leClntSelect(sender); };
-        else
+            e->OnChangedText = e->OnChangedKeyValue;
+        } else {
             e->OnChangedKeyValue = nullptr;
+            e->OnChangedText = nullptr;
+        }
     }
 }
 
@@ -113,8 +117,10 @@ void TRepairCard::leClntSelect(TwudloCustomDBLookupEdit& sender)
     for (TwudloDBLookupEdit* e : ClientEditors()) {
         if (e == &sender)
             continue;
-        const auto handler = e->OnChangedKeyValue;
+        const auto keyHandler = e->OnChangedKeyValue;
+        const auto textHandler = e->OnChangedText;
         e->OnChangedKeyValue = nullptr;
+        e->OnChangedText = nullptr;
         // An editor that shows the chosen client's value, or nothing at all, follows the choice.
         QString shown;
         if (bookRow)
@@ -124,7 +130,8 @@ void TRepairCard::leClntSelect(TwudloCustomDBLookupEdit& sender)
             e->SetKeyValue(sourceKey);
         else if (isEmptyKey(e->KeyValue()) && e->GetText().isEmpty() && !isEmptyKey(sourceKey))
             e->SetKeyValue(sourceKey);
-        e->OnChangedKeyValue = handler;
+        e->OnChangedKeyValue = keyHandler;
+        e->OnChangedText = textHandler;
     }
     const QVariant key = leClntNm->KeyValue();
     if (UpdateClientMatchMark(true) && !isEmptyKey(key) && repair.Active() && !repair.IsEmpty()) {

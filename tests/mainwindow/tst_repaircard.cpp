@@ -8,6 +8,7 @@
 #include "mainwindow/dbfieldwidgets.h"
 #include "mainwindow/frm_main_card.h"
 #include "mainwindow/frm_main_rs.h"
+#include "core/valuehelpers.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -117,7 +118,8 @@ private slots:
         // The phone named the client: the name follows, the client is the book's one.
         QCOMPARE(card().leClntNm->GetText(), QStringLiteral("Кузнецов"));
         QVERIFY(card().imgNotInHB->isHidden());
-        typeInto(card().mDmg, QStringLiteral("no power"));
+        card().mDmg->setFocus();
+        QTest::keyClicks(card().mDmg, QStringLiteral("no power"));
         pressOk();
 
         QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
@@ -224,7 +226,8 @@ private slots:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QStringList>("found");
         QTest::newRow("underscore is a letter") << QStringLiteral("a_b") << QString() << QStringList{"a_b"};
-        QTest::newRow("percent removed") << QStringLiteral("50%") << QString() << QStringList{"Скидка 50% клиент"};
+        QTest::newRow("percent removed") << QStringLiteral("50%") << QString()
+                                         << QStringList{"Скидка 50% клиент", "Заказ 500 шт"};
         QTest::newRow("quote") << QStringLiteral("O'B") << QString() << QStringList{"O'Brien"};
         QTest::newRow("double quote") << QStringLiteral("\"hi\"") << QString() << QStringList{"Say \"hi\""};
         QTest::newRow("any case, inside") << QStringLiteral("иванов") << QString()
@@ -334,13 +337,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("message");  // empty: saved
-        QTest::newRow("27, no name") << QList<int>{13, 27} << QString() << QStringLiteral("1") << frm_main::rs066.text();
-        QTest::newRow("27, blank name") << QList<int>{13, 27} << QStringLiteral("  ") << QStringLiteral("1")
+        QTest::newRow("27, no name") << QList<int>{13, 27, 43} << QString() << QStringLiteral("1") << frm_main::rs066.text();
+        QTest::newRow("27, blank name") << QList<int>{13, 27, 43} << QStringLiteral("  ") << QStringLiteral("1")
                                         << frm_main::rs066.text();
-        QTest::newRow("28, no phone") << QList<int>{13, 28} << QStringLiteral("Имя") << QString() << frm_main::rs067.text();
-        QTest::newRow("both, name first") << QList<int>{13, 27, 28} << QString() << QString() << frm_main::rs066.text();
-        QTest::newRow("both filled") << QList<int>{13, 27, 28} << QStringLiteral("Имя") << QStringLiteral("1") << QString();
-        QTest::newRow("neither right") << QList<int>{13} << QString() << QString() << QString();
+        QTest::newRow("28, no phone") << QList<int>{13, 28, 43} << QStringLiteral("Имя") << QString() << frm_main::rs067.text();
+        QTest::newRow("both, name first") << QList<int>{13, 27, 28, 43} << QString() << QString() << frm_main::rs066.text();
+        QTest::newRow("both filled") << QList<int>{13, 27, 28, 43} << QStringLiteral("Имя") << QStringLiteral("1") << QString();
+        QTest::newRow("neither right") << QList<int>{13, 43} << QString() << QString() << QString();
     }
     void requiredClientFields()
     {
@@ -370,7 +373,12 @@ private slots:
             }
             QApplication::processEvents();
             const bool refused = !message.isEmpty();
-            QCOMPARE(f->prompts.isEmpty() ? QString() : f->prompts.last().text, message);
+            // The information box, apart from the question whether to save first.
+            QString shown;
+            for (const TPrompt& prompt : f->prompts)
+                if (prompt.type == mtInformation)
+                    shown = prompt.text;
+            QCOMPARE(shown, message);
             QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), before + (refused ? 0 : 1));
             if (refused) {
                 QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
@@ -398,7 +406,7 @@ private slots:
     void issuedRepairIsLocked()
     {
         QFETCH(bool, right40);
-        QVERIFY(startAs(QStringLiteral("Мастер"), right40 ? QList<int>{40} : QList<int>{}));
+        QVERIFY(startAs(QStringLiteral("Мастер"), right40 ? QList<int>{40, 43} : QList<int>{43}));
         card().mFDmg->setReadOnly(true);  // read-only before: stays so afterwards
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R4")));
         QVERIFY(w().SelectPage(1));
