@@ -326,9 +326,17 @@ void TRepairCard::buildBottom(QWidget* parent)
     lcbWrntUnt->setAccessibleName(QStringLiteral("Единица гарантии"));
     deWrntBgn = named(new TwudloDBDateEdit(gbWrnt), "deWrntBgn");
     deWrntBgn->SetDataField(QStringLiteral("WrntBgn"));
+    // The struck-out title of an ended warranty stays on the title.
+    QLabel* lbWrntBgn = labelFor(gbWrnt, "lbWrntBgn", QStringLiteral("&с:"), deWrntBgn);
+    for (QWidget* child : std::initializer_list<QWidget*>{edWrnt, lcbWrntUnt, deWrntBgn, lbWrntBgn}) {
+        QFont font = child->font();
+        font.setStrikeOut(false);
+        child->setFont(font);
+    }
+    lcbWrntUnt->setMinimumWidth(110);
     w->addWidget(edWrnt);
     w->addWidget(lcbWrntUnt);
-    w->addWidget(labelFor(gbWrnt, "lbWrntBgn", QStringLiteral("с:"), deWrntBgn));
+    w->addWidget(lbWrntBgn);
     w->addWidget(deWrntBgn);
     h->addWidget(gbWrnt);
 
@@ -340,6 +348,7 @@ void TRepairCard::buildBottom(QWidget* parent)
         const TField* enabled = ds.FindField(QStringLiteral("Enabled"));
         accept = !enabled || (!enabled->IsNull() && enabled->AsBoolean());
     };
+    lcbMstr->setMinimumWidth(160);
     deChkDt = named(new TwudloDBDateEdit(panel), "deChkDt");
     deChkDt->SetDataField(QStringLiteral("ChkDt"));
     h->addWidget(labelFor(panel, "lbMstr", QStringLiteral("Мас&тер:"), lcbMstr));
@@ -756,7 +765,9 @@ void TRepairCard::tsDvcHide(QWidget* newPage)
         }
         if (newPage == list) {
             list->setEnabled(true);
-            UserFilterCountsValid = UserFilterCountsValid && !returnToCard;
+            if (!UserFilterCountsValid && m_window.Commands.RefreshUserFilterCounts)
+                m_window.Commands.RefreshUserFilterCounts();
+            m_window.UpdateRepairCount();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     } catch (const std::exception& e) {
