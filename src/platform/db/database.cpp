@@ -67,6 +67,8 @@ void Database::prepareConnection()
         // One read of the schema proves the key ("file is encrypted or is not a database").
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Pages are decrypted on every read from the file: a large cache keeps lists fast.
+        exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKiB));
     } catch (...) {
         close();
         throw;

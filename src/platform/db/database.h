@@ -57,6 +57,8 @@ public:
 
     // Milliseconds a statement waits for a lock held by another connection.
     static constexpr int BusyTimeoutMs = 15000;
+    // Decrypted pages kept in memory per connection.
+    static constexpr int CacheKiB = 128 * 1024;
 
     [[noreturn]] void raise(int code) const;
 

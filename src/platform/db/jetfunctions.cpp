@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace db {
 
@@ -71,21 +73,101 @@ bool truthy(sqlite3_value* v)
     }
 }
 
+// A LIKE pattern decoded once per statement: folded code points, '%' and '_' as tokens.
+struct LikePattern {
+    static constexpr char32_t AnySequence = 0xFFFFFFFF;
+    static constexpr char32_t AnyOne = 0xFFFFFFFE;
+    std::u32string tokens;
+    bool matchesEverything = false;  // only '%'
+};
+
+LikePattern* compileLike(const unsigned char* p, int bytes, char32_t escape)
+{
+    auto* pattern = new LikePattern;
+    const unsigned char* end = p + bytes;
+    bool onlyPercent = true;
+    while (p < end) {
+        char32_t cp = nextCodePoint(p, end);
+        if (escape && cp == escape && p < end) {
+            pattern->tokens.push_back(fold(nextCodePoint(p, end)));
+            onlyPercent = false;
+        } else if (cp == '%') {
+            if (pattern->tokens.empty() || pattern->tokens.back() != LikePattern::AnySequence)
+                pattern->tokens.push_back(LikePattern::AnySequence);
+        } else if (cp == '_') {
+            pattern->tokens.push_back(LikePattern::AnyOne);
+            onlyPercent = false;
+        } else {
+            pattern->tokens.push_back(fold(cp));
+            onlyPercent = false;
+        }
+    }
+    pattern->matchesEverything = onlyPercent && !pattern->tokens.empty();
+    return pattern;
+}
+
+// Iterative matcher with back-tracking to the last '%', over folded code points.
+bool matchLike(const std::u32string& tokens, const std::u32string& text)
+{
+    size_t pi = 0, ti = 0, starP = std::u32string::npos, starT = 0;
+    while (ti < text.size()) {
+        if (pi < tokens.size()) {
+            const char32_t tk = tokens[pi];
+            if (tk == LikePattern::AnySequence) {
+                starP = pi++;
+                starT = ti;
+                continue;
+            }
+            if (tk == LikePattern::AnyOne || tk == text[ti]) {
+                ++pi;
+                ++ti;
+                continue;
+            }
+        }
+        if (starP == std::u32string::npos)
+            return false;
+        pi = starP + 1;
+        ti = ++starT;
+    }
+    while (pi < tokens.size() && tokens[pi] == LikePattern::AnySequence)
+        ++pi;
+    return pi == tokens.size();
+}
+
 void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0]) || isNull(argv[1]) || (argc == 3 && isNull(argv[2])))
         return sqlite3_result_null(ctx);
-    QChar escape;
+    char32_t escape = 0;
     if (argc == 3) {
-        const QString e = argText(argv[2]);
-        if (e.size() != 1) {
+        const auto* e = sqlite3_value_text(argv[2]);
+        const int bytes = sqlite3_value_bytes(argv[2]);
+        const unsigned char* ep = e;
+        escape = bytes > 0 ? nextCodePoint(ep, e + bytes) : 0;
+        if (bytes == 0 || ep != e + bytes) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;
         }
-        escape = e.at(0);
     }
-    // like(pattern, text): SQLite passes the pattern first.
-    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), escape) ? 1 : 0);
+    // like(pattern, text): the pattern is usually the same for every row, so it is compiled once
+    // and kept with the statement.
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    std::unique_ptr<LikePattern> local;
+    if (!pattern) {
+        local.reset(compileLike(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), escape));
+        pattern = local.get();
+        // The engine keeps its copy only while the pattern stays the same for the statement.
+        sqlite3_set_auxdata(ctx, 0, new LikePattern(*local), [](void* p) { delete static_cast<LikePattern*>(p); });
+    }
+    if (pattern->matchesEverything)
+        return sqlite3_result_int(ctx, 1);
+    thread_local std::u32string text;
+    text.clear();
+    const auto* t = sqlite3_value_text(argv[1]);
+    const auto* end = t + sqlite3_value_bytes(argv[1]);
+    while (t < end)
+        text.push_back(fold(nextCodePoint(t, end)));
+    sqlite3_result_int(ctx, matchLike(pattern->tokens, text) ? 1 : 0);
 }
 
 void fnIIf(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -348,37 +430,16 @@ int compareNoCase(const char* a, int aLen, const char* b, int bLen)
 
 bool likeMatch(const QString& pattern, const QString& text, QChar escape)
 {
-    const QString p = pattern.toCaseFolded();
-    const QString t = text.toCaseFolded();
-    // Iterative matcher with back-tracking to the last '%'.
-    qsizetype pi = 0, ti = 0, starP = -1, starT = 0;
-    while (ti < t.size()) {
-        if (pi < p.size()) {
-            const QChar pc = p.at(pi);
-            if (!escape.isNull() && pc == escape && pi + 1 < p.size()) {
-                if (p.at(pi + 1) == t.at(ti)) {
-                    pi += 2;
-                    ++ti;
-                    continue;
-                }
-            } else if (pc == QLatin1Char('%')) {
-                starP = pi++;
-                starT = ti;
-                continue;
-            } else if (pc == QLatin1Char('_') || pc == t.at(ti)) {
-                ++pi;
-                ++ti;
-                continue;
-            }
-        }
-        if (starP < 0)
-            return false;
-        pi = starP + 1;
-        ti = ++starT;
-    }
-    while (pi < p.size() && p.at(pi) == QLatin1Char('%'))
-        ++pi;
-    return pi == p.size();
+    const QByteArray p = pattern.toUtf8();
+    const QByteArray t = text.toUtf8();
+    std::unique_ptr<LikePattern> compiled(
+        compileLike(reinterpret_cast<const unsigned char*>(p.constData()), int(p.size()), escape.unicode()));
+    std::u32string folded;
+    const auto* tp = reinterpret_cast<const unsigned char*>(t.constData());
+    const auto* end = tp + t.size();
+    while (tp < end)
+        folded.push_back(fold(nextCodePoint(tp, end)));
+    return compiled->matchesEverything || matchLike(compiled->tokens, folded);
 }
 
 double jetRound(double value, int decimals)

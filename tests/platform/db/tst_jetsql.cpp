@@ -75,6 +75,14 @@ private slots:
         QVERIFY(!db::likeMatch(QStringLiteral("a%c"), QStringLiteral("abd")));
     }
 
+    void likeWithAPatternFromEveryRow()
+    {
+        // The pattern differs row by row: each row is matched with its own.
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt a JOIN Clnt b ON a.ClntID = b.ClntID "
+                                                  "WHERE a.Nm LIKE b.Nm || '%'")).toInt(), 9);
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt a, Clnt b WHERE a.Nm LIKE b.Nm")).toInt(), 11);
+    }
+
     void orderByIgnoresCase()
     {
         db::Statement st(m_db, QStringLiteral("SELECT Nm FROM Clnt WHERE Nm NOT LIKE '%0%' AND Nm NOT LIKE 'O%' ORDER BY Nm, ClntID"));
