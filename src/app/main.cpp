@@ -6,15 +6,34 @@
 #include "platform/dataset/prompter.h"
 
 #include <QByteArray>
+#include <QEvent>
+#include <QWidget>
 #include <cstdio>
 
 namespace {
+// Tells which windows open, so that a headless run can be followed from outside.
+class WindowShowReporter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow()) {
+                std::printf("[window] %s: %s\n", qPrintable(widget->objectName()), qPrintable(widget->windowTitle()));
+                std::fflush(stdout);
+            }
+        }
+        return false;
+    }
+};
+
 // VLBRK_AUTO_ANSWER=1 (headless runs and tests): every message is printed to standard output
-// and answered with OK instead of waiting for a click.
+// and answered with OK instead of waiting for a click, and every window shown is named there.
 void installAutoAnswerWhenAsked()
 {
     if (qEnvironmentVariable("VLBRK_AUTO_ANSWER") != QLatin1String("1"))
         return;
+    qApp->installEventFilter(new WindowShowReporter);
     Prompter::setAnswerer([](const TPrompt& prompt) {
         std::printf("[%s] %s\n", qPrintable(prompt.caption), qPrintable(prompt.text));
         std::fflush(stdout);

@@ -31,15 +31,20 @@ class TestStartup : public QObject {
         return exe;
     }
 
-    static Run run(const QTemporaryDir& dir, const QString& exe)
+    static QProcessEnvironment environment(const QTemporaryDir& dir)
     {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VLBRK_AUTO_ANSWER"), QStringLiteral("1"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        process.setProcessEnvironment(env);
+        return env;
+    }
+
+    static Run run(const QTemporaryDir& dir, const QString& exe)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment(dir));
         process.start(exe, {});
         Run result;
         if (!process.waitForStarted())
@@ -107,7 +112,7 @@ private slots:
         }
     }
 
-    void goodDatabaseReachesTheConnectedState()
+    void goodDatabaseReachesTheLogin()
     {
         QTemporaryDir dir;
         const QString exe = makeProgramFolder(dir);
@@ -119,13 +124,23 @@ private slots:
             database.exec(QStringLiteral("UPDATE DBInfo SET ROChk = 200"));  // never drawn
         }
 
-        const Run result = run(dir, exe);
-        QCOMPARE(result.status, QProcess::NormalExit);
-        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-        QVERIFY2(result.out.contains(QStringLiteral("Connected to the database %1")
-                                         .arg(QDir::toNativeSeparators(DatabaseFilePath(dir.path())))),
-                 qPrintable(result.out));
-        QVERIFY(tempFolderGone(result.pid));
+        // The start connects, opens its tables and waits for the user at the login window.
+        QProcess process;
+        process.setProcessEnvironment(environment(dir));
+        process.start(exe, {});
+        QVERIFY(process.waitForStarted());
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(process.readAllStandardOutput()),
+                                  out.contains(QLatin1String("[window] frmAuth"))
+                                      || process.state() == QProcess::NotRunning),
+                                 60000);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.state() == QProcess::Running, qPrintable(out + err));
+        QVERIFY2(out.contains(QLatin1String("[window] frmAuth")), qPrintable(out));
+        QVERIFY2(!out.contains(QLatin1String("[window] frmMain")), qPrintable(out));  // not before the login
+        process.kill();
+        process.waitForFinished();
+
         // The connection really wrote its write test.
         db::Database database;
         OpenProgramDatabase(database, dir.path());
