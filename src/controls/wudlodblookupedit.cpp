@@ -170,6 +170,8 @@ TwudloCustomDBLookupEdit::TwudloCustomDBLookupEdit(QWidget* parent) : QWidget(pa
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_button);
     setFocusProxy(m_edit);
+    // One text line high wherever a layout puts it, like a line edit.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_popup = new TPopUpForm(this);
     m_lookupLink = new TLookupSourceLink(this);
@@ -621,7 +623,8 @@ void TwudloCustomDBLookupEdit::updateTextPartState()
 void TwudloCustomDBLookupEdit::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int h = height();
+    // A square button as high as the text line, however tall the control was stretched.
+    const int h = qMin(height(), m_edit->sizeHint().height());
     if (m_button->icon().isNull()) {
         m_button->setFixedWidth(m_buttonWidth > 0 ? m_buttonWidth : h);
     } else {
