@@ -236,6 +236,7 @@ private:
     int CountStatusRows(const QString& statuses, const QVariant& currentRow);
     void IssueStatusNotification(int status);
     void EndStatusWrite(bool commit);
+    bool FinishStatusWrite(TDataSet& ds);
     bool m_firstStatusInsert = false;  // the first status of a new repair is being written
     std::unique_ptr<TWriteScope> m_stsWrite;  // a status write and the repair's last status
     QVariant m_deletedRepairKey;              // its folder goes once the rows are gone

@@ -161,12 +161,10 @@ void TDM::EndStatusWrite(bool commit)
     // otherwise the scope rolls back as it goes
 }
 
-void TDM::qrDvcStsHstAfterPost(TDataSet& ds)
+bool TDM::FinishStatusWrite(TDataSet& ds)
 {
-    if (ds.Tag == 1) {
-        ds.Tag = 0;
-        return;
-    }
+    // The last status follows the history; when the repair can't be saved with it, the status
+    // change goes back too.
     bool recalculated = false;
     try {
         recalculated = RecalcLastSts();
@@ -176,12 +174,22 @@ void TDM::qrDvcStsHstAfterPost(TDataSet& ds)
         throw;
     }
     if (!recalculated) {
-        // The repair could not be saved: the status row goes back too.
         EndStatusWrite(false);
         ds.Refresh();
-        return;
+        return false;
     }
     EndStatusWrite(true);
+    return true;
+}
+
+void TDM::qrDvcStsHstAfterPost(TDataSet& ds)
+{
+    if (ds.Tag == 1) {
+        ds.Tag = 0;
+        return;
+    }
+    if (!FinishStatusWrite(ds))
+        return;
 
     const int status = NvlInt(ds.FieldByName(QStringLiteral("Sts")).Value());
     // The first issue starts the warranty; the card saves the repair.
@@ -270,20 +278,7 @@ void TDM::qrDvcStsHstBeforeDelete(TDataSet& ds)
 
 void TDM::qrDvcStsHstAfterDelete(TDataSet& ds)
 {
-    bool recalculated = false;
-    try {
-        recalculated = RecalcLastSts();
-    } catch (...) {
-        EndStatusWrite(false);
-        RefreshIfActive(ds);  // the row shown is no longer stored
-        throw;
-    }
-    if (!recalculated) {
-        EndStatusWrite(false);
-        ds.Refresh();
-        return;
-    }
-    EndStatusWrite(true);
+    FinishStatusWrite(ds);
 }
 
 void TDM::qrDvcStsHstCalcFields(TDataSet& ds)
