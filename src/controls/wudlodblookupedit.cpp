@@ -2,6 +2,7 @@
 
 #include "platform/i18n/resourcestring.h"
 
+#include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -17,16 +18,6 @@ namespace {
 constexpr int kDefaultSearchDelay = 500;  // ms after the last keystroke
 constexpr int kMinimumHeight = 21;
 
-// Keeps a flag set for a scope (also when an exception passes).
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 // "a;b;;c;" -> a, b, "", c: an empty name between two ";", none after a final one.
 QStringList splitDisplayNames(const QString& names)
@@ -402,7 +393,7 @@ bool TwudloCustomDBLookupEdit::locateKey(const QString& keyText)
     TDataSet* ds = m_lookupLink->DataSet();
     if (!ds || !ds->Active() || !m_keyField || keyText == m_emptyValue)
         return false;
-    FlagScope detached(m_lookupLink->DataChangeDetached);
+    const QScopedValueRollback<bool> detached(m_lookupLink->DataChangeDetached, true);
     try {
         return ds->Locate(m_lookupField, keyText);
     } catch (const EAbort&) {
@@ -437,7 +428,7 @@ void TwudloCustomDBLookupEdit::writeDataField()
 {
     if (!m_dataField)
         return;
-    FlagScope writing(m_writingField);
+    const QScopedValueRollback<bool> writing(m_writingField, true);
     TDataSet& ds = m_dataField->DataSet();
     if (ds.State() == dsBrowse && ds.CanModify() && !m_dataField->ReadOnly) {
         try {
@@ -498,8 +489,8 @@ void TwudloCustomDBLookupEdit::setOwnText(const QString& text)
 {
     if (text == m_edit->text())
         return;
-    FlagScope own(m_ownText);
-    FlagScope setting(m_settingText);
+    const QScopedValueRollback<bool> own(m_ownText, true);
+    const QScopedValueRollback<bool> setting(m_settingText, true);
     m_edit->setText(text);
 }
 
@@ -509,7 +500,7 @@ QString TwudloCustomDBLookupEdit::GetText() const { return m_edit->text(); }
 
 void TwudloCustomDBLookupEdit::SetText(const QString& text)
 {
-    FlagScope setting(m_settingText);
+    const QScopedValueRollback<bool> setting(m_settingText, true);
     m_edit->setText(text);
 }
 
@@ -713,7 +704,7 @@ void TwudloDBEdit::readTextField()
 {
     if (m_readingField)
         return;
-    FlagScope reading(m_readingField);
+    const QScopedValueRollback<bool> reading(m_readingField, true);
     TField* field = Field();
     setOwnText(field ? field->Text() : QString());
 }
@@ -727,7 +718,7 @@ void TwudloDBEdit::DoChangedText()
     if (!field)
         return;
     // The text goes into the field as it is typed (the record is written when editing is done).
-    FlagScope reading(m_readingField);
+    const QScopedValueRollback<bool> reading(m_readingField, true);
     TDataSet& ds = field->DataSet();
     if (ds.State() == dsBrowse && ds.CanModify() && !field->ReadOnly) {
         try {
@@ -748,7 +739,7 @@ void TwudloDBEdit::DoEditingDone()
         return;
     TDataSet& ds = field->DataSet();
     if (ds.State() == dsEdit || ds.State() == dsInsert) {
-        FlagScope reading(m_readingField);
+        const QScopedValueRollback<bool> reading(m_readingField, true);
         field->SetText(GetText());
     }
 }

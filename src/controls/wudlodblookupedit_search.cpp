@@ -2,20 +2,12 @@
 // the leave check and the strike-out of text that names no record.
 #include "controls/wudlodblookupedit.h"
 
+#include <QScopedValueRollback>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
 namespace {
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
@@ -71,7 +63,7 @@ void TEditForDBLookup::focusInEvent(QFocusEvent* event)
 void TEditForDBLookup::focusOutEvent(QFocusEvent* event)
 {
     {
-        FlagScope focusOut(m_owner->m_inFocusOut);
+        const QScopedValueRollback<bool> focusOut(m_owner->m_inFocusOut, true);
         QLineEdit::focusOutEvent(event);
     }
     m_owner->editLeft(event->reason());
@@ -390,7 +382,7 @@ void TwudloCustomDBLookupEdit::leaveCheck(bool fromExit)
         return;
     if (!fromExit && IsPopupVisible() && m_popup->frameGeometry().contains(QCursor::pos()))
         return;
-    FlagScope leaving(m_leaving);
+    const QScopedValueRollback<bool> leaving(m_leaving, true);
     m_searchTimer->stop();
     hidePopup();
     const QString keyBefore = m_keyText;

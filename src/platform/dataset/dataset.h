@@ -225,6 +225,7 @@ private:
     void doInsert(bool append);
     void afterRowsLoaded();
     void applyFilter();
+    void refilterKeepingRow();  // the filter applied again, the current row kept where it can be
     bool acceptRecord(Record& record);
     std::vector<SortKey> sortKeys();
     void sortRows();

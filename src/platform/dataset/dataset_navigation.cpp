@@ -312,16 +312,21 @@ void TDataSet::SetFilter(const QString& expression)
     m_filterText = expression;
     m_filterExpression = std::move(parsed);
     if (Active() && m_filtered) {
-        CheckBrowseMode();
-        const quint64 id = currentRecord() ? currentRecord()->id : 0;
-        applyFilter();
-        sortRows();
-        const int row = findRecordById(id);
-        m_current = row >= 0 ? row : (IsEmpty() ? -1 : 0);
-        m_eof = IsEmpty();
-        m_bof = true;
-        DataEvent(TDataEvent::DataSetChange);
+        refilterKeepingRow();
     }
+}
+
+void TDataSet::refilterKeepingRow()
+{
+    CheckBrowseMode();
+    const quint64 id = currentRecord() ? currentRecord()->id : 0;
+    applyFilter();
+    sortRows();
+    const int row = findRecordById(id);
+    m_current = row >= 0 ? row : (IsEmpty() ? -1 : 0);
+    m_eof = IsEmpty();
+    m_bof = true;
+    DataEvent(TDataEvent::DataSetChange);
 }
 
 void TDataSet::SetFiltered(bool filtered)
@@ -330,15 +335,7 @@ void TDataSet::SetFiltered(bool filtered)
         return;
     m_filtered = filtered;
     if (Active()) {
-        CheckBrowseMode();
-        const quint64 id = currentRecord() ? currentRecord()->id : 0;
-        applyFilter();
-        sortRows();
-        const int row = findRecordById(id);
-        m_current = row >= 0 ? row : (IsEmpty() ? -1 : 0);
-        m_eof = IsEmpty();
-        m_bof = true;
-        DataEvent(TDataEvent::DataSetChange);
+        refilterKeepingRow();
     }
 }
 
