@@ -6,6 +6,7 @@
 #include "core/frm_wait.h"
 #include "core/gunit.h"
 #include "core/startup.h"
+#include "mainwindow/celleditors.h"
 #include "mainwindow/frm_main_bridge.h"
 #include "mainwindow/frm_main_card.h"
 #include "mainwindow/frm_main_rs.h"
@@ -14,6 +15,7 @@
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
 #include "platform/clock.h"
+#include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
@@ -129,6 +131,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     if (DM && DM->qrOrd.Active() && !DM->qrOrd.IsEmpty())
         lcbOrdFltr->SetKeyValue(DM->qrOrd.RowValue(0, DM->qrOrd.FieldByName(QStringLiteral("OrdID"))));
 
+    // 15. The cell editors of the card's grids.
+    createCellEditors();
+
     qApp->installEventFilter(this);
 }
 
@@ -141,6 +146,33 @@ TfrmMain::~TfrmMain()
     if (MainWindowBridge() == m_bridge.get())
         SetMainWindowBridge(nullptr);
     resetUnitState();
+}
+
+void TfrmMain::createCellEditors()
+{
+    // Each waits hidden on the window until a grid lends it a cell.
+    UsrCellEditor = new TUsrDBGLookupEditor(this);
+    UsrCellEditor->setObjectName(QStringLiteral("UsrCellEditor"));
+    UsrCellEditor->setAccessibleName(QStringLiteral("Исполнитель"));
+    UsrCellEditor->hide();
+    UsrCellEditor->SetDataField(QStringLiteral("Prfm"));
+    UsrCellEditor->SetLookupField(QStringLiteral("UsrID"));
+    UsrCellEditor->SetLookupDisplay(QStringLiteral("UsrNm"));
+    UsrCellEditor->SetOnlyFromListValues(true);
+    if (DM)
+        UsrCellEditor->SetLookupSource(&DM->dsUsr);
+    // A performer is taken as the repairer in charge is: only an enabled user.
+    if (Card)
+        UsrCellEditor->OnLookupAcceptRecord = Card->lcbMstr->OnLookupAcceptRecord;
+
+    ADtValCellEditor = new TADtValDBGLookupEditor(this);
+    ADtValCellEditor->setObjectName(QStringLiteral("ADtValCellEditor"));
+    ADtValCellEditor->setAccessibleName(QStringLiteral("Значение"));
+    ADtValCellEditor->hide();
+    ADtValCellEditor->SetDataField(QStringLiteral("Vle"));
+    ADtValCellEditor->SetLookupField(QStringLiteral("ADtValID"));
+    ADtValCellEditor->SetLookupDisplay(QStringLiteral("Vle"));
+    ADtValCellEditor->SetOnlyFromListValues(false);
 }
 
 void TfrmMain::buildShell()
@@ -417,11 +449,22 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         if (page == tsDvcLst) {
             if (Commands.btFndBCClick)
                 Commands.btFndBCClick();
-        } else if (page == tsDvc) {
+        } else if (page == tsTMC) {
+            if (Commands.AddDocumentRowByBarcode)
+                Commands.AddDocumentRowByBarcode();
+        } else if (page == tsDvc && Card) {
             // In the card's notes F10 belongs to the memo; the F11 that follows is swallowed.
             const QWidget* notes = tsDvc->findChild<QWidget*>(QStringLiteral("dbmNts"));
-            if (notes && notes->hasFocus())
+            if (Card->pcDvc->ActivePage() == Card->tsOther && notes && notes->hasFocus()) {
                 NotesF10Pending = true;
+            } else {
+                Card->pcDvc->SetActivePage(Card->tsDvcTMC);
+                if (Card->pcDvc->ActivePage() == Card->tsDvcTMC && Commands.AddRepairMaterialByBarcode)
+                    Commands.AddRepairMaterialByBarcode();
+            }
+        } else if (page == tsShop) {
+            if (Commands.ShopFindByBarcode)
+                Commands.ShopFindByBarcode();
         }
         return true;
     case Qt::Key_F11:
@@ -496,9 +539,42 @@ void TfrmMain::pcMainChanging(TwudloPageControl& sender, bool& allowChange)
     }
 
     // Back on the list: the user-filter counts are brought up to date.
-    if (allowChange && current != tsDvc && targetPage == tsDvcLst && !UserFilterCountsValid
-        && Commands.RefreshUserFilterCounts)
-        Commands.RefreshUserFilterCounts();
+    if (allowChange && current != tsDvc && targetPage == tsDvcLst && !UserFilterCountsValid)
+        RefreshUserFilterCountsAndList();
+
+    // Leaving the warehouse page: the document is stored part by part; a part that fails keeps the page.
+    if (allowChange && current == tsTMC && DM)
+        for (TDataSet* part : WarehouseDocumentParts())
+            if (!PostIfEditingEx(*part)) {
+                allowChange = false;
+                break;
+            }
+}
+
+QList<TDataSet*> TfrmMain::WarehouseDocumentParts() const
+{
+    // The document list; the document's rows and money follow it when the warehouse page adds them.
+    QList<TDataSet*> parts;
+    if (DM)
+        parts << &DM->qrTMCDocLst;
+    return parts;
+}
+
+void TfrmMain::RefreshUserFilterCountsAndList()
+{
+    if (!Commands.RefreshUserFilterCounts)
+        return;
+    // A pressed filter whose button the new counts hide no longer filters: the list is rebuilt.
+    QList<QAbstractButton*> pressed;
+    for (QAbstractButton* button : tlbExtFltr->findChildren<QAbstractButton*>())
+        if (button->isChecked() && !button->isHidden())
+            pressed << button;
+    Commands.RefreshUserFilterCounts();
+    for (QAbstractButton* button : tlbExtFltr->findChildren<QAbstractButton*>())
+        if (pressed.contains(button) && button->isHidden()) {
+            BuildRepairListQuery(false, false);
+            break;
+        }
 }
 
 // ---------------------------------------------------------------- tool bar

@@ -31,6 +31,8 @@ class TDataSource;
 class TDataSet;
 class TMainWindowBridge;
 class TRepairCard;
+class TUsrDBGLookupEditor;
+class TADtValDBGLookupEditor;
 
 // One filter control's saved state: Enabled and State (0 on, 1 off, 2 keep as it is).
 struct FilterControlState {
@@ -49,6 +51,10 @@ struct TLstFltr_Status {
 struct TMainWindowCommands {
     std::function<void()> tbAddClick;        // new repair
     std::function<void()> btFndBCClick;      // device-code search
+    // F10 on the other pages: a warehouse document row, a material of the repair, a shop search by barcode.
+    std::function<void()> AddDocumentRowByBarcode;
+    std::function<void()> AddRepairMaterialByBarcode;
+    std::function<void()> ShopFindByBarcode;
     std::function<void()> btPrnClick;        // print dialog
     std::function<void()> btAboutClick;      // About window
     std::function<void()> btEdRptClick;      // report designer
@@ -71,6 +77,10 @@ public:
 
     TMainWindowCommands Commands;
     TRepairCard* Card = nullptr;  // the repair card on tsDvc (frm_main_card.h)
+    // The cell editors the card's grids borrow (celleditors.h): the performer of a work and the
+    // value of an additional-data item.
+    TUsrDBGLookupEditor* UsrCellEditor = nullptr;
+    TADtValDBGLookupEditor* ADtValCellEditor = nullptr;
 
     // ---- pages (index = Ctrl+digit)
     TwudloPageControl* pcMain = nullptr;
@@ -118,6 +128,10 @@ public:
     bool ConfirmExit();
     // Selects a main page as Ctrl+digit does (refused when the page is hidden or the guard says no).
     bool SelectPage(int index);
+    // Refreshes the user-filter counts; when that hid a pressed filter, the list is rebuilt.
+    void RefreshUserFilterCountsAndList();
+    // The parts of the warehouse document posted, in this order, when the warehouse page is left.
+    QList<TDataSet*> WarehouseDocumentParts() const;
 
     // ---- rights (frm_main_rights.cpp): the one place that applies the user's rights here
     void ApplyUserRights(bool newUser);
@@ -157,6 +171,7 @@ private:
     void buildListPage();
     void buildListGrid();
     void buildQuickFindMenu();
+    void createCellEditors();
     void wireListFilters();
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
     void SaveWindowState();

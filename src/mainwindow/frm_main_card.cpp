@@ -765,8 +765,8 @@ void TRepairCard::tsDvcHide(QWidget* newPage)
         }
         if (newPage == list) {
             list->setEnabled(true);
-            if (!UserFilterCountsValid && m_window.Commands.RefreshUserFilterCounts)
-                m_window.Commands.RefreshUserFilterCounts();
+            if (!UserFilterCountsValid)
+                m_window.RefreshUserFilterCountsAndList();
             m_window.UpdateRepairCount();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
