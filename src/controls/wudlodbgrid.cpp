@@ -1,6 +1,7 @@
 #include "controls/wudlodbgrid.h"
 
 #include "platform/dataset/prompter.h"
+#include "platform/i18n/windowtext.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,12 +28,13 @@ TField* TwudloColumn::Field() const
     return ds ? ds->FindField(m_fieldName) : nullptr;
 }
 
+// Titles are written in the code; shown, they are in the interface language.
 QString TwudloColumn::DisplayTitle() const
 {
     if (!m_title.isEmpty())
-        return m_title;
+        return WindowText(m_title);
     TField* f = Field();
-    return f ? f->DisplayName() : m_fieldName;
+    return f ? WindowText(f->DisplayName()) : m_fieldName;
 }
 
 TwudloColumn& TwudloDBGridColumns::Add()

@@ -5,10 +5,12 @@
 #include <QActionEvent>
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBox>
 
@@ -42,6 +44,9 @@ void TranslateWidgetTexts(QWidget* widget, const PoCatalog& catalogue)
     translateText(widget->toolTip(), catalogue, [&](const QString& t) { widget->setToolTip(t); });
     translateText(widget->statusTip(), catalogue, [&](const QString& t) { widget->setStatusTip(t); });
     translateText(widget->whatsThis(), catalogue, [&](const QString& t) { widget->setWhatsThis(t); });
+    translateText(widget->accessibleName(), catalogue, [&](const QString& t) { widget->setAccessibleName(t); });
+    translateText(widget->accessibleDescription(), catalogue,
+                  [&](const QString& t) { widget->setAccessibleDescription(t); });
 
     if (auto* label = qobject_cast<QLabel*>(widget))
         translateText(label->text(), catalogue, [&](const QString& t) { label->setText(t); });
@@ -58,6 +63,25 @@ void TranslateWidgetTexts(QWidget* widget, const PoCatalog& catalogue)
         for (int i = 0; i < tabs->count(); ++i) {
             translateText(tabs->tabText(i), catalogue, [&](const QString& t) { tabs->setTabText(i, t); });
             translateText(tabs->tabToolTip(i), catalogue, [&](const QString& t) { tabs->setTabToolTip(i, t); });
+        }
+    } else if (auto* bar = qobject_cast<QTabBar*>(widget)) {
+        // A tab bar of its own; the bar of a tab widget holds the same texts, translated already.
+        for (int i = 0; i < bar->count(); ++i) {
+            translateText(bar->tabText(i), catalogue, [&](const QString& t) { bar->setTabText(i, t); });
+            translateText(bar->tabToolTip(i), catalogue, [&](const QString& t) { bar->setTabToolTip(i, t); });
+        }
+    } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+        // Titles kept by the model (item models, table widgets). Models that compute their titles
+        // when asked translate them there (the program's grids through WindowText()).
+        if (QAbstractItemModel* model = header->model()) {
+            const Qt::Orientation orientation = header->orientation();
+            const int count = orientation == Qt::Horizontal ? model->columnCount() : model->rowCount();
+            for (int i = 0; i < count; ++i) {
+                translateText(model->headerData(i, orientation).toString(), catalogue,
+                              [&](const QString& t) { model->setHeaderData(i, orientation, t); });
+                translateText(model->headerData(i, orientation, Qt::ToolTipRole).toString(), catalogue,
+                              [&](const QString& t) { model->setHeaderData(i, orientation, t, Qt::ToolTipRole); });
+            }
         }
     } else if (auto* box = qobject_cast<QToolBox*>(widget)) {
         for (int i = 0; i < box->count(); ++i) {
@@ -84,7 +108,11 @@ TPoTranslator::TPoTranslator(std::unique_ptr<PoCatalog> catalogue) : m_catalogue
     Q_ASSERT(m_catalogue);
 }
 
-TPoTranslator::~TPoTranslator() = default;
+TPoTranslator::~TPoTranslator()
+{
+    if (installedTranslator == this)
+        WindowTexts::setTranslator({});
+}
 
 void TPoTranslator::install(std::unique_ptr<TPoTranslator> translator)
 {
@@ -95,6 +123,8 @@ void TPoTranslator::install(std::unique_ptr<TPoTranslator> translator)
     installedTranslator = translator.release();
     installedTranslator->setParent(qApp);
     qApp->installEventFilter(installedTranslator);
+    const TPoTranslator* self = installedTranslator.data();
+    WindowTexts::setTranslator([self](const QString& text) { return self->catalogue().translate(text, text); });
 }
 
 void TPoTranslator::uninstall()
@@ -117,6 +147,10 @@ bool TPoTranslator::eventFilter(QObject* watched, QEvent* event)
         TranslateWidgetTexts(widget, *m_catalogue);
     } else if (event->type() == QEvent::ActionAdded && widget->testAttribute(Qt::WA_WState_Polished)) {
         // An action added to a widget that is already translated.
+        TranslateActionTexts(static_cast<QActionEvent*>(event)->action(), *m_catalogue);
+    } else if (event->type() == QEvent::ActionChanged && widget->testAttribute(Qt::WA_WState_Polished)) {
+        // Texts given to an action later (a translated text is not in the catalogue, so the
+        // change this makes ends here).
         TranslateActionTexts(static_cast<QActionEvent*>(event)->action(), *m_catalogue);
     }
     return false;

@@ -2,8 +2,11 @@
 // Window texts are written in Russian; a catalogue translates them by the Russian text itself.
 // TPoTranslator, once installed, translates every widget when it is first polished (that is,
 // before it is first shown), so windows created afterwards come out translated while windows
-// already on screen keep their texts.
+// already on screen keep their texts. An action whose texts change later is translated again.
+// While installed it also serves WindowText() (platform/i18n/windowtext.h), through which grid
+// column titles and texts set on a window already shown are translated.
 #include "platform/i18n/pocatalog.h"
+#include "platform/i18n/windowtext.h"
 
 #include <QObject>
 #include <memory>
@@ -11,9 +14,10 @@
 class QAction;
 class QWidget;
 
-// Translates the texts of one widget: its title, tool tip, status tip and "What's this" text,
-// the text of a label or button, the title of a group box or menu, the placeholder of a line
-// edit, the page texts of a tab widget or tool box, and the texts of the widget's actions.
+// Translates the texts of one widget: its title, tool tip, status tip, "What's this" text and
+// accessible name and description, the text of a label or button, the title of a group box or
+// menu, the placeholder of a line edit, the page texts of a tab widget, tab bar or tool box,
+// the section titles of a header view (through its model), and the texts of its actions.
 // A text is replaced only when the catalogue has a translation for it. Texts that hold data
 // (the contents of edits and combo boxes) are never touched.
 void TranslateWidgetTexts(QWidget* widget, const PoCatalog& catalogue);

@@ -11,6 +11,7 @@
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
+#include "platform/i18n/windowtext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -204,7 +205,7 @@ void TfrmMain::setQuickFindOn(bool on)
 {
     const QSignalBlocker block(btLstFltr);
     btLstFltr->setChecked(on);
-    btLstFltr->setText(on ? QStringLiteral("Сбросить") : QStringLiteral("Найти"));
+    btLstFltr->setText(WindowText(on ? QStringLiteral("Сбросить") : QStringLiteral("Найти")));
     edLstFltr->SetReadOnly(on);
     setHighlighted(edLstFltr->Edit(), on);
 }
@@ -399,7 +400,7 @@ void TfrmMain::miQFnd_Click(QAction* sender)
     if (sender && btLstFltr->isChecked())
         BuildRepairListQuery(false, true);
     const QAction* item = m_quickFindItems.value(field);
-    lbFind->setText(frm_main::rs042.text() + QLatin1Char('<') + (item ? item->text() : QString()) + QStringLiteral("> :"));
+    lbFind->setText(frm_main::rs042.text() + QLatin1Char('<') + (item ? WindowText(item->text()) : QString()) + QStringLiteral("> :"));
     edLstFltr->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/dataset/prompter.h"
 #include "platform/dataset/table.h"
 #include "platform/db/database.h"
+#include "platform/i18n/windowtext.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -328,6 +329,28 @@ private slots:
         QVERIFY(m_grid->isColumnHidden(1));
         // rows never take the height of their contents
         QCOMPARE(m_grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    }
+
+    // Titles are written in the code and shown in the interface language, also those of columns
+    // added, or whose dataset opened, after the grid was first shown.
+    void columnTitlesAreShownInTheInterfaceLanguage()
+    {
+        const auto restore = qScopeGuard([] { WindowTexts::setTranslator({}); });
+        WindowTexts::setTranslator([](const QString& text) {
+            return text == QStringLiteral("Наименование") ? QStringLiteral("Name") : QString();
+        });
+        m_grid->Columns().Add("Nm", QStringLiteral("Наименование"), 120);
+        m_grid->Columns().Add("Qnt", QStringLiteral("Кол-во"), 80);
+        open();
+        QCOMPARE(m_grid->model()->headerData(0, Qt::Horizontal).toString(), QString("Name"));
+        QCOMPARE(m_grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Кол-во"));
+        m_grid->Columns()[0].SetVisible(false);
+        m_grid->Columns().Add("ItmID", QStringLiteral("Наименование"), 60);
+        QCOMPARE(m_grid->model()->headerData(2, Qt::Horizontal).toString(), QString("Name"));
+        // The title itself stays as written (the layout saver and the column menu read it).
+        QCOMPARE(m_grid->Columns()[0].Title(), QStringLiteral("Наименование"));
+        WindowTexts::setTranslator({});
+        QCOMPARE(m_grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
     }
 
     void ownerColoursTheRowBeingPainted()

@@ -13,7 +13,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -56,6 +59,9 @@ private slots:
     void russianTranslatesTheReportPack();
     void windowsCreatedAfterwardsAreTranslated();
     void widgetTreeIsTranslated();
+    void headerTabBarAndAccessibleTextsAreTranslated();
+    void actionTextsChangedLaterAreTranslated();
+    void windowTextFollowsTheInstalledTranslator();
 
 private:
     QStringList statusNames();
@@ -313,6 +319,87 @@ void TestTranslation::widgetTreeIsTranslated()
     QCOMPARE(button->text(), QStringLiteral("Close"));
     QCOMPARE(label->text(), QStringLiteral("Close"));
     QCOMPARE(menu->title(), QStringLiteral("File"));
+}
+
+namespace {
+std::unique_ptr<TPoTranslator> translatorOf(const QByteArray& po)
+{
+    return std::make_unique<TPoTranslator>(std::make_unique<PoCatalog>(PoCatalog::fromData(po)));
+}
+}
+
+void TestTranslation::headerTabBarAndAccessibleTextsAreTranslated()
+{
+    TPoTranslator::install(translatorOf("msgid \"Дата\"\nmsgstr \"Date\"\n\n"
+                                        "msgid \"Дата приёма\"\nmsgstr \"Date taken in\"\n\n"
+                                        "msgid \"Склад\"\nmsgstr \"Storage\"\n\n"
+                                        "msgid \"Итого\"\nmsgstr \"Total\"\n"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    // Column titles kept by the model.
+    QStandardItemModel model(0, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Без перевода"), QStringLiteral("N")});
+    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Дата приёма"), Qt::ToolTipRole);
+    auto* table = new QTableView(&window);
+    table->setModel(&model);
+    // A tab bar that belongs to no tab widget.
+    auto* bar = new QTabBar(&window);
+    bar->addTab(QStringLiteral("Склад"));
+    bar->setTabToolTip(0, QStringLiteral("Склад"));
+    auto* total = new QLabel(QStringLiteral("100"), &window);  // data: left alone
+    total->setAccessibleName(QStringLiteral("Итого"));
+    layout->addWidget(table);
+    layout->addWidget(bar);
+    layout->addWidget(total);
+    window.show();
+
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Date"));
+    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Date taken in"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Без перевода"));
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("N"));
+    QCOMPARE(bar->tabText(0), QStringLiteral("Storage"));
+    QCOMPARE(bar->tabToolTip(0), QStringLiteral("Storage"));
+    QCOMPARE(total->accessibleName(), QStringLiteral("Total"));
+    QCOMPARE(total->text(), QStringLiteral("100"));
+}
+
+void TestTranslation::actionTextsChangedLaterAreTranslated()
+{
+    TPoTranslator::install(translatorOf("msgid \"Найти\"\nmsgstr \"Find\"\n\n"
+                                        "msgid \"Сбросить\"\nmsgstr \"Reset\"\n"));
+    QWidget window;
+    auto* find = new QAction(QStringLiteral("Найти"), &window);
+    window.addAction(find);
+    auto* menu = new QMenu(&window);
+    menu->addAction(find);
+    window.show();
+    QCOMPARE(find->text(), QStringLiteral("Find"));
+
+    // The window is on screen: the new text is translated when it is given.
+    find->setText(QStringLiteral("Сбросить"));
+    QCOMPARE(find->text(), QStringLiteral("Reset"));
+    find->setText(QStringLiteral("Без перевода"));
+    QCOMPARE(find->text(), QStringLiteral("Без перевода"));
+}
+
+void TestTranslation::windowTextFollowsTheInstalledTranslator()
+{
+    QCOMPARE(WindowText(QStringLiteral("Найти")), QStringLiteral("Найти"));
+    TPoTranslator::install(translatorOf("msgid \"Найти\"\nmsgstr \"Find\"\n"));
+    QCOMPARE(WindowText(QStringLiteral("Найти")), QStringLiteral("Find"));
+    QCOMPARE(WindowText(QStringLiteral("Без перевода")), QStringLiteral("Без перевода"));
+    QCOMPARE(WindowText(QString()), QString());
+    // Replaced, the new catalogue serves; removed, texts stay as written.
+    TPoTranslator::install(translatorOf("msgid \"Найти\"\nmsgstr \"Search\"\n"));
+    QCOMPARE(WindowText(QStringLiteral("Найти")), QStringLiteral("Search"));
+    TPoTranslator::uninstall();
+    QCOMPARE(WindowText(QStringLiteral("Найти")), QStringLiteral("Найти"));
+
+    // The start's own path: an English session serves the embedded catalogue.
+    ApplyLanguage(int(LangSetting::English), m_dir->path(), *m_db, QLocale::English);
+    QCOMPARE(WindowText(QStringLiteral("Подробно")), QStringLiteral("Details"));
+    ApplyLanguage(int(LangSetting::Russian), m_dir->path(), *m_db, QLocale::English);
+    QCOMPARE(WindowText(QStringLiteral("Подробно")), QStringLiteral("Подробно"));
 }
 
 QTEST_MAIN(TestTranslation)
