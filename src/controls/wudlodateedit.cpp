@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -303,6 +304,8 @@ void TCustomWudloDateEdit::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
 
+    if (forwardToPopup(event))
+        return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         QLineEdit::keyPressEvent(event);
         EditingDone();
@@ -353,6 +356,60 @@ void TCustomWudloDateEdit::focusOutEvent(QFocusEvent* event)
 }
 
 // ---- calendars
+
+bool TCustomWudloDateEdit::PopupVisible() const
+{
+    return m_popup && m_popup->window()->isVisible();
+}
+
+QCalendarWidget* TCustomWudloDateEdit::PopupCalendar() const { return m_popup; }
+
+bool TCustomWudloDateEdit::forwardToPopup(QKeyEvent* event)
+{
+    if (!PopupVisible())
+        return false;
+    const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (!keypad)
+            return false;
+        break;
+    case Qt::Key_Backspace:
+    case Qt::Key_Escape:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Delete:
+        break;
+    default:
+        return false;
+    }
+    // The calendar's day grid takes the keys; what it leaves goes up to the popup (Esc closes it).
+    QWidget* target = m_popup->focusProxy() ? m_popup->focusProxy() : m_popup;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
+    QCoreApplication::sendEvent(target, &copy);
+    event->accept();
+    return true;
+}
+
+bool TCustomWudloDateEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // Keypad plus and minus step the calendar's date by a day, as they step the editor's.
+    if (m_popup && watched == (m_popup->focusProxy() ? m_popup->focusProxy() : m_popup) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->modifiers().testFlag(Qt::KeypadModifier) && mods == Qt::NoModifier &&
+            (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
+            m_popup->setSelectedDate(m_popup->selectedDate().addDays(key->key() == Qt::Key_Plus ? 1 : -1));
+            return true;
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
 
 void TCustomWudloDateEdit::ButtonClick()
 {
@@ -414,6 +471,8 @@ void TCustomWudloDateEdit::dropDown()
         m_popup = new QCalendarWidget(frame);
         m_popup->setObjectName(QStringLiteral("calendar"));
         layout->addWidget(m_popup);
+        if (QWidget* days = m_popup->focusProxy())
+            days->installEventFilter(this);
         connect(m_popup, &QCalendarWidget::clicked, frame, &QDialog::accept);
         connect(m_popup, &QCalendarWidget::activated, frame, &QDialog::accept);
     }

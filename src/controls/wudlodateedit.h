@@ -66,6 +66,9 @@ public:
     QString DateFormat() const { return m_dateFormat; }
     QToolButton* Button() const { return m_button; }
     bool Blinking() const;
+    // The drop-down calendar (created on first use) and whether it is open.
+    QCalendarWidget* PopupCalendar() const;
+    bool PopupVisible() const;
 
     // OnAcceptUserDate may change the date or refuse it; OnUserChangedDate follows an accepted one.
     TAcceptDateEvent OnAcceptUserDate;
@@ -83,6 +86,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Runs after a user date was accepted (the data-aware editor writes its field here).
     virtual void acceptHook() {}
@@ -106,6 +110,8 @@ private:
     QDate parsedDate(bool* unreadable = nullptr) const;
     void dropDown();
     void runDialog();
+    // While the drop-down calendar is open, its navigation keys are passed on to it.
+    bool forwardToPopup(QKeyEvent* event);
 
     QString m_dateFormat;
     QString m_mask;

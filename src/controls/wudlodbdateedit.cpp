@@ -20,6 +20,7 @@ void TwudloDBDateEdit::SetDataSource(TDataSource* source)
             updateEnabled();
         });
         m_connections << connect(source, &TDataSource::stateChanged, this, [this] { updateEnabled(); });
+        m_connections << connect(source, &TDataSource::updateRecordRequested, this, &TwudloDBDateEdit::updateData);
         m_connections << connect(source, &TDataSource::dataSetChanged, this, [this] {
             updateEnabled();
             dataChange();
@@ -71,7 +72,18 @@ void TwudloDBDateEdit::dataChange()
     QDate date;
     if (f && f->DataType() == ftDateTime && !f->IsNull())
         date = f->AsDateTime().date();
+    // A refusal blinking back to this very date (refused at a post) is left to end by itself.
+    if (Blinking() && Date() == date)
+        return;
     SetDate(date);
+}
+
+void TwudloDBDateEdit::updateData()
+{
+    // A typed date not yet offered is offered now: accepted, it goes into the field; refused,
+    // it blinks and the field keeps its date.
+    if (userDatePending() && Field())
+        EditingDone();
 }
 
 void TwudloDBDateEdit::acceptHook()
@@ -108,6 +120,10 @@ void TwudloDBDateEdit::acceptHook()
 
 void TwudloDBDateEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (PopupVisible()) {
+        TwudloDateEdit::keyPressEvent(event);  // the open calendar has the keys first
+        return;
+    }
     if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && !canEdit()) {
         event->accept();
         return;

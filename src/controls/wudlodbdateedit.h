@@ -32,6 +32,8 @@ protected:
 
 private:
     void dataChange();
+    // The dataset's update request (before a post or a move): the pending user date.
+    void updateData();
     void updateEnabled();
     bool canEdit() const;
 

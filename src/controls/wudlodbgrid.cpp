@@ -1,8 +1,10 @@
 #include "controls/wudlodbgrid.h"
 
 #include "platform/dataset/prompter.h"
+#include "platform/i18n/resourcestring.h"
 #include "platform/i18n/windowtext.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +23,27 @@ void TwudloColumn::SetTitleImageIndex(int index) { m_titleImageIndex = index; ch
 void TwudloColumn::SetSortMarker(TSortMarker marker) { m_sortMarker = marker; changed(false); }
 void TwudloColumn::SetSortPosition(int position) { m_sortPosition = position; changed(false); }
 int TwudloColumn::Index() const { return m_owner->IndexOf(this); }
+
+QStringList TwudloColumn::PickList() const
+{
+    TField* f = Field();
+    if (!f || f->FieldKind() != fkLookup)
+        return m_pickList;
+    // The lookup list's values, in its order, read without moving its cursor.
+    QStringList values;
+    TDataSet* lookup = f->LookupDataSet;
+    TField* result = lookup && lookup->Active() ? lookup->FindField(f->LookupResultField) : nullptr;
+    if (result)
+        for (int row = 0; row < lookup->RecordCount(); ++row)
+            values << lookup->RowValue(row, *result).toString();
+    return values;
+}
+
+bool TwudloColumn::PickListStored() const
+{
+    TField* f = Field();
+    return !m_pickList.isEmpty() && !(f && f->FieldKind() == fkLookup);
+}
 
 TField* TwudloColumn::Field() const
 {
@@ -87,6 +110,8 @@ void TwudloDBGridColumns::Assign(const TwudloDBGridColumns& other)
         auto c = std::unique_ptr<TwudloColumn>(new TwudloColumn(this));
         *c = *src;
         c->m_owner = this;
+        if (!src->PickListStored())
+            c->m_pickList.clear();
         m_items.push_back(std::move(c));
     }
     --m_updating;
@@ -171,7 +196,18 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = nullptr;
+        const TwudloColumn* column = m_grid->columnAt(index.column());
+        if (const QStringList pickList = column ? column->PickList() : QStringList(); !pickList.isEmpty()) {
+            // A column with a pick list edits in a drop-down list that also takes typed text.
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(pickList);
+            combo->setFrame(false);
+            editor = combo;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        }
         if (editor)
             m_grid->editorCreated(editor);
         return editor;
@@ -546,6 +582,25 @@ bool TCustomWudloDBGrid::canInsert() const
            ds->CanModify();
 }
 
+VLBRK_RESOURCESTRING(wudlodbgrid, sdeleterecord, "Удалить запись?")
+
+bool TCustomWudloDBGrid::canDelete() const
+{
+    TDataSet* ds = DataSet();
+    return ds && ds->Active() && !ds->IsEmpty() && m_options.testFlag(dgEditing) &&
+           !m_options.testFlag(dgDisableDelete) && !m_readOnly && ds->CanModify();
+}
+
+void TCustomWudloDBGrid::deleteCurrentRow()
+{
+    if (!canDelete())
+        return;
+    if (m_options.testFlag(dgConfirmDelete) && MessageDlg(wudlodbgrid::sdeleterecord.text(), mtConfirmation, mbOKCancel) != mrOk)
+        return;
+    TDataSet* ds = DataSet();
+    guarded([ds] { ds->Delete(); });
+}
+
 void TCustomWudloDBGrid::postIfEditing()
 {
     TDataSet* ds = DataSet();
@@ -657,6 +712,13 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
     TDataSet* ds = DataSet();
     const bool active = ds && ds->Active();
     switch (key) {
+    case Qt::Key_Delete:
+        if (mods == Qt::ControlModifier && state() != EditingState) {
+            event->accept();
+            deleteCurrentRow();
+            return;
+        }
+        break;
     case Qt::Key_Insert:
         if (mods == Qt::NoModifier) {
             event->accept();

@@ -3,7 +3,8 @@
 // machine and owner call-backs of the data grids the forms are written against.
 //
 // - Enter posts the edited row (PostOnEnterPress); Insert, Down on the last row and typing into
-//   an empty grid add a row unless dgDisableInsert; Esc cancels the row being edited.
+//   an empty grid add a row unless dgDisableInsert; Esc cancels the row being edited;
+//   Ctrl+Delete deletes the current row (asking first with dgConfirmDelete).
 // - OnEditorEnable may refuse the cell editor per cell; a refused editor shows disabled.
 // - On an empty dataset with dgDisableInsert every key is swallowed and no editor opens.
 // - Columns (title, width, order, visibility) are kept in Columns() in display order, so that a
@@ -76,6 +77,12 @@ public:
     void SetSortMarker(TSortMarker marker);
     int SortPosition() const { return m_sortPosition; }  // 1, 2 ... among sorted columns; 0 none
     void SetSortPosition(int position);
+    // Values offered by the cell editor's drop-down list. A column on a lookup field offers the
+    // lookup list's result values, read afresh each time; its own list is then not kept
+    // (PickListStored is false, and a copy of the column does not take it).
+    QStringList PickList() const;
+    void SetPickList(const QStringList& values) { m_pickList = values; }
+    bool PickListStored() const;
     int Tag = 0;
 
     int Index() const;  // position in display order
@@ -98,6 +105,7 @@ private:
     int m_titleImageIndex = -1;
     TSortMarker m_sortMarker = smNone;
     int m_sortPosition = 0;
+    QStringList m_pickList;
 };
 
 // The columns of a grid, in display order.
@@ -211,6 +219,10 @@ protected:
     // True when keys and the editor are shut off: an empty dataset with dgDisableInsert.
     bool insertBlockedOnEmpty() const;
     bool canInsert() const;
+    // Ctrl+Delete deletes the current row: dgConfirmDelete asks first; dgDisableDelete, a
+    // read-only grid, one without dgEditing or an empty dataset refuse it.
+    bool canDelete() const;
+    void deleteCurrentRow();
     // Runs a dataset operation; a silent abort is swallowed, an error reported.
     bool guarded(const std::function<void()>& operation);
     void relayoutColumns();

@@ -82,6 +82,10 @@ void TLookupDataLink::dataSetEvent(TDataSet& dataSet, TDataEvent event, int info
         return;
     case TDataEvent::UpdateState:
         return;
+    case TDataEvent::UpdateRecord:
+        if (OnUpdateData)
+            OnUpdateData();
+        return;
     case TDataEvent::FieldChange:
         if (OnRecordChanged)
             OnRecordChanged(info >= 0 && info < dataSet.FieldCount() ? dataSet.Fields().at(info) : nullptr);
@@ -678,6 +682,7 @@ TwudloDBEdit::TwudloDBEdit(QWidget* parent) : TwudloDBLookupEdit(parent)
         if (!field || field == Field())
             readTextField();
     };
+    m_textLink->OnUpdateData = [this] { updateData(); };
 }
 
 TField* TwudloDBEdit::Field() const
@@ -707,6 +712,7 @@ void TwudloDBEdit::readTextField()
     const QScopedValueRollback<bool> reading(m_readingField, true);
     TField* field = Field();
     setOwnText(field ? field->Text() : QString());
+    m_textModified = false;
 }
 
 void TwudloDBEdit::DoChangedText()
@@ -717,7 +723,8 @@ void TwudloDBEdit::DoChangedText()
     TField* field = Field();
     if (!field)
         return;
-    // The text goes into the field as it is typed (the record is written when editing is done).
+    // Typing puts the record into edit state; the text goes into the field when the record is
+    // written (editing done, or the dataset's update request before a post or a move).
     const QScopedValueRollback<bool> reading(m_readingField, true);
     TDataSet& ds = field->DataSet();
     if (ds.State() == dsBrowse && ds.CanModify() && !field->ReadOnly) {
@@ -728,18 +735,24 @@ void TwudloDBEdit::DoChangedText()
         }
     }
     if (ds.State() == dsEdit || ds.State() == dsInsert)
-        field->SetText(GetText());
+        m_textModified = true;
+}
+
+void TwudloDBEdit::updateData()
+{
+    TField* field = Field();
+    if (!m_textModified || !field)
+        return;
+    TDataSet& ds = field->DataSet();
+    if (ds.State() != dsEdit && ds.State() != dsInsert)
+        return;
+    const QScopedValueRollback<bool> reading(m_readingField, true);
+    field->SetText(GetText());
+    m_textModified = false;
 }
 
 void TwudloDBEdit::DoEditingDone()
 {
     TwudloDBLookupEdit::DoEditingDone();
-    TField* field = Field();
-    if (!field)
-        return;
-    TDataSet& ds = field->DataSet();
-    if (ds.State() == dsEdit || ds.State() == dsInsert) {
-        const QScopedValueRollback<bool> reading(m_readingField, true);
-        field->SetText(GetText());
-    }
+    updateData();
 }

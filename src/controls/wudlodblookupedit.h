@@ -8,7 +8,8 @@
 // key as text. Typing searches after a pause (SearchDelay, 500 ms), optionally filters the list;
 // Enter accepts, Esc goes back to the value at entry; leaving the control checks the text.
 //
-// TwudloDBEdit binds the text itself to a string field (free text with suggestions from the list).
+// TwudloDBEdit binds the text itself to a string field (free text with suggestions from the list);
+// the typed text goes into the field when editing is done or the dataset asks for it (post, move).
 #include "controls/wudlolookuppopup.h"
 #include "platform/dataset/datasource.h"
 
@@ -62,6 +63,7 @@ public:
     std::function<void()> OnActiveChanged;
     std::function<void()> OnLayoutChanged;
     std::function<void(TField* field)> OnRecordChanged;  // null: the whole row
+    std::function<void()> OnUpdateData;  // the dataset asks for the pending edit (update record)
 
     void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
     void dataSetDestroyed(TDataSet& dataSet) override;
@@ -322,7 +324,10 @@ protected:
 
 private:
     void readTextField();
+    // Writes a typed text into the field (the link's update); kept until then.
+    void updateData();
     TDataSourceLink* m_textLink;
     QString m_textFieldName;
     bool m_readingField = false;
+    bool m_textModified = false;  // typed since the field was last read or written
 };

@@ -315,6 +315,83 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_edit->Blinking(), 3000);
         QCOMPARE(m_edit->text(), shown);
     }
+
+    // While the drop-down calendar is open, the editor passes its navigation keys to it.
+    void dropDownCalendarTakesTheNavigationKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QDate>("selected");
+        const int none = Qt::NoModifier, keypad = Qt::KeypadModifier;
+        QTest::newRow("right") << int(Qt::Key_Right) << none << QDate(2024, 3, 11);
+        QTest::newRow("left") << int(Qt::Key_Left) << none << QDate(2024, 3, 9);
+        QTest::newRow("down") << int(Qt::Key_Down) << none << QDate(2024, 3, 17);
+        QTest::newRow("up") << int(Qt::Key_Up) << none << QDate(2024, 3, 3);
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << QDate(2024, 4, 10);
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << QDate(2024, 2, 10);
+        QTest::newRow("keypad plus") << int(Qt::Key_Plus) << keypad << QDate(2024, 3, 11);
+        QTest::newRow("keypad minus") << int(Qt::Key_Minus) << keypad << QDate(2024, 3, 9);
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << QDate(2024, 3, 10);
+        QTest::newRow("delete") << int(Qt::Key_Delete) << none << QDate(2024, 3, 10);
+    }
+    void dropDownCalendarTakesTheNavigationKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QDate, selected);
+        m_edit->SetCalendarStyle(csPopup);
+        m_edit->SetDate(QDate(2024, 3, 10));
+        m_edit->setFocus();
+        m_edit->setCursorPosition(10);
+        bool wasOpen = false;
+        QDate inCalendar;
+        QString textMeanwhile;
+        QTimer::singleShot(0, [&] {
+            wasOpen = m_edit->PopupVisible();
+            QTest::keyClick(m_edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            inCalendar = m_edit->PopupCalendar()->selectedDate();
+            textMeanwhile = m_edit->text();
+            if (m_edit->PopupVisible())
+                static_cast<QDialog*>(m_edit->PopupCalendar()->window())->accept();
+        });
+        m_edit->ButtonClick();
+        QVERIFY(wasOpen);
+        QCOMPARE(inCalendar, selected);
+        QCOMPARE(textMeanwhile, QString("10.03.2024"));  // the keys did not reach the text
+        QVERIFY(!m_edit->PopupVisible());
+        QCOMPARE(m_edit->Date(), selected < CurrentDate() ? QDate(2024, 3, 10) : selected);
+    }
+
+    void escapeClosesTheDropDownCalendar()
+    {
+        m_edit->SetCalendarStyle(csPopup);
+        m_edit->SetDate(QDate(2024, 3, 10));
+        bool closedByEscape = false;
+        QTimer::singleShot(0, [&] {
+            QTest::keyClick(m_edit, Qt::Key_Right);
+            QTest::keyClick(m_edit, Qt::Key_Escape);
+            closedByEscape = !m_edit->PopupVisible();
+            if (!closedByEscape)
+                static_cast<QDialog*>(m_edit->PopupCalendar()->window())->reject();
+        });
+        m_edit->ButtonClick();
+        QVERIFY(closedByEscape);
+        QCOMPARE(m_edit->Date(), QDate(2024, 3, 10));
+        QCOMPARE(m_asked, 0);
+    }
+
+    // With the calendar closed the keys are the editor's own again.
+    void keysAreTheEditorsWhenTheCalendarIsClosed()
+    {
+        m_edit->SetCalendarStyle(csPopup);
+        m_edit->SetDate(QDate(2024, 3, 10));
+        QTimer::singleShot(0, [&] { static_cast<QDialog*>(m_edit->PopupCalendar()->window())->reject(); });
+        m_edit->ButtonClick();
+        m_edit->setFocus();
+        QTest::keyClick(m_edit, Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(m_edit->Date(), QDate(2024, 3, 11));
+        QCOMPARE(m_edit->PopupCalendar()->selectedDate(), QDate(2024, 3, 10));
+    }
 };
 
 QTEST_MAIN(TestDateEdit)

@@ -131,6 +131,76 @@ private slots:
         QCOMPARE(dt().AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
     }
 
+    // A date typed but not yet confirmed belongs to the record that is posted or left.
+    void typedDateGoesIntoThePostedRecord_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("post") << "post";
+        QTest::newRow("next row") << "next";
+    }
+    void typedDateGoesIntoThePostedRecord()
+    {
+        QFETCH(QString, how);
+        m_ds->Edit();
+        m_edit->setFocus();
+        m_edit->selectAll();
+        QTest::keyClicks(m_edit, "07032024");
+        QVERIFY(m_edit->hasFocus());
+        QCOMPARE(dt().AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));  // not yet
+        if (how == "post")
+            m_ds->Post();
+        else
+            m_ds->Next();
+        QCOMPARE(m_ds->State(), dsBrowse);
+        QVERIFY(m_ds->Locate("ID", 1));
+        QCOMPARE(dt().AsDateTime(), QDateTime(QDate(2024, 3, 7), QTime(14, 30)));
+        QCOMPARE(m_updates, 1);
+    }
+
+    // Refused at the post: the post goes on with the other fields, the date field keeps its value
+    // and the editor blinks back to it.
+    void refusedTypedDateAtPostKeepsTheOldValue_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("refused by the handler") << "04032024";
+        QTest::newRow("not a date") << "31022024";
+    }
+    void refusedTypedDateAtPostKeepsTheOldValue()
+    {
+        QFETCH(QString, typed);
+        int asked = 0;
+        m_edit->OnAcceptUserDate = [&asked](TCustomWudloDateEdit&, QDate& date, bool& accept) {
+            ++asked;
+            accept = date >= CurrentDate();
+        };
+        m_ds->Edit();
+        m_ds->FieldByName("ID").SetValue(10);
+        m_edit->setFocus();
+        m_edit->selectAll();
+        QTest::keyClicks(m_edit, typed);
+        m_ds->Post();
+        QCOMPARE(asked, typed == "04032024" ? 1 : 0);
+        QCOMPARE(m_ds->State(), dsBrowse);
+        QCOMPARE(m_ds->FieldByName("ID").AsInteger(), 10);
+        QCOMPARE(dt().AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+        QCOMPARE(m_updates, 0);
+        QVERIFY(m_edit->Blinking());  // the refusal is shown
+        QTRY_VERIFY_WITH_TIMEOUT(!m_edit->Blinking(), 3000);
+        QCOMPARE(m_edit->text(), QString("05.03.2024"));
+        QVERIFY(m_edit->isEnabled());
+    }
+
+    void programDateIsNotOfferedAtPost()
+    {
+        int asked = 0;
+        m_edit->OnAcceptUserDate = [&asked](TCustomWudloDateEdit&, QDate&, bool&) { ++asked; };
+        m_ds->Edit();
+        dt().SetValue(QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
+        m_ds->Post();
+        QCOMPARE(asked, 0);
+        QCOMPARE(m_edit->Date(), QDate(2024, 4, 1));
+    }
+
     void keypadPlusWritesTheNextDay()
     {
         m_edit->setFocus();

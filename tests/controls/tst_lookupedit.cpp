@@ -23,6 +23,8 @@ private slots:
     void unboundTextSetByProgram();
     void enterReachesEditorBeforeGridDelegate();
     void dbEditWritesText();
+    void dbEditTextGoesIntoThePostedRecord_data();
+    void dbEditTextGoesIntoThePostedRecord();
 };
 
 void TestLookupEdit::displayFieldsGiveColumns()
@@ -310,6 +312,8 @@ void TestLookupEdit::enterReachesEditorBeforeGridDelegate()
     QTRY_VERIFY(!view.findChild<TwudloDBLookupEdit*>(QStringLiteral("cellEditor")));
 }
 
+// Typing puts the record into edit state and keeps the text in the control; it goes into the
+// field when editing is done (Enter), and Cancel drops it.
 void TestLookupEdit::dbEditWritesText()
 {
     LookupFixture f;
@@ -333,9 +337,64 @@ void TestLookupEdit::dbEditWritesText()
     e->SelectAll();
     typeText(e->Edit(), QStringLiteral("свой текст"));
     QCOMPARE(notes.State(), dsEdit);
-    QCOMPARE(notes.FieldByName("Vle").AsString(), QStringLiteral("свой текст"));
+    QCOMPARE(notes.FieldByName("Vle").AsString(), QStringLiteral("старое"));
+    QCOMPARE(e->GetText(), QStringLiteral("свой текст"));
     notes.Cancel();
     QCOMPARE(e->GetText(), QStringLiteral("старое"));
+
+    e->SelectAll();
+    typeText(e->Edit(), QStringLiteral("ещё"));
+    QTest::qWait(60);  // the search has run; the popup is closed (no client matches)
+    QVERIFY(!e->IsPopupVisible());
+    QTest::keyClick(e->Edit(), Qt::Key_Return);
+    QCOMPARE(notes.State(), dsEdit);
+    QCOMPARE(notes.FieldByName("Vle").AsString(), QStringLiteral("ещё"));
+}
+
+// The typed text belongs to the record that is posted from code or left.
+void TestLookupEdit::dbEditTextGoesIntoThePostedRecord_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("post") << "post";
+    QTest::newRow("next row") << "next";
+    QTest::newRow("new row") << "append";
+}
+void TestLookupEdit::dbEditTextGoesIntoThePostedRecord()
+{
+    QFETCH(QString, how);
+    LookupFixture f;
+    TMemDataSet notes(QStringLiteral("Nts"));
+    notes.AddField(QStringLiteral("ID"), ftInteger);
+    notes.AddField(QStringLiteral("Vle"), ftString, 50);
+    notes.CreateDataSet();
+    notes.AppendRecord({1, QStringLiteral("старое")});
+    notes.AppendRecord({2, QStringLiteral("второе")});
+    notes.First();
+    TDataSource dsNotes(&notes);
+    QWidget window;
+    auto* e = new TwudloDBEdit(&window);
+    e->SetLookupSource(&f.dsClients);
+    e->SetLookupField(QStringLiteral("ID"));
+    e->SetLookupDisplay(QStringLiteral("Nm"));
+    e->SetDataSource(&dsNotes);
+    e->SetDataField(QStringLiteral("Vle"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    e->setFocus();
+    e->SelectAll();
+    typeText(e->Edit(), QStringLiteral("новое"));
+    QVERIFY(e->Edit()->hasFocus());
+    if (how == "post")
+        notes.Post();
+    else if (how == "next")
+        notes.Next();
+    else
+        notes.Append();
+    QVERIFY(notes.State() == dsBrowse || how == "append");
+    QCOMPARE(notes.RowValue(0, notes.FieldByName("Vle")).toString(), QStringLiteral("новое"));
+    QCOMPARE(notes.RowValue(1, notes.FieldByName("Vle")).toString(), QStringLiteral("второе"));
+    // The control shows the current record again and has nothing left to write.
+    QCOMPARE(e->GetText(), notes.FieldByName("Vle").AsString());
 }
 
 QTEST_MAIN(TestLookupEdit)

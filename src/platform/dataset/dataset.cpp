@@ -90,7 +90,9 @@ void TDataSet::removeObserver(TDataSetObserver* observer) { m_observers.removeAl
 void TDataSet::DataEvent(TDataEvent event, int info)
 {
     if (m_disableCount > 0) {
-        if (event != TDataEvent::DataSetScroll)
+        // While the controls stand still they are not asked for their edits either: the rows
+        // may have moved under them.
+        if (event != TDataEvent::DataSetScroll && event != TDataEvent::UpdateRecord)
             m_pendingChange = true;
         return;
     }
@@ -468,6 +470,9 @@ void TDataSet::CheckBrowseMode()
 {
     checkActive();
     if (m_state == dsEdit || m_state == dsInsert) {
+        UpdateRecord();
+        if (m_state != dsEdit && m_state != dsInsert)
+            return;  // a control's write ended the edit itself
         if (m_modified)
             Post();
         else
@@ -539,9 +544,21 @@ void TDataSet::InternalPost()
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
 }
 
+void TDataSet::UpdateRecord()
+{
+    checkActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
+    DataEvent(TDataEvent::UpdateRecord);
+}
+
 void TDataSet::Post()
 {
     checkActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    // What the user typed into a bound control and did not yet confirm belongs to the row.
+    UpdateRecord();
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     m_postFailed = false;

@@ -71,8 +71,12 @@ public:
     void Cancel();
     void Delete();
     void Refresh();
-    // Posts a pending change that was modified, cancels an untouched new row.
+    // Posts a pending change that was modified, cancels an untouched new row; the bound
+    // controls write their pending edits first.
     void CheckBrowseMode();
+    // Asks the bound controls to write their pending edits into the fields of the row being
+    // edited (Post and CheckBrowseMode do it themselves). Only in edit or insert state.
+    void UpdateRecord();
     bool Modified() const { return m_modified; }
     virtual bool CanModify() const { return true; }
     // The last Post or Delete failed and its failure was reported instead of raised (THZQuery,

@@ -189,6 +189,8 @@ void TDataSetModel::dataSetEvent(TDataSet& ds, TDataEvent event, int info)
     case TDataEvent::UpdateState:
         emit stateChanged();
         return;
+    case TDataEvent::UpdateRecord:
+        return;  // a request to the controls; nothing changed yet
     case TDataEvent::DataSetChange:
     case TDataEvent::LayoutChange:
         break;

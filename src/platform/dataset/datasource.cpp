@@ -77,6 +77,9 @@ void TDataSource::dataSetEvent(TDataSet& dataSet, TDataEvent event, int info)
         emit dataChanged(field);
         break;
     }
+    case TDataEvent::UpdateRecord:
+        emit updateRecordRequested();  // a request, not a change: nothing to show again
+        break;
     case TDataEvent::DataSetChange:
         if (OnStateChange)
             OnStateChange(*this);
@@ -121,6 +124,7 @@ public:
         case TDataEvent::FieldChange:
         case TDataEvent::UpdateState:
         case TDataEvent::LayoutChange:
+        case TDataEvent::UpdateRecord:
             return;  // wait for the row to be posted or moved
         default:
             break;

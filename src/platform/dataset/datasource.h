@@ -34,6 +34,8 @@ signals:
     void dataChanged(TField* field);
     void stateChanged();
     void dataSetChanged();  // another dataset was attached
+    // The dataset asks its controls to write their pending edits into the fields now.
+    void updateRecordRequested();
 
 private:
     TDataSet* m_dataSet = nullptr;

@@ -49,6 +49,8 @@ enum class TDataEvent {
     RowRemoved,      // the row at index info disappeared
     RowChanged,      // the row at index info changed (posted, re-read)
     LayoutChange,    // fields were added or removed
+    UpdateRecord,    // a request: bound controls write their pending edits into the fields now
+                     // (before a post, and before the dataset leaves the row being edited)
 };
 
 // Maps a column's declared type to a field type: INTEGER, REAL/DOUBLE/FLOAT, TEXT/VARCHAR/CHAR,
