@@ -4,11 +4,21 @@
 
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
+#include "mainwindow/celleditors.h"
+#include "mainwindow/dbfieldwidgets.h"
+#include "mainwindow/frm_main_card.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+
+// Shows a page that has no key of its own, through the guarded page change.
+static bool SelectPageForTest(TfrmMain& window, QWidget* page)
+{
+    window.pcMain->SetActivePage(page);
+    return window.pcMain->ActivePage() == page;
+}
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -251,6 +261,124 @@ private slots:
         QCOMPARE(w().pcMain->ActivePage(), w().tsNtf);
         QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+    }
+
+    // The card's grids borrow two cell editors that wait hidden on the window, bound as their
+    // columns need them.
+    void cellEditorsWaitBound()
+    {
+        TUsrDBGLookupEditor* usr = w().UsrCellEditor;
+        TADtValDBGLookupEditor* val = w().ADtValCellEditor;
+        QVERIFY(usr && val);
+        QCOMPARE(w().findChild<QWidget*>(QStringLiteral("UsrCellEditor")), usr);
+        QCOMPARE(w().findChild<QWidget*>(QStringLiteral("ADtValCellEditor")), val);
+        QVERIFY(!usr->isVisible() && !val->isVisible());
+        QCOMPARE(usr->DataField(), QStringLiteral("Prfm"));
+        QCOMPARE(usr->LookupField(), QStringLiteral("UsrID"));
+        QCOMPARE(usr->LookupDisplay(), QStringLiteral("UsrNm"));
+        QCOMPARE(usr->LookupSource(), &DM->dsUsr);
+        QVERIFY(usr->OnlyFromListValues());
+        QCOMPARE(val->DataField(), QStringLiteral("Vle"));
+        QCOMPARE(val->LookupField(), QStringLiteral("ADtValID"));
+        QCOMPARE(val->LookupDisplay(), QStringLiteral("Vle"));
+        QVERIFY(!val->OnlyFromListValues());
+        // Only an enabled user is taken as a performer.
+        QVERIFY(usr->OnLookupAcceptRecord);
+        DM->DB.exec(QStringLiteral("UPDATE Usr SET Enabled = 0 WHERE UsrNm = 'Петров'"));
+        DM->tbUsr.Refresh();
+        for (const auto& [name, accepted] : {std::pair{QStringLiteral("Петров"), false}, std::pair{QStringLiteral("Admin"), true}}) {
+            QVERIFY(DM->tbUsr.Locate(QStringLiteral("UsrNm"), name));
+            bool accept = !accepted;
+            usr->OnLookupAcceptRecord(DM->tbUsr, accept);
+            QCOMPARE(accept, accepted);
+        }
+    }
+
+    // F10 on the card (outside its notes) opens its materials page for the barcode; on the
+    // warehouse and shop pages it runs their barcode commands.
+    void f10ByPage()
+    {
+        QStringList ran;
+        w().Commands.AddRepairMaterialByBarcode = [&] { ran << QStringLiteral("material"); };
+        w().Commands.AddDocumentRowByBarcode = [&] { ran << QStringLiteral("document"); };
+        w().Commands.ShopFindByBarcode = [&] { ran << QStringLiteral("shop"); };
+        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvc);
+        TRepairCard& card = *w().Card;
+        QCOMPARE(card.pcDvc->ActivePage(), card.tsOther);
+        card.mDmg->setFocus();
+        QTest::keyClick(card.mDmg, Qt::Key_F10);
+        QCOMPARE(card.pcDvc->ActivePage(), card.tsDvcTMC);
+        QCOMPARE(ran, QStringList{QStringLiteral("material")});
+        QVERIFY(!NotesF10Pending);
+        QTest::keyClick(card.pcDvc, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QTest::keyClick(w().dbgDvc, Qt::Key_3, Qt::ControlModifier);
+        QTest::keyClick(w().pcMain, Qt::Key_F10);
+        QVERIFY(SelectPageForTest(w(), w().tsShop));
+        QTest::keyClick(w().pcMain, Qt::Key_F10);
+        QCOMPARE(ran, QStringList({QStringLiteral("material"), QStringLiteral("document"), QStringLiteral("shop")}));
+    }
+
+    // A warehouse document list whose edit can't be stored keeps the warehouse page.
+    void warehousePageStaysWhileItsDocumentFails()
+    {
+        TQuery& docs = DM->qrTMCDocLst;
+        docs.SetSQL(QStringLiteral("SELECT * FROM TMCDoc"));
+        docs.Open();
+        QTest::keyClick(w().dbgDvc, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsTMC);
+        docs.Append();
+        docs.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("D-1"));
+        int posts = 0;
+        docs.BeforePost = [&](TDataSet&) {
+            ++posts;
+            Abort();
+        };
+        QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(posts, 1);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsTMC);
+        QCOMPARE(docs.State(), dsInsert);
+        // Once it stores, the page may be left and the document is in the table.
+        docs.BeforePost = nullptr;
+        QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QCOMPARE(docs.State(), dsBrowse);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE N = 'D-1'")).toInt(), 1);
+        docs.Close();
+    }
+
+    // Back on the list, counts that hide a pressed user filter make the list be built anew.
+    void hiddenPressedUserFilterRebuildsTheList()
+    {
+        auto* pressed = new QToolButton(w().tlbExtFltr);
+        pressed->setCheckable(true);
+        pressed->setChecked(true);
+        pressed->show();
+        int refreshed = 0, opened = 0;
+        w().Commands.RefreshUserFilterCounts = [&] {
+            ++refreshed;
+            pressed->hide();
+        };
+        const auto previous = DM->qrDvc.AfterOpen;
+        DM->qrDvc.AfterOpen = [&](TDataSet& ds) {
+            ++opened;
+            if (previous)
+                previous(ds);
+        };
+        QTest::keyClick(w().dbgDvc, Qt::Key_4, Qt::ControlModifier);
+        UserFilterCountsValid = false;
+        QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QCOMPARE(refreshed, 1);
+        QCOMPARE(opened, 1);
+        // Counts that hide no pressed button leave the list as it is.
+        QTest::keyClick(w().dbgDvc, Qt::Key_4, Qt::ControlModifier);
+        UserFilterCountsValid = false;
+        QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(refreshed, 2);
+        QCOMPARE(opened, 1);
+        DM->qrDvc.AfterOpen = previous;
     }
 
     void cardNeedsARepair()

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 
 class TestRepairCard : public QObject {
@@ -397,6 +398,121 @@ private slots:
     }
 
     // An issued repair is read-only on the card for a user holding right 40, except OK and Cancel.
+    // Leaving a changed repair asks the conflict check with the repair as stored now; its answer
+    // decides: keep mine (saved), keep theirs (not saved, the stored row read again), cancel
+    // (the card stays open).
+    void leavingAsksTheConflictCheck_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("keep mine") << 1;
+        QTest::newRow("keep theirs") << 2;
+        QTest::newRow("cancel") << 3;
+    }
+    void leavingAsksTheConflictCheck()
+    {
+        QFETCH(int, answer);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int key = f->repairKey(QStringLiteral("R1"));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
+        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        // Another workplace stores a serial number meanwhile.
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET SN = 'THEIRS' WHERE N = 'R1'"));
+        int calls = 0;
+        bool allowCancel = false;
+        QString freshSerial;
+        QVariant freshKey;
+        card().Collision.CheckCollision = [&](TDataSet& fresh, bool cancel, bool& changed) {
+            ++calls;
+            allowCancel = cancel;
+            freshKey = fresh.FieldByName(QStringLiteral("DvcID")).Value();
+            freshSerial = fresh.FieldByName(QStringLiteral("SN")).AsString();
+            changed = true;
+            return answer;
+        };
+        typeInto(card().lcbMdl, QStringLiteral("Mine"), false);
+        pressOk();
+        QCOMPARE(calls, 1);
+        QVERIFY(allowCancel);  // left by the card's button
+        QCOMPARE(freshKey.toInt(), key);
+        QCOMPARE(freshSerial, QStringLiteral("THEIRS"));
+        QVERIFY(!DM->qrChkDvcRec.Active());
+        QVERIFY(!CardLeftByButton);
+        const QString stored =
+            db::scalar(DM->DB, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString();
+        if (answer == 3) {
+            QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+            QVERIFY(!card().CardClosed);
+            QCOMPARE(DM->qrDvc.State(), dsEdit);
+            QCOMPARE(stored, QStringLiteral("Model 1"));
+            // Cancel leaves it without asking again: the user's values go.
+            card().Collision.CheckCollision = nullptr;
+            QTest::mouseClick(card().btCancel, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QVERIFY(card().CardClosed);
+        QCOMPARE(DM->qrDvc.State(), dsBrowse);
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
+        if (answer == 1) {
+            QCOMPARE(stored, QStringLiteral("Mine"));
+            QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Mine"));
+        } else {
+            QCOMPARE(stored, QStringLiteral("Model 1"));
+            QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Model 1"));
+        }
+        if (answer == 2) {
+            // The other user's row was read again.
+            QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("SN")).AsString(), QStringLiteral("THEIRS"));
+            QVERIFY(!CardRecordChanged);
+        }
+    }
+
+    // The conflict check may offer Cancel when the user changes the page (mouse, keyboard) or
+    // leaves by OK or Cancel, not when the program changes it; unchanged repairs are not checked.
+    void conflictCheckMayCancelWhenTheUserLeaves_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("allowCancel");
+        QTest::newRow("tab clicked") << QStringLiteral("mouse") << true;
+        QTest::newRow("Ctrl+1") << QStringLiteral("program") << false;
+        QTest::newRow("OK") << QStringLiteral("ok") << true;
+    }
+    void conflictCheckMayCancelWhenTheUserLeaves()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, allowCancel);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QList<bool> asked;
+        card().Collision.CheckCollision = [&](TDataSet&, bool cancel, bool& changed) {
+            asked << cancel;
+            changed = false;
+            return 1;
+        };
+        const auto leave = [&] {
+            if (way == QLatin1String("mouse")) {
+                QTabBar* tabs = w().pcMain->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+            } else if (way == QLatin1String("program")) {
+                QTest::keyClick(card().mDmg, Qt::Key_1, Qt::ControlModifier);
+            } else {
+                pressOk();
+            }
+            QApplication::processEvents();
+        };
+        // Nothing changed: no check.
+        leave();
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QVERIFY(asked.isEmpty());
+        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        typeInto(card().lcbMdl, QStringLiteral("Changed"), false);
+        leave();
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QCOMPARE(asked, QList<bool>{allowCancel});
+    }
+
     void issuedRepairIsLocked_data()
     {
         QTest::addColumn<bool>("right40");
