@@ -615,6 +615,9 @@ void TfrmMain::btLogOutClick()
         }
         if (Commands.PostPendingEdits)
             Commands.PostPendingEdits();
+        // The card's lock belongs to the user leaving; the next user's rights lock it anew.
+        if (Card && pcMain->ActivePage() == tsDvc)
+            Card->RestoreCardControls();
         hide();
 
         CurrentUserName = Startup::LoginDlg ? Startup::LoginDlg() : QStringLiteral("Admin");
@@ -627,6 +630,8 @@ void TfrmMain::btLogOutClick()
         }
         const int user = DM ? DM->GetUsrID(CurrentUserName) : 0;
         ApplyUserRights(user != previousUser);
+        if (Card && pcMain->ActivePage() == tsDvc)
+            Card->ApplyCardReadOnly();
         show();
         return;
     }

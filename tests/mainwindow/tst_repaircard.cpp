@@ -513,6 +513,39 @@ private slots:
         QCOMPARE(asked, QList<bool>{allowCancel});
     }
 
+    // The same user logging in again on the card gets the card's lock of his rights as they are now.
+    void logInAgainOnTheCardReappliesItsLock()
+    {
+        QVERIFY(startAs(QStringLiteral("Мастер"), {40, 43}));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R4")));
+        QVERIFY(w().SelectPage(1));
+        QVERIFY(card().edN->ReadOnly());
+        // Right 40 is taken from him meanwhile.
+        TUsrPrm prm(UserRightsByteCount);
+        prm.SetPrm(43, true);
+        db::Statement update(DM->DB, QStringLiteral("UPDATE Usr SET UsrPrm = :pPrm WHERE UsrNm = :pNm"));
+        update.bind(QStringLiteral("pPrm"), prm.AsHex());
+        update.bind(QStringLiteral("pNm"), QStringLiteral("Мастер"));
+        update.execute();
+        DM->tbUsr.Refresh();
+        Startup::LoginDlg = [this] { return f->loginAs(QStringLiteral("Мастер"), QStringLiteral("Pw-12345")); };
+        QTest::mouseClick(w().btLogOut, Qt::LeftButton);
+        QCOMPARE(CurrentUserName, QStringLiteral("Мастер"));
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QVERIFY(!card().edN->ReadOnly());
+        QVERIFY(card().btClntFind->isEnabled());
+        // And given back: locked again.
+        prm.SetPrm(40, true);
+        update.bind(QStringLiteral("pPrm"), prm.AsHex());
+        update.bind(QStringLiteral("pNm"), QStringLiteral("Мастер"));
+        update.execute();
+        DM->tbUsr.Refresh();
+        QTest::mouseClick(w().btLogOut, Qt::LeftButton);
+        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QVERIFY(card().edN->ReadOnly());
+        QVERIFY(!card().btClntFind->isEnabled());
+    }
+
     void issuedRepairIsLocked_data()
     {
         QTest::addColumn<bool>("right40");
