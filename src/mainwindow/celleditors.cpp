@@ -42,10 +42,13 @@ void TGridCellEditorLink::SetGrid(QObject* grid)
     if (m_grid) {
         // A grid that goes while it holds the editor gives it back first.
         m_gridGone = connect(m_grid, &QObject::destroyed, this, [this] {
-            if (m_editor.parentWidget() != m_home) {
-                m_editor.hide();
+            if (m_editor.parentWidget() == m_home)
+                return;
+            m_editor.hide();
+            if (m_home)
                 m_editor.setParent(m_home);
-            }
+            else
+                m_editor.deleteLater();  // its home went first: nobody would free it
         });
     }
     Place();
