@@ -31,6 +31,8 @@ void translateText(const QString& text, const PoCatalog& catalogue, Setter set)
 
 void TranslateActionTexts(QAction* action, const PoCatalog& catalogue)
 {
+    if (action->property(DataTextProperty).toBool())
+        return;
     translateText(action->text(), catalogue, [&](const QString& t) { action->setText(t); });
     // An action without its own tool tip shows its text, which is translated already.
     translateText(action->toolTip(), catalogue, [&](const QString& t) { action->setToolTip(t); });
@@ -40,6 +42,8 @@ void TranslateActionTexts(QAction* action, const PoCatalog& catalogue)
 
 void TranslateWidgetTexts(QWidget* widget, const PoCatalog& catalogue)
 {
+    if (widget->property(DataTextProperty).toBool())
+        return;
     translateText(widget->windowTitle(), catalogue, [&](const QString& t) { widget->setWindowTitle(t); });
     translateText(widget->toolTip(), catalogue, [&](const QString& t) { widget->setToolTip(t); });
     translateText(widget->statusTip(), catalogue, [&](const QString& t) { widget->setStatusTip(t); });

@@ -20,6 +20,10 @@ class QWidget;
 // the section titles of a header view (through its model), and the texts of its actions.
 // A text is replaced only when the catalogue has a translation for it. Texts that hold data
 // (the contents of edits and combo boxes) are never touched.
+// A widget or action whose texts are data (a status name from the database, say) carries this
+// property set to true: the translator leaves its texts alone.
+inline constexpr const char* DataTextProperty = "vlbrkDataText";
+
 void TranslateWidgetTexts(QWidget* widget, const PoCatalog& catalogue);
 void TranslateActionTexts(QAction* action, const PoCatalog& catalogue);
 // The same for a widget and all its descendants.

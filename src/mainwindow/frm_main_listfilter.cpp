@@ -5,6 +5,7 @@
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "core/potranslator.h"
 #include "core/frm_dm.h"
 #include "core/frm_wait.h"
 #include "core/gunit.h"
@@ -352,6 +353,7 @@ void TfrmMain::BuildStatusFilterButtons(bool Rebuild, TLstFltr_Status& S)
                 button->setObjectName(QLatin1String(StatusButtonPrefix) + QString::number(key));
                 button->setProperty(TagProperty, key);
                 button->setText(name);
+                button->setProperty(DataTextProperty, true);  // a status name, not a caption
                 button->setCheckable(true);
                 button->setMinimumWidth(ToolbarTextWidth(name) + 10);
                 button->setChecked(settings.readBool(FilterSection, button->objectName(), true));

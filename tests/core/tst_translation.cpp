@@ -314,11 +314,15 @@ void TestTranslation::widgetTreeIsTranslated()
     auto* nested = new QWidget(&window);
     auto* label = new QLabel(QStringLiteral("Закрыть"), nested);
     auto* menu = new QMenu(QStringLiteral("Файл"), &window);
+    // A status named like a caption is data: it keeps its name.
+    auto* status = new QPushButton(QStringLiteral("Закрыть"), &window);
+    status->setProperty(DataTextProperty, true);
     window.show();
     TranslateWidgetTree(&window, catalogue);
     QCOMPARE(button->text(), QStringLiteral("Close"));
     QCOMPARE(label->text(), QStringLiteral("Close"));
     QCOMPARE(menu->title(), QStringLiteral("File"));
+    QCOMPARE(status->text(), QStringLiteral("Закрыть"));
 }
 
 namespace {
