@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +115,18 @@ TRepairCard::~TRepairCard()
 {
     if (g_card == this)
         g_card = nullptr;
+}
+
+bool TRepairCard::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the warranty start goes on to the period; queued, so the date editor takes the
+    // typed date first.
+    if (watched == deWrntBgn && event->type() == QEvent::KeyPress && !deWrntBgn->PopupVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            QMetaObject::invokeMethod(this, [this] { deWrntBgnKeyPress(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool TRepairCard::cardShown() const { return m_window.pcMain && m_window.pcMain->currentWidget() == m_window.tsDvc; }
@@ -365,6 +378,7 @@ void TRepairCard::buildBottom(QWidget* parent)
     connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
     connect(edWrnt, &QSpinBox::valueChanged, this, [this] { edWrntChange(); });
     deWrntBgn->OnDataUpdate = [this](TwudloDBDateEdit&) { edWrntChange(); };
+    deWrntBgn->installEventFilter(this);
     lcbWrntUnt->OnSelect = [this](TwudloCustomDBLookupEdit&) { lcbWrntUntChange(); };
 }
 
@@ -591,7 +605,11 @@ void TRepairCard::PostPendingEdits()
     try {
         if (cardShown())
             SaveRepairCard(true, false, 75, progress);
+        for (TDataSet* part : m_window.WarehouseDocumentParts())
+            PostIfEditing(*part);
         progressBy(progress, 25);
+        if (DM)
+            PostIfEditing(DM->qrOrd);
     } catch (...) {
         TfrmWait::DoWaitHide();
         throw;
@@ -667,6 +685,10 @@ void TRepairCard::tsDvcShow()
     CardClosed = false;
     int progress = 0;
     try {
+        // Edits pending elsewhere are stored before the card reads the repair.
+        // (a part that fails has said why and stays in edit; the card opens all the same).
+        for (TDataSet* part : m_window.WarehouseDocumentParts())
+            PostIfEditingEx(*part);
         CardPostOnHide = true;
         progressBy(progress, 25);
         if (repair.State() == dsBrowse) {

@@ -152,9 +152,13 @@ public:
     void dbtDIDClick();
     void edWrntChange();
     void lcbWrntUntChange();
+    void deWrntBgnKeyPress();
     // The model editor's text: the repair's model.
     QString ModelText() const;
     void SetModelText(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void saveRepairCardSteps(bool post, bool close, int step, int& progress);

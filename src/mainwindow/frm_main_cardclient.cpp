@@ -426,3 +426,9 @@ void TRepairCard::edWrntChange()
 }
 
 void TRepairCard::lcbWrntUntChange() { edWrntChange(); }
+
+void TRepairCard::deWrntBgnKeyPress()
+{
+    if (edWrnt->isEnabled())
+        edWrnt->setFocus();
+}

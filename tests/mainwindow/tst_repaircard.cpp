@@ -595,6 +595,42 @@ private slots:
         QVERIFY(card().gbWrnt->font().strikeOut());
     }
 
+    void enterInTheWarrantyStartGoesToThePeriod()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        QVERIFY(w().SelectPage(1));
+        card().deWrntBgn->setFocus();
+        QTRY_VERIFY(card().deWrntBgn->hasFocus());
+        QTest::keyClick(card().deWrntBgn, Qt::Key_Return);
+        QTRY_VERIFY(card().edWrnt->hasFocus());
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+    }
+
+    // A warehouse document typed but not stored is stored when the card opens and before
+    // printing (the pending edits).
+    void pendingDocumentIsStoredWithTheCard()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        TQuery& docs = DM->qrTMCDocLst;
+        docs.SetSQL(QStringLiteral("SELECT * FROM TMCDoc"));
+        docs.Open();
+        docs.Append();
+        docs.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("D-1"));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        QVERIFY(w().SelectPage(1));
+        QCOMPARE(docs.State(), dsBrowse);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE N = 'D-1'")), 1);
+        docs.Append();
+        docs.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("D-2"));
+        QVERIFY(w().Commands.PostPendingEdits);
+        w().Commands.PostPendingEdits();
+        QCOMPARE(docs.State(), dsBrowse);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE N = 'D-2'")), 1);
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        docs.Close();
+    }
+
     void modelHintFillsTypeAndMaker()
     {
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
