@@ -4,8 +4,11 @@
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
+#include "core/gunit_rs.h"
 #include "core/halt.h"
+#include "core/potranslator.h"
 #include "core/schema.h"
+#include "core/translation.h"
 #include "platform/clock.h"
 
 #include <QTemporaryDir>
@@ -52,6 +55,22 @@ private slots:
         QCOMPARE(dm.ConnectedSessionCount(), 1);
         dm.DisconnectDB();
         QVERIFY(!dm.tbCfg.Active());
+    }
+
+    void progressInTheEnglishCatalogue()
+    {
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        ApplyLanguage(int(LangSetting::English), AppDir, dm.DB);
+        dm.DisconnectDB();
+        QStringList progress;
+        dm.ConnectDB([&](const QString& text) { progress << text; }, true, false);
+        const QString connecting = gunit::rs006.text();
+        TPoTranslator::uninstall();
+        ResourceStrings::setTranslations({});
+        QCOMPARE(connecting, QStringLiteral("Loading database..."));  // the catalogue is in force
+        QCOMPARE(progress.first(), QStringLiteral("Open table <Cfg>..."));
+        QCOMPARE(progress.last(), QStringLiteral("Open table <Ord>..."));
     }
 
     void wrongVersionStopsBeforeAnyTable()

@@ -294,6 +294,21 @@ private slots:
         QVERIFY(m_answers->prompts().isEmpty());
     }
 
+    void enterInTheClosedUserBoxPressesOk()
+    {
+        bool listClosed = false;
+        const QString result = runDialog([&](TfrmAuth& dlg) {
+            typePassword(dlg, AdminPwd);
+            dlg.lcbNm->Edit()->setFocus(Qt::TabFocusReason);  // the last login is shown there
+            QApplication::processEvents();
+            listClosed = !dlg.lcbNm->IsPopupVisible();
+            QTest::keyClick(dlg.lcbNm->Edit(), Qt::Key_Return);
+        });
+        QVERIFY(listClosed);
+        QCOMPARE(result, QStringLiteral("Admin"));
+        QVERIFY(m_answers->prompts().isEmpty());
+    }
+
     void enterOnAnyButtonPressesOk()
     {
         const QString result = runDialog([](TfrmAuth& dlg) {
