@@ -279,6 +279,7 @@ void TRepairCard::buildDeviceBox(QWidget* parent)
 
     connect(btDvcTpHB, &QToolButton::clicked, this, [this] { btDvcTpHBClick(); });
     connect(btBrndHB, &QToolButton::clicked, this, [this] { btBrndHBClick(); });
+    connect(btMdlDoc, &QToolButton::clicked, this, [this] { btMdlDocClick(); });
     lcbDvcTp->OnChangedDataField = [this](TwudloCustomDBLookupEdit&) { lcbDvcChangedDataField(); };
     lcbBrnd->OnChangedDataField = [this](TwudloCustomDBLookupEdit&) { lcbDvcChangedDataField(); };
     connect(edSN, &QLineEdit::textChanged, this, [this] { edSNChange(); });

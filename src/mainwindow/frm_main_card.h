@@ -102,6 +102,8 @@ public:
     TCardBookPicker PickFromBook;
     // Opens the device-code dialog of a repair (DvcID, DID); installed with that dialog.
     std::function<void()> EditDeviceCode;
+    // Shows a folder in the desktop's file manager; the desktop's own handler when none is set.
+    std::function<void(const QString& folder)> OpenFolder;
 
     // ---- operations (frm_main_card.cpp)
     void NewRepair();
@@ -150,6 +152,7 @@ public:
     void btBrndHBClick();
     void edSNChange();
     void dbtDIDClick();
+    void btMdlDocClick();
     void edWrntChange();
     void lcbWrntUntChange();
     void deWrntBgnKeyPress();

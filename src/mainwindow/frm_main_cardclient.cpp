@@ -6,6 +6,7 @@
 #include "controls/wudlodblookupedit.h"
 #include "core/frm_dm.h"
 #include "core/frm_wait.h"
+#include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/dbfieldwidgets.h"
@@ -14,10 +15,12 @@
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
 
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
+#include <QUrl>
 
 namespace {
 
@@ -400,6 +403,39 @@ void TRepairCard::dbtDIDClick()
     if (EditDeviceCode)
         EditDeviceCode();
     ApplyDeviceCodeLock();
+}
+
+void TRepairCard::btMdlDocClick()
+{
+    if (!DM)
+        return;
+    TDataSet& docs = DM->qrMdlDoc;
+    const QVariant brand = clientKey(lcbBrnd->KeyValue());
+    const QString model = ModelText();
+    // Another workplace may have added the folder meanwhile.
+    if (docs.Active())
+        docs.Refresh();
+    else
+        docs.Open();
+    if (!docs.Locate(QStringLiteral("Brnd;MdlNm"), QVariantList{brand, model}, loCaseInsensitive)) {
+        const QString what = lcbBrnd->GetText() + QLatin1Char(' ') + model;
+        if (MessageDlg(PascalFormat(frm_main::rs099, {what}), mtConfirmation, mbYesNo) != mrYes)
+            return;
+        docs.Append();
+        docs.FieldByName(QStringLiteral("Brnd")).SetValue(brand);
+        docs.FieldByName(QStringLiteral("MdlNm")).SetValue(model);
+        docs.Post();
+        if (docs.PostFailed())
+            return;
+    }
+    const QVariant id = docs.FieldByName(QStringLiteral("MdlDocID")).Value();
+    if (IsNullValue(id))
+        return;
+    const QString folder = MdlDocDir + id.toString() + QLatin1Char('/');
+    if (OpenFolder)
+        OpenFolder(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 // ---------------------------------------------------------------- warranty

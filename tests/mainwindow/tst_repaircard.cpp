@@ -8,6 +8,7 @@
 #include "mainwindow/dbfieldwidgets.h"
 #include "mainwindow/frm_main_card.h"
 #include "mainwindow/frm_main_rs.h"
+#include "core/gunit.h"
 #include "core/valuehelpers.h"
 
 #include <QGroupBox>
@@ -629,6 +630,40 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE N = 'D-2'")), 1);
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
         docs.Close();
+    }
+
+    // The model's documentation folder: offered to be made when there is none, found again
+    // in any letter case.
+    void modelDocumentationFolder()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        QVERIFY(w().SelectPage(1));
+        QStringList opened;
+        card().OpenFolder = [&](const QString& folder) { opened << folder; };
+        typeInto(card().lcbMdl, QStringLiteral("Doc-Model 1"), false);
+        const QString sql = QStringLiteral("SELECT Count(*) FROM MdlDoc WHERE MdlNm = 'Doc-Model 1'");
+        f->answer = mrNo;
+        f->prompts.clear();
+        QTest::mouseClick(card().btMdlDoc, Qt::LeftButton);
+        QCOMPARE(f->prompts.size(), 1);
+        QCOMPARE(f->prompts.first().text, QStringLiteral("Папка с документацией на %1 Doc-Model 1 не найдена, создать?")
+                                              .arg(card().lcbBrnd->GetText()));
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(count(sql), 0);
+        f->answer = mrYes;
+        QTest::mouseClick(card().btMdlDoc, Qt::LeftButton);
+        QCOMPARE(count(sql), 1);
+        const int id = count(QStringLiteral("SELECT MdlDocID FROM MdlDoc WHERE MdlNm = 'Doc-Model 1'"));
+        QCOMPARE(opened, QStringList{MdlDocDir + QString::number(id) + QLatin1Char('/')});
+        f->prompts.clear();
+        typeInto(card().lcbMdl, QStringLiteral("doc-model 1"), false);
+        QTest::mouseClick(card().btMdlDoc, Qt::LeftButton);
+        QVERIFY(f->prompts.isEmpty());
+        QCOMPARE(count(sql), 1);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), opened.first());
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
     }
 
     void modelHintFillsTypeAndMaker()
