@@ -299,6 +299,21 @@ private slots:
         QVERIFY(!f.dm->DB.inTransaction());
     }
 
+    void deletingARepairOfAnUnknownTypeNamesTheRest()
+    {
+        RepairFixture f;
+        f.newRepair();
+        f.exec("UPDATE Dvc SET DvcTp = 999");
+        f.dm->qrDvc.Refresh();
+        CurrentUserRights->SetPrm(1, true);
+        f.answer = mrNo;
+        f.prompts.clear();
+        QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvc.Delete());
+        QCOMPARE(f.prompts.size(), 1);
+        QVERIFY(f.prompts.first().text.startsWith(QStringLiteral("Удалить устройство < Acme> ")));
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
+    }
+
     void failedDeletionKeepsRowsAndFiles()
     {
         RepairFixture f;

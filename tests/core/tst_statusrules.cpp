@@ -259,6 +259,63 @@ private slots:
         }
     }
 
+    void quieterRulesOfTheHistory()
+    {
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        for (int right : {13, 14, 15, 44})
+            CurrentUserRights->SetPrm(right, true);
+        f.dm->qrDvcStsHst.Open();
+        TDataSet& history = f.dm->qrDvcStsHst;
+
+        // A row without a status disappears without a word.
+        f.prompts.clear();
+        SetCurrentDateTimeForTests(at(2));
+        history.Append();
+        history.Post();
+        QVERIFY(f.prompts.isEmpty());
+        QCOMPARE(history.State(), dsBrowse);
+        QCOMPARE(historyRows(f, key), 1);
+
+        // Two rows of the same moment: the one the database returns first counts.
+        f.dm->DB.exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (%1, '2024-04-05 10:00:00', 3)").arg(key));
+        addStatus(f, 4, at(5));
+        const int first = f.count("SELECT Sts AS LSts FROM DvcStsHst AS tbl WHERE Dt = (SELECT Max(Dt) FROM DvcStsHst "
+                                  "WHERE Dvc = tbl.Dvc) and Dvc = :pKey",
+                                  key);
+        QCOMPARE(storedLast(f, key), first);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), first);
+
+        // A deletion answered No keeps the row.
+        history.First();
+        f.answer = mrNo;
+        QVERIFY_THROWS_EXCEPTION(EAbort, history.Delete());
+        QCOMPARE(historyRows(f, key), 3);
+        f.answer = mrYes;
+
+        // A repair being edited only gets the field; its save is left to its editor.
+        f.dm->qrDvc.Edit();
+        f.dm->qrDvc.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Z"));
+        addStatus(f, 2, at(7));
+        QCOMPARE(f.dm->qrDvc.State(), dsEdit);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 2);
+        QCOMPARE(storedLast(f, key), 2);
+        QVERIFY(f.scalar("SELECT DvcNm FROM Dvc").isNull());
+        f.dm->qrDvc.Post();
+
+        // An Issued row without any Ready row can't be edited while right 44 is held.
+        f.dm->DB.exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (%1, '2024-04-08 10:00:00', 6)").arg(key));
+        history.Refresh();
+        QVERIFY(history.Locate(QStringLiteral("Sts"), 6));
+        f.prompts.clear();
+        history.Edit();
+        history.FieldByName(QStringLiteral("Dt")).SetValue(at(9));
+        history.Post();
+        QCOMPARE(f.prompts.size(), 1);
+        QCOMPARE(f.scalar("SELECT Dt FROM DvcStsHst WHERE Sts = 6").toString(), QStringLiteral("2024-04-08 10:00:00"));
+    }
+
     void failedRepairSaveUndoesTheStatus_data()
     {
         QTest::addColumn<QString>("column");
