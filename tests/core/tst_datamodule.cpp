@@ -93,6 +93,27 @@ private slots:
         QCOMPARE(m_answers->prompts().first().type, mtWarning);
     }
 
+    void unreadableVersionRecordStopsWithTheConnectMessage()
+    {
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral("DROP TABLE DBInfo"));
+        }
+        TDM dm;
+        try {
+            dm.ConnectDB({}, false, false);
+            QFAIL("connected without a version record");
+        } catch (const EHalt& halt) {
+            QVERIFY2(halt.message().startsWith(QStringLiteral("Error connecting to database.\n\r")), qPrintable(halt.message()));
+            QVERIFY(halt.message().contains(QStringLiteral("DBInfo")));  // the driver's message follows
+            QVERIFY(halt.exitCode != 0);
+        }
+        QVERIFY(!dm.tbCfg.Active());
+        QCOMPARE(m_answers->prompts().size(), 1);
+        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+    }
+
     void writeTestNeverStoresTheSameNumber()
     {
         {

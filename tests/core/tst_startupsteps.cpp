@@ -196,6 +196,32 @@ private slots:
         QCOMPARE(m_answers->prompts().first().caption, QStringLiteral("Velbrosket"));
     }
 
+    void otherVersionStopsWhileConnecting()
+    {
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral("UPDATE DBInfo SET DBVer = '20251114'"));
+        }
+        bool windowsCreated = false;
+        Startup::SetCreationSlot(QStringLiteral("frmHdBk"), [&]() -> QWidget* {
+            windowsCreated = true;
+            return nullptr;
+        });
+        try {
+            runStartup();
+            QFAIL("started on a database of another version");
+        } catch (const EHalt& halt) {
+            QCOMPARE(halt.message(), QStringLiteral("Invalid database version."));
+        }
+        QVERIFY(frmSplh);
+        QCOMPARE(frmSplh->findChild<QLabel*>(QStringLiteral("pnlTxt"))->text(), QStringLiteral("Connecting to database..."));
+        QVERIFY(!DM->tbCfg.Active());  // checked before the first table opens
+        QVERIFY(!windowsCreated);
+        QCOMPARE(m_answers->prompts().size(), 1);
+        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+    }
+
     void languageSettingRenamesTheStatusesBeforeTheWindows()
     {
         {
