@@ -316,6 +316,40 @@ private slots:
         QCOMPARE(f.scalar("SELECT Dt FROM DvcStsHst WHERE Sts = 6").toString(), QStringLiteral("2024-04-08 10:00:00"));
     }
 
+    void aStatusNeedsASavedRepair()
+    {
+        RepairFixture f;
+        CurrentUserRights->SetPrm(13, true);
+        TDataSet& history = f.dm->qrDvcStsHst;
+        history.Open();
+        // No repair at all.
+        QVERIFY_THROWS_EXCEPTION(EAbort, history.Append());
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Сначала добавьте ремонт.")});
+        QCOMPARE(f.prompts.first().type, mtInformation);
+
+        // A new repair not saved yet: the user is asked first; No keeps both unsaved.
+        f.prompts.clear();
+        f.dm->qrDvc.Append();
+        f.dm->qrDvc.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);
+        f.dm->qrDvc.FieldByName(QStringLiteral("Brnd")).SetValue(f.makerKey);
+        f.answer = mrNo;
+        QVERIFY_THROWS_EXCEPTION(EAbort, history.Append());
+        QCOMPARE(f.promptTexts(),
+                 QStringList{QStringLiteral("Прежде чем добавлять статусы необходимо сохранить данные.\n\r Выполнить сохранение?")});
+        QCOMPARE(f.prompts.first().type, mtConfirmation);
+        QCOMPARE(f.dm->qrDvc.State(), dsInsert);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 0);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM DvcStsHst").toInt(), 0);
+
+        // Yes saves the repair (with its first status) and the new row follows.
+        f.answer = mrYes;
+        history.Append();
+        QCOMPARE(history.State(), dsInsert);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM DvcStsHst").toInt(), 1);
+        history.Cancel();
+    }
+
     void failedRepairSaveUndoesTheStatus_data()
     {
         QTest::addColumn<QString>("column");
