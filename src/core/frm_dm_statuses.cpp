@@ -14,6 +14,7 @@
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 
@@ -372,6 +373,13 @@ void TDM::tbDvcStsBeforeInsert(TDataSet& ds)
     ds.EnableControls();
 }
 
+// The picture a new status starts with, as the stored stream.
+static QByteArray NewStatusIcon()
+{
+    QFile file(QStringLiteral(":/icons/status-new.png"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void TDM::tbDvcStsAfterInsert(TDataSet& ds)
 {
     TField& key = ds.FieldByName(QStringLiteral("StsID"));
@@ -379,6 +387,7 @@ void TDM::tbDvcStsAfterInsert(TDataSet& ds)
     ds.FieldByName(QStringLiteral("StsNm")).SetValue(frm_main::rs078.text() + QLatin1Char(' ') + QString::number(m_newStsID));
     ds.FieldByName(QStringLiteral("OrdN")).SetValue(m_newStsOrdN);
     ds.FieldByName(QStringLiteral("NtfEnbl")).SetValue(false);
+    ds.FieldByName(QStringLiteral("Img")).SetValue(StreamToBlobField(NewStatusIcon()));
     try {
         ds.Post();
     } catch (...) {

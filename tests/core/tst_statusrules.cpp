@@ -6,6 +6,7 @@
 #include "core/dmbridges.h"
 #include "core/valuehelpers.h"
 
+#include <QPixmap>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -459,6 +460,12 @@ private slots:
         QCOMPARE(statuses.FieldByName(QStringLiteral("OrdN")).AsInteger(), order);
         statuses.Post();
         QCOMPARE(f.count("SELECT OrdN FROM DvcSts WHERE StsID = :pKey", code), order);
+        // It starts with the program's picture for a new status, stored padded.
+        QPixmap icon;
+        QVERIFY(icon.loadFromData(BlobFieldToStream(statuses.FieldByName(QStringLiteral("Img")).AsBytes())));
+        QCOMPARE(icon.size(), QSize(16, 16));
+        f.dm->ReloadStsIcons();
+        QVERIFY(f.dm->StsImgIdx(code) >= 0);
     }
 
     void systemStatusesKeepTheirNames()
