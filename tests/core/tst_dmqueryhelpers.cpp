@@ -179,7 +179,7 @@ private slots:
 
         exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('кг', 11)"));
         exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('шт', NULL)"));
-        exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('??', 99)"));
+        exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('xx', 99)"));
         dm().tbUnt.Refresh();
         auto key = [&](const char* name) {
             return db::scalar(dm().DB, QStringLiteral("SELECT UntID FROM Unt WHERE Nm = :pNm"), {{"pNm", QString::fromUtf8(name)}});
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(code, 11);
         QCOMPARE(name, QStringLiteral("килограмм"));
         QVERIFY(!dm().GetFRUnt(key("шт"), code, name));  // no fiscal unit
-        QVERIFY(!dm().GetFRUnt(key("??"), code, name));  // a code the register does not know
+        QVERIFY(!dm().GetFRUnt(key("xx"), code, name));  // a code the register does not know
         QVERIFY(!dm().GetFRUnt(987654, code, name));
     }
 
