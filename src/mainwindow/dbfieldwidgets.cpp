@@ -83,7 +83,7 @@ QString fieldText(TField* f) { return f && !f->IsNull() ? f->AsString() : QStrin
 
 // ---------------------------------------------------------------- editors
 
-TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), m_link(new TFieldDataLink(this))
+TDBEdit::TDBEdit(QWidget* parent) : TFieldBound(parent)
 {
     m_link->OnDataChange = [this] {
         const QString text = fieldText(m_link->Field());
@@ -96,7 +96,7 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), m_link(new TFieldDataLink
     m_link->OnDataChange();
 }
 
-TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent), m_link(new TFieldDataLink(this))
+TDBMemo::TDBMemo(QWidget* parent) : TFieldBound(parent)
 {
     setTabChangesFocus(true);
     m_link->OnDataChange = [this] {
@@ -116,7 +116,7 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent), m_link(new TFieldDat
     m_link->OnDataChange();
 }
 
-TDBCheckBox::TDBCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent), m_link(new TFieldDataLink(this))
+TDBCheckBox::TDBCheckBox(const QString& text, QWidget* parent) : TFieldBound(text, parent)
 {
     m_link->OnDataChange = [this] {
         TField* f = m_link->Field();
@@ -133,7 +133,7 @@ void TDBCheckBox::nextCheckState()
         setChecked(!isChecked());
 }
 
-TRxDBSpinEdit::TRxDBSpinEdit(QWidget* parent) : QSpinBox(parent), m_link(new TFieldDataLink(this))
+TRxDBSpinEdit::TRxDBSpinEdit(QWidget* parent) : TFieldBound(parent)
 {
     setRange(0, 100000);
     m_link->OnDataChange = [this] {
@@ -152,7 +152,7 @@ TRxDBSpinEdit::TRxDBSpinEdit(QWidget* parent) : QSpinBox(parent), m_link(new TFi
     m_link->OnDataChange();
 }
 
-TDBText::TDBText(QWidget* parent) : QLabel(parent), m_link(new TFieldDataLink(this))
+TDBText::TDBText(QWidget* parent) : TFieldBound(parent)
 {
     m_link->OnDataChange = [this] { setText(m_link->Field() ? m_link->Field()->DisplayText() : QString()); };
     m_link->OnDataChange();

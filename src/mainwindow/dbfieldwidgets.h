@@ -44,43 +44,44 @@ private:
     bool m_writing = false;
 };
 
-class TDBEdit : public QLineEdit {
+// What every editor below shares: its binding.
+template <typename Widget>
+class TFieldBound : public Widget {
+public:
+    explicit TFieldBound(QWidget* parent) : Widget(parent), m_link(new TFieldDataLink(this)) {}
+    TFieldBound(const QString& text, QWidget* parent) : Widget(text, parent), m_link(new TFieldDataLink(this)) {}
+    TFieldDataLink* DataLink() const { return m_link; }
+    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
+    void SetDataField(const QString& name) { m_link->SetDataField(name); }
+
+protected:
+    TFieldDataLink* m_link;
+};
+
+class TDBEdit : public TFieldBound<QLineEdit> {
     Q_OBJECT
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
-    TFieldDataLink* DataLink() const { return m_link; }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    void SetDataField(const QString& name) { m_link->SetDataField(name); }
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
-
-private:
-    TFieldDataLink* m_link;
 };
 
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public TFieldBound<QPlainTextEdit> {
     Q_OBJECT
 public:
     explicit TDBMemo(QWidget* parent = nullptr);
-    TFieldDataLink* DataLink() const { return m_link; }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    void SetDataField(const QString& name) { m_link->SetDataField(name); }
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
 
 private:
-    TFieldDataLink* m_link;
     bool m_reading = false;
 };
 
-class TDBCheckBox : public QCheckBox {
+class TDBCheckBox : public TFieldBound<QCheckBox> {
     Q_OBJECT
     Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 public:
     explicit TDBCheckBox(const QString& text, QWidget* parent = nullptr);
-    TFieldDataLink* DataLink() const { return m_link; }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    void SetDataField(const QString& name) { m_link->SetDataField(name); }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool on) { m_readOnly = on; }
 
@@ -88,38 +89,27 @@ protected:
     void nextCheckState() override;
 
 private:
-    TFieldDataLink* m_link;
     bool m_readOnly = false;
 };
 
-class TRxDBSpinEdit : public QSpinBox {
+class TRxDBSpinEdit : public TFieldBound<QSpinBox> {
     Q_OBJECT
 public:
     explicit TRxDBSpinEdit(QWidget* parent = nullptr);
-    TFieldDataLink* DataLink() const { return m_link; }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    void SetDataField(const QString& name) { m_link->SetDataField(name); }
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
 
 private:
-    TFieldDataLink* m_link;
     bool m_reading = false;
 };
 
 // A label that shows a field's display text; a click runs OnClick.
-class TDBText : public QLabel {
+class TDBText : public TFieldBound<QLabel> {
     Q_OBJECT
 public:
     explicit TDBText(QWidget* parent = nullptr);
-    TFieldDataLink* DataLink() const { return m_link; }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    void SetDataField(const QString& name) { m_link->SetDataField(name); }
     std::function<void()> OnClick;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    TFieldDataLink* m_link;
 };
