@@ -43,7 +43,11 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
         names << QLatin1Char(':') + name;
         out.params.insert(name, statuses.at(i));
     }
-    out.statusLine = QStringLiteral(" AND ((Dvc.LSts) In (") + names.join(QLatin1Char(',')) + QStringLiteral("))");
+    // With a quick find on, the found rows are few: the engine is kept from reading the repairs
+    // through the status index (the unary plus), so that the quick find's own way is taken.
+    const bool quickFind = filter.quickFindOn && filter.quickFindField >= 0 && filter.quickFindField < qfFieldCount;
+    out.statusLine = (quickFind ? QStringLiteral(" AND ((+Dvc.LSts) In (") : QStringLiteral(" AND ((Dvc.LSts) In ("))
+                     + names.join(QLatin1Char(',')) + QStringLiteral("))");
 
     QString line;
     if (!filter.extCondition.isEmpty()) {
@@ -57,6 +61,12 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
             line += QStringLiteral(" AND (") + column + QStringLiteral(" = :pFltQFnd) ");
             const QVariant key = filter.quickFindKey;
             out.params.insert(QStringLiteral("pFltQFnd"), key.isValid() && !key.isNull() ? key.toLongLong() : 0);
+        } else if (column.startsWith(QLatin1String("Clnt."))) {
+            // A client's field is searched in the client table and the repairs found by their
+            // client's key: the same rows, without joining every repair first.
+            line += QStringLiteral(" AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE ") + column
+                    + QStringLiteral(" Like :pFltQFnd ESCAPE '\\')) ");
+            out.params.insert(QStringLiteral("pFltQFnd"), ContainsLikePattern(filter.quickFindText));
         } else {
             line += QStringLiteral(" AND (") + column + QStringLiteral(" Like :pFltQFnd ESCAPE '\\') ");
             out.params.insert(QStringLiteral("pFltQFnd"), ContainsLikePattern(filter.quickFindText));

@@ -46,7 +46,8 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("line");
-        QTest::newRow("text field") << 0 << " AND (Clnt.Nm Like :pFltQFnd ESCAPE '\\') ";
+        QTest::newRow("client field") << 0 << " AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE Clnt.Nm Like :pFltQFnd ESCAPE '\\')) ";
+        QTest::newRow("repair field") << 5 << " AND (Dvc.SN Like :pFltQFnd ESCAPE '\\') ";
         QTest::newRow("key field") << 1 << " AND (Dvc.Brnd = :pFltQFnd) ";
         QTest::newRow("only under warranty") << 2 << " AND (Dvc.WrntEnd > :pFltToday) ";
         QTest::newRow("warranty repairs") << 3 << " AND (Dvc.WrntRpr = :pFltWrntRpr)";
@@ -65,9 +66,12 @@ private slots:
         case 2: filter.onlyUnderWarranty = true; break;
         case 3: filter.warrantyRepair = 0; break;
         case 4: filter.periodOn = true; filter.periodStart = QDate(2024, 1, 1); filter.periodEnd = QDate(2024, 1, 31); break;
+        case 5: filter.quickFindOn = true; filter.quickFindField = qfSN; filter.quickFindText = "7"; break;
         }
         const TComposedFilter c = ComposeRepairListFilter(filter);
         QCOMPARE(c.furtherLine, line);
+        // A quick find keeps the engine off the status index (its own rows are few).
+        QCOMPARE(c.statusLine.contains(QLatin1String("(+Dvc.LSts)")), filter.quickFindOn);
         if (kind == 0)
             QCOMPARE(c.params.value("pFltQFnd").toString(), QStringLiteral("%x'y%"));
         if (kind == 1)
