@@ -26,25 +26,6 @@ QString SchemaSql() { return readResource(QStringLiteral(":/schema/schema.sql"))
 
 QString FirstRowsSql() { return readResource(QStringLiteral(":/schema/firstrows.sql")); }
 
-QStringList SplitSqlStatements(const QString& script)
-{
-    QStringList statements;
-    QString pending;
-    const QStringList lines = script.split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        if (pending.isEmpty() && (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1String("--"))))
-            continue;
-        pending += line + QLatin1Char('\n');
-        if (sqlite3_complete(pending.toUtf8().constData())) {
-            statements << pending.trimmed();
-            pending.clear();
-        }
-    }
-    if (!pending.trimmed().isEmpty())
-        statements << pending.trimmed();
-    return statements;
-}
-
 QString NewDatabaseId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 void CreateSchemaAndFirstRows(db::Database& database)
@@ -53,7 +34,7 @@ void CreateSchemaAndFirstRows(db::Database& database)
     const QString adminPassword = HashPassword(QString());
     db::Transaction transaction(database);
     database.exec(SchemaSql());
-    for (const QString& sql : SplitSqlStatements(FirstRowsSql())) {
+    for (const QString& sql : db::splitStatements(FirstRowsSql())) {
         db::Statement statement(database, sql);
         if (statement.parameterIndex(QStringLiteral("pDBID")) > 0)
             statement.bind(QStringLiteral("pDBID"), dbid);

@@ -15,8 +15,6 @@ QString SchemaSql();
 // The SQL text of the first rows; parameters :pDBID and :pAdminPwd.
 QString FirstRowsSql();
 
-// Splits an SQL script into complete statements (a trigger body stays whole).
-QStringList SplitSqlStatements(const QString& script);
 
 // Creates a new encrypted database file with the structure and the first rows, in one
 // transaction; raises EDatabaseError when the file exists or anything fails (a failed

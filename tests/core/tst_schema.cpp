@@ -297,7 +297,7 @@ private slots:
 
     void splitKeepsTriggerBodiesWhole()
     {
-        const QStringList statements = SplitSqlStatements(SchemaSql());
+        const QStringList statements = db::splitStatements(SchemaSql());
         QVERIFY(statements.size() > 40);
         for (const QString& s : statements) {
             QVERIFY2(s.endsWith(QLatin1Char(';')), qPrintable(s));

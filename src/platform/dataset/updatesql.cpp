@@ -15,27 +15,7 @@ db::Database& connectionOf(TQuery& query)
 
 QStringList TUpdateSQL::statements(const QStringList& sql)
 {
-    const QString text = sql.join(QLatin1Char('\n'));
-    QStringList list;
-    QString current;
-    QChar quote;
-    for (const QChar c : text) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            if (!current.trimmed().isEmpty())
-                list << current.trimmed();
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (!current.trimmed().isEmpty())
-        list << current.trimmed();
-    return list;
+    return db::splitStatements(sql.join(QLatin1Char('\n')));
 }
 
 void TUpdateSQL::applyInsert(TQuery& query)

@@ -370,6 +370,39 @@ void Transaction::commit()
     m_active = false;
 }
 
+namespace {
+// A part holds a statement when something is left once its comment lines and blanks are gone.
+bool holdsStatement(const QString& part)
+{
+    for (const QString& line : part.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith(QLatin1String("--")) && t != QLatin1String(";"))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+QStringList splitStatements(const QString& text)
+{
+    QStringList statements;
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray pending;
+    auto take = [&] {
+        const QString part = QString::fromUtf8(pending).trimmed();
+        if (holdsStatement(part))
+            statements << part;
+        pending.clear();
+    };
+    for (const char c : utf8) {
+        pending += c;
+        if (c == ';' && sqlite3_complete(pending.constData()))
+            take();
+    }
+    take();
+    return statements;
+}
+
 QVariant scalar(Database& db, const QString& sql, const QVariantMap& params)
 {
     Statement st(db, sql);

@@ -142,6 +142,10 @@ private:
     bool m_active = false;
 };
 
+// Splits a text into its statements by the engine's own rule (quotes, bracketed names, comments
+// and trigger bodies keep their semicolons); parts without a statement are dropped.
+QStringList splitStatements(const QString& text);
+
 // Reads one value of the first row, Null when there is no row.
 QVariant scalar(Database& db, const QString& sql, const QVariantMap& params = {});
 

@@ -136,6 +136,20 @@ private slots:
         }
     }
 
+    void statementsSplitByTheEnginesRule()
+    {
+        const QStringList parts = db::splitStatements(QStringLiteral(
+            "INSERT INTO T VALUES ('a;b'); SELECT [x;y] FROM T;\n"
+            "-- a comment; not a statement\n"
+            "CREATE TRIGGER tr AFTER INSERT ON T BEGIN SELECT 1; SELECT 2; END;\n"
+            "-- trailing comment"));
+        QCOMPARE(parts, (QStringList{QStringLiteral("INSERT INTO T VALUES ('a;b');"), QStringLiteral("SELECT [x;y] FROM T;"),
+                                     QStringLiteral("-- a comment; not a statement\n"
+                                                    "CREATE TRIGGER tr AFTER INSERT ON T BEGIN SELECT 1; SELECT 2; END;")}));
+        QCOMPARE(db::splitStatements(QStringLiteral("SELECT 1")), QStringList{QStringLiteral("SELECT 1")});
+        QVERIFY(db::splitStatements(QStringLiteral("  ;\n-- only a comment\n")).isEmpty());
+    }
+
     void clockFunctionsFollowTheProgramClock()
     {
         SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
