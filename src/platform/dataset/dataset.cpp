@@ -325,36 +325,32 @@ void TDataSet::calculate(Record& record)
         }
     if (!any)
         return;
-    Record* savedOverride = m_override;
-    const TDataSetState savedState = m_state;
-    m_override = &record;
-    m_state = dsCalcFields;
-    try {
-        for (TField* f : m_fieldList) {
-            if (f->FieldKind() != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active())
-                continue;
-            const QStringList keys = splitFieldNames(f->KeyFields);
-            QVariantList keyValues;
-            bool anyNull = false;
-            for (const QString& k : keys) {
-                const QVariant v = FieldByName(k).Value();
-                anyNull = anyNull || isNullValue(v);
-                keyValues << v;
-            }
-            if (anyNull || keys.isEmpty())
-                continue;
-            const QVariant result = f->LookupDataSet->Lookup(
-                f->LookupKeyFields, keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues), f->LookupResultField);
-            record.values[f->slot()] = f->toStored(result);
+    const RowScope scope(*this, record, dsCalcFields);
+    for (TField* f : m_fieldList) {
+        if (f->FieldKind() != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active())
+            continue;
+        const QStringList keys = splitFieldNames(f->KeyFields);
+        QVariantList keyValues;
+        bool anyNull = false;
+        for (const QString& k : keys) {
+            const QVariant v = FieldByName(k).Value();
+            anyNull = anyNull || isNullValue(v);
+            keyValues << v;
         }
-        fire(OnCalcFields);
-    } catch (...) {
-        m_override = savedOverride;
-        m_state = savedState;
-        throw;
+        if (anyNull || keys.isEmpty())
+            continue;
+        const QVariant result = f->LookupDataSet->Lookup(
+            f->LookupKeyFields, keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues), f->LookupResultField);
+        record.values[f->slot()] = f->toStored(result);
     }
-    m_override = savedOverride;
-    m_state = savedState;
+    fire(OnCalcFields);
+}
+
+TDataSet::RowScope::RowScope(TDataSet& d, Record& record, TDataSetState state)
+    : ds(d), saved(d.m_override), savedState(d.m_state)
+{
+    d.m_override = &record;
+    d.m_state = state;
 }
 
 TDataSet::RowScope::RowScope(TDataSet& d, int row) : ds(d), saved(d.m_override), savedState(d.m_state)

@@ -204,8 +204,10 @@ protected:
 
 private:
     friend class TField;
+    // Field values are read from one row (and the state set) until the scope ends.
     struct RowScope {
         RowScope(TDataSet& ds, int row);
+        RowScope(TDataSet& ds, Record& record, TDataSetState state);
         ~RowScope();
         TDataSet& ds;
         Record* saved;

@@ -341,26 +341,14 @@ void TDataSet::SetFiltered(bool filtered)
 
 bool TDataSet::acceptRecord(Record& record)
 {
-    Record* savedOverride = m_override;
-    const TDataSetState savedState = m_state;
-    m_override = &record;
+    const RowScope scope(*this, record, dsBrowse);
     bool accept = true;
-    try {
-        if (m_filterExpression) {
-            m_state = dsBrowse;
-            accept = m_filterExpression->evaluate([this](const QString& name) { return FieldByName(name).Value(); });
-        }
-        if (accept && OnFilterRecord) {
-            m_state = dsFilter;
-            OnFilterRecord(*this, accept);
-        }
-    } catch (...) {
-        m_override = savedOverride;
-        m_state = savedState;
-        throw;
+    if (m_filterExpression)
+        accept = m_filterExpression->evaluate([this](const QString& name) { return FieldByName(name).Value(); });
+    if (accept && OnFilterRecord) {
+        m_state = dsFilter;
+        OnFilterRecord(*this, accept);
     }
-    m_override = savedOverride;
-    m_state = savedState;
     return accept;
 }
 
