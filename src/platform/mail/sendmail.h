@@ -24,6 +24,7 @@ struct SendMailOptions {
     std::stop_token stop;   // a stop request ends the send at its current step
 };
 
+// Call it on a worker thread; it holds the caller until the server is done or a wait ends.
 // Ports 25 and 587 connect plain and take STARTTLS when the server offers it; every other
 // port speaks TLS from the first byte. A server that does not authenticate the user is not used.
 int SendMail(const QString& senderAddress, const QString& recipient, const QString& smtpUser,

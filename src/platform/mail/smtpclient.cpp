@@ -17,17 +17,11 @@ constexpr int kMaxReplyLines = 100;
 constexpr qsizetype kMaxLineLength = 8192;
 constexpr int kCloseTimeoutMs = 2000;
 
-// A port in the text, trimmed of blanks and control characters; 0 when there is none.
+// The port in the text; 0 when there is none.
 quint16 portNumber(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
     bool ok = false;
-    const uint port = QStringView(text).mid(begin, end - begin).toUInt(&ok);
+    const uint port = trimmedOfControls(text).toUInt(&ok);
     return ok && port > 0 && port <= 65535 ? quint16(port) : 0;
 }
 
@@ -47,6 +41,17 @@ QByteArray greetingName(const QSslSocket& socket)
 }
 
 }  // namespace
+
+QString trimmedOfControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
 
 bool isSafeMailboxText(const QString& address)
 {

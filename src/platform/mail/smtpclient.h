@@ -3,6 +3,9 @@
 // when the server does not know it), STARTTLS, AUTH PLAIN or LOGIN, MAIL FROM, RCPT TO, DATA
 // and QUIT. Each step returns whether the server accepted it; the server's reply stays readable.
 //
+// Meant for a worker thread: the connection step runs a local event loop of the calling thread
+// (so that name lookup and connecting can be stopped), every other wait blocks on the socket.
+//
 // TLS is either implicit (from the first byte) or taken with STARTTLS on a plain connection when
 // the server offers it, before any login. The password goes out only inside the AUTH exchange
 // and is never written anywhere else.
@@ -89,6 +92,9 @@ private:
 // The message made safe for DATA: lines end in CR LF, every line that begins with "." gets
 // another one, and the last line is ended.
 QByteArray dotStuffed(const QByteArray& message);
+
+// The text without blanks and control characters at either end.
+QString trimmedOfControls(const QString& text);
 
 // Whether a text can stand in a command's address: no control characters and no angle brackets.
 bool isSafeMailboxText(const QString& address);

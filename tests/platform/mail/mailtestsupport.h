@@ -152,20 +152,41 @@ private:
     QProcess m_process;
 };
 
-// A message as Python's own e-mail package reads it: decoded headers, the text, any defects.
-inline QJsonObject decodeMessage(const QByteArray& message, const QString& scratchDir)
-{
-    const QString path = QDir(scratchDir).filePath(QStringLiteral("decode.eml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    file.write(message);
-    file.close();
-    QByteArray out;
-    if (!run(kPython, {kServerScript, QStringLiteral("--decode"), path}, &out))
-        return {};
-    return QJsonDocument::fromJson(out).object();
-}
+// Messages as Python's own e-mail package reads them: decoded headers, the text, any defects.
+// One Python process serves every message of a test.
+class MessageDecoder {
+public:
+    explicit MessageDecoder(const QString& scratchDir) : m_path(QDir(scratchDir).filePath(QStringLiteral("decode.eml"))) {}
+    ~MessageDecoder()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(5000);
+    }
+
+    QJsonObject decode(const QByteArray& message)
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        file.write(message);
+        file.close();
+        if (m_process.state() == QProcess::NotRunning) {
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_process.start(kPython, {kServerScript, QStringLiteral("--decode")});
+            if (!m_process.waitForStarted(10000))
+                return {};
+        }
+        m_process.write(m_path.toUtf8() + '\n');
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(20000))
+                return {};
+        return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+
+private:
+    QString m_path;
+    QProcess m_process;
+};
 
 inline QByteArray readFile(const QString& path)
 {

@@ -8,6 +8,7 @@ Serve:  smtptestserver.py --dir DIR [--cert PEM --key KEY] --listen PORT:MODE [-
        offertls  STARTTLS offered, not required; AUTH offered in the clear as well
        tls       TLS from the first byte
   --no-auth      no AUTH is ever offered
+  --no-ehlo      EHLO is refused (HELO works; without EHLO there is no AUTH)
   --mechanism    offer only these AUTH mechanisms
 Mail lands in the maildir DIR/mail (tmp/new/cur). Every step is a JSON line in DIR/events.jsonl.
 Prints "ready" once every port listens; ends when its standard input closes.
@@ -15,7 +16,8 @@ The user is "shop" with the password "s3cret-пароль". Addresses that start
 refused at MAIL FROM or RCPT TO, a recipient starting with "nodata" gets the message refused,
 and one starting with "stall" gets no answer at all.
 
-Decode: smtptestserver.py --decode FILE   prints the message's headers and text as JSON.
+Decode: smtptestserver.py --decode    reads file names, one a line, and for each prints the
+        message's headers and text as one line of JSON.
 """
 import argparse
 import asyncio
@@ -53,14 +55,23 @@ def uses_tls(server):
 
 
 class Handler:
-    def __init__(self, maildir, log):
+    def __init__(self, maildir, log, no_ehlo):
         self.maildir = maildir
         self.log = log
+        self.no_ehlo = no_ehlo
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         self.log("ehlo", name=hostname, tls=uses_tls(server), port=server.port)
+        if self.no_ehlo:
+            session.extended_smtp = False
+            return ["502 5.5.1 EHLO not implemented"]
         session.host_name = hostname  # this hook's duty
         return responses
+
+    async def handle_HELO(self, server, session, envelope, hostname):
+        self.log("helo", name=hostname)
+        session.host_name = hostname
+        return "250 mail.test"
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         self.log("mail", address=address, options=mail_options, tls=uses_tls(server))
@@ -118,7 +129,7 @@ def serve(args):
     os.makedirs(args.dir, exist_ok=True)
     log = EventLog(os.path.join(args.dir, "events.jsonl"))
     maildir = mailbox.Maildir(os.path.join(args.dir, "mail"), create=True)
-    handler = Handler(maildir, log)
+    handler = Handler(maildir, log, args.no_ehlo)
     context = None
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -188,7 +199,7 @@ def decode(path):
     recipients = message.get("To")
     if recipients is not None:
         result["to_addrs"] = [a.addr_spec for a in recipients.addresses]
-    print(json.dumps(result, ensure_ascii=False))
+    print(json.dumps(result, ensure_ascii=False), flush=True)
 
 
 def main():
@@ -198,11 +209,13 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--listen", action="append", default=[])
     parser.add_argument("--no-auth", action="store_true")
+    parser.add_argument("--no-ehlo", action="store_true")
     parser.add_argument("--mechanism", action="append", default=[])
-    parser.add_argument("--decode")
+    parser.add_argument("--decode", action="store_true")
     args = parser.parse_args()
     if args.decode:
-        decode(args.decode)
+        for line in sys.stdin:
+            decode(line.rstrip("\n"))
     else:
         serve(args)
 

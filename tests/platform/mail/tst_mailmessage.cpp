@@ -16,6 +16,7 @@ class TstMailMessage : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    std::unique_ptr<MessageDecoder> m_decoder;
 
     static QByteArray build(const QString& name, const QString& subject, const QString& text)
     {
@@ -51,7 +52,13 @@ class TstMailMessage : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_decoder = std::make_unique<MessageDecoder>(m_dir.path());
+    }
+
+    void cleanupTestCase() { m_decoder.reset(); }
 
     void sender_data()
     {
@@ -81,7 +88,7 @@ private slots:
         const QByteArray encoded = build(name, QStringLiteral("s"), QStringLiteral("t"));
         if (!fromLine.isEmpty())
             QVERIFY2(encoded.contains("\r\n" + fromLine + "\r\n"), encoded.constData());
-        const QJsonObject decoded = decodeMessage(encoded, m_dir.path());
+        const QJsonObject decoded = m_decoder->decode(encoded);
         checkShape(encoded, decoded);
         QCOMPARE(decoded.value("from_name").toString(), displayName);
         QCOMPARE(decoded.value("from_addr").toString(), QStringLiteral("from@shop.test"));
@@ -110,7 +117,7 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(QString, expected);
         const QByteArray encoded = build(QStringLiteral("Shop"), subject, QStringLiteral("t"));
-        const QJsonObject decoded = decodeMessage(encoded, m_dir.path());
+        const QJsonObject decoded = m_decoder->decode(encoded);
         checkShape(encoded, decoded);
         QCOMPARE(decoded.value("subject").toString(), expected);
         QCOMPARE(decoded.value("x-mailer").toString(), QStringLiteral("Velbrosket"));
@@ -137,7 +144,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         const QByteArray encoded = build(QStringLiteral("Shop"), QStringLiteral("s"), text);
-        const QJsonObject decoded = decodeMessage(encoded, m_dir.path());
+        const QJsonObject decoded = m_decoder->decode(encoded);
         checkShape(encoded, decoded);
         QCOMPARE(decoded.value("content_type").toString(), QStringLiteral("text/plain"));
         QCOMPARE(decoded.value("charset").toString(), QStringLiteral("utf-8"));
@@ -151,13 +158,13 @@ private slots:
         const QByteArray first = build(QStringLiteral("Shop"), QStringLiteral("s"), QStringLiteral("t"));
         const QByteArray second = build(QStringLiteral("Shop"), QStringLiteral("s"), QStringLiteral("t"));
         SetCurrentDateTimeForTests({});
-        const QJsonObject decoded = decodeMessage(first, m_dir.path());
+        const QJsonObject decoded = m_decoder->decode(first);
         const QDateTime date = QDateTime::fromString(decoded.value("date").toString(), Qt::RFC2822Date);
         QVERIFY(date.isValid());
         QCOMPARE(date.toMSecsSinceEpoch(), fixed.toMSecsSinceEpoch());
         const QString id = decoded.value("message-id").toString();
         QVERIFY2(QRegularExpression("^<[0-9a-f]{32}@shop\\.test>$").match(id).hasMatch(), qPrintable(id));
-        QVERIFY(decodeMessage(second, m_dir.path()).value("message-id").toString() != id);
+        QVERIFY(m_decoder->decode(second).value("message-id").toString() != id);
         QCOMPARE(decoded.value("mime-version").toString(), QStringLiteral("1.0"));
     }
 

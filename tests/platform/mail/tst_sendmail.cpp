@@ -52,6 +52,7 @@ class TstSendMail : public QObject {
     QTemporaryDir m_dir;
     Certificates m_certs;
     std::unique_ptr<SmtpTestServer> m_server;
+    std::unique_ptr<MessageDecoder> m_decoder;
     QStringList m_serverArgs;
 
     QStringList standard() const
@@ -90,9 +91,14 @@ private slots:
         QVERIFY(m_certs.make(m_dir.path()));
         QVERIFY(TFPSynapseOpenSSL::addTrustedCertificateFile(m_certs.caPem));
         m_server = std::make_unique<SmtpTestServer>(m_dir.filePath("server"));
+        m_decoder = std::make_unique<MessageDecoder>(m_dir.path());
     }
 
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        m_decoder.reset();
+    }
 
     void states_data()
     {
@@ -191,7 +197,7 @@ private slots:
         QCOMPARE(result, 0);
         const QStringList files = m_server->messageFiles();
         QCOMPARE(files.size(), 1);
-        const QJsonObject mail = decodeMessage(readFile(files.constFirst()), m_dir.path());
+        const QJsonObject mail = m_decoder->decode(readFile(files.constFirst()));
         QCOMPARE(mail.value("from").toString(), QStringLiteral("Foo 'Bar' x <from@shop.test>"));
         QCOMPARE(mail.value("to").toString(), QStringLiteral("client@client.test"));
         QCOMPARE(mail.value("x-mailer").toString(), QStringLiteral("Velbrosket"));
@@ -226,16 +232,19 @@ private slots:
     void noLoginOffered_data()
     {
         QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("dialogue");
-        QTest::newRow("587") << "587:plain" << "connect ehlo quit";
-        QTest::newRow("465") << "465:tls" << "sni connect ehlo quit";
+        QTest::newRow("587") << "587:plain" << "--no-auth" << "connect ehlo quit";
+        QTest::newRow("465") << "465:tls" << "--no-auth" << "sni connect ehlo quit";
+        QTest::newRow("EHLO refused, HELO taken") << "587:plain" << "--no-ehlo" << "connect ehlo helo quit";
     }
 
     void noLoginOffered()
     {
         QFETCH(QString, listen);
+        QFETCH(QString, option);
         QFETCH(QString, dialogue);
-        QVERIFY(serve({"--cert", m_certs.leafPem, "--key", m_certs.leafKey, "--listen", listen, "--no-auth"}));
+        QVERIFY(serve({"--cert", m_certs.leafPem, "--key", m_certs.leafKey, "--listen", listen, option}));
         QCOMPARE(send("localhost", listen.section(u':', 0, 0)), 9);
         QCOMPARE(this->dialogue().join(u' '), dialogue);
         QVERIFY(m_server->messageFiles().isEmpty());
