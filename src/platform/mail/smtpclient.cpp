@@ -98,6 +98,15 @@ bool SmtpClient::localFailure(const QString& text)
     return false;
 }
 
+bool SmtpClient::dialogueLost(const QString& text)
+{
+    // A reply that is late, cut or garbled leaves the two sides out of step: no further command
+    // could be matched with its reply, so the connection goes.
+    if (m_socket)
+        m_socket->abort();
+    return localFailure(text);
+}
+
 bool SmtpClient::login()
 {
     m_authDone = false;
@@ -263,8 +272,13 @@ bool SmtpClient::logout()
 
 bool SmtpClient::command(const QByteArray& line)
 {
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        return localFailure(QStringLiteral("Not connected."));
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        // Keeps the reason the dialogue ended.
+        m_resultCode = 0;
+        if (m_errorText.isEmpty())
+            m_errorText = QStringLiteral("Not connected.");
+        return false;
+    }
     if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
         return localFailure(QStringLiteral("A command may not hold a line break."));
     const QDeadlineTimer deadline(m_timeoutMs);
@@ -274,7 +288,7 @@ bool SmtpClient::command(const QByteArray& line)
 bool SmtpClient::sendRaw(const QByteArray& data, const QDeadlineTimer& deadline)
 {
     if (m_socket->write(data) != data.size())
-        return localFailure(m_socket->errorString());
+        return dialogueLost(m_socket->errorString());
     const auto outcome = detail::waitInSlices(
         deadline, m_stop, [this] { return m_socket->bytesToWrite() == 0 && m_socket->encryptedBytesToWrite() == 0; },
         [this] { return m_socket->state() != QAbstractSocket::ConnectedState; },
@@ -283,13 +297,13 @@ bool SmtpClient::sendRaw(const QByteArray& data, const QDeadlineTimer& deadline)
     case detail::WaitOutcome::Reached:
         return true;
     case detail::WaitOutcome::Broken:
-        return localFailure(QStringLiteral("The server closed the connection."));
+        return dialogueLost(QStringLiteral("The server closed the connection."));
     case detail::WaitOutcome::Stopped:
-        return localFailure(QStringLiteral("Stopped."));
+        return dialogueLost(QStringLiteral("Stopped."));
     case detail::WaitOutcome::TimedOut:
         break;
     }
-    return localFailure(QStringLiteral("Sending to the server timed out."));
+    return dialogueLost(QStringLiteral("Sending to the server timed out."));
 }
 
 bool SmtpClient::readReply(const QDeadlineTimer& deadline)
@@ -303,7 +317,7 @@ bool SmtpClient::readReply(const QDeadlineTimer& deadline)
         const bool wellFormed = line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
                                 && std::isdigit(uchar(line[2])) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
         if (!wellFormed)
-            return localFailure(QStringLiteral("The server's reply is not an SMTP reply."));
+            return dialogueLost(QStringLiteral("The server's reply is not an SMTP reply."));
         texts << QString::fromUtf8(line.mid(4));
         if (line.size() == 3 || line[3] == ' ') {
             m_resultCode = line.left(3).toInt();
@@ -313,7 +327,7 @@ bool SmtpClient::readReply(const QDeadlineTimer& deadline)
             return true;
         }
         if (count >= kMaxReplyLines)
-            return localFailure(QStringLiteral("The server's reply is too long."));
+            return dialogueLost(QStringLiteral("The server's reply is too long."));
     }
 }
 
@@ -327,15 +341,15 @@ bool SmtpClient::readLine(QByteArray& line, const QDeadlineTimer& deadline)
     case detail::WaitOutcome::Reached:
         break;
     case detail::WaitOutcome::Broken:
-        return localFailure(QStringLiteral("The server closed the connection."));
+        return dialogueLost(QStringLiteral("The server closed the connection."));
     case detail::WaitOutcome::Stopped:
-        return localFailure(QStringLiteral("Stopped."));
+        return dialogueLost(QStringLiteral("Stopped."));
     case detail::WaitOutcome::TimedOut:
-        return localFailure(QStringLiteral("The server did not answer in time."));
+        return dialogueLost(QStringLiteral("The server did not answer in time."));
     }
     line = m_socket->canReadLine() ? m_socket->readLine(kMaxLineLength + 2) : QByteArray();
     if (!line.endsWith('\n'))
-        return localFailure(QStringLiteral("The server's reply line is too long."));
+        return dialogueLost(QStringLiteral("The server's reply line is too long."));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return true;

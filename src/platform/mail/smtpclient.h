@@ -45,7 +45,8 @@ public:
     bool mailTo(const QString& address);
     // Sends the message, dot-stuffed, and the final dot.
     bool mailData(const QByteArray& message);
-    // QUIT, then the connection is closed.
+    // QUIT, then the connection is closed. After a step whose reply never came no QUIT is
+    // sent: the connection is closed at once.
     bool logout();
 
     int resultCode() const { return m_resultCode; }
@@ -67,6 +68,7 @@ private:
     bool readReply(const QDeadlineTimer& deadline);
     bool readLine(QByteArray& line, const QDeadlineTimer& deadline);
     bool localFailure(const QString& text);
+    bool dialogueLost(const QString& text);
     QString capability(const QString& keyword) const;
     void close();
 

@@ -355,9 +355,9 @@ private slots:
         QTest::addColumn<bool>("stop");
         QTest::addColumn<int>("result");
 
-        QTest::newRow("no greeting, time-out") << kTo << true << 500 << false << 1;
+        QTest::newRow("no greeting, time-out") << kTo << true << 2000 << false << 1;
         QTest::newRow("no greeting, stop request") << kTo << true << 600000 << true << 1;
-        QTest::newRow("no answer to RCPT TO, time-out") << "stall@client.test" << false << 500 << false << 3;
+        QTest::newRow("no answer to RCPT TO, time-out") << "stall@client.test" << false << 2000 << false << 3;
         QTest::newRow("no answer to RCPT TO, stop request") << "stall@client.test" << false << 600000 << true << 3;
     }
 
