@@ -22,6 +22,7 @@
 
 namespace {
 const QString GoodsName = QStringLiteral("Кабель USB");
+const QString GoodsCode = QStringLiteral("1000000012309");  // goods 123 in EAN-13
 const QStringList FiveFields{"TMCArt", "TMCNm", "Avl", "Prc", "PrcIn"};
 const QStringList FiveCaptions{"Артикул", "Наименование", "Наличие", "Цена", "Цена вх."};
 
@@ -84,6 +85,13 @@ class TestBCodeSearch : public QObject {
                 w->reject();
         });
     }
+    bool countdownStopped() const { return !w->tmrOK->isActive() && !w->lbOKTmr->isVisible(); }
+    // A code scanned into the box and searched with F11.
+    void scanAndFind(const QString& code)
+    {
+        scan(w->edFndC, code);
+        QTest::keyClick(w->edFndC, Qt::Key_F11);
+    }
     int searchQuery(const TfrmBCode::TBCodeCallback& callback = {}, int warehouse = 7)
     {
         return w->ShowBCodeSearch(*qrAvlTMC, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), warehouse,
@@ -131,8 +139,7 @@ private slots:
             QVERIFY(!w->btOk->isEnabled());
             QCOMPARE(shownValues(w->sgInfo), QStringList(5, QStringLiteral("-")));
             QCOMPARE(w->sgInfo->item(1, 0)->text(), QStringLiteral("Наименование"));
-            scan(w->edFndC, code);
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(code);
             QCOMPARE(shownValues(w->sgInfo),
                      (QStringList{"K-123", GoodsName, "4", qrAvlTMC->FieldByName("Prc").DisplayText(),
                                   qrAvlTMC->FieldByName("PrcIn").DisplayText()}));
@@ -158,8 +165,7 @@ private slots:
     {
         QTimer::singleShot(10000, w.get(), [this] { w->reject(); });  // a stuck countdown fails, not hangs
         QTimer::singleShot(0, w.get(), [this] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
         });
         QCOMPARE(w->ShowBCodeSearch(*tbTMC, QStringLiteral("TMCID"), {"TMCArt", "TMCNm"}, {"Артикул", "Наименование"}, 1, {}),
                  123);
@@ -178,12 +184,10 @@ private slots:
     {
         QFETCH(QString, code);
         whileOpen([&] {
-            scan(w->edFndC, code);
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(code);
             QVERIFY(isNotFoundRed(w->edFndC));
             QVERIFY(!w->btOk->isEnabled());
-            QVERIFY(!w->tmrOK->isActive());
-            QVERIFY(!w->lbOKTmr->isVisible());
+            QVERIFY(countdownStopped());
             QCOMPARE(shownValues(w->sgInfo), QStringList(5, QStringLiteral("-")));
             // Enter with nothing found keeps the window, the code selected for the next scan.
             QTest::keyClick(w->edFndC, Qt::Key_Return);
@@ -200,13 +204,11 @@ private slots:
     void editingAfterFoundStartsAgain()
     {
         whileOpen([&] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QVERIFY(w->btOk->isEnabled());
             QTest::keyClick(w->edFndC, Qt::Key_Backspace);
             QVERIFY(!w->btOk->isEnabled());
-            QVERIFY(!w->tmrOK->isActive());
-            QVERIFY(!w->lbOKTmr->isVisible());
+            QVERIFY(countdownStopped());
             QCOMPARE(shownValues(w->sgInfo), QStringList(5, QStringLiteral("-")));
             QTest::keyClick(w->edFndC, Qt::Key_Return);
             QVERIFY(w->isVisible());
@@ -227,8 +229,7 @@ private slots:
     {
         QFETCH(int, way);
         whileOpen([&] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QVERIFY(w->btOk->isEnabled());
             switch (way) {
             case 0: QTest::keyClick(w->edFndC, Qt::Key_Escape); break;
@@ -245,7 +246,7 @@ private slots:
     void keysOfTheWindowOnItsButtons()
     {
         whileOpen([&] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
+            scan(w->edFndC, GoodsCode);
             QTest::keyClick(w->btCancel, Qt::Key_F11);  // the window searches, the button ignores
             QVERIFY(w->btOk->isEnabled());
             QTest::keyClick(w->btCancel, Qt::Key_Return);  // OK, not the focused Cancel
@@ -256,12 +257,10 @@ private slots:
     void clickOnTheCountdownStopsIt()
     {
         whileOpen([&] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QVERIFY(w->tmrOK->isActive());
             QTest::mouseClick(w->lbOKTmr, Qt::LeftButton);
-            QVERIFY(!w->tmrOK->isActive());
-            QVERIFY(!w->lbOKTmr->isVisible());
+            QVERIFY(countdownStopped());
             QVERIFY(w->btOk->isEnabled());
             QTest::keyClick(w->edFndC, Qt::Key_Enter);
         });
@@ -278,25 +277,21 @@ private slots:
             data->db.exec(QStringLiteral("UPDATE Avl SET Qnt = Qnt - 1 WHERE TMC = 123 AND Sth = 7"));
         };
         whileOpen([&] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QCOMPARE(qrAvlTMC->FieldByName("Avl").AsInteger(), 4);
             QTest::keyClick(w->edFndC, Qt::Key_F10);
             QCOMPARE(calls, 1);
             QVERIFY(w->isVisible());
-            QVERIFY(!w->tmrOK->isActive());
-            QVERIFY(!w->lbOKTmr->isVisible());
+            QVERIFY(countdownStopped());
             QCOMPARE(qrAvlTMC->FieldByName("Avl").AsInteger(), 3);  // the row read again
             QCOMPARE(opens, 1);
-            QCOMPARE(w->edFndC->selectedText(), QStringLiteral("1000000012309"));
+            QCOMPARE(w->edFndC->selectedText(), GoodsCode);
             // The next scan of the same code shows what is left.
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QCOMPARE(w->sgInfo->item(2, 1)->text(), QStringLiteral("3"));
             QCOMPARE(opens, 1);
             // Nothing found: F10 hands nothing over.
-            scan(w->edFndC, QStringLiteral("1000000012319"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(QStringLiteral("1000000012319"));
             QTest::keyClick(w->edFndC, Qt::Key_F10);
             QCOMPARE(calls, 1);
             QTest::keyClick(w->edFndC, Qt::Key_Escape);
@@ -308,12 +303,10 @@ private slots:
     void f10WithoutCallbackOnlyStopsTheCountdown()
     {
         whileOpen([&] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QTest::keyClick(w->edFndC, Qt::Key_F10);
             QVERIFY(w->isVisible());
-            QVERIFY(!w->tmrOK->isActive());
-            QVERIFY(!w->lbOKTmr->isVisible());
+            QVERIFY(countdownStopped());
             QVERIFY(w->btOk->isEnabled());
             QTest::keyClick(w->edFndC, Qt::Key_Return);
         });
@@ -323,27 +316,23 @@ private slots:
     void queryReopensOnlyForNewParameters()
     {
         whileOpen([&] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QCOMPARE(opens, 1);
             QCOMPARE(qrAvlTMC->ParamByName("pSthID").Value.toInt(), 7);
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QTest::keyClick(w->edFndC, Qt::Key_F11);
             QCOMPARE(opens, 1);
             scan(w->edFndC, QStringLiteral("0000000000185"));  // key 0 asked for
             QTest::keyClick(w->edFndC, Qt::Key_F11);
             QCOMPARE(opens, 2);
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QCOMPARE(opens, 3);
             QTest::keyClick(w->edFndC, Qt::Key_Return);
         });
         QCOMPARE(searchQuery(), 123);
         // Another warehouse: the same key is read again.
         whileOpen([&] {
-            scan(w->edFndC, QStringLiteral("1000000012309"));
-            QTest::keyClick(w->edFndC, Qt::Key_F11);
+            scanAndFind(GoodsCode);
             QCOMPARE(opens, 4);
             QCOMPARE(w->sgInfo->item(2, 1)->text(), QString());  // nothing on warehouse 8
             QTest::keyClick(w->edFndC, Qt::Key_Return);

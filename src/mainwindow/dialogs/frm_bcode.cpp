@@ -254,9 +254,14 @@ void TfrmBCode::setNotFoundColours(bool notFound)
 void TfrmBCode::startCountdown()
 {
     m_counter = m_countdownSeconds;
-    lbOKTmr->setText(QStringLiteral("Auto ") + frm_bcode::rs001.text() + QStringLiteral(" - ") + QString::number(m_counter));
+    showCounter();
     lbOKTmr->show();
     tmrOK->start();
+}
+
+void TfrmBCode::showCounter()
+{
+    lbOKTmr->setText(QStringLiteral("Auto ") + frm_bcode::rs001.text() + QStringLiteral(" - ") + QString::number(m_counter));
 }
 
 void TfrmBCode::stopCountdown()
@@ -269,7 +274,7 @@ void TfrmBCode::tmrOKTimer()
 {
     --m_counter;
     if (m_counter > 0) {
-        lbOKTmr->setText(QStringLiteral("Auto ") + frm_bcode::rs001.text() + QStringLiteral(" - ") + QString::number(m_counter));
+        showCounter();
         return;
     }
     m_counter = m_countdownSeconds;

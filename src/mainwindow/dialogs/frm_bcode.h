@@ -68,6 +68,7 @@ private:
     void resetSearch();
     void startCountdown();
     void stopCountdown();
+    void showCounter();
     void setNotFoundColours(bool notFound);
     void selectCode();
     bool reopenNeeded(int key) const;
