@@ -2,6 +2,7 @@
 #include "core/gunit.h"
 #include "core/startup.h"
 #include "coreui/frm_auth.h"
+#include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
 
@@ -50,5 +51,6 @@ int main(int argc, char* argv[])
     InitGunit(QCoreApplication::applicationDirPath());
     InstallAuthWindow();
     InstallMainWindow();
+    InstallBCodeWindow();
     return RunStartup(app);
 }
