@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <algorithm>
+#include <limits>
 
 namespace report {
 
@@ -96,24 +97,33 @@ QVector<QVector<TextCell>> pageTextLines(const PreparedPage& page)
 
 QString reportToText(const PreparedReport& report)
 {
-    QStringList pages;
+    QVector<QVector<QVector<TextCell>>> pages;
+    double left = std::numeric_limits<double>::max();
     for (const PreparedPage& page : report.pages) {
-        QStringList lines;
-        for (const QVector<TextCell>& cells : pageTextLines(page)) {
+        pages.append(pageTextLines(page));
+        for (const QVector<TextCell>& cells : pages.last())
+            for (const TextCell& cell : cells)
+                left = std::min(left, cell.x);
+    }
+    // Columns count from the leftmost text of the report, so that the margin is not blanks.
+    QStringList texts;
+    for (const QVector<QVector<TextCell>>& lines : pages) {
+        QStringList page;
+        for (const QVector<TextCell>& cells : lines) {
             QString line;
             for (const TextCell& cell : cells) {
-                const qsizetype column = qRound(cell.x / CharacterWidth);
+                const qsizetype column = qRound((cell.x - left) / CharacterWidth);
                 if (!line.isEmpty())
                     line += QLatin1Char(' ');
                 if (line.size() < column)
                     line += QString(column - line.size(), QLatin1Char(' '));
                 line += cell.text;
             }
-            lines << line;
+            page << line;
         }
-        pages << lines.join(QLatin1Char('\n'));
+        texts << page.join(QLatin1Char('\n'));
     }
-    return pages.join(QStringLiteral("\n\f")) + QLatin1Char('\n');
+    return texts.join(QStringLiteral("\n\f")) + QLatin1Char('\n');
 }
 
 QString reportToHtml(const PreparedReport& report, const QString& title)

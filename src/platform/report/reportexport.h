@@ -18,8 +18,8 @@ struct TextCell {
 // text belongs to a line when its top is within half a line of the line's top.
 QVector<QVector<TextCell>> pageTextLines(const PreparedPage& page);
 
-// Plain text: every page line at its place (one character for two millimetres), pages
-// separated by a form feed.
+// Plain text: every page line with its texts at their places (one character for two
+// millimetres from the leftmost text), pages separated by a form feed.
 QString reportToText(const PreparedReport& report);
 // HTML: one table per page, one table row per page line.
 QString reportToHtml(const PreparedReport& report, const QString& title);

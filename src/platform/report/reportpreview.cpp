@@ -215,7 +215,14 @@ PreviewWindow::PreviewWindow(const PreparedReport& pages, const QString& title, 
     layout->addWidget(buildToolBar());
     layout->addWidget(m_scroll, 1);
 
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PreviewWindow::updatePageLabel);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // Scrolled by the user: the page under the upper third of the view is the current one.
+        if (m_turning || m_pages.pages.isEmpty())
+            return;
+        const int y = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 3;
+        m_currentPage = m_view->pageAt(y) + 1;
+        updatePageLabel();
+    });
     auto shortcut = [this](const QKeySequence& keys, void (PreviewWindow::*slot)()) {
         auto* s = new QShortcut(keys, this);
         connect(s, &QShortcut::activated, this, slot);
@@ -279,6 +286,7 @@ QToolBar* PreviewWindow::buildToolBar()
     m_find->setPlaceholderText(lr_const::rs050.text());
     m_find->setAccessibleName(lr_const::rs050.text());
     m_find->setClearButtonEnabled(true);
+    m_find->setMinimumWidth(m_find->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 10);
     m_find->setMaximumWidth(m_find->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 20);
     connect(m_find, &QLineEdit::returnPressed, this, &PreviewWindow::findNext);
     connect(m_find, &QLineEdit::textChanged, this, [this] {
@@ -307,10 +315,7 @@ QToolBar* PreviewWindow::buildToolBar()
 
 int PreviewWindow::currentPage() const
 {
-    if (m_pages.pages.isEmpty())
-        return 0;
-    const int y = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 3;
-    return m_view->pageAt(y) + 1;
+    return m_pages.pages.isEmpty() ? 0 : m_currentPage;
 }
 
 double PreviewWindow::zoom() const
@@ -322,8 +327,10 @@ void PreviewWindow::setZoom(double zoom)
 {
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const double position = bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0;
+    m_turning = true;
     m_view->setZoom(std::clamp(zoom, MinZoom, MaxZoom));
     bar->setValue(qRound(position * bar->maximum()));
+    m_turning = false;
     m_zoomLabel->setText(QStringLiteral("%1 %").arg(qRound(m_view->zoom() * 100)));
     updatePageLabel();
 }
@@ -351,8 +358,11 @@ void PreviewWindow::goToPage(int page)
 {
     if (m_pages.pages.isEmpty())
         return;
-    page = std::clamp(page, 1, int(m_pages.pages.size()));
-    m_scroll->verticalScrollBar()->setValue(m_view->pageRect(page - 1).top() - PageGap / 2);
+    // The last pages may not scroll up to the top of the view; they are current all the same.
+    m_currentPage = std::clamp(page, 1, int(m_pages.pages.size()));
+    m_turning = true;
+    m_scroll->verticalScrollBar()->setValue(m_view->pageRect(m_currentPage - 1).top() - PageGap / 2);
+    m_turning = false;
     updatePageLabel();
 }
 
@@ -385,8 +395,9 @@ void PreviewWindow::findNext()
             m_view->setMark(page, candidate.rect);
             goToPage(page + 1);
             const QRect mark = m_view->markRect();
+            m_turning = true;
             m_scroll->ensureVisible(mark.center().x(), mark.center().y(), mark.width() / 2 + 20, mark.height() / 2 + 20);
-            updatePageLabel();
+            m_turning = false;
             return;
         }
         page = (page + 1) % pages;

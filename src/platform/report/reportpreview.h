@@ -113,7 +113,9 @@ private:
     QLineEdit* m_find = nullptr;
     QLabel* m_pageLabel = nullptr;
     QLabel* m_zoomLabel = nullptr;
-    int m_foundPage = -1;  // where the last search stopped
+    int m_currentPage = 1;
+    bool m_turning = false;  // the window scrolls itself: the current page is set, not guessed
+    int m_foundPage = -1;    // where the last search stopped
     int m_foundItem = -1;
 };
 

@@ -129,6 +129,9 @@ QVector<TextLine> textLines(const QString& text, const TextStyle& style, const Q
         const QTextLine line = layout.lineAt(i);
         QString part = laid.text().mid(line.textStart(), line.textLength());
         part.remove(QChar::LineSeparator);
+        // The blanks a line ends with (where it wrapped) are not part of what it shows.
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
         TextLine result;
         result.text = part;
         result.rect = QRectF(box.x() + TextPadding + toMm(laid.lineOffset(line, style.hAlign)),

@@ -93,6 +93,11 @@ inline QStringList pdfBarcodes(const QString& pdf, int page = 1)
                                      QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
                                      QStringLiteral("-l"), QString::number(page), pdf, prefix});
     const QString found = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")});
+    if (qEnvironmentVariableIsSet("VLBRK_GRAB_DIR")) {  // to look at what was scanned
+        const QString copy = qEnvironmentVariable("VLBRK_GRAB_DIR") + QStringLiteral("/scan.png");
+        QFile::remove(copy);
+        QFile::copy(prefix + QStringLiteral(".png"), copy);
+    }
     QStringList codes = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     codes.sort();
     return codes;
