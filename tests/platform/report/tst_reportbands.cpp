@@ -276,11 +276,11 @@ void TstReportBands::displayFormats_data()
     const QString nbsp(QChar(0x00A0));
     QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia)
                              << QStringList{"1" + nbsp + "234,50", "1" + nbsp + "234,57", "05.03.2024", "5,25", "7",
-                                            "05 03 2024"};
+                                            "05.03.2024", "1234,5"};
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
-                            << QStringList{"1.234,50", "1.234,57", "05.03.24", "5,25", "7", "05 03 2024"};
+                            << QStringList{"1.234,50", "1.234,57", "05.03.24", "5,25", "7", "05.03.2024", "1234,5"};
     QTest::newRow("English (US)") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                  << QStringList{"1,234.50", "1,234.57", "3/5/24", "5.25", "7", "05 03 2024"};
+                                  << QStringList{"1,234.50", "1,234.57", "3/5/24", "5.25", "7", "05.03.2024", "1234.5"};
 }
 
 void TstReportBands::displayFormats()
@@ -313,8 +313,9 @@ void TstReportBands::displayFormats()
         SmallPage
             + band("title",
                    formatted("#,##0.00", "vMoney", 0) + formatted("#,##0.00", "vFloat", 7) + formatted("", "vDate", 14)
-                       + formatted("", "vPlain", 21) + formatted("0", "vInt", 28) + formatted("dd mm yyyy", "vDate", 35),
-                   42)));
+                       + formatted("", "vPlain", 21) + formatted("0", "vInt", 28) + formatted("dd.mm.yyyy", "vDate", 35)
+                       + formatted("0.###", "vMoney", 42),
+                   49)));
     fixture.report.PrepareReport();
     QLocale::setDefault(QLocale::c());
     QCOMPARE(reportLines(fixture.report.PreparedPages()), QList<QStringList>{expected});

@@ -1,6 +1,8 @@
 // The owner's call-backs while a report is prepared (variables by their exact name, user
 // functions with their argument texts, objects changed before they print), and barcodes that
 // decode to their texts, read back from the PDF with zbarimg.
+#include "platform/dataset/query.h"
+#include "platform/dataset/testdb.h"
 #include "platform/report/report.h"
 #include "platform/report/reporterror.h"
 #include "reporttesthelpers.h"
@@ -56,6 +58,7 @@ private slots:
     void getValueTakesTheExactNameAndMayDecline();
     void userFunctionGetsItsNameAndArgumentTexts();
     void userFunctionErrorsPassOn();
+    void callBacksQueryTheDatabase();
     void enterRectChangesABarcode();
     void barcodesDecode_data();
     void barcodesDecode();
@@ -123,6 +126,42 @@ void TstReportCallbacks::userFunctionErrorsPassOn()
     report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("fails.lrf"), title(memo("[MoneyToStr(1)]"))));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, report.PrepareReport());
     QVERIFY(report.PreparedPages().isEmpty());
+}
+
+void TstReportCallbacks::callBacksQueryTheDatabase()
+{
+    // The rows come from the database, and a user function opens a query of its own for every
+    // row, as the documents' GetStsDate does.
+    TestDb database;
+    TQuery qrDvc(&database.db, QStringLiteral("qrDvc"));
+    qrDvc.SetSQL(QStringLiteral("SELECT DvcID, N, DvcNm FROM Dvc ORDER BY DvcID"));
+    qrDvc.Open();
+    ReportDataLink frDBDS(QStringLiteral("frDBDS"));
+    frDBDS.DataSet = &qrDvc;
+    Report report;
+    report.AddDataLink(frDBDS);
+    report.SetRawArguments(QStringLiteral("GetStsDate"), {1});
+    report.OnUserFunction = [&database](const QString& name, const ExprArguments& arguments, QVariant& result) {
+        if (name != QLatin1String("GETSTSDATE"))
+            return false;
+        TQuery query(&database.db);
+        query.SetSQL(QStringLiteral("SELECT Dt FROM DvcStsHst WHERE Dvc = :pDvcID AND Sts = :pSts ORDER BY Dt"));
+        query.ParamByName(QStringLiteral("pDvcID")).Value = arguments.at(0).value();
+        query.ParamByName(QStringLiteral("pSts")).Value = arguments.at(1).text().toInt();
+        query.Open();
+        query.Last();
+        result = query.IsEmpty() ? QVariant() : QVariant(query.FieldByName(QStringLiteral("Dt")).AsDateTime());
+        return true;
+    };
+    report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("database.lrf"), QStringLiteral(R"(
+<page width="120" height="80" left="5" top="5" right="5" bottom="5"/>
+<data dataset="frDBDS"><band type="row" height="6">
+  <memo x="0" y="0" width="60" height="6">[qrDvc."N"] [frDBDS."DvcNm"]</memo>
+  <memo x="60" y="0" width="40" height="6" format="dd.mm.yyyy">[GetStsDate(frDBDS."DvcID", 5)]</memo>
+</band></data>)")));
+    report.PrepareReport();
+    QCOMPARE(pageLines(report.PreparedPages().pages.value(0)),
+             (QStringList{"1 Телефон", "2 Ноутбук 05.03.2025", "3 Планшет"}));
 }
 
 void TstReportCallbacks::enterRectChangesABarcode()

@@ -28,6 +28,7 @@ private slots:
     void missingFileNamesItsPath();
     void failedLoadLeavesNoTemplate();
     void pageAndObjectAttributes();
+    void datasetNamesTakeATextPatch();
     void everyTextHasItsRussianEntry();
 };
 
@@ -171,6 +172,36 @@ void TstReportTemplate::pageAndObjectAttributes()
     QCOMPARE(band.objects[3].barcodeType, BarcodeType::Code39);
     QVERIFY(!band.objects[3].checksum);
     QCOMPARE(band.objects[3].text, QStringLiteral("[vBCode]"));
+}
+
+void TstReportTemplate::datasetNamesTakeATextPatch()
+{
+    // The updater replaces "qrRpt2." by "qrRpt2_1." in a template's text, in any letter case.
+    const QString path = writeTemplate(m_dir, QStringLiteral("mrp3.lrf"), QStringLiteral(R"(
+<page width="100" height="60" left="5" top="5" right="5" bottom="5"/>
+<data dataset="frDBDS">
+  <group expression='QRRPT2."Tp"'><band type="header" height="6"><memo x="0" y="0" width="80" height="6">[qrRpt2."Tp"]</memo></band></group>
+  <band type="row" height="6"><memo x="0" y="0" width="80" height="6">[qrRpt2."Nm"] [qrrpt2."Amnt"]</memo></band>
+</data>)"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.replace(QStringLiteral("qrRpt2."), QStringLiteral("qrRpt2_1."), Qt::CaseInsensitive);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+
+    auto rows = makeDataSet(QStringLiteral("qrRpt2_1"), {{"Tp", ftString}, {"Nm", ftString}, {"Amnt", ftInteger}},
+                            {{"Works", "Diagnostics", 300}, {"Works", "Cleaning", 200}, {"Parts", "Fan", 450}});
+    ReportDataLink frDBDS(QStringLiteral("frDBDS"));
+    frDBDS.DataSet = rows.get();
+    Report report;
+    report.AddDataLink(frDBDS);
+    report.LoadFromFile(path);
+    report.PrepareReport();
+    QCOMPARE(reportLines(report.PreparedPages()),
+             (QList<QStringList>{{"Works", "Diagnostics 300", "Cleaning 200", "Parts", "Fan 450"}}));
 }
 
 void TstReportTemplate::everyTextHasItsRussianEntry()
