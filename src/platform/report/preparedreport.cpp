@@ -21,6 +21,12 @@ constexpr quint32 FileVersion = 1;
 constexpr quint32 MaxPages = 1000000;
 constexpr quint32 MaxItems = 1000000;
 constexpr quint32 MaxBars = 10000;
+constexpr double MaxMillimetres = 100000;
+constexpr double MaxFontSize = 1000;
+
+bool sane(double value, double limit = MaxMillimetres) { return std::isfinite(value) && std::abs(value) <= limit; }
+bool sane(const QRectF& r) { return sane(r.x()) && sane(r.y()) && sane(r.width()) && sane(r.height()); }
+bool sane(const QPointF& p) { return sane(p.x()) && sane(p.y()); }
 
 void write(QDataStream& out, const TextStyle& s)
 {
@@ -36,7 +42,7 @@ bool read(QDataStream& in, TextStyle& s)
         return false;
     s.hAlign = HAlign(h);
     s.vAlign = VAlign(v);
-    return std::isfinite(s.fontSize) && s.fontSize > 0;
+    return s.fontSize > 0 && sane(s.fontSize, MaxFontSize);
 }
 
 void write(QDataStream& out, const PreparedItem& item)
@@ -61,12 +67,16 @@ bool read(QDataStream& in, PreparedItem& item)
         return false;
     item.kind = PreparedItem::Kind(kind);
     in >> frame >> item.lineWidth >> bars;
-    if (frame > FrameAll || bars > MaxBars || in.status() != QDataStream::Ok)
+    if (frame > FrameAll || bars > MaxBars || in.status() != QDataStream::Ok || !sane(item.rect)
+        || !sane(item.line.p1()) || !sane(item.line.p2()) || !sane(item.lineWidth))
         return false;
     item.frame = frame;
     item.bars.resize(bars);
-    for (QRectF& bar : item.bars)
+    for (QRectF& bar : item.bars) {
         in >> bar;
+        if (!sane(bar))
+            return false;
+    }
     in >> labels;
     if (labels > MaxBars || in.status() != QDataStream::Ok)
         return false;
@@ -74,7 +84,8 @@ bool read(QDataStream& in, PreparedItem& item)
     for (BarcodeLabel& label : item.labels) {
         quint8 align = 0;
         in >> label.position >> label.fontSize >> align >> label.text;
-        if (align > quint8(HAlign::Justify))
+        if (align > quint8(HAlign::Justify) || !sane(label.position) || !(label.fontSize > 0)
+            || !sane(label.fontSize, MaxFontSize))
             return false;
         label.align = HAlign(align);
     }
@@ -114,7 +125,8 @@ std::optional<PreparedReport> preparedReportFromBytes(const QByteArray& bytes)
         PreparedPage page;
         quint32 items = 0;
         in >> page.size >> items;
-        if (items > MaxItems || in.status() != QDataStream::Ok || !(page.size.width() > 0) || !(page.size.height() > 0))
+        if (items > MaxItems || in.status() != QDataStream::Ok || !(page.size.width() > 0)
+            || !(page.size.height() > 0) || !sane(page.size.width()) || !sane(page.size.height()))
             return std::nullopt;
         page.items.reserve(int(std::min<quint32>(items, 4096)));
         for (quint32 i = 0; i < items; ++i) {

@@ -212,7 +212,8 @@ PreviewWindow::PreviewWindow(const PreparedReport& pages, const QString& title, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildToolBar());
+    QToolBar* toolBar = buildToolBar();
+    layout->addWidget(toolBar);
     layout->addWidget(m_scroll, 1);
 
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -255,9 +256,10 @@ PreviewWindow::PreviewWindow(const PreparedReport& pages, const QString& title, 
     m_view->setReport(&m_pages);
     setZoom(1.0);
 
-    // A page wide at 100 %, as high as the screen allows.
+    // A page wide at 100 % and the whole tool bar, as high as the screen allows.
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-    const int wanted = m_view->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width() + 8;
+    const int wanted = std::max(m_view->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width() + 8,
+                                toolBar->sizeHint().width());
     resize(std::min(std::max(wanted, 640), screen.width() * 9 / 10), screen.height() * 9 / 10);
     m_view->setFocus();
 }

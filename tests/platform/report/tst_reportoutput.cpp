@@ -159,24 +159,30 @@ void TstReportOutput::preparedReportSavedAndLoadedBack()
 
 void TstReportOutput::damagedPreparedReportIsRefused_data()
 {
-    QTest::addColumn<int>("keep");  // bytes of a good file kept; -1: a file of another kind
+    QTest::addColumn<int>("keep");  // bytes of a good file kept; below 0: the damage of the row
     QTest::newRow("empty") << 0;
     QTest::newRow("only the mark") << 8;
     QTest::newRow("cut in the first page") << 60;
     QTest::newRow("one byte short") << -2;
     QTest::newRow("another kind of file") << -1;
+    QTest::newRow("a font size beyond reason") << -3;
 }
 
 void TstReportOutput::damagedPreparedReportIsRefused()
 {
     QFETCH(int, keep);
     QByteArray bytes = preparedReportToBytes(m_report.PreparedPages());
-    if (keep == -1)
+    if (keep == -1) {
         bytes = QByteArray("%PDF-1.4\n") + QByteArray(200, 'x');
-    else if (keep == -2)
+    } else if (keep == -2) {
         bytes.chop(1);
-    else
+    } else if (keep == -3) {
+        PreparedReport absurd = m_report.PreparedPages();
+        absurd.pages[0].items[0].style.fontSize = 1e30;
+        bytes = preparedReportToBytes(absurd);
+    } else {
         bytes.truncate(keep);
+    }
     const QString path = m_dir.filePath(QStringLiteral("damaged.vrp"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -45,7 +45,8 @@ private:
     {
         auto window = std::make_unique<PreviewWindow>(m_report.PreparedPages(), m_report.Title, m_report.DefaultCopies);
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        window->activateWindow();  // its keys work in the active window
+        if (!QTest::qWaitForWindowActive(window.get()))
             qFatal("the preview was not shown");
         return window;
     }
@@ -143,6 +144,8 @@ void TstReportPreview::findMovesToThePageThatHoldsTheText()
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(window->currentPage(), 3);
     QCOMPARE(page->text(), QStringLiteral("Page 3 of 3"));
+    if (qEnvironmentVariableIsSet("VLBRK_GRAB_DIR"))
+        window->grab().save(qEnvironmentVariable("VLBRK_GRAB_DIR") + QStringLiteral("/preview-found.png"));
 
     // A text that is nowhere: said so, and the preview stays where it is.
     ScopedPromptAnswerer answerer;
