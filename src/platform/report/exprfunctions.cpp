@@ -121,7 +121,10 @@ QVariant fnFormatFloat(Args a, int)
 {
     if (valueKind(a[1]) == ValueKind::Currency)
         return formatCurrency(text(a[0]), a[1].value<Currency>());
-    return formatFloat(text(a[0]), toDouble(a[1]));
+    const double value = toDouble(a[1]);
+    if (!std::isfinite(value))
+        raiseOverflow();  // no digits to show
+    return formatFloat(text(a[0]), value);
 }
 
 QVariant fnDate(Args, int) { return CurrentDate(); }

@@ -128,6 +128,7 @@ private slots:
         QTest::newRow("INT of an infinite field") << "INT(inf)" << QVariant();
         QTest::newRow("FRAC of an infinite field") << "FRAC(inf)" << QVariant();
         QTest::newRow("ROUND of an infinite field") << "ROUND(inf, 2)" << QVariant();
+        QTest::newRow("FORMATFLOAT of an infinite field") << "FORMATFLOAT('0.00', inf)" << QVariant();
         QTest::newRow("date of a huge day number") << "YEAROF(200000000000000)" << QVariant();
         QTest::newRow("date past the year 9999") << "YEAROF(3000000)" << QVariant();
         QTest::newRow("date in the year 9999") << "YEAROF(2958465)" << QVariant(qint64(9999));
