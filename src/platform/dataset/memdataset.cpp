@@ -14,6 +14,9 @@ constexpr quint16 StreamVersion = 1;
 // allocated for what a count announces.
 constexpr qint64 MinFieldBytes = 4 + 4 + 4 + 1;
 constexpr qint64 MinValueBytes = 4 + 1;
+// The program's memory datasets have a few dozen fields at most; adding fields by name costs
+// time in proportion to the fields there are, so a stream with thousands is not taken.
+constexpr qint32 MaxFields = 1000;
 
 struct StreamField {
     QString name;
@@ -66,6 +69,8 @@ public:
             DatabaseError(QStringLiteral("%1: The stream does not hold a dataset").arg(m_owner));
         StreamContent content;
         const qint32 fieldCount = readCount(MinFieldBytes);
+        if (fieldCount > MaxFields)
+            damaged();
         for (qint32 i = 0; i < fieldCount; ++i)
             content.fields << readField(content.fields);
         const qint64 rowBytes = MinValueBytes * fieldCount;

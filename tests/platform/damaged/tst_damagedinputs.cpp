@@ -71,6 +71,12 @@ private slots:
         row("another version", [](QDataStream& s) { s << quint32(0x564D4453) << quint16(2) << qint32(0) << qint32(0); });
         row("negative field count", [](QDataStream& s) { head(s, -1); });
         row("negative row count", [](QDataStream& s) { head(s, 1); field(s, "Nm"); s << qint32(-5); });
+        row("1,001 fields", [](QDataStream& s) {
+            head(s, 1001);
+            for (int i = 0; i < 1001; ++i)
+                field(s, QStringLiteral("F%1").arg(i));
+            s << qint32(0);
+        });
         row("rows without fields", [](QDataStream& s) { head(s, 0); s << qint32(3); });
         row("unknown field type", [](QDataStream& s) { head(s, 1); field(s, "Nm", 99); s << qint32(0); });
         row("negative field type", [](QDataStream& s) { head(s, 1); field(s, "Nm", -1); s << qint32(0); });
