@@ -8,6 +8,7 @@
 #include "core/halt.h"
 #include "core/schema.h"
 #include "core/valuehelpers.h"
+#include "platform/damaged/datasetstreams.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,6 +169,32 @@ private slots:
         dm().LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
         QVERIFY(dm().bdsExtFltrCfg.Active());
         QVERIFY(dm().bdsExtFltrCfg.IsEmpty());
+    }
+
+    // Streams behind our marker that once crashed the login (a segfault, std::bad_alloc, minutes
+    // and gigabytes): the user starts with an empty filter table instead.
+    void damagedFilterStreamsGiveAnEmptyTable_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        for (const damaged::Case& c : damaged::reproducers())
+            QTest::newRow(c.name) << c.stream;
+    }
+
+    void damagedFilterStreamsGiveAnEmptyTable()
+    {
+        QFETCH(QByteArray, rows);
+        QByteArray stored = QByteArrayLiteral("VLBRKFLT") + damaged::bytes([](QDataStream& s) { s << quint16(1); }) + rows;
+        PadBlobStream(stored);
+        exec(QStringLiteral("UPDATE Usr SET FltrCfg = :pCfg, FltrPnlHeight = 44 WHERE UsrNm = 'Admin'"), {{"pCfg", stored}});
+        dm().tbUsr.Refresh();
+        bool on = false;
+        int height = 0;
+        dm().LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
+        QCOMPARE(height, 44);
+        QVERIFY(dm().bdsExtFltrCfg.Active());
+        QVERIFY(dm().bdsExtFltrCfg.IsEmpty());
+        QVERIFY(dm().bdsExtFltrCfg.FindField(QStringLiteral("Nm")));
+        QCOMPARE(dm().bdsExtFltrCfg.IndexFieldNames(), QStringLiteral("N"));
     }
 
     void fiscalMeasureUnits()

@@ -1,6 +1,7 @@
 #include "filterexpression.h"
 
 #include "platform/dataset/dataset.h"
+#include "platform/exprlimits.h"
 
 #include <QDateTime>
 #include <vector>
@@ -94,6 +95,7 @@ bool keyword(const Token& t, const char* word)
 struct FilterExpression::Node {
     enum Kind { And, Or, Not, Compare, IsNull, IsNotNull } kind = Compare;
     std::unique_ptr<Node> left, right;
+    int height = 1;  // levels below and including this node, bounded (evaluation recurses)
     // Comparison operands: a field name or a constant.
     struct Operand {
         bool isField = false;
@@ -196,17 +198,41 @@ public:
 
 private:
     using Node = FilterExpression::Node;
+    // The list ends with one End token, which is never taken: a text that stops early meets
+    // End wherever it stops.
     const Token& peek() const { return m_tokens[m_pos]; }
-    Token take() { return m_tokens[m_pos++]; }
+    Token take()
+    {
+        const Token t = m_tokens[m_pos];
+        if (t.kind != Token::End)
+            ++m_pos;
+        return t;
+    }
     [[noreturn]] void fail() const
     {
+        if (peek().kind == Token::End)
+            DatabaseError(QStringLiteral("Filter: unexpected end of \"%1\"").arg(m_text));
         DatabaseError(QStringLiteral("Filter: syntax error near '%1' in \"%2\"").arg(peek().text, m_text));
     }
+
+    // Brackets and NOTs inside one another: parsing recurses once for each.
+    struct NestingGuard {
+        Parser& p;
+        explicit NestingGuard(Parser& parser) : p(parser)
+        {
+            if (++p.m_nesting > MaxExpressionNesting)
+                DatabaseError(QStringLiteral("Filter: nested too deeply in \"%1\"").arg(p.m_text.left(100)));
+        }
+        ~NestingGuard() { --p.m_nesting; }
+    };
 
     std::unique_ptr<Node> binary(Node::Kind kind, std::unique_ptr<Node> l, std::unique_ptr<Node> r)
     {
         auto n = std::make_unique<Node>();
         n->kind = kind;
+        n->height = 1 + std::max(l->height, r ? r->height : 0);
+        if (n->height > MaxExpressionHeight)
+            DatabaseError(QStringLiteral("Filter: too long in \"%1\"").arg(m_text.left(100)));
         n->left = std::move(l);
         n->right = std::move(r);
         return n;
@@ -234,6 +260,7 @@ private:
 
     std::unique_ptr<Node> parseNot()
     {
+        const NestingGuard guard(*this);
         if (keyword(peek(), "NOT")) {
             take();
             return binary(Node::Not, parseNot(), nullptr);
@@ -241,8 +268,9 @@ private:
         if (peek().kind == Token::LParen) {
             take();
             auto node = parseOr();
-            if (take().kind != Token::RParen)
+            if (peek().kind != Token::RParen)
                 fail();
+            take();
             return node;
         }
         return parseComparison();
@@ -256,7 +284,7 @@ private:
             take();
             negative = true;
         }
-        const Token t = take();
+        const Token t = peek();
         switch (t.kind) {
         case Token::Name:
             if (t.text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
@@ -282,9 +310,9 @@ private:
             o.constant = t.text;
             break;
         default:
-            --m_pos;
             fail();
         }
+        take();
         return o;
     }
 
@@ -299,8 +327,9 @@ private:
                 take();
                 node->kind = Node::IsNotNull;
             }
-            if (!keyword(take(), "NULL"))
+            if (!keyword(peek(), "NULL"))
                 fail();
+            take();
             return node;
         }
         if (peek().kind != Token::Op || peek().text == QLatin1String("-"))
@@ -313,6 +342,7 @@ private:
     QString m_text;
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
+    int m_nesting = 0;
 };
 
 }  // namespace

@@ -22,8 +22,9 @@ public:
     // The fields (name, type, size, required) and all rows, in a stable binary form.
     void SaveToStream(QIODevice& device);
     QByteArray SaveToBytes();
-    // Replaces fields and rows by those of a stream and opens the dataset; raises on a stream
-    // that is not one.
+    // Replaces fields and rows by those of a stream (the rest of the device) and opens the
+    // dataset. A stream that is not one, or is damaged in any byte that counts, raises
+    // EDatabaseError and leaves the dataset as it was.
     void LoadFromStream(QIODevice& device);
     void LoadFromBytes(const QByteArray& bytes);
 

@@ -185,14 +185,32 @@ void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
 }
 
+// A whole number as an integer result; Null when no 64-bit integer holds it (an overflow in
+// Jet's words: the query gets no value rather than a wrong one).
+void resultWhole(sqlite3_context* ctx, double whole)
+{
+    // 2^63 is the first double beyond the integers; every double below it converts exactly.
+    constexpr double Limit = 9223372036854775808.0;
+    if (!(whole >= -Limit && whole < Limit))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(whole));
+}
+
+bool isInteger(sqlite3_value* v) { return sqlite3_value_numeric_type(v) == SQLITE_INTEGER; }
+
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0]) || (argc > 1 && isNull(argv[1])))
         return sqlite3_result_null(ctx);
     const int decimals = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
-    const double r = jetRound(sqlite3_value_double(argv[0]), decimals);
-    if (decimals <= 0 && sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER)
-        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+    if (isInteger(argv[0]) && decimals == 0)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    const double value = sqlite3_value_double(argv[0]);
+    if (!std::isfinite(value))
+        return sqlite3_result_null(ctx);
+    const double r = jetRound(value, decimals);
+    if (decimals <= 0 && isInteger(argv[0]))
+        resultWhole(ctx, r);
     else
         sqlite3_result_double(ctx, r);
 }
@@ -201,21 +219,27 @@ void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::floor(sqlite3_value_double(argv[0]))));
+    if (isInteger(argv[0]))
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    resultWhole(ctx, std::floor(sqlite3_value_double(argv[0])));
 }
 
 void fnFix(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::trunc(sqlite3_value_double(argv[0]))));
+    if (isInteger(argv[0]))
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    resultWhole(ctx, std::trunc(sqlite3_value_double(argv[0])));
 }
 
 void fnCLng(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(jetRound(sqlite3_value_double(argv[0]), 0)));
+    if (isInteger(argv[0]))
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    resultWhole(ctx, jetRound(sqlite3_value_double(argv[0]), 0));
 }
 
 void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -452,7 +476,12 @@ double jetRound(double value, int decimals)
     std::snprintf(buf, sizeof buf, "%.*e", 14, value);
     const double shown = std::strtod(buf, nullptr);
     const double scale = std::pow(10.0, decimals);
+    if (scale == 0)
+        return std::copysign(0.0, value);  // far more places to the left than any value has
     const double scaled = shown * scale;
+    // From 2^52 on a double has no fraction left to round (and beyond its range no scaled value).
+    if (!(std::fabs(scaled) < 4503599627370496.0))
+        return shown;
     double whole = std::floor(scaled);
     const double diff = scaled - whole;
     const double eps = 1e-9 * std::max(1.0, std::fabs(scaled));

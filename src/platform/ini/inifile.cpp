@@ -3,6 +3,38 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace {
+
+// Names compare ignoring letter case: the index holds them case-folded.
+QString folded(const QString& name) { return name.toCaseFolded(); }
+
+bool isComment(const QString& trimmedLine)
+{
+    return trimmedLine.startsWith(QLatin1Char(';'));
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+void checkSection(const QString& section)
+{
+    if (hasLineBreak(section))
+        throw EIniError(QStringLiteral("A settings section name cannot hold a line break: \"%1\"").arg(section.simplified()));
+}
+
+void checkKey(const QString& section, const QString& key)
+{
+    checkSection(section);
+    const bool startsBadly = key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';'));
+    if (hasLineBreak(key) || key.contains(QLatin1Char('=')) || startsBadly)
+        throw EIniError(QStringLiteral("A settings key cannot hold a line break or \"=\" or begin with \"[\" or \";\": %1/%2")
+                            .arg(section, key.simplified()));
+}
+
+}  // namespace
+
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName)
 {
     QFile file(fileName);
@@ -10,16 +42,36 @@ IniFile::IniFile(const QString& fileName) : m_fileName(fileName)
         setText(QString::fromUtf8(file.readAll()));
 }
 
-static bool isComment(const QString& trimmedLine)
+const IniFile::Entry* IniFile::Section::find(const QString& key) const
 {
-    return trimmedLine.startsWith(QLatin1Char(';'));
+    const auto it = keyIndex.constFind(folded(key));
+    return it == keyIndex.constEnd() ? nullptr : &entries[it.value()];
+}
+
+void IniFile::Section::set(const QString& key, const QString& value)
+{
+    const QString index = folded(key);
+    const auto it = keyIndex.constFind(index);
+    if (it != keyIndex.constEnd()) {
+        entries[it.value()].value = value;
+        return;
+    }
+    keyIndex.insert(index, entries.size());
+    entries.append({key, value, false});
+}
+
+void IniFile::Section::reindex()
+{
+    keyIndex.clear();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (!entries[i].comment)
+            keyIndex.insert(folded(entries[i].key), i);
 }
 
 void IniFile::setText(const QString& text)
 {
-    m_sections.clear();
-    m_leadingComments.clear();
-    Section* current = nullptr;
+    clear();
+    qsizetype current = -1;
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -29,31 +81,23 @@ void IniFile::setText(const QString& text)
         if (trimmed.isEmpty())
             continue;
         if (isComment(trimmed)) {
-            if (current)
-                current->entries.append({trimmed, QString(), true});
+            if (current >= 0)
+                m_sections[current].entries.append({trimmed, QString(), true});
             else
                 m_leadingComments << trimmed;
             continue;
         }
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            current = &sectionFor(trimmed.mid(1, trimmed.size() - 2));
+            Section& s = sectionFor(trimmed.mid(1, trimmed.size() - 2));
+            current = &s - m_sections.data();
             continue;
         }
-        if (!current)
+        if (current < 0)
             continue;
         const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
         const QString key = (eq < 0 ? trimmed : trimmed.left(eq)).trimmed();
         const QString value = eq < 0 ? QString() : trimmed.mid(eq + 1).trimmed();
-        bool replaced = false;
-        for (Entry& e : current->entries) {
-            if (!e.comment && e.key.compare(key, Qt::CaseInsensitive) == 0) {
-                e.value = value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            current->entries.append({key, value, false});
+        m_sections[current].set(key, value);
     }
 }
 
@@ -85,27 +129,33 @@ bool IniFile::updateFile() const
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
-    for (const Section& s : m_sections)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(folded(name));
+    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[it.value()];
 }
 
 IniFile::Section& IniFile::sectionFor(const QString& name)
 {
-    for (Section& s : m_sections)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return s;
-    m_sections.append({name, {}});
+    const QString index = folded(name);
+    const auto it = m_sectionIndex.constFind(index);
+    if (it != m_sectionIndex.constEnd())
+        return m_sections[it.value()];
+    m_sectionIndex.insert(index, m_sections.size());
+    m_sections.append({name, {}, {}});
     return m_sections.last();
+}
+
+void IniFile::reindexSections()
+{
+    m_sectionIndex.clear();
+    for (qsizetype i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.insert(folded(m_sections[i].name), i);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries)
-            if (!e.comment && e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.value;
+        if (const Entry* e = s->find(key))
+            return e->value;
     return defaultValue;
 }
 
@@ -124,14 +174,10 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    Section& s = sectionFor(section);
-    for (Entry& e : s.entries) {
-        if (!e.comment && e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
-            return;
-        }
-    }
-    s.entries.append({key, value, false});
+    checkKey(section, key);
+    if (hasLineBreak(value))
+        throw EIniError(QStringLiteral("A settings value cannot hold a line break: %1/%2").arg(section, key));
+    sectionFor(section).set(key, value);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -148,11 +194,8 @@ bool IniFile::sectionExists(const QString& section) const { return findSection(s
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
-    if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries)
-            if (!e.comment && e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
+    const Section* s = findSection(section);
+    return s && s->find(key);
 }
 
 QStringList IniFile::sections() const
@@ -175,26 +218,29 @@ QStringList IniFile::keys(const QString& section) const
 
 void IniFile::eraseSection(const QString& section)
 {
-    for (qsizetype i = 0; i < m_sections.size(); ++i)
-        if (m_sections[i].name.compare(section, Qt::CaseInsensitive) == 0) {
-            m_sections.removeAt(i);
-            return;
-        }
+    const auto it = m_sectionIndex.constFind(folded(section));
+    if (it == m_sectionIndex.constEnd())
+        return;
+    m_sections.removeAt(it.value());
+    reindexSections();
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    for (Section& s : m_sections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            for (qsizetype i = 0; i < s.entries.size(); ++i)
-                if (!s.entries[i].comment && s.entries[i].key.compare(key, Qt::CaseInsensitive) == 0) {
-                    s.entries.removeAt(i);
-                    return;
-                }
+    const auto sit = m_sectionIndex.constFind(folded(section));
+    if (sit == m_sectionIndex.constEnd())
+        return;
+    Section& s = m_sections[sit.value()];
+    const auto kit = s.keyIndex.constFind(folded(key));
+    if (kit == s.keyIndex.constEnd())
+        return;
+    s.entries.removeAt(kit.value());
+    s.reindex();
 }
 
 void IniFile::clear()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     m_leadingComments.clear();
 }

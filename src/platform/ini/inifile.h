@@ -6,10 +6,26 @@
 // section name in square brackets, then one "key=value" line per key, a blank line between
 // two sections (none after the last), every line ended by a line feed. Reading trims lines,
 // keys and values, skips blank lines, keeps empty sections and keeps ";" comment lines,
-// which are written back where they stood.
+// which are written back where they stood. Sections and keys are indexed, so reading a long
+// document and looking up its keys take time in proportion to its length.
+//
+// Every value must come back as it was written and stay in its own section, so the writer
+// refuses (with EIniError) what the line format cannot keep: a line break in a value or a
+// section name, and in a key a line break, "=", or a first character "[" or ";". Escaping
+// line breaks was the alternative; it was not taken because files written before hold values
+// with backslashes (folders, for one), which an unescaping reader would change.
+#include "platform/errors.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+// A section, key or value that the INI text cannot keep as written.
+class EIniError : public EAppError {
+public:
+    using EAppError::EAppError;
+};
 
 class IniFile {
 public:
@@ -47,11 +63,17 @@ private:
     struct Section {
         QString name;
         QVector<Entry> entries;
+        QHash<QString, qsizetype> keyIndex;  // folded key -> its entry
+        const Entry* find(const QString& key) const;
+        void set(const QString& key, const QString& value);
+        void reindex();
     };
     const Section* findSection(const QString& name) const;
     Section& sectionFor(const QString& name);
+    void reindexSections();
 
     QString m_fileName;
     QStringList m_leadingComments;  // comment lines before the first section
     QVector<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex;  // folded name -> its section
 };

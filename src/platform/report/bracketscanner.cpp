@@ -1,5 +1,7 @@
 #include "bracketscanner.h"
 
+#include <vector>
+
 namespace report {
 
 qsizetype closingBracket(QStringView text, qsizetype open)
@@ -23,8 +25,35 @@ qsizetype closingBracket(QStringView text, qsizetype open)
     return -1;
 }
 
+// Scans from different brackets differ only in their quote state at each later character
+// (none, inside '...', inside "..."), and a quote character swaps two of these states. So the
+// scans from all brackets run together as three bracket stacks, one per state, which quote
+// characters swap: every "[" goes on the stack of the unquoted state (its own scan starts
+// unquoted), and a "]" closes the top of that stack. Linear where a scan per bracket was
+// quadratic on a text of unclosed brackets.
+std::vector<qsizetype> closingBrackets(QStringView text)
+{
+    std::vector<qsizetype> closing(size_t(text.size()), -1);
+    std::vector<qsizetype> unquoted, inSingle, inDouble;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'')) {
+            std::swap(unquoted, inSingle);
+        } else if (c == QLatin1Char('"')) {
+            std::swap(unquoted, inDouble);
+        } else if (c == QLatin1Char('[')) {
+            unquoted.push_back(i);
+        } else if (c == QLatin1Char(']') && !unquoted.empty()) {
+            closing[size_t(unquoted.back())] = i;
+            unquoted.pop_back();
+        }
+    }
+    return closing;
+}
+
 QString expandBrackets(const QString& text, const BracketExpander& expand)
 {
+    const std::vector<qsizetype> closing = closingBrackets(text);
     static const QString notExpressions = QStringLiteral("*+-/<=>");
     QString result;
     result.reserve(text.size());
@@ -36,7 +65,7 @@ QString expandBrackets(const QString& text, const BracketExpander& expand)
             break;
         }
         result += QStringView(text).mid(i, open - i);
-        const qsizetype close = closingBracket(text, open);
+        const qsizetype close = closing[size_t(open)];
         if (close < 0) {
             // Never closed: the "[" is plain text; later brackets still count.
             result += QLatin1Char('[');

@@ -6,12 +6,17 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace report {
 
 // Index of the "]" that closes the "[" at `open`, or -1 when it is never closed. Brackets nest;
 // a bracket inside single or double quotes does not count.
 qsizetype closingBracket(QStringView text, qsizetype open);
+
+// closingBracket() for every position of the text at once, in one pass: the index of the "]"
+// for each "[" (-1 when never closed), -1 at every other position.
+std::vector<qsizetype> closingBrackets(QStringView text);
 
 // Gives the text for a bracketed expression (the text between the brackets), or nothing to
 // keep the bracketed part as written.

@@ -1,5 +1,6 @@
 #include "exprcompiler.h"
 
+#include "platform/exprlimits.h"
 #include "platform/report/exprerror.h"
 #include "platform/report/exprfunctions.h"
 
@@ -18,9 +19,8 @@ struct Token {
     QChar quote;        // quote character of a text literal
 };
 
-// Deep nesting would exhaust the stack; no real expression comes near this.
-constexpr int MaxDepth = 200;
-constexpr int MaxHeight = 1000;
+constexpr int MaxDepth = MaxExpressionNesting;
+constexpr int MaxHeight = MaxExpressionHeight;
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isIdentPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }

@@ -97,7 +97,10 @@ const std::shared_ptr<const CompiledExpression>& ExpressionParser::cached(const 
 
 QVariant ExpressionParser::evaluate(const QString& text)
 {
-    return evaluate(*cached(text));
+    // The evaluation holds its own reference: an owner's function may evaluate other texts,
+    // and a cache that fills up meanwhile starts again without freeing this one.
+    const std::shared_ptr<const CompiledExpression> held = cached(text);
+    return evaluate(*held);
 }
 
 QVariant ExpressionParser::evaluate(const CompiledExpression& expression)

@@ -7,7 +7,9 @@
 #include "platform/report/exprops.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace report::detail {
 
@@ -45,7 +47,8 @@ QVariant fnLowerCase(Args a, int) { return text(a[0]).toLower(); }
 // Ties to even, as the database's Round does; money is rounded exactly.
 QVariant fnRound(Args a, int count)
 {
-    const int digits = count > 1 ? int(toInteger(a[1])) : 0;
+    // Beyond 400 decimals either way every double is already rounded (or rounds to zero).
+    const int digits = count > 1 ? int(std::clamp<qint64>(toInteger(a[1]), -400, 400)) : 0;
     const ValueKind kind = valueKind(a[0]);
     if (kind == ValueKind::Integer && digits >= 0)
         return a[0].toLongLong();
@@ -62,10 +65,17 @@ QVariant fnRound(Args a, int count)
         const int64_t twice = 2 * (r < 0 ? -r : r);
         if (twice > step || (twice == step && (q % 2 != 0)))
             q += raw < 0 ? -1 : 1;
-        const Currency result = Currency::fromRaw(q * step);
+        // Rounding up the largest amounts leaves the range of money.
+        const __int128 rounded = __int128(q) * step;
+        if (rounded > std::numeric_limits<int64_t>::max() || rounded < std::numeric_limits<int64_t>::min())
+            raiseOverflow();
+        const Currency result = Currency::fromRaw(int64_t(rounded));
         return count > 1 ? QVariant::fromValue(result) : QVariant(qint64(q));
     }
-    const double r = db::jetRound(toDouble(a[0]), digits);
+    const double value = toDouble(a[0]);
+    if (!std::isfinite(value))
+        raiseOverflow();
+    const double r = db::jetRound(value, digits);
     if (count > 1)
         return r;
     if (!(r >= -9.2e18 && r <= 9.2e18))
@@ -80,7 +90,11 @@ QVariant fnInt(Args a, int)
     case ValueKind::Integer: return a[0].toLongLong();
     case ValueKind::Currency: return qint64(a[0].value<Currency>().raw() / Currency::Scale);
     default: {
-        const double t = std::trunc(toDouble(a[0]));
+        const double d = toDouble(a[0]);
+        if (!std::isfinite(d))
+            raiseOverflow();
+        // A number too large for an integer is its own integer part.
+        const double t = std::trunc(d);
         if (!(t >= -9.2e18 && t <= 9.2e18))
             return t;
         return qint64(t);
@@ -96,6 +110,8 @@ QVariant fnFrac(Args a, int)
         return QVariant::fromValue(Currency::fromRaw(a[0].value<Currency>().raw() % Currency::Scale));
     default: {
         const double d = toDouble(a[0]);
+        if (!std::isfinite(d))
+            raiseOverflow();
         return d - std::trunc(d);
     }
     }
@@ -105,7 +121,10 @@ QVariant fnFormatFloat(Args a, int)
 {
     if (valueKind(a[1]) == ValueKind::Currency)
         return formatCurrency(text(a[0]), a[1].value<Currency>());
-    return formatFloat(text(a[0]), toDouble(a[1]));
+    const double value = toDouble(a[1]);
+    if (!std::isfinite(value))
+        raiseOverflow();  // no digits to show
+    return formatFloat(text(a[0]), value);
 }
 
 QVariant fnDate(Args, int) { return CurrentDate(); }

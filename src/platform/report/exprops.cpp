@@ -13,6 +13,11 @@ void raiseValueError(const QString& message)
     throw ValueError{message};
 }
 
+void raiseOverflow()
+{
+    raiseValueError(QStringLiteral("Overflow"));
+}
+
 int currencyTypeId()
 {
     static const int id = qMetaTypeId<Currency>();
@@ -45,6 +50,20 @@ namespace {
 constexpr qint64 MsPerDay = 86400000;
 // Day 0 of the day numbers, as in the database's Date/Time columns of old.
 const qint64 DayZero = QDate(1899, 12, 30).toJulianDay();
+// Dates that arithmetic gives lie within the years 100 to 9999, as the database's dates do.
+const qint64 FirstDayKey = (QDate(100, 1, 1).toJulianDay() - DayZero) * MsPerDay;
+const qint64 LastDayKey = (QDate(9999, 12, 31).toJulianDay() - DayZero + 1) * MsPerDay - 1;
+// Dates and day counts taken into arithmetic: far beyond the dates above, yet small enough
+// that sums and differences of their milliseconds stay within 64 bits.
+constexpr qint64 MaxDays = 1000000000;
+
+// A double result of arithmetic: infinity or not-a-number is an overflow, not a value.
+double finite(double value)
+{
+    if (!std::isfinite(value))
+        raiseOverflow();
+    return value;
+}
 
 QString kindName(ValueKind kind)
 {
@@ -127,20 +146,28 @@ QVariant fromWide(__int128 value)
     return qint64(value);
 }
 
+// Milliseconds since day 0 of a date, a time or a date-time.
 qint64 dateKey(const QVariant& v, ValueKind kind)
 {
-    switch (kind) {
-    case ValueKind::Date: return (v.toDate().toJulianDay() - DayZero) * MsPerDay;
-    case ValueKind::Time: return v.toTime().msecsSinceStartOfDay();
-    default: {
-        const QDateTime dt = v.toDateTime();
-        return (dt.date().toJulianDay() - DayZero) * MsPerDay + dt.time().msecsSinceStartOfDay();
+    if (kind == ValueKind::Time) {
+        const QTime time = v.toTime();
+        if (!time.isValid())
+            raiseValueError(QStringLiteral("An empty time is not a time"));
+        return time.msecsSinceStartOfDay();
     }
-    }
+    const QDateTime dt = kind == ValueKind::Date ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+    if (!dt.date().isValid())
+        raiseValueError(QStringLiteral("An empty date is not a date"));
+    const qint64 days = dt.date().toJulianDay() - DayZero;
+    if (days < -MaxDays || days > MaxDays)
+        raiseOverflow();
+    return days * MsPerDay + (dt.time().isValid() ? dt.time().msecsSinceStartOfDay() : 0);
 }
 
 QDateTime fromDateKey(qint64 key)
 {
+    if (key < FirstDayKey || key > LastDayKey)
+        raiseOverflow();
     qint64 days = key / MsPerDay;
     qint64 ms = key % MsPerDay;
     if (ms < 0) {
@@ -154,9 +181,15 @@ QDateTime fromDateKey(qint64 key)
 
 qint64 daysToKey(const Number& n)
 {
-    if (n.kind == Number::Int)
+    if (n.kind == Number::Int) {
+        if (n.i < -MaxDays || n.i > MaxDays)
+            raiseOverflow();
         return n.i * MsPerDay;
-    return std::llround(n.asDouble() * MsPerDay);
+    }
+    const double days = n.asDouble();
+    if (!(days >= -MaxDays && days <= MaxDays))
+        raiseOverflow();
+    return std::llround(days * MsPerDay);
 }
 
 std::optional<QDateTime> parseDateTime(const QString& source)
@@ -212,7 +245,7 @@ QVariant add(const QVariant& a, const QVariant& b)
     }
     const Number x = toNumber(a, ka), y = toNumber(b, kb);
     if (x.kind == Number::Dbl || y.kind == Number::Dbl)
-        return x.asDouble() + y.asDouble();
+        return finite(x.asDouble() + y.asDouble());
     if (x.kind == Number::Cur || y.kind == Number::Cur)
         return fromRaw(x.asRaw() + y.asRaw());
     return fromWide(__int128(x.i) + y.i);
@@ -232,7 +265,7 @@ QVariant subtract(const QVariant& a, const QVariant& b)
     }
     const Number x = toNumber(a, ka), y = toNumber(b, kb);
     if (x.kind == Number::Dbl || y.kind == Number::Dbl)
-        return x.asDouble() - y.asDouble();
+        return finite(x.asDouble() - y.asDouble());
     if (x.kind == Number::Cur || y.kind == Number::Cur)
         return fromRaw(x.asRaw() - y.asRaw());
     return fromWide(__int128(x.i) - y.i);
@@ -247,7 +280,7 @@ QVariant multiply(const QVariant& a, const QVariant& b)
         mismatch("*", ka, kb);
     const Number x = toNumber(a, ka), y = toNumber(b, kb);
     if (x.kind == Number::Dbl || y.kind == Number::Dbl)
-        return x.asDouble() * y.asDouble();
+        return finite(x.asDouble() * y.asDouble());
     if (x.kind == Number::Cur && y.kind == Number::Cur) {
         // Ten-thousandths times ten-thousandths: back to ten-thousandths, ties to even as
         // money arithmetic rounds.
@@ -277,7 +310,7 @@ QVariant divide(const QVariant& a, const QVariant& b)
     const double divisor = y.asDouble();
     if (divisor == 0)
         raiseValueError(QStringLiteral("Division by zero"));
-    return x.asDouble() / divisor;
+    return finite(x.asDouble() / divisor);
 }
 
 QVariant modulo(const QVariant& a, const QVariant& b)
@@ -400,8 +433,12 @@ double toDouble(const QVariant& value)
 Currency toCurrency(const QVariant& value)
 {
     const Number n = toNumber(value, valueKind(value));
-    if (n.kind == Number::Dbl)
+    if (n.kind == Number::Dbl) {
+        // Within the ten-thousandths that 64 bits hold.
+        if (!(std::fabs(n.d) < 9.2e14))
+            raiseValueError(QStringLiteral("%1 is too large for money").arg(valueToText(value)));
         return Currency::fromDouble(n.d);
+    }
     const __int128 raw = n.asRaw();
     if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
         raiseValueError(QStringLiteral("%1 is too large for money").arg(valueToText(value)));

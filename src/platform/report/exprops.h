@@ -15,6 +15,8 @@ struct ValueError {
 };
 
 [[noreturn]] void raiseValueError(const QString& message);
+// A result beyond what its kind holds (a date past the year 9999, an infinite number).
+[[noreturn]] void raiseOverflow();
 
 enum class CompareOp { Eq, Ne, Lt, Gt, Le, Ge };
 

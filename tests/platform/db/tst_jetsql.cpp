@@ -120,6 +120,19 @@ private slots:
         QTest::newRow("datevalue") << "DateValue('2024-02-29 10:11:12')" << QVariant("2024-02-29 00:00:00");
         QTest::newRow("int") << "Int(-1.5)" << QVariant(qint64(-2));
         QTest::newRow("fix") << "Fix(-1.5)" << QVariant(qint64(-1));
+        // Beyond the 64-bit integers a whole-number function gives Null, never a wrapped value.
+        QTest::newRow("int huge") << "Int(1e300)" << QVariant();
+        QTest::newRow("fix huge") << "Fix(-1e300)" << QVariant();
+        QTest::newRow("clng huge") << "CLng(1e19)" << QVariant();
+        QTest::newRow("clng") << "CLng(2.5)" << QVariant(qint64(2));
+        QTest::newRow("round huge to tens") << "Round(9223372036854775807, -1)" << QVariant();
+        QTest::newRow("round infinite") << "Round(1e999)" << QVariant();
+        QTest::newRow("round largest int") << "Round(9223372036854775807)" << QVariant(qint64(9223372036854775807));
+        QTest::newRow("int largest int") << "Int(9223372036854775807)" << QVariant(qint64(9223372036854775807));
+        QTest::newRow("fix smallest int") << "Fix(-9223372036854775807 - 1)" << QVariant(qint64(-9223372036854775807 - 1));
+        QTest::newRow("round many places") << "Round(1.5, 400)" << QVariant(1.5);
+        QTest::newRow("round to far left") << "Round(1234.5, -400)" << QVariant(0.0);
+        QTest::newRow("round huge double") << "Round(1e300, 2)" << QVariant(1e300);
     }
     void functions()
     {

@@ -120,6 +120,44 @@ private slots:
         QFETCH(int, open);
         QFETCH(int, close);
         QCOMPARE(int(report::closingBracket(text, open)), close);
+        QCOMPARE(int(report::closingBrackets(text).at(size_t(open))), close);
+    }
+
+    // The one-pass table finds what a scan from each bracket finds, for every text of up to
+    // seven characters made of brackets, both quotes and a letter.
+    void closingBracketsMatchTheScanEverywhere()
+    {
+        const QString alphabet = QStringLiteral("[]'\"a");
+        QString text;
+        std::function<void(int)> each = [&](int left) {
+            const std::vector<qsizetype> table = report::closingBrackets(text);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const qsizetype expected = text.at(i) == QLatin1Char('[') ? report::closingBracket(text, i) : -1;
+                if (table[size_t(i)] != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 at %2: %3 instead of %4").arg(text).arg(i).arg(table[size_t(i)]).arg(expected)));
+            }
+            if (left == 0)
+                return;
+            for (QChar c : alphabet) {
+                text.append(c);
+                each(left - 1);
+                text.chop(1);
+            }
+        };
+        each(7);
+    }
+
+    void unclosedBracketsStayText()
+    {
+        // Each "[" would once scan to the end of the text: 100,000 of them took minutes.
+        const QString text = QString(100000, QLatin1Char('[')) + QStringLiteral("[x]");
+        int calls = 0;
+        const QString out = expandBrackets(text, [&calls](const QString&) -> std::optional<QString> {
+            ++calls;
+            return QStringLiteral("X");
+        });
+        QCOMPARE(out, QString(100000, QLatin1Char('[')) + QLatin1Char('X'));
+        QCOMPARE(calls, 1);
     }
 };
 

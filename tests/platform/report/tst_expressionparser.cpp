@@ -164,6 +164,18 @@ private slots:
         QTest::newRow("not a date") << "dt < 'soon'" << 4 << "'soon' is not a date";
         QTest::newRow("not a Boolean") << "s and b" << 3 << "'Иванов' is not a Boolean";
         QTest::newRow("error in a nested call") << "UPPERCASE(COPY(s, 1, 1 / 0))" << 24 << "Division by zero";
+        // Results beyond what their kind holds are the overflow error, never a wrapped value.
+        QTest::newRow("date plus huge days") << "NOW() + 200000000000000" << 7 << "Overflow";
+        QTest::newRow("days plus date") << "-200000000000000 + dt" << 18 << "Overflow";
+        QTest::newRow("date past the year 9999") << "dt + 3000000" << 4 << "Overflow";
+        QTest::newRow("date before the year 100") << "day - 750000" << 5 << "Overflow";
+        const QString huge = QLatin1Char('1') + QString(300, QLatin1Char('0')) + QStringLiteral(".0");  // 1e300
+        const int afterHuge = int(huge.size()) + 2;
+        QTest::newRow("date minus a huge number") << "dt - " + huge << 4 << "Overflow";
+        QTest::newRow("number times number") << huge + " * " + huge << afterHuge << "Overflow";
+        QTest::newRow("number divided") << huge + " / (1 / " + huge + ")" << afterHuge << "Overflow";
+        const QString nearMax = QStringLiteral("17") + QString(307, QLatin1Char('0')) + QStringLiteral(".0");  // 1.7e308
+        QTest::newRow("number plus number") << nearMax + " + " + nearMax << int(nearMax.size()) + 2 << "Overflow";
     }
 
     void errors()
@@ -298,6 +310,25 @@ private slots:
 
         ExpressionParser other;
         QVERIFY_THROWS_EXCEPTION(EExprError, other.evaluate(*first));
+    }
+
+    // An owner's function that evaluates other texts may fill the cache, which then starts
+    // again: the expression being evaluated stays alive until its evaluation ends.
+    void nestedEvaluationsMayFillTheCache()
+    {
+        ExpressionParser parser;
+        parser.setFunctionHandler([&parser](const QString& name, const ExprArguments&, QVariant& result) {
+            if (name != QLatin1String("FILL"))
+                return false;
+            qint64 sum = 0;
+            for (int i = 0; i < 5000; ++i)
+                sum += parser.evaluate(QStringLiteral("%1 - %1 + 1").arg(i)).toLongLong();
+            result = sum;
+            return true;
+        });
+        COMPARE_VALUE(parser.evaluate(QStringLiteral("(1 + 2) * 3 + FILL() + COPY('abc', 2, 1) + 'x'")),
+                      QStringLiteral("5009bx"));
+        QVERIFY(parser.isTrue(QStringLiteral("FILL() = 5000 and (1 + 1) * 2 = 4")));
     }
 
     void slotsBypassTheCallBack()

@@ -4,6 +4,7 @@
 #include "platform/report/expressionparser.h"
 
 #include <QLocale>
+#include <limits>
 #include <QtTest>
 
 using namespace report;
@@ -105,6 +106,61 @@ private slots:
             return true;
         });
         COMPARE_VALUE(parser.evaluate(expression), expected);
+    }
+
+    // Money at the end of its range, huge numbers and far dates: the overflow error (or a
+    // value where one exists), never a wrapped integer.
+    void overflows_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");  // invalid: the overflow error
+        const QString huge = QLatin1Char('1') + QString(300, QLatin1Char('0')) + QStringLiteral(".0");  // 1e300
+        QTest::newRow("ROUND of the largest money") << "ROUND(big)" << QVariant();
+        QTest::newRow("ROUND of the largest money to cents") << "ROUND(big, 2)"
+                                                             << QVariant::fromValue(Currency::fromRaw(INT64_MAX - 7));
+        QTest::newRow("ROUND of the largest money to tenths") << "ROUND(big, 1)" << QVariant();
+        QTest::newRow("ROUND of the smallest money") << "ROUND(-big)" << QVariant();
+        QTest::newRow("ROUND of money that fits") << "ROUND(big, 4)" << QVariant::fromValue(Currency::fromRaw(INT64_MAX));
+        QTest::newRow("ROUND with countless places") << "ROUND(2.5, 100000000000)" << QVariant(2.5);
+        QTest::newRow("ROUND to the far left") << "ROUND(2.5, -100000000000)" << QVariant(0.0);
+        QTest::newRow("ROUND of a huge number") << "ROUND(" + huge + ")" << QVariant(QStringLiteral("too large"));
+        QTest::newRow("INT of a huge number") << "INT(" + huge + ")" << QVariant(1e300);
+        QTest::newRow("INT of an infinite field") << "INT(inf)" << QVariant();
+        QTest::newRow("FRAC of an infinite field") << "FRAC(inf)" << QVariant();
+        QTest::newRow("ROUND of an infinite field") << "ROUND(inf, 2)" << QVariant();
+        QTest::newRow("FORMATFLOAT of an infinite field") << "FORMATFLOAT('0.00', inf)" << QVariant();
+        QTest::newRow("date of a huge day number") << "YEAROF(200000000000000)" << QVariant();
+        QTest::newRow("date past the year 9999") << "YEAROF(3000000)" << QVariant();
+        QTest::newRow("date in the year 9999") << "YEAROF(2958465)" << QVariant(qint64(9999));
+        QTest::newRow("date of a huge number") << "FORMATDATETIME('yyyy', " + huge + ")" << QVariant();
+    }
+
+    void overflows()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        ExpressionParser parser;
+        parser.setVariableResolver([](const QString& name, QVariant& value) {
+            if (name == QLatin1String("big"))
+                value = QVariant::fromValue(Currency::fromRaw(INT64_MAX));
+            else if (name == QLatin1String("inf"))
+                value = std::numeric_limits<double>::infinity();
+            else
+                return false;
+            return true;
+        });
+        if (expected.isValid() && expected.typeId() != QMetaType::QString) {
+            COMPARE_VALUE(parser.evaluate(expression), expected);
+            return;
+        }
+        const QString message = expected.isValid() ? expected.toString() : QStringLiteral("Overflow");
+        try {
+            const QVariant value = parser.evaluate(expression);
+            QFAIL(qPrintable(QStringLiteral("no error, but %1").arg(value.toString())));
+        } catch (const EExprError& e) {
+            QVERIFY2(e.description().contains(message), qPrintable(e.message()));
+            QCOMPARE(e.position(), 1);
+        }
     }
 
     void separatorsOfTheLocale()

@@ -1,0 +1,122 @@
+// The INI document: every value comes back as written and stays in its section; what the line
+// format cannot keep is refused; sections and keys are found in any letter case after edits.
+#include "platform/ini/inifile.h"
+
+#include <QtTest>
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+    static IniFile sample()
+    {
+        IniFile ini;
+        ini.setText(QStringLiteral("[Ntf]\nFromEml=shop@example.com\n\n[AutoNum]\nFmt=[YY]-[N]\nNumCharCnt=4\n"));
+        return ini;
+    }
+
+private slots:
+    void valuesRoundTripAsOneValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("equals signs") << "a=b=c";
+        QTest::newRow("brackets") << "[AutoNum]";
+        QTest::newRow("semicolon first") << "; not a comment";
+        QTest::newRow("folder") << "C:\\new\\table";
+        QTest::newRow("escapes as text") << "line\\nbreak";
+        QTest::newRow("unicode") << "Ремонт №5 ё";
+        QTest::newRow("empty") << "";
+    }
+
+    void valuesRoundTripAsOneValue()
+    {
+        QFETCH(QString, value);
+        IniFile ini = sample();
+        ini.writeString(QStringLiteral("Ntf"), QStringLiteral("FromEml"), value);
+        IniFile read;
+        read.setText(ini.text());
+        QCOMPARE(read.readString(QStringLiteral("Ntf"), QStringLiteral("FromEml")), value);
+        QCOMPARE(read.sections(), (QStringList{QStringLiteral("Ntf"), QStringLiteral("AutoNum")}));
+        QCOMPARE(read.keys(QStringLiteral("Ntf")), QStringList{QStringLiteral("FromEml")});
+        QCOMPARE(read.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt")), QStringLiteral("[YY]-[N]"));
+    }
+
+    // A line break would end the value and start lines of its own: a key in another section
+    // of the settings every copy shares. Refused, and nothing is written.
+    void whatTheFormatCannotKeepIsRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("value with a line feed") << "Ntf" << "FromEml" << "a@b.c\n[AutoNum]\nFmt=HACK-[N]";
+        QTest::newRow("value with a carriage return") << "Ntf" << "FromEml" << "a@b.c\r[AutoNum]\rFmt=HACK-[N]";
+        QTest::newRow("value with CR LF") << "Ntf" << "FromEml" << "a@b.c\r\nNumCharCnt=9";
+        QTest::newRow("key with =") << "AutoNum" << "Fmt=HACK" << "x";
+        QTest::newRow("key with a line break") << "Ntf" << "X\n[AutoNum]\nFmt" << "HACK";
+        QTest::newRow("key opening a section") << "Ntf" << "[AutoNum" << "]";
+        QTest::newRow("key as a comment") << "AutoNum" << ";Fmt" << "x";
+        QTest::newRow("section with a line break") << "Ntf]\n[AutoNum" << "Fmt" << "HACK";
+    }
+
+    void whatTheFormatCannotKeepIsRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        IniFile ini = sample();
+        const QString before = ini.text();
+        QVERIFY_THROWS_EXCEPTION(EIniError, ini.writeString(section, key, value));
+        QCOMPARE(ini.text(), before);
+        IniFile read;
+        read.setText(ini.text());
+        QCOMPARE(read.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt")), QStringLiteral("[YY]-[N]"));
+    }
+
+    void refusalIsAnAppError()
+    {
+        IniFile ini;
+        try {
+            ini.writeInteger(QStringLiteral("A"), QStringLiteral("k=1"), 5);
+            QFAIL("no error");
+        } catch (const EAppError& e) {
+            QVERIFY(e.message().contains(QStringLiteral("k=1")));
+        }
+    }
+
+    void lookupsFollowEdits()
+    {
+        IniFile ini;
+        ini.setText(QStringLiteral("; head\n[A]\nk1=1\n; note\nk2=2\nK1=one\n[B]\nx=1\n[a]\nk3=3\n"));
+        QCOMPARE(ini.sections(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(ini.keys(QStringLiteral("a")), (QStringList{QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")}));
+        QCOMPARE(ini.readString(QStringLiteral("a"), QStringLiteral("K1")), QStringLiteral("one"));  // the later line wins
+
+        ini.deleteKey(QStringLiteral("A"), QStringLiteral("K1"));
+        QVERIFY(!ini.valueExists(QStringLiteral("A"), QStringLiteral("k1")));
+        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("k2")), QStringLiteral("2"));
+        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("k3")), QStringLiteral("3"));
+        ini.writeString(QStringLiteral("A"), QStringLiteral("k2"), QStringLiteral("two"));
+        ini.writeString(QStringLiteral("A"), QStringLiteral("k4"), QStringLiteral("4"));
+        QCOMPARE(ini.keys(QStringLiteral("A")), (QStringList{QStringLiteral("k2"), QStringLiteral("k3"), QStringLiteral("k4")}));
+
+        ini.eraseSection(QStringLiteral("a"));
+        QVERIFY(!ini.sectionExists(QStringLiteral("A")));
+        QCOMPARE(ini.readInteger(QStringLiteral("b"), QStringLiteral("X"), 0), 1);
+        ini.writeBool(QStringLiteral("A"), QStringLiteral("On"), true);
+        QCOMPARE(ini.text(), QStringLiteral("; head\n[B]\nx=1\n\n[A]\nOn=1\n"));
+    }
+
+    void manyKeysKeepTheirOrderAndValues()
+    {
+        QString text = QStringLiteral("[S]\n");
+        for (int i = 0; i < 40000; ++i)
+            text += QStringLiteral("Key%1=%2\n").arg(i).arg(i * 7);
+        IniFile ini;
+        ini.setText(text);
+        QCOMPARE(ini.keys(QStringLiteral("S")).size(), 40000);
+        QCOMPARE(ini.readInteger(QStringLiteral("s"), QStringLiteral("KEY39999"), -1), 39999 * 7);
+        QCOMPARE(ini.text(), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
