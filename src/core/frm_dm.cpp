@@ -3,7 +3,7 @@
 #include "core/databasefile.h"
 #include "core/dmbridges.h"
 #include "core/frm_dm_rs.h"
-#include "core/frm_wait.h"
+#include "core/waitscope.h"
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
@@ -247,7 +247,7 @@ void TDM::OnAppException(const std::exception& e)
 {
     if (dynamic_cast<const EAbort*>(&e))
         return;
-    TfrmWait::DoWaitHide(false);
+    TWaitScope::Hide();
     const auto* appError = dynamic_cast<const EAppError*>(&e);
     MessageDlg(appError ? appError->message() : QString::fromUtf8(e.what()), mtError, mbOK);
 }

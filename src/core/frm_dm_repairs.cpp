@@ -7,7 +7,7 @@
 #include "core/devicecode.h"
 #include "core/dmbridges.h"
 #include "core/frm_dm_rs.h"
-#include "core/frm_wait.h"
+#include "core/waitscope.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
@@ -16,8 +16,6 @@
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
-
-#include <QLabel>
 
 namespace {
 
@@ -56,14 +54,6 @@ const char* const RepairDependents[] = {
 };
 
 QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
-
-QString busyWindowText()
-{
-    if (!frmWait)
-        return QString();
-    const QLabel* label = frmWait->findChild<QLabel*>(QStringLiteral("lbText"));
-    return label ? label->text() : QString();
-}
 
 }  // namespace
 
@@ -205,7 +195,7 @@ void TDM::qrDvcBeforePost(TDataSet& ds)
 {
     IMainWindowBridge* main = MainWindowBridge();
     const auto refuse = [&](const ResourceString& text) {
-        TfrmWait::DoWaitHide(false);
+        TWaitScope::Hide();
         MessageDlg(text, mtWarning, mbOK);
         if (main)
             main->ShowRepairCard();
@@ -235,24 +225,8 @@ void TDM::qrDvcBeforePost(TDataSet& ds)
             qrChkDvcRec.Close();
             qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = ds.FieldByName(QStringLiteral("DvcID")).Value();
             qrChkDvcRec.Open();
-            const bool visible = frmWait && frmWait->isVisible();
-            const bool pending = frmWait && frmWait->isWaiting() && !visible;
-            const QString text = busyWindowText();
-            const int progress = TfrmWait::GetProgress();
-            if (visible || pending)
-                TfrmWait::DoWaitHide(false);
-            const auto restoreBusyWindow = [&] {
-                if (pending) {
-                    TfrmWait::DoWaitShow(text);
-                } else if (visible) {
-                    TfrmWait::DoWaitShow(text);
-                    TfrmWait::DoWaitShowNow();
-                }
-                if (visible || pending)
-                    TfrmWait::SetProgress(quint8(qBound(0, progress, 255)));
-            };
             try {
-                if (main->CheckCollision(qrChkDvcRec) != 1) {
+                if (TWaitScope::AroundDialog([&] { return main->CheckCollision(qrChkDvcRec); }) != 1) {
                     // The stored values win, with the other user's audit stamp.
                     for (TField* stored : qrChkDvcRec.Fields()) {
                         TField* target = ds.FindField(stored->FieldName());
@@ -263,11 +237,9 @@ void TDM::qrDvcBeforePost(TDataSet& ds)
                     stamp = false;
                 }
             } catch (...) {
-                restoreBusyWindow();
                 qrChkDvcRec.Close();
                 throw;
             }
-            restoreBusyWindow();
             qrChkDvcRec.Close();
         }
     }

@@ -6,7 +6,7 @@
 #include "core/cfgsettings.h"
 #include "core/dmbridges.h"
 #include "core/frm_dm_rs.h"
-#include "core/frm_wait.h"
+#include "core/waitscope.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -15,7 +15,6 @@
 #include "platform/dataset/prompter.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QPainter>
 
 namespace {
@@ -212,17 +211,8 @@ void TDM::IssueStatusNotification(int status)
 
     // The act of completed work on issue.
     if (CurrentUserRights->GetPrm(39) && NvlInt(qrDvc.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued) {
-        const bool visible = frmWait && frmWait->isVisible();
-        const QLabel* label = frmWait ? frmWait->findChild<QLabel*>(QStringLiteral("lbText")) : nullptr;
-        const QString text = label ? label->text() : QString();
-        if (visible)
-            TfrmWait::DoWaitHide(false);
         if (IReportBridge* report = ReportBridge())
-            report->PrintRpt2(repairKey);
-        if (visible) {
-            TfrmWait::DoWaitShow(text);
-            TfrmWait::DoWaitShowNow();
-        }
+            TWaitScope::AroundDialog([&] { report->PrintRpt2(repairKey); });
     }
 
     // The client's notification about the new status.
@@ -240,7 +230,7 @@ void TDM::IssueStatusNotification(int status)
     request.recipientTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfToEmlTmpl"))));
     request.subjectTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfSbjTmpl"))));
     request.messageTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfTmpl"))));
-    TfrmWait::DoWaitHide(false);
+    TWaitScope::Hide();
     INotificationBridge* notifier = NotificationBridge();
     if (!notifier)
         return;
@@ -384,7 +374,7 @@ void TDM::tbDvcStsAfterInsert(TDataSet& ds)
 {
     TField& key = ds.FieldByName(QStringLiteral("StsID"));
     key.SetValue(m_newStsID);
-    ds.FieldByName(QStringLiteral("StsNm")).SetValue(frm_main::rs078.text() + QLatin1Char(' ') + QString::number(m_newStsID));
+    ds.FieldByName(QStringLiteral("StsNm")).SetValue(NewStatusName.text() + QLatin1Char(' ') + QString::number(m_newStsID));
     ds.FieldByName(QStringLiteral("OrdN")).SetValue(m_newStsOrdN);
     ds.FieldByName(QStringLiteral("NtfEnbl")).SetValue(false);
     ds.FieldByName(QStringLiteral("Img")).SetValue(StreamToBlobField(NewStatusIcon()));
