@@ -1,18 +1,19 @@
 // The repair record rules: the list query qrDvc and its update object, the checks and defaults
 // of a repair, its first status, the warranty end, the deletion of a repair with everything
 // that belongs to it, the audit stamp and the colour rules of the repair list.
-#include "frm_dm.h"
+#include "core/dm/repairs.h"
 
 #include "core/cfgsettings.h"
 #include "core/devicecode.h"
 #include "core/dmbridges.h"
+#include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
+#include "core/ops/deleterepair.h"
 #include "core/waitscope.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
-#include "core/writescope.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
@@ -39,31 +40,24 @@ const QStringList RepairColumns{
     QStringLiteral("WrntEnd"), QStringLiteral("Lbls"),   QStringLiteral("ChkDt"),   QStringLiteral("Clnt"),
     QStringLiteral("SubDiv"),  QStringLiteral("FDmgNm"), QStringLiteral("WrntUnt")};
 
-// What goes with a repair, in an order that never leaves a row pointing to a removed one.
-const char* const RepairDependents[] = {
-    "DELETE FROM DvcStsHst WHERE Dvc = :pDvcID",
-    "DELETE FROM DvcWrk WHERE Dvc = :pDvcID",
-    "DELETE FROM DvcLbl WHERE Dvc = :pDvcID",
-    "DELETE FROM DvcADt WHERE Dvc = :pDvcID",
-    "DELETE FROM DvcOrd WHERE Dvc = :pDvcID",
-    "DELETE FROM Ntf WHERE Dvc = :pDvcID",
-    "DELETE FROM Csh WHERE Dvc = :pDvcID OR TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pDvcID)",
-    "DELETE FROM TMCMv WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pDvcID)",
-    "DELETE FROM TMCDoc WHERE Dvc = :pDvcID",
-    "DELETE FROM Dvc WHERE DvcID = :pDvcID",
-};
-
 QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
 
 }  // namespace
 
+TDMRepairs* RepairsPartOfDM() { return DM; }
+
+TDMRepairs::TDMRepairs(TDM& dm) : TDataModulePart(dm) {}
+
+TDMRepairs::~TDMRepairs() = default;
+
 // ---------------------------------------------------------------- wiring
 
-void TDM::WireRepairRules()
+void TDMRepairs::WireRepairRules()
 {
     // The settings window's working copy follows the settings loaded at connection.
-    const TDataSetNotifyEvent cfgAfterOpen = tbCfg.AfterOpen;
-    tbCfg.AfterOpen = [this, cfgAfterOpen](TDataSet& ds) {
+    TDataSet& cfg = m_dm.tbCfg;
+    const TDataSetNotifyEvent cfgAfterOpen = cfg.AfterOpen;
+    cfg.AfterOpen = [cfgAfterOpen](TDataSet& ds) {
         if (cfgAfterOpen)
             cfgAfterOpen(ds);
         Cfg().Load(SharedSettings());
@@ -96,11 +90,9 @@ void TDM::WireRepairRules()
             return false;
         return true;
     });
-
-    WireStatusRules();
 }
 
-void TDM::WireRepairQuery()
+void TDMRepairs::WireRepairQuery()
 {
     // Lines 3 (statuses) and 4 (further conditions) and 6 (order) belong to the repair list's
     // filters; empty conditions show every repair.
@@ -132,7 +124,7 @@ void TDM::WireRepairQuery()
                                    QStringLiteral("WHERE Dvc.DvcID = :NEW_DvcID")};
     // The repair and all that belongs to it go in one transaction (see DeleteRepairRows).
     usDvc.DeleteSQL.clear();
-    usDvc.BeforeDeleteSQL = [this](TQuery& query) { DeleteRepairRows(query.FieldByName(QStringLiteral("DvcID")).Value()); };
+    usDvc.BeforeDeleteSQL = [this](TQuery& query) { DeleteRepairRows(m_db, query.FieldByName(QStringLiteral("DvcID")).Value()); };
 
     qrChkDvcRec.SetSQL(QStringLiteral("SELECT* FROM Dvc WHERE (Dvc.DvcID = :DvcID);"));
 
@@ -141,18 +133,18 @@ void TDM::WireRepairQuery()
         qrDvc.AddField(QString::fromLatin1(name)).OnChange = [this](TField& f) { qrDvc_Wrnt_Change(f); };
     qrDvc.AddCalcField(QStringLiteral("clcDIDStr"), ftString, 255);
     qrDvc.AddCalcField(QStringLiteral("clcLbls"), ftInteger);
-    qrDvc.AddLookupField(QStringLiteral("luStsNm"), ftString, tbDvcSts, QStringLiteral("LSts"), QStringLiteral("StsID"),
+    qrDvc.AddLookupField(QStringLiteral("luStsNm"), ftString, m_dm.tbDvcSts, QStringLiteral("LSts"), QStringLiteral("StsID"),
                          QStringLiteral("StsNm"));
-    qrDvc.AddLookupField(QStringLiteral("luDvcTpNm"), ftString, tbDvcTp, QStringLiteral("DvcTp"), QStringLiteral("DvcTpID"),
+    qrDvc.AddLookupField(QStringLiteral("luDvcTpNm"), ftString, m_dm.tbDvcTp, QStringLiteral("DvcTp"), QStringLiteral("DvcTpID"),
                          QStringLiteral("DvcTpNm"));
-    qrDvc.AddLookupField(QStringLiteral("luBrndNm"), ftString, tbBrnd, QStringLiteral("Brnd"), QStringLiteral("BrndID"),
+    qrDvc.AddLookupField(QStringLiteral("luBrndNm"), ftString, m_dm.tbBrnd, QStringLiteral("Brnd"), QStringLiteral("BrndID"),
                          QStringLiteral("BrndNm"));
-    qrDvc.AddLookupField(QStringLiteral("luMstr"), ftString, tbUsr, QStringLiteral("Mstr"), QStringLiteral("UsrID"),
+    qrDvc.AddLookupField(QStringLiteral("luMstr"), ftString, m_dm.tbUsr, QStringLiteral("Mstr"), QStringLiteral("UsrID"),
                          QStringLiteral("UsrNm"));
     const std::pair<const char*, const char*> clientLookups[] = {
         {"luClntNm", "Nm"}, {"luClntAdr", "Adr"}, {"luClntTel", "Tel"}, {"luClntEml", "Eml"}};
     for (const auto& [name, column] : clientLookups)
-        qrDvc.AddLookupField(QString::fromLatin1(name), ftString, tbClnt, QStringLiteral("Clnt"), QStringLiteral("ClntID"),
+        qrDvc.AddLookupField(QString::fromLatin1(name), ftString, m_dm.tbClnt, QStringLiteral("Clnt"), QStringLiteral("ClntID"),
                              QString::fromLatin1(column));
 
     qrDvc.BeforePost = [this](TDataSet& ds) { qrDvcBeforePost(ds); };
@@ -169,7 +161,7 @@ void TDM::WireRepairQuery()
 
 // ---------------------------------------------------------------- audit
 
-void TDM::StampModified(TDataSet& ds)
+void TDMRepairs::StampModified(TDataSet& ds)
 {
     if (ds.State() != dsEdit && ds.State() != dsInsert)
         return;
@@ -177,7 +169,7 @@ void TDM::StampModified(TDataSet& ds)
     ds.FieldByName(QStringLiteral("_Usr")).SetValue(CurrentUserName);
 }
 
-QString TDM::AuditText(TDataSet& ds)
+QString TDMRepairs::AuditText(TDataSet& ds)
 {
     QString text;
     const TField& stamp = ds.FieldByName(QStringLiteral("_Dt"));
@@ -191,7 +183,7 @@ QString TDM::AuditText(TDataSet& ds)
 
 // ---------------------------------------------------------------- posting a repair
 
-void TDM::qrDvcBeforePost(TDataSet& ds)
+void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
 {
     IMainWindowBridge* main = MainWindowBridge();
     const auto refuse = [&](const ResourceString& text) {
@@ -212,8 +204,8 @@ void TDM::qrDvcBeforePost(TDataSet& ds)
     TField& number = ds.FieldByName(QStringLiteral("N"));
     if (NvlStr(number.Value()).isEmpty()) {
         if (Cfg().cbAutoNum)
-            number.SetValue(GetNewDocN());
-        else if (!m_firstStatusInsert)  // a new repair keeps its empty number through its first status
+            number.SetValue(m_dm.GetNewDocN());
+        else if (!m_dm.WritingFirstStatus())  // a new repair keeps its empty number through its first status
             number.SetValue(ds.FieldByName(QStringLiteral("DvcID")).Value());
     }
 
@@ -247,7 +239,7 @@ void TDM::qrDvcBeforePost(TDataSet& ds)
         StampModified(ds);
 }
 
-void TDM::qrDvcAfterInsert(TDataSet& ds)
+void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
 {
     const TCfgSettings& cfg = Cfg();
     const QDateTime intake = today();
@@ -256,9 +248,9 @@ void TDM::qrDvcAfterInsert(TDataSet& ds)
     ds.FieldByName(QStringLiteral("Wrnt")).SetValue(cfg.edDfltWrnt);
     ds.FieldByName(QStringLiteral("WrntUnt")).SetValue(cfg.lcbDfltWrntUnt);
     ds.FieldByName(QStringLiteral("Brnd")).SetValue(cfg.lcbDfltBrnd);
-    const int master = GetUsrID(CurrentUserName);
+    const int master = m_dm.GetUsrID(CurrentUserName);
     ds.FieldByName(QStringLiteral("Mstr")).SetValue(master);
-    ds.FieldByName(QStringLiteral("SubDiv")).SetValue(GetUsrSubDiv(master));
+    ds.FieldByName(QStringLiteral("SubDiv")).SetValue(m_dm.GetUsrSubDiv(master));
     ds.FieldByName(QStringLiteral("WrntRpr")).SetValue(false);
     ds.FieldByName(QStringLiteral("LSts")).SetValue(0);
     ds.FieldByName(QStringLiteral("TDsc")).SetValue(0);
@@ -266,27 +258,10 @@ void TDM::qrDvcAfterInsert(TDataSet& ds)
     ds.Resync();
 }
 
-void TDM::qrDvcAfterPost(TDataSet&)
+void TDMRepairs::qrDvcAfterPost(TDataSet&)
 {
-    // A new repair starts with the status "accepted"; the row is written on the rules' own
-    // authority, the user's rights stay as they are.
-    const bool historyWasOpen = qrDvcStsHst.Active();
-    if (!historyWasOpen)
-        qrDvcStsHst.Open();
-    if (qrDvcStsHst.IsEmpty()) {
-        m_firstStatusInsert = true;
-        try {
-            qrDvcStsHst.Append();
-            qrDvcStsHst.FieldByName(QStringLiteral("Sts")).SetValue(1);
-            qrDvcStsHst.Post();
-        } catch (...) {
-            m_firstStatusInsert = false;
-            throw;
-        }
-        m_firstStatusInsert = false;
-    }
-    if (!historyWasOpen)
-        qrDvcStsHst.Close();
+    // A new repair starts with the status "accepted".
+    m_dm.WriteFirstStatus();
 
     if (IMainWindowBridge* main = MainWindowBridge()) {
         main->MarkUserFilterCountsStale();
@@ -295,11 +270,11 @@ void TDM::qrDvcAfterPost(TDataSet&)
     }
 }
 
-void TDM::qrDvcAfterEdit(TDataSet&) {}
+void TDMRepairs::qrDvcAfterEdit(TDataSet&) {}
 
 // ---------------------------------------------------------------- deleting a repair
 
-void TDM::qrDvcBeforeDelete(TDataSet& ds)
+void TDMRepairs::qrDvcBeforeDelete(TDataSet& ds)
 {
     if (!CurrentUserRights->GetPrm(1)) {
         MessageDlg(frm_dm::rs028, mtInformation, mbOK);
@@ -325,18 +300,7 @@ void TDM::qrDvcBeforeDelete(TDataSet& ds)
     m_deletedRepairKey = key;
 }
 
-void TDM::DeleteRepairRows(const QVariant& repairKey)
-{
-    TWriteScope scope(DB);
-    for (const char* sql : RepairDependents) {
-        db::Statement statement(DB, QString::fromLatin1(sql));
-        statement.bind(QStringLiteral("pDvcID"), repairKey);
-        statement.execute();
-    }
-    scope.commit();
-}
-
-void TDM::qrDvcAfterDelete(TDataSet&)
+void TDMRepairs::qrDvcAfterDelete(TDataSet&)
 {
     // The rows are gone: now the attached files may go too. Files that can't be removed stay
     // where they are, unreported.
@@ -345,26 +309,26 @@ void TDM::qrDvcAfterDelete(TDataSet&)
     if (IsNullValue(key))
         return;
     QString failures;
-    DeleteDvcFiles(key.toInt(), failures);
+    m_dm.DeleteDvcFiles(key.toInt(), failures);
 }
 
 // ---------------------------------------------------------------- opening, fields
 
-void TDM::qrDvcBeforeOpen(TDataSet&)
+void TDMRepairs::qrDvcBeforeOpen(TDataSet&)
 {
     // The lookups see the rows added meanwhile.
-    for (TDataSet* ds : std::initializer_list<TDataSet*>{&tbDvcTp, &tbBrnd, &tbUsr, &tbClnt, &tbDvcSts})
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{&m_dm.tbDvcTp, &m_dm.tbBrnd, &m_dm.tbUsr, &m_dm.tbClnt, &m_dm.tbDvcSts})
         RefreshIfActive(*ds);
 }
 
-void TDM::qrDvcAfterClose(TDataSet&)
+void TDMRepairs::qrDvcAfterClose(TDataSet&)
 {
     IMainWindowBridge* main = MainWindowBridge();
     if (main && main->MainWindowExists())
         main->ClearRepairSelection();
 }
 
-void TDM::qrDvcCalcFields(TDataSet& ds)
+void TDMRepairs::qrDvcCalcFields(TDataSet& ds)
 {
     IMainWindowBridge* main = MainWindowBridge();
     ds.FieldByName(QStringLiteral("clcDIDStr"))
@@ -373,14 +337,14 @@ void TDM::qrDvcCalcFields(TDataSet& ds)
     ds.FieldByName(QStringLiteral("clcLbls")).Clear();
 }
 
-void TDM::qrDvcDvcNmChange(TField& field)
+void TDMRepairs::qrDvcDvcNmChange(TField& field)
 {
     IMainWindowBridge* main = MainWindowBridge();
     if (main && main->MainWindowExists() && main->RepairCardShown())
         main->ShowCardModel(field.AsString());
 }
 
-void TDM::qrDvc_Wrnt_Change(TField& field)
+void TDMRepairs::qrDvc_Wrnt_Change(TField& field)
 {
     TDataSet& ds = field.DataSet();
     ds.FieldByName(QStringLiteral("WrntEnd"))
@@ -388,9 +352,19 @@ void TDM::qrDvc_Wrnt_Change(TField& field)
                                   ds.FieldByName(QStringLiteral("WrntUnt")).Value()));
 }
 
+bool TDMRepairs::RepairStored(const QVariant& repairKey)
+{
+    qrChkDvcRec.Close();
+    qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = repairKey;
+    qrChkDvcRec.Open();
+    const bool stored = !qrChkDvcRec.IsEmpty();
+    qrChkDvcRec.Close();
+    return stored;
+}
+
 // ---------------------------------------------------------------- colour rules
 
-void TDM::tbLstClrCfgAfterInsert(TDataSet& ds)
+void TDMRepairs::tbLstClrCfgAfterInsert(TDataSet& ds)
 {
     TField& order = ds.FieldByName(QStringLiteral("Ord"));
     if (order.IsNull()) {
@@ -399,13 +373,13 @@ void TDM::tbLstClrCfgAfterInsert(TDataSet& ds)
     }
 }
 
-void TDM::tbLstClrCfgBeforeDelete(TDataSet&)
+void TDMRepairs::tbLstClrCfgBeforeDelete(TDataSet&)
 {
     if (MessageDlg(frm_dm::rs049, mtWarning, mbYesNo) != mrYes)
         Abort();
 }
 
-QVariant TDM::LstClrOfRow(int row)
+QVariant TDMRepairs::LstClrOfRow(int row)
 {
     if (!Cfg().cbEnLstClr || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RecordCount())
         return QVariant();
