@@ -5,6 +5,7 @@
 // the whole module is included where it is built or used whole.
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
+#include "core/dm/events.h"
 #include "core/dm/money.h"
 #include "core/dm/notifications.h"
 #include "core/dm/queryhelpers.h"
@@ -33,6 +34,8 @@ public:
     TDM& operator=(const TDM&) = delete;
 
     bool Destroying = false;
+    // What the module tells the windows, once its writes are over.
+    TDMEvents Events{*this};
 };
 
 // The data module of the program; null before it is created and after it is freed.

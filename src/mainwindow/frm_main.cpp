@@ -96,7 +96,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     miQFnd_Click(nullptr);
 
     m_bridge = std::make_unique<TMainWindowBridge>(this);
-    SetMainWindowBridge(m_bridge.get());
     hookListEvents();
 
     // 7. Status filter buttons and the saved list filter state.
@@ -143,8 +142,7 @@ TfrmMain::~TfrmMain()
     Card = nullptr;
     qApp->removeEventFilter(this);
     unhookListEvents();
-    if (MainWindowBridge() == m_bridge.get())
-        SetMainWindowBridge(nullptr);
+    m_bridge.reset();
     resetUnitState();
 }
 
@@ -382,7 +380,7 @@ void TfrmMain::hookListEvents()
         return [this, previous](TDataSet& ds) {
             if (previous)
                 previous(ds);
-            m_bridge->PrepareRepairListFilter();
+            BuildRepairListQuery(true, false);
         };
     };
     auto after = [this](const std::function<void(TDataSet&)>& previous) {

@@ -6,7 +6,7 @@
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
 #include "core/devicecode.h"
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/waitscope.h"

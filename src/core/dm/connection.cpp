@@ -3,7 +3,7 @@
 #include "core/dm/connection.h"
 
 #include "core/databasefile.h"
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
 #include "core/docnumbering.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
@@ -48,16 +48,16 @@ void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, boo
     list.BeforeOpen = savedBeforeOpen;
     list.BeforeRefresh = savedBeforeRefresh;
 
-    if (IMainWindowBridge* main = MainWindowBridge(); main && main->MainWindowExists())
+    if (RepairListBridge())
         m_dm.RefreshStsViews(false);
     m_dm.CreateShopBasket();
 
     if (reconnect) {
-        if (IMainWindowBridge* main = MainWindowBridge()) {
+        if (RepairListBridge()) {
             bool fltrOn = false;
             int fltrPnlHeight = 0;
             m_dm.LoadUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
-            main->SetListFilterState(fltrOn, fltrPnlHeight);
+            m_dm.Events.Send(&TDMEvents::ListFilterStateLoaded, fltrOn, fltrPnlHeight);
         }
         LoadCfgFromDB(false);
     }
@@ -119,7 +119,7 @@ void TDMConnection::OpenShared(const TProgressProc& progress)
         dm.tbDvcSts.Open();
     group("Cmptb");
     dm.tbCmptb.Open();
-    if (MainWindowBridge() && MainWindowBridge()->MainWindowExists() && hasStatement(dm.qrDvc))
+    if (RepairListBridge() && hasStatement(dm.qrDvc))
         dm.qrDvc.Open();
     group("Ord");
     if (hasStatement(dm.qrOrd))
@@ -133,7 +133,7 @@ void TDMConnection::DisconnectDB()
     if (!m_dm.Destroying && DB.isOpen() && !DBReadOnly && m_dm.bdsExtFltrCfg.Active()) {
         bool fltrOn = false;
         int fltrPnlHeight = 0;
-        if (IMainWindowBridge* main = MainWindowBridge(); main && main->GetListFilterState(fltrOn, fltrPnlHeight))
+        if (IRepairListBridge* list = RepairListBridge(); list && list->GetListFilterState(fltrOn, fltrPnlHeight))
             m_dm.SaveUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
     }
     m_dm.bdsShopBsk.Close();

@@ -1,7 +1,7 @@
 #include "core/dm/notifications.h"
 
 #include "core/cfgsettings.h"
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -17,7 +17,7 @@ TDMNotifications::TDMNotifications(TDM& dm) : TDataModulePart(dm) {}
 
 void TDMNotifications::IssueStatusNotification(int status)
 {
-    IMainWindowBridge* main = MainWindowBridge();
+    IRepairCardBridge* card = RepairCardBridge();
     TDataSet& repair = m_dm.qrDvc;
     const QVariant repairKey = repair.FieldByName(QStringLiteral("DvcID")).Value();
 
@@ -34,7 +34,8 @@ void TDMNotifications::IssueStatusNotification(int status)
         m_dm.tbDvcSts.Lookup(QStringLiteral("StsID"), status, QStringLiteral("NtfEnbl;NtfToEmlTmpl;NtfSbjTmpl;NtfTmpl")).toList();
     if (templates.size() != 4 || !NvlBool(templates.at(0)))
         return;
-    main->StoreCardEdits();
+    if (card)
+        card->StoreCardEdits();
     TStatusChangeNotifyInfo request;
     request.repairKey = NvlInt(repairKey);
     TDataSet& self = m_dm.tbSelf;
@@ -49,7 +50,7 @@ void TDMNotifications::IssueStatusNotification(int status)
     if (!notifier)
         return;
     notifier->FlushStsNtf();
-    if (main->CardShowsOtherDataPage()) {
+    if (card && card->CardShowsOtherDataPage()) {
         request.pending = true;
         notifier->HoldStsNtf(request);
     } else {

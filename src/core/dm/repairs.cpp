@@ -5,7 +5,7 @@
 
 #include "core/cfgsettings.h"
 #include "core/devicecode.h"
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/ops/deleterepair.h"
@@ -185,18 +185,11 @@ QString TDMRepairs::AuditText(TDataSet& ds)
 
 void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
 {
-    IMainWindowBridge* main = MainWindowBridge();
-    const auto refuse = [&](const ResourceString& text) {
-        TWaitScope::Hide();
-        MessageDlg(text, mtWarning, mbOK);
-        if (main)
-            main->ShowRepairCard();
-        Abort();
-    };
-    if (ds.FieldByName(QStringLiteral("DvcTp")).IsNull())
-        refuse(frm_dm::rs013);
-    if (ds.FieldByName(QStringLiteral("Brnd")).IsNull())
-        refuse(frm_dm::rs014);
+    // A save the rules make themselves inside a status write asked its questions before the
+    // write began.
+    const bool asked = m_ruleSave.prepared;
+    if (!asked)
+        RefuseIncompleteRepair(ds);
 
     if (ds.FieldByName(QStringLiteral("Dt")).IsNull())
         ds.FieldByName(QStringLiteral("Dt")).SetValue(today());
@@ -209,35 +202,70 @@ void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
             number.SetValue(ds.FieldByName(QStringLiteral("DvcID")).Value());
     }
 
-    bool stamp = true;
-    if (main && main->MainWindowExists() && main->RepairCardShown()) {
-        main->StoreCardEdits();
-        if (ds.State() == dsEdit) {
-            // Another workplace may have changed the repair since the card loaded it.
-            qrChkDvcRec.Close();
-            qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = ds.FieldByName(QStringLiteral("DvcID")).Value();
-            qrChkDvcRec.Open();
-            try {
-                if (TWaitScope::AroundDialog([&] { return main->CheckCollision(qrChkDvcRec); }) != 1) {
-                    // The stored values win, with the other user's audit stamp.
-                    for (TField* stored : qrChkDvcRec.Fields()) {
-                        TField* target = ds.FindField(stored->FieldName());
-                        if (target && target->FieldKind() == fkData && !target->ReadOnly)
-                            target->SetValue(stored->Value());
-                    }
-                    main->ReloadCardEdits();
-                    stamp = false;
-                }
-            } catch (...) {
-                qrChkDvcRec.Close();
-                throw;
-            }
-            qrChkDvcRec.Close();
-        }
-    }
+    const bool stamp = asked ? m_ruleSave.stamp : AskCardBeforeSave(ds, ds.State() == dsEdit);
     if (stamp)
         StampModified(ds);
 }
+
+void TDMRepairs::RefuseIncompleteRepair(TDataSet& ds)
+{
+    const auto refuse = [this](const ResourceString& text) {
+        TWaitScope::Hide();
+        MessageDlg(text, mtWarning, mbOK);
+        m_dm.Events.Send(&TDMEvents::RepairNeedsCard);
+        Abort();
+    };
+    if (ds.FieldByName(QStringLiteral("DvcTp")).IsNull())
+        refuse(frm_dm::rs013);
+    if (ds.FieldByName(QStringLiteral("Brnd")).IsNull())
+        refuse(frm_dm::rs014);
+}
+
+bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
+{
+    IRepairCardBridge* card = RepairCardBridge();
+    if (!card || !card->RepairCardShown())
+        return true;
+    card->StoreCardEdits();
+    if (!editing)
+        return true;
+    // Another workplace may have changed the repair since the card loaded it.
+    bool keepMine = true;
+    qrChkDvcRec.Close();
+    qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = ds.FieldByName(QStringLiteral("DvcID")).Value();
+    qrChkDvcRec.Open();
+    try {
+        if (TWaitScope::AroundDialog([&] { return card->CheckCollision(qrChkDvcRec); }) != 1) {
+            // The stored values win, with the other user's audit stamp.
+            if (ds.State() == dsBrowse)
+                ds.Edit();
+            for (TField* stored : qrChkDvcRec.Fields()) {
+                TField* target = ds.FindField(stored->FieldName());
+                if (target && target->FieldKind() == fkData && !target->ReadOnly)
+                    target->SetValue(stored->Value());
+            }
+            m_dm.Events.Send(&TDMEvents::RepairReloaded);
+            keepMine = false;
+        }
+    } catch (...) {
+        qrChkDvcRec.Close();
+        throw;
+    }
+    qrChkDvcRec.Close();
+    return keepMine;
+}
+
+void TDMRepairs::PrepareRuleSave()
+{
+    m_ruleSave = {};
+    if (!qrDvc.Active() || qrDvc.IsEmpty() || qrDvc.State() != dsBrowse)
+        return;  // a repair being edited is saved by its editor
+    RefuseIncompleteRepair(qrDvc);
+    const bool stamp = AskCardBeforeSave(qrDvc, true);
+    m_ruleSave = {true, stamp};
+}
+
+void TDMRepairs::EndRuleSave() { m_ruleSave = {}; }
 
 void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
 {
@@ -262,12 +290,8 @@ void TDMRepairs::qrDvcAfterPost(TDataSet&)
 {
     // A new repair starts with the status "accepted".
     m_dm.WriteFirstStatus();
-
-    if (IMainWindowBridge* main = MainWindowBridge()) {
-        main->MarkUserFilterCountsStale();
-        if (main->MainWindowExists() && main->RepairCardShown())
-            main->TakeRepairSnapshot();
-    }
+    m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
+    m_dm.Events.Send(&TDMEvents::RepairSaved);
 }
 
 void TDMRepairs::qrDvcAfterEdit(TDataSet&) {}
@@ -323,25 +347,20 @@ void TDMRepairs::qrDvcBeforeOpen(TDataSet&)
 
 void TDMRepairs::qrDvcAfterClose(TDataSet&)
 {
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main && main->MainWindowExists())
-        main->ClearRepairSelection();
+    m_dm.Events.Send(&TDMEvents::RepairListClosed);
 }
 
 void TDMRepairs::qrDvcCalcFields(TDataSet& ds)
 {
-    IMainWindowBridge* main = MainWindowBridge();
     ds.FieldByName(QStringLiteral("clcDIDStr"))
         .SetValue(DeviceCodeText(ds.FieldByName(QStringLiteral("DvcID")).Value(), ds.FieldByName(QStringLiteral("DID")).Value(),
-                                 [main](qint64 key) { return main ? main->DeviceCodeBarcode(key) : QString::number(key); }));
+                                 DeviceCodeBarcode));
     ds.FieldByName(QStringLiteral("clcLbls")).Clear();
 }
 
 void TDMRepairs::qrDvcDvcNmChange(TField& field)
 {
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main && main->MainWindowExists() && main->RepairCardShown())
-        main->ShowCardModel(field.AsString());
+    m_dm.Events.Send(&TDMEvents::RepairModelChanged, field.AsString());
 }
 
 void TDMRepairs::qrDvc_Wrnt_Change(TField& field)

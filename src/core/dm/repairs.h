@@ -52,11 +52,31 @@ public:
     void tbLstClrCfgAfterInsert(TDataSet& ds);
     void tbLstClrCfgBeforeDelete(TDataSet& ds);
 
+    // A save of the current repair that the rules make themselves inside a write of theirs
+    // (the last status with a status change) asks its questions before that write begins:
+    // the refusals, the card's pending edits and the conflict check. The save inside the write
+    // asks nothing more. A repair being edited is left to its editor.
+    void PrepareRuleSave();
+    void EndRuleSave();
+    bool RuleSavePrepared() const { return m_ruleSave.prepared; }
+
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();
 
 private:
     void WireRepairQuery();
+    // Type and maker are required: the message, the card brought forward, the silent abort.
+    void RefuseIncompleteRepair(TDataSet& ds);
+    // The card's part of a save: its pending edits go into the row, and an edited repair is
+    // checked against the repair as stored now. False: the stored values won, with the other
+    // user's audit stamp.
+    bool AskCardBeforeSave(TDataSet& ds, bool editing);
+
+    struct RuleSave {
+        bool prepared = false;
+        bool stamp = true;
+    };
+    RuleSave m_ruleSave;
     QVariant m_deletedRepairKey;  // its folder goes once the rows are gone
 };
 

@@ -3,7 +3,7 @@
 // sets off, the status reference table and the status icons.
 #include "core/dm/statuses.h"
 
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/pascalformat.h"
@@ -170,9 +170,29 @@ void TDMStatuses::qrDvcStsHstBeforePost(TDataSet& ds)
         return;
     }
     m_dm.StampModified(ds);
-    // The row, the repair's last status and the repair's re-post are written together.
+    // The row, the repair's last status and the repair's re-post are written together; the
+    // questions of the repair's save come first.
     if (!m_stsWrite)
+        BeginStatusWrite(ds);
+}
+
+void TDMStatuses::BeginStatusWrite(TDataSet& ds)
+{
+    try {
+        m_dm.PrepareRuleSave();
+    } catch (...) {
+        // The repair can't be saved with the change: the change goes, as a refused write would.
+        m_dm.EndRuleSave();
+        if (ds.State() == dsInsert || ds.State() == dsEdit)
+            ds.Cancel();
+        throw;
+    }
+    try {
         m_stsWrite = std::make_unique<TWriteScope>(m_db);
+    } catch (...) {
+        m_dm.EndRuleSave();
+        throw;
+    }
 }
 
 void TDMStatuses::EndStatusWrite(bool commit)
@@ -180,9 +200,11 @@ void TDMStatuses::EndStatusWrite(bool commit)
     if (!m_stsWrite)
         return;
     std::unique_ptr<TWriteScope> scope = std::move(m_stsWrite);
+    m_dm.EndRuleSave();
     if (commit)
         scope->commit();
-    // otherwise the scope rolls back as it goes
+    else
+        scope->rollback();
 }
 
 bool TDMStatuses::FinishStatusWrite(TDataSet& ds)
@@ -224,8 +246,8 @@ void TDMStatuses::qrDvcStsHstAfterPost(TDataSet& ds)
         repair.FieldByName(QStringLiteral("WrntBgn")).SetValue(QDateTime(issued.date(), QTime(0, 0)));
     }
 
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main && main->RepairCardLoaded())
+    IRepairCardBridge* card = RepairCardBridge();
+    if (card && card->RepairCardLoaded())
         m_dm.IssueStatusNotification(status);
 }
 
@@ -250,7 +272,7 @@ void TDMStatuses::qrDvcStsHstBeforeDelete(TDataSet& ds)
     if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
         Abort();
     if (!m_stsWrite)
-        m_stsWrite = std::make_unique<TWriteScope>(m_db);
+        BeginStatusWrite(ds);
 }
 
 void TDMStatuses::qrDvcStsHstAfterDelete(TDataSet& ds)
@@ -267,9 +289,7 @@ void TDMStatuses::qrDvcStsHstCalcFields(TDataSet& ds)
 
 bool TDMStatuses::RecalcLastSts()
 {
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main)
-        main->MarkUserFilterCountsStale();
+    m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
     TDataSet& repair = m_dm.qrDvc;
     if (!repair.Active() || repair.IsEmpty())
         return true;
@@ -285,14 +305,21 @@ bool TDMStatuses::RecalcLastSts()
     qrDvcLStsUpd.ParamByName(QStringLiteral("pDvcID")).Value = repairKey;
     qrDvcLStsUpd.ExecSQL();
 
+    // The repair's save asked its questions before the write: what they put into the row is
+    // saved with the status.
+    const bool prepared = m_dm.RuleSavePrepared();
     TField& lastStatus = repair.FieldByName(QStringLiteral("LSts"));
-    if (!lastStatus.IsNull() && lastStatus.AsInteger() == last)
-        return true;
-    if (main)
-        main->MarkRepairListForRefresh();
-    if (repair.State() == dsBrowse) {
+    if (!lastStatus.IsNull() && lastStatus.AsInteger() == last) {
+        if (!prepared || repair.State() != dsEdit)
+            return true;
+        repair.Post();
+        return !repair.PostFailed();
+    }
+    m_dm.Events.Send(&TDMEvents::RepairListOutOfDate);
+    if (repair.State() == dsBrowse || prepared) {
         // The repair's rules run for it (the audit stamp too); its update leaves LSts alone.
-        repair.Edit();
+        if (repair.State() == dsBrowse)
+            repair.Edit();
         lastStatus.SetValue(last);
         repair.Post();
         if (repair.PostFailed())
@@ -300,8 +327,7 @@ bool TDMStatuses::RecalcLastSts()
     } else {
         lastStatus.SetValue(last);
     }
-    if (main)
-        main->ApplyCardReadOnly();
+    m_dm.Events.Send(&TDMEvents::LastStatusChanged);
     return true;
 }
 
@@ -397,9 +423,7 @@ void TDMStatuses::tbDvcStsStsNmChange(TField& field)
 void TDMStatuses::RefreshStsViews(bool restoreFilterState)
 {
     ReloadStsIcons();
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main && main->MainWindowExists())
-        main->RebuildStatusViews(restoreFilterState);
+    m_dm.Events.Send(&TDMEvents::StatusViewsOutOfDate, restoreFilterState);
 }
 
 void TDMStatuses::ReloadStsIcons()

@@ -58,6 +58,8 @@ public:
 
 private:
     int CountStatusRows(const QString& statuses, const QVariant& currentRow);
+    // The questions of the repair's save, then the write transaction of the status change.
+    void BeginStatusWrite(TDataSet& ds);
     void EndStatusWrite(bool commit);
     bool FinishStatusWrite(TDataSet& ds);
 
