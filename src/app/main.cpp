@@ -1,6 +1,6 @@
 // vlbrk: the workshop program.
 #include "core/gunit.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "coreui/frm_auth.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"

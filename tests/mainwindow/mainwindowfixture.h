@@ -8,7 +8,7 @@
 #include "core/gunit.h"
 #include "core/halt.h"
 #include "core/schema.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "core/usrprm.h"
 #include "coreui/frm_auth.h"
 #include "mainwindow/frm_main.h"

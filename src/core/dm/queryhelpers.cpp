@@ -1,6 +1,7 @@
 // Query parameters, the user's stored list filters and the small lookups of the data module.
-#include "frm_dm.h"
+#include "core/dm/queryhelpers.h"
 
+#include "core/frm_dm.h"
 #include "core/frmsrunits.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
@@ -42,28 +43,54 @@ QByteArray UnwrapFltrCfg(const QByteArray& stream)
 constexpr int DefaultFltrPnlHeight = 32;
 }  // namespace
 
-std::vector<std::pair<TParams*, QString>> TDM::IgnFlgsParams()
+TDMQueryHelpers* QueryHelpersPartOfDM() { return DM; }
+
+TDMQueryHelpers::TDMQueryHelpers(TDM& dm) : TDataModulePart(dm)
+{
+    qrGetAData.SQL = QStringList{
+        QStringLiteral("SELECT DvcADt.Vle"),
+        QStringLiteral("FROM ADt INNER JOIN DvcADt ON ADt.ADtID = DvcADt.ADt"),
+        QStringLiteral("WHERE (((DvcADt.Dvc) = :pRprID) AND ((ADt.ADtNm) = :pDtNm));"),
+    };
+    qrGetStsDate.SQL = QStringList{
+        QStringLiteral("SELECT DvcStsHst.Dt"),
+        QStringLiteral("FROM DvcSts INNER JOIN DvcStsHst ON DvcSts.StsID = DvcStsHst.Sts"),
+        QStringLiteral("WHERE (((DvcStsHst.Dvc) = :pRprID) AND ((DvcStsHst.Sts) = :pStsID))"),
+        QStringLiteral("ORDER BY DvcStsHst.Dt;"),
+    };
+
+    dm.qrAvlTMC.UpdateObject = &dm.udsAvlTMC;
+    dm.qrAvlTMC.AfterClose = [this](TDataSet&) { PrepAvlTMCParams(); };
+    dm.qrShopAvl.AfterClose = [this](TDataSet&) { PrepShopAvlParams(); };
+
+    // The filter rows of the list (N orders them).
+    bdsExtFltrCfg.AddField(QStringLiteral("N"), ftInteger);
+    bdsExtFltrCfg.AddField(QStringLiteral("Nm"), ftString, 1020);
+    bdsExtFltrCfg.AddField(QStringLiteral("Cfg"), ftString);
+}
+
+std::vector<std::pair<TParams*, QString>> TDMQueryHelpers::IgnFlgsParams()
 {
     return {
-        {&qrShopAvl.Params(), QStringLiteral("[pIgnFlgs]")},
-        {&qrAvlTMC.Params(), QStringLiteral("[pIgnFlgs]")},
-        {&udsAvlTMC.Params, QStringLiteral("[pIgnFlgs]")},
+        {&m_dm.qrShopAvl.Params(), QStringLiteral("[pIgnFlgs]")},
+        {&m_dm.qrAvlTMC.Params(), QStringLiteral("[pIgnFlgs]")},
+        {&m_dm.udsAvlTMC.Params, QStringLiteral("[pIgnFlgs]")},
     };
 }
 
-void TDM::SetIgnFlgs(bool value)
+void TDMQueryHelpers::SetIgnFlgs(bool value)
 {
     IgnFlgs = value;
     for (const auto& [params, name] : IgnFlgsParams())
         FindOrAddParam(*params, name).Value = value;
 }
 
-TParam& TDM::FindOrAddParam(TParams& params, const QString& name)
+TParam& TDMQueryHelpers::FindOrAddParam(TParams& params, const QString& name)
 {
     return params.FindOrAdd(name);
 }
 
-void TDM::AddJetParams(TParams& params)
+void TDMQueryHelpers::AddJetParams(TParams& params)
 {
     FindOrAddParam(params, QStringLiteral("[pFDt]")).Clear();
     FindOrAddParam(params, QStringLiteral("[pLDt]")).Clear();
@@ -72,43 +99,33 @@ void TDM::AddJetParams(TParams& params)
         FindOrAddParam(params, QLatin1String(name)).Clear();
 }
 
-void TDM::PrepAvlTMCParams()
+void TDMQueryHelpers::PrepAvlTMCParams()
 {
-    AddJetParams(qrAvlTMC.Params());
-    AddJetParams(udsAvlTMC.Params);
-    FindOrAddParam(udsAvlTMC.Params, QStringLiteral("NEW_AvlID")).Value = QStringLiteral("-");
+    AddJetParams(m_dm.qrAvlTMC.Params());
+    AddJetParams(m_dm.udsAvlTMC.Params);
+    FindOrAddParam(m_dm.udsAvlTMC.Params, QStringLiteral("NEW_AvlID")).Value = QStringLiteral("-");
 }
 
-void TDM::PrepShopAvlParams()
+void TDMQueryHelpers::PrepShopAvlParams()
 {
-    TParams& params = qrShopAvl.Params();
+    TParams& params = m_dm.qrShopAvl.Params();
     AddJetParams(params);
     FindOrAddParam(params, QStringLiteral("[pShop]")).Value = 255;  // shop goods only
 }
 
-void TDM::SetDvcStsStatement()
-{
-    const bool wasOpen = tbDvcSts.Active();
-    tbDvcSts.Close();
-    tbDvcSts.SetSQL(QStringLiteral(
-        "SELECT StsID, StsNm, NtfTmpl, NtfEnbl, NtfSbjTmpl, NtfToEmlTmpl, Img, OrdN FROM DvcSts ORDER BY StsID;"));
-    tbDvcSts.SetIndexFieldNames(QStringLiteral("OrdN"));
-    if (wasOpen)
-        tbDvcSts.Open();
-}
-
-void TDM::LoadUsrFltrCfg(const QString& userName, bool& fltrOn, int& fltrPnlHeight)
+void TDMQueryHelpers::LoadUsrFltrCfg(const QString& userName, bool& fltrOn, int& fltrPnlHeight)
 {
     fltrPnlHeight = DefaultFltrPnlHeight;
     fltrOn = false;
     bdsExtFltrCfg.Close();
     QByteArray stream;
-    const int userKey = GetUsrID(userName);
-    if (userKey != 0 && tbUsr.Locate(QStringLiteral("UsrID"), userKey)) {
-        stream = tbUsr.FieldByName(QStringLiteral("FltrCfg")).AsBytes();
+    TDataSet& users = m_dm.tbUsr;
+    const int userKey = m_dm.GetUsrID(userName);
+    if (userKey != 0 && users.Locate(QStringLiteral("UsrID"), userKey)) {
+        stream = users.FieldByName(QStringLiteral("FltrCfg")).AsBytes();
         UnpadBlobStream(stream);
-        fltrPnlHeight = NvlVariant(tbUsr.FieldByName(QStringLiteral("FltrPnlHeight")).Value(), DefaultFltrPnlHeight).toInt();
-        fltrOn = NvlBool(tbUsr.FieldByName(QStringLiteral("FltrOn")).Value());
+        fltrPnlHeight = NvlVariant(users.FieldByName(QStringLiteral("FltrPnlHeight")).Value(), DefaultFltrPnlHeight).toInt();
+        fltrOn = NvlBool(users.FieldByName(QStringLiteral("FltrOn")).Value());
     }
     // A stream written in a format this program does not know leaves the user without filters
     // rather than without a start.
@@ -127,21 +144,22 @@ void TDM::LoadUsrFltrCfg(const QString& userName, bool& fltrOn, int& fltrPnlHeig
     bdsExtFltrCfg.SetIndexFieldNames(QStringLiteral("N"));
 }
 
-void TDM::SaveUsrFltrCfg(const QString& userName, bool fltrOn, int fltrPnlHeight)
+void TDMQueryHelpers::SaveUsrFltrCfg(const QString& userName, bool fltrOn, int fltrPnlHeight)
 {
-    const int userKey = GetUsrID(userName);
-    if (userKey == 0 || !tbUsr.Locate(QStringLiteral("UsrID"), userKey))
+    TDataSet& users = m_dm.tbUsr;
+    const int userKey = m_dm.GetUsrID(userName);
+    if (userKey == 0 || !users.Locate(QStringLiteral("UsrID"), userKey))
         return;
     QByteArray stream = WrapFltrCfg(bdsExtFltrCfg.SaveToBytes());
     PadBlobStream(stream);
-    tbUsr.Edit();
-    tbUsr.FieldByName(QStringLiteral("FltrCfg")).AsBytes() = stream;
-    tbUsr.FieldByName(QStringLiteral("FltrPnlHeight")).AsInteger() = fltrPnlHeight;
-    tbUsr.FieldByName(QStringLiteral("FltrOn")).AsBoolean() = fltrOn;
-    tbUsr.Post();
+    users.Edit();
+    users.FieldByName(QStringLiteral("FltrCfg")).AsBytes() = stream;
+    users.FieldByName(QStringLiteral("FltrPnlHeight")).AsInteger() = fltrPnlHeight;
+    users.FieldByName(QStringLiteral("FltrOn")).AsBoolean() = fltrOn;
+    users.Post();
 }
 
-QString TDM::GetAData(const QVariant& repairKey, const QString& kindName)
+QString TDMQueryHelpers::GetAData(const QVariant& repairKey, const QString& kindName)
 {
     qrGetAData.Close();
     qrGetAData.ParamByName(QStringLiteral("pRprID")).Value = repairKey;
@@ -155,7 +173,7 @@ QString TDM::GetAData(const QVariant& repairKey, const QString& kindName)
     return result;
 }
 
-void TDM::GetStsDate(const QVariant& repairKey, const QVariant& statusKey, QVariant& value, bool last)
+void TDMQueryHelpers::GetStsDate(const QVariant& repairKey, const QVariant& statusKey, QVariant& value, bool last)
 {
     value = QVariant();
     qrGetStsDate.Close();
@@ -169,7 +187,7 @@ void TDM::GetStsDate(const QVariant& repairKey, const QVariant& statusKey, QVari
     qrGetStsDate.Close();
 }
 
-QString TDM::PartStr(const QString& text, int n)
+QString TDMQueryHelpers::PartStr(const QString& text, int n)
 {
     if (n < 1)
         return {};
@@ -177,11 +195,12 @@ QString TDM::PartStr(const QString& text, int n)
     return n <= parts.size() ? parts.at(n - 1) : QString();
 }
 
-bool TDM::GetFRUnt(const QVariant& unitKey, int& code, QString& name)
+bool TDMQueryHelpers::GetFRUnt(const QVariant& unitKey, int& code, QString& name)
 {
-    if (!tbUnt.Active() || !tbUnt.Locate(QStringLiteral("UntID"), unitKey))
+    TDataSet& units = m_dm.tbUnt;
+    if (!units.Active() || !units.Locate(QStringLiteral("UntID"), unitKey))
         return false;
-    const TField& frUnit = tbUnt.FieldByName(QStringLiteral("FRUntID"));
+    const TField& frUnit = units.FieldByName(QStringLiteral("FRUntID"));
     if (frUnit.IsNull())
         return false;
     const TFRMsrUnit* unit = FindFRMsrUnit(frUnit.AsInteger());
@@ -192,7 +211,7 @@ bool TDM::GetFRUnt(const QVariant& unitKey, int& code, QString& name)
     return true;
 }
 
-void TDM::DeleteDvcFiles(int repairKey, QString& failures)
+void TDMQueryHelpers::DeleteDvcFiles(int repairKey, QString& failures)
 {
     failures.clear();
     const QDir folder(RprDir + QString::number(repairKey) + QLatin1Char('/'));
@@ -207,41 +226,4 @@ void TDM::DeleteDvcFiles(int repairKey, QString& failures)
     }
     failures = failed.join(QStringLiteral("\r\n"));
     QDir().rmdir(folder.absolutePath());  // only an empty folder goes
-}
-
-void TDM::PrepareQueryHelpers()
-{
-    qrGetAData.SQL = QStringList{
-        QStringLiteral("SELECT DvcADt.Vle"),
-        QStringLiteral("FROM ADt INNER JOIN DvcADt ON ADt.ADtID = DvcADt.ADt"),
-        QStringLiteral("WHERE (((DvcADt.Dvc) = :pRprID) AND ((ADt.ADtNm) = :pDtNm));"),
-    };
-    qrGetStsDate.SQL = QStringList{
-        QStringLiteral("SELECT DvcStsHst.Dt"),
-        QStringLiteral("FROM DvcSts INNER JOIN DvcStsHst ON DvcSts.StsID = DvcStsHst.Sts"),
-        QStringLiteral("WHERE (((DvcStsHst.Dvc) = :pRprID) AND ((DvcStsHst.Sts) = :pStsID))"),
-        QStringLiteral("ORDER BY DvcStsHst.Dt;"),
-    };
-
-    qrAvlTMC.UpdateObject = &udsAvlTMC;
-    qrAvlTMC.AfterClose = [this](TDataSet&) { PrepAvlTMCParams(); };
-    qrShopAvl.AfterClose = [this](TDataSet&) { PrepShopAvlParams(); };
-
-    // The filter rows of the list (N orders them).
-    bdsExtFltrCfg.AddField(QStringLiteral("N"), ftInteger);
-    bdsExtFltrCfg.AddField(QStringLiteral("Nm"), ftString, 1020);
-    bdsExtFltrCfg.AddField(QStringLiteral("Cfg"), ftString);
-}
-
-void TDM::FillFRUnits()
-{
-    bdsFRUnt.Close();
-    if (!bdsFRUnt.FindField(QStringLiteral("ID"))) {
-        bdsFRUnt.AddField(QStringLiteral("ID"), ftInteger);
-        bdsFRUnt.AddField(QStringLiteral("Nm"), ftString, 100);
-    }
-    bdsFRUnt.CreateDataSet();
-    for (const TFRMsrUnit& unit : FRMsrUnits())
-        bdsFRUnt.AppendRecord({unit.code, QString::fromUtf8(unit.name)});
-    bdsFRUnt.First();
 }

@@ -1,6 +1,6 @@
 // The busy window: nesting, the delayed appearance, suppression, progress, and input being
 // discarded while a wait is active.
-#include "core/frm_wait.h"
+#include "coreui/frm_wait.h"
 #include "platform/dataset/hzdataset.h"
 
 #include <QAction>

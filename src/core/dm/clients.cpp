@@ -1,6 +1,8 @@
 // The look-ups of the repair card: the model hint list, the client found by its four texts and
 // the client search by part of the name or phone.
-#include "frm_dm.h"
+#include "core/dm/clients.h"
+
+#include "core/frm_dm.h"
 
 namespace {
 
@@ -19,8 +21,11 @@ QString containsPattern(const QString& part)
 
 }  // namespace
 
-bool TDM::WireCardLookups()
+TDMClients* ClientsPartOfDM() { return DM; }
+
+TDMClients::TDMClients(TDM& dm) : TDataModulePart(dm)
 {
+    tbSelf.SetIndexFieldNames(QStringLiteral("Nm"));
     qrSelectDvcMdl.SQL = QStringList{
         QStringLiteral("SELECT Dvc.DvcNm, Brnd.BrndNm || '; ' || DvcTp.DvcTpNm AS BrndTp, Dvc.Brnd, Dvc.DvcTp"),
         QStringLiteral("FROM Dvc LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp"),
@@ -30,14 +35,13 @@ bool TDM::WireCardLookups()
     };
     qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value = QStringLiteral("%");
     qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value = QStringLiteral("%");
-    return true;
 }
 
-QVariant TDM::FindClientKey(const QString& nm, const QString& adr, const QString& tel, const QString& eml)
+QVariant TDMClients::FindClientKey(const QString& nm, const QString& adr, const QString& tel, const QString& eml)
 {
     // Coalesce: a field typed empty is the same client as one stored empty or never filled.
     const QVariant key = db::scalar(
-        DB,
+        m_db,
         QStringLiteral("SELECT ClntID FROM Clnt WHERE Coalesce(Nm, '') = :pNm COLLATE UNOCASE "
                        "AND Coalesce(Adr, '') = :pAdr COLLATE UNOCASE AND Coalesce(Tel, '') = :pTel COLLATE UNOCASE "
                        "AND Coalesce(Eml, '') = :pEml COLLATE UNOCASE ORDER BY ClntID LIMIT 1"),
@@ -45,7 +49,7 @@ QVariant TDM::FindClientKey(const QString& nm, const QString& adr, const QString
     return key.isValid() && !key.isNull() ? key : QVariant();
 }
 
-bool TDM::OpenClientSearch(TQuery& query, const QString& nm, const QString& tel)
+bool TDMClients::OpenClientSearch(TQuery& query, const QString& nm, const QString& tel)
 {
     // "%" typed by the user is no wildcard here; the remaining text is matched literally.
     const QString name = QString(nm).remove(QLatin1Char('%'));

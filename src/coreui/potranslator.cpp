@@ -1,5 +1,7 @@
 #include "potranslator.h"
 
+#include "core/translation.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionEvent>
@@ -158,4 +160,14 @@ bool TPoTranslator::eventFilter(QObject* watched, QEvent* event)
         TranslateActionTexts(static_cast<QActionEvent*>(event)->action(), *m_catalogue);
     }
     return false;
+}
+
+void InstallWindowTranslator()
+{
+    SetWindowTranslatorInstaller([](std::unique_ptr<PoCatalog> catalogue) {
+        if (catalogue)
+            TPoTranslator::install(std::make_unique<TPoTranslator>(std::move(catalogue)));
+        else
+            TPoTranslator::uninstall();
+    });
 }

@@ -1,12 +1,11 @@
 // Statuses and the status history: who may add, change and delete history rows, the rule that
 // an issue needs a Ready or Without-repair status, the repair's last status, what a new status
 // sets off, the status reference table and the status icons.
-#include "frm_dm.h"
+#include "core/dm/statuses.h"
 
-#include "core/cfgsettings.h"
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
+#include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
-#include "core/frm_wait.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -15,7 +14,6 @@
 #include "platform/dataset/prompter.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QPainter>
 
 namespace {
@@ -27,26 +25,29 @@ constexpr int StatusWithoutRepair = 7;
 
 bool allowsIssue(int status) { return status == StatusReady || status == StatusWithoutRepair; }
 
-// The row of a dataset whose field holds the value, -1 when none does (the cursor stays).
-int findRow(TDataSet& ds, const QString& fieldName, int value)
-{
-    if (!ds.Active())
-        return -1;
-    const TField& field = ds.FieldByName(fieldName);
-    for (int row = 0; row < ds.RecordCount(); ++row) {
-        const QVariant v = ds.RowValue(row, field);
-        if (!IsNullValue(v) && v.toInt() == value)
-            return row;
-    }
-    return -1;
-}
-
 }  // namespace
 
-void TDM::WireStatusRules()
+TDMStatuses* StatusesPartOfDM() { return DM; }
+
+TDMStatuses::TDMStatuses(TDM& dm) : TDataModulePart(dm) {}
+
+TDMStatuses::~TDMStatuses() = default;
+
+void TDMStatuses::SetDvcStsStatement()
+{
+    const bool wasOpen = tbDvcSts.Active();
+    tbDvcSts.Close();
+    tbDvcSts.SetSQL(QStringLiteral(
+        "SELECT StsID, StsNm, NtfTmpl, NtfEnbl, NtfSbjTmpl, NtfToEmlTmpl, Img, OrdN FROM DvcSts ORDER BY StsID;"));
+    tbDvcSts.SetIndexFieldNames(QStringLiteral("OrdN"));
+    if (wasOpen)
+        tbDvcSts.Open();
+}
+
+void TDMStatuses::WireStatusRules()
 {
     qrDvcStsHst.SetSQL(QStringLiteral("select * from DvcStsHst where Dvc=:DvcID"));
-    qrDvcStsHst.SetMasterSource(&dsDvc);
+    qrDvcStsHst.SetMasterSource(&m_dm.dsDvc);
     qrDvcStsHst.MasterFields = QStringLiteral("DvcID");
     qrDvcStsHst.LinkedFields = QStringLiteral("Dvc");
     qrDvcStsHst.KeyFields = QStringLiteral("DvcStsID");
@@ -85,29 +86,51 @@ void TDM::WireStatusRules()
 
 // ---------------------------------------------------------------- history rows
 
-void TDM::qrDvcStsHstBeforeInsert(TDataSet&)
+void TDMStatuses::WriteFirstStatus()
+{
+    // The row is written on the rules' own authority: the user's rights stay as they are.
+    const bool historyWasOpen = qrDvcStsHst.Active();
+    if (!historyWasOpen)
+        qrDvcStsHst.Open();
+    if (qrDvcStsHst.IsEmpty()) {
+        m_firstStatusInsert = true;
+        try {
+            qrDvcStsHst.Append();
+            qrDvcStsHst.FieldByName(QStringLiteral("Sts")).SetValue(1);
+            qrDvcStsHst.Post();
+        } catch (...) {
+            m_firstStatusInsert = false;
+            throw;
+        }
+        m_firstStatusInsert = false;
+    }
+    if (!historyWasOpen)
+        qrDvcStsHst.Close();
+}
+
+void TDMStatuses::qrDvcStsHstBeforeInsert(TDataSet&)
 {
     if (!m_firstStatusInsert && !CurrentUserRights->GetPrm(13))
         Abort();  // no right to add a status: silent
-    CheckMasterSaved(qrDvc, PascalFormat(frm_dm::rs015, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
+    CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs015, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
 }
 
-void TDM::qrDvcStsHstAfterInsert(TDataSet& ds)
+void TDMStatuses::qrDvcStsHstAfterInsert(TDataSet& ds)
 {
     ds.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
 }
 
-void TDM::qrDvcStsHstAfterEdit(TDataSet& ds)
+void TDMStatuses::qrDvcStsHstAfterEdit(TDataSet& ds)
 {
     if (!CurrentUserRights->GetPrm(14))
         ds.Cancel();
 }
 
-int TDM::CountStatusRows(const QString& statuses, const QVariant& currentRow)
+int TDMStatuses::CountStatusRows(const QString& statuses, const QVariant& currentRow)
 {
     qrChkPrm44.Close();
     qrChkPrm44.SQL[1] = statuses;
-    qrChkPrm44.ParamByName(QStringLiteral("pDvcID")).Value = qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
+    qrChkPrm44.ParamByName(QStringLiteral("pDvcID")).Value = m_dm.qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
     qrChkPrm44.ParamByName(QStringLiteral("pCurrRec")).Value = NvlInt(currentRow);
     qrChkPrm44.Open();
     const int count = NvlInt(qrChkPrm44.FieldByName(QStringLiteral("Cnt")).Value());
@@ -115,7 +138,7 @@ int TDM::CountStatusRows(const QString& statuses, const QVariant& currentRow)
     return count;
 }
 
-void TDM::qrDvcStsHstBeforePost(TDataSet& ds)
+void TDMStatuses::qrDvcStsHstBeforePost(TDataSet& ds)
 {
     ds.Tag = 0;
     bool refuse = false;
@@ -146,23 +169,45 @@ void TDM::qrDvcStsHstBeforePost(TDataSet& ds)
         ds.Cancel();
         return;
     }
-    StampModified(ds);
-    // The row, the repair's last status and the repair's re-post are written together.
+    m_dm.StampModified(ds);
+    // The row, the repair's last status and the repair's re-post are written together; the
+    // questions of the repair's save come first.
     if (!m_stsWrite)
-        m_stsWrite = std::make_unique<TWriteScope>(DB);
+        BeginStatusWrite(ds);
 }
 
-void TDM::EndStatusWrite(bool commit)
+void TDMStatuses::BeginStatusWrite(TDataSet& ds)
+{
+    try {
+        m_dm.PrepareRuleSave();
+    } catch (...) {
+        // The repair can't be saved with the change: the change goes, as a refused write would.
+        m_dm.EndRuleSave();
+        if (ds.State() == dsInsert || ds.State() == dsEdit)
+            ds.Cancel();
+        throw;
+    }
+    try {
+        m_stsWrite = std::make_unique<TWriteScope>(m_db);
+    } catch (...) {
+        m_dm.EndRuleSave();
+        throw;
+    }
+}
+
+void TDMStatuses::EndStatusWrite(bool commit)
 {
     if (!m_stsWrite)
         return;
     std::unique_ptr<TWriteScope> scope = std::move(m_stsWrite);
+    m_dm.EndRuleSave();
     if (commit)
         scope->commit();
-    // otherwise the scope rolls back as it goes
+    else
+        scope->rollback();
 }
 
-bool TDM::FinishStatusWrite(TDataSet& ds)
+bool TDMStatuses::FinishStatusWrite(TDataSet& ds)
 {
     // The last status follows the history; when the repair can't be saved with it, the status
     // change goes back too.
@@ -183,7 +228,7 @@ bool TDM::FinishStatusWrite(TDataSet& ds)
     return true;
 }
 
-void TDM::qrDvcStsHstAfterPost(TDataSet& ds)
+void TDMStatuses::qrDvcStsHstAfterPost(TDataSet& ds)
 {
     if (ds.Tag == 1) {
         ds.Tag = 0;
@@ -194,66 +239,19 @@ void TDM::qrDvcStsHstAfterPost(TDataSet& ds)
 
     const int status = NvlInt(ds.FieldByName(QStringLiteral("Sts")).Value());
     // The first issue starts the warranty; the card saves the repair.
-    if (status == StatusIssued && qrDvc.Active() && !qrDvc.IsEmpty() && qrDvc.FieldByName(QStringLiteral("WrntBgn")).IsNull()) {
-        qrDvc.Edit();
+    TDataSet& repair = m_dm.qrDvc;
+    if (status == StatusIssued && repair.Active() && !repair.IsEmpty() && repair.FieldByName(QStringLiteral("WrntBgn")).IsNull()) {
+        repair.Edit();
         const QDateTime issued = ds.FieldByName(QStringLiteral("Dt")).AsDateTime();
-        qrDvc.FieldByName(QStringLiteral("WrntBgn")).SetValue(QDateTime(issued.date(), QTime(0, 0)));
+        repair.FieldByName(QStringLiteral("WrntBgn")).SetValue(QDateTime(issued.date(), QTime(0, 0)));
     }
 
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main && main->RepairCardLoaded())
-        IssueStatusNotification(status);
+    IRepairCardBridge* card = RepairCardBridge();
+    if (card && card->RepairCardLoaded())
+        m_dm.IssueStatusNotification(status);
 }
 
-void TDM::IssueStatusNotification(int status)
-{
-    IMainWindowBridge* main = MainWindowBridge();
-    const QVariant repairKey = qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
-
-    // The act of completed work on issue.
-    if (CurrentUserRights->GetPrm(39) && NvlInt(qrDvc.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued) {
-        const bool visible = frmWait && frmWait->isVisible();
-        const QLabel* label = frmWait ? frmWait->findChild<QLabel*>(QStringLiteral("lbText")) : nullptr;
-        const QString text = label ? label->text() : QString();
-        if (visible)
-            TfrmWait::DoWaitHide(false);
-        if (IReportBridge* report = ReportBridge())
-            report->PrintRpt2(repairKey);
-        if (visible) {
-            TfrmWait::DoWaitShow(text);
-            TfrmWait::DoWaitShowNow();
-        }
-    }
-
-    // The client's notification about the new status.
-    if (!Cfg().cbNtfEnable)
-        return;
-    const int row = findRow(tbDvcSts, QStringLiteral("StsID"), status);
-    if (row < 0 || !NvlBool(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfEnbl")))))
-        return;
-    main->StoreCardEdits();
-    TStatusChangeNotifyInfo request;
-    request.repairKey = NvlInt(repairKey);
-    if (tbSelf.Active() && !tbSelf.IsEmpty())
-        request.senderName = NvlStr(tbSelf.FieldByName(QStringLiteral("Nm")).Value());
-    request.senderAddress = Cfg().edFromEml;
-    request.recipientTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfToEmlTmpl"))));
-    request.subjectTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfSbjTmpl"))));
-    request.messageTemplate = NvlStr(tbDvcSts.RowValue(row, tbDvcSts.FieldByName(QStringLiteral("NtfTmpl"))));
-    TfrmWait::DoWaitHide(false);
-    INotificationBridge* notifier = NotificationBridge();
-    if (!notifier)
-        return;
-    notifier->FlushStsNtf();
-    if (main->CardShowsOtherDataPage()) {
-        request.pending = true;
-        notifier->HoldStsNtf(request);
-    } else {
-        notifier->SendStsNtf(request);
-    }
-}
-
-void TDM::qrDvcStsHstBeforeDelete(TDataSet& ds)
+void TDMStatuses::qrDvcStsHstBeforeDelete(TDataSet& ds)
 {
     if (!CurrentUserRights->GetPrm(15))
         Abort();  // no right to delete a status: silent
@@ -274,29 +272,28 @@ void TDM::qrDvcStsHstBeforeDelete(TDataSet& ds)
     if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
         Abort();
     if (!m_stsWrite)
-        m_stsWrite = std::make_unique<TWriteScope>(DB);
+        BeginStatusWrite(ds);
 }
 
-void TDM::qrDvcStsHstAfterDelete(TDataSet& ds)
+void TDMStatuses::qrDvcStsHstAfterDelete(TDataSet& ds)
 {
     FinishStatusWrite(ds);
 }
 
-void TDM::qrDvcStsHstCalcFields(TDataSet& ds)
+void TDMStatuses::qrDvcStsHstCalcFields(TDataSet& ds)
 {
-    ds.FieldByName(QStringLiteral("clcLog")).SetValue(AuditText(ds));
+    ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds));
 }
 
 // ---------------------------------------------------------------- last status
 
-bool TDM::RecalcLastSts()
+bool TDMStatuses::RecalcLastSts()
 {
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main)
-        main->MarkUserFilterCountsStale();
-    if (!qrDvc.Active() || qrDvc.IsEmpty())
+    m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
+    TDataSet& repair = m_dm.qrDvc;
+    if (!repair.Active() || repair.IsEmpty())
         return true;
-    const QVariant repairKey = qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
+    const QVariant repairKey = repair.FieldByName(QStringLiteral("DvcID")).Value();
 
     qrDvcStsLast.Close();
     qrDvcStsLast.ParamByName(QStringLiteral("DvcID")).Value = repairKey;
@@ -308,29 +305,35 @@ bool TDM::RecalcLastSts()
     qrDvcLStsUpd.ParamByName(QStringLiteral("pDvcID")).Value = repairKey;
     qrDvcLStsUpd.ExecSQL();
 
-    TField& lastStatus = qrDvc.FieldByName(QStringLiteral("LSts"));
-    if (!lastStatus.IsNull() && lastStatus.AsInteger() == last)
-        return true;
-    if (main)
-        main->MarkRepairListForRefresh();
-    if (qrDvc.State() == dsBrowse) {
+    // The repair's save asked its questions before the write: what they put into the row is
+    // saved with the status.
+    const bool prepared = m_dm.RuleSavePrepared();
+    TField& lastStatus = repair.FieldByName(QStringLiteral("LSts"));
+    if (!lastStatus.IsNull() && lastStatus.AsInteger() == last) {
+        if (!prepared || repair.State() != dsEdit)
+            return true;
+        repair.Post();
+        return !repair.PostFailed();
+    }
+    m_dm.Events.Send(&TDMEvents::RepairListOutOfDate);
+    if (repair.State() == dsBrowse || prepared) {
         // The repair's rules run for it (the audit stamp too); its update leaves LSts alone.
-        qrDvc.Edit();
+        if (repair.State() == dsBrowse)
+            repair.Edit();
         lastStatus.SetValue(last);
-        qrDvc.Post();
-        if (qrDvc.PostFailed())
+        repair.Post();
+        if (repair.PostFailed())
             return false;
     } else {
         lastStatus.SetValue(last);
     }
-    if (main)
-        main->ApplyCardReadOnly();
+    m_dm.Events.Send(&TDMEvents::LastStatusChanged);
     return true;
 }
 
 // ---------------------------------------------------------------- the status reference table
 
-void TDM::tbDvcStsBeforeInsert(TDataSet& ds)
+void TDMStatuses::tbDvcStsBeforeInsert(TDataSet& ds)
 {
     ds.FieldByName(QStringLiteral("StsID")).ReadOnly = false;
     ds.DisableControls();
@@ -338,7 +341,7 @@ void TDM::tbDvcStsBeforeInsert(TDataSet& ds)
         // The new code follows the unbroken run of user codes that starts with the smallest.
         QList<int> codes;
         {
-            db::Statement st(DB, QStringLiteral("SELECT StsID FROM DvcSts WHERE StsID>=:pFirst ORDER BY StsID;"));
+            db::Statement st(m_db, QStringLiteral("SELECT StsID FROM DvcSts WHERE StsID>=:pFirst ORDER BY StsID;"));
             st.bind(QStringLiteral("pFirst"), FirstUserStatus);
             while (st.step())
                 codes << int(st.int64(0));
@@ -354,7 +357,7 @@ void TDM::tbDvcStsBeforeInsert(TDataSet& ds)
         // The new order number fills the first gap in 1, 2, 3 ...
         int order = 0;
         {
-            db::Statement st(DB, QStringLiteral("SELECT OrdN FROM DvcSts ORDER BY OrdN;"));
+            db::Statement st(m_db, QStringLiteral("SELECT OrdN FROM DvcSts ORDER BY OrdN;"));
             while (st.step()) {
                 const int n = st.isNull(0) ? 0 : int(st.int64(0));
                 if (n <= order)
@@ -380,11 +383,11 @@ static QByteArray NewStatusIcon()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TDM::tbDvcStsAfterInsert(TDataSet& ds)
+void TDMStatuses::tbDvcStsAfterInsert(TDataSet& ds)
 {
     TField& key = ds.FieldByName(QStringLiteral("StsID"));
     key.SetValue(m_newStsID);
-    ds.FieldByName(QStringLiteral("StsNm")).SetValue(frm_main::rs078.text() + QLatin1Char(' ') + QString::number(m_newStsID));
+    ds.FieldByName(QStringLiteral("StsNm")).SetValue(NewStatusName.text() + QLatin1Char(' ') + QString::number(m_newStsID));
     ds.FieldByName(QStringLiteral("OrdN")).SetValue(m_newStsOrdN);
     ds.FieldByName(QStringLiteral("NtfEnbl")).SetValue(false);
     ds.FieldByName(QStringLiteral("Img")).SetValue(StreamToBlobField(NewStatusIcon()));
@@ -399,13 +402,13 @@ void TDM::tbDvcStsAfterInsert(TDataSet& ds)
         ds.Edit();
 }
 
-void TDM::tbDvcStsBeforeDelete(TDataSet& ds)
+void TDMStatuses::tbDvcStsBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty() || NvlInt(ds.FieldByName(QStringLiteral("StsID")).Value()) < FirstUserStatus)
         Abort();  // the system statuses stay
 }
 
-void TDM::tbDvcStsStsNmChange(TField& field)
+void TDMStatuses::tbDvcStsStsNmChange(TField& field)
 {
     TDataSet& ds = field.DataSet();
     if (NvlInt(ds.FieldByName(QStringLiteral("StsID")).Value()) >= FirstUserStatus)
@@ -417,15 +420,13 @@ void TDM::tbDvcStsStsNmChange(TField& field)
 
 // ---------------------------------------------------------------- status icons and views
 
-void TDM::RefreshStsViews(bool restoreFilterState)
+void TDMStatuses::RefreshStsViews(bool restoreFilterState)
 {
     ReloadStsIcons();
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main && main->MainWindowExists())
-        main->RebuildStatusViews(restoreFilterState);
+    m_dm.Events.Send(&TDMEvents::StatusViewsOutOfDate, restoreFilterState);
 }
 
-void TDM::ReloadStsIcons()
+void TDMStatuses::ReloadStsIcons()
 {
     StsImgLst.clear();
     StsImgKeys.clear();
@@ -447,12 +448,12 @@ void TDM::ReloadStsIcons()
         tbDvcSts.First();
 }
 
-int TDM::StsImgIdx(int statusKey) const
+int TDMStatuses::StsImgIdx(int statusKey) const
 {
     return int(StsImgKeys.indexOf(statusKey));
 }
 
-void TDM::DrawStsIcon(int statusKey, QPainter& canvas, int left, int top) const
+void TDMStatuses::DrawStsIcon(int statusKey, QPainter& canvas, int left, int top) const
 {
     const int index = StsImgIdx(statusKey);
     if (index >= 0)

@@ -3,13 +3,13 @@
 // of exceptions that reach the event loop.
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
-#include "core/frm_splh.h"
-#include "core/frm_wait.h"
+#include "coreui/frm_splh.h"
+#include "coreui/frm_wait.h"
 #include "core/gunit.h"
 #include "core/halt.h"
-#include "core/potranslator.h"
+#include "coreui/potranslator.h"
 #include "core/schema.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "core/usrprm.h"
 #include "platform/i18n/resourcestring.h"
 

@@ -1,23 +1,22 @@
 // The repair record rules: the list query qrDvc and its update object, the checks and defaults
 // of a repair, its first status, the warranty end, the deletion of a repair with everything
 // that belongs to it, the audit stamp and the colour rules of the repair list.
-#include "frm_dm.h"
+#include "core/dm/repairs.h"
 
 #include "core/cfgsettings.h"
 #include "core/devicecode.h"
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
+#include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
-#include "core/frm_wait.h"
+#include "core/ops/deleterepair.h"
+#include "core/waitscope.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
-#include "core/writescope.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
-
-#include <QLabel>
 
 namespace {
 
@@ -41,39 +40,24 @@ const QStringList RepairColumns{
     QStringLiteral("WrntEnd"), QStringLiteral("Lbls"),   QStringLiteral("ChkDt"),   QStringLiteral("Clnt"),
     QStringLiteral("SubDiv"),  QStringLiteral("FDmgNm"), QStringLiteral("WrntUnt")};
 
-// What goes with a repair, in an order that never leaves a row pointing to a removed one.
-const char* const RepairDependents[] = {
-    "DELETE FROM DvcStsHst WHERE Dvc = :pDvcID",
-    "DELETE FROM DvcWrk WHERE Dvc = :pDvcID",
-    "DELETE FROM DvcLbl WHERE Dvc = :pDvcID",
-    "DELETE FROM DvcADt WHERE Dvc = :pDvcID",
-    "DELETE FROM DvcOrd WHERE Dvc = :pDvcID",
-    "DELETE FROM Ntf WHERE Dvc = :pDvcID",
-    "DELETE FROM Csh WHERE Dvc = :pDvcID OR TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pDvcID)",
-    "DELETE FROM TMCMv WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pDvcID)",
-    "DELETE FROM TMCDoc WHERE Dvc = :pDvcID",
-    "DELETE FROM Dvc WHERE DvcID = :pDvcID",
-};
-
 QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
-
-QString busyWindowText()
-{
-    if (!frmWait)
-        return QString();
-    const QLabel* label = frmWait->findChild<QLabel*>(QStringLiteral("lbText"));
-    return label ? label->text() : QString();
-}
 
 }  // namespace
 
+TDMRepairs* RepairsPartOfDM() { return DM; }
+
+TDMRepairs::TDMRepairs(TDM& dm) : TDataModulePart(dm) {}
+
+TDMRepairs::~TDMRepairs() = default;
+
 // ---------------------------------------------------------------- wiring
 
-void TDM::WireRepairRules()
+void TDMRepairs::WireRepairRules()
 {
     // The settings window's working copy follows the settings loaded at connection.
-    const TDataSetNotifyEvent cfgAfterOpen = tbCfg.AfterOpen;
-    tbCfg.AfterOpen = [this, cfgAfterOpen](TDataSet& ds) {
+    TDataSet& cfg = m_dm.tbCfg;
+    const TDataSetNotifyEvent cfgAfterOpen = cfg.AfterOpen;
+    cfg.AfterOpen = [cfgAfterOpen](TDataSet& ds) {
         if (cfgAfterOpen)
             cfgAfterOpen(ds);
         Cfg().Load(SharedSettings());
@@ -106,11 +90,9 @@ void TDM::WireRepairRules()
             return false;
         return true;
     });
-
-    WireStatusRules();
 }
 
-void TDM::WireRepairQuery()
+void TDMRepairs::WireRepairQuery()
 {
     // Lines 3 (statuses) and 4 (further conditions) and 6 (order) belong to the repair list's
     // filters; empty conditions show every repair.
@@ -142,7 +124,7 @@ void TDM::WireRepairQuery()
                                    QStringLiteral("WHERE Dvc.DvcID = :NEW_DvcID")};
     // The repair and all that belongs to it go in one transaction (see DeleteRepairRows).
     usDvc.DeleteSQL.clear();
-    usDvc.BeforeDeleteSQL = [this](TQuery& query) { DeleteRepairRows(query.FieldByName(QStringLiteral("DvcID")).Value()); };
+    usDvc.BeforeDeleteSQL = [this](TQuery& query) { DeleteRepairRows(m_db, query.FieldByName(QStringLiteral("DvcID")).Value()); };
 
     qrChkDvcRec.SetSQL(QStringLiteral("SELECT* FROM Dvc WHERE (Dvc.DvcID = :DvcID);"));
 
@@ -151,18 +133,18 @@ void TDM::WireRepairQuery()
         qrDvc.AddField(QString::fromLatin1(name)).OnChange = [this](TField& f) { qrDvc_Wrnt_Change(f); };
     qrDvc.AddCalcField(QStringLiteral("clcDIDStr"), ftString, 255);
     qrDvc.AddCalcField(QStringLiteral("clcLbls"), ftInteger);
-    qrDvc.AddLookupField(QStringLiteral("luStsNm"), ftString, tbDvcSts, QStringLiteral("LSts"), QStringLiteral("StsID"),
+    qrDvc.AddLookupField(QStringLiteral("luStsNm"), ftString, m_dm.tbDvcSts, QStringLiteral("LSts"), QStringLiteral("StsID"),
                          QStringLiteral("StsNm"));
-    qrDvc.AddLookupField(QStringLiteral("luDvcTpNm"), ftString, tbDvcTp, QStringLiteral("DvcTp"), QStringLiteral("DvcTpID"),
+    qrDvc.AddLookupField(QStringLiteral("luDvcTpNm"), ftString, m_dm.tbDvcTp, QStringLiteral("DvcTp"), QStringLiteral("DvcTpID"),
                          QStringLiteral("DvcTpNm"));
-    qrDvc.AddLookupField(QStringLiteral("luBrndNm"), ftString, tbBrnd, QStringLiteral("Brnd"), QStringLiteral("BrndID"),
+    qrDvc.AddLookupField(QStringLiteral("luBrndNm"), ftString, m_dm.tbBrnd, QStringLiteral("Brnd"), QStringLiteral("BrndID"),
                          QStringLiteral("BrndNm"));
-    qrDvc.AddLookupField(QStringLiteral("luMstr"), ftString, tbUsr, QStringLiteral("Mstr"), QStringLiteral("UsrID"),
+    qrDvc.AddLookupField(QStringLiteral("luMstr"), ftString, m_dm.tbUsr, QStringLiteral("Mstr"), QStringLiteral("UsrID"),
                          QStringLiteral("UsrNm"));
     const std::pair<const char*, const char*> clientLookups[] = {
         {"luClntNm", "Nm"}, {"luClntAdr", "Adr"}, {"luClntTel", "Tel"}, {"luClntEml", "Eml"}};
     for (const auto& [name, column] : clientLookups)
-        qrDvc.AddLookupField(QString::fromLatin1(name), ftString, tbClnt, QStringLiteral("Clnt"), QStringLiteral("ClntID"),
+        qrDvc.AddLookupField(QString::fromLatin1(name), ftString, m_dm.tbClnt, QStringLiteral("Clnt"), QStringLiteral("ClntID"),
                              QString::fromLatin1(column));
 
     qrDvc.BeforePost = [this](TDataSet& ds) { qrDvcBeforePost(ds); };
@@ -179,7 +161,7 @@ void TDM::WireRepairQuery()
 
 // ---------------------------------------------------------------- audit
 
-void TDM::StampModified(TDataSet& ds)
+void TDMRepairs::StampModified(TDataSet& ds)
 {
     if (ds.State() != dsEdit && ds.State() != dsInsert)
         return;
@@ -187,7 +169,7 @@ void TDM::StampModified(TDataSet& ds)
     ds.FieldByName(QStringLiteral("_Usr")).SetValue(CurrentUserName);
 }
 
-QString TDM::AuditText(TDataSet& ds)
+QString TDMRepairs::AuditText(TDataSet& ds)
 {
     QString text;
     const TField& stamp = ds.FieldByName(QStringLiteral("_Dt"));
@@ -201,20 +183,13 @@ QString TDM::AuditText(TDataSet& ds)
 
 // ---------------------------------------------------------------- posting a repair
 
-void TDM::qrDvcBeforePost(TDataSet& ds)
+void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
 {
-    IMainWindowBridge* main = MainWindowBridge();
-    const auto refuse = [&](const ResourceString& text) {
-        TfrmWait::DoWaitHide(false);
-        MessageDlg(text, mtWarning, mbOK);
-        if (main)
-            main->ShowRepairCard();
-        Abort();
-    };
-    if (ds.FieldByName(QStringLiteral("DvcTp")).IsNull())
-        refuse(frm_dm::rs013);
-    if (ds.FieldByName(QStringLiteral("Brnd")).IsNull())
-        refuse(frm_dm::rs014);
+    // A save the rules make themselves inside a status write asked its questions before the
+    // write began.
+    const bool asked = m_ruleSave.prepared;
+    if (!asked)
+        RefuseIncompleteRepair(ds);
 
     if (ds.FieldByName(QStringLiteral("Dt")).IsNull())
         ds.FieldByName(QStringLiteral("Dt")).SetValue(today());
@@ -222,60 +197,77 @@ void TDM::qrDvcBeforePost(TDataSet& ds)
     TField& number = ds.FieldByName(QStringLiteral("N"));
     if (NvlStr(number.Value()).isEmpty()) {
         if (Cfg().cbAutoNum)
-            number.SetValue(GetNewDocN());
-        else if (!m_firstStatusInsert)  // a new repair keeps its empty number through its first status
+            number.SetValue(m_dm.GetNewDocN());
+        else if (!m_dm.WritingFirstStatus())  // a new repair keeps its empty number through its first status
             number.SetValue(ds.FieldByName(QStringLiteral("DvcID")).Value());
     }
 
-    bool stamp = true;
-    if (main && main->MainWindowExists() && main->RepairCardShown()) {
-        main->StoreCardEdits();
-        if (ds.State() == dsEdit) {
-            // Another workplace may have changed the repair since the card loaded it.
-            qrChkDvcRec.Close();
-            qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = ds.FieldByName(QStringLiteral("DvcID")).Value();
-            qrChkDvcRec.Open();
-            const bool visible = frmWait && frmWait->isVisible();
-            const bool pending = frmWait && frmWait->isWaiting() && !visible;
-            const QString text = busyWindowText();
-            const int progress = TfrmWait::GetProgress();
-            if (visible || pending)
-                TfrmWait::DoWaitHide(false);
-            const auto restoreBusyWindow = [&] {
-                if (pending) {
-                    TfrmWait::DoWaitShow(text);
-                } else if (visible) {
-                    TfrmWait::DoWaitShow(text);
-                    TfrmWait::DoWaitShowNow();
-                }
-                if (visible || pending)
-                    TfrmWait::SetProgress(quint8(qBound(0, progress, 255)));
-            };
-            try {
-                if (main->CheckCollision(qrChkDvcRec) != 1) {
-                    // The stored values win, with the other user's audit stamp.
-                    for (TField* stored : qrChkDvcRec.Fields()) {
-                        TField* target = ds.FindField(stored->FieldName());
-                        if (target && target->FieldKind() == fkData && !target->ReadOnly)
-                            target->SetValue(stored->Value());
-                    }
-                    main->ReloadCardEdits();
-                    stamp = false;
-                }
-            } catch (...) {
-                restoreBusyWindow();
-                qrChkDvcRec.Close();
-                throw;
-            }
-            restoreBusyWindow();
-            qrChkDvcRec.Close();
-        }
-    }
+    const bool stamp = asked ? m_ruleSave.stamp : AskCardBeforeSave(ds, ds.State() == dsEdit);
     if (stamp)
         StampModified(ds);
 }
 
-void TDM::qrDvcAfterInsert(TDataSet& ds)
+void TDMRepairs::RefuseIncompleteRepair(TDataSet& ds)
+{
+    const auto refuse = [this](const ResourceString& text) {
+        TWaitScope::Hide();
+        MessageDlg(text, mtWarning, mbOK);
+        m_dm.Events.Send(&TDMEvents::RepairNeedsCard);
+        Abort();
+    };
+    if (ds.FieldByName(QStringLiteral("DvcTp")).IsNull())
+        refuse(frm_dm::rs013);
+    if (ds.FieldByName(QStringLiteral("Brnd")).IsNull())
+        refuse(frm_dm::rs014);
+}
+
+bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
+{
+    IRepairCardBridge* card = RepairCardBridge();
+    if (!card || !card->RepairCardShown())
+        return true;
+    card->StoreCardEdits();
+    if (!editing)
+        return true;
+    // Another workplace may have changed the repair since the card loaded it.
+    bool keepMine = true;
+    qrChkDvcRec.Close();
+    qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = ds.FieldByName(QStringLiteral("DvcID")).Value();
+    qrChkDvcRec.Open();
+    try {
+        if (TWaitScope::AroundDialog([&] { return card->CheckCollision(qrChkDvcRec); }) != 1) {
+            // The stored values win, with the other user's audit stamp.
+            if (ds.State() == dsBrowse)
+                ds.Edit();
+            for (TField* stored : qrChkDvcRec.Fields()) {
+                TField* target = ds.FindField(stored->FieldName());
+                if (target && target->FieldKind() == fkData && !target->ReadOnly)
+                    target->SetValue(stored->Value());
+            }
+            m_dm.Events.Send(&TDMEvents::RepairReloaded);
+            keepMine = false;
+        }
+    } catch (...) {
+        qrChkDvcRec.Close();
+        throw;
+    }
+    qrChkDvcRec.Close();
+    return keepMine;
+}
+
+void TDMRepairs::PrepareRuleSave()
+{
+    m_ruleSave = {};
+    if (!qrDvc.Active() || qrDvc.IsEmpty() || qrDvc.State() != dsBrowse)
+        return;  // a repair being edited is saved by its editor
+    RefuseIncompleteRepair(qrDvc);
+    const bool stamp = AskCardBeforeSave(qrDvc, true);
+    m_ruleSave = {true, stamp};
+}
+
+void TDMRepairs::EndRuleSave() { m_ruleSave = {}; }
+
+void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
 {
     const TCfgSettings& cfg = Cfg();
     const QDateTime intake = today();
@@ -284,9 +276,9 @@ void TDM::qrDvcAfterInsert(TDataSet& ds)
     ds.FieldByName(QStringLiteral("Wrnt")).SetValue(cfg.edDfltWrnt);
     ds.FieldByName(QStringLiteral("WrntUnt")).SetValue(cfg.lcbDfltWrntUnt);
     ds.FieldByName(QStringLiteral("Brnd")).SetValue(cfg.lcbDfltBrnd);
-    const int master = GetUsrID(CurrentUserName);
+    const int master = m_dm.GetUsrID(CurrentUserName);
     ds.FieldByName(QStringLiteral("Mstr")).SetValue(master);
-    ds.FieldByName(QStringLiteral("SubDiv")).SetValue(GetUsrSubDiv(master));
+    ds.FieldByName(QStringLiteral("SubDiv")).SetValue(m_dm.GetUsrSubDiv(master));
     ds.FieldByName(QStringLiteral("WrntRpr")).SetValue(false);
     ds.FieldByName(QStringLiteral("LSts")).SetValue(0);
     ds.FieldByName(QStringLiteral("TDsc")).SetValue(0);
@@ -294,40 +286,19 @@ void TDM::qrDvcAfterInsert(TDataSet& ds)
     ds.Resync();
 }
 
-void TDM::qrDvcAfterPost(TDataSet&)
+void TDMRepairs::qrDvcAfterPost(TDataSet&)
 {
-    // A new repair starts with the status "accepted"; the row is written on the rules' own
-    // authority, the user's rights stay as they are.
-    const bool historyWasOpen = qrDvcStsHst.Active();
-    if (!historyWasOpen)
-        qrDvcStsHst.Open();
-    if (qrDvcStsHst.IsEmpty()) {
-        m_firstStatusInsert = true;
-        try {
-            qrDvcStsHst.Append();
-            qrDvcStsHst.FieldByName(QStringLiteral("Sts")).SetValue(1);
-            qrDvcStsHst.Post();
-        } catch (...) {
-            m_firstStatusInsert = false;
-            throw;
-        }
-        m_firstStatusInsert = false;
-    }
-    if (!historyWasOpen)
-        qrDvcStsHst.Close();
-
-    if (IMainWindowBridge* main = MainWindowBridge()) {
-        main->MarkUserFilterCountsStale();
-        if (main->MainWindowExists() && main->RepairCardShown())
-            main->TakeRepairSnapshot();
-    }
+    // A new repair starts with the status "accepted".
+    m_dm.WriteFirstStatus();
+    m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
+    m_dm.Events.Send(&TDMEvents::RepairSaved);
 }
 
-void TDM::qrDvcAfterEdit(TDataSet&) {}
+void TDMRepairs::qrDvcAfterEdit(TDataSet&) {}
 
 // ---------------------------------------------------------------- deleting a repair
 
-void TDM::qrDvcBeforeDelete(TDataSet& ds)
+void TDMRepairs::qrDvcBeforeDelete(TDataSet& ds)
 {
     if (!CurrentUserRights->GetPrm(1)) {
         MessageDlg(frm_dm::rs028, mtInformation, mbOK);
@@ -353,18 +324,7 @@ void TDM::qrDvcBeforeDelete(TDataSet& ds)
     m_deletedRepairKey = key;
 }
 
-void TDM::DeleteRepairRows(const QVariant& repairKey)
-{
-    TWriteScope scope(DB);
-    for (const char* sql : RepairDependents) {
-        db::Statement statement(DB, QString::fromLatin1(sql));
-        statement.bind(QStringLiteral("pDvcID"), repairKey);
-        statement.execute();
-    }
-    scope.commit();
-}
-
-void TDM::qrDvcAfterDelete(TDataSet&)
+void TDMRepairs::qrDvcAfterDelete(TDataSet&)
 {
     // The rows are gone: now the attached files may go too. Files that can't be removed stay
     // where they are, unreported.
@@ -373,42 +333,37 @@ void TDM::qrDvcAfterDelete(TDataSet&)
     if (IsNullValue(key))
         return;
     QString failures;
-    DeleteDvcFiles(key.toInt(), failures);
+    m_dm.DeleteDvcFiles(key.toInt(), failures);
 }
 
 // ---------------------------------------------------------------- opening, fields
 
-void TDM::qrDvcBeforeOpen(TDataSet&)
+void TDMRepairs::qrDvcBeforeOpen(TDataSet&)
 {
     // The lookups see the rows added meanwhile.
-    for (TDataSet* ds : std::initializer_list<TDataSet*>{&tbDvcTp, &tbBrnd, &tbUsr, &tbClnt, &tbDvcSts})
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{&m_dm.tbDvcTp, &m_dm.tbBrnd, &m_dm.tbUsr, &m_dm.tbClnt, &m_dm.tbDvcSts})
         RefreshIfActive(*ds);
 }
 
-void TDM::qrDvcAfterClose(TDataSet&)
+void TDMRepairs::qrDvcAfterClose(TDataSet&)
 {
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main && main->MainWindowExists())
-        main->ClearRepairSelection();
+    m_dm.Events.Send(&TDMEvents::RepairListClosed);
 }
 
-void TDM::qrDvcCalcFields(TDataSet& ds)
+void TDMRepairs::qrDvcCalcFields(TDataSet& ds)
 {
-    IMainWindowBridge* main = MainWindowBridge();
     ds.FieldByName(QStringLiteral("clcDIDStr"))
         .SetValue(DeviceCodeText(ds.FieldByName(QStringLiteral("DvcID")).Value(), ds.FieldByName(QStringLiteral("DID")).Value(),
-                                 [main](qint64 key) { return main ? main->DeviceCodeBarcode(key) : QString::number(key); }));
+                                 DeviceCodeBarcode));
     ds.FieldByName(QStringLiteral("clcLbls")).Clear();
 }
 
-void TDM::qrDvcDvcNmChange(TField& field)
+void TDMRepairs::qrDvcDvcNmChange(TField& field)
 {
-    IMainWindowBridge* main = MainWindowBridge();
-    if (main && main->MainWindowExists() && main->RepairCardShown())
-        main->ShowCardModel(field.AsString());
+    m_dm.Events.Send(&TDMEvents::RepairModelChanged, field.AsString());
 }
 
-void TDM::qrDvc_Wrnt_Change(TField& field)
+void TDMRepairs::qrDvc_Wrnt_Change(TField& field)
 {
     TDataSet& ds = field.DataSet();
     ds.FieldByName(QStringLiteral("WrntEnd"))
@@ -416,9 +371,19 @@ void TDM::qrDvc_Wrnt_Change(TField& field)
                                   ds.FieldByName(QStringLiteral("WrntUnt")).Value()));
 }
 
+bool TDMRepairs::RepairStored(const QVariant& repairKey)
+{
+    qrChkDvcRec.Close();
+    qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = repairKey;
+    qrChkDvcRec.Open();
+    const bool stored = !qrChkDvcRec.IsEmpty();
+    qrChkDvcRec.Close();
+    return stored;
+}
+
 // ---------------------------------------------------------------- colour rules
 
-void TDM::tbLstClrCfgAfterInsert(TDataSet& ds)
+void TDMRepairs::tbLstClrCfgAfterInsert(TDataSet& ds)
 {
     TField& order = ds.FieldByName(QStringLiteral("Ord"));
     if (order.IsNull()) {
@@ -427,13 +392,13 @@ void TDM::tbLstClrCfgAfterInsert(TDataSet& ds)
     }
 }
 
-void TDM::tbLstClrCfgBeforeDelete(TDataSet&)
+void TDMRepairs::tbLstClrCfgBeforeDelete(TDataSet&)
 {
     if (MessageDlg(frm_dm::rs049, mtWarning, mbYesNo) != mrYes)
         Abort();
 }
 
-QVariant TDM::LstClrOfRow(int row)
+QVariant TDMRepairs::LstClrOfRow(int row)
 {
     if (!Cfg().cbEnLstClr || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RecordCount())
         return QVariant();

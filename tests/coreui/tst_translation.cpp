@@ -2,7 +2,7 @@
 // strings and windows, and the system status and warranty unit names written to the database.
 #include "core/frm_dm_rs.h"
 #include "core/gunit_rs.h"
-#include "core/potranslator.h"
+#include "coreui/potranslator.h"
 #include "core/schema.h"
 #include "core/translation.h"
 #include "platform/db/database.h"
@@ -45,6 +45,7 @@ class TestTranslation : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -71,6 +72,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<db::Database> m_db;
 };
+
+void TestTranslation::initTestCase()
+{
+    InstallWindowTranslator();
+}
 
 void TestTranslation::init()
 {

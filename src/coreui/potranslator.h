@@ -48,3 +48,6 @@ protected:
 private:
     std::unique_ptr<PoCatalog> m_catalogue;
 };
+
+// Makes the window translator the one the interface language installs (core/translation.h).
+void InstallWindowTranslator();

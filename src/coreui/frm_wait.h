@@ -5,7 +5,8 @@
 // is discarded while painting and timers go on.
 //
 // The operations are static and act on the one busy window frmWait; every one does nothing
-// while that window does not exist (before login).
+// while that window does not exist (before login). The first busy window installs itself as
+// the busy window of the rules (core/waitscope.h).
 #include <QPointer>
 #include <QWidget>
 
@@ -54,6 +55,7 @@ public:
     int nestingLevel() const { return m_level; }
     bool isWaiting() const { return m_waiting; }
     bool isInputBlocked() const { return m_inputBlocked; }
+    QString text() const;
 
     // Texts are at most 255 bytes of UTF-8; a longer one is cut at a character boundary.
     static QString cutText(const QString& text);

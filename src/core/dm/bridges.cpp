@@ -1,13 +1,16 @@
-#include "dmbridges.h"
+#include "core/dm/bridges.h"
 
 namespace {
-IMainWindowBridge* g_main = nullptr;
+IRepairCardBridge* g_card = nullptr;
+IRepairListBridge* g_list = nullptr;
 IReportBridge* g_report = nullptr;
 INotificationBridge* g_notification = nullptr;
 }
 
-IMainWindowBridge* MainWindowBridge() { return g_main; }
-void SetMainWindowBridge(IMainWindowBridge* bridge) { g_main = bridge; }
+IRepairCardBridge* RepairCardBridge() { return g_card; }
+void SetRepairCardBridge(IRepairCardBridge* bridge) { g_card = bridge; }
+IRepairListBridge* RepairListBridge() { return g_list; }
+void SetRepairListBridge(IRepairListBridge* bridge) { g_list = bridge; }
 IReportBridge* ReportBridge() { return g_report; }
 void SetReportBridge(IReportBridge* bridge) { g_report = bridge; }
 INotificationBridge* NotificationBridge() { return g_notification; }

@@ -1,5 +1,6 @@
 #include "frm_wait.h"
 
+#include "core/waitscope.h"
 #include "platform/dataset/hzdataset.h"
 
 #include <QApplication>
@@ -19,6 +20,21 @@ QPointer<TfrmWait> frmWait;
 
 namespace {
 const QString TurningSign = QStringLiteral("|/-\\");
+
+// The busy window as the rules see it (core/waitscope.h).
+class BusyWindowAdapter : public IBusyWindow {
+public:
+    void Show(const QString& text) override { TfrmWait::DoWaitShow(text); }
+    void ShowNow() override { TfrmWait::DoWaitShowNow(); }
+    void Hide(bool nested) override { TfrmWait::DoWaitHide(nested); }
+    void Progress(int& position, int delta) override { TfrmWait::DoWaitProgress(position, delta); }
+    void SetProgress(int value) override { TfrmWait::SetProgress(quint8(qBound(0, value, 255))); }
+    int GetProgress() const override { return TfrmWait::GetProgress(); }
+    bool Shown() const override { return frmWait && frmWait->isVisible(); }
+    bool Pending() const override { return frmWait && frmWait->isWaiting() && !frmWait->isVisible(); }
+    QString Text() const override { return frmWait ? frmWait->text() : QString(); }
+};
+BusyWindowAdapter g_adapter;
 
 bool isKeyboardInput(QEvent::Type type)
 {
@@ -111,13 +127,18 @@ TfrmWait::TfrmWait(QWidget* parent)
         frmWait = this;
         // A failed write of a dataset reports itself; the busy window must not cover the report.
         DataSetHooks::SetHideBusyWindow([] { TfrmWait::DoWaitHide(false); });
+        SetBusyWindow(&g_adapter);
     }
 }
 
 TfrmWait::~TfrmWait()
 {
     unblockInput();
+    if (frmWait == this || !frmWait)
+        SetBusyWindow(nullptr);
 }
+
+QString TfrmWait::text() const { return lbText->text(); }
 
 // --- the operations on the one busy window -------------------------------------------------
 

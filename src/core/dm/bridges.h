@@ -1,58 +1,39 @@
 #pragma once
-// What the data module's rules call in windows that are built on top of it. Each window installs
-// its part when it is created; with none installed the rules run headless and skip the call.
+// What the data module's rules ask of windows that are built on top of it: small interfaces
+// that each window installs when it is created; with none installed the rules run headless
+// and skip the call. Only what needs an answer is here (a question, the conflict check, the
+// card's pending edits); what only tells of a change is a signal (core/dm/events.h). None of
+// these is called while a write transaction is open.
 #include <QString>
 #include <QVariant>
 
 class TDataSet;
 
-// The main window and its repair card.
-class IMainWindowBridge {
+// The repair card.
+class IRepairCardBridge {
 public:
-    virtual ~IMainWindowBridge() = default;
-    virtual bool MainWindowExists() const { return true; }
-
-    // ---- the repair card
+    virtual ~IRepairCardBridge() = default;
     // The page control shows the repair card.
     virtual bool RepairCardShown() const { return false; }
-    // Brings the repair card's page forward (a required field of the repair is empty).
-    virtual void ShowRepairCard() {}
     // The card of a repair is loaded (its notification list is open).
     virtual bool RepairCardLoaded() const { return false; }
     // The card shows its page of other data.
     virtual bool CardShowsOtherDataPage() const { return false; }
-    // The card's unbound editors write into the repair row and read it back.
+    // The card's unbound editors write into the repair row (may refuse with the silent abort).
     virtual void StoreCardEdits() {}
-    virtual void ReloadCardEdits() {}
-    // The model editor of the card shows the repair's model.
-    virtual void ShowCardModel(const QString& model) {}
-    // Records the repair as stored now: the reference of the next conflict check.
-    virtual void TakeRepairSnapshot() {}
     // The conflict check before an edited repair is saved: storedRow is the repair as stored now.
     // 1: go on with the user's values (also when nothing changed meanwhile); any other result:
     // the stored values replace the user's.
     virtual int CheckCollision(TDataSet& storedRow) { return 1; }
-    // The card's editability after a status change.
-    virtual void ApplyCardReadOnly() {}
+};
 
-    // ---- the repair list
-    // The status filter buttons and the change-status menu are rebuilt (restoring the buttons'
-    // saved state when asked).
-    virtual void RebuildStatusViews(bool restoreState) {}
-    // The list filter statement of the repair list (its before-open and before-refresh).
-    virtual void PrepareRepairListFilter() {}
+// The repair list (installed, it also means that the program has a repair list to open).
+class IRepairListBridge {
+public:
+    virtual ~IRepairListBridge() = default;
     // The user's list filter state shown by the window (filters on, the filter panel's height):
-    // read when the data module stores it, given back after a reconnection.
+    // read when the data module stores it.
     virtual bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) { return false; }
-    virtual void SetListFilterState(bool fltrOn, int fltrPnlHeight) {}
-    // The counts of repairs per user filter are out of date.
-    virtual void MarkUserFilterCountsStale() {}
-    // The repair list is refreshed when the card is left.
-    virtual void MarkRepairListForRefresh() {}
-    // The repair grid's multi-selection is dropped (its rows went with the closed list).
-    virtual void ClearRepairSelection() {}
-    // The barcode text of a device code (the code prefix "0", the configured symbology).
-    virtual QString DeviceCodeBarcode(qint64 key) const { return QString::number(key); }
 };
 
 // The report data module.
@@ -86,8 +67,10 @@ public:
     virtual void SendStsNtf(const TStatusChangeNotifyInfo& request) {}
 };
 
-IMainWindowBridge* MainWindowBridge();
-void SetMainWindowBridge(IMainWindowBridge* bridge);
+IRepairCardBridge* RepairCardBridge();
+void SetRepairCardBridge(IRepairCardBridge* bridge);
+IRepairListBridge* RepairListBridge();
+void SetRepairListBridge(IRepairListBridge* bridge);
 IReportBridge* ReportBridge();
 void SetReportBridge(IReportBridge* bridge);
 INotificationBridge* NotificationBridge();

@@ -2,8 +2,10 @@
 
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
-#include "core/frm_splh.h"
-#include "core/frm_wait.h"
+#include "coreui/frm_splh.h"
+#include "coreui/frm_wait.h"
+#include "coreui/messagebox.h"
+#include "coreui/potranslator.h"
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
@@ -23,7 +25,11 @@
 
 // --- the application object ---------------------------------------------------------------
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallMessageBoxes();
+    InstallWindowTranslator();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
