@@ -26,6 +26,8 @@ TDM::TDM()
         query->FindOrAddParam(QStringLiteral("pMstr")).Value = QStringLiteral("%");
     }
 
+    WireWorkRules();
+    WireWarehouseRules();
     PrepAvlTMCParams();
     PrepShopAvlParams();
     SetIgnFlgs(false);
@@ -40,6 +42,9 @@ TDM::~TDM()
 {
     Destroying = true;
     DisconnectDB();
-    // The status history follows the repair list; it lets go before the list's source goes.
-    qrDvcStsHst.SetMasterSource(nullptr);
+    // The details let go of their masters' sources before those go (the parts are destroyed in
+    // turn, the repair list's source before the warehouse's details).
+    for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv,
+                                                              &qrTMCDoc_Tbl, &qrTMCDoc_Ttl})
+        detail->SetMasterSource(nullptr);
 }

@@ -46,7 +46,7 @@ private slots:
         QVERIFY(progress.contains(QStringLiteral("Opening table <Usr>...")));
         QCOMPARE(progress.last(), QStringLiteral("Opening table <Ord>..."));
         QVERIFY(!dm.DBID.isEmpty());
-        QCOMPARE(dm.CurRate, 1.0);
+        QCOMPARE(dm.LastCurRate, 1.0);
         QCOMPARE(dm.RepairCount, 0);
         QVERIFY(dm.GetUsrID(QStringLiteral("Admin")) > 0);
         QCOMPARE(dm.GetUsrID(QStringLiteral("admin")), 0);  // exact match only

@@ -25,6 +25,9 @@ public:
     // 1: go on with the user's values (also when nothing changed meanwhile); any other result:
     // the stored values replace the user's.
     virtual int CheckCollision(TDataSet& storedRow) { return 1; }
+    // The repairer chosen in the card's repairer editor (lcbMstr), Null for none. False: no card
+    // to ask; the rules then take the repair's own repairer, the field that editor shows.
+    virtual bool CardRepairerKey(QVariant& key) const { return false; }
 };
 
 // The repair list (installed, it also means that the program has a repair list to open).
@@ -34,6 +37,30 @@ public:
     // The user's list filter state shown by the window (filters on, the filter panel's height):
     // read when the data module stores it.
     virtual bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) { return false; }
+};
+
+// The warehouse documents page: the document chosen in the list opens only once the list stops
+// scrolling, and the page shapes itself after the document's movement kind.
+class IWarehouseDocPageBridge {
+public:
+    virtual ~IWarehouseDocPageBridge() = default;
+    // The document area shows its waiting page.
+    virtual bool DocWaitPageShown() const { return false; }
+    // The document area goes to its waiting page: the document's controls disabled, the delayed
+    // opening stopped or kept as the page's state says.
+    virtual void ShowDocWaitPage() {}
+    // The document's editors let go of their data (DetachTMCDocCtrls).
+    virtual void DetachTMCDocCtrls() {}
+    // The delayed opening starts again from now (the list stopped moving).
+    virtual void RestartDocOpening() {}
+    // The movement-kind editor (lcbSthMvTp) shows the kind of the new document.
+    virtual void ShowMovementKind(int kind) {}
+    // What may be changed is decided again for the document's kind (ApplyTMCDocEditState).
+    virtual void ApplyTMCDocEditState() {}
+    // The rows grid leaves its editing (a row could not be added).
+    virtual void EndRowsEditing() {}
+    // The document's money tab is shown.
+    virtual bool MoneyTabVisible() const { return false; }
 };
 
 // The report data module.
@@ -71,6 +98,8 @@ IRepairCardBridge* RepairCardBridge();
 void SetRepairCardBridge(IRepairCardBridge* bridge);
 IRepairListBridge* RepairListBridge();
 void SetRepairListBridge(IRepairListBridge* bridge);
+IWarehouseDocPageBridge* WarehouseDocPageBridge();
+void SetWarehouseDocPageBridge(IWarehouseDocPageBridge* bridge);
 IReportBridge* ReportBridge();
 void SetReportBridge(IReportBridge* bridge);
 INotificationBridge* NotificationBridge();

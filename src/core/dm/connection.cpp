@@ -10,6 +10,7 @@
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
+#include "core/lineamount.h"
 #include "core/schema.h"
 #include "core/waitscope.h"
 #include "platform/dataset/datasethelpers.h"
@@ -30,6 +31,7 @@ TDMConnection::TDMConnection(TDM& dm) : m_dm(dm)
 void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusive)
 {
     DB.open(DatabasePath, DatabaseKey(AppDir), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
+    RegisterLineAmount(DB);
     DBAfterConnect();
 
     // The list's filter set-up needs the main window: hold its handlers back while opening.
@@ -162,7 +164,7 @@ void TDMConnection::DBAfterConnect()
 
     qrLastCurRate.Open();
     const QVariant rate = qrLastCurRate.IsEmpty() ? QVariant() : qrLastCurRate.FieldByName(QStringLiteral("CR")).Value();
-    CurRate = rate.isValid() && !rate.isNull() ? rate.toDouble() : 1.0;
+    LastCurRate = rate.isValid() && !rate.isNull() ? rate.toDouble() : 1.0;
     qrLastCurRate.Close();
 }
 

@@ -33,7 +33,9 @@ public:
     bool DBReadOnly = false;
     int RepairCount = 0;
     QString DBID;
-    double CurRate = 1.0;
+    // The rate of the newest document with a rate (1 with none), then of each document saved
+    // with one: new documents start with it.
+    double LastCurRate = 1.0;
     // The number the write test stores (0..99); tests replace it.
     std::function<int()> DrawROChk;
 

@@ -75,6 +75,8 @@ std::vector<std::pair<TParams*, QString>> TDMQueryHelpers::IgnFlgsParams()
         {&m_dm.qrShopAvl.Params(), QStringLiteral("[pIgnFlgs]")},
         {&m_dm.qrAvlTMC.Params(), QStringLiteral("[pIgnFlgs]")},
         {&m_dm.udsAvlTMC.Params, QStringLiteral("[pIgnFlgs]")},
+        {&m_dm.qrDvc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
+        {&m_dm.qrTMCDoc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
     };
 }
 
@@ -88,6 +90,11 @@ void TDMQueryHelpers::SetIgnFlgs(bool value)
 TParam& TDMQueryHelpers::FindOrAddParam(TParams& params, const QString& name)
 {
     return params.FindOrAdd(name);
+}
+
+QString TDMQueryHelpers::CountedRowsSql(const QString& alias)
+{
+    return QStringLiteral("(IFNULL(:pIgnFlgs, 0) <> 0 OR %1.Flgs IS NULL OR (%1.Flgs & 1) <> 0)").arg(alias);
 }
 
 void TDMQueryHelpers::AddJetParams(TParams& params)

@@ -21,6 +21,9 @@ public:
     void SetIgnFlgs(bool value);
     static TParam& FindOrAddParam(TParams& params, const QString& name);
     static void AddJetParams(TParams& params);
+    // The SQL condition of the rows the totals count (the row's table named by alias): every
+    // row when :pIgnFlgs is set, otherwise those whose Flgs has bit 0 set or is Null.
+    static QString CountedRowsSql(const QString& alias);
     void PrepAvlTMCParams();
     void PrepShopAvlParams();
 

@@ -25,6 +25,9 @@ public:
     // The repair as stored now (:DvcID): the conflict check and "is it still there".
     TReadOnlyQuery qrChkDvcRec{&m_db, QStringLiteral("qrChkDvcRec")};
     THZQuery qrOrd{&m_db, QStringLiteral("qrOrd")};
+    // The works of the current repair and its totals line (works, materials, money).
+    THZQuery qrDvcWrk{&m_db, QStringLiteral("qrDvcWrk")};
+    TReadOnlyQuery qrDvc_Ttl{&m_db, QStringLiteral("qrDvc_Ttl")};
     THZTable tbDvcOrd{&m_db, QStringLiteral("DvcOrd"), QStringLiteral("tbDvcOrd")};
 
     // The colour rules of the repair list with their expression parser.
@@ -49,6 +52,14 @@ public:
     void qrDvcCalcFields(TDataSet& ds);
     void qrDvcDvcNmChange(TField& field);
     void qrDvc_Wrnt_Change(TField& field);
+    void qrDvcWrkBeforeInsert(TDataSet& ds);
+    void qrDvcWrkAfterInsert(TDataSet& ds);
+    void qrDvcWrkAfterEdit(TDataSet& ds);
+    void qrDvcWrkBeforePost(TDataSet& ds);
+    void qrDvcWrkAfterPost(TDataSet& ds);  // also after a delete
+    void qrDvcWrkBeforeDelete(TDataSet& ds);
+    void qrDvcWrkCalcFields(TDataSet& ds);
+    void qrDvc_TtlCalcFields(TDataSet& ds);
     void tbLstClrCfgAfterInsert(TDataSet& ds);
     void tbLstClrCfgBeforeDelete(TDataSet& ds);
 
@@ -62,6 +73,7 @@ public:
 
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();
+    void WireWorkRules();
 
 private:
     void WireRepairQuery();
