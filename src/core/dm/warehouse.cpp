@@ -21,8 +21,9 @@ namespace {
 // One row per warehouse and goods item that ever moved: the stock, the last prices and the
 // goods' own columns. "%" or Null in a parameter stands for any value.
 const char* const AvlSelect =
-    "SELECT i.AvlID, i.SthID, Sth.SthNm, i.TMCID, TMC.TMCArt, TMC.TMCNm, TMC.Dsc AS TMCDsc, q.InCnt, q.OutCnt, "
-    "IFNULL(q.InCnt, 0) - IFNULL(q.OutCnt, 0) AS Avl, p.LastPrcIn AS PrcIn, p.LastPrcOut AS Prc, TMC.Cmptb "
+    "SELECT i.AvlID AS AvlID, i.SthID AS SthID, Sth.SthNm AS SthNm, i.TMCID AS TMCID, TMC.TMCArt AS TMCArt, "
+    "TMC.TMCNm AS TMCNm, TMC.Dsc AS TMCDsc, q.InCnt AS InCnt, q.OutCnt AS OutCnt, "
+    "IFNULL(q.InCnt, 0) - IFNULL(q.OutCnt, 0) AS Avl, p.LastPrcIn AS PrcIn, p.LastPrcOut AS Prc, TMC.Cmptb AS Cmptb "
     "FROM vwAvl_IDs AS i INNER JOIN TMC ON TMC.TMCID = i.TMCID LEFT JOIN Sth ON Sth.SthID = i.SthID "
     "LEFT JOIN (SELECT AvlID, Sum(InQnt) AS InCnt, Sum(OutQnt) AS OutCnt FROM vwAvl GROUP BY AvlID) AS q ON q.AvlID = i.AvlID "
     "LEFT JOIN vwAvl_LastPrc AS p ON p.AvlID = i.AvlID ";
