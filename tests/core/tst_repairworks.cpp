@@ -404,6 +404,23 @@ private slots:
         documents.FieldByName("SthO").SetValue(f.mainSth);
         documents.Post();
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMCDoc WHERE Dvc IS NOT NULL AND _Usr = 'Петров'").toInt(), 1);
+
+        // Materials of a repair not yet saved: it is saved first, when the user agrees.
+        grant({32});
+        f.dm->qrDvc_TMCMv.Open();
+        TDataSet& repairs = f.dm->qrDvc;
+        repairs.Append();
+        repairs.FieldByName("DvcTp").SetValue(f.typeKey);
+        repairs.FieldByName("Brnd").SetValue(f.makerKey);
+        f.prompts.clear();
+        f.answer = mrNo;
+        for (TDataSet* ds : std::initializer_list<TDataSet*>{&documents, &f.dm->qrDvc_TMCMv}) {
+            QVERIFY_THROWS_EXCEPTION(EAbort, ds->Append());
+            QCOMPARE(f.prompts.takeLast().text,
+                     QStringLiteral("Прежде чем добавлять материалы необходимо сохранить данные.\n\r Выполнить сохранение?"));
+        }
+        QCOMPARE(repairs.State(), dsInsert);
+        repairs.Cancel();
     }
 };
 

@@ -476,7 +476,10 @@ private slots:
     {
         WarehouseFixture f;
         const int unit = f.insert(QStringLiteral("INSERT INTO Unt (Nm) VALUES ('шт.')"));
-        Cfg().lcbDfltUnt = unit;
+        IniFile settings;
+        settings.writeInteger(QStringLiteral("DfltUnt"), QStringLiteral("Val"), unit);
+        Cfg().Load(settings);
+        QCOMPARE(Cfg().lcbDfltUnt.toInt(), unit);
         TDataSet& goods = f.dm->tbTMC;
         goods.Append();
         QCOMPARE(goods.FieldByName("Unt").AsInteger(), unit);
@@ -488,6 +491,8 @@ private slots:
         QCOMPARE(goods.FieldByName("Shop").AsBoolean(), true);
         goods.Cancel();
         Cfg().lcbDfltUnt = QVariant();
+        Cfg().Store(settings);
+        QCOMPARE(settings.readInteger(QStringLiteral("DfltUnt"), QStringLiteral("Val"), -1), 0);  // none is stored as 0
         goods.Append();
         QVERIFY(goods.FieldByName("Unt").IsNull());
         goods.Cancel();
