@@ -1,6 +1,7 @@
 // The warehouse document list on a database of 100,000 documents: opening it and computing the
 // texts of its first screen (operation, warehouse, permission, the warehouses' names), beside
 // the raw engine stepping the same statement with every column read, which is the limit.
+#include "common/enginetiming.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "core/gunit.h"
@@ -20,12 +21,6 @@ constexpr int DocumentCount = 100000;
 constexpr int RepairCount = 2000;
 constexpr int Screen = 40;
 constexpr int Runs = 5;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Postings, write-offs, transfers and write-offs to repairs between four warehouses.
 void generate(db::Database& database)
@@ -61,30 +56,6 @@ void generate(db::Database& database)
         doc.reset();
     }
     tx.commit();
-}
-
-// The list's statement as it stands, stepped by the engine with its parameters bound.
-double rawMs(TQuery& query, int& rows)
-{
-    std::vector<double> times;
-    for (int run = 0; run < Runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        db::Statement st(DM->DB, query.Params().engineSql(query.SQLText()));
-        const QStringList names = st.parameterNames();
-        for (int i = 0; i < names.size(); ++i)
-            if (TParam* p = query.Params().FindParam(names.at(i)))
-                st.bind(i + 1, p->Value);
-        rows = 0;
-        const int columns = st.columnCount();
-        while (st.step()) {
-            for (int c = 0; c < columns; ++c)
-                (void)st.value(c);
-            ++rows;
-        }
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return median(times);
 }
 
 }  // namespace
@@ -141,12 +112,12 @@ int main(int argc, char* argv[])
         unsortedTimes.push_back(timer.nsecsElapsed() / 1e6);
     }
     list.SetIndexFieldNames(index);
-    const double unsorted = median(unsortedTimes);
+    const double unsorted = MedianMs(unsortedTimes);
 
     int rows = 0;
-    const double raw = rawMs(list, rows);
-    const double open = median(openTimes);
-    const double screen = median(screenTimes);
+    const double raw = EngineMs(DM->DB, list, Runs, rows);
+    const double open = MedianMs(openTimes);
+    const double screen = MedianMs(screenTimes);
     std::printf("rows %d (engine %d), first screen %d rows, calculated %s\n", list.RecordCount(), rows, Screen,
                 qPrintable(texts.join(QStringLiteral(", "))));
     std::printf("raw engine stepping           %8.1f ms\n", raw);

@@ -7,7 +7,6 @@
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
-#include "core/lineamount.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -131,12 +130,7 @@ void TDMWarehouse::qrDvc_TMCMvBeforeDelete(TDataSet& ds)
 // is posted and no cursor moves while the grid paints.
 void TDMWarehouse::qrDvc_TMCMvCalcFields(TDataSet& ds)
 {
-    ds.FieldByName(QStringLiteral("clcAmnt"))
-        .SetValue(QVariant::fromValue(LineAmount(ds.FieldByName(QStringLiteral("PrcOut")).Value(),
-                                                 ds.FieldByName(QStringLiteral("Qnt")).Value(),
-                                                 ds.FieldByName(QStringLiteral("Dsc")).Value())));
-    ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds));
-    ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
+    m_dm.CalcLineFields(ds, QStringLiteral("PrcOut"));
 
     TDataSet& works = m_dm.qrDvcWrk;
     if (works.Active()) {

@@ -36,6 +36,9 @@ public:
 
     void StampModified(TDataSet& ds);
     QString AuditText(TDataSet& ds);
+    // The calculated columns every work and goods line of a repair has: its amount after the
+    // discount (price from priceField), the audit text and the flags text (the grids draw the flags).
+    void CalcLineFields(TDataSet& ds, const QString& priceField);
     // The colour of the labels cell of a repair list row, Null for the grid's normal colour.
     QVariant LstClrOfRow(int row);
     // The repair with that key is stored (false once another copy deleted it).

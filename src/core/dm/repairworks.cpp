@@ -126,15 +126,16 @@ void TDMRepairs::qrDvcWrkBeforeDelete(TDataSet& ds)
         Abort();
 }
 
-void TDMRepairs::qrDvcWrkCalcFields(TDataSet& ds)
+void TDMRepairs::CalcLineFields(TDataSet& ds, const QString& priceField)
 {
     ds.FieldByName(QStringLiteral("clcAmnt"))
-        .SetValue(QVariant::fromValue(LineAmount(ds.FieldByName(QStringLiteral("Prc")).Value(),
-                                                 ds.FieldByName(QStringLiteral("Qnt")).Value(),
+        .SetValue(QVariant::fromValue(LineAmount(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
                                                  ds.FieldByName(QStringLiteral("Dsc")).Value())));
     ds.FieldByName(QStringLiteral("clcLog")).SetValue(AuditText(ds));
     ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
 }
+
+void TDMRepairs::qrDvcWrkCalcFields(TDataSet& ds) { CalcLineFields(ds, QStringLiteral("Prc")); }
 
 // ---------------------------------------------------------------- totals
 
