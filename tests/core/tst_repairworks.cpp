@@ -121,18 +121,22 @@ private slots:
     {
         QTest::addColumn<bool>("moneyShown");
         QTest::addColumn<bool>("withMaterials");
+        QTest::addColumn<double>("paid");
         QTest::addColumn<QString>("text");
-        QTest::newRow("works only, right 26") << true << false
+        QTest::newRow("works only, right 26") << true << false << 0.0
                                               << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: 0.00₽\nОстаток: 255.00₽";
-        QTest::newRow("works only, no right 26") << false << false
+        QTest::newRow("works only, no right 26") << false << false << 0.0
                                                  << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: ***₽\nОстаток: ***₽";
-        QTest::newRow("materials and money") << true << true
+        QTest::newRow("materials and money") << true << true << 100.0
                                              << "Работа: 255.00₽; Материалы: 90.00₽; Итого: 345.00₽; Деньги: 100.00₽\nОстаток: 245.00₽";
+        QTest::newRow("paid too much") << true << false << 300.5
+                                       << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: 300.50₽\nОстаток: -45.50₽";
     }
     void totalsLineShowsMoneyOnlyWithRight26()
     {
         QFETCH(bool, moneyShown);
         QFETCH(bool, withMaterials);
+        QFETCH(double, paid);
         QFETCH(QString, text);
         WarehouseFixture f;
         CurrentUserRights->SetPrm(26, moneyShown);
@@ -143,8 +147,9 @@ private slots:
             // A write-off to the repair counts; a posting from it does not.
             f.addRow(f.addDocument(QVariant(), f.mainSth, repair), f.addGoods(QStringLiteral("Шлейф")), 2, 50, 10);
             f.addRow(f.addDocument(f.mainSth, QVariant(), repair), f.addGoods(QStringLiteral("Корпус")), 1, 500);
-            f.addMoney(100, repair);
         }
+        if (paid != 0)
+            f.addMoney(paid, repair);
         f.dm->qrDvc_Ttl.Open();
         QCOMPARE(f.dm->qrDvc_Ttl.FieldByName("clcTxt").AsString(), text);
     }

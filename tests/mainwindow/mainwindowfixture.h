@@ -71,6 +71,7 @@ public:
         });
         DM = new TDM;
         DM->ConnectDB({}, false, false);
+        DM->PrepareSthDatasets();  // as the start does before the login
         DM->SetUserPassword(DM->GetUsrID(QStringLiteral("Admin")), fixture::AdminPwd);
         fillRepairs();
         DM->tbClnt.Refresh();
