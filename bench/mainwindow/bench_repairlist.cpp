@@ -3,6 +3,7 @@
 // alone (every column of every row read), which is the limit.
 #include "repairgenerator.h"
 
+#include "common/enginetiming.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
@@ -24,36 +25,6 @@ namespace {
 constexpr int RepairCount = 100000;
 constexpr int Runs = 5;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The list statement as it stands, stepped by the engine with its parameters bound.
-double rawMs(TQuery& query, int& rows)
-{
-    std::vector<double> times;
-    for (int run = 0; run < Runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        db::Statement st(DM->DB, query.Params().engineSql(query.SQLText()));
-        const QStringList names = st.parameterNames();
-        for (int i = 0; i < names.size(); ++i)
-            if (TParam* p = query.Params().FindParam(names.at(i)))
-                st.bind(i + 1, p->Value);
-        rows = 0;
-        const int columns = st.columnCount();
-        while (st.step()) {
-            for (int c = 0; c < columns; ++c)
-                (void)st.value(c);
-            ++rows;
-        }
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return median(times);
-}
-
 template <typename F>
 double windowMs(F&& action)
 {
@@ -64,7 +35,7 @@ double windowMs(F&& action)
         action();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return median(times);
+    return MedianMs(times);
 }
 
 void printFigures(const char* what, double window, double raw, int rows)
@@ -113,13 +84,13 @@ int main(int argc, char* argv[])
 
     // Opening the list: every status.
     const double open = windowMs([&] { window->BuildRepairListQuery(false, true); });
-    printFigures("open the list", open, rawMs(list, rows), list.RecordCount());
+    printFigures("open the list", open, EngineMs(DM->DB, list, Runs, rows), list.RecordCount());
 
     // A status filter: only the repairs in "В ремонте".
     for (QToolButton* b : window->StatusButtons())
         b->setChecked(b->property("Tag").toInt() == 4);
     const double status = windowMs([&] { window->RepairListFilterChanged(window->StatusButton(4), false); });
-    printFigures("status filter", status, rawMs(list, rows), list.RecordCount());
+    printFigures("status filter", status, EngineMs(DM->DB, list, Runs, rows), list.RecordCount());
 
     // A quick find on the client over every status.
     for (QToolButton* b : window->StatusButtons())
@@ -136,7 +107,7 @@ int main(int argc, char* argv[])
         window->btLstFltrClick();  // Enter in the editor: on, the list rebuilt
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    printFigures("quick find (client)", median(times), rawMs(list, rows), list.RecordCount());
+    printFigures("quick find (client)", MedianMs(times), EngineMs(DM->DB, list, Runs, rows), list.RecordCount());
     std::printf("(a frame is 16.7 ms)\n");
 
     // Where the engine's time goes: the parts of the statement counted alone.

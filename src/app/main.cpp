@@ -1,6 +1,7 @@
 // vlbrk: the workshop program.
+#include "core/frm_dm.h"
 #include "core/gunit.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "coreui/frm_auth.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
@@ -49,6 +50,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Velbrosket"));
     installAutoAnswerWhenAsked();
     InitGunit(QCoreApplication::applicationDirPath());
+    // The warehouse operation fields and the movement kinds, once the language is known.
+    Startup::SetCreationSlot(QStringLiteral("PrepareSthDatasets"), []() -> QWidget* {
+        if (DM)
+            DM->PrepareSthDatasets();
+        return nullptr;
+    });
     InstallAuthWindow();
     InstallMainWindow();
     InstallBCodeWindow();

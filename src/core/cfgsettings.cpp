@@ -24,6 +24,12 @@ void TCfgSettings::Load(const IniFile& settings)
     edFromEml = settings.readString(sNtf, QStringLiteral("FromEml"), defaults.edFromEml);
     cbEnLstClr = settings.readBool(sListColors, kEnable, defaults.cbEnLstClr);
     cbOnlyPwdAuth = settings.readBool(QStringLiteral("OnlyPwdAuth"), kEnable, defaults.cbOnlyPwdAuth);
+
+    // works and goods
+    rgDfltPrfm = settings.readInteger(QStringLiteral("Prfm"), QStringLiteral("DfltPrfm"), defaults.rgDfltPrfm);
+    const int unit = settings.readInteger(QStringLiteral("DfltUnt"), kVal, 0);
+    lcbDfltUnt = unit == 0 ? QVariant() : QVariant(unit);
+    cbTMCArtDupWarn = settings.readBool(QStringLiteral("TMCArtDupWarn"), kEnable, defaults.cbTMCArtDupWarn);
 }
 
 void TCfgSettings::Store(IniFile& settings) const
@@ -37,6 +43,11 @@ void TCfgSettings::Store(IniFile& settings) const
     settings.writeString(sNtf, QStringLiteral("FromEml"), edFromEml);
     settings.writeBool(sListColors, kEnable, cbEnLstClr);
     settings.writeBool(QStringLiteral("OnlyPwdAuth"), kEnable, cbOnlyPwdAuth);
+
+    // works and goods
+    settings.writeInteger(QStringLiteral("Prfm"), QStringLiteral("DfltPrfm"), rgDfltPrfm);
+    settings.writeInteger(QStringLiteral("DfltUnt"), kVal, lcbDfltUnt.isValid() && !lcbDfltUnt.isNull() ? lcbDfltUnt.toInt() : 0);
+    settings.writeBool(QStringLiteral("TMCArtDupWarn"), kEnable, cbTMCArtDupWarn);
 }
 
 TCfgSettings& Cfg()

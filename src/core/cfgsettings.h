@@ -18,6 +18,11 @@ public:
     bool cbEnLstClr = false;      // ListColors/Enable: colour marking of the repair list
     bool cbOnlyPwdAuth = false;   // OnlyPwdAuth/Enable: log in by password alone
 
+    // ---- works and goods
+    int rgDfltPrfm = 0;            // Prfm/DfltPrfm: performer of a new work, 0 the logged-in user, 1 the repair's master
+    QVariant lcbDfltUnt;           // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
+    bool cbTMCArtDupWarn = false;  // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
+
     // Reads every field from the settings (missing keys give the defaults above).
     void Load(const IniFile& settings);
     // Writes every field back under its key.

@@ -2,6 +2,21 @@
 
 #include "core/valuehelpers.h"
 
+namespace {
+TDeviceCodeBarcode& installedBarcode()
+{
+    static TDeviceCodeBarcode barcode;
+    return barcode;
+}
+}  // namespace
+
+void SetDeviceCodeBarcode(TDeviceCodeBarcode barcode) { installedBarcode() = std::move(barcode); }
+
+QString DeviceCodeBarcode(qint64 key)
+{
+    return installedBarcode() ? installedBarcode()(key) : QString::number(key);
+}
+
 int DeviceCodeMode(const QVariant& dvcID, const QVariant& did)
 {
     if (IsNullValue(did))

@@ -9,3 +9,9 @@
 int DeviceCodeMode(const QVariant& dvcID, const QVariant& did);
 // "X", "! (<code>)" or "> (<code>)"; barcode gives the printed text of a code key.
 QString DeviceCodeText(const QVariant& dvcID, const QVariant& did, const std::function<QString(qint64)>& barcode);
+
+// The printed text of a device code key: the barcode numbers install their form (the code
+// prefix, the configured symbology); without one, the key itself.
+using TDeviceCodeBarcode = std::function<QString(qint64 key)>;
+void SetDeviceCodeBarcode(TDeviceCodeBarcode barcode);
+QString DeviceCodeBarcode(qint64 key);

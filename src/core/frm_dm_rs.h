@@ -34,6 +34,7 @@ VLBRK_RESOURCESTRING(frm_dm, rs044, "Ремонт задающий код уда
 VLBRK_RESOURCESTRING(frm_dm, rs049, "Удалить строку?")
 VLBRK_RESOURCESTRING(frm_dm, rs056, "Наименования статусов с кодом меньше 101 изменить нельзя.")
 VLBRK_RESOURCESTRING(frm_dm, rs068, "Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")
-// The default name of a new status belongs to the main window's texts; the main window's text
-// header includes this one instead of declaring it again.
-VLBRK_RESOURCESTRING(frm_main, rs078, "Наименование статуса")
+// The default name of a new status. The statuses book of the main window titles its name
+// column with the same text, so the text keeps that window's catalogue name; the window's text
+// header refers to this one.
+inline const ResourceString NewStatusName{"frm_main.rs078", "Наименование статуса"};

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QStandardPaths>
 
 QString AppDir;
@@ -12,6 +13,7 @@ QString DatabasePath;
 QString LangFilePath;
 QString TempFilePrefix;
 QString CurrentUserName = QStringLiteral("Admin");
+QString CurrencySymbol;
 
 namespace {
 IniFile g_shared;
@@ -30,6 +32,7 @@ void InitGunit(const QString& appDir, const QString& configDir)
     DatabasePath = AppDir + QStringLiteral("vlbrk.mdb");
     LangFilePath = AppDir + QStringLiteral("vlbrk.lng");
     CurrentUserName = QStringLiteral("Admin");
+    CurrencySymbol = QLocale::system().currencySymbol(QLocale::CurrencySymbol);
 
     QString config = configDir;
     if (config.isEmpty())

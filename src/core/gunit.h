@@ -15,6 +15,9 @@ extern QString DatabasePath;    // AppDir + "vlbrk.mdb"
 extern QString LangFilePath;    // AppDir + "vlbrk.lng"
 extern QString TempFilePrefix;  // temporary files of this process: its own folder + "vlbrk_tmp_"
 extern QString CurrentUserName; // "Admin" until the login replaces it
+// The user locale's currency symbol, read at start (empty when the locale has none); money
+// texts end with it. Tests pin it.
+extern QString CurrencySymbol;
 
 // The program settings (text kept in Cfg.Data) and the workplace settings ("Velbrosket.ini").
 IniFile& SharedSettings();

@@ -1,9 +1,9 @@
 #include "translation.h"
 
 #include "core/frm_dm_rs.h"
-#include "core/potranslator.h"
 #include "platform/i18n/pocatalog.h"
 #include "platform/i18n/resourcestring.h"
+#include "platform/i18n/windowtext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +12,34 @@
 #include <vector>
 
 namespace {
+WindowTranslatorInstaller& windowTranslatorInstaller()
+{
+    static WindowTranslatorInstaller installer;
+    return installer;
+}
+
+// The catalogue of WindowText() while no window translator is installed.
+std::unique_ptr<PoCatalog>& windowTextCatalogue()
+{
+    static std::unique_ptr<PoCatalog> catalogue;
+    return catalogue;
+}
+
+void installWindowCatalogue(std::unique_ptr<PoCatalog> catalogue)
+{
+    WindowTexts::setTranslator({});
+    windowTextCatalogue().reset();
+    if (windowTranslatorInstaller()) {
+        windowTranslatorInstaller()(std::move(catalogue));
+        return;
+    }
+    if (!catalogue)
+        return;
+    windowTextCatalogue() = std::move(catalogue);
+    const PoCatalog* texts = windowTextCatalogue().get();
+    WindowTexts::setTranslator([texts](const QString& text) { return texts->translate(text, text); });
+}
+
 // The translations of the resource strings of the given units that the catalogue holds,
 // each found by its name (unit.rsNNN) or else by its default text.
 QHash<QString, QString> resourceTranslations(const PoCatalog& catalogue, const QStringList& units)
@@ -102,8 +130,7 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
                               QLocale::Language desktopLanguage)
 {
     // Start from the texts written in the code.
-    TPoTranslator::uninstall();
-    ResourceStrings::setTranslations({});
+    ResetInterfaceLanguage();
 
     AppliedLanguage applied;
     applied.language = ChooseLanguage(settingValue, appDir, desktopLanguage);
@@ -142,13 +169,24 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
                                               : QStringLiteral("the catalogue cannot be read");
         } else {
             ResourceStrings::setTranslations(resourceTranslations(*catalogue, TranslatedUnits()));
-            TPoTranslator::install(std::make_unique<TPoTranslator>(std::move(catalogue)));
+            installWindowCatalogue(std::move(catalogue));
             applied.catalogueInstalled = true;
         }
     }
 
     LocaliseSystemNames(database);
     return applied;
+}
+
+void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer)
+{
+    windowTranslatorInstaller() = std::move(installer);
+}
+
+void ResetInterfaceLanguage()
+{
+    installWindowCatalogue(nullptr);
+    ResourceStrings::setTranslations({});
 }
 
 void LocaliseSystemNames(db::Database& database)

@@ -3,9 +3,12 @@
 // the resource strings, installs the window translator and writes the names of the system
 // statuses and of the warranty units into the database in that language.
 #include "platform/db/database.h"
+#include "platform/i18n/pocatalog.h"
 
 #include <QLocale>
 #include <QString>
+#include <functional>
+#include <memory>
 
 // The values of [Lang] Value in the shared settings.
 enum class LangSetting { Automatic = 0, English = 1, Russian = 2, File = 3 };
@@ -43,3 +46,12 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
 // Writes the localised names of the system statuses and the warranty units where the stored
 // name differs; user statuses are left alone.
 void LocaliseSystemNames(db::Database& database);
+
+// The window translator is an object of the window layer, which installs how it is put in
+// place: with the catalogue of the chosen language, or with none to remove it. Without an
+// installer the catalogue still translates WindowText() (grid titles and the like).
+using WindowTranslatorInstaller = std::function<void(std::unique_ptr<PoCatalog> catalogue)>;
+void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer);
+
+// Back to the texts written in the code: no catalogue, no translated resource strings.
+void ResetInterfaceLanguage();

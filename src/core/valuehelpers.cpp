@@ -1,5 +1,7 @@
 #include "valuehelpers.h"
 
+#include "core/gunit.h"
+#include "platform/dataset/field.h"
 #include "platform/db/database.h"
 #include "platform/db/jetfunctions.h"
 #include "platform/errors.h"
@@ -289,6 +291,16 @@ double DiscountPercentFromAmounts(Currency target, Currency amount)
     if (amount.isZero())
         return 0;
     return (1.0 - static_cast<double>(target.raw()) / static_cast<double>(amount.raw())) * 100.0;
+}
+
+QString ShortDateText(const QVariant& value)
+{
+    return IsNullValue(value) ? QString() : DateTimeToStr(QDateTime(NvlDateTime(value).date(), QTime(0, 0)));
+}
+
+QString FmtMoney(Currency value)
+{
+    return FormatFloat(QStringLiteral("#0.00"), value.toDouble()) + CurrencySymbol;
 }
 
 QVariant WarrantyEndDate(const QVariant& startDate, const QVariant& count, const QVariant& unit)

@@ -35,6 +35,12 @@ Currency ApplyDiscountPercent(double percent, Currency amount);
 // The discount in percent that turns amount into target; 0 when amount is 0.
 double DiscountPercentFromAmounts(Currency target, Currency amount);
 
+// The date of a date-time value in the short date form, empty for Null.
+QString ShortDateText(const QVariant& value);
+
+// Money as the program shows it in texts: "#0.00" followed directly by the currency symbol.
+QString FmtMoney(Currency value);
+
 // End of a warranty: unit 1 adds count days, unit 2 count calendar months (the day clamped
 // to the month's length). Null when an argument is Null, the unit is another one, or a value
 // can't be converted.

@@ -1,8 +1,66 @@
 #include "writescope.h"
 
+#include "platform/dataset/prompter.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <vector>
+
 namespace {
 int g_savepointCounter = 0;
+
+// What waits for the end of the write transaction of one database.
+struct AfterWrite {
+    std::vector<std::function<void()>> work;
+    QList<TPrompt> messages;
+    Prompter::Answerer previousAnswerer;
+    bool owned = false;  // a TWriteScope holds the transaction and ends it
+    bool retryQueued = false;
+};
+
+QHash<db::Database*, AfterWrite>& pending()
+{
+    static QHash<db::Database*, AfterWrite> table;
+    return table;
 }
+
+// Shows the held messages and runs the held work of a database whose transaction is over.
+void finish(db::Database* database)
+{
+    AfterWrite done = pending().take(database);
+    if (done.owned)
+        Prompter::setAnswerer(std::move(done.previousAnswerer));
+    for (const TPrompt& message : done.messages)
+        MessageDlg(message.text, message.type, message.buttons, message.caption);
+    for (const std::function<void()>& work : done.work)
+        work();
+}
+
+// A transaction opened without a TWriteScope: the work waits until the event loop finds it
+// closed.
+void retryLater(db::Database* database)
+{
+    AfterWrite& state = pending()[database];
+    if (state.retryQueued || !QCoreApplication::instance())
+        return;
+    state.retryQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [database] {
+        if (!pending().contains(database))
+            return;
+        AfterWrite& again = pending()[database];
+        again.retryQueued = false;
+        if (again.owned)
+            return;
+        if (database->isOpen() && database->inTransaction())
+            retryLater(database);
+        else
+            finish(database);
+    });
+}
+}  // namespace
 
 TWriteScope::TWriteScope(db::Database& database) : m_db(database)
 {
@@ -11,6 +69,21 @@ TWriteScope::TWriteScope(db::Database& database) : m_db(database)
         m_db.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
         m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // Messages that only inform wait for the end of the write; a question goes through.
+        AfterWrite& state = pending()[&m_db];
+        state.owned = true;
+        state.previousAnswerer = Prompter::setAnswerer([this](const TPrompt& prompt) {
+            AfterWrite& current = pending()[&m_db];
+            if (prompt.buttons == mbOK) {
+                current.messages << prompt;
+                return mrOk;
+            }
+            const Prompter::Answerer outer = current.previousAnswerer;
+            const Prompter::Answerer self = Prompter::setAnswerer(outer);
+            const TModalResult answer = MessageDlg(prompt.text, prompt.type, prompt.buttons, prompt.caption);
+            Prompter::setAnswerer(self);
+            return answer;
+        });
     }
     m_active = true;
 }
@@ -26,6 +99,7 @@ void TWriteScope::commit()
         return;
     m_db.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     m_active = false;
+    ended();
 }
 
 void TWriteScope::rollback()
@@ -33,17 +107,36 @@ void TWriteScope::rollback()
     if (!m_active)
         return;
     m_active = false;
-    if (!m_db.isOpen())
-        return;
-    try {
-        if (m_savepoint.isEmpty()) {
-            if (m_db.inTransaction())
-                m_db.exec(QStringLiteral("ROLLBACK"));
-        } else {
-            m_db.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
-            m_db.exec(QStringLiteral("RELEASE ") + m_savepoint);
+    if (m_db.isOpen()) {
+        try {
+            if (m_savepoint.isEmpty()) {
+                if (m_db.inTransaction())
+                    m_db.exec(QStringLiteral("ROLLBACK"));
+            } else {
+                m_db.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
+                m_db.exec(QStringLiteral("RELEASE ") + m_savepoint);
+            }
+        } catch (...) {
+            // The engine already ended the transaction (a failed statement can do that).
         }
-    } catch (...) {
-        // The engine already ended the transaction (a failed statement can do that).
     }
+    ended();
+}
+
+void TWriteScope::ended()
+{
+    if (m_savepoint.isEmpty())
+        finish(&m_db);
+}
+
+void RunAfterWrite(db::Database& database, std::function<void()> work)
+{
+    if (!database.isOpen() || !database.inTransaction()) {
+        work();
+        return;
+    }
+    AfterWrite& state = pending()[&database];
+    state.work.push_back(std::move(work));
+    if (!state.owned)
+        retryLater(&database);
 }

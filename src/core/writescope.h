@@ -1,7 +1,14 @@
 #pragma once
 // Several writes that stand or fall together: a transaction of its own, or a savepoint inside
 // a transaction the caller already holds. Rolled back unless committed.
+//
+// Nothing that waits for the user happens while a write transaction is open, so that other
+// copies of the program can write meanwhile: rules ask their questions before the write
+// begins, what only tells windows of a change runs once the write is over (RunAfterWrite),
+// and a message that only informs (OK alone) raised during the write is shown once it is over.
 #include "platform/db/database.h"
+
+#include <functional>
 
 class TWriteScope {
 public:
@@ -15,7 +22,13 @@ public:
     bool active() const { return m_active; }
 
 private:
+    void ended();
+
     db::Database& m_db;
     QString m_savepoint;  // empty: the scope owns the transaction
     bool m_active = false;
 };
+
+// Runs the work once the write transaction of the database is over (committed or rolled
+// back), in the order given; at once when none is open.
+void RunAfterWrite(db::Database& database, std::function<void()> work);

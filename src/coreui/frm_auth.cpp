@@ -5,7 +5,7 @@
 #include "core/frm_dm.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "core/usrprm.h"
 #include "platform/dataset/prompter.h"
 #include "platform/i18n/resourcestring.h"

@@ -3,9 +3,9 @@
 #include "frm_main.h"
 
 #include "core/frm_dm.h"
-#include "core/frm_wait.h"
+#include "core/waitscope.h"
 #include "core/gunit.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "mainwindow/celleditors.h"
 #include "mainwindow/frm_main_bridge.h"
 #include "mainwindow/frm_main_card.h"
@@ -96,7 +96,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     miQFnd_Click(nullptr);
 
     m_bridge = std::make_unique<TMainWindowBridge>(this);
-    SetMainWindowBridge(m_bridge.get());
     hookListEvents();
 
     // 7. Status filter buttons and the saved list filter state.
@@ -143,8 +142,7 @@ TfrmMain::~TfrmMain()
     Card = nullptr;
     qApp->removeEventFilter(this);
     unhookListEvents();
-    if (MainWindowBridge() == m_bridge.get())
-        SetMainWindowBridge(nullptr);
+    m_bridge.reset();
     resetUnitState();
 }
 
@@ -250,14 +248,8 @@ void TfrmMain::buildMainToolBar()
         SelectPage(0);
         if (Commands.tbCfgClick)
             Commands.tbCfgClick();
-        TfrmWait::DoWaitShow(frm_main::rs015);
-        try {
-            RefreshRepairList();
-        } catch (...) {
-            TfrmWait::DoWaitHide();
-            throw;
-        }
-        TfrmWait::DoWaitHide();
+        const TWaitScope wait(frm_main::rs015);
+        RefreshRepairList();
     });
     add(tbFndTMC, "tbFndTMC", "Поиск материалов", "Поиск материалов...", run(&TMainWindowCommands::tbFndTMCClick));
     // The update sign keeps to the right end of the tool bar.
@@ -388,7 +380,7 @@ void TfrmMain::hookListEvents()
         return [this, previous](TDataSet& ds) {
             if (previous)
                 previous(ds);
-            m_bridge->PrepareRepairListFilter();
+            BuildRepairListQuery(true, false);
         };
     };
     auto after = [this](const std::function<void(TDataSet&)>& previous) {
@@ -584,23 +576,17 @@ void TfrmMain::btRefreshClick()
     if (!DM)
         return;
     SelectPage(0);
-    TfrmWait::DoWaitShow(frm_main::rs015);
-    try {
-        const QVariant key = DM->qrDvc.Active() && !DM->qrDvc.IsEmpty()
-                                 ? DM->qrDvc.FieldByName(QStringLiteral("DvcID")).Value()
-                                 : QVariant();
-        DM->DisconnectDB();
-        DM->ConnectDB(nullptr, true, false);
-        if (!DM->qrDvc.Active())
-            DM->qrDvc.Open();
-        if (key.isValid() && !key.isNull())
-            DM->qrDvc.Locate(QStringLiteral("DvcID"), key);
-        UpdateRepairCount();
-    } catch (...) {
-        TfrmWait::DoWaitHide();
-        throw;
-    }
-    TfrmWait::DoWaitHide();
+    const TWaitScope wait(frm_main::rs015);
+    const QVariant key = DM->qrDvc.Active() && !DM->qrDvc.IsEmpty()
+                             ? DM->qrDvc.FieldByName(QStringLiteral("DvcID")).Value()
+                             : QVariant();
+    DM->DisconnectDB();
+    DM->ConnectDB(nullptr, true, false);
+    if (!DM->qrDvc.Active())
+        DM->qrDvc.Open();
+    if (key.isValid() && !key.isNull())
+        DM->qrDvc.Locate(QStringLiteral("DvcID"), key);
+    UpdateRepairCount();
 }
 
 void TfrmMain::btLogOutClick()

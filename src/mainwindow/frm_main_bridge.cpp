@@ -1,32 +1,81 @@
 #include "frm_main_bridge.h"
 
 #include "controls/wudlodbgrid.h"
+#include "core/dm/events.h"
+#include "core/frm_dm.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_card.h"
-#include "core/frm_dm.h"
 #include "platform/errors.h"
 
 #include <QScrollArea>
 #include <QToolButton>
 
-bool TMainWindowBridge::MainWindowExists() const { return m_window != nullptr; }
+TMainWindowBridge::TMainWindowBridge(TfrmMain* window) : m_window(window)
+{
+    SetRepairCardBridge(this);
+    SetRepairListBridge(this);
+    connectEvents();
+}
+
+TMainWindowBridge::~TMainWindowBridge()
+{
+    if (RepairCardBridge() == this)
+        SetRepairCardBridge(nullptr);
+    if (RepairListBridge() == this)
+        SetRepairListBridge(nullptr);
+}
+
+void TMainWindowBridge::connectEvents()
+{
+    TDMEvents* events = DMEvents.get();
+    if (!events)
+        return;
+    TfrmMain* w = m_window;
+    QObject::connect(events, &TDMEvents::StatusViewsOutOfDate, w, [w](bool restoreState) {
+        TLstFltr_Status state;
+        w->BuildStatusFilterButtons(true, state);
+        if (restoreState) {
+            TfrmMain::EnableFiltersByOrderFilter(state);
+            w->ApplyListFilterState(state, nullptr);
+        }
+    });
+    QObject::connect(events, &TDMEvents::UserFilterCountsStale, w, [] { UserFilterCountsValid = false; });
+    QObject::connect(events, &TDMEvents::RepairListClosed, w, [w] {
+        if (w->dbgDvc)
+            w->dbgDvc->ClearSelection();
+    });
+    QObject::connect(events, &TDMEvents::ListFilterStateLoaded, w, [w](bool fltrOn, int fltrPnlHeight) {
+        w->btExtFltr->setChecked(fltrOn);
+        w->sbxExtFltr->setVisible(fltrOn);
+        if (fltrPnlHeight > 0)
+            w->sbxExtFltr->resize(w->sbxExtFltr->width(), fltrPnlHeight);
+    });
+    QObject::connect(events, &TDMEvents::RepairNeedsCard, w, [w] {
+        if (w->Card && w->pcMain->ActivePage() != w->tsDvc)
+            w->pcMain->SetActivePage(w->tsDvc);
+    });
+    QObject::connect(events, &TDMEvents::RepairReloaded, w, [w] {
+        if (w->Card && !w->Card->CardClosed)
+            w->Card->ReloadCardEdits();
+    });
+    QObject::connect(events, &TDMEvents::RepairModelChanged, w, [w](const QString& model) {
+        if (w->Card && !w->Card->CardClosed && w->pcMain->ActivePage() == w->tsDvc)
+            w->Card->SetModelText(model);
+    });
+    QObject::connect(events, &TDMEvents::RepairSaved, w, [w] {
+        if (w->Card && w->pcMain->ActivePage() == w->tsDvc)
+            w->Card->TakeRepairSnapshot();
+    });
+    QObject::connect(events, &TDMEvents::LastStatusChanged, w, [w] {
+        if (w->Card)
+            w->Card->ApplyCardReadOnly();
+    });
+}
 
 bool TMainWindowBridge::RepairCardShown() const
 {
     return m_window->pcMain && m_window->pcMain->ActivePage() == m_window->tsDvc;
 }
-
-void TMainWindowBridge::RebuildStatusViews(bool restoreState)
-{
-    TLstFltr_Status state;
-    m_window->BuildStatusFilterButtons(true, state);
-    if (restoreState) {
-        TfrmMain::EnableFiltersByOrderFilter(state);
-        m_window->ApplyListFilterState(state, nullptr);
-    }
-}
-
-void TMainWindowBridge::PrepareRepairListFilter() { m_window->BuildRepairListQuery(true, false); }
 
 bool TMainWindowBridge::GetListFilterState(bool& fltrOn, int& fltrPnlHeight)
 {
@@ -35,29 +84,7 @@ bool TMainWindowBridge::GetListFilterState(bool& fltrOn, int& fltrPnlHeight)
     return true;
 }
 
-void TMainWindowBridge::SetListFilterState(bool fltrOn, int fltrPnlHeight)
-{
-    m_window->btExtFltr->setChecked(fltrOn);
-    m_window->sbxExtFltr->setVisible(fltrOn);
-    if (fltrPnlHeight > 0)
-        m_window->sbxExtFltr->resize(m_window->sbxExtFltr->width(), fltrPnlHeight);
-}
-
-void TMainWindowBridge::MarkUserFilterCountsStale() { UserFilterCountsValid = false; }
-
-void TMainWindowBridge::ClearRepairSelection()
-{
-    if (m_window->dbgDvc)
-        m_window->dbgDvc->ClearSelection();
-}
-
 // ---------------------------------------------------------------- the repair card
-
-void TMainWindowBridge::ShowRepairCard()
-{
-    if (m_window->Card && !RepairCardShown())
-        m_window->pcMain->SetActivePage(m_window->tsDvc);
-}
 
 bool TMainWindowBridge::RepairCardLoaded() const { return m_window->Card && !m_window->Card->CardClosed; }
 
@@ -73,24 +100,6 @@ void TMainWindowBridge::StoreCardEdits()
     card->StoreCardEdits(true, true, true);
 }
 
-void TMainWindowBridge::ReloadCardEdits()
-{
-    if (m_window->Card && !m_window->Card->CardClosed)
-        m_window->Card->ReloadCardEdits();
-}
-
-void TMainWindowBridge::ShowCardModel(const QString& model)
-{
-    if (m_window->Card && !m_window->Card->CardClosed)
-        m_window->Card->SetModelText(model);
-}
-
-void TMainWindowBridge::TakeRepairSnapshot()
-{
-    if (m_window->Card)
-        m_window->Card->TakeRepairSnapshot();
-}
-
 int TMainWindowBridge::CheckCollision(TDataSet& storedRow)
 {
     TRepairCard* card = m_window->Card;
@@ -98,10 +107,4 @@ int TMainWindowBridge::CheckCollision(TDataSet& storedRow)
         return 1;
     bool changed = false;
     return card->Collision.CheckCollision(storedRow, false, changed);
-}
-
-void TMainWindowBridge::ApplyCardReadOnly()
-{
-    if (m_window->Card)
-        m_window->Card->ApplyCardReadOnly();
 }

@@ -1,32 +1,25 @@
 #pragma once
-// What the data module's rules call in the main window.
-#include "core/dmbridges.h"
+// What the data module's rules ask of the main window and its repair card, and what the main
+// window does when the data module tells it of a change.
+#include "core/dm/bridges.h"
 
 class TfrmMain;
 
-class TMainWindowBridge : public IMainWindowBridge {
+class TMainWindowBridge : public IRepairCardBridge, public IRepairListBridge {
 public:
-    explicit TMainWindowBridge(TfrmMain* window) : m_window(window) {}
-
-    bool MainWindowExists() const override;
-    bool RepairCardShown() const override;
-    void RebuildStatusViews(bool restoreState) override;
-    void PrepareRepairListFilter() override;
-    bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) override;
-    void SetListFilterState(bool fltrOn, int fltrPnlHeight) override;
-    void MarkUserFilterCountsStale() override;
-    void ClearRepairSelection() override;
+    explicit TMainWindowBridge(TfrmMain* window);
+    ~TMainWindowBridge() override;
 
     // The repair card (frm_main_card.h).
-    void ShowRepairCard() override;
+    bool RepairCardShown() const override;
     bool RepairCardLoaded() const override;
     void StoreCardEdits() override;
-    void ReloadCardEdits() override;
-    void ShowCardModel(const QString& model) override;
-    void TakeRepairSnapshot() override;
     int CheckCollision(TDataSet& storedRow) override;
-    void ApplyCardReadOnly() override;
+
+    // The repair list.
+    bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) override;
 
 private:
+    void connectEvents();
     TfrmMain* m_window;
 };

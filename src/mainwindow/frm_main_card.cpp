@@ -6,10 +6,10 @@
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
 #include "core/devicecode.h"
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
-#include "core/frm_wait.h"
+#include "core/waitscope.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
@@ -90,7 +90,7 @@ QList<TDataSet*> detailDataSets()
     return {&DM->qrDvcStsHst};
 }
 
-void progressBy(int& progress, int delta) { TfrmWait::DoWaitProgress(progress, delta); }
+void progressBy(int& progress, int delta) { TWaitScope::Progress(progress, delta); }
 
 }  // namespace
 
@@ -535,7 +535,7 @@ void TRepairCard::ApplyDeviceCodeLock()
 bool TRepairCard::CheckRequiredClientFields()
 {
     const auto refuse = [](const ResourceString& text) {
-        TfrmWait::DoWaitHide(false);
+        TWaitScope::Hide();
         MessageDlg(text, mtInformation, mbOK);
         return false;
     };
@@ -556,15 +556,8 @@ void TRepairCard::SaveRepairCard(bool post, bool close, int span, int& progress)
             QMetaObject::invokeMethod(this, [this] { m_window.pcMain->SetActivePage(m_window.tsDvc); }, Qt::QueuedConnection);
         Abort();
     }
-    TfrmWait::DoWaitShow(frm_main::rs015);
-    TfrmWait::DoWaitShowNow();
-    try {
-        saveRepairCardSteps(post, close, int(std::lround(span * 0.25)), progress);
-    } catch (...) {
-        TfrmWait::DoWaitHide();
-        throw;
-    }
-    TfrmWait::DoWaitHide();
+    const TWaitScope wait(frm_main::rs015, true);
+    saveRepairCardSteps(post, close, int(std::lround(span * 0.25)), progress);
 }
 
 void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& progress)
@@ -600,10 +593,9 @@ void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& prog
 
 void TRepairCard::PostPendingEdits()
 {
-    TfrmWait::DoWaitShow(frm_main::rs015);
-    TfrmWait::DoWaitShowNow();
-    int progress = 0;
-    try {
+    {
+        const TWaitScope wait(frm_main::rs015, true);
+        int progress = 0;
         if (cardShown())
             SaveRepairCard(true, false, 75, progress);
         for (TDataSet* part : m_window.WarehouseDocumentParts())
@@ -611,11 +603,7 @@ void TRepairCard::PostPendingEdits()
         progressBy(progress, 25);
         if (DM)
             PostIfEditing(DM->qrOrd);
-    } catch (...) {
-        TfrmWait::DoWaitHide();
-        throw;
     }
-    TfrmWait::DoWaitHide();
     if (INotificationBridge* ntf = NotificationBridge())
         ntf->FlushStsNtf();
 }
@@ -682,10 +670,10 @@ void TRepairCard::tsDvcShow()
         else if (mDmg->isEnabled())
             mDmg->setFocus();
     }
-    TfrmWait::DoWaitShow(frm_main::rs015);
-    CardClosed = false;
-    int progress = 0;
-    try {
+    {
+        const TWaitScope wait(frm_main::rs015);
+        CardClosed = false;
+        int progress = 0;
         // Edits pending elsewhere are stored before the card reads the repair.
         // (a part that fails has said why and stays in edit; the card opens all the same).
         for (TDataSet* part : m_window.WarehouseDocumentParts())
@@ -731,11 +719,7 @@ void TRepairCard::tsDvcShow()
         UpdateClientMatchMark(true);
         ApplyDeviceCodeLock();
         ApplyCardReadOnly();
-    } catch (...) {
-        TfrmWait::DoWaitHide();
-        throw;
     }
-    TfrmWait::DoWaitHide();
     if (deDt->isEnabled())
         deDt->setFocus();
     MarkBlackListedClient(false);
@@ -754,10 +738,10 @@ void TRepairCard::tsDvcHide(QWidget* newPage)
     if (INotificationBridge* ntf = NotificationBridge())
         ntf->FlushStsNtf();
     RestoreCardControls();
-    TfrmWait::DoWaitShow(frm_main::rs015);
-    int progress = 0;
     bool returnToCard = false;
     try {
+        const TWaitScope wait(frm_main::rs015);
+        int progress = 0;
         setClientHandlers(false);
         MarkBlackListedClient(true);
         progressBy(progress, 25);
@@ -795,11 +779,9 @@ void TRepairCard::tsDvcHide(QWidget* newPage)
         }
     } catch (const std::exception& e) {
         list->setEnabled(true);
-        TfrmWait::DoWaitHide();
         DM->OnAppException(e);
         return;
     }
-    TfrmWait::DoWaitHide();
     if (returnToCard)
         QMetaObject::invokeMethod(this, [this] { m_window.pcMain->SetActivePage(m_window.tsDvc); }, Qt::QueuedConnection);
 }

@@ -5,7 +5,7 @@
 
 #include "controls/wudlodblookupedit.h"
 #include "core/frm_dm.h"
-#include "core/frm_wait.h"
+#include "core/waitscope.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
@@ -239,17 +239,11 @@ void TRepairCard::btClntFindClick()
     QVariant chosen;
     {
         TReadOnlyQuery found(&DM->DB, QStringLiteral("qrClntFind"));
-        TfrmWait::DoWaitShow(frm_main::rs015);
-        try {
-            if (!DM->OpenClientSearch(found, nm, tel)) {
-                TfrmWait::DoWaitHide();
+        {
+            const TWaitScope wait(frm_main::rs015);
+            if (!DM->OpenClientSearch(found, nm, tel))
                 return;
-            }
-        } catch (...) {
-            TfrmWait::DoWaitHide();
-            throw;
         }
-        TfrmWait::DoWaitHide();
         if (PickFromBook) {
             TCardBookRequest request;
             request.dataSet = &found;

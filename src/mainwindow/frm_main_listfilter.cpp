@@ -5,9 +5,9 @@
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
-#include "core/potranslator.h"
+#include "coreui/potranslator.h"
 #include "core/frm_dm.h"
-#include "core/frm_wait.h"
+#include "core/waitscope.h"
 #include "core/gunit.h"
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolButton>
+#include <optional>
 
 namespace {
 const QString FilterSection = QStringLiteral("DvcStsFltr");
@@ -490,35 +491,35 @@ void TfrmMain::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters)
     if (!DM)
         return;
     TQuery& list = DM->qrDvc;
+    std::optional<TWaitScope> wait;
+    struct ControlsBack {
+        TfrmMain* window = nullptr;
+        ~ControlsBack()
+        {
+            if (window)
+                window->setListControlsEnabled(true);
+        }
+    } controlsBack;
     if (!SqlOnly) {
-        TfrmWait::DoWaitShow(frm_main::rs015);
-        TfrmWait::DoWaitShowNow();
+        wait.emplace(frm_main::rs015, true);
         setListControlsEnabled(false);
+        controlsBack.window = this;
         list.Close();
     }
-    try {
-        const bool byOrder = cbOrdFltr->isChecked() && cbOrdFltr->isEnabled();
-        const QVariant order = lcbOrdFltr->KeyValue();
-        list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && order.isValid() && !order.isNull() ? order.toInt() : 0;
-        list.ParamByName(QStringLiteral("pOrdCnt")).Value = byOrder ? 1 : 0;
-        ApplyRepairListFilter(list, CurrentListFilter());
-        if (!SqlOnly) {
-            list.Open();
-            if (RecountUserFilters && btExtFltr->isChecked() && Commands.RefreshUserFilterCounts)
-                Commands.RefreshUserFilterCounts();
-        }
-    } catch (...) {
-        if (!SqlOnly) {
-            setListControlsEnabled(true);
-            TfrmWait::DoWaitHide();
-        }
-        throw;
-    }
-    if (!SqlOnly) {
-        setListControlsEnabled(true);
-        TfrmWait::DoWaitHide();
-        UpdateRepairCount();
-    }
+    const bool byOrder = cbOrdFltr->isChecked() && cbOrdFltr->isEnabled();
+    const QVariant order = lcbOrdFltr->KeyValue();
+    list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && order.isValid() && !order.isNull() ? order.toInt() : 0;
+    list.ParamByName(QStringLiteral("pOrdCnt")).Value = byOrder ? 1 : 0;
+    ApplyRepairListFilter(list, CurrentListFilter());
+    if (SqlOnly)
+        return;
+    list.Open();
+    if (RecountUserFilters && btExtFltr->isChecked() && Commands.RefreshUserFilterCounts)
+        Commands.RefreshUserFilterCounts();
+    controlsBack.window = nullptr;
+    setListControlsEnabled(true);
+    wait.reset();
+    UpdateRepairCount();
 }
 
 void TfrmMain::RefreshRepairList()

@@ -91,6 +91,10 @@ void TfrmMain::ApplyUserRights(bool newUser)
     // 7. Warehouses reference book.
     enableNamed(w, "miSth", held(21));
 
+    // 8. Materials of a repair can be changed while a warehouse allows the write-off to a repair.
+    if (DM)
+        DM->ApplyWarehouseOpRights();
+
     // 9. Performer column of the card's works.
     if (auto* works = findChild<TCustomWudloDBGrid*>(QStringLiteral("dbgDvcWrk")))
         if (TwudloColumn* performer = FindColumnByFieldName(*works, QStringLiteral("luPrfm")))

@@ -1,5 +1,6 @@
 #pragma once
 // Texts of the main window shown by its code.
+#include "core/frm_dm_rs.h"
 #include "platform/i18n/resourcestring.h"
 
 VLBRK_RESOURCESTRING(frm_main, rs015, "Обработка, подождите...")
@@ -9,6 +10,10 @@ VLBRK_RESOURCESTRING(frm_main, rs043, "Необходимо добавить р�
 VLBRK_RESOURCESTRING(frm_main, rs073, "Ремонт был удален.")
 // The count of repairs the list shows, in the status bar.
 VLBRK_RESOURCESTRING(frm_main, rs901, "Ремонтов в списке: %d")
+// The title of the statuses book's name column: the default name of a new status.
+namespace frm_main {
+inline const ResourceString& rs078 = NewStatusName;
+}
 
 // The repair card and its client and device fields.
 VLBRK_RESOURCESTRING(frm_main, rs003, "Наим./ФИО")

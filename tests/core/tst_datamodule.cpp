@@ -6,7 +6,7 @@
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
-#include "core/potranslator.h"
+#include "coreui/potranslator.h"
 #include "core/schema.h"
 #include "core/translation.h"
 #include "platform/clock.h"
@@ -46,7 +46,7 @@ private slots:
         QVERIFY(progress.contains(QStringLiteral("Opening table <Usr>...")));
         QCOMPARE(progress.last(), QStringLiteral("Opening table <Ord>..."));
         QVERIFY(!dm.DBID.isEmpty());
-        QCOMPARE(dm.CurRate, 1.0);
+        QCOMPARE(dm.LastCurRate, 1.0);
         QCOMPARE(dm.RepairCount, 0);
         QVERIFY(dm.GetUsrID(QStringLiteral("Admin")) > 0);
         QCOMPARE(dm.GetUsrID(QStringLiteral("admin")), 0);  // exact match only
@@ -66,8 +66,7 @@ private slots:
         QStringList progress;
         dm.ConnectDB([&](const QString& text) { progress << text; }, true, false);
         const QString connecting = gunit::rs006.text();
-        TPoTranslator::uninstall();
-        ResourceStrings::setTranslations({});
+        ResetInterfaceLanguage();
         QCOMPARE(connecting, QStringLiteral("Loading database..."));  // the catalogue is in force
         QCOMPARE(progress.first(), QStringLiteral("Open table <Cfg>..."));
         QCOMPARE(progress.last(), QStringLiteral("Open table <Ord>..."));

@@ -3,7 +3,7 @@
 // belongs to the repair, and the colour rules of the list.
 #include "repairfixture.h"
 
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
 #include "core/frm_dm_rs.h"
 #include "core/valuehelpers.h"
 
@@ -14,14 +14,12 @@ namespace {
 
 const QString numbering = QStringLiteral("[AutoNum]\r\nEnable=1\r\nFmt=[YY]-[N]\r\nNumCharCnt=4\r\n");
 
-// A main window with the repair card on screen whose conflict check answers as told.
-class CardBridge : public IMainWindowBridge {
+// A main window with the repair card on screen whose conflict check answers as told; what the
+// data module tells the card is counted.
+class CardBridge : public IRepairCardBridge {
 public:
     bool RepairCardShown() const override { return true; }
     void StoreCardEdits() override { ++stored; }
-    void ReloadCardEdits() override { ++reloaded; }
-    void TakeRepairSnapshot() override { ++snapshots; }
-    void ShowRepairCard() override { ++cardShown; }
     int CheckCollision(TDataSet& storedRow) override
     {
         storedModel = storedRow.FieldByName(QStringLiteral("DvcNm")).Value();
@@ -33,8 +31,15 @@ public:
 };
 
 struct BridgeScope {
-    explicit BridgeScope(IMainWindowBridge* bridge) { SetMainWindowBridge(bridge); }
-    ~BridgeScope() { SetMainWindowBridge(nullptr); }
+    explicit BridgeScope(CardBridge* bridge)
+    {
+        SetRepairCardBridge(bridge);
+        QObject::connect(&DM->Events, &TDMEvents::RepairReloaded, &context, [bridge] { ++bridge->reloaded; });
+        QObject::connect(&DM->Events, &TDMEvents::RepairSaved, &context, [bridge] { ++bridge->snapshots; });
+        QObject::connect(&DM->Events, &TDMEvents::RepairNeedsCard, &context, [bridge] { ++bridge->cardShown; });
+    }
+    ~BridgeScope() { SetRepairCardBridge(nullptr); }
+    QObject context;
 };
 
 }  // namespace

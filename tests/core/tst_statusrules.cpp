@@ -3,7 +3,7 @@
 // status icons.
 #include "repairfixture.h"
 
-#include "core/dmbridges.h"
+#include "core/dm/bridges.h"
 #include "core/valuehelpers.h"
 
 #include <QPixmap>
@@ -20,7 +20,7 @@ struct Clock {
 QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 4, day), QTime(hour, 0)); }
 
 // The repair card with its notification list open, and the sender and the report module.
-class LoadedCard : public IMainWindowBridge {
+class LoadedCard : public IRepairCardBridge {
 public:
     bool RepairCardLoaded() const override { return true; }
     bool CardShowsOtherDataPage() const override { return otherDataPage; }
@@ -42,15 +42,15 @@ public:
     QList<int> printed;
 };
 struct Bridges {
-    Bridges(IMainWindowBridge* m, INotificationBridge* n, IReportBridge* r)
+    Bridges(IRepairCardBridge* m, INotificationBridge* n, IReportBridge* r)
     {
-        SetMainWindowBridge(m);
+        SetRepairCardBridge(m);
         SetNotificationBridge(n);
         SetReportBridge(r);
     }
     ~Bridges()
     {
-        SetMainWindowBridge(nullptr);
+        SetRepairCardBridge(nullptr);
         SetNotificationBridge(nullptr);
         SetReportBridge(nullptr);
     }

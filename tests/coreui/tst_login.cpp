@@ -8,7 +8,7 @@
 #include "core/halt.h"
 #include "core/passwordhash.h"
 #include "core/schema.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "core/usrprm.h"
 #include "coreui/frm_auth.h"
 

@@ -8,7 +8,7 @@
 #include "core/gunit.h"
 #include "core/halt.h"
 #include "core/schema.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "core/usrprm.h"
 #include "coreui/frm_auth.h"
 #include "mainwindow/frm_main.h"
@@ -71,6 +71,7 @@ public:
         });
         DM = new TDM;
         DM->ConnectDB({}, false, false);
+        DM->PrepareSthDatasets();  // as the start does before the login
         DM->SetUserPassword(DM->GetUsrID(QStringLiteral("Admin")), fixture::AdminPwd);
         fillRepairs();
         DM->tbClnt.Refresh();

@@ -3,7 +3,7 @@
 // for a new key, the ways of closing, and field and caption lists that differ in count.
 #include "core/barcodenumbers.h"
 #include "core/gunit.h"
-#include "core/potranslator.h"
+#include "coreui/potranslator.h"
 #include "core/translation.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "platform/dataset/query.h"

@@ -4,7 +4,7 @@
 #include "mainwindowfixture.h"
 
 #include "controls/wudlodbgrid.h"
-#include "core/potranslator.h"
+#include "coreui/potranslator.h"
 #include "core/translation.h"
 #include "mainwindow/dbfieldwidgets.h"
 #include "mainwindow/frm_main_card.h"
@@ -119,6 +119,7 @@ class TestEnglishWindows : public QObject {
     TfrmMain& w() { return *f->window; }
 
 private slots:
+    void initTestCase() { InstallWindowTranslator(); }
     void init()
     {
         f = std::make_unique<MainWindowFixture>();

@@ -1,9 +1,9 @@
 #include "mainwindow/dialogs/frm_bcode.h"
 
 #include "core/barcodenumbers.h"
-#include "core/frm_wait.h"
+#include "core/waitscope.h"
 #include "core/gunit.h"
-#include "core/startup.h"
+#include "coreui/startup.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/dataset/query.h"
@@ -202,10 +202,7 @@ bool TfrmBCode::reopenNeeded(int key) const
 
 void TfrmBCode::btFndClick()
 {
-    TfrmWait::DoWaitShow(frm_main::rs015);
-    struct HideWait {
-        ~HideWait() { TfrmWait::DoWaitHide(); }
-    } hideWait;
+    const TWaitScope wait(frm_main::rs015);
 
     QChar prefix;
     int key = ParseBCode(edFndC->text(), barCodeFormat(), prefix);
@@ -215,7 +212,8 @@ void TfrmBCode::btFndClick()
     if (m_query) {
         source = m_query;
         if (reopenNeeded(key)) {
-            TfrmWait::DoWaitShowNow();
+            if (IBusyWindow* busy = BusyWindow())
+                busy->ShowNow();
             m_query->Close();
             m_query->ParamByName(m_keyParam).Value = key;
             m_query->ParamByName(m_secondParam).Value = m_secondValue;

@@ -1,8 +1,7 @@
 #include "prompter.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QList>
-#include <QMessageBox>
 
 namespace {
 Prompter::Answerer& answerer()
@@ -11,30 +10,10 @@ Prompter::Answerer& answerer()
     return a;
 }
 
-TModalResult showBox(const TPrompt& p)
+Prompter::Shower& shower()
 {
-    QMessageBox box;
-    box.setWindowTitle(p.caption);
-    box.setText(p.text);
-    switch (p.type) {
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    }
-    switch (p.buttons) {
-    case mbOK: box.setStandardButtons(QMessageBox::Ok); break;
-    case mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case mbYesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    case mbOKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Ok: return mrOk;
-    case QMessageBox::Yes: return mrYes;
-    case QMessageBox::No: return mrNo;
-    case QMessageBox::Cancel: return mrCancel;
-    default: return p.buttons == mbOK ? mrOk : mrCancel;
-    }
+    static Prompter::Shower s;
+    return s;
 }
 }  // namespace
 
@@ -45,9 +24,9 @@ TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons bu
         prompt.caption = QGuiApplication::applicationDisplayName();
     if (answerer())
         return answerer()(prompt);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!shower())
         return buttons == mbOK || buttons == mbOKCancel ? mrOk : mrNo;  // no screen: nobody to ask
-    return showBox(prompt);
+    return shower()(prompt);
 }
 
 void ShowMessage(const QString& text) { MessageDlg(text, mtInformation, mbOK); }
@@ -58,6 +37,8 @@ Prompter::Answerer Prompter::setAnswerer(Answerer a)
     answerer() = std::move(a);
     return previous;
 }
+
+void Prompter::setShower(Shower s) { shower() = std::move(s); }
 
 ScopedPromptAnswerer::ScopedPromptAnswerer(TModalResult answer) : m_answer(answer)
 {

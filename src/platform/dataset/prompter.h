@@ -1,6 +1,8 @@
 #pragma once
 // Message boxes and questions of the program go through here, so that tests (and a headless
-// run) can answer them: install an answerer and no window is shown.
+// run) can answer them: install an answerer and no window is shown. The message box itself
+// belongs to the window layer, which installs it as the shower; without an answerer or a
+// shower a prompt gets its default answer (OK, or No).
 #include <QList>
 #include <QString>
 #include <functional>
@@ -25,6 +27,9 @@ namespace Prompter {
 using Answerer = std::function<TModalResult(const TPrompt& prompt)>;
 // Replaces the answerer (an empty one shows real message boxes); returns the previous one.
 Answerer setAnswerer(Answerer answerer);
+// Shows a prompt on screen and returns the button pressed (the window layer's message box).
+using Shower = std::function<TModalResult(const TPrompt& prompt)>;
+void setShower(Shower shower);
 }
 
 // Answers every prompt for its lifetime and records them (tests).

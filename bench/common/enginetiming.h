@@ -1,0 +1,39 @@
+#pragma once
+// Timing a dataset's statement as the engine alone runs it (every column of every row read,
+// the parameters bound as the dataset binds them): the limit a dataset is measured against.
+#include "platform/dataset/query.h"
+#include "platform/db/database.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
+
+inline double MedianMs(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median of runs of the query's statement stepped to its end; rows: the rows it gave.
+inline double EngineMs(db::Database& database, TQuery& query, int runs, int& rows)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        db::Statement st(database, query.Params().engineSql(query.SQLText()));
+        const QStringList names = st.parameterNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (TParam* p = query.Params().FindParam(names.at(i)))
+                st.bind(i + 1, p->Value);
+        rows = 0;
+        const int columns = st.columnCount();
+        while (st.step()) {
+            for (int c = 0; c < columns; ++c)
+                (void)st.value(c);
+            ++rows;
+        }
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return MedianMs(times);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// What the data module's rules ask of windows that are built on top of it: small interfaces
+// that each window installs when it is created; with none installed the rules run headless
+// and skip the call. Only what needs an answer is here (a question, the conflict check, the
+// card's pending edits); what only tells of a change is a signal (core/dm/events.h). None of
+// these is called while a write transaction is open.
+#include <QString>
+#include <QVariant>
+
+class TDataSet;
+
+// The repair card.
+class IRepairCardBridge {
+public:
+    virtual ~IRepairCardBridge() = default;
+    // The page control shows the repair card.
+    virtual bool RepairCardShown() const { return false; }
+    // The card of a repair is loaded (its notification list is open).
+    virtual bool RepairCardLoaded() const { return false; }
+    // The card shows its page of other data.
+    virtual bool CardShowsOtherDataPage() const { return false; }
+    // The card's unbound editors write into the repair row (may refuse with the silent abort).
+    virtual void StoreCardEdits() {}
+    // The conflict check before an edited repair is saved: storedRow is the repair as stored now.
+    // 1: go on with the user's values (also when nothing changed meanwhile); any other result:
+    // the stored values replace the user's.
+    virtual int CheckCollision(TDataSet& storedRow) { return 1; }
+    // The repairer chosen in the card's repairer editor (lcbMstr), Null for none. False: no card
+    // to ask; the rules then take the repair's own repairer, the field that editor shows.
+    virtual bool CardRepairerKey(QVariant& key) const { return false; }
+};
+
+// The repair list (installed, it also means that the program has a repair list to open).
+class IRepairListBridge {
+public:
+    virtual ~IRepairListBridge() = default;
+    // The user's list filter state shown by the window (filters on, the filter panel's height):
+    // read when the data module stores it.
+    virtual bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) { return false; }
+};
+
+// The warehouse documents page: the document chosen in the list opens only once the list stops
+// scrolling, and the page shapes itself after the document's movement kind.
+class IWarehouseDocPageBridge {
+public:
+    virtual ~IWarehouseDocPageBridge() = default;
+    // The document area shows its waiting page.
+    virtual bool DocWaitPageShown() const { return false; }
+    // The document area goes to its waiting page: the document's controls disabled, the delayed
+    // opening stopped or kept as the page's state says.
+    virtual void ShowDocWaitPage() {}
+    // The document's editors let go of their data (DetachTMCDocCtrls).
+    virtual void DetachTMCDocCtrls() {}
+    // The delayed opening starts again from now (the list stopped moving).
+    virtual void RestartDocOpening() {}
+    // The movement-kind editor (lcbSthMvTp) shows the kind of the new document.
+    virtual void ShowMovementKind(int kind) {}
+    // What may be changed is decided again for the document's kind (ApplyTMCDocEditState).
+    virtual void ApplyTMCDocEditState() {}
+    // The rows grid leaves its editing (a row could not be added).
+    virtual void EndRowsEditing() {}
+    // The document's money tab is shown.
+    virtual bool MoneyTabVisible() const { return false; }
+};
+
+// The report data module.
+class IReportBridge {
+public:
+    virtual ~IReportBridge() = default;
+    // The act of completed work of a repair, with the copies configured for the act.
+    virtual void PrintRpt2(const QVariant& repairKey) {}
+};
+
+// A notification to the client about a status change of a repair.
+struct TStatusChangeNotifyInfo {
+    int repairKey = 0;
+    bool pending = false;
+    QString senderName;
+    QString senderAddress;
+    QString recipientTemplate;
+    QString subjectTemplate;
+    QString messageTemplate;
+};
+
+// The notification sender.
+class INotificationBridge {
+public:
+    virtual ~INotificationBridge() = default;
+    // Sends a request still held from before.
+    virtual void FlushStsNtf() {}
+    // Holds the request until the user leaves the card's page of other data.
+    virtual void HoldStsNtf(const TStatusChangeNotifyInfo& request) {}
+    // Creates and sends the notification now.
+    virtual void SendStsNtf(const TStatusChangeNotifyInfo& request) {}
+};
+
+IRepairCardBridge* RepairCardBridge();
+void SetRepairCardBridge(IRepairCardBridge* bridge);
+IRepairListBridge* RepairListBridge();
+void SetRepairListBridge(IRepairListBridge* bridge);
+IWarehouseDocPageBridge* WarehouseDocPageBridge();
+void SetWarehouseDocPageBridge(IWarehouseDocPageBridge* bridge);
+IReportBridge* ReportBridge();
+void SetReportBridge(IReportBridge* bridge);
+INotificationBridge* NotificationBridge();
+void SetNotificationBridge(INotificationBridge* bridge);

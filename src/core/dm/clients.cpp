@@ -1,0 +1,72 @@
+// The look-ups of the repair card: the model hint list, the client found by its four texts and
+// the client search by part of the name or phone.
+#include "core/dm/clients.h"
+
+#include "core/frm_dm.h"
+
+namespace {
+
+// The typed part as a LIKE pattern that matches it anywhere, its own wildcards taken literally.
+QString containsPattern(const QString& part)
+{
+    QString escaped;
+    escaped.reserve(part.size() + 2);
+    for (const QChar c : part) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+}  // namespace
+
+TDMClients* ClientsPartOfDM() { return DM; }
+
+TDMClients::TDMClients(TDM& dm) : TDataModulePart(dm)
+{
+    tbSelf.SetIndexFieldNames(QStringLiteral("Nm"));
+    qrSelectDvcMdl.SQL = QStringList{
+        QStringLiteral("SELECT Dvc.DvcNm, Brnd.BrndNm || '; ' || DvcTp.DvcTpNm AS BrndTp, Dvc.Brnd, Dvc.DvcTp"),
+        QStringLiteral("FROM Dvc LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp"),
+        QStringLiteral("WHERE Dvc.DvcNm <> '' AND Dvc.DvcNm IS NOT NULL AND Dvc.Brnd LIKE :pBrnd AND Dvc.DvcTp LIKE :pDvcTp"),
+        QStringLiteral("GROUP BY Dvc.DvcNm, BrndTp, Dvc.Brnd, Dvc.DvcTp"),
+        QStringLiteral("ORDER BY Dvc.DvcNm, BrndTp;"),
+    };
+    qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value = QStringLiteral("%");
+    qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value = QStringLiteral("%");
+}
+
+QVariant TDMClients::FindClientKey(const QString& nm, const QString& adr, const QString& tel, const QString& eml)
+{
+    // Coalesce: a field typed empty is the same client as one stored empty or never filled.
+    const QVariant key = db::scalar(
+        m_db,
+        QStringLiteral("SELECT ClntID FROM Clnt WHERE Coalesce(Nm, '') = :pNm COLLATE UNOCASE "
+                       "AND Coalesce(Adr, '') = :pAdr COLLATE UNOCASE AND Coalesce(Tel, '') = :pTel COLLATE UNOCASE "
+                       "AND Coalesce(Eml, '') = :pEml COLLATE UNOCASE ORDER BY ClntID LIMIT 1"),
+        {{QStringLiteral("pNm"), nm}, {QStringLiteral("pAdr"), adr}, {QStringLiteral("pTel"), tel}, {QStringLiteral("pEml"), eml}});
+    return key.isValid() && !key.isNull() ? key : QVariant();
+}
+
+bool TDMClients::OpenClientSearch(TQuery& query, const QString& nm, const QString& tel)
+{
+    // "%" typed by the user is no wildcard here; the remaining text is matched literally.
+    const QString name = QString(nm).remove(QLatin1Char('%'));
+    const QString phone = QString(tel).remove(QLatin1Char('%'));
+    QStringList conditions;
+    if (!name.isEmpty())
+        conditions << QStringLiteral("(Nm LIKE :pNm ESCAPE '\\')");
+    if (!phone.isEmpty())
+        conditions << QStringLiteral("(Tel LIKE :pTel ESCAPE '\\')");
+    if (conditions.isEmpty())
+        return false;
+    query.Close();
+    query.SetSQL(QStringLiteral("SELECT * FROM Clnt WHERE (") + conditions.join(QStringLiteral(" OR ")) + QStringLiteral(");"));
+    if (!name.isEmpty())
+        query.ParamByName(QStringLiteral("pNm")).Value = containsPattern(name);
+    if (!phone.isEmpty())
+        query.ParamByName(QStringLiteral("pTel")).Value = containsPattern(phone);
+    query.Open();
+    return true;
+}

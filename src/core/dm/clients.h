@@ -1,0 +1,40 @@
+#pragma once
+// The data module's clients and the repair card's look-ups: the client book with the search of
+// the card, the own branches, device types, makers, warranty units and the model hint list.
+#include "core/dm/dmpart.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/hzdataset.h"
+#include "platform/dataset/query.h"
+
+#include <QString>
+#include <QVariant>
+
+class TDMClients : private TDataModulePart {
+public:
+    explicit TDMClients(TDM& dm);
+
+    THZTable tbClnt{&m_db, QStringLiteral("Clnt"), QStringLiteral("tbClnt")};
+    THZTable tbSelf{&m_db, QStringLiteral("SubDiv"), QStringLiteral("tbSelf")};
+    THZTable tbWrntUnt{&m_db, QStringLiteral("WrntUnt"), QStringLiteral("tbWrntUnt")};
+    THZTable tbBrnd{&m_db, QStringLiteral("Brnd"), QStringLiteral("tbBrnd")};
+    THZTable tbDvcTp{&m_db, QStringLiteral("DvcTp"), QStringLiteral("tbDvcTp")};
+    TDataSource dsClnt{&tbClnt};
+    TDataSource dsDvcTp{&tbDvcTp};
+    TDataSource dsBrnd{&tbBrnd};
+    TDataSource dsSelf{&tbSelf};
+    TDataSource dsWrntUnt{&tbWrntUnt};
+    // The distinct non-empty models of all repairs with their maker and type, narrowed by
+    // :pBrnd and :pDvcTp ("%" for any); Tag 1 = the parameters must be refreshed before use.
+    TReadOnlyQuery qrSelectDvcMdl{&m_db, QStringLiteral("qrSelectDvcMdl")};
+    TDataSource dsSelectDvcMdl{&qrSelectDvcMdl};
+
+    // The client whose name, address, phone and e-mail equal the texts, ignoring case; an empty
+    // text matches an empty or Null value. Null when there is none (the lowest key when several).
+    QVariant FindClientKey(const QString& nm, const QString& adr, const QString& tel, const QString& eml);
+    // Opens a query of the clients whose name or phone contains the typed part (the texts are
+    // bound, their wildcards taken literally); false when both texts are empty.
+    bool OpenClientSearch(TQuery& query, const QString& nm, const QString& tel);
+};
+
+TDMClients* ClientsPartOfDM();
+inline constexpr TPartHandle<TDMClients> DMClients{&ClientsPartOfDM};

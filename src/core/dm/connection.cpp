@@ -1,0 +1,233 @@
+// The connection: opening order, version and write checks, the settings in Cfg and repair
+// numbering.
+#include "core/dm/connection.h"
+
+#include "core/databasefile.h"
+#include "core/dm/bridges.h"
+#include "core/docnumbering.h"
+#include "core/frm_dm.h"
+#include "core/frm_dm_rs.h"
+#include "core/gunit.h"
+#include "core/gunit_rs.h"
+#include "core/halt.h"
+#include "core/lineamount.h"
+#include "core/schema.h"
+#include "core/waitscope.h"
+#include "platform/dataset/datasethelpers.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+TDMConnection* ConnectionPartOfDM() { return DM; }
+
+TDMConnection::TDMConnection(TDM& dm) : m_dm(dm)
+{
+    qrDBInfo.SetSQL(QStringLiteral("SELECT * FROM DBInfo"));
+    qrLastCurRate.SetSQL(QStringLiteral(
+        "SELECT TMCDoc.CurRate AS CR FROM TMCDoc WHERE TMCDoc.CurRate IS NOT NULL ORDER BY TMCDoc.Dt DESC, TMCDoc.TMCDocID DESC LIMIT 1"));
+    tbCfg.AfterOpen = [this](TDataSet&) { LoadCfgFromDB(false); };
+}
+
+void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusive)
+{
+    DB.open(DatabasePath, DatabaseKey(AppDir), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
+    RegisterLineAmount(DB);
+    DBAfterConnect();
+
+    // The list's filter set-up needs the main window: hold its handlers back while opening.
+    TDataSet& list = m_dm.qrDvc;
+    const TDataSetNotifyEvent savedBeforeOpen = list.BeforeOpen;
+    const TDataSetNotifyEvent savedBeforeRefresh = list.BeforeRefresh;
+    list.BeforeOpen = nullptr;
+    list.BeforeRefresh = nullptr;
+    try {
+        OpenShared(progress);
+    } catch (...) {
+        list.BeforeOpen = savedBeforeOpen;
+        list.BeforeRefresh = savedBeforeRefresh;
+        throw;
+    }
+    list.BeforeOpen = savedBeforeOpen;
+    list.BeforeRefresh = savedBeforeRefresh;
+
+    if (RepairListBridge())
+        m_dm.RefreshStsViews(false);
+    m_dm.CreateShopBasket();
+
+    if (reconnect) {
+        if (RepairListBridge()) {
+            bool fltrOn = false;
+            int fltrPnlHeight = 0;
+            m_dm.LoadUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
+            m_dm.Events.Send(&TDMEvents::ListFilterStateLoaded, fltrOn, fltrPnlHeight);
+        }
+        LoadCfgFromDB(false);
+    }
+}
+
+void TDMConnection::OpenShared(const TProgressProc& progress)
+{
+    auto group = [&](const char* name) {
+        if (progress)
+            progress(gunit::rs008.text().replace(QLatin1String("%s"), QLatin1String(name)));
+    };
+    const auto hasStatement = [](const TQuery& query) { return !query.SQL.join(QString()).trimmed().isEmpty(); };
+    TDM& dm = m_dm;
+    group("Cfg");
+    tbCfg.Open();
+    group("DestPay");
+    dm.tbDestPay.Open();
+    if (CreateCfgWindowIfMissing)
+        CreateCfgWindowIfMissing();
+    group("DBInfo");
+    qrDBInfo.Open();
+    group("Usr");
+    dm.tbUsr.Open();
+    dm.tbUsrSthPrm.Open();
+    group("Cmpl");
+    dm.tbCmpl.Open();
+    group("Clnt");
+    dm.tbClnt.Open();
+    dm.tbSelf.Open();
+    group("Unt");
+    dm.tbUnt.Open();
+    group("WrntUnt");
+    dm.tbWrntUnt.Open();
+    group("TMC");
+    dm.tbTMC.Open();
+    group("Wrk");
+    dm.tbWrk.Open();
+    group("Brnd");
+    dm.tbBrnd.Open();
+    group("Dmg");
+    dm.tbDmg.Open();
+    group("Nts");
+    if (hasStatement(dm.qrNts))
+        dm.qrNts.Open();
+    group("Sth");
+    dm.tbSth.Open();
+    group("SNBLst");
+    dm.tbSNBLst.Open();
+    dm.tbSthWithUsrPrm.Open();
+    group("ADt");
+    dm.tbADt.Open();
+    group("Lbl");
+    dm.tbLbl.Open();
+    group("MdlDoc");
+    dm.qrMdlDoc.Open();
+    group("Dvc");
+    dm.tbDvcTp.Open();
+    if (hasStatement(dm.tbDvcSts))
+        dm.tbDvcSts.Open();
+    group("Cmptb");
+    dm.tbCmptb.Open();
+    if (RepairListBridge() && hasStatement(dm.qrDvc))
+        dm.qrDvc.Open();
+    group("Ord");
+    if (hasStatement(dm.qrOrd))
+        dm.qrOrd.Open();
+    dm.tbDvcOrd.Open();
+}
+
+void TDMConnection::DisconnectDB()
+{
+    // The user's list filters are kept for the next session (at exit the main window did it).
+    if (!m_dm.Destroying && DB.isOpen() && !DBReadOnly && m_dm.bdsExtFltrCfg.Active()) {
+        bool fltrOn = false;
+        int fltrPnlHeight = 0;
+        if (IRepairListBridge* list = RepairListBridge(); list && list->GetListFilterState(fltrOn, fltrPnlHeight))
+            m_dm.SaveUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
+    }
+    m_dm.bdsShopBsk.Close();
+    m_dm.bdsExtFltrCfg.Close();
+    CloseDataSetsOf(DB);  // every dataset of the connection closes with it
+    DB.close();
+}
+
+void TDMConnection::DBAfterConnect()
+{
+    QString version;
+    try {
+        version = db::scalar(DB, QStringLiteral("SELECT DBVer FROM DBInfo")).toString();
+    } catch (const EAppError& e) {
+        FatalStop(frm_dm::rs030.text() + QStringLiteral("\n\r") + e.message(), mtWarning);
+    }
+    if (version != QLatin1String(RequiredDBVersion))
+        FatalStop(frm_dm::rs031, mtWarning);
+
+    CheckDBWritable();
+
+    RepairCount = db::scalar(DB, QStringLiteral("SELECT Count(Dvc.DvcID) AS Cnt FROM Dvc;")).toInt();
+    const QVariant id = db::scalar(DB, QStringLiteral("SELECT DBID FROM DBInfo"));
+    if (id.isValid() && !id.toString().isEmpty())
+        DBID = id.toString();
+
+    qrLastCurRate.Open();
+    const QVariant rate = qrLastCurRate.IsEmpty() ? QVariant() : qrLastCurRate.FieldByName(QStringLiteral("CR")).Value();
+    LastCurRate = rate.isValid() && !rate.isNull() ? rate.toDouble() : 1.0;
+    qrLastCurRate.Close();
+}
+
+void TDMConnection::CheckDBWritable()
+{
+    try {
+        // Every connection really writes, so a read-only file or folder shows at once.
+        int v = DrawROChk ? DrawROChk() : static_cast<int>(QRandomGenerator::global()->bounded(100));
+        const QVariant stored = db::scalar(DB, QStringLiteral("SELECT ROChk FROM DBInfo"));
+        if ((stored.isValid() && !stored.isNull() ? stored.toInt() : 0) == v)
+            ++v;
+        db::Statement update(DB, QStringLiteral("UPDATE DBInfo SET ROChk = :pV"));
+        update.bind(QStringLiteral("pV"), v);
+        update.execute();
+        DBReadOnly = false;
+    } catch (const EAppError& e) {
+        DBReadOnly = true;
+        FatalStop(frm_dm::rs050.text() + QStringLiteral("\r==============\r") + e.message(), mtWarning);
+    }
+}
+
+int TDMConnection::ConnectedSessionCount()
+{
+    return DB.connectedSessionCount();
+}
+
+void TDMConnection::OnAppException(const std::exception& e)
+{
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
+    TWaitScope::Hide();
+    const auto* appError = dynamic_cast<const EAppError*>(&e);
+    MessageDlg(appError ? appError->message() : QString::fromUtf8(e.what()), mtError, mbOK);
+}
+
+// ---------------------------------------------------------------- settings and numbering
+
+void TDMConnection::LoadCfgFromDB(bool reopen)
+{
+    if (reopen) {
+        tbCfg.Close();
+        tbCfg.Open();  // its after-open loads the settings
+        return;
+    }
+    SharedSettings().setText(tbCfg.Active() && !tbCfg.IsEmpty() ? tbCfg.FieldByName(QStringLiteral("Data")).AsString() : QString());
+}
+
+void TDMConnection::SaveCfgToDB()
+{
+    if (!DB.isOpen() || DBReadOnly || !tbCfg.Active())
+        return;
+    tbCfg.Edit();
+    tbCfg.FieldByName(QStringLiteral("Data")).AsString() = SharedSettings().text();
+    tbCfg.Post();
+}
+
+QString TDMConnection::GetNewDocN()
+{
+    // The counter is drawn in one write transaction; a failure to store it is reported like any
+    // failed write of the data module and the number built from the value read is still used.
+    const QString number = ::GetNewDocN(DB, SharedSettings(), [this](const EAppError& e) {
+        ReportWriteFailure(tbCfg, e.message());
+    });
+    RefreshIfActive(tbCfg);
+    return number;
+}

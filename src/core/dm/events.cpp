@@ -1,0 +1,7 @@
+#include "core/dm/events.h"
+
+#include "core/frm_dm.h"
+
+TDMEvents* EventsPartOfDM() { return DM ? &DM->Events : nullptr; }
+
+TDMEvents::TDMEvents(TDM& dm) : TDataModulePart(dm) {}

@@ -1,0 +1,236 @@
+// Query parameters, the user's stored list filters and the small lookups of the data module.
+#include "core/dm/queryhelpers.h"
+
+#include "core/frm_dm.h"
+#include "core/frmsrunits.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+
+namespace {
+// The stored filter rows: a marker and a format version ahead of the rows, so that a later
+// layout of the rows can still read what an earlier program stored.
+const QByteArray FltrCfgMarker = QByteArrayLiteral("VLBRKFLT");
+constexpr quint16 FltrCfgVersion = 1;
+
+QByteArray WrapFltrCfg(const QByteArray& rows)
+{
+    QByteArray stream;
+    QDataStream out(&stream, QIODevice::WriteOnly);
+    out.writeRawData(FltrCfgMarker.constData(), int(FltrCfgMarker.size()));
+    out << FltrCfgVersion;
+    stream.append(rows);
+    return stream;
+}
+
+// The rows of a stored stream; empty when the stream is not one this program writes.
+QByteArray UnwrapFltrCfg(const QByteArray& stream)
+{
+    if (!stream.startsWith(FltrCfgMarker))
+        return {};
+    QDataStream in(stream.mid(FltrCfgMarker.size()));
+    quint16 version = 0;
+    in >> version;
+    if (in.status() != QDataStream::Ok || version != FltrCfgVersion)
+        return {};
+    return stream.mid(FltrCfgMarker.size() + int(sizeof(quint16)));
+}
+
+constexpr int DefaultFltrPnlHeight = 32;
+}  // namespace
+
+TDMQueryHelpers* QueryHelpersPartOfDM() { return DM; }
+
+TDMQueryHelpers::TDMQueryHelpers(TDM& dm) : TDataModulePart(dm)
+{
+    qrGetAData.SQL = QStringList{
+        QStringLiteral("SELECT DvcADt.Vle"),
+        QStringLiteral("FROM ADt INNER JOIN DvcADt ON ADt.ADtID = DvcADt.ADt"),
+        QStringLiteral("WHERE (((DvcADt.Dvc) = :pRprID) AND ((ADt.ADtNm) = :pDtNm));"),
+    };
+    qrGetStsDate.SQL = QStringList{
+        QStringLiteral("SELECT DvcStsHst.Dt"),
+        QStringLiteral("FROM DvcSts INNER JOIN DvcStsHst ON DvcSts.StsID = DvcStsHst.Sts"),
+        QStringLiteral("WHERE (((DvcStsHst.Dvc) = :pRprID) AND ((DvcStsHst.Sts) = :pStsID))"),
+        QStringLiteral("ORDER BY DvcStsHst.Dt;"),
+    };
+
+    dm.qrAvlTMC.UpdateObject = &dm.udsAvlTMC;
+    dm.qrAvlTMC.AfterClose = [this](TDataSet&) { PrepAvlTMCParams(); };
+    dm.qrShopAvl.AfterClose = [this](TDataSet&) { PrepShopAvlParams(); };
+
+    // The filter rows of the list (N orders them).
+    bdsExtFltrCfg.AddField(QStringLiteral("N"), ftInteger);
+    bdsExtFltrCfg.AddField(QStringLiteral("Nm"), ftString, 1020);
+    bdsExtFltrCfg.AddField(QStringLiteral("Cfg"), ftString);
+}
+
+std::vector<std::pair<TParams*, QString>> TDMQueryHelpers::IgnFlgsParams()
+{
+    return {
+        {&m_dm.qrShopAvl.Params(), QStringLiteral("[pIgnFlgs]")},
+        {&m_dm.qrAvlTMC.Params(), QStringLiteral("[pIgnFlgs]")},
+        {&m_dm.udsAvlTMC.Params, QStringLiteral("[pIgnFlgs]")},
+        {&m_dm.qrDvc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
+        {&m_dm.qrTMCDoc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
+    };
+}
+
+void TDMQueryHelpers::SetIgnFlgs(bool value)
+{
+    IgnFlgs = value;
+    for (const auto& [params, name] : IgnFlgsParams())
+        FindOrAddParam(*params, name).Value = value;
+}
+
+TParam& TDMQueryHelpers::FindOrAddParam(TParams& params, const QString& name)
+{
+    return params.FindOrAdd(name);
+}
+
+QString TDMQueryHelpers::CountedRowsSql(const QString& alias)
+{
+    return QStringLiteral("(IFNULL(:pIgnFlgs, 0) <> 0 OR %1.Flgs IS NULL OR (%1.Flgs & 1) <> 0)").arg(alias);
+}
+
+void TDMQueryHelpers::AddJetParams(TParams& params)
+{
+    FindOrAddParam(params, QStringLiteral("[pFDt]")).Clear();
+    FindOrAddParam(params, QStringLiteral("[pLDt]")).Clear();
+    FindOrAddParam(params, QStringLiteral("[pIgnFlgs]"));
+    for (const char* name : {"[pSthID]", "[pTMCID]", "[pShop]", "[pCmptb]", "[pUpID]", "[pTMCNm]"})
+        FindOrAddParam(params, QLatin1String(name)).Clear();
+}
+
+void TDMQueryHelpers::PrepAvlTMCParams()
+{
+    AddJetParams(m_dm.qrAvlTMC.Params());
+    AddJetParams(m_dm.udsAvlTMC.Params);
+    FindOrAddParam(m_dm.udsAvlTMC.Params, QStringLiteral("NEW_AvlID")).Value = QStringLiteral("-");
+}
+
+void TDMQueryHelpers::PrepShopAvlParams()
+{
+    TParams& params = m_dm.qrShopAvl.Params();
+    AddJetParams(params);
+    FindOrAddParam(params, QStringLiteral("[pShop]")).Value = 255;  // shop goods only
+}
+
+void TDMQueryHelpers::LoadUsrFltrCfg(const QString& userName, bool& fltrOn, int& fltrPnlHeight)
+{
+    fltrPnlHeight = DefaultFltrPnlHeight;
+    fltrOn = false;
+    bdsExtFltrCfg.Close();
+    QByteArray stream;
+    TDataSet& users = m_dm.tbUsr;
+    const int userKey = m_dm.GetUsrID(userName);
+    if (userKey != 0 && users.Locate(QStringLiteral("UsrID"), userKey)) {
+        stream = users.FieldByName(QStringLiteral("FltrCfg")).AsBytes();
+        UnpadBlobStream(stream);
+        fltrPnlHeight = NvlVariant(users.FieldByName(QStringLiteral("FltrPnlHeight")).Value(), DefaultFltrPnlHeight).toInt();
+        fltrOn = NvlBool(users.FieldByName(QStringLiteral("FltrOn")).Value());
+    }
+    // A stream written in a format this program does not know leaves the user without filters
+    // rather than without a start.
+    const QByteArray rows = UnwrapFltrCfg(stream);
+    if (!rows.isEmpty()) {
+        try {
+            bdsExtFltrCfg.LoadFromBytes(rows);
+            bdsExtFltrCfg.SetIndexFieldNames(QStringLiteral("N"));
+            bdsExtFltrCfg.First();
+            return;
+        } catch (const EAppError&) {
+            bdsExtFltrCfg.Close();
+        }
+    }
+    bdsExtFltrCfg.CreateDataSet();
+    bdsExtFltrCfg.SetIndexFieldNames(QStringLiteral("N"));
+}
+
+void TDMQueryHelpers::SaveUsrFltrCfg(const QString& userName, bool fltrOn, int fltrPnlHeight)
+{
+    TDataSet& users = m_dm.tbUsr;
+    const int userKey = m_dm.GetUsrID(userName);
+    if (userKey == 0 || !users.Locate(QStringLiteral("UsrID"), userKey))
+        return;
+    QByteArray stream = WrapFltrCfg(bdsExtFltrCfg.SaveToBytes());
+    PadBlobStream(stream);
+    users.Edit();
+    users.FieldByName(QStringLiteral("FltrCfg")).AsBytes() = stream;
+    users.FieldByName(QStringLiteral("FltrPnlHeight")).AsInteger() = fltrPnlHeight;
+    users.FieldByName(QStringLiteral("FltrOn")).AsBoolean() = fltrOn;
+    users.Post();
+}
+
+QString TDMQueryHelpers::GetAData(const QVariant& repairKey, const QString& kindName)
+{
+    qrGetAData.Close();
+    qrGetAData.ParamByName(QStringLiteral("pRprID")).Value = repairKey;
+    qrGetAData.ParamByName(QStringLiteral("pDtNm")).Value = kindName;
+    qrGetAData.Open();
+    QString result;
+    for (qrGetAData.First(); !qrGetAData.Eof(); qrGetAData.Next())
+        result += qrGetAData.FieldByName(QStringLiteral("Vle")).DisplayText() + QLatin1Char(';');
+    qrGetAData.Close();
+    result.chop(1);
+    return result;
+}
+
+void TDMQueryHelpers::GetStsDate(const QVariant& repairKey, const QVariant& statusKey, QVariant& value, bool last)
+{
+    value = QVariant();
+    qrGetStsDate.Close();
+    qrGetStsDate.ParamByName(QStringLiteral("pRprID")).Value = repairKey;
+    qrGetStsDate.ParamByName(QStringLiteral("pStsID")).Value = statusKey;
+    qrGetStsDate.Open();
+    if (!qrGetStsDate.IsEmpty()) {
+        last ? qrGetStsDate.Last() : qrGetStsDate.First();
+        value = qrGetStsDate.FieldByName(QStringLiteral("Dt")).Value();
+    }
+    qrGetStsDate.Close();
+}
+
+QString TDMQueryHelpers::PartStr(const QString& text, int n)
+{
+    if (n < 1)
+        return {};
+    const QStringList parts = text.split(QLatin1Char(';'));
+    return n <= parts.size() ? parts.at(n - 1) : QString();
+}
+
+bool TDMQueryHelpers::GetFRUnt(const QVariant& unitKey, int& code, QString& name)
+{
+    TDataSet& units = m_dm.tbUnt;
+    if (!units.Active() || !units.Locate(QStringLiteral("UntID"), unitKey))
+        return false;
+    const TField& frUnit = units.FieldByName(QStringLiteral("FRUntID"));
+    if (frUnit.IsNull())
+        return false;
+    const TFRMsrUnit* unit = FindFRMsrUnit(frUnit.AsInteger());
+    if (!unit)
+        return false;
+    code = unit->code;
+    name = QString::fromUtf8(unit->name);
+    return true;
+}
+
+void TDMQueryHelpers::DeleteDvcFiles(int repairKey, QString& failures)
+{
+    failures.clear();
+    const QDir folder(RprDir + QString::number(repairKey) + QLatin1Char('/'));
+    if (!folder.exists())
+        return;
+    QStringList failed;
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& file : files) {
+        const QString path = folder.filePath(file);
+        if (!QFile::remove(path))
+            failed << QDir::toNativeSeparators(path);
+    }
+    failures = failed.join(QStringLiteral("\r\n"));
+    QDir().rmdir(folder.absolutePath());  // only an empty folder goes
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The data module's query helpers: the parameters its queries share (the ignore-flags value,
+// the Jet-style parameters of the availability queries), the user's stored list filters, and
+// small look-ups (other data of a repair, the date of a status, the fiscal unit of a unit),
+// and the removal of a repair's files.
+#include "core/dm/dmpart.h"
+#include "platform/dataset/memdataset.h"
+#include "platform/dataset/params.h"
+#include "platform/dataset/query.h"
+
+#include <QString>
+#include <QVariant>
+#include <utility>
+#include <vector>
+
+class TDMQueryHelpers : private TDataModulePart {
+public:
+    explicit TDMQueryHelpers(TDM& dm);
+
+    bool IgnFlgs = false;  // false: totals count only rows whose Flgs bit 0 is set or Null
+    void SetIgnFlgs(bool value);
+    static TParam& FindOrAddParam(TParams& params, const QString& name);
+    static void AddJetParams(TParams& params);
+    // The SQL condition of the rows the totals count (the row's table named by alias): every
+    // row when :pIgnFlgs is set, otherwise those whose Flgs has bit 0 set or is Null.
+    static QString CountedRowsSql(const QString& alias);
+    void PrepAvlTMCParams();
+    void PrepShopAvlParams();
+
+    // The user-defined list filters of the logged-in user (N orders them).
+    TMemDataSet bdsExtFltrCfg{QStringLiteral("bdsExtFltrCfg")};
+    void LoadUsrFltrCfg(const QString& userName, bool& fltrOn, int& fltrPnlHeight);
+    void SaveUsrFltrCfg(const QString& userName, bool fltrOn, int fltrPnlHeight);
+
+    TReadOnlyQuery qrGetAData{&m_db, QStringLiteral("qrGetAData")};
+    TReadOnlyQuery qrGetStsDate{&m_db, QStringLiteral("qrGetStsDate")};
+    QString GetAData(const QVariant& repairKey, const QString& kindName);
+    void GetStsDate(const QVariant& repairKey, const QVariant& statusKey, QVariant& value, bool last);
+    static QString PartStr(const QString& text, int n);
+    bool GetFRUnt(const QVariant& unitKey, int& code, QString& name);
+    void DeleteDvcFiles(int repairKey, QString& failures);
+
+private:
+    // The parameter lists that carry IgnFlgs; a dataset with such a parameter is added here.
+    std::vector<std::pair<TParams*, QString>> IgnFlgsParams();
+};
+
+TDMQueryHelpers* QueryHelpersPartOfDM();
+inline constexpr TPartHandle<TDMQueryHelpers> DMQueryHelpers{&QueryHelpersPartOfDM};

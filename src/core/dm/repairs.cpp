@@ -1,0 +1,416 @@
+// The repair record rules: the list query qrDvc and its update object, the checks and defaults
+// of a repair, its first status, the warranty end, the deletion of a repair with everything
+// that belongs to it, the audit stamp and the colour rules of the repair list.
+#include "core/dm/repairs.h"
+
+#include "core/cfgsettings.h"
+#include "core/devicecode.h"
+#include "core/dm/bridges.h"
+#include "core/frm_dm.h"
+#include "core/frm_dm_rs.h"
+#include "core/ops/deleterepair.h"
+#include "core/waitscope.h"
+#include "core/gunit.h"
+#include "core/pascalformat.h"
+#include "core/usrprm.h"
+#include "core/valuehelpers.h"
+#include "platform/clock.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
+
+namespace {
+
+// The columns of the list query, with the names of the joined tables.
+const char* const RepairSelect =
+    "SELECT Dvc.*, DvcSts.StsNm, DvcTp.DvcTpNm, Brnd.BrndNm, Usr.UsrNm, Clnt.Nm AS ClntNm, Clnt.Adr AS ClntAdr, "
+    "Clnt.Tel AS ClntTel, Clnt.Eml AS ClntEml, "
+    "IIf(InStr(Dvc.PNts,Chr(13))>0,Mid(Dvc.PNts,1,InStr(Dvc.PNts,Chr(13))-1),Dvc.PNts) AS ShortPNts";
+const char* const RepairFrom =
+    "FROM Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts LEFT JOIN Usr ON Usr.UsrID = Dvc.Mstr "
+    "LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt "
+    "LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp";
+
+// The columns the update object writes (the update statement leaves LSts to the status rules).
+const QStringList RepairColumns{
+    QStringLiteral("Dt"),      QStringLiteral("N"),      QStringLiteral("SN"),      QStringLiteral("DvcNm"),
+    QStringLiteral("DmgNm"),   QStringLiteral("Nts"),    QStringLiteral("LSts"),    QStringLiteral("Wrnt"),
+    QStringLiteral("DvcTp"),   QStringLiteral("Brnd"),   QStringLiteral("Cmpl"),    QStringLiteral("Mstr"),
+    QStringLiteral("_Dt"),     QStringLiteral("_Usr"),   QStringLiteral("WDsc"),    QStringLiteral("TDsc"),
+    QStringLiteral("WrntRpr"), QStringLiteral("PNts"),   QStringLiteral("DID"),     QStringLiteral("WrntBgn"),
+    QStringLiteral("WrntEnd"), QStringLiteral("Lbls"),   QStringLiteral("ChkDt"),   QStringLiteral("Clnt"),
+    QStringLiteral("SubDiv"),  QStringLiteral("FDmgNm"), QStringLiteral("WrntUnt")};
+
+QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
+
+}  // namespace
+
+TDMRepairs* RepairsPartOfDM() { return DM; }
+
+TDMRepairs::TDMRepairs(TDM& dm) : TDataModulePart(dm) {}
+
+TDMRepairs::~TDMRepairs() = default;
+
+// ---------------------------------------------------------------- wiring
+
+void TDMRepairs::WireRepairRules()
+{
+    // The settings window's working copy follows the settings loaded at connection.
+    TDataSet& cfg = m_dm.tbCfg;
+    const TDataSetNotifyEvent cfgAfterOpen = cfg.AfterOpen;
+    cfg.AfterOpen = [cfgAfterOpen](TDataSet& ds) {
+        if (cfgAfterOpen)
+            cfgAfterOpen(ds);
+        Cfg().Load(SharedSettings());
+    };
+
+    WireRepairQuery();
+
+    tbLstClrCfg.AddField(QStringLiteral("Ord"), ftInteger);
+    tbLstClrCfg.AddField(QStringLiteral("Cnd"), ftString, 255);
+    tbLstClrCfg.AddField(QStringLiteral("Clr"), ftInteger);
+    tbLstClrCfg.SetIndexFieldNames(QStringLiteral("Ord"));
+    tbLstClrCfg.AfterInsert = [this](TDataSet& ds) { tbLstClrCfgAfterInsert(ds); };
+    tbLstClrCfg.BeforeDelete = [this](TDataSet& ds) { tbLstClrCfgBeforeDelete(ds); };
+
+    // The variables of the colour rules come from the row of the repair list being painted.
+    LstClrRules = std::make_unique<report::ColourRules>([this](const QString& name, QVariant& value) {
+        if (!qrDvc.Active() || qrDvc.IsEmpty())
+            return false;
+        if (name == QLatin1String("ActualStatus"))
+            value = NvlInt(qrDvc.FieldByName(QStringLiteral("LSts")).Value());
+        else if (name == QLatin1String("Now"))
+            value = CurrentDateTime();
+        else if (name == QLatin1String("DocDate"))
+            value = qrDvc.FieldByName(QStringLiteral("Dt")).Value();
+        else if (name == QLatin1String("ChkDate"))
+            value = qrDvc.FieldByName(QStringLiteral("ChkDt")).Value();
+        else if (name == QLatin1String("WarrantyRepair"))
+            value = qrDvc.FieldByName(QStringLiteral("WrntRpr")).Value();
+        else
+            return false;
+        return true;
+    });
+}
+
+void TDMRepairs::WireRepairQuery()
+{
+    // Lines 3 (statuses) and 4 (further conditions) and 6 (order) belong to the repair list's
+    // filters; empty conditions show every repair.
+    qrDvc.SQL = QStringList{
+        QString::fromLatin1(RepairSelect),
+        QString::fromLatin1(RepairFrom),
+        QStringLiteral("WHERE ((((SELECT Count(DvcOrd.ID) AS Cnt FROM DvcOrd WHERE (DvcOrd.Dvc=Dvc.DvcID) AND "
+                       "(DvcOrd.Ord = :pOrdID))) >= :pOrdCnt) AND (Dvc.SubDiv Like :pSubDiv) AND (Dvc.Mstr Like :pMstr) "),
+        QString(),
+        QString(),
+        QStringLiteral(") ORDER BY"),
+        QStringLiteral("Dvc.Dt Desc, Dvc.DvcID DESC;"),
+    };
+    qrDvc.KeyFields = QStringLiteral("DvcID");
+    qrDvc.UpdateObject = &usDvc;
+
+    QStringList values;
+    QStringList assignments;
+    for (const QString& column : RepairColumns) {
+        values << QLatin1Char(':') + column;
+        if (column != QLatin1String("LSts"))
+            assignments << column + QStringLiteral(" = :") + column;
+    }
+    usDvc.InsertSQL = QStringList{QStringLiteral("INSERT INTO Dvc (%1) VALUES (%2)")
+                                      .arg(RepairColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))};
+    usDvc.ModifySQL = QStringList{
+        QStringLiteral("UPDATE Dvc SET %1 WHERE DvcID = :OLD_DvcID").arg(assignments.join(QStringLiteral(", ")))};
+    usDvc.RefreshSQL = QStringList{QString::fromLatin1(RepairSelect), QString::fromLatin1(RepairFrom),
+                                   QStringLiteral("WHERE Dvc.DvcID = :NEW_DvcID")};
+    // The repair and all that belongs to it go in one transaction (see DeleteRepairRows).
+    usDvc.DeleteSQL.clear();
+    usDvc.BeforeDeleteSQL = [this](TQuery& query) { DeleteRepairRows(m_db, query.FieldByName(QStringLiteral("DvcID")).Value()); };
+
+    qrChkDvcRec.SetSQL(QStringLiteral("SELECT* FROM Dvc WHERE (Dvc.DvcID = :DvcID);"));
+
+    qrDvc.AddField(QStringLiteral("DvcNm")).OnChange = [this](TField& f) { qrDvcDvcNmChange(f); };
+    for (const char* name : {"Wrnt", "WrntBgn", "WrntUnt"})
+        qrDvc.AddField(QString::fromLatin1(name)).OnChange = [this](TField& f) { qrDvc_Wrnt_Change(f); };
+    qrDvc.AddCalcField(QStringLiteral("clcDIDStr"), ftString, 255);
+    qrDvc.AddCalcField(QStringLiteral("clcLbls"), ftInteger);
+    qrDvc.AddLookupField(QStringLiteral("luStsNm"), ftString, m_dm.tbDvcSts, QStringLiteral("LSts"), QStringLiteral("StsID"),
+                         QStringLiteral("StsNm"));
+    qrDvc.AddLookupField(QStringLiteral("luDvcTpNm"), ftString, m_dm.tbDvcTp, QStringLiteral("DvcTp"), QStringLiteral("DvcTpID"),
+                         QStringLiteral("DvcTpNm"));
+    qrDvc.AddLookupField(QStringLiteral("luBrndNm"), ftString, m_dm.tbBrnd, QStringLiteral("Brnd"), QStringLiteral("BrndID"),
+                         QStringLiteral("BrndNm"));
+    qrDvc.AddLookupField(QStringLiteral("luMstr"), ftString, m_dm.tbUsr, QStringLiteral("Mstr"), QStringLiteral("UsrID"),
+                         QStringLiteral("UsrNm"));
+    const std::pair<const char*, const char*> clientLookups[] = {
+        {"luClntNm", "Nm"}, {"luClntAdr", "Adr"}, {"luClntTel", "Tel"}, {"luClntEml", "Eml"}};
+    for (const auto& [name, column] : clientLookups)
+        qrDvc.AddLookupField(QString::fromLatin1(name), ftString, m_dm.tbClnt, QStringLiteral("Clnt"), QStringLiteral("ClntID"),
+                             QString::fromLatin1(column));
+
+    qrDvc.BeforePost = [this](TDataSet& ds) { qrDvcBeforePost(ds); };
+    qrDvc.AfterInsert = [this](TDataSet& ds) { qrDvcAfterInsert(ds); };
+    qrDvc.AfterPost = [this](TDataSet& ds) { qrDvcAfterPost(ds); };
+    qrDvc.AfterEdit = [this](TDataSet& ds) { qrDvcAfterEdit(ds); };
+    qrDvc.BeforeDelete = [this](TDataSet& ds) { qrDvcBeforeDelete(ds); };
+    qrDvc.AfterDelete = [this](TDataSet& ds) { qrDvcAfterDelete(ds); };
+    qrDvc.BeforeOpen = [this](TDataSet& ds) { qrDvcBeforeOpen(ds); };
+    qrDvc.BeforeRefresh = [this](TDataSet& ds) { qrDvcBeforeOpen(ds); };
+    qrDvc.AfterClose = [this](TDataSet& ds) { qrDvcAfterClose(ds); };
+    qrDvc.OnCalcFields = [this](TDataSet& ds) { qrDvcCalcFields(ds); };
+}
+
+// ---------------------------------------------------------------- audit
+
+void TDMRepairs::StampModified(TDataSet& ds)
+{
+    if (ds.State() != dsEdit && ds.State() != dsInsert)
+        return;
+    ds.FieldByName(QStringLiteral("_Dt")).SetValue(CurrentDateTime());
+    ds.FieldByName(QStringLiteral("_Usr")).SetValue(CurrentUserName);
+}
+
+QString TDMRepairs::AuditText(TDataSet& ds)
+{
+    QString text;
+    const TField& stamp = ds.FieldByName(QStringLiteral("_Dt"));
+    if (!stamp.IsNull())
+        text = DateTimeToStr(stamp.AsDateTime());
+    const TField& user = ds.FieldByName(QStringLiteral("_Usr"));
+    if (!user.IsNull())
+        text += QStringLiteral(" - ") + user.AsString();
+    return text;
+}
+
+// ---------------------------------------------------------------- posting a repair
+
+void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
+{
+    // A save the rules make themselves inside a status write asked its questions before the
+    // write began.
+    const bool asked = m_ruleSave.prepared;
+    if (!asked)
+        RefuseIncompleteRepair(ds);
+
+    if (ds.FieldByName(QStringLiteral("Dt")).IsNull())
+        ds.FieldByName(QStringLiteral("Dt")).SetValue(today());
+
+    TField& number = ds.FieldByName(QStringLiteral("N"));
+    if (NvlStr(number.Value()).isEmpty()) {
+        if (Cfg().cbAutoNum)
+            number.SetValue(m_dm.GetNewDocN());
+        else if (!m_dm.WritingFirstStatus())  // a new repair keeps its empty number through its first status
+            number.SetValue(ds.FieldByName(QStringLiteral("DvcID")).Value());
+    }
+
+    const bool stamp = asked ? m_ruleSave.stamp : AskCardBeforeSave(ds, ds.State() == dsEdit);
+    if (stamp)
+        StampModified(ds);
+}
+
+void TDMRepairs::RefuseIncompleteRepair(TDataSet& ds)
+{
+    const auto refuse = [this](const ResourceString& text) {
+        TWaitScope::Hide();
+        MessageDlg(text, mtWarning, mbOK);
+        m_dm.Events.Send(&TDMEvents::RepairNeedsCard);
+        Abort();
+    };
+    if (ds.FieldByName(QStringLiteral("DvcTp")).IsNull())
+        refuse(frm_dm::rs013);
+    if (ds.FieldByName(QStringLiteral("Brnd")).IsNull())
+        refuse(frm_dm::rs014);
+}
+
+bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
+{
+    IRepairCardBridge* card = RepairCardBridge();
+    if (!card || !card->RepairCardShown())
+        return true;
+    card->StoreCardEdits();
+    if (!editing)
+        return true;
+    // Another workplace may have changed the repair since the card loaded it.
+    bool keepMine = true;
+    qrChkDvcRec.Close();
+    qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = ds.FieldByName(QStringLiteral("DvcID")).Value();
+    qrChkDvcRec.Open();
+    try {
+        if (TWaitScope::AroundDialog([&] { return card->CheckCollision(qrChkDvcRec); }) != 1) {
+            // The stored values win, with the other user's audit stamp.
+            if (ds.State() == dsBrowse)
+                ds.Edit();
+            for (TField* stored : qrChkDvcRec.Fields()) {
+                TField* target = ds.FindField(stored->FieldName());
+                if (target && target->FieldKind() == fkData && !target->ReadOnly)
+                    target->SetValue(stored->Value());
+            }
+            m_dm.Events.Send(&TDMEvents::RepairReloaded);
+            keepMine = false;
+        }
+    } catch (...) {
+        qrChkDvcRec.Close();
+        throw;
+    }
+    qrChkDvcRec.Close();
+    return keepMine;
+}
+
+void TDMRepairs::PrepareRuleSave()
+{
+    m_ruleSave = {};
+    if (!qrDvc.Active() || qrDvc.IsEmpty() || qrDvc.State() != dsBrowse)
+        return;  // a repair being edited is saved by its editor
+    RefuseIncompleteRepair(qrDvc);
+    const bool stamp = AskCardBeforeSave(qrDvc, true);
+    m_ruleSave = {true, stamp};
+}
+
+void TDMRepairs::EndRuleSave() { m_ruleSave = {}; }
+
+void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
+{
+    const TCfgSettings& cfg = Cfg();
+    const QDateTime intake = today();
+    ds.FieldByName(QStringLiteral("Dt")).SetValue(intake);
+    ds.FieldByName(QStringLiteral("ChkDt")).SetValue(intake.addDays(cfg.edChkDt));
+    ds.FieldByName(QStringLiteral("Wrnt")).SetValue(cfg.edDfltWrnt);
+    ds.FieldByName(QStringLiteral("WrntUnt")).SetValue(cfg.lcbDfltWrntUnt);
+    ds.FieldByName(QStringLiteral("Brnd")).SetValue(cfg.lcbDfltBrnd);
+    const int master = m_dm.GetUsrID(CurrentUserName);
+    ds.FieldByName(QStringLiteral("Mstr")).SetValue(master);
+    ds.FieldByName(QStringLiteral("SubDiv")).SetValue(m_dm.GetUsrSubDiv(master));
+    ds.FieldByName(QStringLiteral("WrntRpr")).SetValue(false);
+    ds.FieldByName(QStringLiteral("LSts")).SetValue(0);
+    ds.FieldByName(QStringLiteral("TDsc")).SetValue(0);
+    ds.FieldByName(QStringLiteral("WDsc")).SetValue(0);
+    ds.Resync();
+}
+
+void TDMRepairs::qrDvcAfterPost(TDataSet&)
+{
+    // A new repair starts with the status "accepted".
+    m_dm.WriteFirstStatus();
+    m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
+    m_dm.Events.Send(&TDMEvents::RepairSaved);
+}
+
+void TDMRepairs::qrDvcAfterEdit(TDataSet&) {}
+
+// ---------------------------------------------------------------- deleting a repair
+
+void TDMRepairs::qrDvcBeforeDelete(TDataSet& ds)
+{
+    if (!CurrentUserRights->GetPrm(1)) {
+        MessageDlg(frm_dm::rs028, mtInformation, mbOK);
+        Abort();
+    }
+    const QVariant key = ds.FieldByName(QStringLiteral("DvcID")).Value();
+    if (DeviceCodeMode(key, ds.FieldByName(QStringLiteral("DID")).Value()) == 2) {
+        MessageDlg(frm_dm::rs044, mtInformation, mbOK);
+        Abort();
+    }
+    QString name;
+    const TField& type = ds.FieldByName(QStringLiteral("luDvcTpNm"));
+    if (!type.IsNull())
+        name = type.AsString();
+    const TField& maker = ds.FieldByName(QStringLiteral("luBrndNm"));
+    if (!maker.IsNull())
+        name += QLatin1Char(' ') + maker.AsString();
+    const TField& model = ds.FieldByName(QStringLiteral("DvcNm"));
+    if (!model.IsNull())
+        name += QLatin1Char(' ') + model.AsString();
+    if (MessageDlg(PascalFormat(frm_dm::rs029, {name, QStringLiteral("\n\r")}), mtWarning, mbYesNo) != mrYes)
+        Abort();
+    m_deletedRepairKey = key;
+}
+
+void TDMRepairs::qrDvcAfterDelete(TDataSet&)
+{
+    // The rows are gone: now the attached files may go too. Files that can't be removed stay
+    // where they are, unreported.
+    const QVariant key = m_deletedRepairKey;
+    m_deletedRepairKey = QVariant();
+    if (IsNullValue(key))
+        return;
+    QString failures;
+    m_dm.DeleteDvcFiles(key.toInt(), failures);
+}
+
+// ---------------------------------------------------------------- opening, fields
+
+void TDMRepairs::qrDvcBeforeOpen(TDataSet&)
+{
+    // The lookups see the rows added meanwhile.
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{&m_dm.tbDvcTp, &m_dm.tbBrnd, &m_dm.tbUsr, &m_dm.tbClnt, &m_dm.tbDvcSts})
+        RefreshIfActive(*ds);
+}
+
+void TDMRepairs::qrDvcAfterClose(TDataSet&)
+{
+    m_dm.Events.Send(&TDMEvents::RepairListClosed);
+}
+
+void TDMRepairs::qrDvcCalcFields(TDataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("clcDIDStr"))
+        .SetValue(DeviceCodeText(ds.FieldByName(QStringLiteral("DvcID")).Value(), ds.FieldByName(QStringLiteral("DID")).Value(),
+                                 DeviceCodeBarcode));
+    ds.FieldByName(QStringLiteral("clcLbls")).Clear();
+}
+
+void TDMRepairs::qrDvcDvcNmChange(TField& field)
+{
+    m_dm.Events.Send(&TDMEvents::RepairModelChanged, field.AsString());
+}
+
+void TDMRepairs::qrDvc_Wrnt_Change(TField& field)
+{
+    TDataSet& ds = field.DataSet();
+    ds.FieldByName(QStringLiteral("WrntEnd"))
+        .SetValue(WarrantyEndDate(ds.FieldByName(QStringLiteral("WrntBgn")).Value(), ds.FieldByName(QStringLiteral("Wrnt")).Value(),
+                                  ds.FieldByName(QStringLiteral("WrntUnt")).Value()));
+}
+
+bool TDMRepairs::RepairStored(const QVariant& repairKey)
+{
+    qrChkDvcRec.Close();
+    qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = repairKey;
+    qrChkDvcRec.Open();
+    const bool stored = !qrChkDvcRec.IsEmpty();
+    qrChkDvcRec.Close();
+    return stored;
+}
+
+// ---------------------------------------------------------------- colour rules
+
+void TDMRepairs::tbLstClrCfgAfterInsert(TDataSet& ds)
+{
+    TField& order = ds.FieldByName(QStringLiteral("Ord"));
+    if (order.IsNull()) {
+        const int stored = ds.RecordCount() - (ds.State() == dsInsert ? 1 : 0);
+        order.SetValue(stored + 1);
+    }
+}
+
+void TDMRepairs::tbLstClrCfgBeforeDelete(TDataSet&)
+{
+    if (MessageDlg(frm_dm::rs049, mtWarning, mbYesNo) != mrYes)
+        Abort();
+}
+
+QVariant TDMRepairs::LstClrOfRow(int row)
+{
+    if (!Cfg().cbEnLstClr || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RecordCount())
+        return QVariant();
+    // The rules are tried in ascending Ord (the table's order); the first that holds colours.
+    QStringList conditions;
+    QVariantList colours;
+    TField& condition = tbLstClrCfg.FieldByName(QStringLiteral("Cnd"));
+    TField& colour = tbLstClrCfg.FieldByName(QStringLiteral("Clr"));
+    for (int r = 0; r < tbLstClrCfg.RecordCount(); ++r) {
+        conditions << NvlStr(tbLstClrCfg.RowValue(r, condition));
+        colours << tbLstClrCfg.RowValue(r, colour);
+    }
+    const int match = qrDvc.WithRow(row, [&] { return LstClrRules->firstMatch(conditions); });
+    return match < 0 ? QVariant() : colours.at(match);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The data module's repairs: the repair list qrDvc with its update object and the rules of a
+// repair (checks, defaults, numbering, the conflict check, deletion with everything that
+// belongs to it), the audit stamp, the colour rules of the list, and the orders.
+#include "core/dm/dmpart.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/hzdataset.h"
+#include "platform/dataset/memdataset.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/updatesql.h"
+#include "platform/report/colourrules.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class TDMRepairs : private TDataModulePart {
+public:
+    explicit TDMRepairs(TDM& dm);
+    ~TDMRepairs();
+
+    THZQuery qrDvc{&m_db, QStringLiteral("qrDvc")};
+    TUpdateSQL usDvc;
+    TDataSource dsDvc{&qrDvc};
+    // The repair as stored now (:DvcID): the conflict check and "is it still there".
+    TReadOnlyQuery qrChkDvcRec{&m_db, QStringLiteral("qrChkDvcRec")};
+    THZQuery qrOrd{&m_db, QStringLiteral("qrOrd")};
+    // The works of the current repair and its totals line (works, materials, money).
+    THZQuery qrDvcWrk{&m_db, QStringLiteral("qrDvcWrk")};
+    TReadOnlyQuery qrDvc_Ttl{&m_db, QStringLiteral("qrDvc_Ttl")};
+    THZTable tbDvcOrd{&m_db, QStringLiteral("DvcOrd"), QStringLiteral("tbDvcOrd")};
+
+    // The colour rules of the repair list with their expression parser.
+    TMemDataSet tbLstClrCfg{QStringLiteral("tbLstClrCfg")};
+    std::unique_ptr<report::ColourRules> LstClrRules;
+
+    void StampModified(TDataSet& ds);
+    QString AuditText(TDataSet& ds);
+    // The calculated columns every work and goods line of a repair has: its amount after the
+    // discount (price from priceField), the audit text and the flags text (the grids draw the flags).
+    void CalcLineFields(TDataSet& ds, const QString& priceField);
+    // The colour of the labels cell of a repair list row, Null for the grid's normal colour.
+    QVariant LstClrOfRow(int row);
+    // The repair with that key is stored (false once another copy deleted it).
+    bool RepairStored(const QVariant& repairKey);
+
+    void qrDvcBeforePost(TDataSet& ds);
+    void qrDvcAfterInsert(TDataSet& ds);
+    void qrDvcAfterPost(TDataSet& ds);
+    void qrDvcAfterEdit(TDataSet& ds);
+    void qrDvcBeforeDelete(TDataSet& ds);
+    void qrDvcAfterDelete(TDataSet& ds);
+    void qrDvcBeforeOpen(TDataSet& ds);
+    void qrDvcAfterClose(TDataSet& ds);
+    void qrDvcCalcFields(TDataSet& ds);
+    void qrDvcDvcNmChange(TField& field);
+    void qrDvc_Wrnt_Change(TField& field);
+    void qrDvcWrkBeforeInsert(TDataSet& ds);
+    void qrDvcWrkAfterInsert(TDataSet& ds);
+    void qrDvcWrkAfterEdit(TDataSet& ds);
+    void qrDvcWrkBeforePost(TDataSet& ds);
+    void qrDvcWrkAfterPost(TDataSet& ds);  // also after a delete
+    void qrDvcWrkBeforeDelete(TDataSet& ds);
+    void qrDvcWrkCalcFields(TDataSet& ds);
+    void qrDvc_TtlCalcFields(TDataSet& ds);
+    void tbLstClrCfgAfterInsert(TDataSet& ds);
+    void tbLstClrCfgBeforeDelete(TDataSet& ds);
+
+    // A save of the current repair that the rules make themselves inside a write of theirs
+    // (the last status with a status change) asks its questions before that write begins:
+    // the refusals, the card's pending edits and the conflict check. The save inside the write
+    // asks nothing more. A repair being edited is left to its editor.
+    void PrepareRuleSave();
+    void EndRuleSave();
+    bool RuleSavePrepared() const { return m_ruleSave.prepared; }
+
+    // Once, when the whole module is built: statements, fields and events.
+    void WireRepairRules();
+    void WireWorkRules();
+
+private:
+    void WireRepairQuery();
+    // Type and maker are required: the message, the card brought forward, the silent abort.
+    void RefuseIncompleteRepair(TDataSet& ds);
+    // The card's part of a save: its pending edits go into the row, and an edited repair is
+    // checked against the repair as stored now. False: the stored values won, with the other
+    // user's audit stamp.
+    bool AskCardBeforeSave(TDataSet& ds, bool editing);
+
+    struct RuleSave {
+        bool prepared = false;
+        bool stamp = true;
+    };
+    RuleSave m_ruleSave;
+    QVariant m_deletedRepairKey;  // its folder goes once the rows are gone
+};
+
+TDMRepairs* RepairsPartOfDM();
+inline constexpr TPartHandle<TDMRepairs> DMRepairs{&RepairsPartOfDM};

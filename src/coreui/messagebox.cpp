@@ -1,0 +1,38 @@
+#include "messagebox.h"
+
+#include "platform/dataset/prompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+TModalResult showBox(const TPrompt& p)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return p.buttons == mbOK || p.buttons == mbOKCancel ? mrOk : mrNo;  // no screen: nobody to ask
+    QMessageBox box;
+    box.setWindowTitle(p.caption);
+    box.setText(p.text);
+    switch (p.type) {
+    case mtInformation: box.setIcon(QMessageBox::Information); break;
+    case mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case mtError: box.setIcon(QMessageBox::Critical); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (p.buttons) {
+    case mbOK: box.setStandardButtons(QMessageBox::Ok); break;
+    case mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case mbYesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case mbOKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    case QMessageBox::Cancel: return mrCancel;
+    default: return p.buttons == mbOK ? mrOk : mrCancel;
+    }
+}
+}  // namespace
+
+void InstallMessageBoxes() { Prompter::setShower(showBox); }

@@ -1,0 +1,332 @@
+#include "startup.h"
+
+#include "core/databasefile.h"
+#include "core/frm_dm.h"
+#include "coreui/frm_splh.h"
+#include "coreui/frm_wait.h"
+#include "coreui/messagebox.h"
+#include "coreui/potranslator.h"
+#include "core/gunit.h"
+#include "core/gunit_rs.h"
+#include "core/halt.h"
+#include "core/translation.h"
+#include "core/usrprm.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/hzdataset.h"
+#include "platform/dataset/prompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+// --- the application object ---------------------------------------------------------------
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallMessageBoxes();
+    InstallWindowTranslator();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EAbort&) {
+        return false;  // a silent abort ends the operation and nothing else
+    } catch (const std::exception& e) {
+        if (OnException) {
+            OnException(e);
+        } else {
+            const auto* appError = dynamic_cast<const EAppError*>(&e);
+            MessageDlg(appError ? appError->message() : QString::fromUtf8(e.what()), mtError, mbOK);
+        }
+        return false;
+    }
+}
+
+// --- the creation slots ---------------------------------------------------------------------
+
+namespace {
+// The start's order of the windows and steps that come with later windows: each name is a slot
+// its window fills; the number is the step of the start that runs it.
+struct SlotPlace {
+    const char* name;
+    int step;
+};
+constexpr SlotPlace SlotOrder[] = {
+    {"frmCfg", 9},  // the settings window, created anew in the chosen language
+    {"PrepareSthDatasets", 10},
+    {"frmHdBk", 12},
+    {"frmMain", 13}, {"frmAuth", 13}, {"frmTreeHB", 13}, {"RDM", 13}, {"frmTMCSel", 13}, {"frmPrn", 13},
+    {"frmUsrs", 13}, {"frmHBChkBxs", 13}, {"frmNtf", 13}, {"frmDID", 13}, {"frmDIDs", 13}, {"frmBCode", 13},
+    {"frmFPrn", 13}, {"frmAccPrty", 13}, {"frmWebCam", 13}, {"frmExtFltrCfg", 13}, {"frmCmptbPart", 13},
+    {"ConnectFR", 14},
+    {"LoadRptPlugin", 15},
+    {"ApplyUserRights", 20},
+    {"PictureListTempPrefix", 21},
+    {"StartUpdChk", 23},
+    {"frmRecCollision", 25}, {"frmCshRec", 25}, {"frmLnkWrkMat", 25},
+};
+constexpr const char* MainFormSlot = "frmMain";
+
+QHash<QString, Startup::CreateProc>& slotProcs()
+{
+    static QHash<QString, Startup::CreateProc> procs;
+    return procs;
+}
+
+QPointer<QWidget> g_mainForm;
+// The windows the start created, freed in reverse order when the session ends.
+QList<QPointer<QWidget>> g_created;
+
+QWidget* runSlot(const char* name)
+{
+    const Startup::CreateProc proc = slotProcs().value(QLatin1String(name));
+    QWidget* window = proc ? proc() : nullptr;
+    if (window)
+        g_created << window;
+    return window;
+}
+
+void runSlots(int step)
+{
+    for (const SlotPlace& place : SlotOrder) {
+        if (place.step != step)
+            continue;
+        QWidget* window = runSlot(place.name);
+        if (window && qstrcmp(place.name, MainFormSlot) == 0)
+            g_mainForm = window;
+    }
+}
+
+QString ownTempFolder()
+{
+    return TempFilePrefix.isEmpty() ? QString() : QFileInfo(TempFilePrefix).absolutePath();
+}
+
+// The session ends with the main form: closing it (and not only hiding it behind a dialog)
+// ends the message loop.
+class MainFormCloseWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            QPointer<QWidget> form = qobject_cast<QWidget*>(watched);
+            QTimer::singleShot(0, qApp, [form] {
+                if (!form || !form->isVisible())
+                    QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+};
+
+void freeCreatedWindows()
+{
+    while (!g_created.isEmpty()) {
+        QPointer<QWidget> window = g_created.takeLast();
+        delete window.data();
+    }
+    g_mainForm = nullptr;
+}
+}  // namespace
+
+std::function<QString()> Startup::LoginDlg;
+std::function<void()> Startup::ExitNotification;
+
+QStringList Startup::CreationSlotNames()
+{
+    QStringList names;
+    for (const SlotPlace& place : SlotOrder)
+        names << QLatin1String(place.name);
+    return names;
+}
+
+void Startup::SetCreationSlot(const QString& name, CreateProc create)
+{
+    if (!CreationSlotNames().contains(name))
+        throw EAppError(QStringLiteral("No start-up slot named %1").arg(name));
+    slotProcs().insert(name, std::move(create));
+}
+
+void Startup::ClearCreationSlots() { slotProcs().clear(); }
+
+QWidget* Startup::MainForm() { return g_mainForm; }
+
+QString ConnectedStateText()
+{
+    return QStringLiteral("Connected to the database %1").arg(QDir::toNativeSeparators(DatabasePath));
+}
+
+// --- exit -----------------------------------------------------------------------------------
+
+void ExitApp(int mode)
+{
+    if (Startup::ExitNotification)
+        Startup::ExitNotification();
+    switch (mode) {
+    case 1:
+        if (g_mainForm)
+            g_mainForm->close();
+        break;
+    case 2:
+        QCoreApplication::quit();
+        break;
+    case 3:
+        HaltProgram(0);
+    default:
+        break;
+    }
+}
+
+void DeleteFilesByMask(const QString& prefix)
+{
+    const QFileInfo mask(prefix);
+    QDir folder = mask.absoluteDir();
+    const QStringList files = folder.entryList({mask.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& file : files)
+        QFile::remove(folder.filePath(file));  // a file still open elsewhere stays
+    // This process's own folder goes with its files (only when nothing else is left in it).
+    if (!ownTempFolder().isEmpty() && folder.absolutePath() == ownTempFolder())
+        QDir().rmdir(folder.absolutePath());
+}
+
+// --- the start ------------------------------------------------------------------------------
+
+namespace {
+void cleanUpTempFiles() { DeleteFilesByMask(TempFilePrefix); }
+
+void freeDataModule()
+{
+    delete DM;
+    DM = nullptr;
+}
+
+// Ends the session: the windows and the data module go (its destroy disconnects), and so do
+// this process's temporary files.
+int endSession(int exitCode)
+{
+    delete frmWait.data();
+    freeCreatedWindows();
+    freeDataModule();
+    cleanUpTempFiles();
+    return exitCode;
+}
+}  // namespace
+
+int RunStartup(TApplication& app)
+{
+    // A fatal stop or a halt leaves no temporary folder of this process behind.
+    HaltHooks::setBeforeExit(cleanUpTempFiles);
+
+    // 1. The title; the main form shows only after the login.
+    QApplication::setApplicationName(QStringLiteral("Velbrosket"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velbrosket"));
+    app.setQuitOnLastWindowClosed(false);
+
+    // 2. The database file must be there.
+    DatabasePath = AppDir + QStringLiteral("vlbrk.mdb");
+    if (!QFileInfo::exists(DatabasePath))
+        FatalStop(gunit::rs002, mtWarning);
+
+    // 3.
+    ShowSplash(QStringLiteral("Velbrosket"), gunit::rs005, QStringLiteral("Software for repair service or workshop."),
+               QApplication::windowIcon());
+
+    // 4. The data module (it does not connect).
+    delete DM;
+    DM = new TDM;
+
+    // 5.
+    if (DM->DB.isOpen())
+        ShowMessage(QStringLiteral("DB is ACTIVE status!"));
+    SetSplashText(gunit::rs006);
+    DM->DB.close();
+
+    // 6. The pre-check: the file must be an encrypted database.
+    const QString check = CheckDatabaseFile(DatabasePath);
+    if (!check.isEmpty())
+        FatalStop(check, mtError);
+
+    // 7, 8. Connecting runs DBAfterConnect (version and write checks) before any table opens.
+    try {
+        DM->ConnectDB(SetSplashText, false, false);
+    } catch (const EHalt&) {
+        throw;
+    } catch (const EAppError& e) {
+        FatalStop(e.message(), mtError);
+    }
+
+    // 9. The interface language; the names it writes are read again by the open datasets.
+    try {
+        ApplyLanguage(SharedSettings().readInteger(QStringLiteral("Lang"), QStringLiteral("Value"), 0), AppDir, DM->DB);
+    } catch (const EDatabaseError& e) {
+        ReportWriteFailure(DM->tbDvcSts, e.message());
+    }
+    RefreshIfActive(DM->tbDvcSts);
+    RefreshIfActive(DM->tbWrntUnt);
+    runSlots(9);
+
+    // 10.
+    runSlots(10);
+    // 11.
+    SetSplashText(gunit::rs007);
+    // 12, 13. The flat reference book, then the windows; frmMain is the main form.
+    runSlots(12);
+    runSlots(13);
+    // 14. The fiscal register (when enabled), 15. the report plug-in.
+    runSlots(14);
+    runSlots(15);
+    // 16.
+    HideSplash();
+
+    // 17, 18. The login; cancelled, the program ends.
+    CurrentUserName = Startup::LoginDlg ? Startup::LoginDlg() : QStringLiteral("Admin");
+    if (CurrentUserName.isEmpty())
+        ExitApp(3);
+    // 19.
+    if (CurrentUserName == QLatin1String("Admin"))
+        SetAdminRights(*CurrentUserRights);
+
+    // 20. The busy window, the user's rights on the main window.
+    if (!frmWait)
+        new TfrmWait(nullptr);
+    runSlots(20);
+    // 21.
+    runSlots(21);
+    // 22. Exceptions that reach the event loop from now on.
+    app.OnException = [](const std::exception& e) {
+        if (DM)
+            DM->OnAppException(e);
+    };
+    // 23. The update check from the reply stored in the database.
+    runSlots(23);
+    // 24.
+    if (g_mainForm)
+        g_mainForm->setWindowIcon(QApplication::windowIcon());
+    // 25.
+    runSlots(25);
+
+    // 26. The session.
+    if (QWidget* mainForm = g_mainForm) {
+        MainFormCloseWatch watch;
+        mainForm->installEventFilter(&watch);
+        mainForm->show();
+        app.exec();
+        if (g_mainForm)
+            g_mainForm->removeEventFilter(&watch);
+    } else {
+        // No main window in this build yet: the connected state, closed by the user.
+        MessageDlg(ConnectedStateText(), mtInformation, mbOK);
+        ExitApp(0);
+    }
+    app.OnException = nullptr;
+    return endSession(0);
+}

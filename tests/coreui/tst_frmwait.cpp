@@ -1,0 +1,323 @@
+// The busy window: nesting, the delayed appearance, suppression, progress, and input being
+// discarded while a wait is active.
+#include "coreui/frm_wait.h"
+#include "platform/dataset/hzdataset.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+class TestFrmWait : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void nestedShowsKeepTheWindowUntilTheOutermostHide();
+    void completeHideHidesWhateverTheCounter();
+    void appearsOnlyAfterTheDelay();
+    void shortOperationNeverShowsTheWindow();
+    void showNowShowsAPendingWindow();
+    void keysAreDiscardedWhilePendingAndShown();
+    void pendingKeysAreDroppedAtTheEnd();
+    void clicksAreDiscarded();
+    void buttonDownBeforeTheWaitIsReleased();
+    void timersGoOnDuringTheWait();
+    void shiftF12LeavesAStuckWait();
+    void theActiveWindowComesBack();
+    void progress_data();
+    void progress();
+    void suppressedWindowNeitherShowsNorHides();
+    void textIsCutTo255Bytes();
+    void nothingHappensWithoutTheWindow();
+    void datasetWriteFailureHidesTheWindowCompletely();
+
+private:
+    TfrmWait* m_wait = nullptr;
+    QWidget* m_window = nullptr;
+    QLineEdit* m_edit = nullptr;
+    QPushButton* m_button = nullptr;
+};
+
+void TestFrmWait::init()
+{
+    m_window = new QWidget;
+    auto* layout = new QVBoxLayout(m_window);
+    m_edit = new QLineEdit(m_window);
+    m_button = new QPushButton(QStringLiteral("Ok"), m_window);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_button);
+    m_window->setGeometry(100, 100, 600, 400);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_edit->setFocus();
+    m_wait = new TfrmWait;
+    QCOMPARE(frmWait.data(), m_wait);
+}
+
+void TestFrmWait::cleanup()
+{
+    delete m_wait;
+    delete m_window;
+    QVERIFY(!frmWait);
+}
+
+void TestFrmWait::nestedShowsKeepTheWindowUntilTheOutermostHide()
+{
+    TfrmWait::DoWaitShow(QStringLiteral("Открытие карточки"));
+    TfrmWait::DoWaitShow(QStringLiteral("Поиск"));
+    TfrmWait::DoWaitShowNow();
+    QVERIFY(m_wait->isVisible());
+    QCOMPARE(m_wait->nestingLevel(), 2);
+
+    TfrmWait::DoWaitHide(true);
+    QVERIFY(m_wait->isVisible());
+    QVERIFY(m_wait->isInputBlocked());
+
+    TfrmWait::DoWaitHide(true);
+    QVERIFY(!m_wait->isVisible());
+    QVERIFY(!m_wait->isWaiting());
+    QVERIFY(!m_wait->isInputBlocked());
+}
+
+void TestFrmWait::completeHideHidesWhateverTheCounter()
+{
+    for (int i = 0; i < 3; ++i)
+        TfrmWait::DoWaitShow(QStringLiteral("Отчёт"));
+    TfrmWait::DoWaitShowNow();
+    QVERIFY(m_wait->isVisible());
+    TfrmWait::DoWaitHide();
+    QVERIFY(!m_wait->isVisible());
+    QCOMPARE(m_wait->nestingLevel(), 0);
+    // Extra nested hides leave nothing behind: the next wait works as the first.
+    TfrmWait::DoWaitHide(true);
+    TfrmWait::DoWaitShow(QStringLiteral("Отчёт"));
+    QCOMPARE(m_wait->nestingLevel(), 1);
+    TfrmWait::DoWaitHide(true);
+    QVERIFY(!m_wait->isInputBlocked());
+}
+
+void TestFrmWait::appearsOnlyAfterTheDelay()
+{
+    TfrmWait::DoWaitShow(QStringLiteral("Импорт"));
+    auto* timer = m_wait->findChild<QTimer*>(QStringLiteral("tmr"));
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), TfrmWait::ShowDelayMs);
+    QVERIFY(timer->isActive());
+    QVERIFY(!m_wait->isVisible());
+    QVERIFY(m_wait->isWaiting());
+    // A nested show does not put the appearance off.
+    TfrmWait::DoWaitShow(QStringLiteral("Импорт"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_wait->isVisible(), 5000);
+    QCOMPARE(m_wait->findChild<QLabel*>(QStringLiteral("lbText"))->text(), QStringLiteral("Импорт"));
+    QCOMPARE(m_wait->size(), QSize(242, TfrmWait::PlainHeight));
+    TfrmWait::DoWaitHide();
+}
+
+void TestFrmWait::shortOperationNeverShowsTheWindow()
+{
+    TfrmWait::DoWaitShow(QStringLiteral("Сохранение"));
+    TfrmWait::DoWaitHide();
+    QTest::qWait(TfrmWait::ShowDelayMs + 200);
+    QVERIFY(!m_wait->isVisible());
+    QVERIFY(!m_wait->isWaiting());
+}
+
+void TestFrmWait::showNowShowsAPendingWindow()
+{
+    TfrmWait::DoWaitShowNow();  // nothing pending: nothing to show
+    QVERIFY(!m_wait->isVisible());
+    TfrmWait::DoWaitShow(QStringLiteral("Загрузка"));
+    TfrmWait::DoWaitShowNow();
+    QVERIFY(m_wait->isVisible());
+    TfrmWait::DoWaitHide();
+}
+
+void TestFrmWait::keysAreDiscardedWhilePendingAndShown()
+{
+    TfrmWait::DoWaitShow(QStringLiteral("Поиск"));
+    QTest::keyClicks(m_edit, QStringLiteral("ab"));
+    TfrmWait::DoWaitShowNow();
+    QTest::keyClicks(m_edit, QStringLiteral("cd"));
+    TfrmWait::DoWaitText(QStringLiteral("Поиск..."));
+    QCOMPARE(m_edit->text(), QString());
+    TfrmWait::DoWaitHide();
+    QTest::keyClicks(m_edit, QStringLiteral("e"));
+    QCOMPARE(m_edit->text(), QStringLiteral("e"));
+}
+
+void TestFrmWait::pendingKeysAreDroppedAtTheEnd()
+{
+    TfrmWait::DoWaitShow(QStringLiteral("Поиск"));
+    QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
+    TfrmWait::DoWaitHide();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_edit->text(), QString());
+}
+
+void TestFrmWait::clicksAreDiscarded()
+{
+    QSignalSpy clicked(m_button, &QPushButton::clicked);
+    TfrmWait::DoWaitShow(QStringLiteral("Печать"));
+    TfrmWait::DoWaitShowNow();
+    QTest::mouseClick(m_button, Qt::LeftButton);  // its release is the one let through
+    QTest::mouseClick(m_button, Qt::LeftButton);
+    QTest::mouseDClick(m_button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 0);
+    TfrmWait::DoWaitHide();
+    QTest::mouseClick(m_button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestFrmWait::buttonDownBeforeTheWaitIsReleased()
+{
+    QSignalSpy clicked(m_button, &QPushButton::clicked);
+    QTest::mousePress(m_button, Qt::LeftButton);
+    TfrmWait::DoWaitShow(QStringLiteral("Отчёт"));
+    QTest::mouseRelease(m_button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!m_button->isDown());
+    TfrmWait::DoWaitHide();
+}
+
+void TestFrmWait::timersGoOnDuringTheWait()
+{
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    TfrmWait::DoWaitShow(QStringLiteral("Обслуживание"));
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
+    TfrmWait::DoWaitHide();
+}
+
+void TestFrmWait::shiftF12LeavesAStuckWait()
+{
+    TfrmWait::DoWaitShow(QStringLiteral("Зависло"));
+    TfrmWait::DoWaitShowNow();
+    QTest::keyClick(m_wait, Qt::Key_F12, Qt::ShiftModifier);
+    QVERIFY(!m_wait->isVisible());
+    QVERIFY(!m_wait->isWaiting());
+    QTest::keyClicks(m_edit, QStringLiteral("x"));
+    QCOMPARE(m_edit->text(), QStringLiteral("x"));
+    TfrmWait::DoWaitHide();
+}
+
+void TestFrmWait::theActiveWindowComesBack()
+{
+    m_window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), m_window);
+    TfrmWait::DoWaitShow(QStringLiteral("Отчёт"));
+    TfrmWait::DoWaitShowNow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(m_wait));
+    // Centred over the window it covers.
+    QVERIFY((m_wait->frameGeometry().center() - m_window->frameGeometry().center()).manhattanLength() <= 4);
+    TfrmWait::DoWaitHide();
+    QTRY_COMPARE(QApplication::activeWindow(), m_window);
+}
+
+void TestFrmWait::progress_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("barShown");
+    QTest::newRow("60 + 50 stops at 100") << 60 << 50 << 100 << true;
+    QTest::newRow("10 + 5") << 10 << 5 << 15 << true;
+    QTest::newRow("0 + 0 hides the bar") << 0 << 0 << 0 << false;
+}
+
+void TestFrmWait::progress()
+{
+    QFETCH(int, position);
+    QFETCH(int, delta);
+    QFETCH(int, expected);
+    QFETCH(bool, barShown);
+    TfrmWait::DoWaitShow(QStringLiteral("Импорт"));
+    TfrmWait::DoWaitShowNow();
+    TfrmWait::DoWaitProgress(position, delta);
+    QCOMPARE(position, expected);
+    QCOMPARE(TfrmWait::GetProgress(), expected);
+    auto* bar = m_wait->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
+    auto* sign = m_wait->findChild<QLabel*>(QStringLiteral("lbPr"));
+    QCOMPARE(bar->isVisible(), barShown);
+    QCOMPARE(sign->isVisible(), barShown);
+    QCOMPARE(m_wait->height(), barShown ? TfrmWait::ProgressHeight : TfrmWait::PlainHeight);
+    if (barShown) {
+        const QString first = sign->text();
+        TfrmWait::SetProgress(quint8(expected));
+        QVERIFY(sign->text() != first);  // the sign turns
+        QVERIFY(QStringLiteral("|/-\\").contains(sign->text()));
+    }
+    TfrmWait::DoWaitHide();
+}
+
+void TestFrmWait::suppressedWindowNeitherShowsNorHides()
+{
+    TfrmWait::ShowHide_Disable();
+    TfrmWait::DoWaitShow(QStringLiteral("Подбор"));
+    TfrmWait::DoWaitShowNow();
+    QVERIFY(!m_wait->isVisible());
+    TfrmWait::ShowHide_Enable();
+
+    TfrmWait::DoWaitShow(QStringLiteral("Подбор"));
+    TfrmWait::DoWaitShowNow();
+    QVERIFY(m_wait->isVisible());
+    TfrmWait::ShowHide_Disable();
+    TfrmWait::DoWaitHide();
+    QVERIFY(m_wait->isVisible());
+    TfrmWait::ShowHide_Enable();
+    TfrmWait::ShowHide_Enable();  // never below zero
+    TfrmWait::DoWaitHide();
+    QVERIFY(!m_wait->isVisible());
+}
+
+void TestFrmWait::textIsCutTo255Bytes()
+{
+    const QString longText(200, QChar(0x0416));  // two bytes each
+    const QString cut = TfrmWait::cutText(longText);
+    QCOMPARE(cut, QString(127, QChar(0x0416)));
+    QCOMPARE(TfrmWait::cutText(QStringLiteral("short")), QStringLiteral("short"));
+    TfrmWait::WaitShow(longText.toUtf8().constData());
+    QVERIFY(m_wait->isVisible());
+    QCOMPARE(m_wait->findChild<QLabel*>(QStringLiteral("lbText"))->text(), cut);
+    TfrmWait::WaitHide();
+    QVERIFY(!m_wait->isVisible());
+}
+
+void TestFrmWait::nothingHappensWithoutTheWindow()
+{
+    delete m_wait;
+    m_wait = nullptr;
+    int position = 10;
+    TfrmWait::DoWaitShow(QStringLiteral("x"));
+    TfrmWait::DoWaitShowNow();
+    TfrmWait::DoWaitText(QStringLiteral("y"));
+    TfrmWait::DoWaitProgress(position, 5);
+    TfrmWait::DoWaitHide();
+    QCOMPARE(position, 10);
+    QTest::keyClicks(m_edit, QStringLiteral("a"));
+    QCOMPARE(m_edit->text(), QStringLiteral("a"));
+}
+
+void TestFrmWait::datasetWriteFailureHidesTheWindowCompletely()
+{
+    TfrmWait::DoWaitShow(QStringLiteral("Сохранение"));
+    TfrmWait::DoWaitShow(QStringLiteral("Сохранение"));
+    TfrmWait::DoWaitShowNow();
+    DataSetHooks::HideBusyWindow();
+    QVERIFY(!m_wait->isVisible());
+    QCOMPARE(m_wait->nestingLevel(), 0);
+    QVERIFY(!m_wait->isInputBlocked());
+}
+
+QTEST_MAIN(TestFrmWait)
+#include "tst_frmwait.moc"

@@ -1,0 +1,346 @@
+// The start run in-process: the order of the creation slots, the login's outcomes, the
+// connected state without a main window, the exit routines, the splash window and the handler
+// of exceptions that reach the event loop.
+#include "core/databasefile.h"
+#include "core/frm_dm.h"
+#include "coreui/frm_splh.h"
+#include "coreui/frm_wait.h"
+#include "core/gunit.h"
+#include "core/halt.h"
+#include "coreui/potranslator.h"
+#include "core/schema.h"
+#include "coreui/startup.h"
+#include "core/usrprm.h"
+#include "platform/i18n/resourcestring.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+class Thrower : public QObject {
+public:
+    bool abort = false;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) {
+            if (abort)
+                Abort();
+            throw EAppError(QStringLiteral("Something broke"));
+        }
+        return QObject::event(e);
+    }
+};
+}  // namespace
+
+class TestStartupSteps : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScopedPromptAnswerer> m_answers;
+
+    TApplication& app() { return *static_cast<TApplication*>(qApp); }
+
+    int runStartup()
+    {
+        return RunStartup(app());
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        InitGunit(m_dir->path(), m_dir->filePath(QStringLiteral("config")));
+        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
+        m_answers = std::make_unique<ScopedPromptAnswerer>(mrOk);
+        HaltHooks::setHandler([](const QString&, int) {});
+        Startup::ClearCreationSlots();
+        Startup::LoginDlg = nullptr;
+        Startup::ExitNotification = nullptr;
+        CurrentUserRights->Clear();
+    }
+    void cleanup()
+    {
+        HaltHooks::setHandler({});
+        delete frmWait.data();
+        HideSplash();
+        delete DM;
+        DM = nullptr;
+        app().OnException = nullptr;
+        m_answers.reset();
+        TPoTranslator::uninstall();
+        ResourceStrings::setTranslations({});
+    }
+
+    void slotsRunInStartOrderAndTheMainFormEndsTheSession()
+    {
+        QStringList ran;
+        QPointer<QWidget> mainForm;
+        bool splashDuringWindows = false, splashAtRights = true, busyAtRights = false, handlerAtUpdChk = false;
+        for (const QString& name : Startup::CreationSlotNames()) {
+            Startup::SetCreationSlot(name, [&, name]() -> QWidget* {
+                ran << name;
+                if (name == QLatin1String("frmMain")) {
+                    mainForm = new QWidget;
+                    return mainForm;
+                }
+                if (name == QLatin1String("frmTMCSel"))
+                    splashDuringWindows = frmSplh != nullptr;
+                if (name == QLatin1String("ApplyUserRights")) {
+                    splashAtRights = frmSplh != nullptr;
+                    busyAtRights = frmWait != nullptr;
+                }
+                if (name == QLatin1String("StartUpdChk"))
+                    handlerAtUpdChk = bool(app().OnException);
+                if (name == QLatin1String("frmLnkWrkMat"))
+                    QTimer::singleShot(0, mainForm, &QWidget::close);  // the user closes the main window
+                return nullptr;
+            });
+        }
+        QCOMPARE(runStartup(), 0);
+        QCOMPARE(ran, Startup::CreationSlotNames());
+        QVERIFY(splashDuringWindows);
+        QVERIFY(!splashAtRights);
+        QVERIFY(busyAtRights);
+        QVERIFY(handlerAtUpdChk);
+        QVERIFY(mainForm.isNull());  // the windows are freed when the session ends
+        QVERIFY(DM == nullptr);
+        QVERIFY(frmWait.isNull());
+        QVERIFY(m_answers->prompts().isEmpty());  // a main window: no connected-state message
+        QCOMPARE(CurrentUserName, QStringLiteral("Admin"));
+    }
+
+    void withoutMainWindowTheConnectedStateIsShown()
+    {
+        int notified = 0;
+        Startup::ExitNotification = [&] { ++notified; };
+        const QString tempFolder = QFileInfo(TempFilePrefix).absolutePath();
+        QFile leftover(TempFilePrefix + QStringLiteral("photo.jpg"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+
+        QCOMPARE(runStartup(), 0);
+        QCOMPARE(m_answers->prompts().size(), 1);
+        QCOMPARE(m_answers->prompts().first().text, ConnectedStateText());
+        QVERIFY(ConnectedStateText().contains(QDir::toNativeSeparators(DatabasePath)));
+        QCOMPARE(notified, 1);
+        QVERIFY(!QFileInfo::exists(tempFolder));  // the process's temporary files and folder go
+    }
+
+    void loginDecidesTheRights_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("adminPreset");
+        QTest::newRow("Admin") << "Admin" << true;
+        QTest::newRow("other user") << "Ivan" << false;
+    }
+    void loginDecidesTheRights()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, adminPreset);
+        Startup::LoginDlg = [&] {
+            CurrentUserRights->Clear();
+            CurrentUserRights->SetPrm(3, true);  // what the login loaded
+            return user;
+        };
+        bool right1 = false, right3 = false, right17 = true;
+        Startup::SetCreationSlot(QStringLiteral("ApplyUserRights"), [&]() -> QWidget* {
+            right1 = CurrentUserRights->GetPrm(1);
+            right3 = CurrentUserRights->GetPrm(3);
+            right17 = CurrentUserRights->GetPrm(17);
+            return nullptr;
+        });
+        QCOMPARE(runStartup(), 0);
+        QCOMPARE(CurrentUserName, user);
+        QCOMPARE(right1, adminPreset);
+        QVERIFY(right3);
+        QVERIFY(!right17);  // restricting rights are off in the Admin preset too
+    }
+
+    void cancelledLoginNotifiesThePluginAndEnds()
+    {
+        int notified = 0;
+        Startup::ExitNotification = [&] { ++notified; };
+        Startup::LoginDlg = [] { return QString(); };
+        bool rightsApplied = false;
+        Startup::SetCreationSlot(QStringLiteral("ApplyUserRights"), [&]() -> QWidget* {
+            rightsApplied = true;
+            return nullptr;
+        });
+        try {
+            runStartup();
+            QFAIL("the start went on after a cancelled login");
+        } catch (const EHalt& halt) {
+            QCOMPARE(halt.exitCode, 0);
+        }
+        QCOMPARE(notified, 1);
+        QVERIFY(!rightsApplied);
+        QVERIFY(m_answers->prompts().isEmpty());
+    }
+
+    void missingDatabaseStopsBeforeTheDataModule()
+    {
+        QVERIFY(QFile::remove(DatabasePath));
+        try {
+            runStartup();
+            QFAIL("started without a database");
+        } catch (const EHalt& halt) {
+            QCOMPARE(halt.message(), QStringLiteral("Database not found."));
+            QVERIFY(halt.exitCode != 0);
+        }
+        QVERIFY(DM == nullptr);
+        QCOMPARE(m_answers->prompts().size(), 1);
+        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+        QCOMPARE(m_answers->prompts().first().caption, QStringLiteral("Velbrosket"));
+    }
+
+    void otherVersionStopsWhileConnecting()
+    {
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral("UPDATE DBInfo SET DBVer = '20251114'"));
+        }
+        bool windowsCreated = false;
+        Startup::SetCreationSlot(QStringLiteral("frmHdBk"), [&]() -> QWidget* {
+            windowsCreated = true;
+            return nullptr;
+        });
+        try {
+            runStartup();
+            QFAIL("started on a database of another version");
+        } catch (const EHalt& halt) {
+            QCOMPARE(halt.message(), QStringLiteral("Invalid database version."));
+        }
+        QVERIFY(frmSplh);
+        QCOMPARE(frmSplh->findChild<QLabel*>(QStringLiteral("pnlTxt"))->text(), QStringLiteral("Connecting to database..."));
+        QVERIFY(!DM->tbCfg.Active());  // checked before the first table opens
+        QVERIFY(!windowsCreated);
+        QCOMPARE(m_answers->prompts().size(), 1);
+        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+    }
+
+    void languageSettingRenamesTheStatusesBeforeTheWindows()
+    {
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            db::Statement update(database, QStringLiteral("UPDATE Cfg SET Data = :pData"));
+            update.bind(QStringLiteral("pData"), QStringLiteral("[Lang]\nValue=1\n"));
+            update.execute();
+        }
+        QString firstStatus;
+        Startup::SetCreationSlot(QStringLiteral("frmHdBk"), [&]() -> QWidget* {
+            if (DM->tbDvcSts.Locate(QStringLiteral("StsID"), 1))
+                firstStatus = DM->tbDvcSts.FieldByName(QStringLiteral("StsNm")).AsString();
+            return nullptr;
+        });
+        QCOMPARE(runStartup(), 0);
+        QCOMPARE(firstStatus, QStringLiteral("Accepted"));
+    }
+
+    void exceptionsReachingTheEventLoop_data()
+    {
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("error") << false;
+        QTest::newRow("silent abort") << true;
+    }
+    void exceptionsReachingTheEventLoop()
+    {
+        QFETCH(bool, abort);
+        TDM dm;
+        new TfrmWait(nullptr);
+        TfrmWait::DoWaitShow(QStringLiteral("Working"));
+        TfrmWait::DoWaitShow(QStringLiteral("Nested"));
+        app().OnException = [&](const std::exception& e) { dm.OnAppException(e); };
+
+        Thrower thrower;
+        thrower.abort = abort;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+
+        if (abort) {
+            QVERIFY(m_answers->prompts().isEmpty());
+            QVERIFY(frmWait->isWaiting());
+        } else {
+            QCOMPARE(m_answers->prompts().size(), 1);
+            QCOMPARE(m_answers->prompts().first().text, QStringLiteral("Something broke"));
+            QCOMPARE(m_answers->prompts().first().type, mtError);
+            QVERIFY(!frmWait->isWaiting());  // hidden completely, both levels
+            QCOMPARE(frmWait->nestingLevel(), 0);
+        }
+    }
+
+    void deleteFilesByMask()
+    {
+        const QString own = QFileInfo(TempFilePrefix).absolutePath();
+        const QStringList names{QStringLiteral("vlbrk_tmp_1.jpg"), QStringLiteral("vlbrk_tmp_.hidden"), QStringLiteral("other.txt")};
+        for (const QString& name : names) {
+            QFile f(QDir(own).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        DeleteFilesByMask(TempFilePrefix);
+        QVERIFY(!QFileInfo::exists(QDir(own).filePath(names[0])));
+        QVERIFY(!QFileInfo::exists(QDir(own).filePath(names[1])));
+        QVERIFY(QFileInfo::exists(QDir(own).filePath(names[2])));
+        QVERIFY(QFileInfo::exists(own));  // not empty: it stays
+        QVERIFY(QFile::remove(QDir(own).filePath(names[2])));
+        DeleteFilesByMask(TempFilePrefix);
+        QVERIFY(!QFileInfo::exists(own));
+
+        // Another folder loses the matching files but never the folder itself.
+        QTemporaryDir foreign;
+        QFile f(foreign.filePath(QStringLiteral("vlbrk_tmp_x")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        DeleteFilesByMask(foreign.filePath(QStringLiteral("vlbrk_tmp_")));
+        QVERIFY(!f.exists());
+        QVERIFY(QFileInfo::exists(foreign.path()));
+    }
+
+    void splashWindow()
+    {
+        QPixmap logo(64, 64);
+        logo.fill(Qt::red);
+        ShowSplash(QStringLiteral("Velbrosket"), QStringLiteral("Initialization..."),
+                   QStringLiteral("Software for repair service or workshop."), QIcon(logo));
+        QVERIFY(frmSplh);
+        QVERIFY(frmSplh->isVisible());
+        QCOMPARE(frmSplh->size(), QSize(300, 92));
+        auto text = [](const char* name) { return frmSplh->findChild<QLabel*>(QLatin1String(name))->text(); };
+        QCOMPARE(text("lbAppNm"), QStringLiteral("Velbrosket"));
+        QCOMPARE(text("lbAppDesc"), QStringLiteral("Software for repair service or workshop."));
+        QCOMPARE(text("pnlTxt"), QStringLiteral("Initialization..."));
+        QVERIFY(frmSplh->imLogo->pixmap().height() <= TfrmSplh::LogoSize);
+        QVERIFY(!frmSplh->imLogo->pixmap().isNull());
+
+        // Without a title only the progress line changes.
+        ShowSplash(QString(), QStringLiteral("Second"), QStringLiteral("ignored"));
+        QCOMPARE(text("pnlTxt"), QStringLiteral("Second"));
+        QCOMPARE(text("lbAppDesc"), QStringLiteral("Software for repair service or workshop."));
+        SetSplashText(QStringLiteral("Opening table <Cfg>..."));
+        QCOMPARE(text("pnlTxt"), QStringLiteral("Opening table <Cfg>..."));
+
+        QPointer<TfrmSplh> window = frmSplh.data();
+        HideSplash();
+        QVERIFY(frmSplh.isNull());
+        QTRY_VERIFY(window.isNull());  // closing frees it
+        SetSplashText(QStringLiteral("no window: nothing happens"));
+    }
+
+    void unknownSlotIsRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(EAppError, Startup::SetCreationSlot(QStringLiteral("frmNowhere"), [] { return nullptr; }));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    TApplication app(argc, argv);
+    TestStartupSteps test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startupsteps.moc"
