@@ -88,6 +88,8 @@ public:
 
 class TwudloCustomDBLookupEdit : public QWidget {
     Q_OBJECT
+    // The one switch that locks the editor (a read-only card locks every data control by it).
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 public:
     using TNotifyEvent = std::function<void(TwudloCustomDBLookupEdit& sender)>;
     using TClosePopup = TNotifyEvent;

@@ -11,7 +11,9 @@
 #include "coreui/startup.h"
 #include "core/usrprm.h"
 #include "coreui/frm_auth.h"
+#include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/list/repairlistpage.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
 
@@ -125,6 +127,10 @@ public:
         QApplication::setActiveWindow(window);
         return QTest::qWaitForWindowExposed(window);
     }
+
+    // The window's repair list and repair card.
+    TRepairListPage& list() const { return *window->PageOf<TRepairListPage>(); }
+    TRepairCard& card() const { return *window->PageOf<TRepairCard>(); }
 
     // The repair numbers the list shows, in its order.
     QStringList listed() const

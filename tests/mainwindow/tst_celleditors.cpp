@@ -3,6 +3,7 @@
 // field; the value list follows the item of the row. Also the blank-value test of the lists.
 #include "controls/wudlodbgrid.h"
 #include "mainwindow/celleditors.h"
+#include "mainwindow/shared.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"

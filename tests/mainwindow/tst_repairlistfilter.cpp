@@ -1,6 +1,6 @@
 // The filter part of the repair list's statement: values only as parameters, LIKE patterns that
 // take the user's text literally, and the conditions of each filter.
-#include "mainwindow/repairlistfilter.h"
+#include "mainwindow/list/repairlistfilter.h"
 
 #include <QtTest>
 

@@ -130,12 +130,8 @@ void TDMConnection::OpenShared(const TProgressProc& progress)
 void TDMConnection::DisconnectDB()
 {
     // The user's list filters are kept for the next session (at exit the main window did it).
-    if (!m_dm.Destroying && DB.isOpen() && !DBReadOnly && m_dm.bdsExtFltrCfg.Active()) {
-        bool fltrOn = false;
-        int fltrPnlHeight = 0;
-        if (IRepairListBridge* list = RepairListBridge(); list && list->GetListFilterState(fltrOn, fltrPnlHeight))
-            m_dm.SaveUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
-    }
+    if (!m_dm.Destroying && m_dm.bdsExtFltrCfg.Active())
+        m_dm.StoreUserListFilterState();
     m_dm.bdsShopBsk.Close();
     m_dm.bdsExtFltrCfg.Close();
     CloseDataSetsOf(DB);  // every dataset of the connection closes with it

@@ -3,13 +3,10 @@
 #include "core/cfgsettings.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
+#include "core/statuscodes.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
-
-namespace {
-constexpr int StatusIssued = 6;
-}
 
 TDMNotifications* NotificationsPartOfDM() { return DM; }
 

@@ -6,6 +6,7 @@
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
+#include "core/statuscodes.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-constexpr int FirstUserStatus = 101;
-constexpr int StatusReady = 5;
-constexpr int StatusIssued = 6;
-constexpr int StatusWithoutRepair = 7;
 
 bool allowsIssue(int status) { return status == StatusReady || status == StatusWithoutRepair; }
 
@@ -96,7 +93,7 @@ void TDMStatuses::WriteFirstStatus()
         m_firstStatusInsert = true;
         try {
             qrDvcStsHst.Append();
-            qrDvcStsHst.FieldByName(QStringLiteral("Sts")).SetValue(1);
+            qrDvcStsHst.FieldByName(QStringLiteral("Sts")).SetValue(StatusAccepted);
             qrDvcStsHst.Post();
         } catch (...) {
             m_firstStatusInsert = false;

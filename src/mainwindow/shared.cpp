@@ -1,5 +1,4 @@
-// Small routines of the main window that its pages share.
-#include "frm_main.h"
+#include "mainwindow/shared.h"
 
 #include "controls/wudlodbgrid.h"
 
@@ -30,10 +29,4 @@ void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor)
     font.setStrikeOut(!enabled);
     if (!enabled)
         fontColor = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
-}
-
-int ToolbarTextWidth(const QString& text)
-{
-    const QFont font = frmMain && frmMain->tlbDvc ? frmMain->tlbDvc->font() : QApplication::font();
-    return int(text.toUcs4().size()) * QFontMetrics(font).averageCharWidth();
 }

@@ -1,4 +1,4 @@
-#include "mainwindow/dbfieldwidgets.h"
+#include "mainwindow/card/dbfieldwidgets.h"
 
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/prompter.h"

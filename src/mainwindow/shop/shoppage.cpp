@@ -1,0 +1,12 @@
+#include "mainwindow/shop/shoppage.h"
+
+TShopPage::TShopPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsShop"), QStringLiteral("Магазин")) {}
+
+bool TShopPage::KeyPressed(int key, Qt::KeyboardModifiers)
+{
+    if (key != Qt::Key_F10)
+        return false;
+    if (FindByBarcode)
+        FindByBarcode();
+    return true;
+}
