@@ -1,5 +1,7 @@
 #include "controls/wudlodblookupedit.h"
 
+#include "platform/nullvalue.h"
+
 #include "platform/i18n/resourcestring.h"
 
 #include <QScopedValueRollback>
@@ -459,7 +461,7 @@ QVariant TwudloCustomDBLookupEdit::KeyValue() const
 
 void TwudloCustomDBLookupEdit::SetKeyValue(const QVariant& value)
 {
-    const bool isNull = !value.isValid() || value.isNull();
+    const bool isNull = IsNullValue(value);
     const QString key = isNull ? m_emptyValue : value.toString();
     if (m_dataField) {
         const QString kept = m_keyText;

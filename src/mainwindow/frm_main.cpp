@@ -15,6 +15,7 @@
 #include "mainwindow/windowlayout.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
+#include "platform/nullvalue.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -378,7 +379,7 @@ void TfrmMain::btRefreshClick()
     DMConnection->ConnectDB(nullptr, true, false);
     if (!list.Active())
         list.Open();
-    if (key.isValid() && !key.isNull())
+    if (!IsNullValue(key))
         list.Locate(QStringLiteral("DvcID"), key);
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/shared.h"
 
 #include "controls/wudlodbgrid.h"
+#include "platform/nullvalue.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -15,7 +16,7 @@ TwudloColumn* FindColumnByFieldName(TCustomWudloDBGrid& grid, const QString& nam
 
 bool IsBlankValue(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    if (IsNullValue(value))
         return true;
     for (const QChar c : value.toString())
         if (c.unicode() > 32)

@@ -2,6 +2,9 @@
 // numbering.
 #include "core/dm/connection.h"
 
+#include "platform/nullvalue.h"
+
+#include "core/cfgsettings.h"
 #include "core/databasefile.h"
 #include "core/dm/bridges.h"
 #include "core/docnumbering.h"
@@ -158,7 +161,7 @@ void TDMConnection::DBAfterConnect()
 
     qrLastCurRate.Open();
     const QVariant rate = qrLastCurRate.IsEmpty() ? QVariant() : qrLastCurRate.FieldByName(QStringLiteral("CR")).Value();
-    CurRate = rate.isValid() && !rate.isNull() ? rate.toDouble() : 1.0;
+    CurRate = IsNullValue(rate) ? 1.0 : rate.toDouble();
     qrLastCurRate.Close();
 }
 
@@ -168,7 +171,7 @@ void TDMConnection::CheckDBWritable()
         // Every connection really writes, so a read-only file or folder shows at once.
         int v = DrawROChk ? DrawROChk() : static_cast<int>(QRandomGenerator::global()->bounded(100));
         const QVariant stored = db::scalar(DB, QStringLiteral("SELECT ROChk FROM DBInfo"));
-        if ((stored.isValid() && !stored.isNull() ? stored.toInt() : 0) == v)
+        if ((IsNullValue(stored) ? 0 : stored.toInt()) == v)
             ++v;
         db::Statement update(DB, QStringLiteral("UPDATE DBInfo SET ROChk = :pV"));
         update.bind(QStringLiteral("pV"), v);
@@ -204,6 +207,8 @@ void TDMConnection::LoadCfgFromDB(bool reopen)
         return;
     }
     SharedSettings().setText(tbCfg.Active() && !tbCfg.IsEmpty() ? tbCfg.FieldByName(QStringLiteral("Data")).AsString() : QString());
+    // The settings window's working copy follows the settings loaded.
+    Cfg().Load(SharedSettings());
 }
 
 void TDMConnection::SaveCfgToDB()

@@ -54,15 +54,6 @@ TDMRepairs::~TDMRepairs() = default;
 
 void TDMRepairs::WireRepairRules()
 {
-    // The settings window's working copy follows the settings loaded at connection.
-    TDataSet& cfg = m_dm.tbCfg;
-    const TDataSetNotifyEvent cfgAfterOpen = cfg.AfterOpen;
-    cfg.AfterOpen = [cfgAfterOpen](TDataSet& ds) {
-        if (cfgAfterOpen)
-            cfgAfterOpen(ds);
-        Cfg().Load(SharedSettings());
-    };
-
     WireRepairQuery();
 
     tbLstClrCfg.AddField(QStringLiteral("Ord"), ftInteger);

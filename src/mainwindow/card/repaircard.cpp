@@ -5,6 +5,7 @@
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
+#include "core/cfgsettings.h"
 #include "core/devicecode.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
@@ -503,7 +504,7 @@ void TRepairCard::tsDvcShow()
 
         // The model editor offers the models entered before when the settings ask for it.
         const QString model = NvlStr(repair.FieldByName(QStringLiteral("DvcNm")).Value());
-        if (SharedSettings().readBool(QStringLiteral("EnableModelHint"), QStringLiteral("Enable"), true)) {
+        if (Cfg().cbEnableModelHint) {
             UpdateModelLookupParams();
             TReadOnlyQuery& hints = DMClients->qrSelectDvcMdl;
             hints.Close();

@@ -14,6 +14,7 @@
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
+#include "platform/nullvalue.h"
 #include "platform/i18n/windowtext.h"
 
 #include <QApplication>
@@ -510,7 +511,7 @@ void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters
     }
     const bool byOrder = cbOrdFltr->isChecked() && cbOrdFltr->isEnabled();
     const QVariant order = lcbOrdFltr->KeyValue();
-    list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && order.isValid() && !order.isNull() ? order.toInt() : 0;
+    list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && !IsNullValue(order) ? order.toInt() : 0;
     list.ParamByName(QStringLiteral("pOrdCnt")).Value = byOrder ? 1 : 0;
     ApplyRepairListFilter(list, CurrentListFilter());
     if (SqlOnly)

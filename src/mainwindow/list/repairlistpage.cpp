@@ -2,6 +2,7 @@
 #include "mainwindow/list/repairlistpage.h"
 
 #include "controls/wudlodateedit.h"
+#include "core/cfgsettings.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/dm/connection.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/windowlayout.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/nullvalue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,7 +72,7 @@ QFrame* separator(QWidget* parent, const char* name = nullptr)
 
 QString restrictionValue(const QVariant& key)
 {
-    const QString text = key.isValid() && !key.isNull() ? QString::number(key.toLongLong()) : QStringLiteral("0");
+    const QString text = !IsNullValue(key) ? QString::number(key.toLongLong()) : QStringLiteral("0");
     return text == QLatin1String("0") ? QStringLiteral("%") : text;
 }
 }  // namespace
@@ -117,14 +119,14 @@ TRepairListPage::TRepairListPage(IMainShell& shell)
 
     // Period filter from the settings.
     const QDate end = CurrentDate();
-    const int years = SharedSettings().readInteger(QStringLiteral("LstFltr"), QStringLiteral("Prd"), 3);
+    const int years = Cfg().seLstFltr_Prd;
     m_applyingState = true;
     deLstFltr_LDt->SetDate(end);
     deLstFltr_FDt->SetDate(YearsBack(end, years));
     m_applyingState = false;
     TLstFltr_Status state;
     ReadListFilterState(state);
-    state.Prd.State = SharedSettings().readBool(QStringLiteral("LstFltr"), QStringLiteral("Prd_Enable"), false) ? 0 : 1;
+    state.Prd.State = Cfg().cbLstFltr_Prd_Enable ? 0 : 1;
     ApplyListFilterState(state, nullptr);
 
     // The list query composed, then opened.
