@@ -6,6 +6,7 @@
 #include "platform/dataset/table.h"
 #include "platform/db/database.h"
 #include "platform/i18n/windowtext.h"
+#include "widgetwait.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -35,8 +36,7 @@ private:
     void open()
     {
         m_table->Open();
-        m_grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+        QVERIFY(ShowAndWait(m_grid));
         m_grid->activateWindow();
         m_grid->setFocus();
     }

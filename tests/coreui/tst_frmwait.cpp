@@ -2,6 +2,7 @@
 // discarded while a wait is active.
 #include "coreui/frm_wait.h"
 #include "platform/dataset/hzdataset.h"
+#include "widgetwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,8 +57,7 @@ void TestFrmWait::init()
     layout->addWidget(m_edit);
     layout->addWidget(m_button);
     m_window->setGeometry(100, 100, 600, 400);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(ShowAndWait(m_window));
     m_edit->setFocus();
     m_wait = new TfrmWait;
     QCOMPARE(frmWait.data(), m_wait);

@@ -9,6 +9,7 @@
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
 #include "platform/db/database.h"
+#include "widgetwait.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -129,8 +130,7 @@ private slots:
 
         SelectCellEditor(*m_grid, QStringLiteral("Prfm"), m_usr);
         SelectCellEditor(*m_grid, QStringLiteral("vle"), m_val);  // field names in any case
-        m_home->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_home.get()));
+        QVERIFY(ShowAndWait(m_home.get()));
         QApplication::setActiveWindow(m_home.get());
     }
 

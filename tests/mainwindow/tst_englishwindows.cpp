@@ -6,7 +6,7 @@
 #include "controls/wudlodbgrid.h"
 #include "coreui/potranslator.h"
 #include "core/translation.h"
-#include "mainwindow/card/dbfieldwidgets.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/repaircard.h"
 #include "platform/i18n/resourcestring.h"
 

@@ -5,7 +5,7 @@
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "mainwindow/celleditors.h"
-#include "mainwindow/card/dbfieldwidgets.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"

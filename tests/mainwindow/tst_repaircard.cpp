@@ -5,7 +5,7 @@
 
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
-#include "mainwindow/card/dbfieldwidgets.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main_rs.h"
 #include "core/gunit.h"

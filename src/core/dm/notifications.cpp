@@ -19,7 +19,7 @@ void TDMNotifications::IssueStatusNotification(int status)
     const QVariant repairKey = repair.FieldByName(QStringLiteral("DvcID")).Value();
 
     // The act of completed work on issue.
-    if (CurrentUserRights->GetPrm(39) && NvlInt(repair.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued) {
+    if (CurrentUserRights->GetPrm(Rights::ActOnIssue) && NvlInt(repair.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued) {
         if (IReportBridge* report = ReportBridge())
             TWaitScope::AroundDialog([&] { report->PrintRpt2(repairKey); });
     }

@@ -12,7 +12,7 @@
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/dbfieldwidgets.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"

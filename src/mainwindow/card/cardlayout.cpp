@@ -7,7 +7,7 @@
 #include "controls/wudlopagecontrol.h"
 #include "core/dm/users.h"
 #include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/card/dbfieldwidgets.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/moneypage.h"

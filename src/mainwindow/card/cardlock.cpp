@@ -8,7 +8,7 @@
 #include "core/statuscodes.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/card/dbfieldwidgets.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/rightsgate.h"
 
 #include <QAbstractButton>

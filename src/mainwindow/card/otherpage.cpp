@@ -3,7 +3,7 @@
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/card/dbfieldwidgets.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/rightsgate.h"
 #include "platform/dataset/datasethelpers.h"
 

@@ -17,7 +17,7 @@
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/card/dbfieldwidgets.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/moneypage.h"
@@ -384,10 +384,7 @@ bool TRepairCard::CanLeave(const TPageChange& change)
             StoreCardEdits(true, true, true);
         }
         if (CardPostOnHide && repair.State() == dsEdit) {
-            TReadOnlyQuery& stored = DMRepairs->qrChkDvcRec;
-            stored.Close();
-            stored.ParamByName(QStringLiteral("DvcID")).Value = repair.FieldByName(QStringLiteral("DvcID")).Value();
-            stored.Open();
+            TReadOnlyQuery& stored = DMRepairs->OpenStoredRepair(repair.FieldByName(QStringLiteral("DvcID")).Value());
             int result = 1;
             bool changed = false;
             if (Collision.CheckCollision)
