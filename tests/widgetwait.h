@@ -8,7 +8,9 @@
 [[nodiscard]] inline bool ShowAndWait(QWidget* widget, bool activate = false)
 {
     widget->show();
-    if (activate)
+    if (activate) {
+        widget->activateWindow();
         QApplication::setActiveWindow(widget);
+    }
     return QTest::qWaitForWindowExposed(widget);
 }

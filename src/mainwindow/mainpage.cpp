@@ -11,6 +11,15 @@ TPlaceholderPage::TPlaceholderPage(IMainShell& shell, const QString& name, const
 {
 }
 
+bool RunKeyCommand(int key, int commandKey, const std::function<void()>& command)
+{
+    if (key != commandKey)
+        return false;
+    if (command)
+        command();
+    return true;
+}
+
 void TMainPageRegistry::AddPlaceholder(const char* name, const char* caption, int viewRight)
 {
     const QString pageName = QLatin1String(name);

@@ -96,6 +96,10 @@ private:
     int m_viewRight;
 };
 
+// A key of a page that runs a command another part of the program installs: used (true) for
+// that key whether the command is installed yet or not.
+bool RunKeyCommand(int key, int commandKey, const std::function<void()>& command);
+
 // The registration of the main pages, in their order (the index is what Ctrl+digit selects).
 class TMainPageRegistry {
 public:

@@ -88,8 +88,7 @@ private slots:
             accept = date.isNull() || date >= CurrentDate();
         };
         m_edit->OnUserChangedDate = [this](TCustomWudloDateEdit&) { ++m_changed; };
-        QVERIFY(ShowAndWait(m_window));
-        m_window->activateWindow();
+        QVERIFY(ShowAndWait(m_window, true));
     }
     void cleanup()
     {

@@ -53,8 +53,7 @@ private slots:
         m_edit->SetDataField("Dt");
         m_updates = 0;
         m_edit->OnDataUpdate = [this](TwudloDBDateEdit&) { ++m_updates; };
-        QVERIFY(ShowAndWait(m_window));
-        m_window->activateWindow();
+        QVERIFY(ShowAndWait(m_window, true));
     }
     void cleanup()
     {

@@ -36,8 +36,7 @@ private:
     void open()
     {
         m_table->Open();
-        QVERIFY(ShowAndWait(m_grid));
-        m_grid->activateWindow();
+        QVERIFY(ShowAndWait(m_grid, true));
         m_grid->setFocus();
     }
     QPoint cellCenter(int row, int column) const { return m_grid->visualRect(m_grid->model()->index(row, column)).center(); }

@@ -57,8 +57,7 @@ private slots:
         };
         m_pc->OnChange = [this](TwudloPageControl&) { ++m_changes; };
         m_window->resize(500, 300);
-        QVERIFY(ShowAndWait(m_window));
-        m_window->activateWindow();
+        QVERIFY(ShowAndWait(m_window, true));
     }
     void cleanup()
     {

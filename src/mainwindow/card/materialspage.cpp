@@ -1,5 +1,6 @@
 #include "mainwindow/card/materialspage.h"
 
+#include "mainwindow/mainpage.h"
 #include "mainwindow/rightsgate.h"
 
 TCardMaterialsPage::TCardMaterialsPage(QWidget* parent)
@@ -9,11 +10,7 @@ TCardMaterialsPage::TCardMaterialsPage(QWidget* parent)
 
 bool TCardMaterialsPage::KeyPressed(int key, Qt::KeyboardModifiers)
 {
-    if (key != Qt::Key_F10)
-        return false;
-    if (AddRepairMaterialByBarcode)
-        AddRepairMaterialByBarcode();
-    return true;
+    return RunKeyCommand(key, Qt::Key_F10, AddRepairMaterialByBarcode);
 }
 
 void TCardMaterialsPage::ApplyUserRights()

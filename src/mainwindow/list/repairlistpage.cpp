@@ -290,12 +290,7 @@ bool TRepairListPage::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
         NewRepair();
         return true;
     }
-    if (key == Qt::Key_F10) {
-        if (btFndBCClick)
-            btFndBCClick();
-        return true;
-    }
-    return false;
+    return RunKeyCommand(key, Qt::Key_F10, btFndBCClick);
 }
 
 void TRepairListPage::ApplyUserRights(bool newUser)

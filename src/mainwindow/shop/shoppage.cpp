@@ -4,9 +4,5 @@ TShopPage::TShopPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsSho
 
 bool TShopPage::KeyPressed(int key, Qt::KeyboardModifiers)
 {
-    if (key != Qt::Key_F10)
-        return false;
-    if (FindByBarcode)
-        FindByBarcode();
-    return true;
+    return RunKeyCommand(key, Qt::Key_F10, FindByBarcode);
 }

@@ -30,11 +30,7 @@ bool TWarehousePage::StorePendingEdits()
 
 bool TWarehousePage::KeyPressed(int key, Qt::KeyboardModifiers)
 {
-    if (key != Qt::Key_F10)
-        return false;
-    if (AddDocumentRowByBarcode)
-        AddDocumentRowByBarcode();
-    return true;
+    return RunKeyCommand(key, Qt::Key_F10, AddDocumentRowByBarcode);
 }
 
 void TWarehousePage::ApplyUserRights(bool)
