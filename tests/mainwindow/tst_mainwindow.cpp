@@ -82,6 +82,24 @@ private slots:
         QVERIFY(!list().cbLstFltr_Prd->isChecked());
     }
 
+    // The nine pages in their order (Ctrl+digit selects by it), each a page of its own under its
+    // name, the pages not built yet among them.
+    void pagesInTheirOrder()
+    {
+        const QStringList names{"tsDvcLst", "tsDvc", "tsTMC", "tsNtf", "tsCsh", "tsAvlTMC", "tsTMCFoto", "tsOrd", "tsShop"};
+        QCOMPARE(w().pcMain->count(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(w().pcMain->widget(i)->objectName(), names.at(i));
+            QCOMPARE(w().Pages().at(i), w().Page(names.at(i)));
+        }
+        QCOMPARE(w().pcMain->tabText(2), QStringLiteral("Склад"));
+        QCOMPARE(w().pcMain->tabText(8), QStringLiteral("Магазин"));
+        // A page not built yet still takes its key and its right.
+        QTest::keyClick(list().dbgDvc, Qt::Key_4, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsNtf")));
+        QCOMPARE(w().Page(QStringLiteral("tsNtf"))->ViewRight(), int(Rights::ViewNotifications));
+    }
+
     void statusButtonNarrowsToItsStatus_data()
     {
         QTest::addColumn<int>("status");
