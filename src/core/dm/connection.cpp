@@ -15,6 +15,7 @@
 #include "core/halt.h"
 #include "core/schema.h"
 #include "core/waitscope.h"
+#include "core/writescope.h"
 #include "platform/dataset/datasethelpers.h"
 
 #include <QCoreApplication>
@@ -138,6 +139,7 @@ void TDMConnection::DisconnectDB()
     m_dm.bdsShopBsk.Close();
     m_dm.bdsExtFltrCfg.Close();
     CloseDataSetsOf(DB);  // every dataset of the connection closes with it
+    FinishAfterWrite(DB);
     DB.close();
 }
 
