@@ -11,6 +11,7 @@
 #include "core/schema.h"
 #include "core/usrprm.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/list/repairlistpage.h"
 #include "platform/dataset/query.h"
 
 #include <QApplication>
@@ -83,28 +84,28 @@ int main(int argc, char* argv[])
     int rows = 0;
 
     // Opening the list: every status.
-    const double open = windowMs([&] { window->BuildRepairListQuery(false, true); });
+    const double open = windowMs([&] { window->PageOf<TRepairListPage>()->BuildRepairListQuery(false, true); });
     printFigures("open the list", open, EngineMs(DM->DB, list, Runs, rows), list.RecordCount());
 
     // A status filter: only the repairs in "В ремонте".
-    for (QToolButton* b : window->StatusButtons())
+    for (QToolButton* b : window->PageOf<TRepairListPage>()->StatusButtons())
         b->setChecked(b->property("Tag").toInt() == 4);
-    const double status = windowMs([&] { window->RepairListFilterChanged(window->StatusButton(4), false); });
+    const double status = windowMs([&] { window->PageOf<TRepairListPage>()->RepairListFilterChanged(window->PageOf<TRepairListPage>()->StatusButton(4), false); });
     printFigures("status filter", status, EngineMs(DM->DB, list, Runs, rows), list.RecordCount());
 
     // A quick find on the client over every status.
-    for (QToolButton* b : window->StatusButtons())
+    for (QToolButton* b : window->PageOf<TRepairListPage>()->StatusButtons())
         b->setChecked(true);
-    window->RepairListFilterChanged(window->StatusButton(4), false);
-    window->miQFnd_Click(window->QuickFindItems().at(qfClnt));
-    window->edLstFltr->SetText(QStringLiteral("o'brien 1234"));
+    window->PageOf<TRepairListPage>()->RepairListFilterChanged(window->PageOf<TRepairListPage>()->StatusButton(4), false);
+    window->PageOf<TRepairListPage>()->miQFnd_Click(window->PageOf<TRepairListPage>()->QuickFindItems().at(qfClnt));
+    window->PageOf<TRepairListPage>()->edLstFltr->SetText(QStringLiteral("o'brien 1234"));
     std::vector<double> times;
     for (int run = 0; run < Runs; ++run) {
-        if (window->btLstFltr->isChecked())
-            window->btLstFltrClick();  // off again, not timed
+        if (window->PageOf<TRepairListPage>()->btLstFltr->isChecked())
+            window->PageOf<TRepairListPage>()->btLstFltrClick();  // off again, not timed
         QElapsedTimer timer;
         timer.start();
-        window->btLstFltrClick();  // Enter in the editor: on, the list rebuilt
+        window->PageOf<TRepairListPage>()->btLstFltrClick();  // Enter in the editor: on, the list rebuilt
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     printFigures("quick find (client)", MedianMs(times), EngineMs(DM->DB, list, Runs, rows), list.RecordCount());

@@ -21,6 +21,8 @@ enum TYearDigits { dyDefault, dyFour, dyTwo };
 
 class TCustomWudloDateEdit : public QLineEdit {
     Q_OBJECT
+    // The editor's own read-only switch (text and calendar), in place of the line edit's.
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 public:
     using TAcceptDateEvent = std::function<void(TCustomWudloDateEdit& sender, QDate& date, bool& accept)>;
     using TNotifyEvent = std::function<void(TCustomWudloDateEdit& sender)>;

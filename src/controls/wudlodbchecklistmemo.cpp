@@ -1,5 +1,6 @@
 #include "controls/wudlodbchecklistmemo.h"
 
+#include "controls/fielddatalink.h"
 #include "platform/dataset/datasource.h"
 
 #include <QHBoxLayout>
@@ -87,8 +88,15 @@ QIcon threeSquares(const QColor& color)
 }
 }  // namespace
 
-TwudloDBCheckListMemo::TwudloDBCheckListMemo(QWidget* parent) : QWidget(parent)
+TwudloDBCheckListMemo::TwudloDBCheckListMemo(QWidget* parent) : QWidget(parent), m_listLink(new TFieldDataLink(this))
 {
+    m_listLink->OnActiveChanged = [this] {
+        if (!m_listLink->DataSource())
+            m_dialog->Grid()->SetDataSource(nullptr);
+        updateButton();
+    };
+    m_listLink->OnRecordChanged = [this](TField*) { updateButton(); };
+    m_listLink->OnStateChanged = [this] { updateButton(); };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -116,22 +124,12 @@ QSize TwudloDBCheckListMemo::sizeHint() const
     return {fm.horizontalAdvance(QLatin1Char('#')) * 20, fm.height() * 3};
 }
 
+TDataSource* TwudloDBCheckListMemo::ListSource() const { return m_listLink->DataSource(); }
+
 void TwudloDBCheckListMemo::SetListSource(TDataSource* source)
 {
-    for (const auto& c : m_connections)
-        disconnect(c);
-    m_connections.clear();
-    m_listSource = source;
+    m_listLink->SetDataSource(source);
     m_dialog->Grid()->SetDataSource(source);
-    if (source) {
-        m_connections << connect(source, &TDataSource::stateChanged, this, &TwudloDBCheckListMemo::updateButton);
-        m_connections << connect(source, &TDataSource::dataChanged, this, &TwudloDBCheckListMemo::updateButton);
-        m_connections << connect(source, &TDataSource::dataSetChanged, this, &TwudloDBCheckListMemo::updateButton);
-        m_connections << connect(source, &QObject::destroyed, this, [this] {
-            m_dialog->Grid()->SetDataSource(nullptr);
-            updateButton();
-        });
-    }
     updateButton();
 }
 
@@ -147,10 +145,7 @@ void TwudloDBCheckListMemo::SetKeyField(const QString& name)
     m_dialog->Grid()->SetListField(m_keyField, m_listField);
 }
 
-bool TwudloDBCheckListMemo::linkActive() const
-{
-    return m_listSource && m_listSource->DataSet() && m_listSource->DataSet()->Active();
-}
+bool TwudloDBCheckListMemo::linkActive() const { return m_listLink->Active(); }
 
 bool TwudloDBCheckListMemo::Enabled() const { return m_memo->isEnabled(); }
 
@@ -171,7 +166,7 @@ QString TwudloDBCheckListMemo::Value()
 {
     QStringList keys, names;
     if (linkActive()) {
-        TDataSet* ds = m_listSource->DataSet();
+        TDataSet* ds = m_listLink->DataSet();
         TwudloDBCheckListMemo_List* grid = m_dialog->Grid();
         TField* key = ds->FindField(m_keyField);
         TField* name = ds->FindField(m_listField);
@@ -202,7 +197,7 @@ void TwudloDBCheckListMemo::SetValue(const QString& value)
 {
     QStringList names;
     if (linkActive()) {
-        TDataSet* ds = m_listSource->DataSet();
+        TDataSet* ds = m_listLink->DataSet();
         TwudloDBCheckListMemo_List* grid = m_dialog->Grid();
         TField* name = ds->FindField(m_listField);
         grid->ClearSelection();
@@ -225,7 +220,7 @@ void TwudloDBCheckListMemo::ButtonClick()
 {
     if (linkActive()) {
         try {
-            m_listSource->DataSet()->First();
+            m_listLink->DataSet()->First();
         } catch (const EAbort&) {
         }
     }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QPlainTextEdit;
+class TFieldDataLink;
 class QPushButton;
 class QToolButton;
 
@@ -43,7 +44,7 @@ public:
     explicit TwudloDBCheckListMemo(QWidget* parent = nullptr);
     ~TwudloDBCheckListMemo() override;
 
-    TDataSource* ListSource() const { return m_listSource; }
+    TDataSource* ListSource() const;
     void SetListSource(TDataSource* source);
     QString ListField() const { return m_listField; }
     void SetListField(const QString& name);
@@ -69,11 +70,10 @@ private:
     bool linkActive() const;
     void updateButton();
 
-    QPointer<TDataSource> m_listSource;
+    TFieldDataLink* m_listLink;
     QString m_listField;
     QString m_keyField;
     QPlainTextEdit* m_memo;
     QToolButton* m_button;
     TDialogForm* m_dialog;
-    QList<QMetaObject::Connection> m_connections;
 };

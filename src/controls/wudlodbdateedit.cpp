@@ -1,52 +1,46 @@
 #include "controls/wudlodbdateedit.h"
 
+#include "controls/fielddatalink.h"
 #include "platform/dataset/datasource.h"
-#include "platform/dataset/prompter.h"
 
 #include <QKeyEvent>
 
-TwudloDBDateEdit::TwudloDBDateEdit(QWidget* parent) : TwudloDateEdit(parent) { updateEnabled(); }
+TwudloDBDateEdit::TwudloDBDateEdit(QWidget* parent) : TwudloDateEdit(parent), m_link(new TFieldDataLink(this))
+{
+    m_link->OnActiveChanged = [this] {
+        updateEnabled();
+        dataChange();
+    };
+    m_link->OnLayoutChanged = m_link->OnActiveChanged;
+    m_link->OnRecordChanged = [this](TField* field) {
+        if (!field || field == Field())
+            dataChange();
+        updateEnabled();
+    };
+    m_link->OnStateChanged = [this] { updateEnabled(); };
+    m_link->OnUpdateData = [this] { updateData(); };
+    updateEnabled();
+}
+
+TDataSource* TwudloDBDateEdit::DataSource() const { return m_link->DataSource(); }
 
 void TwudloDBDateEdit::SetDataSource(TDataSource* source)
 {
-    for (const auto& c : m_connections)
-        disconnect(c);
-    m_connections.clear();
-    m_dataSource = source;
-    if (source) {
-        m_connections << connect(source, &TDataSource::dataChanged, this, [this](TField* field) {
-            if (!field || field == Field())
-                dataChange();
-            updateEnabled();
-        });
-        m_connections << connect(source, &TDataSource::stateChanged, this, [this] { updateEnabled(); });
-        m_connections << connect(source, &TDataSource::updateRecordRequested, this, &TwudloDBDateEdit::updateData);
-        m_connections << connect(source, &TDataSource::dataSetChanged, this, [this] {
-            updateEnabled();
-            dataChange();
-        });
-        // A data source that goes away leaves the editor unbound.
-        m_connections << connect(source, &QObject::destroyed, this, [this] {
-            m_dataSource = nullptr;
-            updateEnabled();
-        });
-    }
+    m_link->SetDataSource(source);
     updateEnabled();
     dataChange();
 }
+
+QString TwudloDBDateEdit::DataField() const { return m_link->DataField(); }
 
 void TwudloDBDateEdit::SetDataField(const QString& name)
 {
-    m_dataField = name;
+    m_link->SetDataField(name);
     updateEnabled();
     dataChange();
 }
 
-TField* TwudloDBDateEdit::Field() const
-{
-    TDataSet* ds = m_dataSource ? m_dataSource->DataSet() : nullptr;
-    return ds && ds->Active() && !m_dataField.isEmpty() ? ds->FindField(m_dataField) : nullptr;
-}
+TField* TwudloDBDateEdit::Field() const { return m_link->Field(); }
 
 void TwudloDBDateEdit::SetEnabled(bool enabled)
 {
@@ -60,11 +54,7 @@ void TwudloDBDateEdit::updateEnabled()
     setEffectiveEnabled(m_enabled && f && !f->ReadOnly);
 }
 
-bool TwudloDBDateEdit::canEdit() const
-{
-    TField* f = Field();
-    return f && !f->ReadOnly && !ReadOnly() && f->DataSet().CanModify() && m_dataSource->Enabled();
-}
+bool TwudloDBDateEdit::canEdit() const { return !ReadOnly() && m_link->CanWrite(); }
 
 void TwudloDBDateEdit::dataChange()
 {
@@ -94,26 +84,14 @@ void TwudloDBDateEdit::acceptHook()
         dataChange();
         return;
     }
-    TDataSet& ds = f->DataSet();
     const QDate date = Date();
-    try {
-        if (ds.State() != dsEdit && ds.State() != dsInsert)
-            ds.Edit();
-        if (date.isValid()) {
-            const QDateTime old = f->IsNull() ? QDateTime() : f->AsDateTime();
-            const QTime time = old.isValid() ? old.time() : QTime(0, 0);
-            f->SetValue(QDateTime(date, time));
-        } else {
-            f->Clear();
-        }
-    } catch (const EAbort&) {
-        dataChange();
-        return;
-    } catch (const EAppError& e) {
-        MessageDlg(e.message(), mtError, mbOK);
-        dataChange();
-        return;
+    QVariant value;
+    if (date.isValid()) {
+        const QDateTime old = f->IsNull() ? QDateTime() : f->AsDateTime();
+        value = QDateTime(date, old.isValid() ? old.time() : QTime(0, 0));
     }
+    if (!m_link->Write(value))
+        return;
     if (OnDataUpdate)
         OnDataUpdate(*this);
 }

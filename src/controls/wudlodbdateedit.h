@@ -4,21 +4,21 @@
 // disabled while its dataset is closed, its field missing or read-only, whatever Enabled says.
 #include "controls/wudlodateedit.h"
 
-#include <QPointer>
-
 class TDataSource;
 class TField;
+class TFieldDataLink;
 
 class TwudloDBDateEdit : public TwudloDateEdit {
     Q_OBJECT
 public:
     explicit TwudloDBDateEdit(QWidget* parent = nullptr);
 
-    TDataSource* DataSource() const { return m_dataSource; }
+    TDataSource* DataSource() const;
     void SetDataSource(TDataSource* source);
-    QString DataField() const { return m_dataField; }
+    QString DataField() const;
     void SetDataField(const QString& name);
     TField* Field() const;
+    TFieldDataLink* DataLink() const { return m_link; }
 
     // The program's value; the widget is enabled only when the field can be edited as well.
     bool Enabled() const { return m_enabled; }
@@ -37,8 +37,6 @@ private:
     void updateEnabled();
     bool canEdit() const;
 
-    QPointer<TDataSource> m_dataSource;
-    QString m_dataField;
+    TFieldDataLink* m_link;
     bool m_enabled = true;
-    QList<QMetaObject::Connection> m_connections;
 };

@@ -148,6 +148,8 @@ struct TGridDrawState {
 
 class TCustomWudloDBGrid : public QTableView {
     Q_OBJECT
+    // The one switch that locks the grid's editing (a read-only card locks every data control by it).
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 public:
     using TOnGridEditorEnable = std::function<void(TCustomWudloDBGrid& sender, bool& enable)>;
     using TGetCellPropsEvent =

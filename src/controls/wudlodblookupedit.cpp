@@ -1,6 +1,7 @@
 #include "controls/wudlodblookupedit.h"
 
 #include "platform/i18n/resourcestring.h"
+#include "platform/nullvalue.h"
 
 #include <QScopedValueRollback>
 #include <QCoreApplication>
@@ -32,88 +33,6 @@ QStringList splitDisplayNames(const QString& names)
 }  // namespace
 
 // ---------------------------------------------------------------- TLookupDataLink
-
-TLookupDataLink::~TLookupDataLink()
-{
-    if (m_source)
-        m_source->removeObserver(this);
-}
-
-void TLookupDataLink::SetDataSource(TDataSource* source)
-{
-    if (m_source == source)
-        return;
-    if (m_source) {
-        m_source->removeObserver(this);
-        disconnect(m_source, nullptr, this, nullptr);
-    }
-    m_source = source;
-    if (source) {
-        source->addObserver(this);
-        connect(source, &QObject::destroyed, this, [this] { checkActive(); });
-        connect(source, &TDataSource::dataSetChanged, this, [this] { checkActive(); });
-    }
-    m_lastDataSet = DataSet();
-    m_lastActive = Active();
-}
-
-void TLookupDataLink::checkActive()
-{
-    TDataSet* ds = DataSet();
-    const bool active = Active();
-    if (ds == m_lastDataSet && active == m_lastActive)
-        return;
-    m_lastDataSet = ds;
-    m_lastActive = active;
-    if (OnActiveChanged)
-        OnActiveChanged();
-}
-
-void TLookupDataLink::dataSetEvent(TDataSet& dataSet, TDataEvent event, int info)
-{
-    if (&dataSet != DataSet())
-        return;
-    const bool wasActive = m_lastActive;
-    checkActive();
-    switch (event) {
-    case TDataEvent::LayoutChange:
-        if (OnLayoutChanged)
-            OnLayoutChanged();
-        return;
-    case TDataEvent::UpdateState:
-        return;
-    case TDataEvent::UpdateRecord:
-        if (OnUpdateData)
-            OnUpdateData();
-        return;
-    case TDataEvent::FieldChange:
-        if (OnRecordChanged)
-            OnRecordChanged(info >= 0 && info < dataSet.FieldCount() ? dataSet.Fields().at(info) : nullptr);
-        return;
-    default:
-        if (OnRecordChanged && (wasActive || !m_lastActive))
-            OnRecordChanged(nullptr);
-        return;
-    }
-}
-
-void TLookupDataLink::dataSetDestroyed(TDataSet& dataSet)
-{
-    if (m_lastDataSet != &dataSet)
-        return;
-    // The source forgets the dataset right after this call; nothing may read it any more.
-    m_lastDataSet = nullptr;
-    m_lastActive = false;
-    if (m_source)
-        m_source->removeObserver(this);
-    QPointer<TDataSource> source = m_source;
-    m_source = nullptr;
-    if (OnActiveChanged)
-        OnActiveChanged();
-    m_source = source;
-    if (m_source)
-        m_source->addObserver(this);
-}
 
 // ---------------------------------------------------------------- parts
 
@@ -459,7 +378,7 @@ QVariant TwudloCustomDBLookupEdit::KeyValue() const
 
 void TwudloCustomDBLookupEdit::SetKeyValue(const QVariant& value)
 {
-    const bool isNull = !value.isValid() || value.isNull();
+    const bool isNull = IsNullValue(value);
     const QString key = isNull ? m_emptyValue : value.toString();
     if (m_dataField) {
         const QString kept = m_keyText;
@@ -685,11 +604,7 @@ TwudloDBEdit::TwudloDBEdit(QWidget* parent) : TwudloDBLookupEdit(parent)
     m_textLink->OnUpdateData = [this] { updateData(); };
 }
 
-TField* TwudloDBEdit::Field() const
-{
-    TDataSet* ds = m_textLink->Active() ? m_textLink->DataSet() : nullptr;
-    return ds && !m_textFieldName.isEmpty() ? ds->FindField(m_textFieldName) : nullptr;
-}
+TField* TwudloDBEdit::Field() const { return m_textLink->Field(); }
 
 void TwudloDBEdit::SetDataSource(TDataSource* source)
 {
@@ -701,7 +616,7 @@ void TwudloDBEdit::SetDataField(const QString& name)
 {
     if (m_textLink->Active() && !name.isEmpty() && !m_textLink->DataSet()->FindField(name))
         DatabaseError(QStringLiteral("%1: \"%2: %3\"").arg(objectName(), wudlodblookupedit::sfieldnotfound.text(), name));
-    m_textFieldName = name;
+    m_textLink->SetDataField(name);
     readTextField();
 }
 

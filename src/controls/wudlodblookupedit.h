@@ -10,6 +10,7 @@
 //
 // TwudloDBEdit binds the text itself to a string field (free text with suggestions from the list);
 // the typed text goes into the field when editing is done or the dataset asks for it (post, move).
+#include "controls/fielddatalink.h"
 #include "controls/wudlolookuppopup.h"
 #include "platform/dataset/datasource.h"
 
@@ -49,45 +50,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// Follows a data source for its owner (a dataset observer that survives the source's removal).
-class TLookupDataLink : public QObject, public TDataSetObserver {
+// The editor's two links: the data source receiving the key (or the text), and the list.
+class TDataSourceLink : public TFieldDataLink {
     Q_OBJECT
 public:
-    explicit TLookupDataLink(QObject* parent) : QObject(parent) {}
-    ~TLookupDataLink() override;
-    TDataSource* DataSource() const { return m_source; }
-    void SetDataSource(TDataSource* source);
-    TDataSet* DataSet() const { return m_source ? m_source->DataSet() : nullptr; }
-    bool Active() const { return DataSet() && DataSet()->Active(); }
-
-    std::function<void()> OnActiveChanged;
-    std::function<void()> OnLayoutChanged;
-    std::function<void(TField* field)> OnRecordChanged;  // null: the whole row
-    std::function<void()> OnUpdateData;  // the dataset asks for the pending edit (update record)
-
-    void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
-    void dataSetDestroyed(TDataSet& dataSet) override;
-
-private:
-    void checkActive();
-    QPointer<TDataSource> m_source;
-    TDataSet* m_lastDataSet = nullptr;
-    bool m_lastActive = false;
+    using TFieldDataLink::TFieldDataLink;
 };
-class TDataSourceLink : public TLookupDataLink {
+class TLookupSourceLink : public TFieldDataLink {
     Q_OBJECT
 public:
-    using TLookupDataLink::TLookupDataLink;
-};
-class TLookupSourceLink : public TLookupDataLink {
-    Q_OBJECT
-public:
-    using TLookupDataLink::TLookupDataLink;
+    using TFieldDataLink::TFieldDataLink;
     bool DataChangeDetached = false;  // the search's own moves do not rewrite the text
 };
 
 class TwudloCustomDBLookupEdit : public QWidget {
     Q_OBJECT
+    // The one switch that locks the editor (a read-only card locks every data control by it).
+    Q_PROPERTY(bool readOnly READ ReadOnly WRITE SetReadOnly)
 public:
     using TNotifyEvent = std::function<void(TwudloCustomDBLookupEdit& sender)>;
     using TClosePopup = TNotifyEvent;
@@ -314,7 +293,7 @@ public:
 
     TDataSource* DataSource() const override { return m_textLink->DataSource(); }
     void SetDataSource(TDataSource* source) override;
-    QString DataField() const override { return m_textFieldName; }
+    QString DataField() const override { return m_textLink->DataField(); }
     void SetDataField(const QString& name) override;
     TField* Field() const;
 
@@ -327,7 +306,6 @@ private:
     // Writes a typed text into the field (the link's update); kept until then.
     void updateData();
     TDataSourceLink* m_textLink;
-    QString m_textFieldName;
     bool m_readingField = false;
     bool m_textModified = false;  // typed since the field was last read or written
 };

@@ -2,6 +2,8 @@
 // the leave check and the strike-out of text that names no record.
 #include "controls/wudlodblookupedit.h"
 
+#include "platform/nullvalue.h"
+
 #include <QScopedValueRollback>
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,7 +13,7 @@ namespace {
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    const bool an = IsNullValue(a), bn = IsNullValue(b);
     return an == bn && (an || a == b);
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "controls/wudlolookuppopup.h"
 
+#include "platform/nullvalue.h"
+
 #include "controls/wudlolookupsearch.h"
 
 #include <QApplication>
@@ -72,7 +74,7 @@ QVariant TPopUpGridModel::data(const QModelIndex& index, int role) const
             TDataSet* ds = dataSet();
             if (field && ds) {
                 const QVariant value = ds->RowValue(index.row(), *field);
-                if (!value.isValid() || value.isNull())
+                if (IsNullValue(value))
                     return QString();
                 if (value.typeId() == QMetaType::QDateTime)
                     return value.toDateTime().toString(col->DisplayFormat);

@@ -1,5 +1,7 @@
 #include "controls/wudlolookupsearch.h"
 
+#include "platform/nullvalue.h"
+
 #include "platform/dataset/filterexpression.h"
 
 #include <QHash>
@@ -27,7 +29,7 @@ namespace {
 Match rowMatch(TDataSet& dataSet, int row, TField& field, const QString& upperText, bool onlyFromBegin)
 {
     const QVariant value = dataSet.RowValue(row, field);
-    if (!value.isValid() || value.isNull())
+    if (IsNullValue(value))
         return upperText.isEmpty() ? Match::Partial : Match::None;
     return matchText(upperText, value.toString(), onlyFromBegin);
 }

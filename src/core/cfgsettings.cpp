@@ -1,53 +1,86 @@
 #include "cfgsettings.h"
 
+#include "core/valuehelpers.h"
+
+const std::vector<TCfgSettingKey>& CfgSettingKeys()
+{
+    using S = TCfgSettings;
+    static const std::vector<TCfgSettingKey> keys{
+        {"Lang", "Value", 0, "rbLngEN;rbLngRU;rbLngFromFile", &S::Lang},
+        {"AutoNum", "Enable", true, "cbAutoNum", &S::cbAutoNum},
+        {"AutoNum", "NumCharCnt", 4, "edNumCharCnt", &S::edNumCharCnt},
+        {"AutoNum", "Fmt", QStringLiteral("[YY]-[N]"), "edNumFmt", &S::edNumFmt},
+        {"Ntf", "Enable", false, "cbNtfEnable", &S::cbNtfEnable},
+        {"Ntf", "FromEml", QString(), "edFromEml", &S::edFromEml},
+        {"ListColors", "Enable", false, "cbEnLstClr", &S::cbEnLstClr},
+        {"DfltBrnd", "Val", 0, "lcbDfltBrnd", &S::lcbDfltBrnd},
+        {"ChkDt", "Val", 14, "edChkDt", &S::edChkDt},
+        {"DfltWrnt", "Val", 14, "edDfltWrnt", &S::edDfltWrnt},
+        {"DfltWrnt", "Unt", 1, "lcbDfltWrntUnt", &S::lcbDfltWrntUnt},
+        {"OnlyPwdAuth", "Enable", false, "cbOnlyPwdAuth", &S::cbOnlyPwdAuth},
+        {"EnableModelHint", "Enable", true, "cbEnableModelHint", &S::cbEnableModelHint},
+        {"LstFltr", "Prd_Enable", false, "cbLstFltr_Prd_Enable", &S::cbLstFltr_Prd_Enable},
+        {"LstFltr", "Prd", 3, "seLstFltr_Prd", &S::seLstFltr_Prd},
+        {"Prfm", "DfltPrfm", 0, "rgDfltPrfm", &S::rgDfltPrfm},
+        {"DfltUnt", "Val", 0, "lcbDfltUnt", &S::lcbDfltUnt},
+        {"TMCArtDupWarn", "Enable", false, "cbTMCArtDupWarn", &S::cbTMCArtDupWarn},
+    };
+    return keys;
+}
+
 namespace {
-const QString sAutoNum = QStringLiteral("AutoNum");
-const QString sChkDt = QStringLiteral("ChkDt");
-const QString sDfltWrnt = QStringLiteral("DfltWrnt");
-const QString sDfltBrnd = QStringLiteral("DfltBrnd");
-const QString sNtf = QStringLiteral("Ntf");
-const QString sListColors = QStringLiteral("ListColors");
-const QString kEnable = QStringLiteral("Enable");
-const QString kVal = QStringLiteral("Val");
+// A key of another table: 0 stands for none.
+QVariant keyOrNull(int stored) { return stored == 0 ? QVariant() : QVariant(stored); }
+
+template <typename Visit>
+void forEachSetting(Visit visit)
+{
+    for (const TCfgSettingKey& entry : CfgSettingKeys())
+        std::visit([&](auto member) { visit(entry, member); }, entry.field);
+}
 }  // namespace
+
+TCfgSettings::TCfgSettings()
+{
+    forEachSetting([this](const TCfgSettingKey& entry, auto member) {
+        using T = std::decay_t<decltype(this->*member)>;
+        if constexpr (std::is_same_v<T, QVariant>)
+            this->*member = keyOrNull(entry.defaultValue.toInt());
+        else
+            this->*member = entry.defaultValue.value<T>();
+    });
+}
 
 void TCfgSettings::Load(const IniFile& settings)
 {
-    const TCfgSettings defaults;
-    cbAutoNum = settings.readBool(sAutoNum, kEnable, defaults.cbAutoNum);
-    edChkDt = settings.readInteger(sChkDt, kVal, defaults.edChkDt);
-    edDfltWrnt = settings.readInteger(sDfltWrnt, kVal, defaults.edDfltWrnt);
-    lcbDfltWrntUnt = settings.readInteger(sDfltWrnt, QStringLiteral("Unt"), defaults.lcbDfltWrntUnt);
-    const int maker = settings.readInteger(sDfltBrnd, kVal, 0);
-    lcbDfltBrnd = maker == 0 ? QVariant() : QVariant(maker);
-    cbNtfEnable = settings.readBool(sNtf, kEnable, defaults.cbNtfEnable);
-    edFromEml = settings.readString(sNtf, QStringLiteral("FromEml"), defaults.edFromEml);
-    cbEnLstClr = settings.readBool(sListColors, kEnable, defaults.cbEnLstClr);
-    cbOnlyPwdAuth = settings.readBool(QStringLiteral("OnlyPwdAuth"), kEnable, defaults.cbOnlyPwdAuth);
-
-    // works and goods
-    rgDfltPrfm = settings.readInteger(QStringLiteral("Prfm"), QStringLiteral("DfltPrfm"), defaults.rgDfltPrfm);
-    const int unit = settings.readInteger(QStringLiteral("DfltUnt"), kVal, 0);
-    lcbDfltUnt = unit == 0 ? QVariant() : QVariant(unit);
-    cbTMCArtDupWarn = settings.readBool(QStringLiteral("TMCArtDupWarn"), kEnable, defaults.cbTMCArtDupWarn);
+    forEachSetting([&](const TCfgSettingKey& entry, auto member) {
+        using T = std::decay_t<decltype(this->*member)>;
+        const QString section = QLatin1String(entry.section), key = QLatin1String(entry.key);
+        if constexpr (std::is_same_v<T, bool>)
+            this->*member = settings.readBool(section, key, entry.defaultValue.toBool());
+        else if constexpr (std::is_same_v<T, int>)
+            this->*member = settings.readInteger(section, key, entry.defaultValue.toInt());
+        else if constexpr (std::is_same_v<T, QString>)
+            this->*member = settings.readString(section, key, entry.defaultValue.toString());
+        else
+            this->*member = keyOrNull(settings.readInteger(section, key, entry.defaultValue.toInt()));
+    });
 }
 
 void TCfgSettings::Store(IniFile& settings) const
 {
-    settings.writeBool(sAutoNum, kEnable, cbAutoNum);
-    settings.writeInteger(sChkDt, kVal, edChkDt);
-    settings.writeInteger(sDfltWrnt, kVal, edDfltWrnt);
-    settings.writeInteger(sDfltWrnt, QStringLiteral("Unt"), lcbDfltWrntUnt);
-    settings.writeInteger(sDfltBrnd, kVal, lcbDfltBrnd.isValid() && !lcbDfltBrnd.isNull() ? lcbDfltBrnd.toInt() : 0);
-    settings.writeBool(sNtf, kEnable, cbNtfEnable);
-    settings.writeString(sNtf, QStringLiteral("FromEml"), edFromEml);
-    settings.writeBool(sListColors, kEnable, cbEnLstClr);
-    settings.writeBool(QStringLiteral("OnlyPwdAuth"), kEnable, cbOnlyPwdAuth);
-
-    // works and goods
-    settings.writeInteger(QStringLiteral("Prfm"), QStringLiteral("DfltPrfm"), rgDfltPrfm);
-    settings.writeInteger(QStringLiteral("DfltUnt"), kVal, lcbDfltUnt.isValid() && !lcbDfltUnt.isNull() ? lcbDfltUnt.toInt() : 0);
-    settings.writeBool(QStringLiteral("TMCArtDupWarn"), kEnable, cbTMCArtDupWarn);
+    forEachSetting([&](const TCfgSettingKey& entry, auto member) {
+        using T = std::decay_t<decltype(this->*member)>;
+        const QString section = QLatin1String(entry.section), key = QLatin1String(entry.key);
+        if constexpr (std::is_same_v<T, bool>)
+            settings.writeBool(section, key, this->*member);
+        else if constexpr (std::is_same_v<T, int>)
+            settings.writeInteger(section, key, this->*member);
+        else if constexpr (std::is_same_v<T, QString>)
+            settings.writeString(section, key, this->*member);
+        else
+            settings.writeInteger(section, key, IsNullValue(this->*member) ? 0 : (this->*member).toInt());
+    });
 }
 
 TCfgSettings& Cfg()

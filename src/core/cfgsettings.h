@@ -1,33 +1,56 @@
 #pragma once
-// The working copy of the program settings: the settings window edits it and the data module's
-// rules read it. Each field carries the name of the settings window's control that shows it.
+// The working copy of the program settings: the settings window edits it and the rules read
+// it. Every setting is declared once, in the table of CfgSettingKeys(): its section and key in
+// the program settings, its default, the settings window's control that shows it, and the
+// field of TCfgSettings (named as that control) that holds it; one loop loads them and one
+// stores them.
 #include "platform/ini/inifile.h"
 
 #include <QString>
 #include <QVariant>
+#include <vector>
+#include <variant>
 
 class TCfgSettings {
 public:
-    bool cbAutoNum = true;        // AutoNum/Enable: repair numbers from the counter
-    int edChkDt = 14;             // ChkDt/Val: days from intake to the control date
-    int edDfltWrnt = 14;          // DfltWrnt/Val: default warranty of a repair
-    int lcbDfltWrntUnt = 1;       // DfltWrnt/Unt: its unit (key of WrntUnt)
-    QVariant lcbDfltBrnd;         // DfltBrnd/Val: default maker, Null for none (stored as 0)
-    bool cbNtfEnable = false;     // Ntf/Enable: status notifications on
-    QString edFromEml;            // Ntf/FromEml: sender address of notifications
-    bool cbEnLstClr = false;      // ListColors/Enable: colour marking of the repair list
-    bool cbOnlyPwdAuth = false;   // OnlyPwdAuth/Enable: log in by password alone
+    TCfgSettings();  // every field at its default
 
-    // ---- works and goods
-    int rgDfltPrfm = 0;            // Prfm/DfltPrfm: performer of a new work, 0 the logged-in user, 1 the repair's master
-    QVariant lcbDfltUnt;           // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
-    bool cbTMCArtDupWarn = false;  // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
+    int Lang;                  // Lang/Value: interface language (0 automatic, 1 English, 2 Russian, 3 file)
+    bool cbAutoNum;            // AutoNum/Enable: repair numbers from the counter
+    int edNumCharCnt;          // AutoNum/NumCharCnt: digits of the counter part
+    QString edNumFmt;          // AutoNum/Fmt: the number's format
+    bool cbNtfEnable;          // Ntf/Enable: status notifications on
+    QString edFromEml;         // Ntf/FromEml: sender address of notifications
+    bool cbEnLstClr;           // ListColors/Enable: colour marking of the repair list
+    QVariant lcbDfltBrnd;      // DfltBrnd/Val: default maker, Null for none (stored as 0)
+    int edChkDt;               // ChkDt/Val: days from intake to the control date
+    int edDfltWrnt;            // DfltWrnt/Val: default warranty of a repair
+    int lcbDfltWrntUnt;        // DfltWrnt/Unt: its unit (key of WrntUnt)
+    bool cbOnlyPwdAuth;        // OnlyPwdAuth/Enable: log in by password alone
+    bool cbEnableModelHint;    // EnableModelHint/Enable: earlier models offered while typing one
+    bool cbLstFltr_Prd_Enable; // LstFltr/Prd_Enable: the repair list starts filtered by period
+    int seLstFltr_Prd;         // LstFltr/Prd: that period in calendar years back from today
+    int rgDfltPrfm;            // Prfm/DfltPrfm: performer of a new work, 0 the logged-in user, 1 the repair's master
+    QVariant lcbDfltUnt;       // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
+    bool cbTMCArtDupWarn;      // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
 
-    // Reads every field from the settings (missing keys give the defaults above).
+    // Reads every field from the settings (missing keys give the defaults).
     void Load(const IniFile& settings);
     // Writes every field back under its key.
     void Store(IniFile& settings) const;
 };
+
+// One setting: where it is kept, its default, the control that shows it and its field. A key
+// kept as a key of another table (0 for none) is held as a QVariant that is Null for none.
+struct TCfgSettingKey {
+    using Field = std::variant<bool TCfgSettings::*, int TCfgSettings::*, QString TCfgSettings::*, QVariant TCfgSettings::*>;
+    const char* section;
+    const char* key;
+    QVariant defaultValue;
+    const char* control;
+    Field field;
+};
+const std::vector<TCfgSettingKey>& CfgSettingKeys();
 
 // The program's one working copy.
 TCfgSettings& Cfg();

@@ -1,5 +1,6 @@
 #include "docnumbering.h"
 
+#include "core/cfgsettings.h"
 #include "core/valuehelpers.h"
 #include "platform/clock.h"
 
@@ -62,8 +63,8 @@ QString GetNewDocN(db::Database& database, IniFile& sharedSettings, const std::f
         }
         reportFailure(e);
     }
-    const QString pattern = sharedSettings.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"),
-                                                      QLatin1String(DefaultDocNumberPattern));
-    const int width = sharedSettings.readInteger(QStringLiteral("AutoNum"), QStringLiteral("NumCharCnt"), DefaultDocNumberWidth);
-    return FormatDocNumber(pattern, width, read->counter, CurrentDate());
+    // The format as the settings stand now (AutoNum/Fmt and NumCharCnt).
+    TCfgSettings fresh;
+    fresh.Load(sharedSettings);
+    return FormatDocNumber(fresh.edNumFmt, fresh.edNumCharCnt, read->counter, CurrentDate());
 }

@@ -8,10 +8,6 @@
 #include <QString>
 #include <functional>
 
-// Defaults of the numbering settings (SharedSettings, section AutoNum).
-inline constexpr const char* DefaultDocNumberPattern = "[YY]-[N]";
-inline constexpr int DefaultDocNumberWidth = 4;
-
 // The number text: counter in decimal, zero-padded to width characters (a longer number
 // stays whole); every "[N]" of the pattern, in any letter case, replaced by it, then every
 // "[YY]" by the last two digits of the year of today.

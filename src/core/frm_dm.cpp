@@ -1,5 +1,10 @@
 #include "frm_dm.h"
 
+// The data core builds on the platform layer alone: nothing it links may bring Qt Widgets in.
+#ifdef QT_WIDGETS_LIB
+#error "The data core links no Qt Widgets"
+#endif
+
 TDM* DM = nullptr;
 
 TDataModulePart::TDataModulePart(TDM& dm) : m_dm(dm), m_db(dm.DB) {}

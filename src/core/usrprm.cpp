@@ -125,7 +125,12 @@ void SetAdminRights(TUsrPrm& rights)
 {
     for (int i = 0; i < UserRightsByteCount; ++i)
         rights.SetByte(i, 255);
-    for (int n : {17, 18, 22, 24, 25, 27, 28, 29, 39, 40, 41, 42, 44, 45, 46})
+    // Every right that restricts, opens the act by itself or narrows to the user's own data.
+    using namespace Rights;
+    for (int n : {NoActWithoutReadyAndIssued, NoWarrantyActWithoutFlag, NoIntakeActWithoutPayment, HidePurchasePrices,
+                  NoActWithoutPayment, ClientNameRequired, ClientPhoneRequired, NoIntakeActWhenIssued, ActOnIssue,
+                  NoEditOfIssuedRepair, OwnBranchOnly, OwnRepairsOnly, IssueNeedsReady, ActOnFullPayment,
+                  OwnDataInStaffReport})
         rights.SetPrm(n, false);
 }
 

@@ -44,6 +44,53 @@ private:
     QByteArray m_bytes;
 };
 
+// The numbers of the rights (bit n of the user's set; the users window lists right n as its
+// item n + 1). Rights 3 to 6 and 36 to 38 grant a report of the print dialog.
+namespace Rights {
+enum : int {
+    UsersBook = 0,               // the users window
+    DeleteRepair = 1,
+    ReportDesigner = 2,
+    PrintCopies = 7,
+    Settings = 8,
+    RepairDateAndNumber = 9,
+    AddWork = 10,
+    EditWork = 11,
+    DeleteWork = 12,
+    AddStatus = 13,
+    EditStatus = 14,
+    DeleteStatus = 15,
+    WorksBook = 16,
+    NoActWithoutReadyAndIssued = 17,
+    NoWarrantyActWithoutFlag = 18,
+    ViewNotifications = 19,
+    ViewWarehouse = 20,
+    WarehousesBook = 21,
+    NoIntakeActWithoutPayment = 22,
+    PrivateNotes = 23,
+    HidePurchasePrices = 24,
+    NoActWithoutPayment = 25,
+    ViewMoney = 26,
+    ClientNameRequired = 27,
+    ClientPhoneRequired = 28,
+    NoIntakeActWhenIssued = 29,
+    WorkPerformer = 30,
+    GoodsBook = 31,
+    AddMaterial = 32,
+    EditMaterial = 33,
+    DeleteMaterial = 34,
+    RepairMaster = 35,
+    ActOnIssue = 39,
+    NoEditOfIssuedRepair = 40,
+    OwnBranchOnly = 41,
+    OwnRepairsOnly = 42,
+    ClientsBook = 43,
+    IssueNeedsReady = 44,
+    ActOnFullPayment = 45,
+    OwnDataInStaffReport = 46,
+};
+}
+
 // Size of the logged-in user's set (rights 0..46 are used, bit 47 is not) and of the warehouse
 // operations set.
 inline constexpr int UserRightsByteCount = 6;

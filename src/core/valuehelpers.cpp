@@ -110,7 +110,6 @@ qint64 toInt64Checked(const QVariant& value, const char* target)
 
 }  // namespace
 
-bool IsNullValue(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
 QDateTime ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 

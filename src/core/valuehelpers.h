@@ -11,9 +11,7 @@
 
 class QBuffer;
 
-// Null is an invalid QVariant (what the database and the datasets give for Null) or a
-// variant holding a null pointer.
-bool IsNullValue(const QVariant& value);
+#include "platform/nullvalue.h"
 
 // The date-time 0 of the original program: 30 December 1899, 00:00.
 QDateTime ZeroDateTime();

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QTimer>
 #include <vector>
 
@@ -70,10 +69,11 @@ TWriteScope::TWriteScope(db::Database& database) : m_db(database)
     } else {
         m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
         // Messages that only inform wait for the end of the write; a question goes through.
-        AfterWrite& state = pending()[&m_db];
+        db::Database* database = &m_db;
+        AfterWrite& state = pending()[database];
         state.owned = true;
-        state.previousAnswerer = Prompter::setAnswerer([this](const TPrompt& prompt) {
-            AfterWrite& current = pending()[&m_db];
+        state.previousAnswerer = Prompter::setAnswerer([database](const TPrompt& prompt) {
+            AfterWrite& current = pending()[database];
             if (prompt.buttons == mbOK) {
                 current.messages << prompt;
                 return mrOk;
@@ -139,4 +139,10 @@ void RunAfterWrite(db::Database& database, std::function<void()> work)
     state.work.push_back(std::move(work));
     if (!state.owned)
         retryLater(&database);
+}
+
+void FinishAfterWrite(db::Database& database)
+{
+    if (pending().contains(&database) && !pending().value(&database).owned)
+        finish(&database);
 }

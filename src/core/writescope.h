@@ -32,3 +32,5 @@ private:
 // Runs the work once the write transaction of the database is over (committed or rolled
 // back), in the order given; at once when none is open.
 void RunAfterWrite(db::Database& database, std::function<void()> work);
+// The connection closes: what still waits for its write runs now.
+void FinishAfterWrite(db::Database& database);

@@ -2,7 +2,7 @@
 
 #include "controls/wudlodblookupedit.h"
 #include "core/cfgsettings.h"
-#include "core/frm_dm.h"
+#include "core/dm/users.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "coreui/startup.h"
@@ -121,7 +121,7 @@ QString TfrmAuth::LoginDlg()
         TwudloDBLookupEdit* box;
         ~Unbind() { box->SetLookupSource(nullptr); }
     } unbind{lcbNm};
-    lcbNm->SetLookupSource(&DM->dsUsr);
+    lcbNm->SetLookupSource(&DMUsers->dsUsr);
     exec();
     return m_result;
 }
@@ -153,7 +153,7 @@ void TfrmAuth::btOkClick()
 {
     if (!btOk->isEnabled() || !btOk->isVisible())
         return;
-    TDM& dm = *DM;
+    TDMUsers& dm = *DMUsers;
     dm.qrAuth.Close();
     const QString password = edPwd->text();
     QList<int> matches;
@@ -187,7 +187,7 @@ void TfrmAuth::btOkClick()
 
 void TfrmAuth::loginSucceeded()
 {
-    TDM& dm = *DM;
+    TDMUsers& dm = *DMUsers;
     try {
         CurrentUserRights->FromHex(dm.qrAuth.FieldByName(QStringLiteral("UsrPrm")).AsString());
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "core/cfgsettings.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "coreui/frm_splh.h"
@@ -266,7 +267,7 @@ int RunStartup(TApplication& app)
 
     // 9. The interface language; the names it writes are read again by the open datasets.
     try {
-        ApplyLanguage(SharedSettings().readInteger(QStringLiteral("Lang"), QStringLiteral("Value"), 0), AppDir, DM->DB);
+        ApplyLanguage(Cfg().Lang, AppDir, DM->DB);
     } catch (const EDatabaseError& e) {
         ReportWriteFailure(DM->tbDvcSts, e.message());
     }

@@ -1,211 +1,80 @@
-// The main window's frame: creation, first activation, closing, keys, page changes, log-out
-// and the top tool bar.
+// The main window's shell: creation, first activation, closing, keys, the page guard, log-out,
+// the top tool bar and the reference-book menu.
 #include "frm_main.h"
 
-#include "core/frm_dm.h"
-#include "core/waitscope.h"
+#include "core/dm/bridges.h"
+#include "core/dm/connection.h"
+#include "core/dm/queryhelpers.h"
+#include "core/dm/repairs.h"
+#include "core/dm/users.h"
+#include "core/dm/warehouse.h"
 #include "core/gunit.h"
+#include "core/waitscope.h"
 #include "coreui/startup.h"
-#include "mainwindow/celleditors.h"
-#include "mainwindow/frm_main_bridge.h"
-#include "mainwindow/frm_main_card.h"
 #include "mainwindow/frm_main_rs.h"
+#include "mainwindow/rightsgate.h"
 #include "mainwindow/windowlayout.h"
-#include "controls/wudlodateedit.h"
-#include "controls/wudlodbgrid.h"
-#include "controls/wudlodblookupedit.h"
-#include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
+#include "platform/nullvalue.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 QPointer<TfrmMain> frmMain;
-
-bool FirstActivation = true;
-const char* const StatusButtonPrefix = "btStsFltr_";
-TLstFltr_Status StateBeforeOrderFilter;
-TLstFltr_Status StateBeforeQuickFind;
-bool UserFilterCountsValid = false;
-bool NotesF10Pending = false;
-bool CardPostOnHide = false;
-bool CardLeftByButton = false;
-bool CardRecordChanged = false;
-
-namespace {
-// The state saved before the quick find starts with every pair enabled and kept.
-TLstFltr_Status keepAllState()
-{
-    TLstFltr_Status s;
-    for (FilterControlState* p : {&s.Wrnt, &s.NotWrnt, &s.OnlyWrnt, &s.Sts, &s.OrdFltr, &s.ExtFltr, &s.Prd, &s.LstFltr})
-        *p = FilterControlState{true, 2};
-    return s;
-}
-
-void resetUnitState()
-{
-    FirstActivation = true;
-    StateBeforeOrderFilter = TLstFltr_Status();
-    StateBeforeQuickFind = keepAllState();
-    UserFilterCountsValid = false;
-    NotesF10Pending = false;
-    CardPostOnHide = CardLeftByButton = CardRecordChanged = false;
-}
-
-QWidget* namedPage(QWidget* parent, const char* name)
-{
-    auto* page = new QWidget(parent);
-    page->setObjectName(QLatin1String(name));
-    return page;
-}
-
-// Start of the period filter: the same day the given number of calendar years back
-// (29 February becomes 28 February in a year that is not a leap year).
-QDate yearsBack(const QDate& end, int years)
-{
-    const int year = end.year() - years;
-    int day = end.day();
-    if (end.month() == 2 && day == 29 && !QDate::isLeapYear(year))
-        day = 28;
-    return QDate(year, end.month(), day);
-}
-}  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    resetUnitState();
     frmMain = this;
 
-    // 1. Caption, the pages, the list page shown.
+    // Caption, the pages (each builds itself), the first page shown.
     setWindowTitle(QCoreApplication::applicationName());
     buildShell();
-    Card = new TRepairCard(*this);
-    // 2. Quick find on its first field.
-    miQFnd_Click(nullptr);
-
-    m_bridge = std::make_unique<TMainWindowBridge>(this);
-    hookListEvents();
-
-    // 7. Status filter buttons and the saved list filter state.
-    if (DM)
-        DM->RefreshStsViews(true);
-    else {
-        TLstFltr_Status state;
-        BuildStatusFilterButtons(true, state);
-        EnableFiltersByOrderFilter(state);
-        ApplyListFilterState(state, nullptr);
-    }
-
-    // 8. Period filter from the settings.
-    const QDate end = CurrentDate();
-    const int years = SharedSettings().readInteger(QStringLiteral("LstFltr"), QStringLiteral("Prd"), 3);
-    m_applyingState = true;
-    deLstFltr_LDt->SetDate(end);
-    deLstFltr_FDt->SetDate(yearsBack(end, years));
-    m_applyingState = false;
-    TLstFltr_Status state;
-    ReadListFilterState(state);
-    state.Prd.State = SharedSettings().readBool(QStringLiteral("LstFltr"), QStringLiteral("Prd_Enable"), false) ? 0 : 1;
-    ApplyListFilterState(state, nullptr);
-
-    // 9. The list query composed, then opened.
-    BuildRepairListQuery(true, true);
-    if (DM && DM->DB.isOpen())
-        DM->qrDvc.Open();
-    UpdateRepairCount();
-
-    // 11. The order filter's first order.
-    if (DM && DM->qrOrd.Active() && !DM->qrOrd.IsEmpty())
-        lcbOrdFltr->SetKeyValue(DM->qrOrd.RowValue(0, DM->qrOrd.FieldByName(QStringLiteral("OrdID"))));
-
-    // 15. The cell editors of the card's grids.
-    createCellEditors();
 
     qApp->installEventFilter(this);
 }
 
 TfrmMain::~TfrmMain()
 {
-    delete Card;  // before the pages it follows
-    Card = nullptr;
     qApp->removeEventFilter(this);
-    unhookListEvents();
-    m_bridge.reset();
-    resetUnitState();
-}
-
-void TfrmMain::createCellEditors()
-{
-    // Each waits hidden on the window until a grid lends it a cell.
-    UsrCellEditor = new TUsrDBGLookupEditor(this);
-    UsrCellEditor->setObjectName(QStringLiteral("UsrCellEditor"));
-    UsrCellEditor->setAccessibleName(QStringLiteral("Исполнитель"));
-    UsrCellEditor->hide();
-    UsrCellEditor->SetDataField(QStringLiteral("Prfm"));
-    UsrCellEditor->SetLookupField(QStringLiteral("UsrID"));
-    UsrCellEditor->SetLookupDisplay(QStringLiteral("UsrNm"));
-    UsrCellEditor->SetOnlyFromListValues(true);
-    if (DM)
-        UsrCellEditor->SetLookupSource(&DM->dsUsr);
-    // A performer is taken as the repairer in charge is: only an enabled user.
-    if (Card)
-        UsrCellEditor->OnLookupAcceptRecord = Card->lcbMstr->OnLookupAcceptRecord;
-
-    ADtValCellEditor = new TADtValDBGLookupEditor(this);
-    ADtValCellEditor->setObjectName(QStringLiteral("ADtValCellEditor"));
-    ADtValCellEditor->setAccessibleName(QStringLiteral("Значение"));
-    ADtValCellEditor->hide();
-    ADtValCellEditor->SetDataField(QStringLiteral("Vle"));
-    ADtValCellEditor->SetLookupField(QStringLiteral("ADtValID"));
-    ADtValCellEditor->SetLookupDisplay(QStringLiteral("Vle"));
-    ADtValCellEditor->SetOnlyFromListValues(false);
+    // The pages go first, while the window they ask is whole; no page is shown or left now.
+    disconnect(pcMain, nullptr, this, nullptr);
+    pcMain->OnChanging = nullptr;
+    m_shownPage = nullptr;
+    const QList<TMainPage*> pages = m_pages;
+    m_pages.clear();
+    for (TMainPage* page : pages)
+        delete page;
 }
 
 void TfrmMain::buildShell()
 {
     resize(1100, 700);
+    statusBar()->setObjectName(QStringLiteral("sbMain"));
     buildMainToolBar();
     buildReferenceBookMenu();
 
     pcMain = new TwudloPageControl(this);
     pcMain->setObjectName(QStringLiteral("pcMain"));
     pcMain->SetOptions(pcMain->Options() | nboDoChangeOnSetIndex);
-    struct PageInfo {
-        QWidget** page;
-        const char* name;
-        const char* caption;
-    };
-    const PageInfo pages[] = {
-        {&tsDvcLst, "tsDvcLst", "Список"},     {&tsDvc, "tsDvc", "Подробно"},
-        {&tsTMC, "tsTMC", "Склад"},            {&tsNtf, "tsNtf", "Уведомления"},
-        {&tsCsh, "tsCsh", "Касса"},            {&tsAvlTMC, "tsAvlTMC", "Наличие"},
-        {&tsTMCFoto, "tsTMCFoto", "Фото товаров"}, {&tsOrd, "tsOrd", "Наряды"},
-        {&tsShop, "tsShop", "Магазин"},
-    };
-    for (const PageInfo& info : pages) {
-        *info.page = namedPage(pcMain, info.name);
-        pcMain->addTab(*info.page, QString::fromUtf8(info.caption));
-    }
-    buildListPage();
-    pcMain->OnChanging = [this](TwudloPageControl& sender, bool& allow) { pcMainChanging(sender, allow); };
     setCentralWidget(pcMain);
-
-    lbDvcCount = new QLabel(this);
-    lbDvcCount->setObjectName(QStringLiteral("lbDvcCount"));
-    statusBar()->setObjectName(QStringLiteral("sbMain"));
-    statusBar()->addWidget(lbDvcCount);
+    TMainPageRegistry registry;
+    RegisterMainPages(registry);
+    for (const TMainPageRegistry::Factory& create : registry.Factories()) {
+        TMainPage* page = create(*this);
+        m_pages << page;
+        pcMain->addTab(page, page->Caption());
+    }
+    m_shownPage = ActivePage();
+    pcMain->OnChanging = [this](TwudloPageControl& sender, bool& allow) { pcMainChanging(sender, allow); };
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
 }
 
 void TfrmMain::buildMainToolBar()
@@ -234,8 +103,7 @@ void TfrmMain::buildMainToolBar()
     };
     add(tbHB, "tbHB", "Справочники", "Справочники...", [this] { pmHB->popup(QCursor::pos()); });
     add(btPrn, "btPrn", "Печать", "Печать...", [this] {
-        if (Commands.PostPendingEdits)
-            Commands.PostPendingEdits();
+        PostPendingEdits();
         if (Commands.btPrnClick)
             Commands.btPrnClick();
     });
@@ -249,7 +117,8 @@ void TfrmMain::buildMainToolBar()
         if (Commands.tbCfgClick)
             Commands.tbCfgClick();
         const TWaitScope wait(frm_main::rs015);
-        RefreshRepairList();
+        if (DMRepairs)
+            RefreshIfActive(DMRepairs->qrDvc);
     });
     add(tbFndTMC, "tbFndTMC", "Поиск материалов", "Поиск материалов...", run(&TMainWindowCommands::tbFndTMCClick));
     // The update sign keeps to the right end of the tool bar.
@@ -302,6 +171,95 @@ void TfrmMain::buildReferenceBookMenu()
     }
 }
 
+// ---------------------------------------------------------------- pages
+
+TMainPage* TfrmMain::Page(const QString& name) const
+{
+    for (TMainPage* page : m_pages)
+        if (page->Name() == name)
+            return page;
+    return nullptr;
+}
+
+TMainPage* TfrmMain::ActivePage() const { return pcMain ? qobject_cast<TMainPage*>(pcMain->ActivePage()) : nullptr; }
+
+bool TfrmMain::SelectPage(int index)
+{
+    if (index < 0 || index >= pcMain->PageCount())
+        return false;
+    if (pcMain->GetPageIndex() == index)
+        return true;
+    pcMain->SetPageIndex(index);
+    return pcMain->GetPageIndex() == index;
+}
+
+bool TfrmMain::SelectPage(const QString& name)
+{
+    TMainPage* page = Page(name);
+    return page && SelectPage(pcMain->indexOf(page));
+}
+
+bool TfrmMain::PageAvailable(const QString& name) const
+{
+    TMainPage* page = Page(name);
+    return page && pcMain->isTabVisible(pcMain->indexOf(page));
+}
+
+void TfrmMain::SetPageEnabled(const QString& name, bool enabled)
+{
+    if (TMainPage* page = Page(name))
+        pcMain->setTabEnabled(pcMain->indexOf(page), enabled);
+}
+
+void TfrmMain::StoreOtherPagesEdits(TMainPage* except)
+{
+    for (TMainPage* page : m_pages)
+        if (page != except)
+            page->StorePendingEdits();
+}
+
+void TfrmMain::AddStatusWidget(QWidget* widget) { statusBar()->addWidget(widget); }
+
+void TfrmMain::pcMainChanging(TwudloPageControl& sender, bool& allowChange)
+{
+    const int target = sender.TargetPageIndex;
+    auto* targetPage = target >= 0 && target < sender.PageCount() ? qobject_cast<TMainPage*>(sender.widget(target)) : nullptr;
+
+    // A page the user's rights hide never opens, by whatever path the change comes.
+    if (!targetPage || !sender.isTabVisible(target)) {
+        allowChange = false;
+        return;
+    }
+    const TPageChange change{ActivePage(), targetPage, sender.PageChangeSource == pcsProgram};
+    allowChange = targetPage->CanEnter(change) && (!change.from || change.from->CanLeave(change));
+}
+
+void TfrmMain::pageChanged()
+{
+    TMainPage* previous = m_shownPage;
+    TMainPage* current = ActivePage();
+    m_shownPage = current;
+    if (previous == current)
+        return;
+    if (previous)
+        previous->Left(current);
+    if (current)
+        current->Entered(previous);
+}
+
+void TfrmMain::PostPendingEdits()
+{
+    {
+        const TWaitScope wait(frm_main::rs015, true);
+        int progress = 0;
+        for (TMainPage* page : m_pages)
+            page->PostPendingEdits(progress);
+    }
+    // A status notification held back goes out now.
+    if (INotificationBridge* ntf = NotificationBridge())
+        ntf->FlushStsNtf();
+}
+
 // ---------------------------------------------------------------- activation, closing
 
 void TfrmMain::changeEvent(QEvent* event)
@@ -313,27 +271,24 @@ void TfrmMain::changeEvent(QEvent* event)
 
 void TfrmMain::FormActivate()
 {
-    if (!FirstActivation)
+    if (!m_firstActivation)
         return;
-    FirstActivation = false;
+    m_firstActivation = false;
     RestoreWindowState();
 }
 
 void TfrmMain::RestoreWindowState()
 {
     RestoreLayout(*this, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("frm"));
-    RestoreGridLayout(*dbgDvc, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("dbgdvclst"));
-    for (QAction* item : miLstCols->actions()) {
-        const int index = item->data().toInt();
-        if (index >= 0 && index < dbgDvc->Columns().Count())
-            item->setChecked(dbgDvc->Columns()[index].Visible());
-    }
+    for (TMainPage* page : m_pages)
+        page->RestoreState();
 }
 
 void TfrmMain::SaveWindowState()
 {
     SaveLayout(*this, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("frm"));
-    SaveGridLayout(*dbgDvc, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("dbgdvclst"));
+    for (TMainPage* page : m_pages)
+        page->SaveState();
 }
 
 bool TfrmMain::ConfirmExit()
@@ -352,69 +307,16 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     if (!TempFilePrefix.isEmpty())
         DeleteFilesByMask(TempFilePrefix);
     SaveWindowState();
-    SaveListFilterSettings();
     LocalSettings().updateFile();
-    if (DM && DM->DB.isOpen() && !DM->DBReadOnly && DM->tbUsr.Active()) {
-        bool fltrOn = false;
-        int height = 0;
-        m_bridge->GetListFilterState(fltrOn, height);
-        DM->SaveUsrFltrCfg(CurrentUserName, fltrOn, height);
-    }
+    if (DMQueryHelpers)
+        DMQueryHelpers->StoreUserListFilterState();
     event->accept();
 }
 
 // ---------------------------------------------------------------- keys
 
-void TfrmMain::hookListEvents()
-{
-    if (!DM)
-        return;
-    // Each open and refresh of the list composes its filter anew (today's date moves on) and
-    // shows the count afterwards.
-    TDataSet& list = DM->qrDvc;
-    m_prevBeforeOpen = list.BeforeOpen;
-    m_prevBeforeRefresh = list.BeforeRefresh;
-    m_prevAfterOpen = list.AfterOpen;
-    m_prevAfterRefresh = list.AfterRefresh;
-    auto before = [this](const std::function<void(TDataSet&)>& previous) {
-        return [this, previous](TDataSet& ds) {
-            if (previous)
-                previous(ds);
-            BuildRepairListQuery(true, false);
-        };
-    };
-    auto after = [this](const std::function<void(TDataSet&)>& previous) {
-        return [this, previous](TDataSet& ds) {
-            if (previous)
-                previous(ds);
-            UpdateRepairCount();
-        };
-    };
-    list.BeforeOpen = before(m_prevBeforeOpen);
-    list.BeforeRefresh = before(m_prevBeforeRefresh);
-    list.AfterOpen = after(m_prevAfterOpen);
-    list.AfterRefresh = after(m_prevAfterRefresh);
-    m_listHooked = true;
-}
-
-void TfrmMain::unhookListEvents()
-{
-    if (!m_listHooked || !DM)
-        return;
-    TDataSet& list = DM->qrDvc;
-    list.BeforeOpen = m_prevBeforeOpen;
-    list.BeforeRefresh = m_prevBeforeRefresh;
-    list.AfterOpen = m_prevAfterOpen;
-    list.AfterRefresh = m_prevAfterRefresh;
-    m_listHooked = false;
-}
-
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lbFind && event->type() == QEvent::MouseButtonPress && lbFind->isEnabled()) {
-        pmFnd->popup(QCursor::pos());
-        return true;
-    }
     // The window previews the keys of every control on it.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
@@ -429,181 +331,71 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 
 bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 {
-    const QWidget* page = pcMain->ActivePage();
-    switch (key) {
-    case Qt::Key_Insert:
-        if (page != tsDvcLst || shift != Qt::NoModifier)
-            return false;
-        if (Commands.tbAddClick)
-            Commands.tbAddClick();
-        return true;
-    case Qt::Key_F10:
-        if (page == tsDvcLst) {
-            if (Commands.btFndBCClick)
-                Commands.btFndBCClick();
-        } else if (page == tsTMC) {
-            if (Commands.AddDocumentRowByBarcode)
-                Commands.AddDocumentRowByBarcode();
-        } else if (page == tsDvc && Card) {
-            // In the card's notes F10 belongs to the memo; the F11 that follows is swallowed.
-            const QWidget* notes = tsDvc->findChild<QWidget*>(QStringLiteral("dbmNts"));
-            if (Card->pcDvc->ActivePage() == Card->tsOther && notes && notes->hasFocus()) {
-                NotesF10Pending = true;
-            } else {
-                Card->pcDvc->SetActivePage(Card->tsDvcTMC);
-                if (Card->pcDvc->ActivePage() == Card->tsDvcTMC && Commands.AddRepairMaterialByBarcode)
-                    Commands.AddRepairMaterialByBarcode();
-            }
-        } else if (page == tsShop) {
-            if (Commands.ShopFindByBarcode)
-                Commands.ShopFindByBarcode();
-        }
-        return true;
-    case Qt::Key_F11:
-        if (!NotesF10Pending)
-            return false;
-        NotesF10Pending = false;
-        return true;
-    case Qt::Key_F12:
+    if (key == Qt::Key_F12) {
         if (shift & Qt::ShiftModifier)
             return false;
         btLogOutClick();
         return true;
-    default:
-        break;
     }
     if ((shift & Qt::ControlModifier) && !(shift & (Qt::AltModifier | Qt::ShiftModifier)) && key >= Qt::Key_1
         && key <= Qt::Key_4) {
         SelectPage(key - Qt::Key_1);
         return true;
     }
-    return false;
-}
-
-bool TfrmMain::SelectPage(int index)
-{
-    if (index < 0 || index >= pcMain->PageCount())
-        return false;
-    if (pcMain->GetPageIndex() == index)
+    if (TMainPage* page = ActivePage(); page && page->KeyPressed(key, shift))
         return true;
-    pcMain->SetPageIndex(index);
-    return pcMain->GetPageIndex() == index;
+    return key == Qt::Key_F10;  // F10 is the pages' key, used or not
 }
 
-// ---------------------------------------------------------------- page changes
+// ---------------------------------------------------------------- rights
 
-void TfrmMain::pcMainChanging(TwudloPageControl& sender, bool& allowChange)
+void TfrmMain::ApplyUserRights(bool newUser)
 {
-    const QWidget* current = sender.ActivePage();
-    const int target = sender.TargetPageIndex;
-    QWidget* targetPage = target >= 0 && target < sender.PageCount() ? sender.widget(target) : nullptr;
-
-    // A page the user's rights hide never opens, by whatever path the change comes.
-    if (!targetPage || !sender.isTabVisible(target)) {
-        allowChange = false;
-        return;
-    }
-    // Leaving the card: its edits are stored and checked against the repair as stored now.
-    if (Card)
-        Card->pcMainChanging(sender, allowChange);
-
-    // Entering the card needs a repair that still exists.
-    if (allowChange && targetPage == tsDvc && DM) {
-        if (!DM->qrDvc.Active() || DM->qrDvc.IsEmpty()) {
-            allowChange = false;
-            MessageDlg(frm_main::rs043, mtWarning, mbOK);
-            return;
-        }
-        if (DM->qrDvc.State() != dsInsert) {
-            DM->qrChkDvcRec.Close();
-            DM->qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value =
-                DM->qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
-            DM->qrChkDvcRec.Open();
-            const bool gone = DM->qrChkDvcRec.IsEmpty();
-            DM->qrChkDvcRec.Close();
-            if (gone) {
-                allowChange = false;
-                RefreshRepairList();
-                MessageDlg(frm_main::rs073, mtWarning, mbOK);
-                return;
-            }
-        }
-    }
-
-    // Back on the list: the user-filter counts are brought up to date.
-    if (allowChange && current != tsDvc && targetPage == tsDvcLst && !UserFilterCountsValid)
-        RefreshUserFilterCountsAndList();
-
-    // Leaving the warehouse page: the document is stored part by part; a part that fails keeps the page.
-    if (allowChange && current == tsTMC && DM)
-        for (TDataSet* part : WarehouseDocumentParts())
-            if (!PostIfEditingEx(*part)) {
-                allowChange = false;
-                break;
-            }
-}
-
-QList<TDataSet*> TfrmMain::WarehouseDocumentParts() const
-{
-    // The document list; the document's rows and money follow it when the warehouse page adds them.
-    QList<TDataSet*> parts;
-    if (DM)
-        parts << &DM->qrTMCDocLst;
-    return parts;
-}
-
-void TfrmMain::RefreshUserFilterCountsAndList()
-{
-    if (!Commands.RefreshUserFilterCounts)
-        return;
-    // A pressed filter whose button the new counts hide no longer filters: the list is rebuilt.
-    QList<QAbstractButton*> pressed;
-    for (QAbstractButton* button : tlbExtFltr->findChildren<QAbstractButton*>())
-        if (button->isChecked() && !button->isHidden())
-            pressed << button;
-    Commands.RefreshUserFilterCounts();
-    for (QAbstractButton* button : tlbExtFltr->findChildren<QAbstractButton*>())
-        if (pressed.contains(button) && button->isHidden()) {
-            BuildRepairListQuery(false, false);
-            break;
-        }
+    QWidget& w = *this;
+    EnableNamed(w, "btEdRpt", HeldRight(Rights::ReportDesigner));
+    EnableNamed(w, "miUsrs", HeldRight(Rights::UsersBook));
+    EnableNamed(w, "tbCfg", HeldRight(Rights::Settings));
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - [") + CurrentUserName + QLatin1Char(']'));
+    // Pages the user's rights hide give way to the first page.
+    for (TMainPage* page : m_pages)
+        if (page->ViewRight() >= 0)
+            ShowNamedPage(w, qPrintable(page->Name()), HeldRight(page->ViewRight()), m_pages.value(0));
+    EnableNamed(w, "miSth", HeldRight(Rights::WarehousesBook));
+    EnableNamed(w, "miClnt", HeldRight(Rights::ClientsBook));
+    // Materials of a repair can be changed while a warehouse allows the write-off to a repair.
+    if (DMWarehouse)
+        DMWarehouse->ApplyWarehouseOpRights();
+    for (TMainPage* page : m_pages)
+        page->ApplyUserRights(newUser);
 }
 
 // ---------------------------------------------------------------- tool bar
 
 void TfrmMain::btRefreshClick()
 {
-    if (!DM)
+    if (!DMConnection)
         return;
     SelectPage(0);
     const TWaitScope wait(frm_main::rs015);
-    const QVariant key = DM->qrDvc.Active() && !DM->qrDvc.IsEmpty()
-                             ? DM->qrDvc.FieldByName(QStringLiteral("DvcID")).Value()
-                             : QVariant();
-    DM->DisconnectDB();
-    DM->ConnectDB(nullptr, true, false);
-    if (!DM->qrDvc.Active())
-        DM->qrDvc.Open();
-    if (key.isValid() && !key.isNull())
-        DM->qrDvc.Locate(QStringLiteral("DvcID"), key);
-    UpdateRepairCount();
+    TDataSet& list = DMRepairs->qrDvc;
+    const QVariant key = list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("DvcID")).Value() : QVariant();
+    DMConnection->DisconnectDB();
+    DMConnection->ConnectDB(nullptr, true, false);
+    if (!list.Active())
+        list.Open();
+    if (!IsNullValue(key))
+        list.Locate(QStringLiteral("DvcID"), key);
 }
 
 void TfrmMain::btLogOutClick()
 {
     for (;;) {
-        const int previousUser = DM ? DM->GetUsrID(CurrentUserName) : 0;
-        if (DM && DM->DB.isOpen() && !DM->DBReadOnly && DM->tbUsr.Active()) {
-            bool fltrOn = false;
-            int height = 0;
-            m_bridge->GetListFilterState(fltrOn, height);
-            DM->SaveUsrFltrCfg(CurrentUserName, fltrOn, height);
-        }
-        if (Commands.PostPendingEdits)
-            Commands.PostPendingEdits();
-        // The card's lock belongs to the user leaving; the next user's rights lock it anew.
-        if (Card && pcMain->ActivePage() == tsDvc)
-            Card->RestoreCardControls();
+        const int previousUser = DMUsers ? DMUsers->GetUsrID(CurrentUserName) : 0;
+        if (DMQueryHelpers)
+            DMQueryHelpers->StoreUserListFilterState();
+        PostPendingEdits();
+        for (TMainPage* page : m_pages)
+            page->UserLeaving();
         hide();
 
         CurrentUserName = Startup::LoginDlg ? Startup::LoginDlg() : QStringLiteral("Admin");
@@ -614,10 +406,10 @@ void TfrmMain::btLogOutClick()
             }
             continue;
         }
-        const int user = DM ? DM->GetUsrID(CurrentUserName) : 0;
+        const int user = DMUsers ? DMUsers->GetUsrID(CurrentUserName) : 0;
         ApplyUserRights(user != previousUser);
-        if (Card && pcMain->ActivePage() == tsDvc)
-            Card->ApplyCardReadOnly();
+        for (TMainPage* page : m_pages)
+            page->UserArrived();
         show();
         return;
     }

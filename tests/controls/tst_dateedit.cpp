@@ -1,6 +1,7 @@
 // TwudloDateEdit: typing, keys, acceptance and the refusal blink.
 #include "controls/wudlodateedit.h"
 #include "platform/clock.h"
+#include "widgetwait.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -87,9 +88,7 @@ private slots:
             accept = date.isNull() || date >= CurrentDate();
         };
         m_edit->OnUserChangedDate = [this](TCustomWudloDateEdit&) { ++m_changed; };
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->activateWindow();
+        QVERIFY(ShowAndWait(m_window, true));
     }
     void cleanup()
     {

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"
+#include "widgetwait.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -52,9 +53,7 @@ private slots:
         m_edit->SetDataField("Dt");
         m_updates = 0;
         m_edit->OnDataUpdate = [this](TwudloDBDateEdit&) { ++m_updates; };
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->activateWindow();
+        QVERIFY(ShowAndWait(m_window, true));
     }
     void cleanup()
     {

@@ -6,6 +6,7 @@
 #include "platform/dataset/table.h"
 #include "platform/db/database.h"
 #include "platform/i18n/windowtext.h"
+#include "widgetwait.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -35,9 +36,7 @@ private:
     void open()
     {
         m_table->Open();
-        m_grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_grid));
-        m_grid->activateWindow();
+        QVERIFY(ShowAndWait(m_grid, true));
         m_grid->setFocus();
     }
     QPoint cellCenter(int row, int column) const { return m_grid->visualRect(m_grid->model()->index(row, column)).center(); }

@@ -5,6 +5,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/prompter.h"
+#include "widgetwait.h"
 
 #include <QtTest>
 
@@ -24,8 +25,7 @@ private:
             m_grid = std::make_unique<TwudloDBGrid>();
         m_grid->resize(400, 300);
         m_grid->SetDataSource(m_source.get());
-        m_grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        QVERIFY(ShowAndWait(m_grid.get()));
         m_grid->activateWindow();
         m_grid->setFocus();
     }

@@ -3,6 +3,7 @@
 #include "controls/wudlodbgrid.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"
+#include "widgetwait.h"
 
 #include <QComboBox>
 #include <QtTest>
@@ -94,8 +95,7 @@ private slots:
     void cellEditorOffersThePickList()
     {
         m_grid->Columns()[1].SetPickList({"белый", "чёрный", "синий"});
-        m_grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        QVERIFY(ShowAndWait(m_grid.get()));
         m_grid->activateWindow();
         const QModelIndex cell = m_grid->model()->index(0, m_grid->viewColumnOf(m_grid->Columns()[1]));
         m_grid->setCurrentIndex(cell);
@@ -112,8 +112,7 @@ private slots:
 
     void columnWithoutListEditsAsText()
     {
-        m_grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        QVERIFY(ShowAndWait(m_grid.get()));
         m_grid->activateWindow();
         m_grid->setCurrentIndex(m_grid->model()->index(0, m_grid->viewColumnOf(m_grid->Columns()[1])));
         m_grid->setFocus();

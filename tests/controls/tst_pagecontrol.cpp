@@ -1,5 +1,6 @@
 // TwudloPageControl: every page change asks OnChanging with its target and source.
 #include "controls/wudlopagecontrol.h"
+#include "widgetwait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -56,9 +57,7 @@ private slots:
         };
         m_pc->OnChange = [this](TwudloPageControl&) { ++m_changes; };
         m_window->resize(500, 300);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->activateWindow();
+        QVERIFY(ShowAndWait(m_window, true));
     }
     void cleanup()
     {

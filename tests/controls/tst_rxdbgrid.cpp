@@ -2,6 +2,7 @@
 #include "controls/wudlorxdbgrid.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"
+#include "widgetwait.h"
 
 #include <QtTest>
 
@@ -27,8 +28,7 @@ private slots:
         m_grid->setObjectName("dbgTbl");
         m_grid->resize(400, 300);
         m_grid->SetDataSource(m_source.get());
-        m_grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+        QVERIFY(ShowAndWait(m_grid));
     }
     void cleanup()
     {

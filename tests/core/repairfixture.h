@@ -1,28 +1,21 @@
 #pragma once
 // A connected data module on a new database in a temporary folder, with a device type, a maker
 // and a second user, and the prompts answered by the test.
+#include "programfolder.h"
+
 #include "core/cfgsettings.h"
-#include "core/databasefile.h"
 #include "core/frm_dm.h"
-#include "core/gunit.h"
-#include "core/halt.h"
-#include "core/schema.h"
 #include "core/usrprm.h"
 #include "platform/clock.h"
-#include "platform/dataset/prompter.h"
-
-#include <QTemporaryDir>
-#include <QtTest>
 
 #include <memory>
 
-class RepairFixture {
+class RepairFixture : public TestProgramFolder {
 public:
     // settingsText: the program settings stored in Cfg before connecting; counter: Cfg.DocCntr.
     explicit RepairFixture(const QString& settingsText = QString(), int counter = 1)
     {
-        InitGunit(m_dir.path(), m_dir.filePath(QStringLiteral("config")));
-        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
+        answer = mrYes;
         {
             db::Database database;
             OpenProgramDatabase(database, AppDir);
@@ -34,11 +27,6 @@ public:
             database.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('Acme')"));
             database.exec(QStringLiteral("INSERT INTO Usr (UsrNm, Enabled, SubDiv, FltrOn) VALUES ('Петров', 1, 1, 0)"));
         }
-        HaltHooks::setHandler([](const QString& message, int code) { throw EHalt(message, code); });
-        answers = std::make_unique<ScopedPromptAnswerer>([this](const TPrompt& prompt) {
-            prompts << prompt;
-            return answer;
-        });
         CurrentUserName = QStringLiteral("Петров");
         CurrentUserRights->Clear();
         dm = std::make_unique<TDM>();
@@ -53,8 +41,6 @@ public:
     {
         dm.reset();
         DM = nullptr;
-        answers.reset();
-        HaltHooks::setHandler({});
         CurrentUserRights->Clear();
         SetCurrentDateTimeForTests(QDateTime());
     }
@@ -74,18 +60,6 @@ public:
         return ds.FieldByName(QStringLiteral("DvcID")).AsInteger();
     }
 
-    QStringList promptTexts() const
-    {
-        QStringList texts;
-        for (const TPrompt& p : prompts)
-            texts << p.text;
-        return texts;
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScopedPromptAnswerer> answers;
-    QList<TPrompt> prompts;
-    TModalResult answer = mrYes;
     std::unique_ptr<TDM> dm;
     int typeKey = 0;
     int makerKey = 0;

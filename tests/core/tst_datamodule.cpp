@@ -1,5 +1,7 @@
 // The data module's frame: connecting opens the shared tables in order, the version and write
 // checks stop a wrong database, and the small user lookups.
+#include "programfolder.h"
+
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
@@ -16,22 +18,16 @@
 
 class TestDataModule : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    ScopedPromptAnswerer* m_answers = nullptr;
+    std::unique_ptr<TestProgramFolder> m_folder;
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        InitGunit(m_dir->path(), m_dir->filePath(QStringLiteral("config")));
-        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-        m_answers = new ScopedPromptAnswerer(mrOk);
-        HaltHooks::setHandler([](const QString&, int) {});
+        m_folder = std::make_unique<TestProgramFolder>();
     }
     void cleanup()
     {
-        HaltHooks::setHandler({});
-        delete m_answers;
+        m_folder.reset();
     }
 
     void connectOpensTheSharedTablesInOrder()
@@ -88,8 +84,8 @@ private slots:
             QVERIFY(halt.exitCode != 0);
         }
         QVERIFY(!dm.tbCfg.Active());
-        QCOMPARE(m_answers->prompts().size(), 1);
-        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+        QCOMPARE(m_folder->prompts.size(), 1);
+        QCOMPARE(m_folder->prompts.first().type, mtWarning);
     }
 
     void unreadableVersionRecordStopsWithTheConnectMessage()
@@ -109,8 +105,8 @@ private slots:
             QVERIFY(halt.exitCode != 0);
         }
         QVERIFY(!dm.tbCfg.Active());
-        QCOMPARE(m_answers->prompts().size(), 1);
-        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+        QCOMPARE(m_folder->prompts.size(), 1);
+        QCOMPARE(m_folder->prompts.first().type, mtWarning);
     }
 
     void writeTestNeverStoresTheSameNumber()
@@ -147,8 +143,8 @@ private slots:
         }
         QVERIFY(dm.DBReadOnly);
         QVERIFY(!dm.tbCfg.Active());
-        QCOMPARE(m_answers->prompts().size(), 1);
-        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+        QCOMPARE(m_folder->prompts.size(), 1);
+        QCOMPARE(m_folder->prompts.first().type, mtWarning);
     }
 
     void settingsAreLoadedAndSaved()

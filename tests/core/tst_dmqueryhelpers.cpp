@@ -1,6 +1,8 @@
 // The data module's small services: query parameters, the stored list filters of a user,
 // additional data and status dates of a repair, the parts of ";"-separated texts, the fiscal
 // measure units and the removal of a repair's files.
+#include "programfolder.h"
+
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "core/frmsrunits.h"
@@ -18,8 +20,7 @@
 
 class TestDMQueryHelpers : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScopedPromptAnswerer> m_answers;
+    std::unique_ptr<TestProgramFolder> m_folder;
     std::unique_ptr<TDM> m_dm;
 
     TDM& dm() { return *m_dm; }
@@ -34,11 +35,7 @@ class TestDMQueryHelpers : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        InitGunit(m_dir->path(), m_dir->filePath(QStringLiteral("config")));
-        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-        m_answers = std::make_unique<ScopedPromptAnswerer>(mrOk);
-        HaltHooks::setHandler([](const QString&, int) {});
+        m_folder = std::make_unique<TestProgramFolder>();
         m_dm = std::make_unique<TDM>();
         m_dm->ConnectDB({}, false, false);
     }
@@ -46,8 +43,7 @@ private slots:
     {
         m_dm.reset();
         QDir(QFileInfo(TempFilePrefix).absolutePath()).removeRecursively();
-        HaltHooks::setHandler({});
-        m_answers.reset();
+        m_folder.reset();
     }
 
     void partStr_data()

@@ -518,7 +518,7 @@ private slots:
             writeFile(PrtDir + QString::number(key) + QStringLiteral("/2.JPG"));
         }
         // A goods folder that is a link to a folder elsewhere: what lies there stays.
-        const QString elsewhere = f.m_dir.filePath(QStringLiteral("elsewhere"));
+        const QString elsewhere = f.dir.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(elsewhere));
         writeFile(elsewhere + QStringLiteral("/keep.jpg"));
         QVERIFY(QFile::link(elsewhere, PrtDir + QString::number(linked)));

@@ -1,7 +1,9 @@
 // The busy window: nesting, the delayed appearance, suppression, progress, and input being
 // discarded while a wait is active.
+#include "core/waitscope.h"
 #include "coreui/frm_wait.h"
 #include "platform/dataset/hzdataset.h"
+#include "widgetwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +41,10 @@ private slots:
     void textIsCutTo255Bytes();
     void nothingHappensWithoutTheWindow();
     void datasetWriteFailureHidesTheWindowCompletely();
+    void waitScopeHidesOnEveryExit_data();
+    void waitScopeHidesOnEveryExit();
+    void dialogRunsWithTheWindowOutOfTheWay_data();
+    void dialogRunsWithTheWindowOutOfTheWay();
 
 private:
     TfrmWait* m_wait = nullptr;
@@ -56,8 +62,7 @@ void TestFrmWait::init()
     layout->addWidget(m_edit);
     layout->addWidget(m_button);
     m_window->setGeometry(100, 100, 600, 400);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(ShowAndWait(m_window));
     m_edit->setFocus();
     m_wait = new TfrmWait;
     QCOMPARE(frmWait.data(), m_wait);
@@ -317,6 +322,79 @@ void TestFrmWait::datasetWriteFailureHidesTheWindowCompletely()
     QVERIFY(!m_wait->isVisible());
     QCOMPARE(m_wait->nestingLevel(), 0);
     QVERIFY(!m_wait->isInputBlocked());
+}
+
+// The rules' busy window (core/waitscope.h): a scope shows it and hides it completely however
+// the scope ends.
+void TestFrmWait::waitScopeHidesOnEveryExit_data()
+{
+    QTest::addColumn<bool>("raise");
+    QTest::addColumn<bool>("now");
+    QTest::newRow("normal end, at once") << false << true;
+    QTest::newRow("exception, delayed") << true << false;
+}
+
+void TestFrmWait::waitScopeHidesOnEveryExit()
+{
+    QFETCH(bool, raise);
+    QFETCH(bool, now);
+    QVERIFY(BusyWindow());
+    TfrmWait::DoWaitShow(QStringLiteral("Снаружи"));  // an outer wait ends with the scope too
+    try {
+        const TWaitScope wait(QStringLiteral("Сохранение"), now);
+        QCOMPARE(m_wait->isVisible(), now);
+        QVERIFY(m_wait->isWaiting());
+        QCOMPARE(m_wait->text(), QStringLiteral("Сохранение"));
+        if (raise)
+            throw EAppError(QStringLiteral("refused"));
+    } catch (const EAppError&) {
+    }
+    QVERIFY(!m_wait->isVisible());
+    QVERIFY(!m_wait->isWaiting());
+    QCOMPARE(m_wait->nestingLevel(), 0);
+    QVERIFY(!m_wait->isInputBlocked());
+}
+
+// A question asked while the window is up gets the screen and the keys; afterwards the window
+// is back as it was (on screen or still pending, its text and its progress), also when the
+// dialog raises.
+void TestFrmWait::dialogRunsWithTheWindowOutOfTheWay_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("raise");
+    QTest::newRow("shown") << true << false;
+    QTest::newRow("pending") << false << false;
+    QTest::newRow("shown, the dialog raises") << true << true;
+}
+
+void TestFrmWait::dialogRunsWithTheWindowOutOfTheWay()
+{
+    QFETCH(bool, shown);
+    QFETCH(bool, raise);
+    const TWaitScope wait(QStringLiteral("Проверка"), shown);
+    int progress = 0;
+    if (shown)
+        TWaitScope::Progress(progress, 40);
+    bool hiddenDuringDialog = false, keysDuringDialog = false;
+    const auto dialog = [&] {
+        hiddenDuringDialog = !m_wait->isVisible() && !m_wait->isWaiting();
+        keysDuringDialog = !m_wait->isInputBlocked();
+        if (raise)
+            throw EAppError(QStringLiteral("closed"));
+        return 7;
+    };
+    int answer = 0;
+    try {
+        answer = TWaitScope::AroundDialog(dialog);
+    } catch (const EAppError&) {
+    }
+    QVERIFY(hiddenDuringDialog);
+    QVERIFY(keysDuringDialog);
+    QCOMPARE(answer, raise ? 0 : 7);
+    QCOMPARE(m_wait->isVisible(), shown);
+    QVERIFY(m_wait->isWaiting());
+    QCOMPARE(m_wait->text(), QStringLiteral("Проверка"));
+    QCOMPARE(TfrmWait::GetProgress(), shown ? 40 : 0);
 }
 
 QTEST_MAIN(TestFrmWait)

@@ -1,5 +1,7 @@
 // The login window, driven with keys on a database created by the program: name and password,
 // password alone, the Enter key, the user list, the rights it loads and the last login it keeps.
+#include "programfolder.h"
+
 #include "controls/wudlodblookupedit.h"
 #include "core/cfgsettings.h"
 #include "core/databasefile.h"
@@ -90,8 +92,7 @@ QString storedLastLogin()
 
 class TestLogin : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScopedPromptAnswerer> m_answers;
+    std::unique_ptr<TestProgramFolder> m_folder;
     int m_ivanov = 0;
     int m_sidorov = 0;
 
@@ -115,11 +116,7 @@ class TestLogin : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        InitGunit(m_dir->path(), m_dir->filePath(QStringLiteral("config")));
-        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-        HaltHooks::setHandler([](const QString&, int) {});
-        m_answers = std::make_unique<ScopedPromptAnswerer>(mrOk);
+        m_folder = std::make_unique<TestProgramFolder>();
         DM = new TDM;
         DM->ConnectDB({}, false, false);
         Cfg().cbOnlyPwdAuth = false;
@@ -140,8 +137,7 @@ private slots:
     {
         delete DM;
         DM = nullptr;
-        m_answers.reset();
-        HaltHooks::setHandler({});
+        m_folder.reset();
         Cfg().cbOnlyPwdAuth = false;
     }
 
@@ -206,12 +202,12 @@ private slots:
         QCOMPARE(leftOpen, user.isEmpty());
         QCOMPARE(storedLastLogin(), name);
         if (user.isEmpty()) {
-            QCOMPARE(m_answers->prompts().size(), 1);
-            QCOMPARE(m_answers->prompts().first().text, WrongLogin);
-            QCOMPARE(m_answers->prompts().first().type, mtWarning);
+            QCOMPARE(m_folder->prompts.size(), 1);
+            QCOMPARE(m_folder->prompts.first().text, WrongLogin);
+            QCOMPARE(m_folder->prompts.first().type, mtWarning);
             QCOMPARE(CurrentUserRights->AsHex(), QStringLiteral("000000000000"));
         } else {
-            QVERIFY(m_answers->prompts().isEmpty());
+            QVERIFY(m_folder->prompts.isEmpty());
         }
         QVERIFY(!DM->qrAuth.Active());
     }
@@ -291,7 +287,7 @@ private slots:
         QVERIFY(popupShown);
         QVERIFY(stayedOpen);
         QCOMPARE(result, QStringLiteral("Sidorov"));
-        QVERIFY(m_answers->prompts().isEmpty());
+        QVERIFY(m_folder->prompts.isEmpty());
     }
 
     void enterInTheClosedUserBoxPressesOk()
@@ -306,7 +302,7 @@ private slots:
         });
         QVERIFY(listClosed);
         QCOMPARE(result, QStringLiteral("Admin"));
-        QVERIFY(m_answers->prompts().isEmpty());
+        QVERIFY(m_folder->prompts.isEmpty());
     }
 
     void enterOnAnyButtonPressesOk()
@@ -410,9 +406,9 @@ private slots:
         QCOMPARE(shown, QStringLiteral("AUTO"));
         QVERIFY(!boxEnabled);
         QCOMPARE(result, user);
-        QCOMPARE(m_answers->prompts().size(), user.isEmpty() ? 1 : 0);
+        QCOMPARE(m_folder->prompts.size(), user.isEmpty() ? 1 : 0);
         if (user.isEmpty())
-            QCOMPARE(m_answers->prompts().first().text, WrongLogin);
+            QCOMPARE(m_folder->prompts.first().text, WrongLogin);
         if (user == QLatin1String("Admin"))
             QCOMPARE(CurrentUserRights->AsHex(), QStringLiteral("FFFFB9C47F88"));
         QCOMPARE(storedLastLogin(), QStringLiteral("<none>"));  // only a typed name is kept
@@ -426,9 +422,9 @@ private slots:
         const QString result = runDialog([&](TfrmAuth& dlg) {
             QTest::keyClicks(dlg.edPwd, QStringLiteral("Shared-9"));
             QTest::keyClick(dlg.edPwd, Qt::Key_Return);
-            QCOMPARE(m_answers->prompts().size(), 1);
-            QCOMPARE(m_answers->prompts().first().text, SelectUser);
-            QCOMPARE(m_answers->prompts().first().type, mtWarning);
+            QCOMPARE(m_folder->prompts.size(), 1);
+            QCOMPARE(m_folder->prompts.first().text, SelectUser);
+            QCOMPARE(m_folder->prompts.first().type, mtWarning);
             askedAndOpen = dlg.isVisible();
             QVERIFY(dlg.lcbNm->isEnabled());
             QVERIFY(dlg.lbcUser->isEnabled());
@@ -444,7 +440,7 @@ private slots:
         });
         QVERIFY(askedAndOpen);
         QCOMPARE(result, QStringLiteral("Kozlov"));
-        QCOMPARE(m_answers->prompts().size(), 1);
+        QCOMPARE(m_folder->prompts.size(), 1);
         QCOMPARE(storedLastLogin(), QStringLiteral("Kozlov"));
     }
 

@@ -1,6 +1,8 @@
 // The start run in-process: the order of the creation slots, the login's outcomes, the
 // connected state without a main window, the exit routines, the splash window and the handler
 // of exceptions that reach the event loop.
+#include "programfolder.h"
+
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "coreui/frm_splh.h"
@@ -38,8 +40,7 @@ protected:
 
 class TestStartupSteps : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScopedPromptAnswerer> m_answers;
+    std::unique_ptr<TestProgramFolder> m_folder;
 
     TApplication& app() { return *static_cast<TApplication*>(qApp); }
 
@@ -51,11 +52,7 @@ class TestStartupSteps : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        InitGunit(m_dir->path(), m_dir->filePath(QStringLiteral("config")));
-        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-        m_answers = std::make_unique<ScopedPromptAnswerer>(mrOk);
-        HaltHooks::setHandler([](const QString&, int) {});
+        m_folder = std::make_unique<TestProgramFolder>();
         Startup::ClearCreationSlots();
         Startup::LoginDlg = nullptr;
         Startup::ExitNotification = nullptr;
@@ -63,13 +60,12 @@ private slots:
     }
     void cleanup()
     {
-        HaltHooks::setHandler({});
         delete frmWait.data();
         HideSplash();
         delete DM;
         DM = nullptr;
         app().OnException = nullptr;
-        m_answers.reset();
+        m_folder.reset();
         TPoTranslator::uninstall();
         ResourceStrings::setTranslations({});
     }
@@ -108,7 +104,7 @@ private slots:
         QVERIFY(mainForm.isNull());  // the windows are freed when the session ends
         QVERIFY(DM == nullptr);
         QVERIFY(frmWait.isNull());
-        QVERIFY(m_answers->prompts().isEmpty());  // a main window: no connected-state message
+        QVERIFY(m_folder->prompts.isEmpty());  // a main window: no connected-state message
         QCOMPARE(CurrentUserName, QStringLiteral("Admin"));
     }
 
@@ -122,8 +118,8 @@ private slots:
         leftover.close();
 
         QCOMPARE(runStartup(), 0);
-        QCOMPARE(m_answers->prompts().size(), 1);
-        QCOMPARE(m_answers->prompts().first().text, ConnectedStateText());
+        QCOMPARE(m_folder->prompts.size(), 1);
+        QCOMPARE(m_folder->prompts.first().text, ConnectedStateText());
         QVERIFY(ConnectedStateText().contains(QDir::toNativeSeparators(DatabasePath)));
         QCOMPARE(notified, 1);
         QVERIFY(!QFileInfo::exists(tempFolder));  // the process's temporary files and folder go
@@ -177,7 +173,7 @@ private slots:
         }
         QCOMPARE(notified, 1);
         QVERIFY(!rightsApplied);
-        QVERIFY(m_answers->prompts().isEmpty());
+        QVERIFY(m_folder->prompts.isEmpty());
     }
 
     void missingDatabaseStopsBeforeTheDataModule()
@@ -191,9 +187,9 @@ private slots:
             QVERIFY(halt.exitCode != 0);
         }
         QVERIFY(DM == nullptr);
-        QCOMPARE(m_answers->prompts().size(), 1);
-        QCOMPARE(m_answers->prompts().first().type, mtWarning);
-        QCOMPARE(m_answers->prompts().first().caption, QStringLiteral("Velbrosket"));
+        QCOMPARE(m_folder->prompts.size(), 1);
+        QCOMPARE(m_folder->prompts.first().type, mtWarning);
+        QCOMPARE(m_folder->prompts.first().caption, QStringLiteral("Velbrosket"));
     }
 
     void otherVersionStopsWhileConnecting()
@@ -218,8 +214,8 @@ private slots:
         QCOMPARE(frmSplh->findChild<QLabel*>(QStringLiteral("pnlTxt"))->text(), QStringLiteral("Connecting to database..."));
         QVERIFY(!DM->tbCfg.Active());  // checked before the first table opens
         QVERIFY(!windowsCreated);
-        QCOMPARE(m_answers->prompts().size(), 1);
-        QCOMPARE(m_answers->prompts().first().type, mtWarning);
+        QCOMPARE(m_folder->prompts.size(), 1);
+        QCOMPARE(m_folder->prompts.first().type, mtWarning);
     }
 
     void languageSettingRenamesTheStatusesBeforeTheWindows()
@@ -262,12 +258,12 @@ private slots:
         QCoreApplication::sendEvent(&thrower, &event);
 
         if (abort) {
-            QVERIFY(m_answers->prompts().isEmpty());
+            QVERIFY(m_folder->prompts.isEmpty());
             QVERIFY(frmWait->isWaiting());
         } else {
-            QCOMPARE(m_answers->prompts().size(), 1);
-            QCOMPARE(m_answers->prompts().first().text, QStringLiteral("Something broke"));
-            QCOMPARE(m_answers->prompts().first().type, mtError);
+            QCOMPARE(m_folder->prompts.size(), 1);
+            QCOMPARE(m_folder->prompts.first().text, QStringLiteral("Something broke"));
+            QCOMPARE(m_folder->prompts.first().type, mtError);
             QVERIFY(!frmWait->isWaiting());  // hidden completely, both levels
             QCOMPARE(frmWait->nestingLevel(), 0);
         }

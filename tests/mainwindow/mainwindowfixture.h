@@ -2,23 +2,21 @@
 // The main window over a database created by the program, with repairs of several statuses,
 // warranty kinds, dates and clients whose names hold quotes, "%", "_" and Cyrillic letters; the
 // users log in through the login window.
+#include "programfolder.h"
+#include "widgetwait.h"
+
 #include "controls/wudlodblookupedit.h"
-#include "core/databasefile.h"
 #include "core/frm_dm.h"
-#include "core/gunit.h"
-#include "core/halt.h"
-#include "core/schema.h"
-#include "coreui/startup.h"
 #include "core/usrprm.h"
+#include "coreui/startup.h"
 #include "coreui/frm_auth.h"
+#include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/list/repairlistpage.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <QtTest>
-#include <memory>
 
 namespace fixture {
 
@@ -56,19 +54,13 @@ inline void typeText(QWidget* widget, const QString& text)
 
 }  // namespace fixture
 
-class MainWindowFixture {
+class MainWindowFixture : public TestProgramFolder {
 public:
     MainWindowFixture()
     {
         QCoreApplication::setApplicationName(QStringLiteral("Velbrosket"));
         SetCurrentDateTimeForTests(QDateTime(QDate(2024, 7, 1), QTime(10, 0)));
-        InitGunit(m_dir.path(), m_dir.filePath(QStringLiteral("config")));
-        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-        HaltHooks::setHandler([](const QString& message, int code) { throw EHalt(message, code); });
-        answers = std::make_unique<ScopedPromptAnswerer>([this](const TPrompt& prompt) {
-            prompts << prompt;
-            return answer;
-        });
+        answer = mrYes;
         DM = new TDM;
         DM->ConnectDB({}, false, false);
         DM->PrepareSthDatasets();  // as the start does before the login
@@ -87,8 +79,6 @@ public:
         delete DM;
         DM = nullptr;
         Startup::LoginDlg = nullptr;
-        answers.reset();
-        HaltHooks::setHandler({});
         CurrentUserRights->Clear();
         SetCurrentDateTimeForTests(QDateTime());
     }
@@ -122,10 +112,12 @@ public:
         if (CurrentUserName.isEmpty())
             return false;
         window->ApplyUserRights(true);
-        window->show();
-        QApplication::setActiveWindow(window);
-        return QTest::qWaitForWindowExposed(window);
+        return ShowAndWait(window, true);
     }
+
+    // The window's repair list and repair card.
+    TRepairListPage& list() const { return *window->PageOf<TRepairListPage>(); }
+    TRepairCard& card() const { return *window->PageOf<TRepairCard>(); }
 
     // The repair numbers the list shows, in its order.
     QStringList listed() const
@@ -162,10 +154,6 @@ public:
         return db::scalar(DM->DB, QStringLiteral("SELECT DvcID FROM Dvc WHERE N = :pN"), {{QStringLiteral("pN"), number}}).toInt();
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScopedPromptAnswerer> answers;
-    QList<TPrompt> prompts;
-    TModalResult answer = mrYes;
     QPointer<TfrmMain> window;
     int petrov = 0;
 

@@ -3,11 +3,13 @@
 // field; the value list follows the item of the row. Also the blank-value test of the lists.
 #include "controls/wudlodbgrid.h"
 #include "mainwindow/celleditors.h"
+#include "mainwindow/shared.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
 #include "platform/db/database.h"
+#include "widgetwait.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,8 +130,7 @@ private slots:
 
         SelectCellEditor(*m_grid, QStringLiteral("Prfm"), m_usr);
         SelectCellEditor(*m_grid, QStringLiteral("vle"), m_val);  // field names in any case
-        m_home->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_home.get()));
+        QVERIFY(ShowAndWait(m_home.get()));
         QApplication::setActiveWindow(m_home.get());
     }
 

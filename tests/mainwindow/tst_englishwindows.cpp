@@ -6,8 +6,8 @@
 #include "controls/wudlodbgrid.h"
 #include "coreui/potranslator.h"
 #include "core/translation.h"
-#include "mainwindow/dbfieldwidgets.h"
-#include "mainwindow/frm_main_card.h"
+#include "controls/dbfieldwidgets.h"
+#include "mainwindow/card/repaircard.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <QAbstractButton>
@@ -117,6 +117,7 @@ class TestEnglishWindows : public QObject {
     std::unique_ptr<MainWindowFixture> f;
 
     TfrmMain& w() { return *f->window; }
+    TRepairListPage& list() { return f->list(); }
 
 private slots:
     void initTestCase() { InstallWindowTranslator(); }
@@ -160,28 +161,28 @@ private slots:
         texts.addWidgetTree(&w());
 
         // Texts set after the window is shown: the quick find switched on and off, its field chosen.
-        w().miQFnd_Click(w().QuickFindItems().at(1));
-        texts.addWidget(w().lbFind);
-        QLineEdit* edit = w().edLstFltr->Edit();
+        list().miQFnd_Click(list().QuickFindItems().at(1));
+        texts.addWidget(list().lbFind);
+        QLineEdit* edit = list().edLstFltr->Edit();
         edit->setFocus();
         fixture::typeText(edit, QStringLiteral("Ivanov"));
         QTest::keyClick(edit, Qt::Key_Return);
-        QVERIFY(w().btLstFltr->isChecked());
-        texts.addWidget(w().btLstFltr);
+        QVERIFY(list().btLstFltr->isChecked());
+        texts.addWidget(list().btLstFltr);
         QTest::keyClick(edit, Qt::Key_Escape);
-        QVERIFY(!w().btLstFltr->isChecked());
-        texts.addWidget(w().btLstFltr);
+        QVERIFY(!list().btLstFltr->isChecked());
+        texts.addWidget(list().btLstFltr);
 
         // The card of a new repair.
-        QTest::mouseClick(w().tbAdd, Qt::LeftButton);
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QTest::mouseClick(list().tbAdd, Qt::LeftButton);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         texts.addWidgetTree(&w());
         QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
 
         // Spot checks of texts the catalogue takes from the window descriptions.
         QCOMPARE(w().pcMain->tabText(0), QStringLiteral("List"));
         QCOMPARE(w().pcMain->tabText(1), QStringLiteral("Details"));
-        QCOMPARE(w().dbgDvc->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Date"));
+        QCOMPARE(list().dbgDvc->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Date"));
     }
 };
 

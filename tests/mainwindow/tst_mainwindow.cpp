@@ -5,8 +5,12 @@
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "mainwindow/celleditors.h"
-#include "mainwindow/dbfieldwidgets.h"
-#include "mainwindow/frm_main_card.h"
+#include "controls/dbfieldwidgets.h"
+#include "mainwindow/card/materialspage.h"
+#include "mainwindow/card/otherpage.h"
+#include "mainwindow/card/repaircard.h"
+#include "mainwindow/shop/shoppage.h"
+#include "mainwindow/warehouse/warehousepage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,12 +29,14 @@ class TestMainWindow : public QObject {
     std::unique_ptr<MainWindowFixture> f;
 
     TfrmMain& w() { return *f->window; }
+    TRepairListPage& list() { return f->list(); }
+    TRepairCard& card() { return f->card(); }
 
     // The quick find on a field with a text typed and Enter pressed in its editor.
     void quickFind(int field, const QString& text)
     {
-        w().miQFnd_Click(w().QuickFindItems().at(field));
-        QLineEdit* edit = w().edLstFltr->Edit();
+        list().miQFnd_Click(list().QuickFindItems().at(field));
+        QLineEdit* edit = list().edLstFltr->Edit();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
@@ -40,7 +46,7 @@ class TestMainWindow : public QObject {
     // Every status button released but the given ones (by mouse, each click rebuilds the list).
     void keepStatuses(const QList<int>& statuses)
     {
-        for (QToolButton* b : w().StatusButtons())
+        for (QToolButton* b : list().StatusButtons())
             if (b->isChecked() != statuses.contains(b->property("Tag").toInt()))
                 QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -60,20 +66,38 @@ private slots:
         QCOMPARE(f->listedSorted(), QStringList({"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9"}));
         // Newest first.
         QCOMPARE(f->listed().first(), QStringLiteral("R9"));
-        QCOMPARE(w().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 9"));
-        QCOMPARE(w().dbgDvc->model()->rowCount(), 9);
-        QCOMPARE(w().StatusButtons().size(), DM->tbDvcSts.RecordCount());
+        QCOMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 9"));
+        QCOMPARE(list().dbgDvc->model()->rowCount(), 9);
+        QCOMPARE(list().StatusButtons().size(), DM->tbDvcSts.RecordCount());
         for (const char* name : {"pcMain", "tsDvcLst", "tsDvc", "tsTMC", "tsNtf", "tsCsh", "tsAvlTMC", "tsTMCFoto", "tsOrd",
                                  "tsShop", "tbMain", "tbHB", "btPrn", "btAbout", "btEdRpt", "btRefresh", "btLogOut", "tbCfg",
                                  "tbFndTMC", "imgUpdAvl", "tlbDvc", "tbFltrStsStrt", "cbFltr_Wrnt", "cbFltr_NotWrnt",
                                  "btFltr_OnlyWrnt", "lbFind", "edLstFltr", "btLstFltr", "cbLstFltr_Prd", "deLstFltr_FDt",
                                  "deLstFltr_LDt", "cbOrdFltr", "lcbOrdFltr", "btExtFltr", "sbxExtFltr", "dbgDvc"})
             QVERIFY2(w().findChild<QWidget*>(QLatin1String(name)), name);
-        QCOMPARE(w().lbFind->buddy(), w().edLstFltr->Edit());
+        QCOMPARE(list().lbFind->buddy(), list().edLstFltr->Edit());
         // The period starts three calendar years back and is off by default.
-        QCOMPARE(w().deLstFltr_LDt->Date(), QDate(2024, 7, 1));
-        QCOMPARE(w().deLstFltr_FDt->Date(), QDate(2021, 7, 1));
-        QVERIFY(!w().cbLstFltr_Prd->isChecked());
+        QCOMPARE(list().deLstFltr_LDt->Date(), QDate(2024, 7, 1));
+        QCOMPARE(list().deLstFltr_FDt->Date(), QDate(2021, 7, 1));
+        QVERIFY(!list().cbLstFltr_Prd->isChecked());
+    }
+
+    // The nine pages in their order (Ctrl+digit selects by it), each a page of its own under its
+    // name, the pages not built yet among them.
+    void pagesInTheirOrder()
+    {
+        const QStringList names{"tsDvcLst", "tsDvc", "tsTMC", "tsNtf", "tsCsh", "tsAvlTMC", "tsTMCFoto", "tsOrd", "tsShop"};
+        QCOMPARE(w().pcMain->count(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(w().pcMain->widget(i)->objectName(), names.at(i));
+            QCOMPARE(w().Pages().at(i), w().Page(names.at(i)));
+        }
+        QCOMPARE(w().pcMain->tabText(2), QStringLiteral("Склад"));
+        QCOMPARE(w().pcMain->tabText(8), QStringLiteral("Магазин"));
+        // A page not built yet still takes its key and its right.
+        QTest::keyClick(list().dbgDvc, Qt::Key_4, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsNtf")));
+        QCOMPARE(w().Page(QStringLiteral("tsNtf"))->ViewRight(), int(Rights::ViewNotifications));
     }
 
     void statusButtonNarrowsToItsStatus_data()
@@ -102,14 +126,14 @@ private slots:
     {
         keepStatuses({});
         QVERIFY(f->listed().isEmpty());
-        QCOMPARE(w().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 0"));
+        QCOMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 0"));
     }
 
     void disabledOrHiddenStatusButtonLetsItsRepairsThrough()
     {
         keepStatuses({5});
-        w().StatusButton(6)->setVisible(false);
-        w().BuildRepairListQuery(false, true);
+        list().StatusButton(6)->setVisible(false);
+        list().BuildRepairListQuery(false, true);
         QCOMPARE(f->listedSorted(), QStringList({"R3", "R4"}));
     }
 
@@ -126,18 +150,18 @@ private slots:
         QFETCH(bool, warranty);
         QFETCH(bool, notWarranty);
         QFETCH(QStringList, repairs);
-        QTest::mouseClick(warranty ? w().cbFltr_NotWrnt : w().cbFltr_Wrnt, Qt::LeftButton);
-        QCOMPARE(w().cbFltr_Wrnt->isChecked(), warranty);
-        QCOMPARE(w().cbFltr_NotWrnt->isChecked(), notWarranty);
+        QTest::mouseClick(warranty ? list().cbFltr_NotWrnt : list().cbFltr_Wrnt, Qt::LeftButton);
+        QCOMPARE(list().cbFltr_Wrnt->isChecked(), warranty);
+        QCOMPARE(list().cbFltr_NotWrnt->isChecked(), notWarranty);
         QCOMPARE(f->listedSorted(), repairs);
         // Unchecking the last checked box checks the other one.
-        QTest::mouseClick(warranty ? w().cbFltr_Wrnt : w().cbFltr_NotWrnt, Qt::LeftButton);
-        QVERIFY(w().cbFltr_Wrnt->isChecked() != w().cbFltr_NotWrnt->isChecked());
+        QTest::mouseClick(warranty ? list().cbFltr_Wrnt : list().cbFltr_NotWrnt, Qt::LeftButton);
+        QVERIFY(list().cbFltr_Wrnt->isChecked() != list().cbFltr_NotWrnt->isChecked());
     }
 
     void onlyUnderWarranty()
     {
-        QTest::mouseClick(w().btFltr_OnlyWrnt, Qt::LeftButton);
+        QTest::mouseClick(list().btFltr_OnlyWrnt, Qt::LeftButton);
         QCOMPARE(f->listedSorted(), QStringList({"R4", "R5"}));  // warranty ends after today
     }
 
@@ -158,71 +182,71 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, repairs);
         quickFind(qfClnt, text);
-        QVERIFY(w().btLstFltr->isChecked());
+        QVERIFY(list().btLstFltr->isChecked());
         QCOMPARE(f->listedSorted(), repairs);
         // The statement holds no typed text: it is bound.
         QVERIFY(!DM->qrDvc.SQLText().contains(text));
         // Escape switches the quick find off and every repair comes back.
-        QTest::keyClick(w().edLstFltr->Edit(), Qt::Key_Escape);
-        QVERIFY(!w().btLstFltr->isChecked());
+        QTest::keyClick(list().edLstFltr->Edit(), Qt::Key_Escape);
+        QVERIFY(!list().btLstFltr->isChecked());
         QCOMPARE(f->listed().size(), 9);
     }
 
     void quickFindByKeyField()
     {
-        QAction* typeItem = w().QuickFindItems().at(qfDvcTp);
-        w().miQFnd_Click(typeItem);
-        QCOMPARE(w().lbFind->text(), QStringLiteral("Фильтр по полю <Тип> :"));
-        QVERIFY(w().edLstFltr->OnlyFromListValues());
-        w().edLstFltr->SetKeyValue(2);
-        w().btLstFltrClick();
+        QAction* typeItem = list().QuickFindItems().at(qfDvcTp);
+        list().miQFnd_Click(typeItem);
+        QCOMPARE(list().lbFind->text(), QStringLiteral("Фильтр по полю <Тип> :"));
+        QVERIFY(list().edLstFltr->OnlyFromListValues());
+        list().edLstFltr->SetKeyValue(2);
+        list().btLstFltrClick();
         QCOMPARE(f->listedSorted(), QStringList({"R3"}));
         // Another field with another binding switches the quick find off.
-        w().miQFnd_Click(w().QuickFindItems().at(qfN));
-        QVERIFY(!w().btLstFltr->isChecked());
-        QVERIFY(!w().edLstFltr->OnlyFromListValues());
+        list().miQFnd_Click(list().QuickFindItems().at(qfN));
+        QVERIFY(!list().btLstFltr->isChecked());
+        QVERIFY(!list().edLstFltr->OnlyFromListValues());
         QCOMPARE(f->listed().size(), 9);
     }
 
     void periodAndQuickFindCombine()
     {
         // A date changed while the period is off does not rebuild the list.
-        w().deLstFltr_FDt->SetDate(QDate(2024, 1, 1));
+        list().deLstFltr_FDt->SetDate(QDate(2024, 1, 1));
         QCOMPARE(f->listed().size(), 9);
-        w().cbLstFltr_Prd->setChecked(true);
+        list().cbLstFltr_Prd->setChecked(true);
         QCOMPARE(f->listed().size(), 8);  // R7 is from 2023
         // Quick find switches the period off ...
         quickFind(qfClnt, QStringLiteral("иван"));
-        QVERIFY(!w().cbLstFltr_Prd->isChecked());
+        QVERIFY(!list().cbLstFltr_Prd->isChecked());
         QCOMPARE(f->listedSorted(), QStringList({"R5", "R6"}));
         // ... and a period set afterwards narrows the found repairs.
-        w().deLstFltr_FDt->SetDate(QDate(2024, 6, 1));
-        w().deLstFltr_LDt->SetDate(QDate(2024, 6, 30));
-        w().cbLstFltr_Prd->setChecked(true);
-        QVERIFY(w().btLstFltr->isChecked());
+        list().deLstFltr_FDt->SetDate(QDate(2024, 6, 1));
+        list().deLstFltr_LDt->SetDate(QDate(2024, 6, 30));
+        list().cbLstFltr_Prd->setChecked(true);
+        QVERIFY(list().btLstFltr->isChecked());
         QCOMPARE(f->listedSorted(), QStringList({"R6"}));
         // Switching the quick find off restores the state from before it: the period on again,
         // now with the June dates.
-        w().btLstFltrClick();
-        QVERIFY(w().cbLstFltr_Prd->isChecked());
+        list().btLstFltrClick();
+        QVERIFY(list().cbLstFltr_Prd->isChecked());
         QCOMPARE(f->listedSorted(), QStringList({"R6", "R8", "R9"}));
     }
 
     void orderFilterRestoresTheFiltersBeforeIt()
     {
         keepStatuses({1, 4});
-        QTest::mouseClick(w().btFltr_OnlyWrnt, Qt::LeftButton);
+        QTest::mouseClick(list().btFltr_OnlyWrnt, Qt::LeftButton);
         QCOMPARE(f->listedSorted(), QStringList({"R5"}));
-        w().cbOrdFltr->setChecked(true);
-        QVERIFY(!w().btFltr_OnlyWrnt->isChecked());
-        QVERIFY(!w().btFltr_OnlyWrnt->isEnabled());
-        QVERIFY(!w().tbAdd->isEnabled());
-        for (QToolButton* b : w().StatusButtons())
+        list().cbOrdFltr->setChecked(true);
+        QVERIFY(!list().btFltr_OnlyWrnt->isChecked());
+        QVERIFY(!list().btFltr_OnlyWrnt->isEnabled());
+        QVERIFY(!list().tbAdd->isEnabled());
+        for (QToolButton* b : list().StatusButtons())
             QVERIFY(b->isChecked() && !b->isEnabled());
-        w().cbOrdFltr->setChecked(false);
-        QVERIFY(w().btFltr_OnlyWrnt->isChecked());
-        QVERIFY(w().tbAdd->isEnabled());
-        QVERIFY(w().StatusButton(1)->isChecked() && w().StatusButton(4)->isChecked() && !w().StatusButton(5)->isChecked());
+        list().cbOrdFltr->setChecked(false);
+        QVERIFY(list().btFltr_OnlyWrnt->isChecked());
+        QVERIFY(list().tbAdd->isEnabled());
+        QVERIFY(list().StatusButton(1)->isChecked() && list().StatusButton(4)->isChecked() && !list().StatusButton(5)->isChecked());
         QCOMPARE(f->listedSorted(), QStringList({"R5"}));
     }
 
@@ -233,11 +257,11 @@ private slots:
         // Another copy of the program adds a newer repair: rows move down by one.
         DM->DB.exec(QStringLiteral("INSERT INTO Dvc (Dt, N, DvcTp, Brnd, LSts, WrntRpr, Mstr, SubDiv) "
                                    "VALUES ('2024-06-30 00:00:00', 'R10', 1, 1, 1, 0, 1, 1)"));
-        w().RefreshRepairList();
+        list().RefreshRepairList();
         QCOMPARE(f->listed().size(), 10);
         QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R3"));
         QCOMPARE(DM->qrDvc.RecNo(), rowBefore + 1);
-        QCOMPARE(w().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 10"));
+        QCOMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 10"));
     }
 
     void refreshButtonReconnects()
@@ -253,22 +277,22 @@ private slots:
 
     void pagesFollowTheKeys()
     {
-        QTest::keyClick(w().dbgDvc, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsTMC);
+        QTest::keyClick(list().dbgDvc, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsTMC")));
         QTest::keyClick(w().pcMain, Qt::Key_4, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsNtf);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsNtf")));
         QTest::keyClick(w().pcMain, Qt::Key_5, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsNtf);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsNtf")));
         QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
     }
 
     // The card's grids borrow two cell editors that wait hidden on the window, bound as their
     // columns need them.
     void cellEditorsWaitBound()
     {
-        TUsrDBGLookupEditor* usr = w().UsrCellEditor;
-        TADtValDBGLookupEditor* val = w().ADtValCellEditor;
+        TUsrDBGLookupEditor* usr = card().UsrCellEditor;
+        TADtValDBGLookupEditor* val = card().ADtValCellEditor;
         QVERIFY(usr && val);
         QCOMPARE(w().findChild<QWidget*>(QStringLiteral("UsrCellEditor")), usr);
         QCOMPARE(w().findChild<QWidget*>(QStringLiteral("ADtValCellEditor")), val);
@@ -299,23 +323,23 @@ private slots:
     void f10ByPage()
     {
         QStringList ran;
-        w().Commands.AddRepairMaterialByBarcode = [&] { ran << QStringLiteral("material"); };
-        w().Commands.AddDocumentRowByBarcode = [&] { ran << QStringLiteral("document"); };
-        w().Commands.ShopFindByBarcode = [&] { ran << QStringLiteral("shop"); };
-        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvc);
-        TRepairCard& card = *w().Card;
+        card().tsDvcTMC->AddRepairMaterialByBarcode = [&] { ran << QStringLiteral("material"); };
+        w().PageOf<TWarehousePage>()->AddDocumentRowByBarcode = [&] { ran << QStringLiteral("document"); };
+        w().PageOf<TShopPage>()->FindByBarcode = [&] { ran << QStringLiteral("shop"); };
+        QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvc")));
+        TRepairCard& card = f->card();
         QCOMPARE(card.pcDvc->ActivePage(), card.tsOther);
         card.mDmg->setFocus();
         QTest::keyClick(card.mDmg, Qt::Key_F10);
         QCOMPARE(card.pcDvc->ActivePage(), card.tsDvcTMC);
         QCOMPARE(ran, QStringList{QStringLiteral("material")});
-        QVERIFY(!NotesF10Pending);
+        QVERIFY(!card.NotesF10Pending);
         QTest::keyClick(card.pcDvc, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
-        QTest::keyClick(w().dbgDvc, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
+        QTest::keyClick(list().dbgDvc, Qt::Key_3, Qt::ControlModifier);
         QTest::keyClick(w().pcMain, Qt::Key_F10);
-        QVERIFY(SelectPageForTest(w(), w().tsShop));
+        QVERIFY(SelectPageForTest(w(), w().Page(QStringLiteral("tsShop"))));
         QTest::keyClick(w().pcMain, Qt::Key_F10);
         QCOMPARE(ran, QStringList({QStringLiteral("material"), QStringLiteral("document"), QStringLiteral("shop")}));
     }
@@ -326,8 +350,8 @@ private slots:
         TQuery& docs = DM->qrTMCDocLst;
         docs.SetSQL(QStringLiteral("SELECT * FROM TMCDoc"));
         docs.Open();
-        QTest::keyClick(w().dbgDvc, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsTMC);
+        QTest::keyClick(list().dbgDvc, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsTMC")));
         docs.Append();
         docs.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("D-1"));
         int posts = 0;
@@ -337,12 +361,12 @@ private slots:
         };
         QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(posts, 1);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsTMC);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsTMC")));
         QCOMPARE(docs.State(), dsInsert);
         // Once it stores, the page may be left and the document is in the table.
         docs.BeforePost = nullptr;
         QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
         QCOMPARE(docs.State(), dsBrowse);
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE N = 'D-1'")).toInt(), 1);
         docs.Close();
@@ -351,12 +375,12 @@ private slots:
     // Back on the list, counts that hide a pressed user filter make the list be built anew.
     void hiddenPressedUserFilterRebuildsTheList()
     {
-        auto* pressed = new QToolButton(w().tlbExtFltr);
+        auto* pressed = new QToolButton(list().tlbExtFltr);
         pressed->setCheckable(true);
         pressed->setChecked(true);
         pressed->show();
         int refreshed = 0, opened = 0;
-        w().Commands.RefreshUserFilterCounts = [&] {
+        list().RefreshUserFilterCounts = [&] {
             ++refreshed;
             pressed->hide();
         };
@@ -366,15 +390,15 @@ private slots:
             if (previous)
                 previous(ds);
         };
-        QTest::keyClick(w().dbgDvc, Qt::Key_4, Qt::ControlModifier);
-        UserFilterCountsValid = false;
+        QTest::keyClick(list().dbgDvc, Qt::Key_4, Qt::ControlModifier);
+        list().UserFilterCountsValid = false;
         QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
         QCOMPARE(refreshed, 1);
         QCOMPARE(opened, 1);
         // Counts that hide no pressed button leave the list as it is.
-        QTest::keyClick(w().dbgDvc, Qt::Key_4, Qt::ControlModifier);
-        UserFilterCountsValid = false;
+        QTest::keyClick(list().dbgDvc, Qt::Key_4, Qt::ControlModifier);
+        list().UserFilterCountsValid = false;
         QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(refreshed, 2);
         QCOMPARE(opened, 1);
@@ -385,8 +409,8 @@ private slots:
     {
         keepStatuses({});
         f->prompts.clear();
-        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
         QCOMPARE(f->prompts.size(), 1);
         QCOMPARE(f->prompts.first().text, QStringLiteral("Необходимо добавить ремонт на вкладке <Список>."));
         QCOMPARE(f->prompts.first().type, mtWarning);
@@ -395,28 +419,28 @@ private slots:
     void logOutAndLoginReapplyRights()
     {
         QVERIFY(w().btEdRpt->isEnabled());
-        QVERIFY(w().pcMain->isTabVisible(w().pcMain->indexOf(w().tsTMC)));
+        QVERIFY(w().pcMain->isTabVisible(w().pcMain->indexOf(w().Page(QStringLiteral("tsTMC")))));
         w().SelectPage(2);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsTMC);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsTMC")));
 
         // F12 logs out; Петров logs in.
         Startup::LoginDlg = [this] { return f->loginAs(QStringLiteral("Петров"), fixture::PetrovPwd); };
-        QTest::keyClick(w().dbgDvc, Qt::Key_F12);
+        QTest::keyClick(list().dbgDvc, Qt::Key_F12);
         QCOMPARE(CurrentUserName, QStringLiteral("Петров"));
         QVERIFY(w().isVisible());
         QCOMPARE(w().windowTitle(), QStringLiteral("Velbrosket - [Петров]"));
         QVERIFY(!w().btEdRpt->isEnabled());
         QVERIFY(!w().tbCfg->isEnabled());
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
-        for (QWidget* page : {w().tsTMC, w().tsNtf, w().tsCsh})
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
+        for (QWidget* page : {w().Page(QStringLiteral("tsTMC")), w().Page(QStringLiteral("tsNtf")), w().Page(QStringLiteral("tsCsh"))})
             QVERIFY(!w().pcMain->isTabVisible(w().pcMain->indexOf(page)));
         // Only his own repairs (right 42).
         QCOMPARE(f->listedSorted(), QStringList({"R9"}));
         // A page his rights hide never opens, by key or by code.
-        QTest::keyClick(w().dbgDvc, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
-        QTest::keyClick(w().dbgDvc, Qt::Key_4, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->ActivePage(), w().tsDvcLst);
+        QTest::keyClick(list().dbgDvc, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
+        QTest::keyClick(list().dbgDvc, Qt::Key_4, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
         QVERIFY(!w().SelectPage(4));
 
         // Back to Admin: everything again.
@@ -424,7 +448,7 @@ private slots:
         QTest::mouseClick(w().btLogOut, Qt::LeftButton);
         QCOMPARE(CurrentUserName, QStringLiteral("Admin"));
         QVERIFY(w().btEdRpt->isEnabled());
-        QVERIFY(w().pcMain->isTabVisible(w().pcMain->indexOf(w().tsTMC)));
+        QVERIFY(w().pcMain->isTabVisible(w().pcMain->indexOf(w().Page(QStringLiteral("tsTMC")))));
         QCOMPARE(f->listed().size(), 9);
     }
 
@@ -435,7 +459,7 @@ private slots:
             asked = true;
             return QStringLiteral("Admin");
         };
-        QTest::keyClick(w().dbgDvc, Qt::Key_F12, Qt::ShiftModifier);
+        QTest::keyClick(list().dbgDvc, Qt::Key_F12, Qt::ShiftModifier);
         QVERIFY(!asked);
     }
 
@@ -475,7 +499,7 @@ private slots:
     void exitSavesTheFilterStateForTheNextStart()
     {
         keepStatuses({1, 2});
-        QTest::mouseClick(w().cbFltr_Wrnt, Qt::LeftButton);
+        QTest::mouseClick(list().cbFltr_Wrnt, Qt::LeftButton);
         f->answer = mrYes;
         QVERIFY(w().close());
         QVERIFY(LocalSettings().readBool(QStringLiteral("DvcStsFltr"), QStringLiteral("btStsFltr_1"), false));
@@ -486,9 +510,9 @@ private slots:
         // The next window starts with that state.
         delete f->window.data();
         f->window = new TfrmMain;
-        QVERIFY(w().StatusButton(1)->isChecked() && w().StatusButton(2)->isChecked());
-        QVERIFY(!w().StatusButton(4)->isChecked());
-        QVERIFY(!w().cbFltr_Wrnt->isChecked() && w().cbFltr_NotWrnt->isChecked());
+        QVERIFY(list().StatusButton(1)->isChecked() && list().StatusButton(2)->isChecked());
+        QVERIFY(!list().StatusButton(4)->isChecked());
+        QVERIFY(!list().cbFltr_Wrnt->isChecked() && list().cbFltr_NotWrnt->isChecked());
         QCOMPARE(f->listedSorted(), QStringList({"R1", "R7", "R8", "R9"}));
     }
 
@@ -496,9 +520,9 @@ private slots:
     {
         DM->DB.exec(QStringLiteral("UPDATE DvcSts SET StsNm = 'Принят в работу' WHERE StsID = 1"));
         DM->tbDvcSts.Refresh();
-        QToolButton* before = w().StatusButton(1);
+        QToolButton* before = list().StatusButton(1);
         DM->RefreshStsViews(false);
-        QCOMPARE(w().StatusButton(1), before);
+        QCOMPARE(list().StatusButton(1), before);
         QCOMPARE(before->text(), QStringLiteral("Принят в работу"));
     }
 };

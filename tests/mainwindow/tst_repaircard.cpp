@@ -5,8 +5,8 @@
 
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
-#include "mainwindow/dbfieldwidgets.h"
-#include "mainwindow/frm_main_card.h"
+#include "controls/dbfieldwidgets.h"
+#include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
@@ -23,7 +23,8 @@ class TestRepairCard : public QObject {
     std::unique_ptr<MainWindowFixture> f;
 
     TfrmMain& w() { return *f->window; }
-    TRepairCard& card() { return *w().Card; }
+    TRepairCard& card() { return f->card(); }
+    TRepairListPage& list() { return f->list(); }
 
     // Types into a lookup editor and, with accept, presses Enter as a user picks the entry.
     void typeInto(TwudloCustomDBLookupEdit* editor, const QString& text, bool accept)
@@ -60,8 +61,8 @@ class TestRepairCard : public QObject {
     // A new repair with its device typed in (type, maker, model, serial number).
     void takeIn(const QString& model, const QString& serial)
     {
-        QTest::mouseClick(w().tbAdd, Qt::LeftButton);
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QTest::mouseClick(list().tbAdd, Qt::LeftButton);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         QCOMPARE(DM->qrDvc.State(), dsInsert);
         typeInto(card().lcbDvcTp, QStringLiteral("Ноутбук"), true);
         typeInto(card().lcbBrnd, QStringLiteral("Acme"), true);
@@ -100,10 +101,10 @@ private slots:
                                  "gbClnt", "gbDvcInfo", "gbWrnt", "pcDvc", "tsOther", "tsWrk", "tsDvcTMC", "tsDvcCsh",
                                  "tsDvcNtf", "tsDvcFoto", "tsADt", "tsNts", "btOk", "btCancel", "btClntFind", "btClntFromHB",
                                  "btDvcTpHB", "btBrndHB"})
-            QVERIFY2(w().tsDvc->findChild<QWidget*>(QLatin1String(name)), name);
+            QVERIFY2(w().Page(QStringLiteral("tsDvc"))->findChild<QWidget*>(QLatin1String(name)), name);
         // Labels name their fields.
-        QCOMPARE(w().tsDvc->findChild<QLabel*>(QStringLiteral("lbClntTel"))->buddy(), card().leClntTel->Edit());
-        QCOMPARE(w().tsDvc->findChild<QLabel*>(QStringLiteral("lbSN"))->buddy(), card().edSN);
+        QCOMPARE(w().Page(QStringLiteral("tsDvc"))->findChild<QLabel*>(QStringLiteral("lbClntTel"))->buddy(), card().leClntTel->Edit());
+        QCOMPARE(w().Page(QStringLiteral("tsDvc"))->findChild<QLabel*>(QStringLiteral("lbSN"))->buddy(), card().edSN);
         // Closed, the card is bound to nothing.
         QVERIFY(card().CardClosed);
         QVERIFY(!card().leClntNm->LookupSource());
@@ -124,7 +125,7 @@ private slots:
         QTest::keyClicks(card().mDmg, QStringLiteral("no power"));
         pressOk();
 
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         QVERIFY(card().CardClosed);
         QCOMPARE(DM->qrDvc.State(), dsBrowse);
         const int key = count(QStringLiteral("SELECT DvcID FROM Dvc WHERE SN = 'SN-0001'"));
@@ -142,8 +143,8 @@ private slots:
         QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DmgNm")).AsString(), QStringLiteral("no power"));
 
         // Open it again with Ctrl+2 and change the model.
-        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         QCOMPARE(card().lcbMdl->GetText(), QStringLiteral("X100"));
         QCOMPARE(card().edN->text(), number);
         QCOMPARE(card().leClntNm->GetText(), QStringLiteral("Кузнецов"));
@@ -154,10 +155,10 @@ private slots:
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
         QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("X200"));
         // The list grid shows the new model in the repair's row.
-        const QModelIndex current = w().dbgDvc->currentIndex();
+        const QModelIndex current = list().dbgDvc->currentIndex();
         bool shown = false;
-        for (int c = 0; c < w().dbgDvc->model()->columnCount(); ++c)
-            shown = shown || w().dbgDvc->model()->index(current.row(), c).data().toString() == QLatin1String("X200");
+        for (int c = 0; c < list().dbgDvc->model()->columnCount(); ++c)
+            shown = shown || list().dbgDvc->model()->index(current.row(), c).data().toString() == QLatin1String("X200");
         QVERIFY(shown);
         // The client was linked, not added again.
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), fixture::ClientNames.size() + 1);
@@ -171,7 +172,7 @@ private slots:
         typeInto(card().leClntNm, QStringLiteral("Никто"), false);
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
         QApplication::processEvents();
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         QCOMPARE(DM->qrDvc.State(), dsBrowse);
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), before);
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Никто'")), 0);
@@ -383,18 +384,18 @@ private slots:
             QCOMPARE(shown, message);
             QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), before + (refused ? 0 : 1));
             if (refused) {
-                QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+                QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
                 QCOMPARE(DM->qrDvc.State(), dsInsert);
                 QTest::mouseClick(card().btCancel, Qt::LeftButton);
                 QCOMPARE(DM->qrDvc.State(), dsBrowse);
             } else {
                 DM->DB.exec(QStringLiteral("DELETE FROM DvcStsHst WHERE Dvc IN (SELECT DvcID FROM Dvc WHERE SN = 'S-E')"));
                 DM->DB.exec(QStringLiteral("DELETE FROM Dvc WHERE SN = 'S-E'"));
-                if (w().pcMain->currentWidget() == w().tsDvc)
+                if (w().pcMain->currentWidget() == w().Page(QStringLiteral("tsDvc")))
                     QTest::mouseClick(card().btCancel, Qt::LeftButton);
                 DM->qrDvc.Refresh();
             }
-            QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+            QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         }
     }
 
@@ -415,8 +416,8 @@ private slots:
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         const int key = f->repairKey(QStringLiteral("R1"));
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
-        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         // Another workplace stores a serial number meanwhile.
         DM->DB.exec(QStringLiteral("UPDATE Dvc SET SN = 'THEIRS' WHERE N = 'R1'"));
         int calls = 0;
@@ -438,11 +439,11 @@ private slots:
         QCOMPARE(freshKey.toInt(), key);
         QCOMPARE(freshSerial, QStringLiteral("THEIRS"));
         QVERIFY(!DM->qrChkDvcRec.Active());
-        QVERIFY(!CardLeftByButton);
+        QVERIFY(!card().CardLeftByButton);
         const QString stored =
             db::scalar(DM->DB, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString();
         if (answer == 3) {
-            QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+            QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
             QVERIFY(!card().CardClosed);
             QCOMPARE(DM->qrDvc.State(), dsEdit);
             QCOMPARE(stored, QStringLiteral("Model 1"));
@@ -451,7 +452,7 @@ private slots:
             QTest::mouseClick(card().btCancel, Qt::LeftButton);
             QApplication::processEvents();
         }
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         QVERIFY(card().CardClosed);
         QCOMPARE(DM->qrDvc.State(), dsBrowse);
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
@@ -465,7 +466,7 @@ private slots:
         if (answer == 2) {
             // The other user's row was read again.
             QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("SN")).AsString(), QStringLiteral("THEIRS"));
-            QVERIFY(!CardRecordChanged);
+            QVERIFY(!card().CardRecordChanged);
         }
     }
 
@@ -484,8 +485,8 @@ private slots:
         QFETCH(QString, way);
         QFETCH(bool, allowCancel);
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
-        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         QList<bool> asked;
         card().Collision.CheckCollision = [&](TDataSet&, bool cancel, bool& changed) {
             asked << cancel;
@@ -505,12 +506,12 @@ private slots:
         };
         // Nothing changed: no check.
         leave();
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         QVERIFY(asked.isEmpty());
-        QTest::keyClick(w().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
         typeInto(card().lcbMdl, QStringLiteral("Changed"), false);
         leave();
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvcLst);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         QCOMPARE(asked, QList<bool>{allowCancel});
     }
 
@@ -532,7 +533,7 @@ private slots:
         Startup::LoginDlg = [this] { return f->loginAs(QStringLiteral("Мастер"), QStringLiteral("Pw-12345")); };
         QTest::mouseClick(w().btLogOut, Qt::LeftButton);
         QCOMPARE(CurrentUserName, QStringLiteral("Мастер"));
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         QVERIFY(!card().edN->ReadOnly());
         QVERIFY(card().btClntFind->isEnabled());
         // And given back: locked again.
@@ -542,7 +543,7 @@ private slots:
         update.execute();
         DM->tbUsr.Refresh();
         QTest::mouseClick(w().btLogOut, Qt::LeftButton);
-        QCOMPARE(w().pcMain->currentWidget(), w().tsDvc);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         QVERIFY(card().edN->ReadOnly());
         QVERIFY(!card().btClntFind->isEnabled());
     }
@@ -624,8 +625,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE N = 'D-1'")), 1);
         docs.Append();
         docs.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("D-2"));
-        QVERIFY(w().Commands.PostPendingEdits);
-        w().Commands.PostPendingEdits();
+        w().PostPendingEdits();
         QCOMPARE(docs.State(), dsBrowse);
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE N = 'D-2'")), 1);
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
@@ -669,7 +669,7 @@ private slots:
     void modelHintFillsTypeAndMaker()
     {
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
-        QTest::mouseClick(w().tbAdd, Qt::LeftButton);
+        QTest::mouseClick(list().tbAdd, Qt::LeftButton);
         // The default maker of a new repair is empty when the settings name none.
         card().lcbBrnd->SetKeyValue(QVariant());
         QVERIFY(IsNullValue(DM->qrDvc.FieldByName(QStringLiteral("DvcTp")).Value()));

@@ -1,6 +1,7 @@
 // The filter part of the repair list's statement: values only as parameters, LIKE patterns that
 // take the user's text literally, and the conditions of each filter.
-#include "mainwindow/repairlistfilter.h"
+#include "mainwindow/list/repairlistfilter.h"
+#include "platform/db/likepattern.h"
 
 #include <QtTest>
 
@@ -22,7 +23,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, pattern);
-        QCOMPARE(ContainsLikePattern(text), pattern);
+        QCOMPARE(db::ContainsLikePattern(text), pattern);
     }
 
     void statusesAreBoundOneByOne()

@@ -2,24 +2,10 @@
 // the client search by part of the name or phone.
 #include "core/dm/clients.h"
 
+#include "platform/nullvalue.h"
+
 #include "core/frm_dm.h"
-
-namespace {
-
-// The typed part as a LIKE pattern that matches it anywhere, its own wildcards taken literally.
-QString containsPattern(const QString& part)
-{
-    QString escaped;
-    escaped.reserve(part.size() + 2);
-    for (const QChar c : part) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
-}  // namespace
+#include "platform/db/likepattern.h"
 
 TDMClients* ClientsPartOfDM() { return DM; }
 
@@ -46,7 +32,7 @@ QVariant TDMClients::FindClientKey(const QString& nm, const QString& adr, const 
                        "AND Coalesce(Adr, '') = :pAdr COLLATE UNOCASE AND Coalesce(Tel, '') = :pTel COLLATE UNOCASE "
                        "AND Coalesce(Eml, '') = :pEml COLLATE UNOCASE ORDER BY ClntID LIMIT 1"),
         {{QStringLiteral("pNm"), nm}, {QStringLiteral("pAdr"), adr}, {QStringLiteral("pTel"), tel}, {QStringLiteral("pEml"), eml}});
-    return key.isValid() && !key.isNull() ? key : QVariant();
+    return IsNullValue(key) ? QVariant() : key;
 }
 
 bool TDMClients::OpenClientSearch(TQuery& query, const QString& nm, const QString& tel)
@@ -64,9 +50,9 @@ bool TDMClients::OpenClientSearch(TQuery& query, const QString& nm, const QStrin
     query.Close();
     query.SetSQL(QStringLiteral("SELECT * FROM Clnt WHERE (") + conditions.join(QStringLiteral(" OR ")) + QStringLiteral(");"));
     if (!name.isEmpty())
-        query.ParamByName(QStringLiteral("pNm")).Value = containsPattern(name);
+        query.ParamByName(QStringLiteral("pNm")).Value = db::ContainsLikePattern(name);
     if (!phone.isEmpty())
-        query.ParamByName(QStringLiteral("pTel")).Value = containsPattern(phone);
+        query.ParamByName(QStringLiteral("pTel")).Value = db::ContainsLikePattern(phone);
     query.Open();
     return true;
 }

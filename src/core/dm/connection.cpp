@@ -2,6 +2,9 @@
 // numbering.
 #include "core/dm/connection.h"
 
+#include "platform/nullvalue.h"
+
+#include "core/cfgsettings.h"
 #include "core/databasefile.h"
 #include "core/dm/bridges.h"
 #include "core/docnumbering.h"
@@ -13,6 +16,7 @@
 #include "core/lineamount.h"
 #include "core/schema.h"
 #include "core/waitscope.h"
+#include "core/writescope.h"
 #include "platform/dataset/datasethelpers.h"
 
 #include <QCoreApplication>
@@ -132,15 +136,12 @@ void TDMConnection::OpenShared(const TProgressProc& progress)
 void TDMConnection::DisconnectDB()
 {
     // The user's list filters are kept for the next session (at exit the main window did it).
-    if (!m_dm.Destroying && DB.isOpen() && !DBReadOnly && m_dm.bdsExtFltrCfg.Active()) {
-        bool fltrOn = false;
-        int fltrPnlHeight = 0;
-        if (IRepairListBridge* list = RepairListBridge(); list && list->GetListFilterState(fltrOn, fltrPnlHeight))
-            m_dm.SaveUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
-    }
+    if (!m_dm.Destroying && m_dm.bdsExtFltrCfg.Active())
+        m_dm.StoreUserListFilterState();
     m_dm.bdsShopBsk.Close();
     m_dm.bdsExtFltrCfg.Close();
     CloseDataSetsOf(DB);  // every dataset of the connection closes with it
+    FinishAfterWrite(DB);
     DB.close();
 }
 
@@ -164,7 +165,7 @@ void TDMConnection::DBAfterConnect()
 
     qrLastCurRate.Open();
     const QVariant rate = qrLastCurRate.IsEmpty() ? QVariant() : qrLastCurRate.FieldByName(QStringLiteral("CR")).Value();
-    LastCurRate = rate.isValid() && !rate.isNull() ? rate.toDouble() : 1.0;
+    LastCurRate = IsNullValue(rate) ? 1.0 : rate.toDouble();
     qrLastCurRate.Close();
 }
 
@@ -174,7 +175,7 @@ void TDMConnection::CheckDBWritable()
         // Every connection really writes, so a read-only file or folder shows at once.
         int v = DrawROChk ? DrawROChk() : static_cast<int>(QRandomGenerator::global()->bounded(100));
         const QVariant stored = db::scalar(DB, QStringLiteral("SELECT ROChk FROM DBInfo"));
-        if ((stored.isValid() && !stored.isNull() ? stored.toInt() : 0) == v)
+        if ((IsNullValue(stored) ? 0 : stored.toInt()) == v)
             ++v;
         db::Statement update(DB, QStringLiteral("UPDATE DBInfo SET ROChk = :pV"));
         update.bind(QStringLiteral("pV"), v);
@@ -210,6 +211,8 @@ void TDMConnection::LoadCfgFromDB(bool reopen)
         return;
     }
     SharedSettings().setText(tbCfg.Active() && !tbCfg.IsEmpty() ? tbCfg.FieldByName(QStringLiteral("Data")).AsString() : QString());
+    // The settings window's working copy follows the settings loaded.
+    Cfg().Load(SharedSettings());
 }
 
 void TDMConnection::SaveCfgToDB()

@@ -3,13 +3,10 @@
 #include "core/cfgsettings.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
+#include "core/statuscodes.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
-
-namespace {
-constexpr int StatusIssued = 6;
-}
 
 TDMNotifications* NotificationsPartOfDM() { return DM; }
 
@@ -22,7 +19,7 @@ void TDMNotifications::IssueStatusNotification(int status)
     const QVariant repairKey = repair.FieldByName(QStringLiteral("DvcID")).Value();
 
     // The act of completed work on issue.
-    if (CurrentUserRights->GetPrm(39) && NvlInt(repair.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued) {
+    if (CurrentUserRights->GetPrm(Rights::ActOnIssue) && NvlInt(repair.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued) {
         if (IReportBridge* report = ReportBridge())
             TWaitScope::AroundDialog([&] { report->PrintRpt2(repairKey); });
     }

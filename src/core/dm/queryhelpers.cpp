@@ -1,6 +1,7 @@
 // Query parameters, the user's stored list filters and the small lookups of the data module.
 #include "core/dm/queryhelpers.h"
 
+#include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frmsrunits.h"
 #include "core/gunit.h"
@@ -164,6 +165,16 @@ void TDMQueryHelpers::SaveUsrFltrCfg(const QString& userName, bool fltrOn, int f
     users.FieldByName(QStringLiteral("FltrPnlHeight")).AsInteger() = fltrPnlHeight;
     users.FieldByName(QStringLiteral("FltrOn")).AsBoolean() = fltrOn;
     users.Post();
+}
+
+void TDMQueryHelpers::StoreUserListFilterState()
+{
+    if (!m_db.isOpen() || m_dm.DBReadOnly || !m_dm.tbUsr.Active())
+        return;
+    bool fltrOn = false;
+    int fltrPnlHeight = 0;
+    if (IRepairListBridge* list = RepairListBridge(); list && list->GetListFilterState(fltrOn, fltrPnlHeight))
+        SaveUsrFltrCfg(CurrentUserName, fltrOn, fltrPnlHeight);
 }
 
 QString TDMQueryHelpers::GetAData(const QVariant& repairKey, const QString& kindName)

@@ -31,6 +31,9 @@ public:
     TMemDataSet bdsExtFltrCfg{QStringLiteral("bdsExtFltrCfg")};
     void LoadUsrFltrCfg(const QString& userName, bool& fltrOn, int& fltrPnlHeight);
     void SaveUsrFltrCfg(const QString& userName, bool fltrOn, int fltrPnlHeight);
+    // The current user's list filters with the state the repair list shows (filters on, the
+    // panel's height) stored for the next session; nothing on a read-only database.
+    void StoreUserListFilterState();
 
     TReadOnlyQuery qrGetAData{&m_db, QStringLiteral("qrGetAData")};
     TReadOnlyQuery qrGetStsDate{&m_db, QStringLiteral("qrGetStsDate")};

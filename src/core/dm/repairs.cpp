@@ -54,15 +54,6 @@ TDMRepairs::~TDMRepairs() = default;
 
 void TDMRepairs::WireRepairRules()
 {
-    // The settings window's working copy follows the settings loaded at connection.
-    TDataSet& cfg = m_dm.tbCfg;
-    const TDataSetNotifyEvent cfgAfterOpen = cfg.AfterOpen;
-    cfg.AfterOpen = [cfgAfterOpen](TDataSet& ds) {
-        if (cfgAfterOpen)
-            cfgAfterOpen(ds);
-        Cfg().Load(SharedSettings());
-    };
-
     WireRepairQuery();
 
     tbLstClrCfg.AddField(QStringLiteral("Ord"), ftInteger);
@@ -231,9 +222,7 @@ bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
         return true;
     // Another workplace may have changed the repair since the card loaded it.
     bool keepMine = true;
-    qrChkDvcRec.Close();
-    qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = ds.FieldByName(QStringLiteral("DvcID")).Value();
-    qrChkDvcRec.Open();
+    OpenStoredRepair(ds.FieldByName(QStringLiteral("DvcID")).Value());
     try {
         if (TWaitScope::AroundDialog([&] { return card->CheckCollision(qrChkDvcRec); }) != 1) {
             // The stored values win, with the other user's audit stamp.
@@ -300,7 +289,7 @@ void TDMRepairs::qrDvcAfterEdit(TDataSet&) {}
 
 void TDMRepairs::qrDvcBeforeDelete(TDataSet& ds)
 {
-    if (!CurrentUserRights->GetPrm(1)) {
+    if (!CurrentUserRights->GetPrm(Rights::DeleteRepair)) {
         MessageDlg(frm_dm::rs028, mtInformation, mbOK);
         Abort();
     }
@@ -371,12 +360,17 @@ void TDMRepairs::qrDvc_Wrnt_Change(TField& field)
                                   ds.FieldByName(QStringLiteral("WrntUnt")).Value()));
 }
 
-bool TDMRepairs::RepairStored(const QVariant& repairKey)
+TReadOnlyQuery& TDMRepairs::OpenStoredRepair(const QVariant& repairKey)
 {
     qrChkDvcRec.Close();
     qrChkDvcRec.ParamByName(QStringLiteral("DvcID")).Value = repairKey;
     qrChkDvcRec.Open();
-    const bool stored = !qrChkDvcRec.IsEmpty();
+    return qrChkDvcRec;
+}
+
+bool TDMRepairs::RepairStored(const QVariant& repairKey)
+{
+    const bool stored = !OpenStoredRepair(repairKey).IsEmpty();
     qrChkDvcRec.Close();
     return stored;
 }

@@ -41,6 +41,9 @@ public:
     void CalcLineFields(TDataSet& ds, const QString& priceField);
     // The colour of the labels cell of a repair list row, Null for the grid's normal colour.
     QVariant LstClrOfRow(int row);
+    // The repair as stored now, in qrChkDvcRec (empty once another copy deleted it); the caller
+    // closes it.
+    TReadOnlyQuery& OpenStoredRepair(const QVariant& repairKey);
     // The repair with that key is stored (false once another copy deleted it).
     bool RepairStored(const QVariant& repairKey);
 

@@ -6,6 +6,7 @@
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
+#include "core/statuscodes.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-constexpr int FirstUserStatus = 101;
-constexpr int StatusReady = 5;
-constexpr int StatusIssued = 6;
-constexpr int StatusWithoutRepair = 7;
 
 bool allowsIssue(int status) { return status == StatusReady || status == StatusWithoutRepair; }
 
@@ -96,7 +93,7 @@ void TDMStatuses::WriteFirstStatus()
         m_firstStatusInsert = true;
         try {
             qrDvcStsHst.Append();
-            qrDvcStsHst.FieldByName(QStringLiteral("Sts")).SetValue(1);
+            qrDvcStsHst.FieldByName(QStringLiteral("Sts")).SetValue(StatusAccepted);
             qrDvcStsHst.Post();
         } catch (...) {
             m_firstStatusInsert = false;
@@ -110,7 +107,7 @@ void TDMStatuses::WriteFirstStatus()
 
 void TDMStatuses::qrDvcStsHstBeforeInsert(TDataSet&)
 {
-    if (!m_firstStatusInsert && !CurrentUserRights->GetPrm(13))
+    if (!m_firstStatusInsert && !CurrentUserRights->GetPrm(Rights::AddStatus))
         Abort();  // no right to add a status: silent
     CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs015, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
 }
@@ -122,7 +119,7 @@ void TDMStatuses::qrDvcStsHstAfterInsert(TDataSet& ds)
 
 void TDMStatuses::qrDvcStsHstAfterEdit(TDataSet& ds)
 {
-    if (!CurrentUserRights->GetPrm(14))
+    if (!CurrentUserRights->GetPrm(Rights::EditStatus))
         ds.Cancel();
 }
 
@@ -145,7 +142,7 @@ void TDMStatuses::qrDvcStsHstBeforePost(TDataSet& ds)
     TField& status = ds.FieldByName(QStringLiteral("Sts"));
     if (status.IsNull()) {
         refuse = true;
-    } else if (CurrentUserRights->GetPrm(44)) {
+    } else if (CurrentUserRights->GetPrm(Rights::IssueNeedsReady)) {
         // An issue needs a Ready or Without-repair status of the same repair.
         const int now = status.AsInteger();
         const QVariant rowKey = ds.State() == dsInsert ? QVariant(0) : ds.FieldByName(QStringLiteral("DvcStsID")).Value();
@@ -253,14 +250,14 @@ void TDMStatuses::qrDvcStsHstAfterPost(TDataSet& ds)
 
 void TDMStatuses::qrDvcStsHstBeforeDelete(TDataSet& ds)
 {
-    if (!CurrentUserRights->GetPrm(15))
+    if (!CurrentUserRights->GetPrm(Rights::DeleteStatus))
         Abort();  // no right to delete a status: silent
     if (ds.RecordCount() <= 1) {
         MessageDlg(frm_dm::rs033, mtWarning, mbOK);
         Abort();
     }
     const int status = NvlInt(ds.FieldByName(QStringLiteral("Sts")).Value());
-    if (CurrentUserRights->GetPrm(44) && allowsIssue(status)) {
+    if (CurrentUserRights->GetPrm(Rights::IssueNeedsReady) && allowsIssue(status)) {
         const QVariant rowKey = ds.FieldByName(QStringLiteral("DvcStsID")).Value();
         if (CountStatusRows(QStringLiteral("6"), rowKey) > 0 && CountStatusRows(QStringLiteral("5,7"), rowKey) == 0) {
             MessageDlg(frm_dm::rs068, mtInformation, mbOK);

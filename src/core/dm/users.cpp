@@ -4,6 +4,7 @@
 
 #include "core/frm_dm.h"
 #include "core/passwordhash.h"
+#include "platform/nullvalue.h"
 
 TDMUsers* UsersPartOfDM() { return DM; }
 
@@ -61,7 +62,7 @@ QList<int> TDMUsers::OpenAuthRows(bool anyName, const QString& name, const QStri
     const TField& pwd = qrAuth.FieldByName(QStringLiteral("UsrPwd"));
     for (int row = 0; row < qrAuth.RecordCount(); ++row) {
         const QVariant stored = qrAuth.RowValue(row, pwd);
-        if (VerifyPassword(password, stored.isNull() ? QString() : stored.toString()))
+        if (VerifyPassword(password, IsNullValue(stored) ? QString() : stored.toString()))
             matches << row + 1;
     }
     return matches;

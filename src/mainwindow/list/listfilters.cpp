@@ -1,17 +1,20 @@
 // The repair list's filters: the status buttons, warranty, period, quick find and order filter,
 // the state machine that switches them together, and the list statement's filter part.
-#include "frm_main.h"
+#include "mainwindow/list/repairlistpage.h"
 
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
 #include "coreui/potranslator.h"
-#include "core/frm_dm.h"
+#include "core/dm/clients.h"
+#include "core/dm/repairs.h"
+#include "core/dm/statuses.h"
 #include "core/waitscope.h"
 #include "core/gunit.h"
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
+#include "platform/nullvalue.h"
 #include "platform/i18n/windowtext.h"
 
 #include <QApplication>
@@ -57,7 +60,7 @@ QuickFindBinding bindingOf(int field)
 
 // ---------------------------------------------------------------- wiring
 
-void TfrmMain::wireListFilters()
+void TRepairListPage::wireListFilters()
 {
     for (QCheckBox* box : {cbFltr_Wrnt, cbFltr_NotWrnt})
         connect(box, &QCheckBox::toggled, this, [this, box] {
@@ -96,7 +99,7 @@ void TfrmMain::wireListFilters()
 
 // ---------------------------------------------------------------- state
 
-QList<QToolButton*> TfrmMain::StatusButtons() const
+QList<QToolButton*> TRepairListPage::StatusButtons() const
 {
     QList<QToolButton*> buttons;
     for (QToolButton* button : tlbDvc->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
@@ -104,10 +107,11 @@ QList<QToolButton*> TfrmMain::StatusButtons() const
             buttons << button;
     // In the order of the statuses table.
     QList<QToolButton*> ordered;
-    if (DM && DM->tbDvcSts.Active()) {
-        const TField& key = DM->tbDvcSts.FieldByName(QStringLiteral("StsID"));
-        for (int row = 0; row < DM->tbDvcSts.RecordCount(); ++row)
-            if (QToolButton* b = StatusButton(DM->tbDvcSts.RowValue(row, key).toInt()))
+    if (DMStatuses && DMStatuses->tbDvcSts.Active()) {
+        TDataSet& statuses = DMStatuses->tbDvcSts;
+        const TField& key = statuses.FieldByName(QStringLiteral("StsID"));
+        for (int row = 0; row < statuses.RecordCount(); ++row)
+            if (QToolButton* b = StatusButton(statuses.RowValue(row, key).toInt()))
                 ordered << b;
     }
     for (QToolButton* b : buttons)
@@ -116,13 +120,13 @@ QList<QToolButton*> TfrmMain::StatusButtons() const
     return ordered;
 }
 
-QToolButton* TfrmMain::StatusButton(int statusKey) const
+QToolButton* TRepairListPage::StatusButton(int statusKey) const
 {
     return tlbDvc->findChild<QToolButton*>(QLatin1String(StatusButtonPrefix) + QString::number(statusKey),
                                            Qt::FindDirectChildrenOnly);
 }
 
-void TfrmMain::ReadListFilterState(TLstFltr_Status& state) const
+void TRepairListPage::ReadListFilterState(TLstFltr_Status& state) const
 {
     state.Wrnt = readPair(cbFltr_Wrnt);
     state.NotWrnt = readPair(cbFltr_NotWrnt);
@@ -140,7 +144,7 @@ void TfrmMain::ReadListFilterState(TLstFltr_Status& state) const
         }
 }
 
-void TfrmMain::setHighlighted(QWidget* widget, bool on)
+void TRepairListPage::setHighlighted(QWidget* widget, bool on)
 {
     // Highlighted: the inactive caption's colours, as a filter that is in force.
     QPalette palette = widget->parentWidget() ? widget->parentWidget()->palette() : QApplication::palette();
@@ -151,7 +155,7 @@ void TfrmMain::setHighlighted(QWidget* widget, bool on)
     widget->setPalette(palette);
 }
 
-void TfrmMain::ApplyListFilterState(const TLstFltr_Status& S, QObject* sender)
+void TRepairListPage::ApplyListFilterState(const TLstFltr_Status& S, QObject* sender)
 {
     const bool wasApplying = m_applyingState;
     m_applyingState = true;
@@ -168,9 +172,7 @@ void TfrmMain::ApplyListFilterState(const TLstFltr_Status& S, QObject* sender)
     const bool ordEnabled = cbOrdFltr->isEnabled();
     for (QWidget* w : std::initializer_list<QWidget*>{lcbOrdFltr, btChOrdSts, btAddToNewOrd, btAddToOrd, btDelFromOrd, btDelOrd})
         w->setEnabled(ordEnabled);
-    if (QWidget* btLstDelOrd = tsOrd->findChild<QWidget*>(QStringLiteral("btLstDelOrd")))
-        btLstDelOrd->setEnabled(ordEnabled);
-    pcMain->setTabEnabled(pcMain->indexOf(tsOrd), ordEnabled);
+    Shell().SetPageEnabled(QStringLiteral("tsOrd"), ordEnabled);
     setHighlighted(lcbOrdFltr->Edit(), ordered);
 
     // 3. Status buttons.
@@ -203,7 +205,7 @@ void TfrmMain::ApplyListFilterState(const TLstFltr_Status& S, QObject* sender)
     m_applyingState = wasApplying;
 }
 
-void TfrmMain::setQuickFindOn(bool on)
+void TRepairListPage::setQuickFindOn(bool on)
 {
     const QSignalBlocker block(btLstFltr);
     btLstFltr->setChecked(on);
@@ -212,7 +214,7 @@ void TfrmMain::setQuickFindOn(bool on)
     setHighlighted(edLstFltr->Edit(), on);
 }
 
-void TfrmMain::EnableFiltersByOrderFilter(TLstFltr_Status& state)
+void TRepairListPage::EnableFiltersByOrderFilter(TLstFltr_Status& state)
 {
     const bool free = state.OrdFltr.State == 1;
     for (FilterControlState* p : {&state.Wrnt, &state.NotWrnt, &state.OnlyWrnt, &state.Sts, &state.Prd, &state.LstFltr})
@@ -221,7 +223,7 @@ void TfrmMain::EnableFiltersByOrderFilter(TLstFltr_Status& state)
     state.ExtFltr.Enabled = true;
 }
 
-void TfrmMain::RepairListFilterChanged(QObject* sender, bool NoRebuild)
+void TRepairListPage::RepairListFilterChanged(QObject* sender, bool NoRebuild)
 {
     TLstFltr_Status S;
     auto allStatuses = [this] {
@@ -287,14 +289,14 @@ void TfrmMain::RepairListFilterChanged(QObject* sender, bool NoRebuild)
         BuildRepairListQuery(false, true);
 }
 
-void TfrmMain::cbLstFltr_PrdChange(QObject* sender)
+void TRepairListPage::cbLstFltr_PrdChange(QObject* sender)
 {
     // Dates changed while the period is off change nothing.
     if (sender == cbLstFltr_Prd || cbLstFltr_Prd->isChecked())
         RepairListFilterChanged(cbLstFltr_Prd, false);
 }
 
-void TfrmMain::btLstFltrClick()
+void TRepairListPage::btLstFltrClick()
 {
     {
         const QSignalBlocker block(btLstFltr);
@@ -303,7 +305,7 @@ void TfrmMain::btLstFltrClick()
     RepairListFilterChanged(btLstFltr, false);
 }
 
-void TfrmMain::statusButtonClicked(QToolButton* button)
+void TRepairListPage::statusButtonClicked(QToolButton* button)
 {
     if (!m_applyingState)
         RepairListFilterChanged(button, false);
@@ -311,7 +313,7 @@ void TfrmMain::statusButtonClicked(QToolButton* button)
 
 // ---------------------------------------------------------------- status buttons
 
-void TfrmMain::BuildStatusFilterButtons(bool Rebuild, TLstFltr_Status& S)
+void TRepairListPage::BuildStatusFilterButtons(bool Rebuild, TLstFltr_Status& S)
 {
     const IniFile& settings = LocalSettings();
     S = TLstFltr_Status();
@@ -320,8 +322,8 @@ void TfrmMain::BuildStatusFilterButtons(bool Rebuild, TLstFltr_Status& S)
     S.Wrnt = FilterControlState{true, settings.readBool(FilterSection, QStringLiteral("cbFltr_Wrnt"), true) ? 0 : 1};
     S.NotWrnt = FilterControlState{true, settings.readBool(FilterSection, QStringLiteral("cbFltr_NotWrnt"), true) ? 0 : 1};
 
-    if (Rebuild && DM && DM->tbDvcSts.Active()) {
-        TDataSet& sts = DM->tbDvcSts;
+    if (Rebuild && DMStatuses && DMStatuses->tbDvcSts.Active()) {
+        TDataSet& sts = DMStatuses->tbDvcSts;
         const TField& keyField = sts.FieldByName(QStringLiteral("StsID"));
         const TField& nameField = sts.FieldByName(QStringLiteral("StsNm"));
         QList<QToolButton*> existing;
@@ -370,7 +372,7 @@ void TfrmMain::BuildStatusFilterButtons(bool Rebuild, TLstFltr_Status& S)
     S.ExtFltr = FilterControlState{true, 1};
 }
 
-void TfrmMain::ResetListFilter()
+void TRepairListPage::ResetListFilter()
 {
     TLstFltr_Status S;
     S.Wrnt = S.NotWrnt = FilterControlState{true, 0};
@@ -383,7 +385,7 @@ void TfrmMain::ResetListFilter()
     BuildRepairListQuery(false, true);
 }
 
-void TfrmMain::SaveListFilterSettings()
+void TRepairListPage::SaveListFilterSettings()
 {
     IniFile& settings = LocalSettings();
     for (QToolButton* b : tlbDvc->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
@@ -396,7 +398,7 @@ void TfrmMain::SaveListFilterSettings()
 
 // ---------------------------------------------------------------- quick find
 
-void TfrmMain::miQFnd_Click(QAction* sender)
+void TRepairListPage::miQFnd_Click(QAction* sender)
 {
     const int field = sender ? std::max<int>(0, m_quickFindItems.indexOf(sender)) : 0;
     configureQuickFindEditor(field);
@@ -407,7 +409,7 @@ void TfrmMain::miQFnd_Click(QAction* sender)
     edLstFltr->setFocus();
 }
 
-void TfrmMain::configureQuickFindEditor(int field)
+void TRepairListPage::configureQuickFindEditor(int field)
 {
     const QuickFindBinding was = bindingOf(pmFnd->property(TagProperty).toInt());
     const QuickFindBinding wanted = bindingOf(field);
@@ -417,7 +419,7 @@ void TfrmMain::configureQuickFindEditor(int field)
         return;
     if (btLstFltr->isChecked())
         btLstFltrClick();
-    if (wanted == qbNone || !DM) {
+    if (wanted == qbNone || !DMClients) {
         edLstFltr->SetLookupSource(nullptr);
         edLstFltr->SetLookupDisplay(QString());
         edLstFltr->SetLookupField(QString());
@@ -425,7 +427,7 @@ void TfrmMain::configureQuickFindEditor(int field)
         edLstFltr->SetOnlyFromListValues(false);
         return;
     }
-    TTable& table = wanted == qbDvcTp ? static_cast<TTable&>(DM->tbDvcTp) : static_cast<TTable&>(DM->tbBrnd);
+    TTable& table = wanted == qbDvcTp ? static_cast<TTable&>(DMClients->tbDvcTp) : static_cast<TTable&>(DMClients->tbBrnd);
     const QString key = wanted == qbDvcTp ? QStringLiteral("DvcTpID") : QStringLiteral("BrndID");
     const QString display = wanted == qbDvcTp ? QStringLiteral("DvcTpNm") : QStringLiteral("BrndNm");
     TDataSource*& source = wanted == qbDvcTp ? m_dsDvcTp : m_dsBrnd;
@@ -440,14 +442,15 @@ void TfrmMain::configureQuickFindEditor(int field)
 
 // ---------------------------------------------------------------- the list statement
 
-TRepairListFilter TfrmMain::CurrentListFilter() const
+TRepairListFilter TRepairListPage::CurrentListFilter() const
 {
     TRepairListFilter filter;
     // Statuses: a status is let through when its button is pressed, disabled or hidden.
-    if (DM && DM->tbDvcSts.Active()) {
-        const TField& key = DM->tbDvcSts.FieldByName(QStringLiteral("StsID"));
-        for (int row = 0; row < DM->tbDvcSts.RecordCount(); ++row) {
-            const QToolButton* b = StatusButton(DM->tbDvcSts.RowValue(row, key).toInt());
+    if (DMStatuses && DMStatuses->tbDvcSts.Active()) {
+        TDataSet& statuses = DMStatuses->tbDvcSts;
+        const TField& key = statuses.FieldByName(QStringLiteral("StsID"));
+        for (int row = 0; row < statuses.RecordCount(); ++row) {
+            const QToolButton* b = StatusButton(statuses.RowValue(row, key).toInt());
             if (b && (b->isChecked() || !b->isEnabled() || b->isHidden()))
                 filter.statusIds << tagOf(b);
         }
@@ -473,66 +476,51 @@ TRepairListFilter TfrmMain::CurrentListFilter() const
         filter.periodStart = deLstFltr_FDt->Date();
         filter.periodEnd = deLstFltr_LDt->Date();
     }
-    if (btExtFltr->isChecked() && btExtFltr->isEnabled() && Commands.UserFilterSql)
-        filter.extCondition = Commands.UserFilterSql(filter.extParams);
+    if (btExtFltr->isChecked() && btExtFltr->isEnabled() && UserFilterSql)
+        filter.extCondition = UserFilterSql(filter.extParams);
     return filter;
 }
 
-void TfrmMain::setListControlsEnabled(bool enabled)
+void TRepairListPage::setListControlsEnabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{tlbDvc, tbFnd, dbgDvc})
         w->setUpdatesEnabled(enabled);
-    if (DM)
-        enabled ? DM->qrDvc.EnableControls() : DM->qrDvc.DisableControls();
+    if (DMRepairs)
+        enabled ? DMRepairs->qrDvc.EnableControls() : DMRepairs->qrDvc.DisableControls();
 }
 
-void TfrmMain::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters)
+void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters)
 {
-    if (!DM)
+    if (!DMRepairs)
         return;
-    TQuery& list = DM->qrDvc;
+    TQuery& list = DMRepairs->qrDvc;
     std::optional<TWaitScope> wait;
     struct ControlsBack {
-        TfrmMain* window = nullptr;
+        TRepairListPage* page = nullptr;
         ~ControlsBack()
         {
-            if (window)
-                window->setListControlsEnabled(true);
+            if (page)
+                page->setListControlsEnabled(true);
         }
     } controlsBack;
     if (!SqlOnly) {
         wait.emplace(frm_main::rs015, true);
         setListControlsEnabled(false);
-        controlsBack.window = this;
+        controlsBack.page = this;
         list.Close();
     }
     const bool byOrder = cbOrdFltr->isChecked() && cbOrdFltr->isEnabled();
     const QVariant order = lcbOrdFltr->KeyValue();
-    list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && order.isValid() && !order.isNull() ? order.toInt() : 0;
+    list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && !IsNullValue(order) ? order.toInt() : 0;
     list.ParamByName(QStringLiteral("pOrdCnt")).Value = byOrder ? 1 : 0;
     ApplyRepairListFilter(list, CurrentListFilter());
     if (SqlOnly)
         return;
     list.Open();
-    if (RecountUserFilters && btExtFltr->isChecked() && Commands.RefreshUserFilterCounts)
-        Commands.RefreshUserFilterCounts();
-    controlsBack.window = nullptr;
+    if (RecountUserFilters && btExtFltr->isChecked() && RefreshUserFilterCounts)
+        RefreshUserFilterCounts();
+    controlsBack.page = nullptr;
     setListControlsEnabled(true);
     wait.reset();
     UpdateRepairCount();
-}
-
-void TfrmMain::RefreshRepairList()
-{
-    if (!DM || !DM->qrDvc.Active())
-        return;
-    // The refresh recomposes the filter and keeps the current repair by its key.
-    DM->qrDvc.Refresh();
-    UpdateRepairCount();
-}
-
-void TfrmMain::UpdateRepairCount()
-{
-    const int count = DM && DM->qrDvc.Active() ? DM->qrDvc.RecordCount() : 0;
-    lbDvcCount->setText(frm_main::rs901.text().replace(QLatin1String("%d"), QString::number(count)));
 }

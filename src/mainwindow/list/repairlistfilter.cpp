@@ -1,5 +1,8 @@
 #include "repairlistfilter.h"
 
+#include "platform/db/likepattern.h"
+#include "platform/nullvalue.h"
+
 #include "platform/dataset/query.h"
 #include "platform/db/database.h"
 
@@ -18,18 +21,6 @@ QString QuickFindColumn(int field)
 }
 
 bool QuickFindIsKeyField(int field) { return field == qfDvcTp || field == qfBrnd; }
-
-QString ContainsLikePattern(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 
 TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
 {
@@ -60,16 +51,16 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
         if (QuickFindIsKeyField(filter.quickFindField)) {
             line += QStringLiteral(" AND (") + column + QStringLiteral(" = :pFltQFnd) ");
             const QVariant key = filter.quickFindKey;
-            out.params.insert(QStringLiteral("pFltQFnd"), key.isValid() && !key.isNull() ? key.toLongLong() : 0);
+            out.params.insert(QStringLiteral("pFltQFnd"), !IsNullValue(key) ? key.toLongLong() : 0);
         } else if (column.startsWith(QLatin1String("Clnt."))) {
             // A client's field is searched in the client table and the repairs found by their
             // client's key: the same rows, without joining every repair first.
             line += QStringLiteral(" AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE ") + column
                     + QStringLiteral(" Like :pFltQFnd ESCAPE '\\')) ");
-            out.params.insert(QStringLiteral("pFltQFnd"), ContainsLikePattern(filter.quickFindText));
+            out.params.insert(QStringLiteral("pFltQFnd"), db::ContainsLikePattern(filter.quickFindText));
         } else {
             line += QStringLiteral(" AND (") + column + QStringLiteral(" Like :pFltQFnd ESCAPE '\\') ");
-            out.params.insert(QStringLiteral("pFltQFnd"), ContainsLikePattern(filter.quickFindText));
+            out.params.insert(QStringLiteral("pFltQFnd"), db::ContainsLikePattern(filter.quickFindText));
         }
     }
     if (filter.onlyUnderWarranty) {

@@ -1,16 +1,18 @@
 // The client and device fields of the repair card: the four client editors over the client
 // book, the client found or added on save, the client search, the black lists of clients and
 // serial numbers, the model hint list, the type and maker books and the warranty hint.
-#include "mainwindow/frm_main_card.h"
+#include "mainwindow/card/repaircard.h"
 
 #include "controls/wudlodblookupedit.h"
-#include "core/frm_dm.h"
+#include "core/dm/clients.h"
+#include "core/dm/connection.h"
+#include "core/dm/refbooks.h"
+#include "core/dm/repairs.h"
 #include "core/waitscope.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/dbfieldwidgets.h"
-#include "mainwindow/frm_main.h"
+#include "controls/dbfieldwidgets.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
@@ -84,9 +86,9 @@ void TRepairCard::SetModelText(const QString& text)
 
 void TRepairCard::LoadClientLookups(const QVariant& key)
 {
-    if (!DM)
+    if (!DMRepairs)
         return;
-    TDataSet& repair = DM->qrDvc;
+    TDataSet& repair = DMRepairs->qrDvc;
     const QVariant wanted = clientKey(key);
     if (repair.Active() && !repair.IsEmpty()) {
         TField& clnt = repair.FieldByName(QStringLiteral("Clnt"));
@@ -98,9 +100,9 @@ void TRepairCard::LoadClientLookups(const QVariant& key)
     }
     const bool bound = m_clientHandlersBound;
     setClientHandlers(false);
-    if (!isEmptyKey(wanted) && !DM->tbClnt.Locate(QStringLiteral("ClntID"), wanted)) {
-        DM->tbClnt.Refresh();
-        DM->tbClnt.Locate(QStringLiteral("ClntID"), wanted);
+    if (!isEmptyKey(wanted) && !DMClients->tbClnt.Locate(QStringLiteral("ClntID"), wanted)) {
+        DMClients->tbClnt.Refresh();
+        DMClients->tbClnt.Locate(QStringLiteral("ClntID"), wanted);
     }
     for (TwudloDBLookupEdit* e : ClientEditors())
         e->SetKeyValue(wanted);
@@ -109,13 +111,13 @@ void TRepairCard::LoadClientLookups(const QVariant& key)
 
 void TRepairCard::leClntSelect(TwudloCustomDBLookupEdit& sender)
 {
-    if (!DM)
+    if (!DMRepairs)
         return;
-    TDataSet& repair = DM->qrDvc;
+    TDataSet& repair = DMRepairs->qrDvc;
     if (repair.Active() && !repair.IsEmpty() && repair.State() != dsEdit && repair.State() != dsInsert)
         repair.Edit();
     const QVariant sourceKey = sender.KeyValue();
-    TDataSet& book = DM->tbClnt;
+    TDataSet& book = DMClients->tbClnt;
     const bool bookRow = book.Active() && !book.IsEmpty();
     for (TwudloDBLookupEdit* e : ClientEditors()) {
         if (e == &sender)
@@ -167,7 +169,7 @@ bool TRepairCard::UpdateClientMatchMark(bool show)
 
 QVariant TRepairCard::FindOrAddClient(bool findOnly)
 {
-    if (!DM)
+    if (!DMRepairs)
         return QVariant();
     const QString nm = leClntNm->GetText(), adr = leClntAdr->GetText(), tel = leClntTel->GetText(),
                   eml = leClntEml->GetText();
@@ -177,8 +179,8 @@ QVariant TRepairCard::FindOrAddClient(bool findOnly)
         return clientKey(leClntNm->KeyValue());
     // The typed client may be in the book already, in any letter case; empty texts match
     // empty values, so that saving never makes a second copy of a client.
-    TDataSet& book = DM->tbClnt;
-    const QVariant found = DM->FindClientKey(nm, adr, tel, eml);
+    TDataSet& book = DMClients->tbClnt;
+    const QVariant found = DMClients->FindClientKey(nm, adr, tel, eml);
     if (!IsNullValue(found)) {
         if (!book.Locate(QStringLiteral("ClntID"), found)) {
             book.Refresh();
@@ -216,12 +218,12 @@ void TRepairCard::MarkBlackListedClient(bool clear)
         setMark(leClntNm->Edit(), Mark::None);
         return;
     }
-    if (!cardShown() || !DM)
+    if (!cardShown() || !DMRepairs)
         return;
     const QVariant key = FindOrAddClient(true);
     bool listed = false;
-    if (!IsNullValue(key) && DM->tbClnt.Locate(QStringLiteral("ClntID"), key)) {
-        const TField& mark = DM->tbClnt.FieldByName(QStringLiteral("BLst"));
+    if (!IsNullValue(key) && DMClients->tbClnt.Locate(QStringLiteral("ClntID"), key)) {
+        const TField& mark = DMClients->tbClnt.FieldByName(QStringLiteral("BLst"));
         listed = !mark.IsNull() && mark.AsBoolean();
     }
     setMark(leClntNm->Edit(), listed ? Mark::Listed : Mark::None);
@@ -234,14 +236,14 @@ void TRepairCard::btClntFindClick()
         MessageDlg(frm_main::rs053, mtInformation, mbOK);
         return;
     }
-    if (!DM)
+    if (!DMRepairs)
         return;
     QVariant chosen;
     {
-        TReadOnlyQuery found(&DM->DB, QStringLiteral("qrClntFind"));
+        TReadOnlyQuery found(&DMConnection->DB, QStringLiteral("qrClntFind"));
         {
             const TWaitScope wait(frm_main::rs015);
-            if (!DM->OpenClientSearch(found, nm, tel))
+            if (!DMClients->OpenClientSearch(found, nm, tel))
                 return;
         }
         if (PickFromBook) {
@@ -262,10 +264,10 @@ void TRepairCard::btClntFindClick()
 
 void TRepairCard::btClntFromHBClick()
 {
-    if (!DM || !PickFromBook)
+    if (!DMRepairs || !PickFromBook)
         return;
     TCardBookRequest request;
-    request.dataSet = &DM->tbClnt;
+    request.dataSet = &DMClients->tbClnt;
     request.fields = QStringList{"Nm",  "Tel", "Eml",  "Adr", "TDsc", "WDsc", "INN", "KPP",
                                  "OGRN", "BLst", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc", "Nts"};
     request.captions = QStringList{frm_main::rs003, frm_main::rs004, frm_main::rs005, frm_main::rs006, frm_main::rs007,
@@ -275,7 +277,7 @@ void TRepairCard::btClntFromHBClick()
     request.section = QStringLiteral("CustHB");
     request.keyField = QStringLiteral("ClntID");
     const QVariant chosen = PickFromBook(request);
-    const QVariant own = DM->qrDvc.Active() && !DM->qrDvc.IsEmpty() ? DM->qrDvc.FieldByName(QStringLiteral("Clnt")).Value()
+    const QVariant own = DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty() ? DMRepairs->qrDvc.FieldByName(QStringLiteral("Clnt")).Value()
                                                                      : QVariant();
     if (isEmptyKey(chosen) || sameKey(chosen, own)) {
         MarkBlackListedClient(false);
@@ -288,13 +290,13 @@ void TRepairCard::btClntFromHBClick()
         return;
     LoadClientLookups(chosen);
     MarkBlackListedClient(false);
-    TDataSet& repair = DM->qrDvc;
+    TDataSet& repair = DMRepairs->qrDvc;
     if (!repair.Active() || repair.IsEmpty())
         return;
     if (repair.State() != dsEdit && repair.State() != dsInsert)
         repair.Edit();
     const QVariantList discounts =
-        DM->tbClnt.Lookup(QStringLiteral("ClntID"), clientKey(chosen), QStringLiteral("TDsc;WDsc")).toList();
+        DMClients->tbClnt.Lookup(QStringLiteral("ClntID"), clientKey(chosen), QStringLiteral("TDsc;WDsc")).toList();
     if (discounts.size() == 2) {
         repair.FieldByName(QStringLiteral("TDsc")).SetValue(discounts.at(0));
         repair.FieldByName(QStringLiteral("WDsc")).SetValue(discounts.at(1));
@@ -309,11 +311,11 @@ void TRepairCard::MarkBlackListedSerial(bool clear)
         setMark(edSN, Mark::None);
         return;
     }
-    if (!cardShown() || !DM)
+    if (!cardShown() || !DMRepairs)
         return;
     const QString sn = edSN->text().trimmed();
     Mark mark = Mark::None;
-    TDataSet& list = DM->tbSNBLst;
+    TDataSet& list = DMRefBooks->tbSNBLst;
     if (!sn.isEmpty() && list.Active() && list.Locate(QStringLiteral("SN"), sn, loCaseInsensitive | loPartialKey))
         mark = list.Locate(QStringLiteral("SN"), sn, loCaseInsensitive) ? Mark::Listed : Mark::Partial;
     setMark(edSN, mark);
@@ -323,35 +325,35 @@ void TRepairCard::edSNChange() { MarkBlackListedSerial(false); }
 
 void TRepairCard::UpdateModelLookupParams()
 {
-    if (!DM)
+    if (!DMRepairs)
         return;
     const QVariant type = lcbDvcTp->KeyValue();
     const QVariant maker = lcbBrnd->KeyValue();
-    DM->qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value = isEmptyKey(type) ? QStringLiteral("%") : type.toString();
-    DM->qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value = isEmptyKey(maker) ? QStringLiteral("%") : maker.toString();
+    DMClients->qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value = isEmptyKey(type) ? QStringLiteral("%") : type.toString();
+    DMClients->qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value = isEmptyKey(maker) ? QStringLiteral("%") : maker.toString();
 }
 
 void TRepairCard::lcbDvcChangedDataField()
 {
-    if (DM)
-        DM->qrSelectDvcMdl.Tag = 1;
+    if (DMRepairs)
+        DMClients->qrSelectDvcMdl.Tag = 1;
 }
 
 void TRepairCard::lcbMdlEnter()
 {
-    if (!DM || DM->qrSelectDvcMdl.Tag != 1 || lcbMdl->LookupSource() != &DM->dsSelectDvcMdl)
+    if (!DMRepairs || DMClients->qrSelectDvcMdl.Tag != 1 || lcbMdl->LookupSource() != &DMClients->dsSelectDvcMdl)
         return;
     UpdateModelLookupParams();
-    DM->qrSelectDvcMdl.Close();
-    DM->qrSelectDvcMdl.Open();
-    DM->qrSelectDvcMdl.Tag = 0;
+    DMClients->qrSelectDvcMdl.Close();
+    DMClients->qrSelectDvcMdl.Open();
+    DMClients->qrSelectDvcMdl.Tag = 0;
 }
 
 void TRepairCard::lcbMdlOnSelect()
 {
-    if (!DM || !DM->qrSelectDvcMdl.Active() || DM->qrSelectDvcMdl.IsEmpty())
+    if (!DMRepairs || !DMClients->qrSelectDvcMdl.Active() || DMClients->qrSelectDvcMdl.IsEmpty())
         return;
-    TDataSet& hints = DM->qrSelectDvcMdl;
+    TDataSet& hints = DMClients->qrSelectDvcMdl;
     if (isEmptyKey(lcbDvcTp->KeyValue()))
         lcbDvcTp->SetKeyValue(hints.FieldByName(QStringLiteral("DvcTp")).Value());
     if (isEmptyKey(lcbBrnd->KeyValue()))
@@ -371,9 +373,9 @@ void TRepairCard::setModelHintHandlers(bool bound)
 
 void TRepairCard::btDvcTpHBClick()
 {
-    if (!DM || !PickFromBook)
+    if (!DMRepairs || !PickFromBook)
         return;
-    TCardBookRequest request{&DM->tbDvcTp, {QStringLiteral("DvcTpNm")}, {frm_main::rs035}, frm_main::rs036,
+    TCardBookRequest request{&DMClients->tbDvcTp, {QStringLiteral("DvcTpNm")}, {frm_main::rs035}, frm_main::rs036,
                              QStringLiteral("DvcTpHB"), QStringLiteral("DvcTpID")};
     const QVariant chosen = PickFromBook(request);
     if (!isEmptyKey(chosen))
@@ -382,9 +384,9 @@ void TRepairCard::btDvcTpHBClick()
 
 void TRepairCard::btBrndHBClick()
 {
-    if (!DM || !PickFromBook)
+    if (!DMRepairs || !PickFromBook)
         return;
-    TCardBookRequest request{&DM->tbBrnd, {QStringLiteral("BrndNm")}, {frm_main::rs020}, frm_main::rs021,
+    TCardBookRequest request{&DMClients->tbBrnd, {QStringLiteral("BrndNm")}, {frm_main::rs020}, frm_main::rs021,
                              QStringLiteral("BrndHB"), QStringLiteral("BrndID")};
     const QVariant chosen = PickFromBook(request);
     if (!isEmptyKey(chosen))
@@ -401,9 +403,9 @@ void TRepairCard::dbtDIDClick()
 
 void TRepairCard::btMdlDocClick()
 {
-    if (!DM)
+    if (!DMRepairs)
         return;
-    TDataSet& docs = DM->qrMdlDoc;
+    TDataSet& docs = DMRefBooks->qrMdlDoc;
     const QVariant brand = clientKey(lcbBrnd->KeyValue());
     const QString model = ModelText();
     // Another workplace may have added the folder meanwhile.
@@ -436,9 +438,9 @@ void TRepairCard::btMdlDocClick()
 
 void TRepairCard::edWrntChange()
 {
-    if (!DM || !edWrnt->DataLink()->Field())
+    if (!DMRepairs || !edWrnt->DataLink()->Field())
         return;
-    const TField& endField = DM->qrDvc.FieldByName(QStringLiteral("WrntEnd"));
+    const TField& endField = DMRepairs->qrDvc.FieldByName(QStringLiteral("WrntEnd"));
     // An empty end is the zero date: long past.
     const QDateTime end = endField.IsNull() ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)) : endField.AsDateTime();
     const QDateTime now = CurrentDateTime();

@@ -1,7 +1,7 @@
-// Small routines of the main window that its pages share.
-#include "frm_main.h"
+#include "mainwindow/shared.h"
 
 #include "controls/wudlodbgrid.h"
+#include "platform/nullvalue.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -16,7 +16,7 @@ TwudloColumn* FindColumnByFieldName(TCustomWudloDBGrid& grid, const QString& nam
 
 bool IsBlankValue(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    if (IsNullValue(value))
         return true;
     for (const QChar c : value.toString())
         if (c.unicode() > 32)
@@ -30,10 +30,4 @@ void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor)
     font.setStrikeOut(!enabled);
     if (!enabled)
         fontColor = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
-}
-
-int ToolbarTextWidth(const QString& text)
-{
-    const QFont font = frmMain && frmMain->tlbDvc ? frmMain->tlbDvc->font() : QApplication::font();
-    return int(text.toUcs4().size()) * QFontMetrics(font).averageCharWidth();
 }

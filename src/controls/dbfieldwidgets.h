@@ -2,9 +2,9 @@
 // Plain editors bound to one field of a data source, as the repair card uses them: a line edit,
 // a memo, a check box, a spin editor and a text label. Each shows the field of the current row,
 // and a user change puts the row in edit and writes the field at once, so that a post from any
-// path sees what is on the screen. Each keeps its ReadOnly (or, for the label, Enabled) flag as
-// the one switch that locks it.
-#include "platform/dataset/datasource.h"
+// path sees what is on the screen. Each keeps its readOnly property (or, for the label, Enabled)
+// as the one switch that locks it.
+#include "controls/fielddatalink.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,45 +17,47 @@
 class TDataSource;
 class TField;
 
-// The binding shared by the editors below.
-class TFieldDataLink : public QObject {
-    Q_OBJECT
-public:
-    explicit TFieldDataLink(QObject* owner) : QObject(owner) {}
-
-    TDataSource* DataSource() const { return m_source; }
-    void SetDataSource(TDataSource* source);
-    QString DataField() const { return m_field; }
-    void SetDataField(const QString& name);
-    // The bound field of the open dataset, null otherwise.
-    TField* Field() const;
-    // Puts the row in edit (when needed) and writes the value; false when the field can't be
-    // written (no field, read-only, refused by a rule).
-    bool Write(const QVariant& value);
-    bool CanWrite() const;
-
-    std::function<void()> OnDataChange;  // the field's value or the row changed
-
-private:
-    void changed();
-    QPointer<TDataSource> m_source;
-    QString m_field;
-    QList<QMetaObject::Connection> m_connections;
-    bool m_writing = false;
-};
-
 // What every editor below shares: its binding.
 template <typename Widget>
 class TFieldBound : public Widget {
 public:
-    explicit TFieldBound(QWidget* parent) : Widget(parent), m_link(new TFieldDataLink(this)) {}
-    TFieldBound(const QString& text, QWidget* parent) : Widget(text, parent), m_link(new TFieldDataLink(this)) {}
+    explicit TFieldBound(QWidget* parent) : Widget(parent), m_link(new TFieldDataLink(this)) { follow(); }
+    TFieldBound(const QString& text, QWidget* parent) : Widget(text, parent), m_link(new TFieldDataLink(this)) { follow(); }
     TFieldDataLink* DataLink() const { return m_link; }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    void SetDataField(const QString& name) { m_link->SetDataField(name); }
+    void SetDataSource(TDataSource* source)
+    {
+        m_link->SetDataSource(source);
+        showField();
+    }
+    void SetDataField(const QString& name)
+    {
+        m_link->SetDataField(name);
+        showField();
+    }
+
+    // Shows the field of the current row (each editor sets it).
+    std::function<void()> OnDataChange;
 
 protected:
+    void showField()
+    {
+        if (OnDataChange)
+            OnDataChange();
+    }
     TFieldDataLink* m_link;
+
+private:
+    // The field's value, the row, the dataset or its state changed: the field is shown again.
+    void follow()
+    {
+        m_link->OnActiveChanged = [this] { showField(); };
+        m_link->OnLayoutChanged = [this] { showField(); };
+        m_link->OnStateChanged = [this] { showField(); };
+        m_link->OnRecordChanged = [this](TField* field) {
+            if (!field || field == m_link->Field())
+                showField();
+        };
+    }
 };
 
 class TDBEdit : public TFieldBound<QLineEdit> {

@@ -1,10 +1,13 @@
 #pragma once
 // The repair card: the page tsDvc of the main window. It shows the current row of DM.qrDvc
-// (a repair of the list or a new intake) with its header fields, the sub-pages and the bottom
-// panel; opening it opens the repair's detail rows, leaving it posts or cancels the edits.
-// The client and device fields (frm_main_cardclient.cpp) are not bound to the row: the card
-// writes them into it (StoreCardEdits) whenever the row is about to be saved.
-#include <QObject>
+// (a repair of the list or a new intake) with its header fields, the sub-pages (one widget
+// each, cardsubpage.h) and the bottom panel; opening it opens the repair's detail rows, leaving
+// it posts or cancels the edits. The client and device fields (cardclient.cpp) are not bound to
+// the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
+// The lock of an issued repair is cardlock.cpp.
+#include "core/dm/bridges.h"
+#include "mainwindow/mainpage.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <functional>
@@ -14,7 +17,16 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QToolButton;
-class QWidget;
+class TADtValDBGLookupEditor;
+class TCardFilesPage;
+class TCardMaterialsPage;
+class TCardMoneyPage;
+class TCardNotesPage;
+class TCardNotificationsPage;
+class TCardOtherDataPage;
+class TCardOtherPage;
+class TCardSubPage;
+class TCardWorksPage;
 class TDataSet;
 class TDataSource;
 class TDBCheckBox;
@@ -22,7 +34,7 @@ class TDBEdit;
 class TDBMemo;
 class TDBText;
 class TRxDBSpinEdit;
-class TfrmMain;
+class TUsrDBGLookupEditor;
 class TwudloDBDateEdit;
 class TwudloDBLookupEdit;
 class TwudloCustomDBLookupEdit;
@@ -52,18 +64,15 @@ using TCardBookPicker = std::function<QVariant(const TCardBookRequest& request)>
 // The one locked property of a control and the value it had before (rights of an issued repair).
 struct TCardLockState {
     QPointer<QWidget> control;
-    bool enabledKind = false;  // Enabled (true) or ReadOnly (false)
+    bool enabledKind = false;  // Enabled (true) or readOnly (false)
     bool oldValue = false;
 };
 
-class TRepairCard : public QObject {
+class TRepairCard : public TMainPage, public IRepairCardBridge {
     Q_OBJECT
 public:
-    // Builds the card's controls into the window's page tsDvc and follows the page changes.
-    explicit TRepairCard(TfrmMain& window);
+    explicit TRepairCard(IMainShell& shell);
     ~TRepairCard() override;
-
-    TfrmMain& window() const { return m_window; }
 
     // ---- header controls
     TDBEdit* edN = nullptr;
@@ -80,12 +89,19 @@ public:
     TDBEdit* edSN = nullptr;
     TDBCheckBox* cbWrntRpr = nullptr;
     TDBText* dbtDID = nullptr;
-    TDBMemo *mDmg = nullptr, *mFDmg = nullptr;
-    // ---- sub-pages
+    // ---- sub-pages, in their order
     TwudloPageControl* pcDvc = nullptr;
-    QWidget *tsOther = nullptr, *tsWrk = nullptr, *tsDvcTMC = nullptr, *tsDvcCsh = nullptr, *tsDvcNtf = nullptr,
-            *tsDvcFoto = nullptr, *tsADt = nullptr, *tsNts = nullptr;
-    QListWidget* lbCmpl = nullptr;
+    TCardOtherPage* tsOther = nullptr;
+    TCardWorksPage* tsWrk = nullptr;
+    TCardMaterialsPage* tsDvcTMC = nullptr;
+    TCardMoneyPage* tsDvcCsh = nullptr;
+    TCardNotificationsPage* tsDvcNtf = nullptr;
+    TCardFilesPage* tsDvcFoto = nullptr;
+    TCardOtherDataPage* tsADt = nullptr;
+    TCardNotesPage* tsNts = nullptr;
+    QList<TCardSubPage*> SubPages() const { return m_subPages; }
+    TDBMemo *mDmg = nullptr, *mFDmg = nullptr;  // on tsOther
+    QListWidget* lbCmpl = nullptr;               // on tsOther
     // ---- bottom panel
     TDBText* dbtDvcTotal = nullptr;
     QGroupBox* gbWrnt = nullptr;
@@ -95,9 +111,17 @@ public:
     TwudloDBLookupEdit* lcbMstr = nullptr;
     TwudloDBDateEdit* deChkDt = nullptr;
     QPushButton *btOk = nullptr, *btCancel = nullptr;
+    // ---- the cell editors the card's grids borrow (celleditors.h): the performer of a work and
+    // the value of an additional-data item; each waits hidden on the card.
+    TUsrDBGLookupEditor* UsrCellEditor = nullptr;
+    TADtValDBGLookupEditor* ADtValCellEditor = nullptr;
 
     // ---- card state
-    bool CardClosed = true;
+    bool CardClosed = true;          // false while the card is open
+    bool CardPostOnHide = false;     // leaving the card posts (true) or cancels its edits
+    bool CardLeftByButton = false;   // OK or Cancel left the card: the conflict check may cancel
+    bool CardRecordChanged = false;  // the conflict check found the stored repair changed
+    bool NotesF10Pending = false;    // F10 went to the notes: the F11 that follows is swallowed
     TRepairCollisionHooks Collision;
     TCardBookPicker PickFromBook;
     // Opens the device-code dialog of a repair (DvcID, DID); installed with that dialog.
@@ -105,8 +129,7 @@ public:
     // Shows a folder in the desktop's file manager; the desktop's own handler when none is set.
     std::function<void(const QString& folder)> OpenFolder;
 
-    // ---- operations (frm_main_card.cpp)
-    void NewRepair();
+    // ---- operations (repaircard.cpp)
     void StoreCardEdits(bool client, bool model, bool complect);
     void ReloadCardEdits();
     void TakeRepairSnapshot();
@@ -114,17 +137,17 @@ public:
     void DetachCardControls();
     void ApplyDeviceCodeLock();
     void SaveRepairCard(bool post, bool close, int span, int& progress);
-    void PostPendingEdits();
     // Rights 27 and 28: a repair being saved needs the client's name and phone. Shows the
     // message and returns false when one is missing.
     bool CheckRequiredClientFields();
-    // The leaving part of the main window's page-change guard.
-    void pcMainChanging(TwudloPageControl& sender, bool& allowChange);
     void tsDvcShow();
-    void tsDvcHide(QWidget* newPage);
+    void tsDvcHide(TMainPage* newPage);
     void btOkClick();
     void btCancelClick();
     void pcDvcChanging(TwudloPageControl& sender, bool& allowChange);
+    TCardSubPage* ActiveSubPage() const;
+
+    // ---- the lock of an issued repair (cardlock.cpp)
     // Rights: the card of an issued repair is read-only for a user holding right 40.
     bool CanEditRepair(int right) const;
     void ApplyCardReadOnly();
@@ -134,7 +157,7 @@ public:
     QList<QWidget*> LockableControls() const;
     QList<QWidget*> CardReadOnlyExceptions() const;
 
-    // ---- client and device fields (frm_main_cardclient.cpp)
+    // ---- client and device fields (cardclient.cpp)
     QList<TwudloDBLookupEdit*> ClientEditors() const;
     void LoadClientLookups(const QVariant& key);
     bool UpdateClientMatchMark(bool show);
@@ -160,30 +183,45 @@ public:
     QString ModelText() const;
     void SetModelText(const QString& text);
 
+    // ---- the page
+    bool CanEnter(const TPageChange& change) override;
+    bool CanLeave(const TPageChange& change) override;
+    void Entered(TMainPage* previous) override;
+    void Left(TMainPage* next) override;
+    bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
+    void ApplyUserRights(bool newUser) override;
+    void UserLeaving() override;
+    void UserArrived() override;
+    void PostPendingEdits(int& progress) override;
+
+    // ---- IRepairCardBridge
+    bool RepairCardShown() const override;
+    bool RepairCardLoaded() const override { return !CardClosed; }
+    void StoreCardEdits() override;
+    int CheckCollision(TDataSet& storedRow) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void saveRepairCardSteps(bool post, bool close, int step, int& progress);
+    void loadCard();
+    void closeCard(TMainPage* newPage, bool& returnToCard);
     void buildCard();
     void buildHeader(QWidget* parent);
     void buildClientBox(QWidget* parent);
     void buildDeviceBox(QWidget* parent);
     void buildPages(QWidget* parent);
     void buildBottom(QWidget* parent);
+    void createCellEditors();
+    void connectDataModule();
     void setClientHandlers(bool bound);
     void setModelHintHandlers(bool bound);
-    void pageChanged(int index);
     bool cardShown() const;
-    QString complectText() const;
-    void setComplectText(const QString& text);
+    QList<TDataSet*> detailDataSets() const;
 
-    TfrmMain& m_window;
-    QPointer<QWidget> m_shownPage;
+    QList<TCardSubPage*> m_subPages;
     QList<TCardLockState> m_lockStates;
     bool m_clientHandlersBound = false;
     bool m_storing = false;
 };
-
-// The card of the one main window; null while none exists.
-TRepairCard* RepairCard();

@@ -35,10 +35,6 @@ struct TRepairListFilter {
     QVariantMap extParams;          // ... by these parameters
 };
 
-// A LIKE pattern that finds the text anywhere, taking "%", "_" and the escape character
-// literally (with ESCAPE '\').
-QString ContainsLikePattern(const QString& text);
-
 struct TComposedFilter {
     QString statusLine;  // line 3
     QString furtherLine; // line 4

@@ -1,0 +1,617 @@
+// The repair card: its controls, opening and leaving it, saving and cancelling its edits, the
+// bridge between its unbound editors and the repair row, its keys and rights.
+#include "mainwindow/card/repaircard.h"
+
+#include "controls/wudlodbdateedit.h"
+#include "controls/wudlodblookupedit.h"
+#include "controls/wudlopagecontrol.h"
+#include "core/cfgsettings.h"
+#include "core/devicecode.h"
+#include "core/dm/clients.h"
+#include "core/dm/connection.h"
+#include "core/dm/events.h"
+#include "core/dm/repairs.h"
+#include "core/dm/statuses.h"
+#include "core/dm/users.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "core/waitscope.h"
+#include "mainwindow/card/cardwidgets.h"
+#include "controls/dbfieldwidgets.h"
+#include "mainwindow/card/filespage.h"
+#include "mainwindow/card/materialspage.h"
+#include "mainwindow/card/moneypage.h"
+#include "mainwindow/card/notespage.h"
+#include "mainwindow/card/notificationspage.h"
+#include "mainwindow/card/otherdatapage.h"
+#include "mainwindow/card/otherpage.h"
+#include "mainwindow/card/workspage.h"
+#include "mainwindow/celleditors.h"
+#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/rightsgate.h"
+#include "mainwindow/shared.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = IsNullValue(a), bn = IsNullValue(b);
+    if (an || bn)
+        return an == bn;
+    return a.toString() == b.toString();
+}
+
+void progressBy(int& progress, int delta) { TWaitScope::Progress(progress, delta); }
+
+}  // namespace
+
+TRepairCard::TRepairCard(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsDvc"), QStringLiteral("Подробно"))
+{
+    buildCard();
+    createCellEditors();
+    SetRepairCardBridge(this);
+    connectDataModule();
+    DetachCardControls();
+    ApplyDeviceCodeLock();
+}
+
+TRepairCard::~TRepairCard()
+{
+    if (RepairCardBridge() == this)
+        SetRepairCardBridge(nullptr);
+}
+
+bool TRepairCard::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the warranty start goes on to the period; queued, so the date editor takes the
+    // typed date first.
+    if (watched == deWrntBgn && event->type() == QEvent::KeyPress && !deWrntBgn->PopupVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            QMetaObject::invokeMethod(this, [this] { deWrntBgnKeyPress(); }, Qt::QueuedConnection);
+    }
+    return TMainPage::eventFilter(watched, event);
+}
+
+bool TRepairCard::cardShown() const { return Shell().ActivePage() == this; }
+
+TCardSubPage* TRepairCard::ActiveSubPage() const { return qobject_cast<TCardSubPage*>(pcDvc->ActivePage()); }
+
+QList<TDataSet*> TRepairCard::detailDataSets() const
+{
+    QList<TDataSet*> rows;
+    for (const TCardSubPage* page : m_subPages)
+        rows << page->DetailDataSets();
+    return rows;
+}
+
+// ---------------------------------------------------------------- the data module
+
+void TRepairCard::connectDataModule()
+{
+    TDMEvents* events = DMEvents.get();
+    if (!events)
+        return;
+    connect(events, &TDMEvents::RepairNeedsCard, this, [this] {
+        if (!cardShown())
+            Shell().SelectPage(Name());
+    });
+    connect(events, &TDMEvents::RepairReloaded, this, [this] {
+        if (!CardClosed)
+            ReloadCardEdits();
+    });
+    connect(events, &TDMEvents::RepairModelChanged, this, [this](const QString& model) {
+        if (!CardClosed && cardShown())
+            SetModelText(model);
+    });
+    connect(events, &TDMEvents::RepairSaved, this, [this] {
+        if (cardShown())
+            TakeRepairSnapshot();
+    });
+    connect(events, &TDMEvents::LastStatusChanged, this, [this] { ApplyCardReadOnly(); });
+}
+
+bool TRepairCard::RepairCardShown() const { return cardShown(); }
+
+void TRepairCard::StoreCardEdits()
+{
+    if (CardClosed)
+        return;
+    // Every path that saves a new repair from the card (also a status added to it) needs the
+    // client's name and phone when the user's rights say so.
+    if (DMRepairs && DMRepairs->qrDvc.State() == dsInsert && !CheckRequiredClientFields())
+        Abort();
+    StoreCardEdits(true, true, true);
+}
+
+int TRepairCard::CheckCollision(TDataSet& storedRow)
+{
+    if (!Collision.CheckCollision)
+        return 1;
+    bool changed = false;
+    return Collision.CheckCollision(storedRow, false, changed);
+}
+
+
+// ---------------------------------------------------------------- the bridge to the repair row
+
+void TRepairCard::StoreCardEdits(bool client, bool model, bool complect)
+{
+    if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty() || m_storing)
+        return;
+    m_storing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_storing};
+    TDataSet& ds = DMRepairs->qrDvc;
+    const auto edit = [&ds] {
+        if (ds.State() != dsEdit && ds.State() != dsInsert)
+            ds.Edit();
+    };
+    if (client && leClntNm->LookupSource()) {
+        const QVariant key = FindOrAddClient(false);
+        TField& clnt = ds.FieldByName(QStringLiteral("Clnt"));
+        if (!sameValue(clnt.Value(), key)) {
+            edit();
+            clnt.SetValue(key);
+        }
+        UpdateClientMatchMark(true);
+    }
+    // The complect list and the model editor hold the repair's values only while the card is open.
+    if (CardClosed)
+        return;
+    if (complect) {
+        const QString text = tsOther->ComplectText();
+        TField& cmpl = ds.FieldByName(QStringLiteral("Cmpl"));
+        if (text != NvlStr(cmpl.Value())) {
+            edit();
+            cmpl.SetValue(text.isEmpty() ? QVariant() : QVariant(text));
+        }
+    }
+    if (model) {
+        const QString text = ModelText();
+        TField& dvcNm = ds.FieldByName(QStringLiteral("DvcNm"));
+        if (text != NvlStr(dvcNm.Value())) {
+            edit();
+            dvcNm.SetValue(text.isEmpty() ? QVariant() : QVariant(text));
+        }
+    }
+}
+
+void TRepairCard::ReloadCardEdits()
+{
+    if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
+        return;
+    TDataSet& ds = DMRepairs->qrDvc;
+    const QString cmpl = NvlStr(ds.FieldByName(QStringLiteral("Cmpl")).Value());
+    if (cmpl != tsOther->ComplectText())
+        tsOther->SetComplectText(cmpl);
+    const QString model = NvlStr(ds.FieldByName(QStringLiteral("DvcNm")).Value());
+    if (model != ModelText()) {
+        SetModelText(model);
+        DMClients->qrSelectDvcMdl.Tag = 1;
+    }
+    const QVariant clnt = ds.FieldByName(QStringLiteral("Clnt")).Value();
+    if (!sameValue(FindOrAddClient(true), clnt))
+        LoadClientLookups(clnt);
+}
+
+void TRepairCard::TakeRepairSnapshot()
+{
+    if (Collision.TakeSnapshot && DMRepairs && DMRepairs->qrDvc.Active())
+        Collision.TakeSnapshot(DMRepairs->qrDvc, {QStringLiteral("LSts"), QStringLiteral("_Dt"), QStringLiteral("_Usr")});
+}
+
+void TRepairCard::AttachCardControls()
+{
+    TDataSource* source = DMRepairs ? &DMRepairs->dsDvc : nullptr;
+    for (TDBEdit* e : {edN, edSN})
+        e->SetDataSource(source);
+    for (TRxDBSpinEdit* e : {edTDsc, edWDsc, edWrnt})
+        e->SetDataSource(source);
+    cbWrntRpr->SetDataSource(source);
+    dbtDID->SetDataSource(source);
+    for (TwudloDBDateEdit* d : {deDt, deWrntBgn, deChkDt})
+        d->SetDataSource(source);
+    // Each lookup gets its list before the field it writes, so the key reads as a name at once.
+    TDMClients* clients = DMClients.get();
+    lcbDvcTp->SetLookupSource(clients ? &clients->dsDvcTp : nullptr);
+    lcbBrnd->SetLookupSource(clients ? &clients->dsBrnd : nullptr);
+    lcbSubDiv->SetLookupSource(clients ? &clients->dsSelf : nullptr);
+    lcbMstr->SetLookupSource(DMUsers ? &DMUsers->dsUsr : nullptr);
+    lcbWrntUnt->SetLookupSource(clients ? &clients->dsWrntUnt : nullptr);
+    for (TwudloDBLookupEdit* e : {lcbDvcTp, lcbBrnd, lcbSubDiv, lcbMstr, lcbWrntUnt})
+        e->SetDataSource(source);
+    for (TwudloDBLookupEdit* e : ClientEditors())
+        e->SetLookupSource(clients ? &clients->dsClnt : nullptr);
+    for (TCardSubPage* page : m_subPages)
+        page->AttachControls();
+}
+
+void TRepairCard::DetachCardControls()
+{
+    for (TDBEdit* e : {edN, edSN})
+        e->SetDataSource(nullptr);
+    for (TRxDBSpinEdit* e : {edTDsc, edWDsc, edWrnt})
+        e->SetDataSource(nullptr);
+    cbWrntRpr->SetDataSource(nullptr);
+    dbtDID->SetDataSource(nullptr);
+    for (TwudloDBDateEdit* d : {deDt, deWrntBgn, deChkDt})
+        d->SetDataSource(nullptr);
+    for (TwudloDBLookupEdit* e : {lcbDvcTp, lcbBrnd, lcbSubDiv, lcbMstr, lcbWrntUnt}) {
+        e->SetDataSource(nullptr);
+        e->SetLookupSource(nullptr);
+    }
+    for (TwudloDBLookupEdit* e : ClientEditors())
+        e->SetLookupSource(nullptr);
+    for (TCardSubPage* page : m_subPages)
+        page->DetachControls();
+}
+
+void TRepairCard::ApplyDeviceCodeLock()
+{
+    int mode = 1;
+    if (DMRepairs && DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty())
+        mode = DeviceCodeMode(DMRepairs->qrDvc.FieldByName(QStringLiteral("DvcID")).Value(),
+                              DMRepairs->qrDvc.FieldByName(QStringLiteral("DID")).Value());
+    const bool unlocked = mode != 2 && mode != 3;
+    lcbDvcTp->setEnabled(unlocked);
+    lcbBrnd->setEnabled(unlocked);
+    gbDvcInfo->setEnabled(unlocked);
+    // The code's state is drawn again.
+    dbtDID->SetDataField(QStringLiteral("clcDIDStr"));
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TRepairCard::CheckRequiredClientFields()
+{
+    const auto refuse = [](const ResourceString& text) {
+        TWaitScope::Hide();
+        MessageDlg(text, mtInformation, mbOK);
+        return false;
+    };
+    if (HeldRight(Rights::ClientNameRequired) && IsBlankValue(leClntNm->GetText()))
+        return refuse(frm_main::rs066);
+    if (HeldRight(Rights::ClientPhoneRequired) && IsBlankValue(leClntTel->GetText()))
+        return refuse(frm_main::rs067);
+    return true;
+}
+
+void TRepairCard::SaveRepairCard(bool post, bool close, int span, int& progress)
+{
+    if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
+        return;
+    TDataSet& repair = DMRepairs->qrDvc;
+    if (post && repair.State() != dsBrowse && !CheckRequiredClientFields()) {
+        if (!cardShown())
+            QMetaObject::invokeMethod(this, [this] { Shell().SelectPage(Name()); }, Qt::QueuedConnection);
+        Abort();
+    }
+    const TWaitScope wait(frm_main::rs015, true);
+    saveRepairCardSteps(post, close, int(std::lround(span * 0.25)), progress);
+}
+
+void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& progress)
+{
+    TDataSet& repair = DMRepairs->qrDvc;
+    TDataSet& history = DMStatuses->qrDvcStsHst;
+    for (TDataSet* ds : detailDataSets()) {
+        if (!ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert))
+            continue;
+        if (post)
+            ds->Post();
+        else
+            ds->Cancel();
+    }
+    progressBy(progress, step);
+    if (close) {
+        if (repair.State() != dsInsert)
+            history.Close();
+    }
+    progressBy(progress, step);
+    if (post) {
+        StoreCardEdits(true, true, true);
+        PostIfEditing(repair);
+    } else {
+        if (repair.State() == dsEdit || repair.State() == dsInsert)
+            repair.Cancel();
+        ApplyDeviceCodeLock();
+    }
+    progressBy(progress, step);
+    if (close)
+        history.Close();
+    progressBy(progress, step);
+}
+
+void TRepairCard::PostPendingEdits(int& progress)
+{
+    if (cardShown())
+        SaveRepairCard(true, false, 75, progress);
+}
+
+// ---------------------------------------------------------------- the page
+
+bool TRepairCard::CanEnter(const TPageChange&)
+{
+    // Entering the card needs a repair that still exists.
+    if (!DMRepairs)
+        return true;
+    TDataSet& repair = DMRepairs->qrDvc;
+    if (!repair.Active() || repair.IsEmpty()) {
+        MessageDlg(frm_main::rs043, mtWarning, mbOK);
+        return false;
+    }
+    if (repair.State() != dsInsert && !DMRepairs->RepairStored(repair.FieldByName(QStringLiteral("DvcID")).Value())) {
+        RefreshIfActive(repair);
+        MessageDlg(frm_main::rs073, mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+bool TRepairCard::CanLeave(const TPageChange& change)
+{
+    // Leaving the card: its edits are stored and checked against the repair as stored now.
+    if (!DMRepairs || !DMRepairs->qrDvc.Active())
+        return true;
+    TDataSet& repair = DMRepairs->qrDvc;
+    bool allowChange = true;
+    try {
+        if (CardPostOnHide) {
+            // A repair that can't be saved for want of its client keeps the card open.
+            if (repair.State() != dsBrowse && !CheckRequiredClientFields()) {
+                CardLeftByButton = false;
+                return false;
+            }
+            StoreCardEdits(true, true, true);
+        }
+        if (CardPostOnHide && repair.State() == dsEdit) {
+            TReadOnlyQuery& stored = DMRepairs->OpenStoredRepair(repair.FieldByName(QStringLiteral("DvcID")).Value());
+            int result = 1;
+            bool changed = false;
+            if (Collision.CheckCollision)
+                result = Collision.CheckCollision(stored, !change.byProgram || CardLeftByButton, changed);
+            CardRecordChanged = changed;
+            if (result == 1)
+                CardPostOnHide = true;
+            else if (result == 2)
+                CardPostOnHide = false;
+            else
+                allowChange = false;
+            stored.Close();
+        }
+    } catch (const EAbort&) {
+        allowChange = false;
+    }
+    CardLeftByButton = false;
+    return allowChange;
+}
+
+void TRepairCard::Entered(TMainPage*) { tsDvcShow(); }
+
+void TRepairCard::Left(TMainPage* next) { tsDvcHide(next); }
+
+bool TRepairCard::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_F10) {
+        // In the notes F10 belongs to the memo; the F11 that follows is swallowed. Elsewhere the
+        // materials page takes a material by its barcode.
+        if (ActiveSubPage() == tsOther && tsOther->NotesHaveFocus()) {
+            NotesF10Pending = true;
+        } else {
+            pcDvc->SetActivePage(tsDvcTMC);
+            if (ActiveSubPage() == tsDvcTMC)
+                tsDvcTMC->KeyPressed(key, modifiers);
+        }
+        return true;
+    }
+    if (key == Qt::Key_F11 && NotesF10Pending) {
+        NotesF10Pending = false;
+        return true;
+    }
+    return false;
+}
+
+void TRepairCard::ApplyUserRights(bool)
+{
+    QWidget& card = *this;
+    EnableNamed(card, "edN", HeldRight(Rights::RepairDateAndNumber));
+    EnableNamed(card, "deDt", HeldRight(Rights::RepairDateAndNumber));
+    EnableNamed(card, "lcbMstr", HeldRight(Rights::RepairMaster));
+    EnableNamed(card, "lcbSubDiv", !HeldRight(Rights::OwnBranchOnly));
+    for (const char* name : {"leClntNm", "leClntAdr", "leClntTel", "leClntEml", "btClntFind", "btClntFromHB"})
+        EnableNamed(card, name, HeldRight(Rights::ClientsBook));
+    for (TCardSubPage* page : m_subPages) {
+        if (page->ViewRight() >= 0)
+            ShowNamedPage(card, qPrintable(page->objectName()), HeldRight(page->ViewRight()), tsOther);
+        page->ApplyUserRights();
+    }
+}
+
+// The lock belongs to the user leaving; the next user's rights lock the card anew.
+void TRepairCard::UserLeaving()
+{
+    if (cardShown())
+        RestoreCardControls();
+}
+
+void TRepairCard::UserArrived()
+{
+    if (cardShown())
+        ApplyCardReadOnly();
+}
+
+// ---------------------------------------------------------------- opening and leaving
+
+void TRepairCard::tsDvcShow()
+{
+    if (!DMRepairs || !DMRepairs->qrDvc.Active())
+        return;
+    TDataSet& repair = DMRepairs->qrDvc;
+    if (!deDt->isEnabled()) {
+        if (leClntNm->isEnabled())
+            leClntNm->Edit()->setFocus();
+        else if (mDmg->isEnabled())
+            mDmg->setFocus();
+    }
+    {
+        const TWaitScope wait(frm_main::rs015);
+        CardClosed = false;
+        int progress = 0;
+        // Edits pending elsewhere are stored before the card reads the repair.
+        // (a part that fails has said why and stays in edit; the card opens all the same).
+        Shell().StoreOtherPagesEdits(this);
+        CardPostOnHide = true;
+        progressBy(progress, 25);
+        if (repair.State() == dsBrowse) {
+            // The row as stored now, then the reference of the next conflict check.
+            DMRepairs->usDvc.refreshRow(DMRepairs->qrDvc);
+            repair.Resync();
+            TakeRepairSnapshot();
+        } else if (repair.State() == dsInsert && Collision.ClearSnapshot) {
+            Collision.ClearSnapshot();
+        }
+        for (TDataSet* ds : detailDataSets())
+            if (!ds->Active())
+                ds->Open();
+        progressBy(progress, 50);
+
+        tsOther->SetComplectText(NvlStr(repair.FieldByName(QStringLiteral("Cmpl")).Value()));
+        AttachCardControls();
+        edWrntChange();
+        pcDvc->SetActivePage(tsOther);
+
+        // The model editor offers the models entered before when the settings ask for it.
+        const QString model = NvlStr(repair.FieldByName(QStringLiteral("DvcNm")).Value());
+        if (Cfg().cbEnableModelHint) {
+            UpdateModelLookupParams();
+            TReadOnlyQuery& hints = DMClients->qrSelectDvcMdl;
+            hints.Close();
+            hints.Open();
+            hints.Tag = 0;
+            lcbMdl->SetLookupSource(&DMClients->dsSelectDvcMdl);
+            SetModelText(model);
+            setModelHintHandlers(true);
+        } else {
+            lcbMdl->SetLookupSource(nullptr);
+            SetModelText(model);
+            setModelHintHandlers(false);
+        }
+
+        LoadClientLookups(repair.FieldByName(QStringLiteral("Clnt")).Value());
+        setClientHandlers(true);
+        UpdateClientMatchMark(true);
+        ApplyDeviceCodeLock();
+        ApplyCardReadOnly();
+    }
+    if (deDt->isEnabled())
+        deDt->setFocus();
+    MarkBlackListedClient(false);
+    MarkBlackListedSerial(false);
+}
+
+void TRepairCard::tsDvcHide(TMainPage* newPage)
+{
+    if (!DMRepairs)
+        return;
+    // The page that comes waits while the card is saved.
+    if (newPage) {
+        newPage->setEnabled(false);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (INotificationBridge* ntf = NotificationBridge())
+        ntf->FlushStsNtf();
+    RestoreCardControls();
+    bool returnToCard = false;
+    try {
+        closeCard(newPage, returnToCard);
+    } catch (const std::exception& e) {
+        if (newPage)
+            newPage->setEnabled(true);
+        DMConnection->OnAppException(e);
+        return;
+    }
+    if (returnToCard)
+        QMetaObject::invokeMethod(this, [this] { Shell().SelectPage(Name()); }, Qt::QueuedConnection);
+}
+
+void TRepairCard::closeCard(TMainPage* newPage, bool& returnToCard)
+{
+    TDataSet& repair = DMRepairs->qrDvc;
+    const TWaitScope wait(frm_main::rs015);
+    int progress = 0;
+    setClientHandlers(false);
+    MarkBlackListedClient(true);
+    progressBy(progress, 25);
+    try {
+        SaveRepairCard(CardPostOnHide, true, 50, progress);
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        DMConnection->OnAppException(e);
+    }
+    // A save the rules refused leaves the repair unsaved: the card comes back.
+    returnToCard = CardPostOnHide && repair.Active() && repair.State() != dsBrowse;
+    DetachCardControls();
+    DMClients->qrSelectDvcMdl.Close();
+    progressBy(progress, 25);
+    CardClosed = true;
+    for (TwudloDBLookupEdit* e : ClientEditors())
+        e->SetText(QString());
+    setModelHintHandlers(false);
+    SetModelText(QString());
+    MarkBlackListedSerial(true);
+    if (!CardPostOnHide && CardRecordChanged) {
+        if (repair.Active() && !repair.IsEmpty() && repair.State() == dsBrowse) {
+            DMRepairs->usDvc.refreshRow(DMRepairs->qrDvc);
+            repair.Resync();
+        }
+        CardRecordChanged = false;
+    }
+    if (newPage) {
+        newPage->setEnabled(true);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void TRepairCard::btOkClick()
+{
+    CardPostOnHide = true;
+    CardLeftByButton = true;
+    Shell().SelectPage(QStringLiteral("tsDvcLst"));
+}
+
+void TRepairCard::btCancelClick()
+{
+    CardPostOnHide = false;
+    CardLeftByButton = true;
+    Shell().SelectPage(QStringLiteral("tsDvcLst"));
+}
+
+void TRepairCard::pcDvcChanging(TwudloPageControl& sender, bool& allowChange)
+{
+    auto* target = sender.TargetPageIndex >= 0 ? qobject_cast<TCardSubPage*>(sender.widget(sender.TargetPageIndex)) : nullptr;
+    if (target && !target->CanEnter()) {
+        allowChange = false;
+        return;
+    }
+    if (TCardSubPage* current = ActiveSubPage())
+        current->Leaving();
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The repair list page tsDvcLst: its tool bar with the status filter buttons, the warranty and
+// user filters, the quick find, the period and the order filter, the user-filter area and the
+// repair grid over DM.qrDvc. It composes the list statement's filter before every open and
+// refresh, and shows the count of repairs on the window's status bar.
+#include "core/dm/bridges.h"
+#include "mainwindow/list/repairlistfilter.h"
+#include "mainwindow/mainpage.h"
+
+#include <QList>
+#include <QVariantMap>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QToolButton;
+class TDataSet;
+class TDataSource;
+class TwudloDBGrid;
+class TwudloDBLookupEdit;
+class TwudloDateEdit;
+
+// One filter control's saved state: Enabled and State (0 on, 1 off, 2 keep as it is).
+struct FilterControlState {
+    bool Enabled = true;
+    int State = 2;
+};
+
+// The saved state of the list's filter controls.
+struct TLstFltr_Status {
+    FilterControlState Wrnt, NotWrnt, OnlyWrnt, Sts;
+    QList<int> StsIDs;
+    FilterControlState OrdFltr, ExtFltr, Prd, LstFltr;
+};
+
+class TRepairListPage : public TMainPage, public IRepairListBridge {
+    Q_OBJECT
+public:
+    explicit TRepairListPage(IMainShell& shell);
+    ~TRepairListPage() override;
+
+    static constexpr const char* StatusButtonPrefix = "btStsFltr_";
+
+    // ---- commands whose windows come with other parts of the program
+    std::function<void()> btFndBCClick;  // device-code search (also F10)
+    // The user-filter condition of the pressed user filter (with its bound values).
+    std::function<QString(QVariantMap& params)> UserFilterSql;
+    std::function<void()> RefreshUserFilterCounts;
+
+    // ---- controls
+    QWidget* tlbDvc = nullptr;
+    QToolButton *tbAdd = nullptr, *ToolButton3 = nullptr, *btDel = nullptr, *btCopyRpr = nullptr, *btFndBC = nullptr;
+    QFrame* tbFltrStsStrt = nullptr;
+    QCheckBox *cbFltr_Wrnt = nullptr, *cbFltr_NotWrnt = nullptr;
+    QToolButton *btFltr_OnlyWrnt = nullptr, *btExtFltr = nullptr;
+    QWidget* tbFnd = nullptr;
+    QLabel* lbFind = nullptr;
+    TwudloDBLookupEdit* edLstFltr = nullptr;
+    QToolButton* btLstFltr = nullptr;
+    QMenu* pmFnd = nullptr;
+    QCheckBox* cbLstFltr_Prd = nullptr;
+    TwudloDateEdit *deLstFltr_FDt = nullptr, *deLstFltr_LDt = nullptr;
+    QCheckBox* cbOrdFltr = nullptr;
+    TwudloDBLookupEdit* lcbOrdFltr = nullptr;
+    QToolButton *btAddToNewOrd = nullptr, *btAddToOrd = nullptr, *btDelFromOrd = nullptr, *btDelOrd = nullptr,
+                *btChOrdSts = nullptr;
+    QSplitter* splExtFltr = nullptr;
+    QScrollArea* sbxExtFltr = nullptr;
+    QWidget* tlbExtFltr = nullptr;
+    TwudloDBGrid* dbgDvc = nullptr;
+    QMenu *pmLst = nullptr, *miLstCols = nullptr;
+    QLabel* lbDvcCount = nullptr;  // on the window's status bar: repairs in the list
+
+    // ---- state
+    TLstFltr_Status StateBeforeOrderFilter;
+    TLstFltr_Status StateBeforeQuickFind;
+    bool UserFilterCountsValid = false;  // the counts on the user-filter buttons are current
+
+    // ---- the repair list (repairlistpage.cpp)
+    // A new repair: the list's row appended and the card shown (the row goes when it can't be).
+    void NewRepair();
+    // Refreshes the list and keeps the current repair when it is still listed.
+    void RefreshRepairList();
+    void UpdateRepairCount();
+    // Refreshes the user-filter counts; when that hid a pressed filter, the list is rebuilt.
+    void RefreshUserFilterCountsAndList();
+
+    // ---- filters (listfilters.cpp)
+    void BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters);
+    void RepairListFilterChanged(QObject* sender, bool NoRebuild);
+    void ReadListFilterState(TLstFltr_Status& state) const;
+    void ApplyListFilterState(const TLstFltr_Status& state, QObject* sender);
+    static void EnableFiltersByOrderFilter(TLstFltr_Status& state);
+    void BuildStatusFilterButtons(bool Rebuild, TLstFltr_Status& state);
+    void ResetListFilter();
+    void cbLstFltr_PrdChange(QObject* sender);
+    void btLstFltrClick();
+    void miQFnd_Click(QAction* sender);
+    // The status filter buttons in the order of the statuses table.
+    QList<QToolButton*> StatusButtons() const;
+    QToolButton* StatusButton(int statusKey) const;
+    // The list query's filter for the controls as they stand now.
+    TRepairListFilter CurrentListFilter() const;
+    // Writes the filter controls' state into the workplace settings.
+    void SaveListFilterSettings();
+    QList<QAction*> QuickFindItems() const { return m_quickFindItems; }
+
+    // ---- the page
+    void Entered(TMainPage* previous) override;
+    bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
+    void ApplyUserRights(bool newUser) override;
+    void RestoreState() override;
+    void SaveState() override;
+
+    // ---- IRepairListBridge
+    bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildListPage();
+    void buildListGrid();
+    void buildQuickFindMenu();
+    void wireListFilters();
+    void connectDataModule();
+    void hookListEvents();
+    void unhookListEvents();
+    void showFilterState(bool fltrOn, int fltrPnlHeight);
+    void configureQuickFindEditor(int field);
+    void setQuickFindOn(bool on);
+    void setHighlighted(QWidget* widget, bool on);
+    void setListControlsEnabled(bool enabled);
+    void statusButtonClicked(QToolButton* button);
+
+    QList<QAction*> m_quickFindItems;
+    TDataSource* m_dsDvcTp = nullptr;
+    TDataSource* m_dsBrnd = nullptr;
+    // The list query's handlers that were there before the page added its own.
+    std::function<void(TDataSet&)> m_prevBeforeOpen, m_prevBeforeRefresh, m_prevAfterOpen, m_prevAfterRefresh;
+    bool m_listHooked = false;
+    bool m_applyingState = false;  // handlers stay quiet while the state is applied
+};
+
+// The start of the period filter: the same day the given number of calendar years back
+// (29 February becomes 28 February in a year that is not a leap year).
+QDate YearsBack(const QDate& end, int years);
+// The width of a text on the list's tool bar: its characters times the toolbar font's average
+// character width (the application's font without a list page).
+int ToolbarTextWidth(const QString& text);

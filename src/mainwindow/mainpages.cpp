@@ -1,0 +1,23 @@
+// The pages of the main window in their order: the index is what Ctrl+digit selects, the name
+// is what the rights and the keys address. A page not built yet stands as a placeholder with
+// its name, caption and right; the issue that builds it replaces its line.
+#include "core/usrprm.h"
+#include "mainwindow/card/repaircard.h"
+#include "mainwindow/list/repairlistpage.h"
+#include "mainwindow/mainpage.h"
+#include "mainwindow/orders/orderspage.h"
+#include "mainwindow/shop/shoppage.h"
+#include "mainwindow/warehouse/warehousepage.h"
+
+void RegisterMainPages(TMainPageRegistry& registry)
+{
+    registry.Add<TRepairListPage>();                                               // tsDvcLst
+    registry.Add<TRepairCard>();                                                   // tsDvc
+    registry.Add<TWarehousePage>();                                                // tsTMC
+    registry.AddPlaceholder("tsNtf", "Уведомления", Rights::ViewNotifications);
+    registry.AddPlaceholder("tsCsh", "Касса", Rights::ViewMoney);
+    registry.AddPlaceholder("tsAvlTMC", "Наличие");
+    registry.AddPlaceholder("tsTMCFoto", "Фото товаров");
+    registry.Add<TOrdersPage>();                                                   // tsOrd
+    registry.Add<TShopPage>();                                                     // tsShop
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Small routines that the main window's pages share.
+#include <QColor>
+#include <QVariant>
+
+class QFont;
+class TCustomWudloDBGrid;
+class TwudloColumn;
+
+// The grid column whose field name equals name without regard to case, or null.
+TwudloColumn* FindColumnByFieldName(TCustomWudloDBGrid& grid, const QString& name);
+// Null, or a text that holds no character above the blank (code 32).
+bool IsBlankValue(const QVariant& value);
+// The look of a lookup cell whose item is disabled: italic, struck out, in the grey text colour.
+void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor);
