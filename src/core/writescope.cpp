@@ -14,6 +14,7 @@ int g_savepointCounter = 0;
 // What waits for the end of the write transaction of one database.
 struct AfterWrite {
     std::vector<std::function<void()>> work;
+    std::vector<std::function<void()>> commitWork;  // dropped when the write is rolled back
     QList<TPrompt> messages;
     Prompter::Answerer previousAnswerer;
     bool owned = false;  // a TWriteScope holds the transaction and ends it
@@ -27,7 +28,7 @@ QHash<db::Database*, AfterWrite>& pending()
 }
 
 // Shows the held messages and runs the held work of a database whose transaction is over.
-void finish(db::Database* database)
+void finish(db::Database* database, bool committed)
 {
     AfterWrite done = pending().take(database);
     if (done.owned)
@@ -36,6 +37,9 @@ void finish(db::Database* database)
         MessageDlg(message.text, message.type, message.buttons, message.caption);
     for (const std::function<void()>& work : done.work)
         work();
+    if (committed)
+        for (const std::function<void()>& work : done.commitWork)
+            work();
 }
 
 // A transaction opened without a TWriteScope: the work waits until the event loop finds it
@@ -56,7 +60,7 @@ void retryLater(db::Database* database)
         if (database->isOpen() && database->inTransaction())
             retryLater(database);
         else
-            finish(database);
+            finish(database, true);  // not ours to know how it ended: as it always ran
     });
 }
 }  // namespace
@@ -85,6 +89,8 @@ TWriteScope::TWriteScope(db::Database& database) : m_db(database)
             return answer;
         });
     }
+    const auto state = pending().constFind(&m_db);
+    m_commitWorkMark = state == pending().constEnd() ? 0 : state->commitWork.size();
     m_active = true;
 }
 
@@ -99,7 +105,7 @@ void TWriteScope::commit()
         return;
     m_db.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     m_active = false;
-    ended();
+    ended(true);
 }
 
 void TWriteScope::rollback()
@@ -120,13 +126,19 @@ void TWriteScope::rollback()
             // The engine already ended the transaction (a failed statement can do that).
         }
     }
-    ended();
+    // What waited for this part of the write to be committed goes with it.
+    if (!m_savepoint.isEmpty() && pending().contains(&m_db)) {
+        auto& commitWork = pending()[&m_db].commitWork;
+        if (commitWork.size() > m_commitWorkMark)
+            commitWork.erase(commitWork.begin() + qsizetype(m_commitWorkMark), commitWork.end());
+    }
+    ended(false);
 }
 
-void TWriteScope::ended()
+void TWriteScope::ended(bool committed)
 {
     if (m_savepoint.isEmpty())
-        finish(&m_db);
+        finish(&m_db, committed);
 }
 
 void RunAfterWrite(db::Database& database, std::function<void()> work)
@@ -141,8 +153,20 @@ void RunAfterWrite(db::Database& database, std::function<void()> work)
         retryLater(&database);
 }
 
+void RunAfterCommit(db::Database& database, std::function<void()> work)
+{
+    if (!database.isOpen() || !database.inTransaction()) {
+        work();
+        return;
+    }
+    AfterWrite& state = pending()[&database];
+    state.commitWork.push_back(std::move(work));
+    if (!state.owned)
+        retryLater(&database);
+}
+
 void FinishAfterWrite(db::Database& database)
 {
     if (pending().contains(&database) && !pending().value(&database).owned)
-        finish(&database);
+        finish(&database, true);
 }

@@ -22,15 +22,19 @@ public:
     bool active() const { return m_active; }
 
 private:
-    void ended();
+    void ended(bool committed);
 
     db::Database& m_db;
     QString m_savepoint;  // empty: the scope owns the transaction
+    size_t m_commitWorkMark = 0;  // RunAfterCommit work registered before this scope began
     bool m_active = false;
 };
 
 // Runs the work once the write transaction of the database is over (committed or rolled
 // back), in the order given; at once when none is open.
 void RunAfterWrite(db::Database& database, std::function<void()> work);
+// Runs the work once the write transaction of the database is committed, at once when none is
+// open; a rollback drops it (a savepoint rolled back drops what was registered inside it).
+void RunAfterCommit(db::Database& database, std::function<void()> work);
 // The connection closes: what still waits for its write runs now.
 void FinishAfterWrite(db::Database& database);

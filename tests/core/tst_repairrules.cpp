@@ -342,6 +342,115 @@ private slots:
         QVERIFY(!f.dm->DB.inTransaction());
     }
 
+    // A repair another workplace deleted meanwhile: an edit or a delete of it changes no row,
+    // and that is a failed write with the list's name in the report, never a silent success.
+    void repairDeletedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("edit") << false;
+        QTest::newRow("delete") << true;
+    }
+    void repairDeletedMeanwhile()
+    {
+        QFETCH(bool, deleting);
+        RepairFixture f;
+        const int other = f.newRepair();
+        const int key = f.newRepair();
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("DvcID")).AsInteger(), key);
+        {
+            db::Database elsewhere;
+            OpenProgramDatabase(elsewhere, AppDir);
+            elsewhere.exec(QStringLiteral("DELETE FROM DvcStsHst WHERE Dvc = %1; DELETE FROM Dvc WHERE DvcID = %1").arg(key));
+        }
+        CurrentUserRights->SetPrm(1, true);
+        f.prompts.clear();
+        if (deleting) {
+            f.dm->qrDvc.Delete();
+            QVERIFY(f.dm->qrDvc.DeleteFailed());
+        } else {
+            f.dm->qrDvc.Edit();
+            f.dm->qrDvc.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("X100"));
+            f.dm->qrDvc.Post();
+            QVERIFY(f.dm->qrDvc.PostFailed());
+        }
+        const QString report = f.prompts.last().text;
+        QVERIFY2(report.startsWith(QStringLiteral("Не удалось сохранить изменения.\rqrDvc: ")), qPrintable(report));
+        QVERIFY2(report.contains(QLatin1String(RowNotFound)), qPrintable(report));
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
+        QCOMPARE(f.count("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey", other), 1);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc WHERE DvcNm = 'X100'").toInt(), 0);
+        QCOMPARE(f.dm->qrDvc.State(), dsBrowse);
+        QCOMPARE(f.dm->qrDvc.RecordCount(), 1);
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    // A new repair, its first status and the client made for it are one write: when the status
+    // can't be stored, neither the repair nor the client is, and the list shows no such repair.
+    void failedFirstStatusLeavesNoRepairAndNoClient()
+    {
+        RepairFixture f;
+        const int before = f.newRepair();
+        f.exec("CREATE TEMP TRIGGER trNoStatus BEFORE INSERT ON DvcStsHst BEGIN SELECT RAISE(ABORT, 'no status'); END");
+        TDataSet& ds = f.dm->qrDvc;
+        ds.Append();
+        ds.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);
+        ds.FieldByName(QStringLiteral("Brnd")).SetValue(f.makerKey);
+        ds.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Lost"));
+        f.dm->SetPendingClient({QStringLiteral("Новиков"), QString(), QStringLiteral("8-900"), QString(), 0, 0});
+        f.prompts.clear();
+        ds.Post();
+
+        QCOMPARE(f.prompts.size(), 1);
+        QVERIFY2(f.prompts.first().text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rqrDvcStsHst: ")),
+                 qPrintable(f.prompts.first().text));
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Clnt WHERE Nm = 'Новиков'").toInt(), 0);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM DvcStsHst").toInt(), 1);
+        QVERIFY(!f.dm->DB.inTransaction());
+        QCOMPARE(ds.State(), dsBrowse);
+        QCOMPARE(ds.RecordCount(), 1);
+        QCOMPARE(ds.FieldByName(QStringLiteral("DvcID")).AsInteger(), before);
+        QVERIFY(!f.dm->tbClnt.Locate(QStringLiteral("Nm"), QStringLiteral("Новиков")));
+        QVERIFY(!f.dm->HasPendingClient());
+
+        // Once the status can be stored, all three are, together.
+        f.exec("DROP TRIGGER trNoStatus");
+        ds.Append();
+        ds.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);
+        ds.FieldByName(QStringLiteral("Brnd")).SetValue(f.makerKey);
+        f.dm->SetPendingClient({QStringLiteral("Новиков"), QString(), QStringLiteral("8-900"), QString(), 0, 0});
+        ds.Post();
+        const int key = ds.FieldByName(QStringLiteral("DvcID")).AsInteger();
+        const int client = f.scalar("SELECT ClntID FROM Clnt WHERE Nm = 'Новиков'").toInt();
+        QVERIFY(client > 0);
+        QCOMPARE(f.count("SELECT Clnt FROM Dvc WHERE DvcID = :pKey", key), client);
+        QCOMPARE(f.count("SELECT LSts FROM Dvc WHERE DvcID = :pKey", key), 1);
+        QCOMPARE(f.count("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey", key), 1);
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    // A client that can't be stored keeps the repair unsaved, as typed, and stores nothing.
+    void failedNewClientKeepsTheRepairUnsaved()
+    {
+        RepairFixture f;
+        f.exec("CREATE TEMP TRIGGER trNoClient BEFORE INSERT ON Clnt BEGIN SELECT RAISE(ABORT, 'no client'); END");
+        TDataSet& ds = f.dm->qrDvc;
+        ds.Append();
+        ds.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);
+        ds.FieldByName(QStringLiteral("Brnd")).SetValue(f.makerKey);
+        ds.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Kept"));
+        f.dm->SetPendingClient({QStringLiteral("Новиков"), QString(), QString(), QString(), 0, 0});
+        QVERIFY_THROWS_EXCEPTION(EAbort, ds.Post());
+        QCOMPARE(f.prompts.size(), 1);
+        QVERIFY(f.prompts.first().text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rtbClnt: ")));
+        QCOMPARE(ds.State(), dsInsert);
+        QCOMPARE(ds.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Kept"));
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 0);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Clnt").toInt(), 0);
+        QVERIFY(!f.dm->DB.inTransaction());
+        ds.Cancel();
+    }
+
     void repairThatAssignsACodeStays()
     {
         RepairFixture f;

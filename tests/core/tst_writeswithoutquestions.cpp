@@ -62,6 +62,7 @@ public:
     void StoreCardEdits() override
     {
         m_r.note(QStringLiteral("StoreCardEdits"));
+        m_r.writeFromAnotherCopy();
         if (refuse) {
             MessageDlg(QStringLiteral("The client can't be stored."), mtWarning, mbOK);
             Abort();
@@ -125,7 +126,9 @@ private slots:
         QTest::newRow("add a status") << int(Write::AddStatus) << QStringLiteral("CheckCollision");
         QTest::newRow("issue with act and notification") << int(Write::IssueStatus) << QStringLiteral("CheckCollision");
         QTest::newRow("delete a status") << int(Write::DeleteStatus) << QStringLiteral("Удалить статус");
-        QTest::newRow("take in a repair") << int(Write::TakeIn) << QStringLiteral("CheckCollision");
+        // A new repair has nothing to be checked against: its card's edits are read, then the
+        // repair and its first status are written together.
+        QTest::newRow("take in a repair") << int(Write::TakeIn) << QStringLiteral("StoreCardEdits");
         QTest::newRow("save a repair") << int(Write::SaveRepair) << QStringLiteral("CheckCollision");
         QTest::newRow("refused save") << int(Write::RefusedSave) << QStringLiteral("Заполните поле <Изготовитель>.");
         QTest::newRow("refused save with a status")

@@ -56,3 +56,26 @@ bool TDMClients::OpenClientSearch(TQuery& query, const QString& nm, const QStrin
     query.Open();
     return true;
 }
+
+void TDMClients::SetPendingClient(const TNewClient& client) { m_pendingClient = client; }
+
+QVariant TDMClients::StorePendingClient()
+{
+    if (!m_pendingClient)
+        return QVariant();
+    const TNewClient client = *m_pendingClient;
+    m_pendingClient.reset();
+    const auto text = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    tbClnt.Append();
+    tbClnt.FieldByName(QStringLiteral("Nm")).SetValue(text(client.nm));
+    tbClnt.FieldByName(QStringLiteral("Adr")).SetValue(text(client.adr));
+    tbClnt.FieldByName(QStringLiteral("Tel")).SetValue(text(client.tel));
+    tbClnt.FieldByName(QStringLiteral("Eml")).SetValue(text(client.eml));
+    tbClnt.FieldByName(QStringLiteral("WDsc")).SetValue(client.wdsc);
+    tbClnt.FieldByName(QStringLiteral("TDsc")).SetValue(client.tdsc);
+    tbClnt.FieldByName(QStringLiteral("BLst")).SetValue(false);
+    tbClnt.Post();
+    if (tbClnt.PostFailed())
+        return QVariant();
+    return tbClnt.FieldByName(QStringLiteral("ClntID")).Value();
+}

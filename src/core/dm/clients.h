@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 class TDMClients : private TDataModulePart {
 public:
@@ -34,6 +35,23 @@ public:
     // Opens a query of the clients whose name or phone contains the typed part (the texts are
     // bound, their wildcards taken literally); false when both texts are empty.
     bool OpenClientSearch(TQuery& query, const QString& nm, const QString& tel);
+
+    // A client typed on the repair card that the book does not hold yet. It is not stored at
+    // once: the repair's save stores it in the repair's own write, so that a refused, cancelled
+    // or failed save leaves no client behind.
+    struct TNewClient {
+        QString nm, adr, tel, eml;
+        QVariant wdsc, tdsc;
+    };
+    void SetPendingClient(const TNewClient& client);
+    void ClearPendingClient() { m_pendingClient.reset(); }
+    bool HasPendingClient() const { return m_pendingClient.has_value(); }
+    // Inside the repair's write: appends the pending client to the book and gives its key; Null
+    // when the book could not store it (the book has reported why).
+    QVariant StorePendingClient();
+
+private:
+    std::optional<TNewClient> m_pendingClient;
 };
 
 TDMClients* ClientsPartOfDM();

@@ -147,6 +147,9 @@ void TDMRepairs::WireRepairQuery()
     qrDvc.BeforeOpen = [this](TDataSet& ds) { qrDvcBeforeOpen(ds); };
     qrDvc.BeforeRefresh = [this](TDataSet& ds) { qrDvcBeforeOpen(ds); };
     qrDvc.AfterClose = [this](TDataSet& ds) { qrDvcAfterClose(ds); };
+    // A save cancelled (also by its own failure report) or a list closed takes its write with it.
+    qrDvc.AfterCancel = [this](TDataSet&) { AbandonRepairWrite(); };
+    qrDvc.BeforeClose = [this](TDataSet&) { AbandonRepairWrite(); };
     qrDvc.OnCalcFields = [this](TDataSet& ds) { qrDvcCalcFields(ds); };
 }
 
@@ -196,6 +199,42 @@ void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
     const bool stamp = asked ? m_ruleSave.stamp : AskCardBeforeSave(ds, ds.State() == dsEdit);
     if (stamp)
         StampModified(ds);
+    BeginRepairWrite(ds);
+}
+
+void TDMRepairs::BeginRepairWrite(TDataSet& ds)
+{
+    if (m_writingFirstStatus)
+        return;  // the first status re-posts the repair inside the write
+    // A write left open by a save that was aborted half-way is not this save's.
+    if (m_repairWrite)
+        AbandonRepairWrite();
+    if (ds.State() != dsInsert && !m_dm.HasPendingClient())
+        return;
+    m_repairWrite = std::make_unique<TWriteScope>(m_db);
+    m_clientStored = false;
+    if (!m_dm.HasPendingClient())
+        return;
+    const QVariant client = m_dm.StorePendingClient();
+    if (IsNullValue(client)) {
+        // The book said why; the repair stays unsaved, as typed.
+        AbandonRepairWrite();
+        Abort();
+    }
+    m_clientStored = true;
+    ds.FieldByName(QStringLiteral("Clnt")).SetValue(client);
+}
+
+void TDMRepairs::AbandonRepairWrite()
+{
+    m_dm.ClearPendingClient();
+    if (!m_repairWrite)
+        return;
+    std::unique_ptr<TWriteScope> write = std::move(m_repairWrite);
+    write->rollback();
+    if (m_clientStored)
+        RefreshIfActive(m_dm.tbClnt);
+    m_clientStored = false;
 }
 
 void TDMRepairs::RefuseIncompleteRepair(TDataSet& ds)
@@ -247,6 +286,11 @@ bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
 void TDMRepairs::PrepareRuleSave()
 {
     m_ruleSave = {};
+    if (m_writingFirstStatus) {
+        // A new repair's first status: the repair's save has asked its questions already.
+        m_ruleSave = {true, true};
+        return;
+    }
     if (!qrDvc.Active() || qrDvc.IsEmpty() || qrDvc.State() != dsBrowse)
         return;  // a repair being edited is saved by its editor
     RefuseIncompleteRepair(qrDvc);
@@ -275,10 +319,33 @@ void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
     ds.Resync();
 }
 
-void TDMRepairs::qrDvcAfterPost(TDataSet&)
+void TDMRepairs::qrDvcAfterPost(TDataSet& ds)
 {
-    // A new repair starts with the status "accepted".
-    m_dm.WriteFirstStatus();
+    if (!m_writingFirstStatus) {
+        // A new repair starts with the status "accepted", in the write that stored it.
+        m_writingFirstStatus = true;
+        bool written = false;
+        try {
+            written = m_dm.WriteFirstStatus();
+        } catch (...) {
+            m_writingFirstStatus = false;
+            AbandonRepairWrite();
+            RefreshIfActive(ds);
+            throw;
+        }
+        m_writingFirstStatus = false;
+        if (!written) {
+            // The status could not be stored (the history said why): neither is the repair.
+            AbandonRepairWrite();
+            RefreshIfActive(ds);
+            return;
+        }
+        if (m_repairWrite) {
+            std::unique_ptr<TWriteScope> write = std::move(m_repairWrite);
+            m_clientStored = false;
+            write->commit();
+        }
+    }
     m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
     m_dm.Events.Send(&TDMEvents::RepairSaved);
 }

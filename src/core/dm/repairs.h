@@ -3,6 +3,7 @@
 // repair (checks, defaults, numbering, the conflict check, deletion with everything that
 // belongs to it), the audit stamp, the colour rules of the list, and the orders.
 #include "core/dm/dmpart.h"
+#include "core/writescope.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/memdataset.h"
@@ -77,18 +78,29 @@ public:
     void EndRuleSave();
     bool RuleSavePrepared() const { return m_ruleSave.prepared; }
 
+    // A new repair, its first status and a client made for it are one write, and so are an
+    // edited repair and a client made for it: nothing of it is stored unless all of it is.
+    bool RepairWriteOpen() const { return m_repairWrite != nullptr; }
+
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();
     void WireWorkRules();
 
+    // Type and maker are required: the message, the card brought forward, the silent abort.
+    // The card asks it before it lets the user leave, so that a refusal keeps the card open.
+    void RefuseIncompleteRepair(TDataSet& ds);
+
 private:
     void WireRepairQuery();
-    // Type and maker are required: the message, the card brought forward, the silent abort.
-    void RefuseIncompleteRepair(TDataSet& ds);
     // The card's part of a save: its pending edits go into the row, and an edited repair is
     // checked against the repair as stored now. False: the stored values won, with the other
     // user's audit stamp.
     bool AskCardBeforeSave(TDataSet& ds, bool editing);
+    // Once the save's questions are answered: the write of a new repair (or of a repair with a
+    // new client) begins, and the client is stored in it.
+    void BeginRepairWrite(TDataSet& ds);
+    // The write is given up: nothing of it stays, and the lists show what is stored.
+    void AbandonRepairWrite();
 
     struct RuleSave {
         bool prepared = false;
@@ -96,6 +108,9 @@ private:
     };
     RuleSave m_ruleSave;
     QVariant m_deletedRepairKey;  // its folder goes once the rows are gone
+    std::unique_ptr<TWriteScope> m_repairWrite;
+    bool m_writingFirstStatus = false;  // the first status of a new repair is being written
+    bool m_clientStored = false;        // a client was stored in the open repair write
 };
 
 TDMRepairs* RepairsPartOfDM();

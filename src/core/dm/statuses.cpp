@@ -83,12 +83,13 @@ void TDMStatuses::WireStatusRules()
 
 // ---------------------------------------------------------------- history rows
 
-void TDMStatuses::WriteFirstStatus()
+bool TDMStatuses::WriteFirstStatus()
 {
     // The row is written on the rules' own authority: the user's rights stay as they are.
     const bool historyWasOpen = qrDvcStsHst.Active();
     if (!historyWasOpen)
         qrDvcStsHst.Open();
+    bool written = true;
     if (qrDvcStsHst.IsEmpty()) {
         m_firstStatusInsert = true;
         try {
@@ -100,9 +101,11 @@ void TDMStatuses::WriteFirstStatus()
             throw;
         }
         m_firstStatusInsert = false;
+        written = !qrDvcStsHst.PostFailed();
     }
     if (!historyWasOpen)
         qrDvcStsHst.Close();
+    return written;
 }
 
 void TDMStatuses::qrDvcStsHstBeforeInsert(TDataSet&)
@@ -243,9 +246,13 @@ void TDMStatuses::qrDvcStsHstAfterPost(TDataSet& ds)
         repair.FieldByName(QStringLiteral("WrntBgn")).SetValue(QDateTime(issued.date(), QTime(0, 0)));
     }
 
-    IRepairCardBridge* card = RepairCardBridge();
-    if (card && card->RepairCardLoaded())
-        m_dm.IssueStatusNotification(status);
+    // The client hears of the status once it is stored (a new repair's first status is stored
+    // with the repair).
+    RunAfterCommit(m_db, [this, status] {
+        IRepairCardBridge* card = RepairCardBridge();
+        if (card && card->RepairCardLoaded())
+            m_dm.IssueStatusNotification(status);
+    });
 }
 
 void TDMStatuses::qrDvcStsHstBeforeDelete(TDataSet& ds)

@@ -36,8 +36,8 @@ public:
     void DrawStsIcon(int statusKey, QPainter& canvas, int left, int top) const;
 
     // The first status of a new repair, "accepted", written on the rules' own authority (the
-    // user's rights stay as they are).
-    void WriteFirstStatus();
+    // user's rights stay as they are). False: its write failed (and was reported).
+    bool WriteFirstStatus();
     bool WritingFirstStatus() const { return m_firstStatusInsert; }
 
     void qrDvcStsHstBeforeInsert(TDataSet& ds);

@@ -1,5 +1,7 @@
 #pragma once
 // Statements that each take one key, run in their order as one write: all of them or none.
+// The last statement removes or changes the row the key names; when it touches no row, that row
+// was deleted meanwhile by another user and the whole write fails (EDatabaseError).
 #include "platform/db/database.h"
 
 #include <QVariant>

@@ -11,6 +11,21 @@ db::Database& connectionOf(TQuery& query)
     return *query.Connection();
 }
 
+// Runs a list of write statements for the current row; a list that changed no row found no row
+// to write: another user deleted it meanwhile, and the write fails instead of vanishing.
+void writeRow(TQuery& query, const QStringList& list, const TParams& params)
+{
+    int changed = 0;
+    for (const QString& sql : list) {
+        db::Statement st(connectionOf(query), params.engineSql(sql));
+        query.bindRowParameters(st, &params);
+        st.execute();
+        changed += st.database().changes();
+    }
+    if (!list.isEmpty() && changed == 0)
+        DatabaseError(QString::fromLatin1(RowNotFound));
+}
+
 }  // namespace
 
 QStringList TUpdateSQL::statements(const QStringList& sql)
@@ -42,11 +57,7 @@ void TUpdateSQL::applyModify(TQuery& query)
 {
     if (BeforeModifySQL)
         BeforeModifySQL(query);
-    for (const QString& sql : statements(ModifySQL)) {
-        db::Statement st(connectionOf(query), Params.engineSql(sql));
-        query.bindRowParameters(st, &Params);
-        st.execute();
-    }
+    writeRow(query, statements(ModifySQL), Params);
     refreshRow(query);
     if (AfterModifySQL)
         AfterModifySQL(query);
@@ -56,11 +67,7 @@ void TUpdateSQL::applyDelete(TQuery& query)
 {
     if (BeforeDeleteSQL)
         BeforeDeleteSQL(query);
-    for (const QString& sql : statements(DeleteSQL)) {
-        db::Statement st(connectionOf(query), Params.engineSql(sql));
-        query.bindRowParameters(st, &Params);
-        st.execute();
-    }
+    writeRow(query, statements(DeleteSQL), Params);
     if (AfterDeleteSQL)
         AfterDeleteSQL(query);
 }

@@ -2,7 +2,8 @@
 // An update object: the explicit statements a query writes its rows with. Parameters named
 // "NEW_" + a field name take the row's new value, "OLD_" + a field name the value it had when
 // read, a plain field name the new value; other names come from the update object's Params,
-// then from the query's.
+// then from the query's. A modify or delete that changes no row fails (RowNotFound): the row
+// was deleted meanwhile. A delete done by BeforeDeleteSQL itself checks that on its own.
 #include "platform/dataset/params.h"
 
 #include <QStringList>
@@ -31,6 +32,9 @@ public:
     // Statements of a list, split at ';' outside quotes, empty ones dropped.
     static QStringList statements(const QStringList& sql);
 };
+
+// The message of a modify or delete that found no row to write (another user deleted it).
+inline constexpr const char* RowNotFound = "The row was not found; another user may have deleted it.";
 
 // The message of an insert list with more than one statement.
 inline constexpr const char* MultiInsertRefused = "Insert multi statement not supported with work on MS SQL server over ADO.";

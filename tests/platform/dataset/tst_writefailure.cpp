@@ -74,6 +74,61 @@ private slots:
         QCOMPARE(qr.RecordCount(), 2);
     }
 
+    // An update object's modify or delete of a row another session deleted meanwhile changes
+    // nothing: that is a failed write, reported like any other, never a silent success.
+    void writeOfARowDeletedMeanwhileFails_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("modify") << false;
+        QTest::newRow("delete") << true;
+    }
+    void writeOfARowDeletedMeanwhileFails()
+    {
+        QFETCH(bool, deleting);
+        TestDb t;
+        THZQuery qr(&t.db, "qrDvcUpd");
+        qr.SetSQL("SELECT * FROM Dvc ORDER BY DvcID");
+        TUpdateSQL update;
+        update.ModifySQL = QStringList{"UPDATE Dvc SET DvcNm = :DvcNm WHERE DvcID = :OLD_DvcID"};
+        update.DeleteSQL = QStringList{"DELETE FROM Dvc WHERE DvcID = :OLD_DvcID"};
+        qr.UpdateObject = &update;
+        qr.Open();
+        qr.Last();
+        int after = 0;
+        qr.AfterPost = [&](TDataSet&) { ++after; };
+        qr.AfterDelete = [&](TDataSet&) { ++after; };
+        ScopedPromptAnswerer answers(mrOk);
+
+        t.second()->exec("DELETE FROM Dvc WHERE DvcID = 3");
+        if (deleting) {
+            qr.Delete();
+            QVERIFY(qr.DeleteFailed());
+        } else {
+            qr.Edit();
+            qr.FieldByName("DvcNm").SetValue(QStringLiteral("Смартфон"));
+            qr.Post();
+            QVERIFY(qr.PostFailed());
+        }
+        QCOMPARE(after, 0);
+        QCOMPARE(answers.prompts().size(), 1);
+        const QString text = answers.prompts().first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rqrDvcUpd: ")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String(RowNotFound)), qPrintable(text));
+        // Nothing written, and the dataset shows what is stored.
+        QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Dvc").toInt(), 2);
+        QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Dvc WHERE DvcNm = 'Смартфон'").toInt(), 0);
+        QCOMPARE(qr.State(), dsBrowse);
+        QCOMPARE(qr.RecordCount(), 2);
+
+        // A row that is there is written as before.
+        qr.First();
+        qr.Edit();
+        qr.FieldByName("DvcNm").SetValue(QStringLiteral("Смартфон"));
+        qr.Post();
+        QVERIFY(!qr.PostFailed());
+        QCOMPARE(db::scalar(t.db, "SELECT DvcNm FROM Dvc WHERE DvcID = 1").toString(), QStringLiteral("Смартфон"));
+    }
+
     void silentAbortIsNotReported()
     {
         TestDb t;
