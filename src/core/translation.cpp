@@ -5,8 +5,11 @@
 #include "platform/i18n/resourcestring.h"
 #include "platform/i18n/windowtext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <utility>
 #include <vector>
@@ -38,6 +41,12 @@ void installWindowCatalogue(std::unique_ptr<PoCatalog> catalogue)
     windowTextCatalogue() = std::move(catalogue);
     const PoCatalog* texts = windowTextCatalogue().get();
     WindowTexts::setTranslator([texts](const QString& text) { return texts->translate(text, text); });
+}
+
+std::unique_ptr<QTranslator>& qtTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
 }
 
 // The translations of the resource strings of the given units that the catalogue holds,
@@ -159,6 +168,14 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
         break;
     }
 
+    // Qt's own texts (the buttons of message boxes, the standard dialogs) in the same language.
+    QString qtLanguage;
+    if (applied.language == LangSetting::Russian)
+        qtLanguage = QStringLiteral("ru");
+    else if (applied.language == LangSetting::File && catalogue && readable && !catalogue->isDamaged())
+        qtLanguage = catalogue->language();
+    applied.qtCatalogueInstalled = InstallQtTranslation(qtLanguage);
+
     if (catalogue) {
         if (!readable || catalogue->isDamaged()) {
             // A catalogue read only in part would give a window of mixed languages.
@@ -187,6 +204,23 @@ void ResetInterfaceLanguage()
 {
     installWindowCatalogue(nullptr);
     ResourceStrings::setTranslations({});
+    InstallQtTranslation(QString());
+}
+
+bool InstallQtTranslation(const QString& language)
+{
+    if (std::unique_ptr<QTranslator> previous = std::move(qtTranslator()))
+        QCoreApplication::removeTranslator(previous.get());
+    // Qt's texts are English to begin with.
+    if (language.isEmpty() || language.startsWith(QLatin1String("en"), Qt::CaseInsensitive))
+        return false;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    qtTranslator() = std::move(translator);
+    return true;
 }
 
 void LocaliseSystemNames(db::Database& database)

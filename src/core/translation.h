@@ -31,6 +31,7 @@ struct AppliedLanguage {
     bool catalogueInstalled = false;             // a catalogue translates texts and windows
     bool catalogueDamaged = false;               // it could not be read whole: texts stay untranslated
     QString catalogueError;
+    bool qtCatalogueInstalled = false;           // Qt's own texts are translated too
 };
 
 // The units whose resource strings the chosen catalogue translates.
@@ -55,3 +56,9 @@ void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer);
 
 // Back to the texts written in the code: no catalogue, no translated resource strings.
 void ResetInterfaceLanguage();
+
+// Qt's own texts (buttons of message boxes, standard dialogs) in a language ("ru"), from the
+// translations Qt is installed with; English or empty removes them. False when none is loaded.
+// ApplyLanguage calls it: Russian for a Russian interface, the language a catalogue file names
+// in its header for a file.
+bool InstallQtTranslation(const QString& language);

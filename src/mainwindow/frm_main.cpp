@@ -103,7 +103,8 @@ void TfrmMain::buildMainToolBar()
     };
     add(tbHB, "tbHB", "Справочники", "Справочники...", [this] { pmHB->popup(QCursor::pos()); });
     add(btPrn, "btPrn", "Печать", "Печать...", [this] {
-        PostPendingEdits();
+        if (!StorePendingEdits())
+            return;
         if (Commands.btPrnClick)
             Commands.btPrnClick();
     });
@@ -113,7 +114,8 @@ void TfrmMain::buildMainToolBar()
     add(btLogOut, "btLogOut", "Сменить пользователя", "Сменить пользователя/заблокировать раб. станцию...(F12)",
         [this] { btLogOutClick(); });
     add(tbCfg, "tbCfg", "Настройки", "Настройки...", [this] {
-        SelectPage(0);
+        if (!LeaveForList())
+            return;
         if (Commands.tbCfgClick)
             Commands.tbCfgClick();
         const TWaitScope wait(frm_main::rs015);
@@ -247,6 +249,24 @@ void TfrmMain::pageChanged()
         current->Entered(previous);
 }
 
+bool TfrmMain::StorePendingEdits()
+{
+    try {
+        PostPendingEdits();
+    } catch (const EAbort&) {
+        return false;  // a page refused (and said why): the command does nothing else
+    }
+    return true;
+}
+
+bool TfrmMain::LeaveForList()
+{
+    if (!SelectPage(0))
+        return false;
+    // A repair the card could not save stays being edited, and the card comes back for it.
+    return !(DMRepairs && DMRepairs->qrDvc.Active() && DMRepairs->qrDvc.State() != dsBrowse);
+}
+
 void TfrmMain::PostPendingEdits()
 {
     {
@@ -267,6 +287,13 @@ void TfrmMain::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
     QMainWindow::changeEvent(event);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    // Windows created late in the start (and installed since) make their commands usable.
+    UpdateCommandAvailability();
+    QMainWindow::showEvent(event);
 }
 
 void TfrmMain::FormActivate()
@@ -349,24 +376,47 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 
 // ---------------------------------------------------------------- rights
 
+void TfrmMain::UpdateCommandAvailability()
+{
+    // A command whose window is not part of the program yet is disabled, so that none does
+    // nothing without a word; a command the user's rights forbid is disabled too.
+    btPrn->setEnabled(bool(Commands.btPrnClick));
+    btAbout->setEnabled(bool(Commands.btAboutClick));
+    btEdRpt->setEnabled(Commands.btEdRptClick && HeldRight(Rights::ReportDesigner));
+    tbCfg->setEnabled(Commands.tbCfgClick && HeldRight(Rights::Settings));
+    tbFndTMC->setEnabled(bool(Commands.tbFndTMCClick));
+    imgUpdAvl->setEnabled(bool(Commands.imgUpdAvlClick));
+    const QHash<QString, int> bookRights{{QStringLiteral("miUsrs"), Rights::UsersBook},
+                                         {QStringLiteral("miSth"), Rights::WarehousesBook},
+                                         {QStringLiteral("miClnt"), Rights::ClientsBook}};
+    bool anyBook = false;
+    for (QAction* item : pmHB->actions()) {
+        const QString name = item->objectName();
+        bool enabled = Commands.ShowReferenceBook && (!Commands.HasReferenceBook || Commands.HasReferenceBook(name));
+        if (bookRights.contains(name))
+            enabled = enabled && HeldRight(bookRights.value(name));
+        item->setEnabled(enabled);
+        anyBook = anyBook || enabled;
+    }
+    tbHB->setEnabled(anyBook);
+    for (TMainPage* page : m_pages)
+        page->UpdateCommandAvailability();
+}
+
 void TfrmMain::ApplyUserRights(bool newUser)
 {
     QWidget& w = *this;
-    EnableNamed(w, "btEdRpt", HeldRight(Rights::ReportDesigner));
-    EnableNamed(w, "miUsrs", HeldRight(Rights::UsersBook));
-    EnableNamed(w, "tbCfg", HeldRight(Rights::Settings));
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - [") + CurrentUserName + QLatin1Char(']'));
     // Pages the user's rights hide give way to the first page.
     for (TMainPage* page : m_pages)
         if (page->ViewRight() >= 0)
             ShowNamedPage(w, qPrintable(page->Name()), HeldRight(page->ViewRight()), m_pages.value(0));
-    EnableNamed(w, "miSth", HeldRight(Rights::WarehousesBook));
-    EnableNamed(w, "miClnt", HeldRight(Rights::ClientsBook));
     // Materials of a repair can be changed while a warehouse allows the write-off to a repair.
     if (DMWarehouse)
         DMWarehouse->ApplyWarehouseOpRights();
     for (TMainPage* page : m_pages)
         page->ApplyUserRights(newUser);
+    UpdateCommandAvailability();
 }
 
 // ---------------------------------------------------------------- tool bar
@@ -375,7 +425,8 @@ void TfrmMain::btRefreshClick()
 {
     if (!DMConnection)
         return;
-    SelectPage(0);
+    if (!LeaveForList())
+        return;
     const TWaitScope wait(frm_main::rs015);
     TDataSet& list = DMRepairs->qrDvc;
     const QVariant key = list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("DvcID")).Value() : QVariant();
@@ -393,7 +444,8 @@ void TfrmMain::btLogOutClick()
         const int previousUser = DMUsers ? DMUsers->GetUsrID(CurrentUserName) : 0;
         if (DMQueryHelpers)
             DMQueryHelpers->StoreUserListFilterState();
-        PostPendingEdits();
+        if (!StorePendingEdits())
+            return;
         for (TMainPage* page : m_pages)
             page->UserLeaving();
         hide();

@@ -28,6 +28,8 @@ struct TMainWindowCommands {
     std::function<void()> imgUpdAvlClick; // download link of an update
     // Reference books by menu item name ("miClnt" ...).
     std::function<void(const QString& item)> ShowReferenceBook;
+    // Which of them ShowReferenceBook opens; none set: all of them.
+    std::function<bool(const QString& item)> HasReferenceBook;
 };
 
 class TfrmMain : public QMainWindow, public IMainShell {
@@ -69,8 +71,17 @@ public:
     bool SelectPage(int index);
     // Posts the pending edits of every page (before printing, the users window and a log-out).
     void PostPendingEdits();
+    // The same for a command: false when a page refused (it said why), and the command then
+    // does nothing else.
+    bool StorePendingEdits();
+    // Shows the list page for a command; false when the card refused to be left (a repair it
+    // could not save stays being edited), and the command then does nothing else.
+    bool LeaveForList();
     // The user's rights on the window and on each page.
     void ApplyUserRights(bool newUser);
+    // Enables the commands whose windows are installed (and the user's rights allow), on the
+    // window and on each page; runs with the rights and whenever the window is shown.
+    void UpdateCommandAvailability();
 
     // ---- IMainShell
     bool SelectPage(const QString& name) override;
@@ -82,6 +93,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // FormClose
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -66,6 +66,9 @@ public:
     virtual void ApplyUserRights(bool newUser) {}
     virtual void UserLeaving() {}
     virtual void UserArrived() {}
+    // ---- commands whose windows come with other parts of the program: disabled until they
+    // are installed, so that none does nothing without a word (asked again once they may be).
+    virtual void UpdateCommandAvailability() {}
 
     // ---- pending edits: posted on request (print, log-out), a failure raised; or stored
     // quietly, a failed part reported by its dataset and kept in edit (false then).

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -58,6 +59,8 @@ private slots:
     void languageFileLackingAnEntryLeavesRussian();
     void damagedLanguageFileLeavesTextsUntranslated();
     void russianTranslatesTheReportPack();
+    void qtTextsFollowTheLanguage_data();
+    void qtTextsFollowTheLanguage();
     void windowsCreatedAfterwardsAreTranslated();
     void widgetTreeIsTranslated();
     void headerTabBarAndAccessibleTextsAreTranslated();
@@ -251,6 +254,42 @@ void TestTranslation::russianTranslatesTheReportPack()
     // The English catalogue does not translate the report pack: its defaults are English.
     ApplyLanguage(1, m_dir->path(), *m_db, QLocale::English);
     QCOMPARE(lr_const::rsTestPreview.text(), QStringLiteral("Preview"));
+}
+
+// Qt's own texts (a message box's buttons) speak the interface language: Russian, English,
+// or the language a catalogue file names in its header.
+void TestTranslation::qtTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("no");
+    QTest::newRow("Russian") << 2 << QByteArray() << QStringLiteral("&Да") << QStringLiteral("&Нет");
+    QTest::newRow("English") << 1 << QByteArray() << QStringLiteral("&Yes") << QStringLiteral("&No");
+    QTest::newRow("file naming German")
+        << 3 << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\nLanguage: de\\n\"\n\n"
+                           "#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Angenommen\"\n")
+        << QStringLiteral("&Ja") << QStringLiteral("&Nein");
+    QTest::newRow("file naming none") << 3 << QByteArray("#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Taken\"\n")
+                                      << QStringLiteral("&Yes") << QStringLiteral("&No");
+}
+
+void TestTranslation::qtTextsFollowTheLanguage()
+{
+    QFETCH(int, setting);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, yes);
+    QFETCH(QString, no);
+    if (!file.isEmpty())
+        writeFile(m_dir->filePath(LanguageFileName), file);
+    ApplyLanguage(2, m_dir->path(), *m_db, QLocale::English);  // an earlier Russian start
+    const AppliedLanguage applied = ApplyLanguage(setting, m_dir->path(), *m_db, QLocale::English);
+    QCOMPARE(applied.qtCatalogueInstalled, yes != QLatin1String("&Yes"));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), yes);
+    QCOMPARE(box.button(QMessageBox::No)->text(), no);
+    ResetInterfaceLanguage();
 }
 
 void TestTranslation::windowsCreatedAfterwardsAreTranslated()

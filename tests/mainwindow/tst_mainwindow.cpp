@@ -418,6 +418,9 @@ private slots:
 
     void logOutAndLoginReapplyRights()
     {
+        w().Commands.btEdRptClick = [] {};
+        w().Commands.tbCfgClick = [] {};
+        w().UpdateCommandAvailability();
         QVERIFY(w().btEdRpt->isEnabled());
         QVERIFY(w().pcMain->isTabVisible(w().pcMain->indexOf(w().Page(QStringLiteral("tsTMC")))));
         w().SelectPage(2);

@@ -8,6 +8,7 @@
 #include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main_rs.h"
+#include "core/frm_dm_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 
@@ -53,6 +54,19 @@ class TestRepairCard : public QObject {
         insert.execute();
         DM->tbClnt.Refresh();
         return int(DM->DB.lastInsertId());
+    }
+    // Every stored column of every repair, as one text.
+    QString storedRepairs()
+    {
+        QStringList rows;
+        db::Statement st(DM->DB, QStringLiteral("SELECT * FROM Dvc ORDER BY DvcID"));
+        while (st.step()) {
+            QStringList values;
+            for (int c = 0; c < st.columnCount(); ++c)
+                values << st.value(c).toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows.join(QLatin1Char('\n'));
     }
     int count(const QString& sql, const QVariantMap& params = {})
     {
@@ -178,6 +192,106 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Никто'")), 0);
     }
 
+    // A repair the card can't save keeps the card open: a command that would leave it does
+    // nothing else. The new row is still being inserted with what was typed, and no other
+    // repair changes.
+    void refusingCardHoldsTheCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("message");
+        const std::pair<const char*, QString> refusals[] = {
+            {"type", frm_dm::rs013.text()}, {"name", frm_main::rs066.text()}, {"phone", frm_main::rs067.text()}};
+        for (const char* command : {"refresh", "log-out", "list page", "print"})
+            for (const auto& [missing, message] : refusals)
+                QTest::newRow(qPrintable(QStringLiteral("%1, no %2").arg(QLatin1String(command), QLatin1String(missing))))
+                    << QString::fromLatin1(command) << QString::fromLatin1(missing) << message;
+    }
+    void refusingCardHoldsTheCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, missing);
+        QFETCH(QString, message);
+        QList<int> rights{13, 43};
+        if (missing == QLatin1String("name"))
+            rights << 27;
+        if (missing == QLatin1String("phone"))
+            rights << 28;
+        QVERIFY(startAs(QStringLiteral("Приёмщик"), rights));
+        int logins = 0;
+        Startup::LoginDlg = [&logins] {
+            ++logins;
+            return QStringLiteral("Приёмщик");
+        };
+        int printed = 0;
+        w().Commands.btPrnClick = [&printed] { ++printed; };
+        w().UpdateCommandAvailability();
+        const QString stored = storedRepairs();
+        const int clients = count(QStringLiteral("SELECT Count(*) FROM Clnt"));
+
+        takeIn(QStringLiteral("Galaxy A52"), QStringLiteral("R58R12"));
+        if (missing == QLatin1String("type"))
+            card().lcbDvcTp->SetKeyValue(QVariant());
+        if (missing != QLatin1String("name"))
+            typeInto(card().leClntNm, QStringLiteral("Новый клиент"), false);
+        if (missing != QLatin1String("phone"))
+            typeInto(card().leClntTel, QStringLiteral("8-911-000"), false);
+        f->prompts.clear();
+        if (command == QLatin1String("refresh"))
+            QTest::mouseClick(w().btRefresh, Qt::LeftButton);
+        else if (command == QLatin1String("log-out"))
+            QTest::keyClick(card().edSN, Qt::Key_F12);
+        else if (command == QLatin1String("list page"))
+            QTest::keyClick(card().edSN, Qt::Key_1, Qt::ControlModifier);
+        else
+            QTest::mouseClick(w().btPrn, Qt::LeftButton);
+        QApplication::processEvents();
+
+        QCOMPARE(f->promptTexts(), QStringList{message});
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        QCOMPARE(DM->qrDvc.State(), dsInsert);
+        QCOMPARE(card().ModelText(), QStringLiteral("Galaxy A52"));
+        QCOMPARE(card().edSN->text(), QStringLiteral("R58R12"));
+        QCOMPARE(logins, 0);
+        QCOMPARE(printed, 0);
+        QVERIFY(w().isVisible());
+        QCOMPARE(storedRepairs(), stored);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), clients);
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        QCOMPARE(DM->qrDvc.State(), dsBrowse);
+        QCOMPARE(storedRepairs(), stored);
+    }
+
+    // A new client is stored with the repair, in its write: a refused save followed by Cancel
+    // leaves no client behind, and a save that goes through stores it once.
+    void newClientIsStoredWithTheRepair()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const QString sql = QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Сидоров'");
+        takeIn(QStringLiteral("M1"), QStringLiteral("S-M1"));
+        card().lcbDvcTp->SetKeyValue(QVariant());
+        typeInto(card().leClntNm, QStringLiteral("Сидоров"), false);
+        f->prompts.clear();
+        pressOk();
+        QCOMPARE(f->promptTexts(), QStringList{frm_dm::rs013.text()});
+        QCOMPARE(count(sql), 0);
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        QCOMPARE(count(sql), 0);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc WHERE SN = 'S-M1'")), 0);
+
+        takeIn(QStringLiteral("M2"), QStringLiteral("S-M2"));
+        typeInto(card().leClntNm, QStringLiteral("Сидоров"), false);
+        // Stored by a command that keeps the card open: the client's editors name it then.
+        QVERIFY(w().StorePendingEdits());
+        QCOMPARE(count(sql), 1);
+        const int client = count(QStringLiteral("SELECT ClntID FROM Clnt WHERE Nm = 'Сидоров'"));
+        QCOMPARE(count(QStringLiteral("SELECT Clnt FROM Dvc WHERE SN = 'S-M2'")), client);
+        QCOMPARE(card().leClntNm->KeyValue().toInt(), client);
+        QVERIFY(card().imgNotInHB->isHidden());
+        pressOk();
+        QCOMPARE(count(sql), 1);
+    }
+
     // A typed client that is not in the book is added once; typed again in another letter case
     // (and with the fields left empty that were empty) it is the same client.
     void sameClientTypedTwiceIsOneRow_data()
@@ -256,13 +370,6 @@ private slots:
 
     void clientSearchButtonLoadsTheChosenClient()
     {
-        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
-        const int client = insertClient(QStringLiteral("Тел"), QStringLiteral("8-555-00"), false);
-        takeIn(QStringLiteral("B1"), QStringLiteral("S-B"));
-        // Nothing typed: the user is told what to type.
-        QTest::mouseClick(card().btClntFind, Qt::LeftButton);
-        QCOMPARE(f->prompts.size(), 1);
-        QCOMPARE(f->prompts.last().text, frm_main::rs053.text());
         QStringList offered;
         card().PickFromBook = [&](const TCardBookRequest& request) {
             for (request.dataSet->First(); !request.dataSet->Eof(); request.dataSet->Next())
@@ -270,6 +377,14 @@ private slots:
             request.dataSet->First();
             return request.dataSet->FieldByName(request.keyField).Value();
         };
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int client = insertClient(QStringLiteral("Тел"), QStringLiteral("8-555-00"), false);
+        takeIn(QStringLiteral("B1"), QStringLiteral("S-B"));
+        // Nothing typed: the user is told what to type.
+        QTest::mouseClick(card().btClntFind, Qt::LeftButton);
+        QCOMPARE(f->prompts.size(), 1);
+        QCOMPARE(f->prompts.last().text, frm_main::rs053.text());
+        QVERIFY(offered.isEmpty());
         typeInto(card().leClntTel, QStringLiteral("555"), false);
         QTest::mouseClick(card().btClntFind, Qt::LeftButton);
         QCOMPARE(offered, QStringList{"Тел"});
@@ -518,6 +633,7 @@ private slots:
     // The same user logging in again on the card gets the card's lock of his rights as they are now.
     void logInAgainOnTheCardReappliesItsLock()
     {
+        card().PickFromBook = [](const TCardBookRequest&) { return QVariant(); };
         QVERIFY(startAs(QStringLiteral("Мастер"), {40, 43}));
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R4")));
         QVERIFY(w().SelectPage(1));
@@ -557,6 +673,7 @@ private slots:
     void issuedRepairIsLocked()
     {
         QFETCH(bool, right40);
+        card().PickFromBook = [](const TCardBookRequest&) { return QVariant(); };
         QVERIFY(startAs(QStringLiteral("Мастер"), right40 ? QList<int>{40, 43} : QList<int>{43}));
         card().mFDmg->setReadOnly(true);  // read-only before: stays so afterwards
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R4")));

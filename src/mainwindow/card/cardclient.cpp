@@ -171,6 +171,8 @@ QVariant TRepairCard::FindOrAddClient(bool findOnly)
 {
     if (!DMRepairs)
         return QVariant();
+    if (!findOnly)
+        DMClients->ClearPendingClient();
     const QString nm = leClntNm->GetText(), adr = leClntAdr->GetText(), tel = leClntTel->GetText(),
                   eml = leClntEml->GetText();
     if (nm.isEmpty() && adr.isEmpty() && tel.isEmpty() && eml.isEmpty())
@@ -190,26 +192,10 @@ QVariant TRepairCard::FindOrAddClient(bool findOnly)
     }
     if (findOnly)
         return QVariant();
-    const auto text = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
-    book.Append();
-    book.FieldByName(QStringLiteral("Nm")).SetValue(text(nm));
-    book.FieldByName(QStringLiteral("Adr")).SetValue(text(adr));
-    book.FieldByName(QStringLiteral("Tel")).SetValue(text(tel));
-    book.FieldByName(QStringLiteral("Eml")).SetValue(text(eml));
-    book.FieldByName(QStringLiteral("WDsc")).SetValue(edWDsc->value());
-    book.FieldByName(QStringLiteral("TDsc")).SetValue(edTDsc->value());
-    book.FieldByName(QStringLiteral("BLst")).SetValue(false);
-    book.Post();
-    // A client that could not be stored leaves the repair unsaved (the book reported why).
-    if (book.PostFailed())
-        Abort();
-    const QVariant key = clientKey(book.FieldByName(QStringLiteral("ClntID")).Value());
-    const bool bound = m_clientHandlersBound;
-    setClientHandlers(false);
-    for (TwudloDBLookupEdit* e : ClientEditors())
-        e->SetKeyValue(key);
-    setClientHandlers(bound);
-    return key;
+    // A new client goes into the book with the repair, in the repair's own write: a save that
+    // is refused, cancelled or fails leaves no client behind.
+    DMClients->SetPendingClient({nm, adr, tel, eml, edWDsc->value(), edTDsc->value()});
+    return QVariant();
 }
 
 void TRepairCard::MarkBlackListedClient(bool clear)

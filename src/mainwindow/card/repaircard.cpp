@@ -123,6 +123,14 @@ void TRepairCard::connectDataModule()
     connect(events, &TDMEvents::RepairSaved, this, [this] {
         if (cardShown())
             TakeRepairSnapshot();
+        // A client stored with the repair: the client editors name it now.
+        if (!CardClosed && DMRepairs && DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty()) {
+            const QVariant clnt = DMRepairs->qrDvc.FieldByName(QStringLiteral("Clnt")).Value();
+            if (!IsNullValue(clnt) && !sameValue(leClntNm->KeyValue(), clnt) && sameValue(FindOrAddClient(true), clnt)) {
+                LoadClientLookups(clnt);
+                UpdateClientMatchMark(true);
+            }
+        }
     });
     connect(events, &TDMEvents::LastStatusChanged, this, [this] { ApplyCardReadOnly(); });
 }
@@ -168,7 +176,8 @@ void TRepairCard::StoreCardEdits(bool client, bool model, bool complect)
     if (client && leClntNm->LookupSource()) {
         const QVariant key = FindOrAddClient(false);
         TField& clnt = ds.FieldByName(QStringLiteral("Clnt"));
-        if (!sameValue(clnt.Value(), key)) {
+        // A new client is stored with the repair: the row is saved for it.
+        if (!sameValue(clnt.Value(), key) || DMClients->HasPendingClient()) {
             edit();
             clnt.SetValue(key);
         }
@@ -376,12 +385,15 @@ bool TRepairCard::CanLeave(const TPageChange& change)
     bool allowChange = true;
     try {
         if (CardPostOnHide) {
-            // A repair that can't be saved for want of its client keeps the card open.
+            // A repair that can't be saved for want of its client, type or maker keeps the card
+            // open: the command that wanted to leave it does nothing else.
             if (repair.State() != dsBrowse && !CheckRequiredClientFields()) {
                 CardLeftByButton = false;
                 return false;
             }
             StoreCardEdits(true, true, true);
+            if (repair.State() != dsBrowse)
+                DMRepairs->RefuseIncompleteRepair(repair);
         }
         if (CardPostOnHide && repair.State() == dsEdit) {
             TReadOnlyQuery& stored = DMRepairs->OpenStoredRepair(repair.FieldByName(QStringLiteral("DvcID")).Value());
@@ -437,13 +449,34 @@ void TRepairCard::ApplyUserRights(bool)
     EnableNamed(card, "deDt", HeldRight(Rights::RepairDateAndNumber));
     EnableNamed(card, "lcbMstr", HeldRight(Rights::RepairMaster));
     EnableNamed(card, "lcbSubDiv", !HeldRight(Rights::OwnBranchOnly));
-    for (const char* name : {"leClntNm", "leClntAdr", "leClntTel", "leClntEml", "btClntFind", "btClntFromHB"})
+    for (const char* name : {"leClntNm", "leClntAdr", "leClntTel", "leClntEml"})
         EnableNamed(card, name, HeldRight(Rights::ClientsBook));
     for (TCardSubPage* page : m_subPages) {
         if (page->ViewRight() >= 0)
             ShowNamedPage(card, qPrintable(page->objectName()), HeldRight(page->ViewRight()), tsOther);
         page->ApplyUserRights();
     }
+}
+
+void TRepairCard::UpdateCommandAvailability()
+{
+    // The "..." buttons open reference books, the device code its dialog: each is usable once
+    // its window is part of the program (and the user's rights allow).
+    const bool books = bool(PickFromBook);
+    const auto available = [this](QWidget* control, bool enabled) {
+        // A control the lock of an issued repair holds gets its state when the lock lets go.
+        for (TCardLockState& state : m_lockStates)
+            if (state.control == control && state.enabledKind) {
+                state.oldValue = enabled;
+                return;
+            }
+        control->setEnabled(enabled);
+    };
+    available(btClntFind, books && HeldRight(Rights::ClientsBook));
+    available(btClntFromHB, books && HeldRight(Rights::ClientsBook));
+    available(btDvcTpHB, books);
+    available(btBrndHB, books);
+    available(dbtDID, bool(EditDeviceCode));
 }
 
 // The lock belongs to the user leaving; the next user's rights lock the card anew.

@@ -190,6 +190,7 @@ public:
     void Left(TMainPage* next) override;
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
     void ApplyUserRights(bool newUser) override;
+    void UpdateCommandAvailability() override;
     void UserLeaving() override;
     void UserArrived() override;
     void PostPendingEdits(int& progress) override;

@@ -167,12 +167,8 @@ void TRepairListPage::ApplyListFilterState(const TLstFltr_Status& S, QObject* se
 
     // 2. What the order filter locks and unlocks.
     const bool ordered = cbOrdFltr->isChecked();
-    for (QToolButton* b : {tbAdd, btCopyRpr, btFndBC})
-        b->setEnabled(!ordered);
-    const bool ordEnabled = cbOrdFltr->isEnabled();
-    for (QWidget* w : std::initializer_list<QWidget*>{lcbOrdFltr, btChOrdSts, btAddToNewOrd, btAddToOrd, btDelFromOrd, btDelOrd})
-        w->setEnabled(ordEnabled);
-    Shell().SetPageEnabled(QStringLiteral("tsOrd"), ordEnabled);
+    UpdateCommandAvailability();
+    Shell().SetPageEnabled(QStringLiteral("tsOrd"), cbOrdFltr->isEnabled());
     setHighlighted(lcbOrdFltr->Edit(), ordered);
 
     // 3. Status buttons.

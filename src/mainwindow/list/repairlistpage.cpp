@@ -384,11 +384,6 @@ void TRepairListPage::buildListPage()
     btFndBC = toolButton(tlbDvc, "btFndBC", "Код", "Поиск по коду устройства...(F10)");
     for (QWidget* w : std::initializer_list<QWidget*>{tbAdd, ToolButton3, btDel, btCopyRpr, btFndBC})
         dvcBar->addWidget(w);
-    connect(tbAdd, &QToolButton::clicked, this, [this] { NewRepair(); });
-    connect(btFndBC, &QToolButton::clicked, this, [this] {
-        if (btFndBCClick)
-            btFndBCClick();
-    });
     // The status buttons follow this marker.
     tbFltrStsStrt = separator(tlbDvc, "tbFltrStsStrt");
     dvcBar->addWidget(tbFltrStsStrt);
@@ -500,6 +495,7 @@ void TRepairListPage::buildListPage()
     page->addWidget(splExtFltr, 1);
 
     wireListFilters();
+    connectListCommands();
 }
 
 void TRepairListPage::buildListGrid()

@@ -46,8 +46,11 @@ public:
 
     static constexpr const char* StatusButtonPrefix = "btStsFltr_";
 
-    // ---- commands whose windows come with other parts of the program
+    // ---- commands whose windows come with other parts of the program; each button is
+    // disabled until its command is installed (UpdateCommandAvailability)
     std::function<void()> btFndBCClick;  // device-code search (also F10)
+    // The order commands of the tool bar.
+    std::function<void()> btAddToNewOrdClick, btAddToOrdClick, btDelFromOrdClick, btDelOrdClick, btChOrdStsClick;
     // The user-filter condition of the pressed user filter (with its bound values).
     std::function<QString(QVariantMap& params)> UserFilterSql;
     std::function<void()> RefreshUserFilterCounts;
@@ -84,6 +87,11 @@ public:
     // ---- the repair list (repairlistpage.cpp)
     // A new repair: the list's row appended and the card shown (the row goes when it can't be).
     void NewRepair();
+    // The list's own commands (listcommands.cpp): open the card on the current repair, delete
+    // it, copy it into a new one.
+    void ToolButton3Click();
+    void btDelClick();
+    void btCopyRprClick();
     // Refreshes the list and keeps the current repair when it is still listed.
     void RefreshRepairList();
     void UpdateRepairCount();
@@ -114,6 +122,7 @@ public:
     void Entered(TMainPage* previous) override;
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
     void ApplyUserRights(bool newUser) override;
+    void UpdateCommandAvailability() override;
     void RestoreState() override;
     void SaveState() override;
 
@@ -137,6 +146,7 @@ private:
     void setHighlighted(QWidget* widget, bool on);
     void setListControlsEnabled(bool enabled);
     void statusButtonClicked(QToolButton* button);
+    void connectListCommands();
 
     QList<QAction*> m_quickFindItems;
     TDataSource* m_dsDvcTp = nullptr;

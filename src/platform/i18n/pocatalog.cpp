@@ -251,8 +251,13 @@ private:
         const std::optional<QString> translation = decode(*entry.translation);
         if (!context || !source || !translation)
             return;
-        if (source->isEmpty() && !entry.context)
-            return;  // the header entry
+        if (source->isEmpty() && !entry.context) {
+            // The header entry: only the language it names is kept.
+            for (const QString& field : translation->split(QLatin1Char('\n')))
+                if (field.startsWith(QLatin1String("Language:")))
+                    m_catalogue.m_language = field.mid(9).trimmed();
+            return;
+        }
         out.context = *context;
         out.source = *source;
         out.translation = *translation;

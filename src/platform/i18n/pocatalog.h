@@ -28,6 +28,8 @@ public:
 
     const QList<Entry>& entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.isEmpty(); }
+    // The language the header names ("Language: de"), empty when it names none.
+    const QString& language() const { return m_language; }
 
     bool isDamaged() const { return m_damaged; }
     // The first fault found: its line (1-based) and what was wrong.
@@ -51,4 +53,5 @@ private:
     bool m_damaged = false;
     int m_errorLine = 0;
     QString m_errorString;
+    QString m_language;
 };
