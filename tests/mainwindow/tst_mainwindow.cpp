@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 // Shows a page that has no key of its own, through the guarded page change.
@@ -80,6 +81,101 @@ private slots:
         QCOMPARE(list().deLstFltr_LDt->Date(), QDate(2024, 7, 1));
         QCOMPARE(list().deLstFltr_FDt->Date(), QDate(2021, 7, 1));
         QVERIFY(!list().cbLstFltr_Prd->isChecked());
+    }
+
+    // A command whose window is not part of the program yet is disabled, never silent; once its
+    // window is installed the command can be used (as far as the rights go) and runs.
+    void commandsWaitForTheirWindows_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char* name : {"btPrn", "btAbout", "btEdRpt", "tbCfg", "tbFndTMC", "btFndBC"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void commandsWaitForTheirWindows()
+    {
+        QFETCH(QString, button);
+        auto* b = w().findChild<QToolButton*>(button);
+        QVERIFY(b);
+        QVERIFY(!b->isEnabled());
+        const QHash<QString, std::function<void()>*> commands{
+            {"btPrn", &w().Commands.btPrnClick},       {"btAbout", &w().Commands.btAboutClick},
+            {"btEdRpt", &w().Commands.btEdRptClick},   {"tbCfg", &w().Commands.tbCfgClick},
+            {"tbFndTMC", &w().Commands.tbFndTMCClick}, {"btFndBC", &list().btFndBCClick}};
+        int ran = 0;
+        *commands.value(button) = [&ran] { ++ran; };
+        w().UpdateCommandAvailability();
+        QVERIFY(b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(ran, 1);
+    }
+
+    // The reference-book menu offers the books that are built; a window installed before the
+    // main window shows makes its commands usable by then.
+    void referenceBooksWaitForTheirWindow()
+    {
+        QVERIFY(!w().tbHB->isEnabled());
+        for (QAction* item : w().pmHB->actions())
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+        QStringList shown;
+        w().Commands.ShowReferenceBook = [&shown](const QString& item) { shown << item; };
+        w().Commands.HasReferenceBook = [](const QString& item) { return item == QLatin1String("miBrnd") || item == QLatin1String("miClnt"); };
+        w().hide();
+        QVERIFY(ShowAndWait(f->window, true));
+        QVERIFY(w().tbHB->isEnabled());
+        for (QAction* item : w().pmHB->actions())
+            QCOMPARE(item->isEnabled(), item->objectName() == QLatin1String("miBrnd") || item->objectName() == QLatin1String("miClnt"));
+        w().findChild<QAction*>(QStringLiteral("miBrnd"))->trigger();
+        QCOMPARE(shown, QStringList{"miBrnd"});
+        // The books of a right the user lacks stay disabled.
+        CurrentUserRights->SetPrm(Rights::ClientsBook, false);
+        w().UpdateCommandAvailability();
+        QVERIFY(!w().findChild<QAction*>(QStringLiteral("miClnt"))->isEnabled());
+        QVERIFY(w().findChild<QAction*>(QStringLiteral("miBrnd"))->isEnabled());
+    }
+
+    // The list's commands: change (the card on the current repair, also by a double click),
+    // copy into a new repair, delete.
+    void listCommandsOpenCopyAndDelete()
+    {
+        for (const char* name : {"btAddToNewOrd", "btAddToOrd", "btDelFromOrd", "btDelOrd", "btChOrdSts"})
+            QVERIFY2(!list().findChild<QToolButton*>(QLatin1String(name))->isEnabled(), name);
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R3")));
+        QTest::mouseClick(list().ToolButton3, Qt::LeftButton);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvc")));
+        QCOMPARE(f->card().edN->text(), QStringLiteral("R3"));
+        QTest::mouseClick(f->card().btCancel, Qt::LeftButton);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
+
+        const int row = DM->qrDvc.CurrentRow();
+        const QRect cell = list().dbgDvc->visualRect(list().dbgDvc->model()->index(row, 2));
+        QTest::mouseDClick(list().dbgDvc->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvc")));
+        QCOMPARE(f->card().edN->text(), QStringLiteral("R3"));
+        QTest::mouseClick(f->card().btCancel, Qt::LeftButton);
+
+        // A copy takes the client, discounts, type, maker, model, complect, damage, notes and
+        // serial number into a new repair on the card.
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET SN = 'SN-3', DmgNm = 'no power', Cmpl = 'case', WDsc = 5 WHERE N = 'R3'"));
+        DM->qrDvc.Refresh();
+        QTest::mouseClick(list().btCopyRpr, Qt::LeftButton);
+        QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvc")));
+        QCOMPARE(DM->qrDvc.State(), dsInsert);
+        for (const char* field : {"Clnt", "WDsc", "DvcTp", "Brnd", "DvcNm", "Cmpl", "DmgNm", "SN"})
+            QCOMPARE(DM->qrDvc.FieldByName(QLatin1String(field)).AsString(),
+                     db::scalar(DM->DB, QStringLiteral("SELECT %1 FROM Dvc WHERE N = 'R3'").arg(QLatin1String(field))).toString());
+        QVERIFY(DM->qrDvc.FieldByName(QStringLiteral("N")).IsNull());
+        QTest::mouseClick(f->card().btCancel, Qt::LeftButton);
+        QCOMPARE(f->listed().size(), 9);
+
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R3")));
+        f->answer = mrNo;
+        QTest::mouseClick(list().btDel, Qt::LeftButton);
+        QCOMPARE(f->listed().size(), 9);
+        f->answer = mrYes;
+        QTest::mouseClick(list().btDel, Qt::LeftButton);
+        QVERIFY(!f->listed().contains(QStringLiteral("R3")));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM Dvc WHERE N = 'R3'")).toInt(), 0);
+        QCOMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 8"));
     }
 
     // The nine pages in their order (Ctrl+digit selects by it), each a page of its own under its

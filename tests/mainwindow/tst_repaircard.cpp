@@ -262,6 +262,34 @@ private slots:
         QCOMPARE(storedRepairs(), stored);
     }
 
+    // The card's "..." buttons open reference books and the device code its dialog: disabled
+    // until those windows are built, never silent; then each runs.
+    void bookButtonsWaitForTheirWindows()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QVERIFY(w().SelectPage(1));
+        const QList<QWidget*> buttons{card().btDvcTpHB, card().btBrndHB, card().btClntFromHB, card().btClntFind, card().dbtDID};
+        for (QWidget* b : buttons)
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QStringList sections;
+        card().PickFromBook = [&sections](const TCardBookRequest& request) {
+            sections << request.section;
+            return request.section == QLatin1String("DvcTpHB") ? QVariant(2) : QVariant();
+        };
+        int codes = 0;
+        card().EditDeviceCode = [&codes] { ++codes; };
+        w().UpdateCommandAvailability();
+        for (QWidget* b : buttons)
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QTest::mouseClick(card().btDvcTpHB, Qt::LeftButton);
+        QCOMPARE(sections, QStringList{"DvcTpHB"});
+        QCOMPARE(card().lcbDvcTp->GetText(), QStringLiteral("Ноутбук"));
+        QTest::mouseClick(card().dbtDID, Qt::LeftButton);
+        QCOMPARE(codes, 1);
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+    }
+
     // A new client is stored with the repair, in its write: a refused save followed by Cancel
     // leaves no client behind, and a save that goes through stores it once.
     void newClientIsStoredWithTheRepair()
