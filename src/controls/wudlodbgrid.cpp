@@ -374,6 +374,8 @@ void TCustomWudloDBGrid::currentChanged(const QModelIndex& current, const QModel
     TDataSet* ds = DataSet();
     if (m_syncing || !ds || !ds->Active() || !current.isValid() || current.row() == ds->CurrentRow())
         return;
+    if (m_model && m_model->ChangingRows())
+        return;  // the view shifts its current row with the rows; the dataset's is told after
     const int row = current.row();
     guarded([ds, row] { ds->SetRecNo(row + 1); });
     if (ds->Active() && ds->CurrentRow() != row)

@@ -69,6 +69,44 @@ private slots:
         m_dir.reset();
     }
 
+    // Rows read in an order: a posted row moves to its place in it, and stays the current row
+    // of the dataset and of the grid.
+    void postedRowTakesItsPlaceAndStaysCurrent_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("to the top") << 3 << 0 << QStringList{"r4", "r1", "r2", "r3", "r5"};
+        QTest::newRow("to the bottom") << 1 << 10 << QStringList{"r1", "r3", "r4", "r5", "r2"};
+        QTest::newRow("stays") << 2 << 3 << QStringList{"r1", "r2", "r3", "r4", "r5"};
+    }
+    void postedRowTakesItsPlaceAndStaysCurrent()
+    {
+        QFETCH(int, row);
+        QFETCH(int, quantity);
+        QFETCH(QStringList, order);
+        fill(5);  // read in the order of their quantities
+        m_table->RowOrder = "Qnt";
+        open();
+        QStringList names;
+        for (int r = 0; r < m_table->RecordCount(); ++r)
+            names << m_table->RowValue(r, m_table->FieldByName("Nm")).toString();
+        QCOMPARE(names, (QStringList{"r1", "r2", "r3", "r4", "r5"}));
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(row, nmColumn()));
+        QCOMPARE(m_table->CurrentRow(), row);
+        const QString moved = m_table->FieldByName("Nm").AsString();
+        m_table->Edit();
+        m_table->FieldByName("Qnt").SetValue(quantity);
+        m_table->Post();
+        names.clear();
+        for (int r = 0; r < m_table->RecordCount(); ++r)
+            names << m_table->RowValue(r, m_table->FieldByName("Nm")).toString();
+        QCOMPARE(names, order);
+        QCOMPARE(m_table->FieldByName("Nm").AsString(), moved);
+        QCOMPARE(m_grid->currentIndex().row(), m_table->CurrentRow());
+        QCOMPARE(m_grid->model()->index(m_grid->currentIndex().row(), nmColumn()).data().toString(), moved);
+    }
+
     void emptyGridWithDisableInsertTakesNoKey_data()
     {
         QTest::addColumn<bool>("disableInsert");

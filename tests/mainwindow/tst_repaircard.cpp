@@ -262,6 +262,65 @@ private slots:
         QCOMPARE(storedRepairs(), stored);
     }
 
+    // After a save the list keeps its order (newest first): the saved repair takes its place in
+    // it and is the one current row, also when a row was picked with the mouse before.
+    void savedRepairTakesItsPlaceInTheList_data()
+    {
+        QTest::addColumn<bool>("newRepair");
+        QTest::addColumn<QDate>("date");  // typed on the card; null: as it is
+        QTest::newRow("new repair") << true << QDate();
+        QTest::newRow("new repair dated back") << true << QDate(2024, 5, 15);
+        QTest::newRow("date moved forward") << false << QDate(2024, 6, 30);
+        QTest::newRow("date moved back") << false << QDate(2023, 1, 1);
+    }
+    void savedRepairTakesItsPlaceInTheList()
+    {
+        QFETCH(bool, newRepair);
+        QFETCH(QDate, date);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        // A row picked with the mouse.
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        const QRect cell = list().dbgDvc->visualRect(list().dbgDvc->model()->index(DM->qrDvc.CurrentRow(), 1));
+        QTest::mouseClick(list().dbgDvc->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(list().dbgDvc->CurrentRowSelected());
+        if (newRepair) {
+            takeIn(QStringLiteral("Order"), QStringLiteral("S-ORD"));
+        } else {
+            QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R2")));
+            QVERIFY(w().SelectPage(1));
+        }
+        if (date.isValid()) {
+            card().deDt->setFocus();
+            QTest::keyClick(card().deDt, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(card().deDt, date.toString(card().deDt->DateFormat()));
+            QTest::keyClick(card().deDt, Qt::Key_Tab);
+            QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("Dt")).AsDateTime().date(), date);
+        }
+        pressOk();
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        const int saved = newRepair ? count(QStringLiteral("SELECT DvcID FROM Dvc WHERE SN = 'S-ORD'")) : f->repairKey(QStringLiteral("R2"));
+        QVERIFY(saved > 0);
+
+        // The list's rows in the order the database gives them.
+        QList<int> expected;
+        db::Statement st(DM->DB, QStringLiteral("SELECT DvcID FROM Dvc ORDER BY Dt DESC, DvcID DESC"));
+        while (st.step())
+            expected << int(st.int64(0));
+        QList<int> shown;
+        TDataSet& list = DM->qrDvc;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            shown << list.RowValue(row, list.FieldByName(QStringLiteral("DvcID"))).toInt();
+        QCOMPARE(shown, expected);
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcID")).AsInteger(), saved);
+        // One row looks picked: the current one.
+        QList<int> picked;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            if (this->list().dbgDvc->RowSelected(row) || this->list().dbgDvc->selectionModel()->isRowSelected(row, QModelIndex()))
+                picked << row;
+        QCOMPARE(picked, QList<int>{list.CurrentRow()});
+        QCOMPARE(this->list().dbgDvc->currentIndex().row(), list.CurrentRow());
+    }
+
     // The card's "..." buttons open reference books and the device code its dialog: disabled
     // until those windows are built, never silent; then each runs.
     void bookButtonsWaitForTheirWindows()

@@ -42,6 +42,20 @@ const QStringList RepairColumns{
 
 QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
 
+// "Dvc.Dt Desc, Dvc.DvcID DESC;" as the dataset writes an order: "Dt DESC;DvcID DESC".
+QString RowOrderOfOrderBy(QString orderBy)
+{
+    orderBy.remove(QLatin1Char(';'));
+    QStringList fields;
+    for (const QString& term : orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList words = term.simplified().split(QLatin1Char(' '));
+        const QString column = words.first().section(QLatin1Char('.'), -1);
+        const bool descending = words.size() > 1 && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        fields << column + (descending ? QStringLiteral(" DESC") : QString());
+    }
+    return fields.join(QLatin1Char(';'));
+}
+
 }  // namespace
 
 TDMRepairs* RepairsPartOfDM() { return DM; }
@@ -396,6 +410,8 @@ void TDMRepairs::qrDvcAfterDelete(TDataSet&)
 
 void TDMRepairs::qrDvcBeforeOpen(TDataSet&)
 {
+    // A saved repair takes its place in the order the list is read in (its last line).
+    qrDvc.RowOrder = RowOrderOfOrderBy(qrDvc.SQL.value(qrDvc.SQL.size() - 1));
     // The lookups see the rows added meanwhile.
     for (TDataSet* ds : std::initializer_list<TDataSet*>{&m_dm.tbDvcTp, &m_dm.tbBrnd, &m_dm.tbUsr, &m_dm.tbClnt, &m_dm.tbDvcSts})
         RefreshIfActive(*ds);

@@ -276,8 +276,12 @@ void TRepairListPage::RefreshUserFilterCountsAndList()
 
 // ---------------------------------------------------------------- the page
 
-void TRepairListPage::Entered(TMainPage*)
+void TRepairListPage::Entered(TMainPage* previous)
 {
+    // Back from the card: the repair it showed (a new one saved, say) is the current row; rows
+    // picked before stay picked only when it is one of them.
+    if (previous && previous->Name() == QLatin1String("tsDvc") && !dbgDvc->CurrentRowSelected())
+        dbgDvc->ClearSelection();
     // Back on the list: the user-filter counts are brought up to date.
     if (!UserFilterCountsValid)
         RefreshUserFilterCountsAndList();

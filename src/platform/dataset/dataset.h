@@ -120,6 +120,9 @@ public:
     // Rows kept sorted by fields: "OrdN", "Dt DESC", "Dt DESC;TMCDocID DESC"; empty: as loaded.
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void SetIndexFieldNames(const QString& fields);
+    // The order the rows are read in (a statement's ORDER BY, in the same form): they are not
+    // sorted by it, but a posted row moves to its place in it. An index, when set, rules.
+    QString RowOrder;
 
     // ---- observers
     void DisableControls();
@@ -233,7 +236,7 @@ private:
     void applyFilter();
     void refilterKeepingRow();  // the filter applied again, the current row kept where it can be
     bool acceptRecord(Record& record);
-    std::vector<SortKey> sortKeys();
+    std::vector<SortKey> sortKeys(const QString& fields);
     void sortRows();
     int sortedPosition(int row);
     int compareRows(const Record& a, const Record& b, const std::vector<SortKey>& keys) const;

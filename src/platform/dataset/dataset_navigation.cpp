@@ -389,10 +389,10 @@ void TDataSet::SetIndexFieldNames(const QString& fields)
     DataEvent(TDataEvent::DataSetChange);
 }
 
-std::vector<TDataSet::SortKey> TDataSet::sortKeys()
+std::vector<TDataSet::SortKey> TDataSet::sortKeys(const QString& fields)
 {
     std::vector<SortKey> keys;
-    for (const QString& part : splitFieldNames(m_indexFieldNames)) {
+    for (const QString& part : splitFieldNames(fields)) {
         const QStringList words = part.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         TField& f = FieldByName(words.first());
         const bool descending = words.size() > 1 && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
@@ -417,16 +417,21 @@ void TDataSet::sortRows()
 {
     if (m_indexFieldNames.trimmed().isEmpty())
         return;
-    const auto keys = sortKeys();
+    const auto keys = sortKeys(m_indexFieldNames);
     std::stable_sort(m_records.begin(), m_records.end(),
                      [&](const Record& a, const Record& b) { return compareRows(a, b, keys) < 0; });
 }
 
 int TDataSet::sortedPosition(int row)
 {
-    if (m_indexFieldNames.trimmed().isEmpty() || row < 0 || row >= recordCount())
+    // The index rules; without one, the order the rows were read in.
+    const QString& order = m_indexFieldNames.trimmed().isEmpty() ? RowOrder : m_indexFieldNames;
+    if (order.trimmed().isEmpty() || row < 0 || row >= recordCount())
         return row;
-    const auto keys = sortKeys();
+    for (const QString& part : splitFieldNames(order))
+        if (!FindField(part.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty)))
+            return row;  // an order by something that is no field: the row stays where it is
+    const auto keys = sortKeys(order);
     const Record& rec = m_records[size_t(row)];
     const bool afterPrev = row == 0 || compareRows(m_records[size_t(row - 1)], rec, keys) <= 0;
     const bool beforeNext = row + 1 >= recordCount() || compareRows(rec, m_records[size_t(row + 1)], keys) <= 0;

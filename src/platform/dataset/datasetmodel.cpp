@@ -154,16 +154,20 @@ void TDataSetModel::dataSetEvent(TDataSet& ds, TDataEvent event, int info)
     case TDataEvent::RowInserted:
         if (info < 0 || info > m_rowCount)
             break;
+        m_changingRows = true;
         beginInsertRows(QModelIndex(), info, info);
         ++m_rowCount;
         endInsertRows();
+        m_changingRows = false;
         return;
     case TDataEvent::RowRemoved:
         if (info < 0 || info >= m_rowCount)
             break;
+        m_changingRows = true;
         beginRemoveRows(QModelIndex(), info, info);
         --m_rowCount;
         endRemoveRows();
+        m_changingRows = false;
         if (m_rowCount == ds.RecordCount() && ds.CurrentRow() != m_lastCurrent) {
             m_lastCurrent = ds.CurrentRow();
             emit currentRowChanged(m_lastCurrent);

@@ -34,6 +34,9 @@ public:
 
     void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
     void dataSetDestroyed(TDataSet& dataSet) override;
+    // Rows are being inserted or removed after the dataset: a current row the view moves to
+    // meanwhile is not the user's choice, and the dataset's own current row follows.
+    bool ChangingRows() const { return m_changingRows; }
 
 public slots:
     void setCurrentRow(int row);
@@ -52,4 +55,5 @@ private:
     QString m_fieldNames;
     int m_rowCount = 0;
     int m_lastCurrent = -1;
+    bool m_changingRows = false;
 };
