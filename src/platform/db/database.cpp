@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace db {
 
 QString dateTimeToText(const QDateTime& value)
@@ -73,6 +75,90 @@ void Database::prepareConnection()
         close();
         throw;
     }
+    useWriteAheadLog();
+}
+
+void Database::useWriteAheadLog()
+{
+    // With the log, a list still reading its rows keeps no other copy of the program from
+    // writing, and writers never wait for readers. The mode is kept in the file; a file that
+    // can't be switched (read-only folder, another session in the old mode) stays as it is.
+    char* error = nullptr;
+    sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, &error);
+    sqlite3_free(error);
+}
+
+QString Database::journalMode()
+{
+    return scalar(*this, QStringLiteral("PRAGMA journal_mode")).toString().toLower();
+}
+
+bool Database::checkpoint()
+{
+    finishPendingReads();
+    Statement st(*this, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return st.step() && st.int64(0) == 0;
+}
+
+QString Database::property(const QString& name, const QString& fallback) const
+{
+    for (const QString& line : Properties) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return fallback;
+}
+
+std::unique_ptr<Statement> Database::prepare(const QString& sql)
+{
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if ((*it)->text() == sql) {
+            std::unique_ptr<Statement> st = std::move(*it);
+            m_kept.erase(it);
+            return st;
+        }
+    }
+    return std::make_unique<Statement>(*this, sql);
+}
+
+void Database::release(std::unique_ptr<Statement> statement)
+{
+    constexpr size_t Kept = 8;
+    if (!statement || !m_db || &statement->database() != this)
+        return;
+    statement->clearBindings();
+    m_kept.insert(m_kept.begin(), std::move(statement));
+    if (m_kept.size() > Kept)
+        m_kept.pop_back();
+}
+
+void Database::addPendingRead(PendingRead* reader)
+{
+    if (std::find(m_pendingReads.begin(), m_pendingReads.end(), reader) == m_pendingReads.end())
+        m_pendingReads.push_back(reader);
+}
+
+void Database::removePendingRead(PendingRead* reader)
+{
+    m_pendingReads.erase(std::remove(m_pendingReads.begin(), m_pendingReads.end(), reader), m_pendingReads.end());
+}
+
+void Database::finishPendingReads()
+{
+    if (m_pendingReads.empty() || m_finishingReads)
+        return;
+    m_finishingReads = true;
+    const auto readers = m_pendingReads;
+    try {
+        for (PendingRead* r : readers)
+            if (std::find(m_pendingReads.begin(), m_pendingReads.end(), r) != m_pendingReads.end())
+                r->finishReading();
+    } catch (...) {
+        m_finishingReads = false;
+        throw;
+    }
+    m_finishingReads = false;
 }
 
 void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
@@ -110,6 +196,13 @@ void Database::create(const QString& path, const QByteArray& key)
 void Database::close()
 {
     if (m_db) {
+        // Lists still reading take their remaining rows while they can.
+        try {
+            finishPendingReads();
+        } catch (...) {
+        }
+        m_pendingReads.clear();
+        m_kept.clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -120,6 +213,7 @@ void Database::exec(const QString& sql)
 {
     if (!m_db)
         throw EDatabaseError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
+    finishPendingReads();
     char* error = nullptr;
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &error);
@@ -145,7 +239,7 @@ int Database::connectedSessionCount() const
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Database& db, const QString& sql) : m_database(db)
+Statement::Statement(Database& db, const QString& sql) : m_database(db), m_text(sql)
 {
     if (!db.handle())
         throw EDatabaseError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
@@ -189,9 +283,10 @@ void Statement::bind(const QString& name, const QVariant& value)
 
 void Statement::bind(int index, const QVariant& value)
 {
-    if (m_done) {
+    if (m_done || m_started) {
         sqlite3_reset(m_stmt);
         m_done = false;
+        m_started = false;
     }
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
@@ -246,10 +341,17 @@ void Statement::clearBindings()
     sqlite3_clear_bindings(m_stmt);
 }
 
+bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
+
 bool Statement::step()
 {
     if (m_done)
         return false;
+    if (!m_started) {
+        m_started = true;
+        if (!isReadOnly())
+            m_database.finishPendingReads();
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -264,7 +366,7 @@ bool Statement::step()
 
 void Statement::execute()
 {
-    if (m_done)
+    if (m_done || m_started)
         reset();
     while (step()) {
     }
@@ -274,6 +376,7 @@ void Statement::reset()
 {
     sqlite3_reset(m_stmt);
     m_done = false;
+    m_started = false;
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
