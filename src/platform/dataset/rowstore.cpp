@@ -1,6 +1,7 @@
 #include "rowstore.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -17,6 +18,35 @@ enum Tag : uchar {
 };
 
 constexpr size_t BlockSize = 64 * 1024;
+// Blocks of lists released lately are kept for the next list (a list refreshed or filtered
+// again is read into memory that is already the program's), up to this many bytes.
+constexpr size_t SpareBytes = 32 * 1024 * 1024;
+
+std::mutex& spareLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::unique_ptr<uchar[]>>& spareBlocks()
+{
+    static std::vector<std::unique_ptr<uchar[]>> blocks;
+    return blocks;
+}
+
+std::unique_ptr<uchar[]> takeBlock()
+{
+    {
+        std::lock_guard<std::mutex> guard(spareLock());
+        auto& spare = spareBlocks();
+        if (!spare.empty()) {
+            std::unique_ptr<uchar[]> block = std::move(spare.back());
+            spare.pop_back();
+            return block;
+        }
+    }
+    return std::unique_ptr<uchar[]>(new uchar[BlockSize]);
+}
 constexpr int KeptTextMaxBytes = 64;
 constexpr size_t KeptTextsPerColumn = 2048;
 
@@ -90,11 +120,23 @@ QString unpackDateTime(quint64 v)
 }  // namespace
 
 RowStore::RowStore() = default;
-RowStore::~RowStore() = default;
+RowStore::~RowStore() { releaseBlocks(); }
+
+void RowStore::releaseBlocks()
+{
+    {
+        std::lock_guard<std::mutex> guard(spareLock());
+        auto& spare = spareBlocks();
+        for (Block& b : m_blocks)
+            if (b.size == BlockSize && spare.size() * BlockSize < SpareBytes)
+                spare.push_back(std::move(b.data));
+    }
+    m_blocks.clear();
+}
 
 void RowStore::reset(int columns)
 {
-    m_blocks.clear();
+    releaseBlocks();
     m_columnTexts.clear();
     m_texts.clear();
     m_keptBytes.clear();
@@ -111,7 +153,10 @@ uchar* RowStore::allocate(size_t bytes)
     if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytes) {
         Block block;
         block.size = std::max(bytes, BlockSize);
-        block.data.reset(new uchar[block.size]);
+        if (block.size == BlockSize)
+            block.data = takeBlock();
+        else
+            block.data.reset(new uchar[block.size]);
         m_bytes += block.size;
         m_blocks.push_back(std::move(block));
     }
@@ -133,8 +178,6 @@ void RowStore::putVarint(quint64 value)
 void RowStore::addNull()
 {
     m_row.push_back(TagNull);
-    if (m_cell < m_columns)
-        m_columnTexts[size_t(m_cell)].lastValid = false;
     ++m_cell;
 }
 

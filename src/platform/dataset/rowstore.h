@@ -55,6 +55,7 @@ private:
     };
 
     uchar* allocate(size_t bytes);
+    void releaseBlocks();
     void putVarint(quint64 value);
     const uchar* cellStart(const uchar* row, int column) const;
     static const uchar* skipCell(const uchar* p);
