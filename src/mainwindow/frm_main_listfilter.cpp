@@ -491,8 +491,8 @@ void TfrmMain::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters)
         return;
     TQuery& list = DM->qrDvc;
     if (!SqlOnly) {
+        // The busy window shows only when the step lasts: the list reads its first rows only.
         TfrmWait::DoWaitShow(frm_main::rs015);
-        TfrmWait::DoWaitShowNow();
         setListControlsEnabled(false);
         list.Close();
     }
@@ -532,6 +532,11 @@ void TfrmMain::RefreshRepairList()
 
 void TfrmMain::UpdateRepairCount()
 {
-    const int count = DM && DM->qrDvc.Active() ? DM->qrDvc.RecordCount() : 0;
-    lbDvcCount->setText(frm_main::rs901.text().replace(QLatin1String("%d"), QString::number(count)));
+    // The list reads its rows as they are needed and in idle time; the count shows once the
+    // list is read to its end (the list tells it then).
+    const bool active = DM && DM->qrDvc.Active();
+    const QString count = !active ? QStringLiteral("0")
+                          : DM->qrDvc.AllRowsLoaded() ? QString::number(DM->qrDvc.RecordCount())
+                                                      : QStringLiteral("…");
+    lbDvcCount->setText(frm_main::rs901.text().replace(QLatin1String("%d"), count));
 }

@@ -211,8 +211,13 @@ void TfrmMain::buildListGrid()
     dbgDvc->Columns()[0].SetWidth(std::max(dbgDvc->Columns()[0].Width(), dateWidth));
     dbgDvc->Columns()[12].SetReadOnly(true);
     dbgDvc->Columns()[12].Tag = 1;
-    if (DM)
+    if (DM) {
         dbgDvc->SetDataSource(&DM->dsDvc);
+        connect(&DM->dsDvc, &TDataSource::dataSetEventRaised, this, [this](TDataEvent event, int) {
+            if (event == TDataEvent::RowsAppended && DM && DM->qrDvc.AllRowsLoaded())
+                UpdateRepairCount();  // the list is read to its end: its count is known
+        });
+    }
 
     // The grid's pop-up: the columns menu, one item per column.
     pmLst = new QMenu(dbgDvc);
