@@ -67,6 +67,8 @@ void TDataSet::removeObserver(TDataSetObserver* observer) { m_observers.removeAl
 
 void TDataSet::DataEvent(TDataEvent event, int info)
 {
+    if (event != TDataEvent::DataSetScroll && event != TDataEvent::UpdateState && event != TDataEvent::UpdateRecord)
+        ++m_rowsVersion;  // rows, their order or their values changed
     if (m_disableCount > 0) {
         // While the controls stand still they are not asked for their edits either: the rows
         // may have moved under them.
@@ -289,6 +291,7 @@ void TDataSet::afterRowsLoaded()
 
 void TDataSet::InternalRefresh()
 {
+    setRowsPending(false);
     clearRows();
     InternalOpen();
 }
@@ -303,7 +306,6 @@ void TDataSet::Refresh()
     {
         ++m_busy;
         auto done = qScopeGuard([this] { --m_busy; });
-        setRowsPending(false);
         InternalRefresh();
     }
     applyFilter();
@@ -459,6 +461,7 @@ void TDataSet::Post()
 
 void TDataSet::restoreEditedRow(Record& record)
 {
+    ++m_rowsVersion;
     if (m_editMadeValues)
         record.values.reset();
     else

@@ -286,6 +286,8 @@ private:
     int sortedPosition(int row);
     int compareRows(Record& a, Record& b, const std::vector<SortKey>& keys);
     int findRow(const QStringList& fields, const QVariantList& values, TLocateOptions options, bool readOn = true);
+    // The first row whose integer field holds the key (lookups of names by key), -1 none.
+    int indexedRow(const TField& field, const QVariant& key);
     int findRecordById(quint64 id) const;
     bool matches(Record& record, const QList<TField*>& fields, const QVariantList& values, TLocateOptions options);
     QVariantList currentKey();
@@ -309,6 +311,10 @@ private:
     bool m_moreRows = false;   // the kind has rows left to read
     int m_busy = 0;            // rows are being read, filtered or sorted: no reading on now
     bool m_editMadeValues = false;  // Edit gave the row its values; Cancel takes them back
+    quint64 m_rowsVersion = 0;      // changes whenever rows, their order or their values change
+    const TField* m_keyIndexField = nullptr;
+    quint64 m_keyIndexVersion = 0;
+    std::unordered_map<qint64, int> m_keyIndex;  // key -> row, for indexedRow
     int m_current = -1;
     int m_rowBeforeInsert = -1;
     bool m_eof = true;

@@ -216,11 +216,45 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     if (!Active())
         return QVariant();
     const QStringList names = splitFieldNames(keyFields);
-    const int row = findRow(names, keyList(names, keyValues), {});
+    const QVariantList values = keyList(names, keyValues);
+    TField* keyField = names.size() == 1 && values.size() == 1 ? FindField(names.first()) : nullptr;
+    const int row = keyField && keyField->FieldKind() == fkData && keyField->DataType() == ftInteger && m_busy == 0
+                        ? indexedRow(*keyField, values.first())
+                        : findRow(names, values, {});
     if (row < 0)
         return QVariant();
     RowScope scope(*this, row);
     return FieldValues(resultFields);
+}
+
+int TDataSet::indexedRow(const TField& field, const QVariant& key)
+{
+    if (!key.isValid() || key.isNull())
+        return -1;
+    qint64 wanted = 0;
+    try {
+        wanted = field.toStored(key).toLongLong();
+    } catch (const EAppError&) {
+        return -1;
+    }
+    FetchAll();
+    if (m_keyIndexField != &field || m_keyIndexVersion != m_rowsVersion) {
+        // One pass over the rows; kept until the rows change.
+        m_keyIndex.clear();
+        m_keyIndex.reserve(m_records.size());
+        for (int row = 0; row < recordCount(); ++row) {
+            const QVariant v = recordValue(*m_records[size_t(row)], field.slot());
+            bool integral = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
+            if (!integral && v.typeId() == QMetaType::Double)
+                integral = v.toDouble() == double(qint64(v.toDouble()));
+            if (integral)
+                m_keyIndex.emplace(v.toLongLong(), row);  // the first row of a key stays
+        }
+        m_keyIndexField = &field;
+        m_keyIndexVersion = m_rowsVersion;
+    }
+    const auto it = m_keyIndex.find(wanted);
+    return it != m_keyIndex.end() ? it->second : -1;
 }
 
 QStringList TDataSet::keyFieldNames() const
@@ -353,6 +387,7 @@ bool TDataSet::acceptRecord(Record& record)
 
 void TDataSet::applyFilter()
 {
+    ++m_rowsVersion;
     ++m_busy;
     auto done = qScopeGuard([this] { --m_busy; });
     if (!m_hidden.empty()) {
@@ -416,6 +451,7 @@ void TDataSet::sortRows()
     if (m_indexFieldNames.trimmed().isEmpty())
         return;
     FetchAll();  // a sort on the client needs every row
+    ++m_rowsVersion;
     const auto keys = sortKeys();
     ++m_busy;
     auto done = qScopeGuard([this] { --m_busy; });

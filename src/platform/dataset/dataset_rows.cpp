@@ -142,6 +142,7 @@ void TDataSet::setStoredColumns(const std::vector<int>& slotOfColumn)
 
 void TDataSet::clearRows()
 {
+    ++m_rowsVersion;
     // One release of the blocks and chunks, however many rows there were.
     std::vector<Record*>().swap(m_records);
     std::vector<Record*>().swap(m_hidden);
@@ -263,6 +264,7 @@ void TDataSet::setStoredValue(TField& field, const QVariant& stored)
 
 void TDataSet::setCurrentValue(int slot, const QVariant& stored)
 {
+    ++m_rowsVersion;
     Record* rec = currentRecord();
     if (!rec || slot < 0)
         return;

@@ -206,17 +206,25 @@ bool RowStore::putKeptText(const char* utf8, int bytes)
     if (m_cell >= m_columns || bytes > KeptTextMaxBytes)
         return false;
     ColumnTexts& column = m_columnTexts[size_t(m_cell)];
+    if (!column.used)
+        return false;
     const std::string_view key(utf8, size_t(bytes));
     quint32 index = 0;
     if (column.lastValid && m_keptBytes[column.last] == key) {
         index = column.last;  // the same text as the row before: the common case
+        ++column.hits;
     } else if (auto it = column.index.find(key); it != column.index.end()) {
         index = it->second;
+        ++column.hits;
     } else {
+        ++column.misses;
         if (!column.open)
             return false;
         if (column.index.size() >= KeptTextsPerColumn) {
-            column.open = false;  // a column of mostly different texts keeps them in its rows
+            // Full: the texts kept serve on; a column of mostly different texts (numbers,
+            // names of many clients) keeps its texts in its rows from now on.
+            column.open = false;
+            column.used = column.hits >= column.misses;
             return false;
         }
         char* copy = reinterpret_cast<char*>(allocate(size_t(bytes)));
@@ -296,12 +304,14 @@ const uchar* RowStore::cellStart(const uchar* row, int column) const
 {
     if (row != m_offsetsRow) {
         m_offsets.resize(size_t(m_columns));
-        const uchar* p = row;
-        for (int c = 0; c < m_columns; ++c) {
-            m_offsets[size_t(c)] = p;
-            p = skipCell(p);
-        }
+        m_offsets[0] = row;
+        m_offsetsKnown = 1;
         m_offsetsRow = row;
+    }
+    // Walked as far as asked: a key in the first columns is found without the rest.
+    while (m_offsetsKnown <= column) {
+        m_offsets[size_t(m_offsetsKnown)] = skipCell(m_offsets[size_t(m_offsetsKnown - 1)]);
+        ++m_offsetsKnown;
     }
     return m_offsets[size_t(column)];
 }

@@ -50,6 +50,8 @@ private:
     struct ColumnTexts {
         std::unordered_map<std::string_view, quint32> index;
         bool open = true;      // still taking new texts
+        bool used = true;      // looked up at all: off for a column of mostly different texts
+        quint32 hits = 0, misses = 0;
         quint32 last = 0;      // the text of the row before, when it was one of them
         bool lastValid = false;
     };
@@ -73,4 +75,5 @@ private:
     // Where the cells of the row read last begin: a grid reads a row's cells one by one.
     mutable const uchar* m_offsetsRow = nullptr;
     mutable std::vector<const uchar*> m_offsets;
+    mutable int m_offsetsKnown = 0;
 };

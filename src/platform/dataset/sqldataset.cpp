@@ -70,7 +70,9 @@ void TSqlDataSet::releaseCursor()
 void TSqlDataSet::InternalOpen()
 {
     releaseCursor();
-    m_cursor = database().prepare(selectSql());
+    m_readSql = selectSql();
+    m_readMark = database().changeMark();
+    m_cursor = database().prepare(m_readSql);
     try {
         db::Statement& st = *m_cursor;
         bindSelect(st);

@@ -62,6 +62,9 @@ protected:
     void takeRowValues(db::Statement& statement, bool onlyTarget = false);
     // The field of the AutoNumber column of a table (of any table when empty).
     TField* autoNumberField(const QString& table) const;
+    // The state of the data when the rows were read, and the statement they were read with.
+    QPair<qint64, qint64> readMark() const { return m_readMark; }
+    QString readSql() const { return m_readSql; }
 
 private:
     struct TableInfo {
@@ -82,5 +85,7 @@ private:
     std::vector<ColumnInfo> m_columns;
     mutable QHash<QString, TableInfo> m_tables;
     std::unique_ptr<db::Statement> m_cursor;  // the statement whose rows are being read
+    QPair<qint64, qint64> m_readMark{-1, -1};
+    QString m_readSql;
     std::vector<TField*> m_untyped;           // expression columns whose type no row told yet (by column)
 };

@@ -6,6 +6,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -110,6 +111,16 @@ QString Database::property(const QString& name, const QString& fallback) const
     return fallback;
 }
 
+QPair<qint64, qint64> Database::changeMark()
+{
+    // The data version changes with a commit of another connection; the changes counter with
+    // every row this connection writes.
+    std::unique_ptr<Statement> st = prepare(QStringLiteral("PRAGMA data_version"));
+    const qint64 version = st->step() ? st->int64(0) : -1;
+    release(std::move(st));
+    return {version, m_db ? qint64(sqlite3_total_changes(m_db)) : -1};
+}
+
 std::unique_ptr<Statement> Database::prepare(const QString& sql)
 {
     for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
@@ -175,6 +186,37 @@ void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
     }
     m_mode = mode;
     prepareConnection();
+    if (mode == OpenMode::Shared)
+        keepStatisticsCurrent();
+}
+
+void Database::keepStatisticsCurrent()
+{
+    try {
+        QHash<QString, qint64> gathered;  // rows of each table when its statistics were gathered
+        if (scalar(*this, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() > 0) {
+            Statement st(*this, QStringLiteral("SELECT tbl, stat FROM sqlite_stat1"));
+            while (st.step())
+                gathered.insert(st.text(0).toLower(), st.text(1).section(QLatin1Char(' '), 0, 0).toLongLong());
+        }
+        QStringList tables;
+        {
+            Statement st(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+            while (st.step())
+                tables << st.text(0);
+        }
+        for (const QString& table : tables) {
+            const QString quoted = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+            const qint64 rows = scalar(*this, QStringLiteral("SELECT count(*) FROM ") + quoted).toLongLong();
+            const auto it = gathered.constFind(table.toLower());
+            const bool stale = it == gathered.constEnd() ? rows >= StatisticsMinRows
+                                                         : rows >= StatisticsMinRows && (rows > 2 * it.value() || 2 * rows < it.value());
+            if (stale)
+                exec(QStringLiteral("ANALYZE ") + quoted);
+        }
+    } catch (const EDatabaseError&) {
+        // read-only file or folder, or another session writing: the statistics wait for the next open
+    }
 }
 
 void Database::create(const QString& path, const QByteArray& key)

@@ -6,6 +6,7 @@
 #include "platform/db/sessionlock.h"
 
 #include <QByteArray>
+#include <QPair>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -71,10 +72,21 @@ public:
     // with write access).
     QString journalMode();
 
+    // Gathers the engine's statistics for each table of 1,000 rows or more that has none, or
+    // whose rows doubled or halved since they were gathered, so that the engine reads a list
+    // through the index of its order and gives its first rows at once. Done when a shared
+    // connection opens; a connection that can't write leaves them as they are.
+    void keepStatisticsCurrent();
+    static constexpr int StatisticsMinRows = 1000;
+
     // Statements prepared once and kept for the next use of the same text (a list reopened
     // with another filter value). release() resets the statement and keeps a few of them.
     std::unique_ptr<Statement> prepare(const QString& sql);
     void release(std::unique_ptr<Statement> statement);
+
+    // Marks the state of the data: two marks are equal only while no row was written, by this
+    // connection or by any other, in between (rows read between them are still current).
+    QPair<qint64, qint64> changeMark();
 
     // Lists still reading rows on this connection.
     void addPendingRead(PendingRead* reader);

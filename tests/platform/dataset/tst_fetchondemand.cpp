@@ -4,6 +4,7 @@
 // rows read and asks for more; idle time reads the rest.
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/query.h"
+#include "platform/dataset/table.h"
 #include "testdb.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -248,6 +249,41 @@ private slots:
             QCOMPARE(second.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("later"));
             tx.commit();
         }
+    }
+
+    void tableRefreshKeepsItsRowsWhileNothingWasWritten()
+    {
+        TestDb t;
+        addRepairs(t);
+        TTable table(&t.db, QStringLiteral("Dvc"), QStringLiteral("tbDvc"));
+        table.PacketRecords = 50;
+        table.FetchInIdle = false;
+        table.Open();
+        table.SetRecNo(40);
+        table.Refresh();  // half read: read again
+        QVERIFY(!table.AllRowsLoaded());
+        QCOMPARE(table.RecNo(), 40);
+        table.FetchAll();
+        QVERIFY(table.AllRowsLoaded());  // the data's mark is read without writing anything
+
+        // Nothing written: the rows read stay (a row read again would be a new row).
+        const TBookmark before = table.GetBookmark();
+        int refreshed = 0;
+        table.AfterRefresh = [&](TDataSet&) { ++refreshed; };
+        table.Refresh();
+        QCOMPARE(refreshed, 1);
+        QVERIFY(table.AllRowsLoaded());
+        QCOMPARE(table.GetBookmark().rowId, before.rowId);
+
+        // A write of this connection or a commit of another: the rows are read again.
+        t.db.exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'mine' WHERE DvcID = 40"));
+        table.Refresh();
+        QVERIFY(table.GetBookmark().rowId != before.rowId);
+        QCOMPARE(table.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("mine"));
+        table.FetchAll();
+        t.second()->exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'theirs' WHERE DvcID = 40"));
+        table.Refresh();
+        QCOMPARE(table.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("theirs"));
     }
 
     void modelShowsTheRowsReadAndAsksForMore()

@@ -294,6 +294,44 @@ private slots:
         QCOMPARE(db::scalar(copied, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
+    void statisticsFollowTheGrowthOfLargeTables()
+    {
+        const auto statRows = [this](const char* table) {
+            db::Database database;
+            database.open(m_path, Key);  // the statistics are brought up to date here
+            if (db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() == 0)
+                return QString();
+            return db::scalar(database, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = '%1' LIMIT 1").arg(QLatin1String(table)))
+                .toString()
+                .section(QLatin1Char(' '), 0, 0);
+        };
+        const auto addRows = [this](int count) {
+            db::Database database;
+            database.open(m_path, Key);
+            db::Transaction tx(database);
+            db::Statement ins(database, QStringLiteral("INSERT INTO T (Who, N) VALUES ('row', :pN)"));
+            for (int i = 0; i < count; ++i) {
+                ins.bind(QStringLiteral("pN"), i);
+                ins.execute();
+            }
+            tx.commit();
+        };
+        {
+            db::Database database;
+            database.open(m_path, Key);
+            database.exec(QStringLiteral("CREATE INDEX ixT_N ON T (N); CREATE TABLE Small (A INTEGER); INSERT INTO Small VALUES (1)"));
+        }
+        addRows(999);
+        QCOMPARE(statRows("T"), QString());  // small tables go without
+        addRows(1);
+        QCOMPARE(statRows("T"), QStringLiteral("1000"));
+        addRows(500);
+        QCOMPARE(statRows("T"), QStringLiteral("1000"));  // not yet doubled
+        addRows(600);
+        QCOMPARE(statRows("T"), QStringLiteral("2100"));
+        QCOMPARE(statRows("Small"), QString());
+    }
+
     void preparedStatementsAreKeptForTheirText()
     {
         db::Database database;
