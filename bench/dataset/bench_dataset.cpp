@@ -1,6 +1,7 @@
 // A 100,000-row repair-like result (25 columns) opened into a dataset, read to its end, walked,
 // shown through the model and closed, each beside the raw engine doing the same: the cost of
 // the dataset layer.
+#include "../benchfigures.h"
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/query.h"
 #include "platform/db/database.h"
@@ -17,19 +18,13 @@
 #include <unistd.h>
 
 namespace {
+using bench::median;
+using bench::residentBytes;
+
 
 constexpr int Rows = 100000;
 constexpr int Runs = 3;
 const char* Select = "SELECT * FROM Dvc ORDER BY DvcID";
-
-long residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 void createRows(db::Database& database)
 {
@@ -78,8 +73,10 @@ void createRows(db::Database& database)
 }
 
 // The engine alone: the first rows, or every row, with every column read in its stored type
-// (texts as the engine's UTF-8 text).
-double rawStepping(sqlite3* h, int rows, long long* checksum)
+// (texts as the engine's UTF-8 text), or turned into the text a grid paints.
+enum class Cells { Stored, Painted };
+
+double rawStepping(sqlite3* h, int rows, Cells cells, long long* checksum)
 {
     QElapsedTimer t;
     t.start();
@@ -89,6 +86,10 @@ double rawStepping(sqlite3* h, int rows, long long* checksum)
     long long sum = 0;
     for (int n = 0; (rows < 0 || n < rows) && sqlite3_step(st) == SQLITE_ROW; ++n) {
         for (int c = 0; c < columns; ++c) {
+            if (cells == Cells::Painted) {
+                sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)).size();
+                continue;
+            }
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
             case SQLITE_FLOAT: sum += static_cast<long long>(sqlite3_column_double(st, c)); break;
@@ -100,29 +101,6 @@ double rawStepping(sqlite3* h, int rows, long long* checksum)
     sqlite3_finalize(st);
     *checksum = sum;
     return t.nsecsElapsed() / 1e6;
-}
-
-// The engine with every cell turned into the text a grid paints.
-double rawPainting(sqlite3* h, long long* checksum)
-{
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, Select, -1, &st, nullptr);
-    const int columns = sqlite3_column_count(st);
-    long long sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < columns; ++c)
-            sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)).size();
-    sqlite3_finalize(st);
-    *checksum = sum;
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 template <typename F>
@@ -150,7 +128,7 @@ int main(int argc, char** argv)
     createRows(database);
 
     long long checksum = 0;
-    rawStepping(database.handle(), -1, &checksum);  // warm the page cache
+    rawStepping(database.handle(), -1, Cells::Stored, &checksum);  // warm the page cache
     // Each time is the median of a few runs: the machine is shared. The memory is that of the
     // first run, before any list was freed.
     std::vector<double> rawFirsts, rawAlls, opens, fetches, closes;
@@ -158,8 +136,8 @@ int main(int argc, char** argv)
     qr.SetSQL(QString::fromLatin1(Select));
     long memory = 0;
     for (int run = 0; run < Runs; ++run) {
-        rawFirsts.push_back(rawStepping(database.handle(), TSqlDataSet::DefaultPacketRecords, &checksum));
-        rawAlls.push_back(rawStepping(database.handle(), -1, &checksum));
+        rawFirsts.push_back(rawStepping(database.handle(), TSqlDataSet::DefaultPacketRecords, Cells::Stored, &checksum));
+        rawAlls.push_back(rawStepping(database.handle(), -1, Cells::Stored, &checksum));
         const long before = residentBytes();
         opens.push_back(ms([&] { qr.Open(); }));
         fetches.push_back(ms([&] { qr.FetchAll(); }));
@@ -170,7 +148,7 @@ int main(int argc, char** argv)
     }
     const double rawFirst = median(rawFirsts), rawAll = median(rawAlls), open = median(opens), fetch = median(fetches);
     long long rawText = 0;
-    const double rawPaint = rawPainting(database.handle(), &rawText);
+    const double rawPaint = rawStepping(database.handle(), -1, Cells::Painted, &rawText);
 
     // Walking the list as a rule does, one field read per row.
     TField& n = qr.FieldByName(QStringLiteral("N"));

@@ -2,6 +2,7 @@
 // its first screen painted, reading it to its end and the memory it then takes, a status filter
 // and a quick find, each beside the same statement stepped by the engine alone (every column
 // read as text), which is the limit.
+#include "../benchfigures.h"
 #include "repairgenerator.h"
 
 #include "controls/wudlodbgrid.h"
@@ -27,24 +28,12 @@
 #include <unistd.h>
 
 namespace {
+using bench::median;
+using bench::residentBytes;
+
 constexpr int RepairCount = 100000;
 constexpr int Runs = 5;
 constexpr double FrameMs = 16.7;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 // The list statement as it stands, stepped by the engine with its parameters bound: its first
 // rows or all of them, every column read as the engine's text.

@@ -41,6 +41,17 @@ const char* ListSql =
     "SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm FROM (Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts)"
     " LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt ORDER BY Dvc.DvcID";
 
+// The list query over the repairs, read in packets of the given size (every row when -1).
+std::unique_ptr<TQuery> openList(TestDb& t, int packet, bool inIdle = false)
+{
+    auto list = std::make_unique<TQuery>(&t.db, QStringLiteral("qrDvc"));
+    list->SetSQL(QString::fromLatin1(ListSql));
+    list->PacketRecords = packet;
+    list->FetchInIdle = inIdle;
+    list->Open();
+    return list;
+}
+
 QString rowText(TDataSet& ds)
 {
     if (ds.IsEmpty())
@@ -171,11 +182,8 @@ private slots:
         for (int packet : {SmallPacket, -1}) {
             TestDb t;
             addRepairs(t);
-            TQuery list(&t.db, QStringLiteral("qrDvc"));
-            list.SetSQL(QString::fromLatin1(ListSql));
-            list.PacketRecords = packet;
-            list.FetchInIdle = false;
-            list.Open();
+            std::unique_ptr<TQuery> owned = openList(t, packet);
+            TQuery& list = *owned;
             if (packet > 0) {
                 QCOMPARE(list.RowsLoaded(), SmallPacket);  // the operation starts from a half-read list
                 QVERIFY(!list.AllRowsLoaded());
@@ -190,11 +198,8 @@ private slots:
         TestDb t;
         addRepairs(t);
         QCOMPARE(t.db.journalMode(), QStringLiteral("wal"));
-        TQuery list(&t.db, QStringLiteral("qrDvc"));
-        list.SetSQL(QString::fromLatin1(ListSql));
-        list.PacketRecords = 50;
-        list.FetchInIdle = false;
-        list.Open();
+        std::unique_ptr<TQuery> owned = openList(t, 50);
+        TQuery& list = *owned;
         QVERIFY(list.Locate(QStringLiteral("DvcID"), 2));
         QCOMPARE(list.FieldByName(QStringLiteral("StsNm")).AsString(), QStringLiteral("Готово"));
         QVERIFY(!list.AllRowsLoaded());
@@ -222,11 +227,8 @@ private slots:
     {
         TestDb t;
         addRepairs(t);
-        TQuery list(&t.db, QStringLiteral("qrDvc"));
-        list.SetSQL(QString::fromLatin1(ListSql));
-        list.PacketRecords = SmallPacket;
-        list.FetchInIdle = false;
-        list.Open();
+        std::unique_ptr<TQuery> owned = openList(t, SmallPacket);
+        TQuery& list = *owned;
         QVERIFY(!list.AllRowsLoaded());
         // The write changes rows the list has not read: the list takes them as they were.
         t.db.exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'later' WHERE DvcID > 100"));
@@ -236,11 +238,8 @@ private slots:
         QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Модель 10"));
         {
             db::Transaction tx(t.db);  // a transaction is a write to come, too
-            TQuery second(&t.db, QStringLiteral("qrSecond"));
-            second.SetSQL(QString::fromLatin1(ListSql));
-            second.PacketRecords = SmallPacket;
-            second.FetchInIdle = false;
-            second.Open();
+            std::unique_ptr<TQuery> secondList = openList(t, SmallPacket);
+            TQuery& second = *secondList;
             QVERIFY(!second.AllRowsLoaded());
             db::Statement update(t.db, QStringLiteral("UPDATE Dvc SET DvcNm = 'last' WHERE DvcID = 10003"));
             update.execute();
@@ -290,11 +289,8 @@ private slots:
     {
         TestDb t;
         addRepairs(t);
-        TQuery list(&t.db, QStringLiteral("qrDvc"));
-        list.SetSQL(QString::fromLatin1(ListSql));
-        list.PacketRecords = 20;
-        list.FetchInIdle = false;
-        list.Open();
+        std::unique_ptr<TQuery> owned = openList(t, 20);
+        TQuery& list = *owned;
         TDataSetModel model(list);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QCOMPARE(model.rowCount(), 20);
@@ -315,10 +311,8 @@ private slots:
     {
         TestDb t;
         addRepairs(t);
-        TQuery list(&t.db, QStringLiteral("qrDvc"));
-        list.SetSQL(QString::fromLatin1(ListSql));
-        list.PacketRecords = 100;
-        list.Open();
+        std::unique_ptr<TQuery> owned = openList(t, 100, true);
+        TQuery& list = *owned;
         QVERIFY(!list.AllRowsLoaded());
         QTRY_VERIFY_WITH_TIMEOUT(list.AllRowsLoaded(), 20000);
         QCOMPARE(list.RowsLoaded(), Rows + 3);
