@@ -146,9 +146,12 @@ int TSqlDataSet::packetRows() const { return PacketRecords > 0 ? PacketRecords :
 
 void TSqlDataSet::InternalClose() { releaseCursor(); }
 
-void TSqlDataSet::finishReading()
+void TSqlDataSet::finishReading() { FetchAll(); }
+
+void TSqlDataSet::abandonReading()
 {
-    FetchAll();
+    m_cursor.reset();
+    setRowsPending(false);
 }
 
 bool TSqlDataSet::readRows(int rows)

@@ -75,6 +75,7 @@ private:
     bool readRows(int rows);
     void releaseCursor();
     void finishReading() override;
+    void abandonReading() override;
     void genericInsert();
     void genericUpdate();
     QList<TField*> writableFields() const;

@@ -238,12 +238,16 @@ void Database::create(const QString& path, const QByteArray& key)
 void Database::close()
 {
     if (m_db) {
-        // Lists still reading take their remaining rows while they can.
+        // Lists still reading take their remaining rows while they can; the statements of any
+        // that could not are given up before the connection goes.
         try {
             finishPendingReads();
         } catch (...) {
         }
+        const auto unfinished = m_pendingReads;
         m_pendingReads.clear();
+        for (PendingRead* r : unfinished)
+            r->abandonReading();
         m_kept.clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;

@@ -35,6 +35,8 @@ class PendingRead {
 public:
     virtual ~PendingRead() = default;
     virtual void finishReading() = 0;
+    // The connection closes and the rest could not be read: the statement must go now.
+    virtual void abandonReading() = 0;
 };
 
 class Database {

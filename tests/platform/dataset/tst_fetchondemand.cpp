@@ -285,6 +285,25 @@ private slots:
         QCOMPARE(table.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("theirs"));
     }
 
+    void closingTheConnectionReadsTheRestFirst()
+    {
+        TestDb t;
+        addRepairs(t);
+        auto connection = std::make_unique<db::Database>();
+        connection->open(t.path, t.key);
+        TQuery list(connection.get(), QStringLiteral("qrDvc"));
+        list.SetSQL(QString::fromLatin1(ListSql));
+        list.PacketRecords = SmallPacket;
+        list.FetchInIdle = false;
+        list.Open();
+        QVERIFY(!list.AllRowsLoaded());
+        connection.reset();  // the list outlives its connection, read to its end
+        QVERIFY(list.AllRowsLoaded());
+        QCOMPARE(list.RowsLoaded(), Rows + 3);
+        list.Last();
+        QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R10000"));
+    }
+
     void modelShowsTheRowsReadAndAsksForMore()
     {
         TestDb t;
