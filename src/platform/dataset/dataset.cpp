@@ -8,9 +8,6 @@
 
 void DatabaseError(const QString& message) { throw EDatabaseError(message, 0); }
 
-namespace {
-bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-}
 
 TDataSet::TDataSet(const QString& name) : Name(name) {}
 

@@ -415,9 +415,10 @@ int TDataSet::fetchRows(int rows)
         m_records.resize(kept);
     }
     const int added = int(m_records.size() - first);
-    if (added > 0) {
+    if (added > 0 || !more) {
+        // Observers learn of new rows, and of the end of the rows even when none came with it.
         DataEvent(TDataEvent::RowsAppended, int(first));
-        if (m_current < 0 && m_state == dsBrowse) {
+        if (added > 0 && m_current < 0 && m_state == dsBrowse) {
             // The rows read so far were all filtered out or deleted: the first new row is current.
             m_current = 0;
             m_bof = true;

@@ -199,7 +199,9 @@ void TDataSetModel::dataSetEvent(TDataSet& ds, TDataEvent event, int info)
         rowChanged(ds.CurrentRow());
         return;
     case TDataEvent::RowsAppended:
-        if (info != m_rowCount || ds.RowsLoaded() <= m_rowCount)
+        if (ds.RowsLoaded() == m_rowCount)
+            return;  // the end of the rows, and no new one
+        if (info != m_rowCount || ds.RowsLoaded() < m_rowCount)
             break;
         beginInsertRows(QModelIndex(), m_rowCount, ds.RowsLoaded() - 1);
         m_rowCount = ds.RowsLoaded();

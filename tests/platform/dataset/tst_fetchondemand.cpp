@@ -3,6 +3,7 @@
 // connection lets a half-read list read its rest before it writes itself; the model shows the
 // rows read and asks for more; idle time reads the rest.
 #include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/table.h"
 #include "testdb.h"
@@ -324,6 +325,35 @@ private slots:
         list.Last();
         QCOMPARE(model.rowCount(), Rows + 3);
         QVERIFY(!model.canFetchMore(QModelIndex()));
+    }
+
+    void theEndOfTheRowsIsToldEvenWithoutNewRows()
+    {
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned = openList(t, SmallPacket);  // 10,003 rows: 1,429 whole packets
+        TQuery& list = *owned;
+        TDataSource source(&list);
+        TDataSetModel model(source);
+        int told = 0;
+        bool wholeWhenTold = false;
+        QObject::connect(&source, &TDataSource::dataSetEventRaised, [&](TDataEvent event, int) {
+            if (event == TDataEvent::RowsAppended) {
+                ++told;
+                wholeWhenTold = list.AllRowsLoaded();
+            }
+        });
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        while (list.RowsLoaded() < Rows + 3)
+            list.FetchMore();
+        QVERIFY(!list.AllRowsLoaded());  // every row read, the end not yet found
+        const int before = told;
+        QCOMPARE(list.FetchMore(), 0);
+        QVERIFY(list.AllRowsLoaded());
+        QCOMPARE(told, before + 1);
+        QVERIFY(wholeWhenTold);
+        QCOMPARE(model.rowCount(), Rows + 3);
+        QCOMPARE(resets.count(), 0);
     }
 
     void idleTimeReadsTheRest()
