@@ -6,6 +6,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFileInfo>
+
+#include <sys/vfs.h>
 #include <QHash>
 
 #include <algorithm>
@@ -79,13 +81,36 @@ void Database::prepareConnection()
     useWriteAheadLog();
 }
 
+bool onNetworkFileSystem(const QString& path)
+{
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE (sshfs and the like)
+    case 0x564C0000UL:  // NCP (Novell)
+    case 0x73757245UL:  // Coda
+    case 0x6B414653UL:  // AFS
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Database::useWriteAheadLog()
 {
     // With the log, a list still reading its rows keeps no other copy of the program from
-    // writing, and writers never wait for readers. The mode is kept in the file; a file that
-    // can't be switched (read-only folder, another session in the old mode) stays as it is.
+    // writing, and writers never wait for readers. The log's shared memory works only among
+    // processes of one machine: a file on a network share keeps the rollback journal. The mode
+    // is kept in the file; a file that can't be switched (read-only folder, another session in
+    // the old mode) stays as it is.
+    const bool network = onNetworkFileSystem(m_path);
     char* error = nullptr;
-    sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, &error);
+    sqlite3_exec(m_db, network ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL", nullptr, nullptr, &error);
     sqlite3_free(error);
 }
 

@@ -71,7 +71,7 @@ public:
     // file. False when a reader of another connection kept part of the log.
     bool checkpoint();
     // The journal mode of the connection ("wal" for every file this program creates or opens
-    // with write access).
+    // with write access on a local disk; a file on a network share keeps "delete").
     QString journalMode();
 
     // Gathers the engine's statistics for each table of 1,000 rows or more that has none, or
@@ -201,6 +201,10 @@ private:
     Database& m_db;
     bool m_active = false;
 };
+
+// True when the folder of a path lies on a network file system (NFS, SMB, FUSE ...), where the
+// engine's write-ahead log can't be shared between machines.
+bool onNetworkFileSystem(const QString& path);
 
 // Splits a text into its statements by the engine's own rule (quotes, bracketed names, comments
 // and trigger bodies keep their semicolons); parts without a statement are dropped.

@@ -279,6 +279,7 @@ private slots:
     {
         db::Database database;
         database.open(m_path, Key);
+        QVERIFY(!db::onNetworkFileSystem(m_path));  // the temporary folder is on a local disk
         QCOMPARE(database.journalMode(), QStringLiteral("wal"));
         database.exec(QStringLiteral("INSERT INTO T (Who, N) VALUES ('logged', 1), ('logged', 2)"));
         // Before the checkpoint the rows may live in the log beside the file; after it a copy
