@@ -1,0 +1,154 @@
+#pragma once
+// The report module on the warehouse fixture's database: the program's templates copied into
+// the program folder, every preview caught instead of shown, and builders of what a repair's
+// documents print (a client, works, materials, additional data, statuses, money).
+#include "core/warehousefixture.h"
+
+#include "core/dm/bridges.h"
+#include "documents/frm_rdm.h"
+#include "documents/prnchoices.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportpreview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+class ReportFixture : public WarehouseFixture {
+public:
+    explicit ReportFixture(const QString& settingsText = QString()) : WarehouseFixture(settingsText)
+    {
+        const QDir templates(QStringLiteral(VLBRK_SOURCE_DIR "/resources/reports"));
+        for (const QString& name : templates.entryList({QStringLiteral("*.lrf")}, QDir::Files))
+            QFile::copy(templates.filePath(name), AppDir + name);
+        rdm = std::make_unique<TRDM>();
+        RDM = rdm.get();
+        catcher = std::make_unique<report::ScopedPreviewCatcher>();
+        PrnChoices().rgRpt = -1;
+        PrnChoices().rgRpt02_ItemMode = ItemMode::WorksAndMaterials;
+    }
+    ~ReportFixture()
+    {
+        catcher.reset();
+        rdm.reset();
+    }
+
+    // A template of the test's own in place of a document's (everything inside <report>).
+    void writeTemplate(const QString& fileName, const QString& body)
+    {
+        QFile file(AppDir + fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(fileName));
+        file.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\">\n") + body.toUtf8()
+                   + QByteArray("\n</report>\n"));
+    }
+    // A template of one title band whose memos are the given texts, one a line.
+    void writeMemos(const QString& fileName, const QStringList& texts, const QString& format = QString())
+    {
+        QString body = QStringLiteral("<band type=\"title\" height=\"%1\">").arg(texts.size() * 6);
+        for (int i = 0; i < texts.size(); ++i) {
+            QString text = texts.at(i);
+            text.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"));
+            body += QStringLiteral("<memo x=\"0\" y=\"%1\" width=\"190\" height=\"6\"%2>%3</memo>")
+                        .arg(i * 6)
+                        .arg(format.isEmpty() ? QString() : QStringLiteral(" format=\"%1\"").arg(format), text);
+        }
+        writeTemplate(fileName, body + QStringLiteral("</band>"));
+    }
+
+    // ---- what the previews showed
+    int previews() const { return int(catcher->requests().size()); }
+    const report::PreviewRequest& lastPreview() const { return catcher->requests().last(); }
+    // The texts of the last preview, line by line (each line's texts joined with " | ").
+    QStringList lastLines() const
+    {
+        QStringList lines;
+        for (const report::PreparedPage& page : lastPreview().pages.pages)
+            for (const QVector<report::TextCell>& cells : report::pageTextLines(page)) {
+                QStringList texts;
+                for (const report::TextCell& cell : cells)
+                    texts << cell.text;
+                lines << texts.join(QStringLiteral(" | "));
+            }
+        return lines;
+    }
+    QString lastText() const { return lastLines().join(QLatin1Char('\n')); }
+
+    // ---- a repair to print
+    int addClient(const QString& name, const QString& phone)
+    {
+        return insert(QStringLiteral("INSERT INTO Clnt (Nm, Tel, Adr, BLst) VALUES (:pNm, :pTel, 'ул. Садовая, 5', 0)"),
+                      {{QStringLiteral("pNm"), name}, {QStringLiteral("pTel"), phone}});
+    }
+    // Sets columns of a repair and reads it again into the data module's repair list.
+    void setRepair(int repair, const QVariantMap& values)
+    {
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            db::Statement st(dm->DB, QStringLiteral("UPDATE Dvc SET %1 = :pValue WHERE DvcID = :pKey").arg(it.key()));
+            st.bind(QStringLiteral("pValue"), it.value());
+            st.bind(QStringLiteral("pKey"), repair);
+            st.execute();
+        }
+        dm->qrDvc.Refresh();
+        QVERIFY(dm->qrDvc.Locate(QStringLiteral("DvcID"), repair));
+    }
+    int addRepairWork(int repair, int work, double price, double quantity, const QVariant& discount = QVariant(),
+                      const QVariant& flags = 1)
+    {
+        return insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) VALUES (:pDvc, :pWrk, :pPrc, :pQnt, :pDsc, :pFlgs)"),
+                      {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pWrk"), work}, {QStringLiteral("pPrc"), price},
+                       {QStringLiteral("pQnt"), quantity}, {QStringLiteral("pDsc"), discount}, {QStringLiteral("pFlgs"), flags}});
+    }
+    void addAdditionalData(int repair, const QString& name, const QString& value)
+    {
+        int kind = scalar("SELECT ADtID FROM ADt WHERE ADtNm = :pKey", {{QStringLiteral("pKey"), name}}).toInt();
+        if (kind == 0)
+            kind = insert(QStringLiteral("INSERT INTO ADt (ADtNm) VALUES (:pNm)"), {{QStringLiteral("pNm"), name}});
+        insert(QStringLiteral("INSERT INTO DvcADt (Dvc, ADt, Vle) VALUES (:pDvc, :pADt, :pVle)"),
+               {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pADt"), kind}, {QStringLiteral("pVle"), value}});
+    }
+    void addStatusRow(int repair, int status, const QDateTime& at)
+    {
+        insert(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (:pDvc, :pDt, :pSts)"),
+               {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pDt"), at}, {QStringLiteral("pSts"), status}});
+        if (dm->qrDvcStsHst.Active())
+            dm->qrDvcStsHst.Refresh();
+    }
+
+    // ---- output read back
+    QString exportPdf(const QString& name) const
+    {
+        const QString path = dir.filePath(name);
+        report::exportPdf(lastPreview().pages, path, lastPreview().title);
+        return path;
+    }
+    static QString run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000))
+            qFatal("%s did not finish", qPrintable(program));
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    // The words of a PDF's text, any run of blanks as one blank.
+    static QString pdfText(const QString& pdf)
+    {
+        return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .replace(QChar(0x00A0), QLatin1Char(' '))
+            .simplified();
+    }
+    // The barcodes zbarimg finds on the first page of a PDF, as "TYPE:data".
+    QStringList pdfBarcodes(const QString& pdf) const
+    {
+        const QString prefix = dir.filePath(QStringLiteral("scan"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix});
+        QStringList codes = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        codes.sort();
+        return codes;
+    }
+
+    std::unique_ptr<TRDM> rdm;
+    std::unique_ptr<report::ScopedPreviewCatcher> catcher;
+};
