@@ -362,9 +362,17 @@ void TRDM::lrpEnterRect(report::ReportObject& object)
 {
     if (object.kind != report::ObjectKind::Barcode)
         return;
-    const QString tags = object.text.toUpper();
-    if (!tags.contains(QLatin1String("[VBCODE]")) && !tags.contains(QLatin1String("[VRPRBC]"))
-        && !tags.contains(QLatin1String("[VDVCBC]")))
+    // The tags are known in any letter case; the printed copy spells them as the provider
+    // knows them, so that "[vbcode]" prints the code its type is chosen for.
+    bool tagged = false;
+    for (const char* tag : {"[vBCode]", "[vRprBC]", "[vDvcBC]"}) {
+        const QString canonical = QLatin1String(tag);
+        if (object.text.contains(canonical, Qt::CaseInsensitive)) {
+            object.text.replace(canonical, canonical, Qt::CaseInsensitive);
+            tagged = true;
+        }
+    }
+    if (!tagged)
         return;
     object.checksum = false;
     object.barcodeType = Cfg().rgBarCode == BCodeFormatEAN13 ? report::BarcodeType::Ean13 : report::BarcodeType::Code39;

@@ -3,6 +3,7 @@
 #include "platform/db/jetfunctions.h"
 #include "platform/report/exprvalue.h"
 
+#include <algorithm>
 #include <cmath>
 
 using report::ValueKind;
@@ -87,44 +88,15 @@ bool ValueToMoney(const QVariant& value, Currency& money)
     }
 }
 
-bool RoundMoneyTo(Currency value, int digits, Currency& result)
-{
-    const int decimals = -digits;
-    if (decimals >= 4) {
-        result = value;
-        return true;
-    }
-    if (decimals < -14)  // beyond the largest amount every value rounds to 0
-    {
-        result = Currency();
-        return true;
-    }
-    __int128 step = 1;
-    for (int i = decimals; i < 4; ++i)
-        step *= 10;
-    const __int128 raw = value.raw();
-    __int128 q = raw / step;
-    const __int128 rest = raw % step;
-    const __int128 twice = 2 * (rest < 0 ? -rest : rest);
-    if (twice > step || (twice == step && q % 2 != 0))
-        q += raw < 0 ? -1 : 1;
-    const __int128 rounded = q * step;
-    if (rounded > std::numeric_limits<int64_t>::max() || rounded < std::numeric_limits<int64_t>::min())
-        return false;
-    result = Currency::fromRaw(int64_t(rounded));
-    return true;
-}
-
 QVariant RptRoundTo(const QVariant& value, const QVariant& digits)
 {
     const QVariant zero = 0.0;
     int places = 0;
     if (!valueToInteger(digits, places))
         return zero;
-    if (report::valueKind(value) == ValueKind::Currency) {
-        Currency rounded;
-        return RoundMoneyTo(value.value<Currency>(), places, rounded) ? QVariant::fromValue(rounded) : zero;
-    }
+    // Money to at most four decimals is rounded exactly.
+    if (report::valueKind(value) == ValueKind::Currency && places <= 0)
+        return QVariant::fromValue(value.value<Currency>().roundedHalfEven(std::min(-places, 4)));
     double number = 0;
     if (!valueToDouble(value, number))
         return zero;

@@ -20,10 +20,6 @@ QString DamageText(const QVariant& damage);
 // anything else.
 bool ValueToMoney(const QVariant& value, Currency& money);
 
-// Money rounded to 10^digits (-2: two decimals), ties to even; digits above 0 round to tens,
-// hundreds... False when the result leaves the range of money.
-bool RoundMoneyTo(Currency value, int digits, Currency& result);
-
 // The report function RoundTo: the value rounded to 10^digits, ties to even on the decimal
 // digits; money stays money. 0 when the value is not a number or the digits not an integer.
 QVariant RptRoundTo(const QVariant& value, const QVariant& digits);

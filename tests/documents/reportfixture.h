@@ -9,10 +9,10 @@
 #include "documents/prnchoices.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpreview.h"
+#include "platform/report/reporttesthelpers.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 class ReportFixture : public WarehouseFixture {
 public:
@@ -34,14 +34,7 @@ public:
     }
 
     // A template of the test's own in place of a document's (everything inside <report>).
-    void writeTemplate(const QString& fileName, const QString& body)
-    {
-        QFile file(AppDir + fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(fileName));
-        file.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\">\n") + body.toUtf8()
-                   + QByteArray("\n</report>\n"));
-    }
+    void writeTemplate(const QString& fileName, const QString& body) { reporttest::writeTemplate(dir, fileName, body); }
     // A template of one title band whose memos are the given texts, one a line.
     void writeMemos(const QString& fileName, const QStringList& texts, const QString& format = QString())
     {
@@ -122,32 +115,8 @@ public:
         report::exportPdf(lastPreview().pages, path, lastPreview().title);
         return path;
     }
-    static QString run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        if (!process.waitForFinished(60000))
-            qFatal("%s did not finish", qPrintable(program));
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
     // The words of a PDF's text, any run of blanks as one blank.
-    static QString pdfText(const QString& pdf)
-    {
-        return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-            .replace(QChar(0x00A0), QLatin1Char(' '))
-            .simplified();
-    }
-    // The barcodes zbarimg finds on the first page of a PDF, as "TYPE:data".
-    QStringList pdfBarcodes(const QString& pdf) const
-    {
-        const QString prefix = dir.filePath(QStringLiteral("scan"));
-        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix});
-        QStringList codes = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        codes.sort();
-        return codes;
-    }
+    static QString pdfText(const QString& pdf) { return reporttest::simplified(reporttest::pdfPages(pdf).join(QLatin1Char(' '))); }
 
     std::unique_ptr<TRDM> rdm;
     std::unique_ptr<report::ScopedPreviewCatcher> catcher;

@@ -257,13 +257,13 @@ void TestRepairDocs::templatesPrintTheRepair()
                                     QStringLiteral("Телефон"), QStringLiteral("Сервисный центр Ремонт-Про"),
                                     QStringLiteral("г. Самара, ул. Ленина, 10")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
-    const QStringList codes = f.pdfBarcodes(pdf);
+    const QStringList codes = reporttest::pdfBarcodes(pdf);
     QCOMPARE(codes, barcode ? QStringList{QStringLiteral("EAN-13:") + MakeBCode(repair, BCodeFormatEAN13, BCodePrefixRepair)} : QStringList{});
     // Who looks at the documents gets them as pictures too.
     if (qEnvironmentVariableIsSet("VLBRK_GRAB_DIR")) {
         const QString name = QString::fromLatin1(QTest::currentDataTag());
         QFile::copy(pdf, qEnvironmentVariable("VLBRK_GRAB_DIR") + QLatin1Char('/') + name + QStringLiteral(".pdf"));
-        ReportFixture::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("90"), QStringLiteral("-png"),
+        reporttest::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("90"), QStringLiteral("-png"),
                                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), pdf,
                                                         qEnvironmentVariable("VLBRK_GRAB_DIR") + QLatin1Char('/') + name});
     }

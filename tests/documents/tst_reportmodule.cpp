@@ -163,6 +163,10 @@ void TestReportModule::barcodes_data()
     QTest::newRow("repair, EAN-13") << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vRprBC]</barcode>" << "EAN-13" << "2";
     QTest::newRow("repair, Code 39") << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vRprBC]</barcode>" << "CODE-39" << "2";
     QTest::newRow("device, EAN-13") << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vBCode]</barcode>" << "EAN-13" << "0";
+    QTest::newRow("device, tag in small letters, EAN-13")
+        << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\" type=\"code39\">[vbcode]</barcode>" << "EAN-13" << "0";
+    QTest::newRow("device, tag in small letters, Code 39")
+        << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vbcode]</barcode>" << "CODE-39" << "0";
     QTest::newRow("device, Code 39, template says EAN-13")
         << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\" type=\"ean13\">[vDvcBC]</barcode>" << "CODE-39" << "0";
     QTest::newRow("a code of its own keeps its type")
@@ -187,7 +191,7 @@ void TestReportModule::barcodes()
     // The text under the bars is the code itself (Code 39 between its start and stop signs): no
     // check character is added to it.
     QCOMPARE(f.lastLines(), QStringList{kind == QLatin1String("CODE-39") ? QLatin1Char('*') + code + QLatin1Char('*') : code});
-    QCOMPARE(f.pdfBarcodes(f.exportPdf(QStringLiteral("code.pdf"))), QStringList{kind + QLatin1Char(':') + code});
+    QCOMPARE(reporttest::pdfBarcodes(f.exportPdf(QStringLiteral("code.pdf"))), QStringList{kind + QLatin1Char(':') + code});
 }
 
 void TestReportModule::barcodeTagsInAnyLetterCase()
@@ -205,16 +209,21 @@ void TestReportModule::barcodeTagsInAnyLetterCase()
     for (int format : {0, 1}) {
         Cfg().rgBarCode = format;
         const report::BarcodeType configured = format == 1 ? report::BarcodeType::Ean13 : report::BarcodeType::Code39;
-        for (const QString& text : {QStringLiteral("[vbcode]"), QStringLiteral("[VRPRBC]"), QStringLiteral("No [vDvcBc]")}) {
+        const QList<QPair<QString, QString>> tags{{QStringLiteral("[vbcode]"), QStringLiteral("[vBCode]")},
+                                                  {QStringLiteral("[VRPRBC]"), QStringLiteral("[vRprBC]")},
+                                                  {QStringLiteral("No [vDvcBc]"), QStringLiteral("No [vDvcBC]")}};
+        for (const auto& [text, printed] : tags) {
             const report::ReportObject barcode = entered(report::ObjectKind::Barcode, text);
             QCOMPARE(barcode.barcodeType, configured);
             QVERIFY(!barcode.checksum);
+            QCOMPARE(barcode.text, printed);
         }
         // Other barcodes and other objects stay as the template made them.
         const report::ReportObject other = entered(report::ObjectKind::Barcode, QStringLiteral("[vPrc]"));
         QCOMPARE(other.barcodeType, report::BarcodeType::Ean13);
         QVERIFY(other.checksum);
         QVERIFY(entered(report::ObjectKind::Memo, QStringLiteral("[vBCode]")).checksum);
+        QCOMPARE(entered(report::ObjectKind::Memo, QStringLiteral("[vbcode]")).text, QStringLiteral("[vbcode]"));
     }
 }
 
