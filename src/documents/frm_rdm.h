@@ -16,7 +16,6 @@
 #include <QVariant>
 #include <QVector>
 #include <array>
-#include <memory>
 
 // One cell of the additional-data table: an item's name and its value.
 struct TKeyValRec2D {
