@@ -26,3 +26,9 @@ IniFile& LocalSettings();
 // Builds the start-up state for a program folder; the workplace settings file lives in
 // configDir (the user's configuration folder when empty).
 void InitGunit(const QString& appDir, const QString& configDir = QString());
+
+// The temporary folders ("vlbrk-" + process id) that sessions which no longer run left in the
+// temporary folder given (a killed or crashed process never cleans up): each one of this user
+// whose process has ended is removed, links inside it removed and never followed. The folder of
+// a live process, this one's included, and anything else stay. Returns how many went.
+int RemoveTempFoldersOfEndedSessions(const QString& tempFolder);

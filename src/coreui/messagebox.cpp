@@ -25,6 +25,8 @@ TModalResult showBox(const TPrompt& p)
     case mbYesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     case mbOKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     }
+    // Enter answers with the first button (OK, Yes), Esc with No or Cancel.
+    box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Ok: return mrOk;
     case QMessageBox::Yes: return mrYes;

@@ -110,7 +110,8 @@ QString ownTempFolder()
 }
 
 // The session ends with the main form: closing it (and not only hiding it behind a dialog)
-// ends the message loop.
+// ends the message loop. The close event is delivered from here, so that its outcome is known
+// once the form's own handler returned, however long its question waited for the user.
 class MainFormCloseWatch : public QObject {
 public:
     using QObject::QObject;
@@ -118,15 +119,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close) {
-            QPointer<QWidget> form = qobject_cast<QWidget*>(watched);
-            QTimer::singleShot(0, qApp, [form] {
-                if (!form || !form->isVisible())
-                    QCoreApplication::quit();
-            });
-        }
-        return false;
+        if (event->type() != QEvent::Close || m_delivering)
+            return false;
+        m_delivering = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_delivering = false;
+        if (event->isAccepted())
+            QCoreApplication::quit();  // the form hides on return; the loop ends after it
+        return true;
     }
+
+private:
+    bool m_delivering = false;
 };
 
 void freeCreatedWindows()
@@ -187,6 +191,21 @@ void ExitApp(int mode)
     }
 }
 
+void RunOrStop(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const EHalt&) {
+        throw;
+    } catch (const EAppError& e) {
+        FatalStop(e.message(), mtError);
+    } catch (const std::exception& e) {
+        FatalStop(QString::fromLocal8Bit(e.what()), mtError);
+    } catch (...) {
+        FatalStop(QStringLiteral("Unexpected error."), mtError);
+    }
+}
+
 void DeleteFilesByMask(const QString& prefix)
 {
     const QFileInfo mask(prefix);
@@ -227,10 +246,12 @@ int RunStartup(TApplication& app)
     // A fatal stop or a halt leaves no temporary folder of this process behind.
     HaltHooks::setBeforeExit(cleanUpTempFiles);
 
-    // 1. The title; the main form shows only after the login.
+    // 1. The title; the main form shows only after the login. (No display name of its own: the
+    // window system would add it to every window's title, which names the program already.)
     QApplication::setApplicationName(QStringLiteral("Velbrosket"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velbrosket"));
     app.setQuitOnLastWindowClosed(false);
+    // The temporary folders of sessions that were killed or crashed.
+    RemoveTempFoldersOfEndedSessions(QDir::tempPath());
 
     // 2. The database file must be there.
     DatabasePath = AppDir + QStringLiteral("vlbrk.mdb");
@@ -257,13 +278,7 @@ int RunStartup(TApplication& app)
         FatalStop(check, mtError);
 
     // 7, 8. Connecting runs DBAfterConnect (version and write checks) before any table opens.
-    try {
-        DM->ConnectDB(SetSplashText, false, false);
-    } catch (const EHalt&) {
-        throw;
-    } catch (const EAppError& e) {
-        FatalStop(e.message(), mtError);
-    }
+    RunOrStop([] { DM->ConnectDB(SetSplashText, false, false); });
 
     // 9. The interface language; the names it writes are read again by the open datasets.
     try {

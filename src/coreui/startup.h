@@ -47,6 +47,10 @@ QWidget* MainForm();
 // Fatal start errors end the process through FatalStop (tests make it raise EHalt).
 int RunStartup(TApplication& app);
 
+// Runs a step of the start that must succeed (connecting): any exception it raises, the
+// program's own or not, is shown in an error box with the title as caption and halts the program.
+void RunOrStop(const std::function<void()>& step);
+
 // Mode 1 closes the main form, 2 ends the message loop, 3 halts at once with exit code 0, any
 // other mode only notifies the plug-in.
 void ExitApp(int mode);

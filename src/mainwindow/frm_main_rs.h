@@ -10,6 +10,7 @@ VLBRK_RESOURCESTRING(frm_main, rs043, "Необходимо добавить р�
 VLBRK_RESOURCESTRING(frm_main, rs073, "Ремонт был удален.")
 // The count of repairs the list shows, in the status bar.
 VLBRK_RESOURCESTRING(frm_main, rs901, "Ремонтов в списке: %d")
+VLBRK_RESOURCESTRING(frm_main, rs902, "Не удалось создать папку %s.")
 // The title of the statuses book's name column: the default name of a new status.
 namespace frm_main {
 inline const ResourceString& rs078 = NewStatusName;

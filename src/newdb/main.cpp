@@ -2,8 +2,10 @@
 // with the key of that folder's settings. Refuses when the file already exists.
 #include "core/databasefile.h"
 #include "core/schema.h"
+#include "platform/db/sessionlock.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -25,11 +27,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "vlbrk-newdb: the database already exists: %s\n", qPrintable(path));
         return 1;
     }
+    // The session roster that the creating connection joined is of no use once it is closed: it
+    // goes with it, unless it was there before.
+    const QString roster = db::SessionLock::lockFilePath(path);
+    const bool rosterWasThere = QFileInfo::exists(roster);
+    int result = 0;
     try {
         CreateDatabase(path, DatabaseKey(folder));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vlbrk-newdb: %s\n", e.what());
-        return 1;
+        result = 1;
     }
-    return 0;
+    if (!rosterWasThere && db::SessionLock::count(path) == 0)
+        QFile::remove(roster);
+    return result;
 }

@@ -323,6 +323,8 @@ private slots:
         tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {folder.path()});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 0);
+        // Nothing but the database is left behind: no session roster of the tool's connection.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), (QStringList{"vlbrk.cfg", "vlbrk.mdb"}));
         db::Database created;
         OpenProgramDatabase(created, folder.path());
         QCOMPARE(db::scalar(created, QStringLiteral("SELECT DBVer FROM DBInfo")).toString(), QStringLiteral("20251201"));

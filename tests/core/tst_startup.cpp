@@ -3,6 +3,7 @@
 // reaches the connected state. Messages are answered by VLBRK_AUTO_ANSWER=1.
 #include "core/databasefile.h"
 #include "core/schema.h"
+#include "platform/db/sessionlock.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,49 @@ private slots:
             OpenProgramDatabase(old, dir.path());
             QCOMPARE(db::scalar(old, QStringLiteral("SELECT ROChk FROM DBInfo")).toInt(), 7);
         }
+    }
+
+    // The real program in a Russian session, used as a user would: the login, then the main
+    // window closed. The exit question is a real message box with Russian buttons, answered by a
+    // key: No keeps the program, Yes ends it with exit code 0, its session gone from the roster.
+    void exitQuestionEndsTheProgram()
+    {
+        QTemporaryDir dir;
+        const QString exe = makeProgramFolder(dir);
+        QVERIFY(!exe.isEmpty());
+        CreateDatabase(DatabaseFilePath(dir.path()), DatabaseKey(dir.path()));
+        {
+            db::Database database;
+            OpenProgramDatabase(database, dir.path());
+            database.exec(QStringLiteral("UPDATE Cfg SET Data = '[Lang]' || char(10) || 'Value=2' || char(10)"));
+        }
+        QProcessEnvironment env = environment(dir);
+        env.remove(QStringLiteral("VLBRK_AUTO_ANSWER"));  // real message boxes
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VLBRK_SESSION_DRIVER));
+        env.insert(QStringLiteral("VLBRK_DRIVE_ANSWERS"), QStringLiteral("Escape,Return"));
+        const QString shots = qEnvironmentVariable("VLBRK_TEST_SHOTS");
+        if (!shots.isEmpty())
+            env.insert(QStringLiteral("VLBRK_DRIVE_SHOTS"), shots);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(exe, {});
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        const bool ended = process.waitForFinished(60000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(ended, qPrintable(QStringLiteral("still running after Yes\n") + out + err));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QString question = QStringLiteral("[box] Вы действительно хотите выйти из Velbrosket ? | &Да|&Нет");
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{question, QStringLiteral("[main] open"), question}));
+        QCOMPARE(db::SessionLock::count(DatabaseFilePath(dir.path())), 0);
+        QVERIFY(tempFolderGone(pid));
     }
 
     void goodDatabaseReachesTheLogin()

@@ -16,9 +16,11 @@
 #include "platform/i18n/resourcestring.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 class Thrower : public QObject {
@@ -324,6 +326,109 @@ private slots:
         QVERIFY(frmSplh.isNull());
         QTRY_VERIFY(window.isNull());  // closing frees it
         SetSplashText(QStringLiteral("no window: nothing happens"));
+    }
+
+    // Connecting must succeed: any exception it raises, the program's own or not, is shown in
+    // the error box with the title as caption, and the start halts.
+    void anyErrorWhileConnectingStops_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("program's own") << 0 << QStringLiteral("Table Cfg is damaged");
+        QTest::newRow("library's") << 1 << QStringLiteral("std::bad_alloc");
+        QTest::newRow("not an exception class") << 2 << QStringLiteral("Unexpected error.");
+    }
+    void anyErrorWhileConnectingStops()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        try {
+            RunOrStop([kind] {
+                if (kind == 0)
+                    throw EDatabaseError(QStringLiteral("Table Cfg is damaged"), 11);
+                if (kind == 1)
+                    throw std::bad_alloc();
+                throw 42;
+            });
+            QFAIL("the start went on");
+        } catch (const EHalt& halt) {
+            QCOMPARE(halt.message(), message);
+            QVERIFY(halt.exitCode != 0);
+        }
+        QCOMPARE(m_folder->promptTexts(), QStringList{message});
+        QCOMPARE(m_folder->prompts.first().type, mtError);
+        QCOMPARE(m_folder->prompts.first().caption, QStringLiteral("Velbrosket"));
+        RunOrStop([] {});  // a step that succeeds goes on
+        QCOMPARE(m_folder->prompts.size(), 1);
+    }
+
+    // The window system adds the application's display name to every title; the program's
+    // titles name it already, so the start sets none (the display name follows the name).
+    void titlesNameTheProgramOnce()
+    {
+        QCOMPARE(runStartup(), 0);
+        QCoreApplication::setApplicationName(QStringLiteral("Other"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Other"));
+        QCoreApplication::setApplicationName(QStringLiteral("Velbrosket"));
+    }
+
+    // Folders of sessions whose processes ended (killed, crashed) go at the next start; a live
+    // process's folder, this one's, links and other names stay, and a link is never followed.
+    void tempFoldersOfEndedSessionsGo()
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 deadPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QProcess other;
+        other.start(QStringLiteral("true"), {});
+        QVERIFY(other.waitForStarted());
+        const qint64 deadPid2 = other.processId();
+        QVERIFY(other.waitForFinished());
+        QVERIFY(deadPid > 0 && deadPid2 > 0);
+
+        QTemporaryDir temp, outside;
+        QDir dir(temp.path());
+        const auto folder = [&](const QString& name) {
+            QVERIFY(dir.mkpath(name));
+            QFile f(dir.filePath(name + QStringLiteral("/vlbrk_tmp_1.jpg")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+        QFile kept(outside.filePath(QStringLiteral("kept.txt")));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        const QString dead = QStringLiteral("vlbrk-%1").arg(deadPid);
+        folder(dead);
+        QVERIFY(QFile::link(outside.path(), dir.filePath(dead + QStringLiteral("/linked"))));
+        const QStringList stay{QStringLiteral("vlbrk-%1").arg(QCoreApplication::applicationPid()),
+                               QStringLiteral("vlbrk-%1").arg(getppid()), QStringLiteral("vlbrk-abc"),
+                               QStringLiteral("vlbrk-%1x").arg(deadPid), QStringLiteral("vlbrk-0")};
+        for (const QString& name : stay)
+            folder(name);
+        const QString linkedDead = QStringLiteral("vlbrk-%1").arg(deadPid2);
+        QVERIFY(QFile::link(outside.path(), dir.filePath(linkedDead)));
+
+        QCOMPARE(RemoveTempFoldersOfEndedSessions(temp.path()), 1);
+        QVERIFY(!QFileInfo::exists(dir.filePath(dead)));
+        for (const QString& name : stay)
+            QVERIFY2(QFileInfo::exists(dir.filePath(name + QStringLiteral("/vlbrk_tmp_1.jpg"))), qPrintable(name));
+        QVERIFY(QFileInfo(dir.filePath(linkedDead)).isSymLink());
+        QVERIFY(kept.exists());
+    }
+
+    // The currency symbol is the user's locale's.
+    void currencySymbolIsTheLocales()
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        InitGunit(m_folder->dir.path(), m_folder->dir.filePath(QStringLiteral("config")));
+        const QString russian = CurrencySymbol;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        InitGunit(m_folder->dir.path(), m_folder->dir.filePath(QStringLiteral("config")));
+        const QString american = CurrencySymbol;
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(russian, QStringLiteral("₽"));
+        QCOMPARE(american, QStringLiteral("$"));
     }
 
     void unknownSlotIsRefused()

@@ -12,6 +12,8 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -836,6 +838,54 @@ private slots:
         docs.Close();
     }
 
+    // A click on another field right after typing into a look-up field moves the focus there,
+    // also while the look-up's search is still waiting: each text lands where it was typed.
+    void clickAfterTypingInALookupMovesOn_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("searched");  // the look-up's delayed search ran before the click
+        QTest::newRow("model, within the delay") << "lcbMdl" << "edSN" << false;
+        QTest::newRow("model, after the search") << "lcbMdl" << "edSN" << true;
+        QTest::newRow("client name, within the delay") << "leClntNm" << "leClntTel" << false;
+    }
+    void clickAfterTypingInALookupMovesOn()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, searched);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QTest::mouseClick(list().tbAdd, Qt::LeftButton);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        auto* source = card().findChild<TwudloCustomDBLookupEdit*>(from);
+        QWidget* target = card().findChild<QWidget*>(to);
+        QVERIFY(source && target);
+        QLineEdit* targetEdit = qobject_cast<QLineEdit*>(target);
+        if (auto* lookup = qobject_cast<TwudloCustomDBLookupEdit*>(target))
+            targetEdit = lookup->Edit();
+        QVERIFY(targetEdit);
+
+        QTest::mouseClick(source->Edit(), Qt::LeftButton);
+        QApplication::processEvents();
+        fixture::typeText(QApplication::focusWidget(), QStringLiteral("Galaxy A52"));
+        QCOMPARE(source->SearchPending(), true);
+        if (searched)
+            QTRY_VERIFY(!source->SearchPending());
+        QTest::mouseClick(targetEdit, Qt::LeftButton, {}, QPoint(5, targetEdit->height() / 2));
+        QVERIFY(QApplication::focusWidget());
+        fixture::typeText(QApplication::focusWidget(), QStringLiteral("R58R12ABCDE"));
+        QApplication::processEvents();
+        QCOMPARE(source->GetText(), QStringLiteral("Galaxy A52"));
+        QCOMPARE(targetEdit->text(), QStringLiteral("R58R12ABCDE"));
+        // Nothing that waited afterwards moves either text.
+        QTRY_VERIFY(!source->SearchPending());
+        QApplication::processEvents();
+        QCOMPARE(source->GetText(), QStringLiteral("Galaxy A52"));
+        QCOMPARE(targetEdit->text(), QStringLiteral("R58R12ABCDE"));
+        QVERIFY(targetEdit->hasFocus());
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+    }
+
     // The model's documentation folder: offered to be made when there is none, found again
     // in any letter case.
     void modelDocumentationFolder()
@@ -860,6 +910,9 @@ private slots:
         QCOMPARE(count(sql), 1);
         const int id = count(QStringLiteral("SELECT MdlDocID FROM MdlDoc WHERE MdlNm = 'Doc-Model 1'"));
         QCOMPARE(opened, QStringList{MdlDocDir + QString::number(id) + QLatin1Char('/')});
+        QVERIFY(QFileInfo(opened.first()).isDir());  // the folder opened is there
+        // Its folder removed meanwhile: made again, then opened.
+        QVERIFY(QDir(opened.first()).removeRecursively());
         f->prompts.clear();
         typeInto(card().lcbMdl, QStringLiteral("doc-model 1"), false);
         QTest::mouseClick(card().btMdlDoc, Qt::LeftButton);
@@ -867,6 +920,16 @@ private slots:
         QCOMPARE(count(sql), 1);
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened.last(), opened.first());
+        QVERIFY(QFileInfo(opened.first()).isDir());
+        // A folder that can't be made is reported, and nothing opens.
+        QVERIFY(QDir(opened.first()).removeRecursively());
+        QFile blocker(opened.first().chopped(1));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTest::mouseClick(card().btMdlDoc, Qt::LeftButton);
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Не удалось создать папку %1.").arg(QDir::toNativeSeparators(opened.first()))});
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(blocker.remove());
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
     }
 

@@ -18,6 +18,7 @@
 #include "platform/dataset/prompter.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -410,10 +411,17 @@ void TRepairCard::btMdlDocClick()
         if (docs.PostFailed())
             return;
     }
-    const QVariant id = docs.FieldByName(QStringLiteral("MdlDocID")).Value();
-    if (IsNullValue(id))
+    // The entry's folder, named by its key only (so that it stays inside the documentation
+    // folder); made when missing, so that the command always opens it.
+    bool isKey = false;
+    const qlonglong key = docs.FieldByName(QStringLiteral("MdlDocID")).Value().toLongLong(&isKey);
+    if (!isKey || key <= 0)
         return;
-    const QString folder = MdlDocDir + id.toString() + QLatin1Char('/');
+    const QString folder = MdlDocDir + QString::number(key) + QLatin1Char('/');
+    if (!QDir().mkpath(folder)) {
+        MessageDlg(PascalFormat(frm_main::rs902, {QDir::toNativeSeparators(folder)}), mtWarning, mbOK);
+        return;
+    }
     if (OpenFolder)
         OpenFolder(folder);
     else

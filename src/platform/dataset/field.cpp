@@ -2,6 +2,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/db/database.h"
+#include "platform/formatsettings.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -234,15 +235,14 @@ QString FormatFloat(const QString& fullFormat, double value)
         whole.clear();
     while (whole.size() < minIntDigits)
         whole.prepend(QLatin1Char('0'));
-    const QLocale locale;
     if (grouping) {
-        const QString sep = locale.groupSeparator();
+        const QString sep = ThousandSeparator();
         for (int i = int(whole.size()) - 3; i > 0; i -= 3)
             whole.insert(i, sep);
     }
     QString number = whole;
     if (!frac.isEmpty())
-        number += locale.decimalPoint() + frac;
+        number += DecimalSeparator() + frac;
     if (number.isEmpty())
         number = QStringLiteral("0");
     const bool negative = value < 0 && (number.contains(QRegularExpression(QStringLiteral("[1-9]"))));

@@ -1,5 +1,6 @@
 #include "exprformat.h"
 
+#include "platform/formatsettings.h"
 #include "platform/report/exprvalue.h"
 
 #include <QLocale>
@@ -187,17 +188,17 @@ QString formatDecimal(const QString& format, Decimal value, const QString& gener
         && fraction.count(QLatin1Char('0')) == fraction.size())
         showMinus = false;  // no "-0"
 
-    const QLocale locale;
     if (p.grouped) {
+        const QString separator = ThousandSeparator();
         for (int i = int(integer.size()) - 3; i > 0; i -= 3)
-            integer.insert(i, locale.groupSeparator());
+            integer.insert(i, separator);
     }
     QString result = p.prefix;
     if (showMinus)
         result += QLatin1Char('-');
     result += integer;
     if (!fraction.isEmpty())
-        result += locale.decimalPoint() + fraction;
+        result += DecimalSeparator() + fraction;
     return result + p.suffix;
 }
 

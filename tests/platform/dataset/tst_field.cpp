@@ -187,6 +187,30 @@ private slots:
         QCOMPARE(ds->FieldByName("Qnt").DisplayText(), expected);
     }
 
+    // Money in the locale's formats, its thousands separator a plain blank where the locale's is
+    // a no-break space: a Russian session reads "1 234,50".
+    void moneyInTheLocalesFormat_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia) << "1 234 567,50";
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "1 234 567,50";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "1.234.567,50";
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "1,234,567.50";
+    }
+    void moneyInTheLocalesFormat()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        QLocale::setDefault(locale);
+        auto ds = make();
+        ds->Append();
+        ds->FieldByName("Prc").AsCurrency() = Currency::fromDouble(1234567.5);
+        const QString shown = ds->FieldByName("Prc").DisplayText();
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(shown, expected);
+    }
+
     void dateDisplayFormat()
     {
         auto ds = make();
