@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 // The popup shown now; showing another one hides it (one outside-press watch at a time).
@@ -539,4 +540,57 @@ bool TPopUpForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+// While the hour glass shows, the popup offers nothing to pick: a click on it is meant for what
+// lies beneath (a user who types and clicks the next field at once), so the popup gives way and
+// the click, with the focus, goes where it would have gone without the popup.
+void TPopUpForm::mousePressEvent(QMouseEvent* event)
+{
+    m_clickPassed = false;
+    if (HourGlassShown() && passClickBeneath(event)) {
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void TPopUpForm::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (std::exchange(m_clickPassed, false)) {
+        event->accept();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+bool TPopUpForm::passClickBeneath(QMouseEvent* event)
+{
+    QWidget* window = m_control ? m_control->window() : nullptr;
+    if (!window)
+        return false;
+    const QPointF global = event->globalPosition();
+    QPointer<QWidget> target = window->childAt(window->mapFromGlobal(global.toPoint()));
+    if (!target)
+        target = window;
+    HidePopup();
+    // The focus goes as a click gives it: to the first control, from the one clicked outwards,
+    // that takes the focus by a click.
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (w->isWindow())
+            break;
+    }
+    m_clickPassed = true;
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!target)
+            break;
+        QMouseEvent click(type, target->mapFromGlobal(global), global, event->button(),
+                          type == QEvent::MouseButtonPress ? event->buttons() : Qt::NoButton, event->modifiers());
+        QApplication::sendEvent(target, &click);
+    }
+    return true;
 }

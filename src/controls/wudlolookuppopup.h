@@ -196,8 +196,12 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A click on the hour glass: the popup gives way and the click goes to the control beneath.
+    bool passClickBeneath(QMouseEvent* event);
     bool acceptRecord(TDataSet& dataSet);
     void installFilter();
     void restoreFilter();
@@ -214,5 +218,6 @@ private:
     std::unique_ptr<TLookupFilterGuard> m_filterGuard;
     bool m_showing = false;
     bool m_watching = false;
+    bool m_clickPassed = false;  // the release of a click passed beneath is no longer ours
     QPointer<QWidget> m_returnActivationTo;
 };

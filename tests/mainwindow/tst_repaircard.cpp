@@ -85,6 +85,20 @@ class TestRepairCard : public QObject {
         typeInto(card().lcbMdl, model, false);
         typeInto(card().edSN, serial);
     }
+    // What shows at a place of the screen: a window floating above the main window (a popup)
+    // there, else the main window's control. (The headless screen is smaller than the window.)
+    QWidget* widgetShownAt(const QPoint& place)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != &w() && top->isVisible() && (top->windowFlags() & Qt::WindowStaysOnTopHint)
+                && top->frameGeometry().contains(place)) {
+                QWidget* child = top->childAt(top->mapFromGlobal(place));
+                return child ? child : top;
+            }
+        }
+        return w().childAt(w().mapFromGlobal(place));
+    }
+
     void pressOk()
     {
         QTest::mouseClick(card().btOk, Qt::LeftButton);
@@ -871,7 +885,12 @@ private slots:
         QCOMPARE(source->SearchPending(), true);
         if (searched)
             QTRY_VERIFY(!source->SearchPending());
-        QTest::mouseClick(targetEdit, Qt::LeftButton, {}, QPoint(5, targetEdit->height() / 2));
+        // The click lands on whatever shows at that place of the screen: the look-up's popup
+        // may lie over the field.
+        const QPoint place = targetEdit->mapToGlobal(QPoint(targetEdit->width() / 2, targetEdit->height() / 2));
+        QWidget* under = widgetShownAt(place);
+        QVERIFY(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(place));
         QVERIFY(QApplication::focusWidget());
         fixture::typeText(QApplication::focusWidget(), QStringLiteral("R58R12ABCDE"));
         QApplication::processEvents();
