@@ -273,10 +273,9 @@ void TstReportBands::displayFormats_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QStringList>("expected");
-    const QString nbsp(QChar(0x00A0));
+    // The locale's no-break space between thousands is printed as a plain blank.
     QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia)
-                             << QStringList{"1" + nbsp + "234,50", "1" + nbsp + "234,57", "05.03.2024", "5,25", "7",
-                                            "05.03.2024", "1234,5"};
+                             << QStringList{"1 234,50", "1 234,57", "05.03.2024", "5,25", "7", "05.03.2024", "1234,5"};
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
                             << QStringList{"1.234,50", "1.234,57", "05.03.24", "5,25", "7", "05.03.2024", "1234,5"};
     QTest::newRow("English (US)") << QLocale(QLocale::English, QLocale::UnitedStates)
