@@ -1,8 +1,8 @@
 #include "mainwindow/dialogs/frm_bcode.h"
 
 #include "core/barcodenumbers.h"
+#include "core/cfgsettings.h"
 #include "core/waitscope.h"
-#include "core/gunit.h"
 #include "coreui/startup.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/frm_main_rs.h"
@@ -32,7 +32,7 @@ constexpr int InfoRowsShown = 5;
 // The code format of the settings (BarCode/Format, 0 Code 39, 1 EAN-13).
 int barCodeFormat()
 {
-    return SharedSettings().readInteger(QStringLiteral("BarCode"), QStringLiteral("Format"), BCodeFormatCode39);
+    return Cfg().rgBarCode;
 }
 }  // namespace
 
