@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 VLBRK_RESOURCESTRING(frm_dids, rs001, "Код")
@@ -82,14 +81,7 @@ TfrmDIDs::TfrmDIDs(QWidget* parent) : QDialog(parent), qrDIDs(nullptr, QStringLi
     if (DMConnection)
         qrDIDs.SetConnection(&DMConnection->DB);
 
-    edFndC = new QLineEdit(this);
-    edFndC->setObjectName(QStringLiteral("edFndC"));
-    edFndC->setAccessibleName(QStringLiteral("Штрих-код"));
-    QFont codeFont = edFndC->font();
-    codeFont.setPointSizeF(codeFont.pointSizeF() * 1.5);
-    edFndC->setFont(codeFont);
-    edFndC->setMinimumWidth(QFontMetrics(codeFont).horizontalAdvance(QStringLiteral("0000000000000000")));
-    m_normalPalette = edFndC->palette();
+    edFndC = new TBarcodeEdit(this);
     connect(edFndC, &QLineEdit::textChanged, this, &TfrmDIDs::edFndCChange);
 
     btFnd = pushButton("btFnd", "Найти код (F11)", this);
@@ -171,9 +163,7 @@ TfrmDIDs::TfrmDIDs(QWidget* parent) : QDialog(parent), qrDIDs(nullptr, QStringLi
     resize(900, 480);
 
     // The window previews the keys of all its controls.
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    PreviewChildKeys(this);
 }
 
 TfrmDIDs::~TfrmDIDs()
@@ -298,20 +288,7 @@ void TfrmDIDs::btFndClick()
     FocusCodeSearch();
 }
 
-void TfrmDIDs::MarkCodeFound(bool found)
-{
-    const QColor wanted = found ? m_normalPalette.color(QPalette::Base) : QColor(Qt::red);
-    if (edFndC->palette().color(QPalette::Base) == wanted)
-        return;
-    if (found) {
-        edFndC->setPalette(m_normalPalette);
-        return;
-    }
-    QPalette alarm = m_normalPalette;
-    alarm.setColor(QPalette::Base, Qt::red);
-    alarm.setColor(QPalette::Text, Qt::white);
-    edFndC->setPalette(alarm);
-}
+void TfrmDIDs::MarkCodeFound(bool found) { edFndC->SetNotFound(!found); }
 
 void TfrmDIDs::edFndCChange() { MarkCodeFound(true); }
 
@@ -426,9 +403,6 @@ bool TfrmDIDs::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (event->type() == QEvent::FocusIn && watched == edFndC) {
-        // Entering the search box selects its text (after a click has placed the cursor).
-        QTimer::singleShot(0, edFndC, [box = edFndC] { box->selectAll(); });
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -6,15 +6,14 @@
 //
 // Keys of the window, seen before its controls and consumed: F10 (to the search box), F11
 // (search).
+#include "mainwindow/dialogs/barcodeedit.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"
 
 #include <QDialog>
-#include <QPalette>
 #include <QPointer>
 
 class QGroupBox;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TDBText;
@@ -26,7 +25,7 @@ public:
     explicit TfrmDIDs(QWidget* parent = nullptr);
     ~TfrmDIDs() override;
 
-    QLineEdit* edFndC = nullptr;
+    TBarcodeEdit* edFndC = nullptr;
     QPushButton* btFnd = nullptr;
     QGroupBox* gbMode = nullptr;
     QRadioButton* rbDvc = nullptr;  // code-assigning repairs
@@ -76,7 +75,6 @@ private:
     bool resultEmpty() const;
     void openResults();
 
-    QPalette m_normalPalette;
     bool m_modeHandlerAttached = false;
 };
 
