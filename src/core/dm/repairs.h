@@ -67,6 +67,10 @@ public:
     void qrDvcWrkCalcFields(TDataSet& ds);
     void qrDvc_TtlCalcFields(TDataSet& ds);
     void tbLstClrCfgAfterInsert(TDataSet& ds);
+    // Orders (orders.cpp).
+    void qrOrdAfterInsert(TDataSet& ds);
+    void qrOrdAfterPost(TDataSet& ds);
+    void qrOrdBeforeDelete(TDataSet& ds);
     void tbLstClrCfgBeforeDelete(TDataSet& ds);
 
     // A save of the current repair that the rules make themselves inside a write of theirs
@@ -80,6 +84,7 @@ public:
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();
     void WireWorkRules();
+    void WireOrderRules();
 
 private:
     void WireRepairQuery();

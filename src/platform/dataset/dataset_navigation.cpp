@@ -418,6 +418,11 @@ void TDataSet::sortRows()
     if (m_indexFieldNames.trimmed().isEmpty())
         return;
     const auto keys = sortKeys();
+    // A row sorted by a lookup or calculated field needs that field's value first.
+    if (std::any_of(keys.begin(), keys.end(), [](const SortKey& k) { return k.field->FieldKind() != fkData; }))
+        for (Record& r : m_records)
+            if (!r.calcValid)
+                calculate(r);
     std::stable_sort(m_records.begin(), m_records.end(),
                      [&](const Record& a, const Record& b) { return compareRows(a, b, keys) < 0; });
 }
@@ -427,6 +432,10 @@ int TDataSet::sortedPosition(int row)
     if (m_indexFieldNames.trimmed().isEmpty() || row < 0 || row >= recordCount())
         return row;
     const auto keys = sortKeys();
+    if (std::any_of(keys.begin(), keys.end(), [](const SortKey& k) { return k.field->FieldKind() != fkData; }))
+        for (Record& r : m_records)
+            if (!r.calcValid)
+                calculate(r);
     const Record& rec = m_records[size_t(row)];
     const bool afterPrev = row == 0 || compareRows(m_records[size_t(row - 1)], rec, keys) <= 0;
     const bool beforeNext = row + 1 >= recordCount() || compareRows(rec, m_records[size_t(row + 1)], keys) <= 0;
