@@ -28,6 +28,8 @@ public:
     // The works of the current repair and its totals line (works, materials, money).
     THZQuery qrDvcWrk{&m_db, QStringLiteral("qrDvcWrk")};
     TReadOnlyQuery qrDvc_Ttl{&m_db, QStringLiteral("qrDvc_Ttl")};
+    TDataSource dsDvcWrk{&qrDvcWrk};
+    TDataSource dsDvc_Ttl{&qrDvc_Ttl};
     THZTable tbDvcOrd{&m_db, QStringLiteral("DvcOrd"), QStringLiteral("tbDvcOrd")};
 
     // The colour rules of the repair list with their expression parser.
