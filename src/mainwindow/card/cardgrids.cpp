@@ -1,5 +1,6 @@
 #include "mainwindow/card/cardgrids.h"
 
+#include "core/valuehelpers.h"
 #include "mainwindow/card/cardwidgets.h"
 
 #include "platform/dataset/prompter.h"
@@ -32,6 +33,14 @@ TwudloColumn& AddCardColumn(TCustomWudloDBGrid& grid, const QString& field, cons
     TwudloColumn& column = grid.Columns().Add(field, title, width);
     column.SetReadOnly(readOnly);
     return column;
+}
+
+TwudloColumn& AddCardDateColumn(TCustomWudloDBGrid& grid, const QString& field, const QString& title, int width, bool withTime)
+{
+    // The widest day and month of the year, as the locale writes them.
+    const QDateTime sample(QDate(2000, 12, 28), QTime(23, 58, 58));
+    const QString text = withTime ? DateTimeToStr(sample) : ShortDateText(sample);
+    return AddCardColumn(grid, field, title, qMax(width, grid.fontMetrics().horizontalAdvance(text) + 12));
 }
 
 int SelectedIndex(const TCustomWudloDBGrid& grid)
@@ -116,12 +125,16 @@ void TGridColumnButton::draw(QPainter& canvas, const QRect& cell, bool current) 
     option.initFrom(m_grid);
     option.rect = QRect(cell.right() - ButtonWidth + 1, cell.top(), ButtonWidth, cell.height());
     option.text = QStringLiteral("…");
-    option.state = QStyle::State_Raised | (m_enabled ? QStyle::State_Enabled : QStyle::State_None);
+    const bool usable = m_enabled && !m_grid->ReadOnly();
+    option.state = QStyle::State_Raised | (usable ? QStyle::State_Enabled : QStyle::State_None);
     m_grid->style()->drawControl(QStyle::CE_PushButton, &option, &canvas, m_grid);
 }
 
 void TGridColumnButton::Click()
 {
+    // A grid locked read-only (an issued repair) opens no book either.
+    if (m_grid && m_grid->ReadOnly())
+        return;
     if (m_enabled && m_action)
         m_action();
 }

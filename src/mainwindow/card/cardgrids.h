@@ -14,6 +14,8 @@
 TwudloDBGrid* CardGrid(QWidget* parent, const char* name, bool plain = false);
 TwudloColumn& AddCardColumn(TCustomWudloDBGrid& grid, const QString& field, const QString& title, int width,
                             bool readOnly = false);
+// A date column at least as wide as its texts: a date, or a date with its time.
+TwudloColumn& AddCardDateColumn(TCustomWudloDBGrid& grid, const QString& field, const QString& title, int width, bool withTime);
 // The column index (among the grid's columns) of the current cell, -1 with none.
 int SelectedIndex(const TCustomWudloDBGrid& grid);
 // Makes the column of that index the current cell's column on the current row.

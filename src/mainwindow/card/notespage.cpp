@@ -37,7 +37,7 @@ TCardNotesPage::TCardNotesPage(const TCardBookPicker& books, QWidget* parent)
     dbgDvcLbls = CardGrid(this, "dbgDvcLbls", true);
     dbgDvcLbls->setAccessibleName(QStringLiteral("Метки"));
     // The first column shows the label's icon only.
-    AddCardColumn(*dbgDvcLbls, QStringLiteral("Lbl"), QString(), 18, true);
+    AddCardColumn(*dbgDvcLbls, QStringLiteral("Lbl"), QStringLiteral(" "), 18, true);
     AddCardColumn(*dbgDvcLbls, QStringLiteral("luLblNm"), QStringLiteral("Метка"), 250);
     AddCardColumn(*dbgDvcLbls, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
     ItalicAuditColumn(*dbgDvcLbls);

@@ -27,7 +27,7 @@ TCardOtherDataPage::TCardOtherDataPage(const TCardBookPicker& books, QWidget* pa
     dbgDvcADt->setAccessibleName(QStringLiteral("Прочие данные"));
     AddCardColumn(*dbgDvcADt, QStringLiteral("luADtNm"), QStringLiteral("Наименование данных"), 200);
     AddCardColumn(*dbgDvcADt, QStringLiteral("Vle"), QStringLiteral("Значение данных"), 400);
-    AddCardColumn(*dbgDvcADt, QStringLiteral("clcLog"), QString(), 200, true);
+    AddCardColumn(*dbgDvcADt, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
     ItalicAuditColumn(*dbgDvcADt);
 
     btAddADt = CardToolButton(this, "btAddADt", QStringLiteral("Добавить"), QStringLiteral("Добавить прочие данные"));
@@ -180,8 +180,10 @@ QList<TDataSet*> TCardOtherDataPage::DetailDataSets() const
 void TCardOtherDataPage::AttachControls()
 {
     dbgDvcADt->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
-    if (m_valueEditor)
+    if (m_valueEditor) {
         m_valueEditor->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
+        SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), m_valueEditor);  // on the grid's new columns
+    }
 }
 
 void TCardOtherDataPage::DetachControls()

@@ -92,7 +92,8 @@ TCardOtherPage::TCardOtherPage(const TCardBookPicker& books, QWidget* parent)
     grid->addWidget(dbmNts, 1, 4);
     grid->addWidget(lcAddNts, 2, 4);
     grid->setRowStretch(1, 1);
-    grid->setColumnStretch(0, 5);
+    grid->setHorizontalSpacing(10);
+    grid->setColumnStretch(0, 6);
     for (int c = 1; c <= 4; ++c)
         grid->setColumnStretch(c, 2);
     updateBookButtons();
@@ -101,7 +102,7 @@ TCardOtherPage::TCardOtherPage(const TCardBookPicker& books, QWidget* parent)
 void TCardOtherPage::buildStatuses()
 {
     dbgSts = CardGrid(this, "dbgSts");
-    AddCardColumn(*dbgSts, QStringLiteral("Dt"), QStringLiteral("Дата"), 110);
+    AddCardDateColumn(*dbgSts, QStringLiteral("Dt"), QStringLiteral("Дата"), 110, true);
     AddCardColumn(*dbgSts, QStringLiteral("luStsNm"), QStringLiteral("Статус"), 130);
     AddCardColumn(*dbgSts, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
     ItalicAuditColumn(*dbgSts);

@@ -23,7 +23,7 @@ TCardWorksPage::TCardWorksPage(const TCardBookPicker& books, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     dbgDvcWrk = CardGrid(this, "dbgDvcWrk");
     dbgDvcWrk->setAccessibleName(QStringLiteral("Работы"));
-    AddCardColumn(*dbgDvcWrk, QStringLiteral("Dt"), QStringLiteral("Дата"), 70);
+    AddCardDateColumn(*dbgDvcWrk, QStringLiteral("Dt"), QStringLiteral("Дата"), 70, false);
     AddCardColumn(*dbgDvcWrk, QStringLiteral("luWrkNm"), QStringLiteral("Наименование"), 380);
     AddCardColumn(*dbgDvcWrk, QStringLiteral("luPrfm"), QStringLiteral("Исполнитель"), 110);
     AddCardColumn(*dbgDvcWrk, QStringLiteral("Prc"), QStringLiteral("Цена"), 100);
@@ -186,8 +186,10 @@ QList<TDataSet*> TCardWorksPage::DetailDataSets() const
 void TCardWorksPage::AttachControls()
 {
     dbgDvcWrk->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
-    if (m_performerEditor)
+    if (m_performerEditor) {
         m_performerEditor->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
+        SelectCellEditor(*dbgDvcWrk, QStringLiteral("luPrfm"), m_performerEditor);  // on the grid's new columns
+    }
 }
 
 void TCardWorksPage::DetachControls()
