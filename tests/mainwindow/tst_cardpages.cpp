@@ -265,9 +265,6 @@ private slots:
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         fixture::typeText(editor, QStringLiteral("2000"));
         showPage(card().tsOther);
-        // The typed price reaches the row only when the grid's editor answers the dataset's
-        // request for what its controls hold, which the data grid does not do yet.
-        QEXPECT_FAIL("", "the grid's own cell editor does not yet hand its text to the dataset before a post", Continue);
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcWrk WHERE Prc = 2000")), 1);
     }
 
