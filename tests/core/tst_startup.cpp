@@ -32,6 +32,19 @@ class TestStartup : public QObject {
         return exe;
     }
 
+    // The same with the program's database, changed by a statement first.
+    static QString makeProgramFolder(const QTemporaryDir& dir, const char* sql)
+    {
+        const QString exe = makeProgramFolder(dir);
+        if (exe.isEmpty())
+            return {};
+        CreateDatabase(DatabaseFilePath(dir.path()), DatabaseKey(dir.path()));
+        db::Database database;
+        OpenProgramDatabase(database, dir.path());
+        database.exec(QString::fromUtf8(sql));
+        return exe;
+    }
+
     static QProcessEnvironment environment(const QTemporaryDir& dir)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -119,14 +132,9 @@ private slots:
     void exitQuestionEndsTheProgram()
     {
         QTemporaryDir dir;
-        const QString exe = makeProgramFolder(dir);
+        // A Russian session.
+        const QString exe = makeProgramFolder(dir, "UPDATE Cfg SET Data = '[Lang]' || char(10) || 'Value=2' || char(10)");
         QVERIFY(!exe.isEmpty());
-        CreateDatabase(DatabaseFilePath(dir.path()), DatabaseKey(dir.path()));
-        {
-            db::Database database;
-            OpenProgramDatabase(database, dir.path());
-            database.exec(QStringLiteral("UPDATE Cfg SET Data = '[Lang]' || char(10) || 'Value=2' || char(10)"));
-        }
         QProcessEnvironment env = environment(dir);
         env.remove(QStringLiteral("VLBRK_AUTO_ANSWER"));  // real message boxes
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VLBRK_SESSION_DRIVER));
@@ -159,14 +167,8 @@ private slots:
     void goodDatabaseReachesTheLogin()
     {
         QTemporaryDir dir;
-        const QString exe = makeProgramFolder(dir);
+        const QString exe = makeProgramFolder(dir, "UPDATE DBInfo SET ROChk = 200");  // never drawn
         QVERIFY(!exe.isEmpty());
-        CreateDatabase(DatabaseFilePath(dir.path()), DatabaseKey(dir.path()));
-        {
-            db::Database database;
-            OpenProgramDatabase(database, dir.path());
-            database.exec(QStringLiteral("UPDATE DBInfo SET ROChk = 200"));  // never drawn
-        }
 
         // The start connects, opens its tables and waits for the user at the login window.
         QProcess process;

@@ -53,6 +53,8 @@ void ConnectDeviceCodeWindows(TfrmMain& window)
                 frmDIDs->FindDeviceCode(code, 2);
             }
         };
+    // The device-code commands are usable from now on.
+    window.UpdateCommandAvailability();
 }
 
 void InstallDeviceCodeWindows()
