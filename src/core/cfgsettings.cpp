@@ -29,6 +29,7 @@ const std::vector<TCfgSettingKey>& CfgSettingKeys()
         {"DfltDestPay", "SthPst", 0, "dbgDfltDestPay", &S::DfltDestPaySthPst},
         {"DfltDestPay", "SthWOff", 0, "dbgDfltDestPay", &S::DfltDestPaySthWOff},
         {"DfltDestPay", "Other", 0, "dbgDfltDestPay", &S::DfltDestPayOther},
+        {"BarCode", "Format", 0, "rgBarCode", &S::rgBarCode},
     };
     return keys;
 }

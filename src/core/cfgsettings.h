@@ -41,6 +41,7 @@ public:
     // The five program-wide defaults as one record, used when a user has none of his own.
     TDfltDestPayRec DefaultPaymentPurposes() const;
     void SetDefaultPaymentPurposes(const TDfltDestPayRec& rec);
+    int rgBarCode;             // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
 
     // Reads every field from the settings (missing keys give the defaults).
     void Load(const IniFile& settings);
