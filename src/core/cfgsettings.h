@@ -34,6 +34,7 @@ public:
     int rgDfltPrfm;            // Prfm/DfltPrfm: performer of a new work, 0 the logged-in user, 1 the repair's master
     QVariant lcbDfltUnt;       // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
     bool cbTMCArtDupWarn;      // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
+    int rgBarCode;             // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
     // DfltDestPay/DvcPrt, DvcWrk, SthPst, SthWOff, Other: the program-wide default payment
     // purposes (keys of DestPay, Null for none, stored as 0), the first row of dbgDfltDestPay.
     QVariant DfltDestPayDvcPrt, DfltDestPayDvcWrk, DfltDestPaySthPst, DfltDestPaySthWOff, DfltDestPayOther;
@@ -41,7 +42,6 @@ public:
     // The five program-wide defaults as one record, used when a user has none of his own.
     TDfltDestPayRec DefaultPaymentPurposes() const;
     void SetDefaultPaymentPurposes(const TDfltDestPayRec& rec);
-    int rgBarCode;             // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
 
     // Reads every field from the settings (missing keys give the defaults).
     void Load(const IniFile& settings);
