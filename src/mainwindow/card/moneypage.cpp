@@ -85,9 +85,10 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
 
 QList<TDataSet*> TCardMoneyPage::DetailDataSets() const
 {
-    if (!DMMoney)
+    // The repair's totals are what the add menu offers.
+    if (!DMMoney || !DMRepairs)
         return {};
-    return {&DMMoney->qrDvcCsh};
+    return {&DMRepairs->qrDvc_Ttl, &DMMoney->qrDvcCsh};
 }
 
 void TCardMoneyPage::AttachControls() { dbgDvcCsh->SetDataSource(DMMoney ? &DMMoney->dsDvcCsh : nullptr); }

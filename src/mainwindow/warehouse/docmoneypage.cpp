@@ -161,6 +161,9 @@ void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, cons
     money.FieldByName(QStringLiteral("Nts")).SetValue(note);
     money.FieldByName(QStringLiteral("DestPay")).SetValue(destPay);
     money.Post();
+    // The amount's editor opens once the menu that chose the item has closed and given the
+    // focus back (an editor opened under the open menu loses it at once).
     if (origin != TMoneyOrigin::FiscalReceipt)
-        FocusMoneyCell(*dbgTMCCsh, AmountColumn);
+        QMetaObject::invokeMethod(
+            dbgTMCCsh, [grid = dbgTMCCsh] { FocusMoneyCell(*grid, AmountColumn); }, Qt::QueuedConnection);
 }
