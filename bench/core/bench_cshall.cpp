@@ -38,7 +38,7 @@ void generate(db::Database& database)
 {
     db::Transaction tx(database);
     database.exec(QStringLiteral("INSERT INTO DestPay (DestPayNm) VALUES ('Запчасти'), ('Работы'), ('Поставка'), ('Прочее')"));
-    db::Statement client(database, QStringLiteral("INSERT INTO Clnt (Nm, Tel) VALUES (:pNm, :pTel)"));
+    db::Statement client(database, QStringLiteral("INSERT INTO Clnt (Nm, Tel, BLst) VALUES (:pNm, :pTel, 0)"));
     for (int i = 0; i < ClientCount; ++i) {
         client.bind(QStringLiteral("pNm"), QStringLiteral("Клиент %1").arg(i + 1));
         client.bind(QStringLiteral("pTel"), QStringLiteral("+7 900 %1").arg(i, 7, 10, QLatin1Char('0')));
