@@ -105,14 +105,28 @@ class TestMoneyPages : public QObject {
         st.execute();
         DM->tbUsr.Refresh();
     }
-    // The works of the card's repair (the works page opens them with the card once it holds
-    // its grid).
-    TDataSet& cardWorks()
+    // Where the operation cell of the grid's current row shows its image: "left", "right" or
+    // "none" (the stock images are blue squares on the cell's white).
+    static QString operationImageAt(TwudloDBGrid& grid)
     {
-        TDataSet& works = DM->qrDvcWrk;
-        if (!works.Active())
-            works.Open();
-        return works;
+        grid.viewport()->update();
+        const QImage shot = grid.viewport()->grab().toImage();
+        const int column = grid.viewColumnOf(*grid.Columns().ColumnByFieldName(QStringLiteral("clcOpr")));
+        const QRect cell = grid.visualRect(grid.model()->index(grid.DataSet()->CurrentRow(), column));
+        const auto blueIn = [&](int left) {
+            for (int x = left; x < left + 16; ++x)
+                for (int y = cell.top() + 1; y < cell.top() + 17 && y <= cell.bottom(); ++y) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.blue() > c.red() + 80)
+                        return true;
+                }
+            return false;
+        };
+        if (blueIn(cell.right() + 1 - 18))
+            return QStringLiteral("right");
+        if (blueIn(cell.left() + 2))
+            return QStringLiteral("left");
+        return QStringLiteral("none");
     }
     QStringList rows(const QString& number)
     {
@@ -153,10 +167,11 @@ private slots:
             QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: 0 ₽"));
             QVERIFY(!money().miAddDvcCshRmd->isEnabled());
             QCOMPARE(ItemImage(money().miAddDvcCshRmd), -1);
+            QVERIFY(money().miAddDvcCshRmd->icon().isNull());
         }));
 
         // A work added meanwhile is in the captions the next time the menu opens.
-        TDataSet& works = cardWorks();
+        TDataSet& works = DM->qrDvcWrk;
         works.Append();
         works.FieldByName(QStringLiteral("Wrk")).SetValue(scalar(QStringLiteral("SELECT Min(WrkID) FROM Wrk")));
         works.FieldByName(QStringLiteral("Prc")).SetValue(300.25);
@@ -166,9 +181,16 @@ private slots:
             QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: 300.25 ₽"));
             QVERIFY(money().miAddDvcCshRmd->isEnabled());
             QCOMPARE(ItemImage(money().miAddDvcCshRmd), 43);
+            QVERIFY(!money().miAddDvcCshRmd->icon().isNull());
             choose(money().pmAddDvcCsh, money().miAddDvcCshRmd);
         }));
         QCOMPARE(rows(QStringLiteral("R1")).last(), QStringLiteral("300.25|0|№ R1 (%1)").arg(card().deDt->displayText()));
+        // The operation column shows the income image beside its text, at the cell's right.
+        QVERIFY(DM->qrDvcCsh.Locate(QStringLiteral("Amt"), 300.25));
+        QCOMPARE(operationImageAt(*money().dbgDvcCsh), QStringLiteral("right"));
+        money().dbgDvcCsh->setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(operationImageAt(*money().dbgDvcCsh), QStringLiteral("left"));
+        money().dbgDvcCsh->setLayoutDirection(Qt::LeftToRight);
         // Overpaid: a remainder to give back.
         DM->qrDvcCsh.Append();
         DM->qrDvcCsh.FieldByName(QStringLiteral("Amt")).SetValue(100);
@@ -230,7 +252,7 @@ private slots:
         QVERIFY(post->isEnabled());
 
         // A works edit still pending is counted first.
-        TDataSet& works = cardWorks();
+        TDataSet& works = DM->qrDvcWrk;
         works.Edit();
         works.FieldByName(QStringLiteral("Prc")).SetValue(600);
         SetCurrentDateTimeForTests(Later);

@@ -62,6 +62,7 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
                     {"Nts", "Примечания", 420},
                     {"clcLog", " ", 250, true}},
                    QStringLiteral("Положительные суммы - приход, отрицательные - расход."));
+    DrawOperationImages(*dbgDvcCsh, true);
     layout->addWidget(dbgDvcCsh, 1);
 
     // Placed by the card in its bottom panel.
@@ -85,10 +86,9 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
 
 QList<TDataSet*> TCardMoneyPage::DetailDataSets() const
 {
-    // The repair's totals are what the add menu offers.
-    if (!DMMoney || !DMRepairs)
+    if (!DMMoney)
         return {};
-    return {&DMRepairs->qrDvc_Ttl, &DMMoney->qrDvcCsh};
+    return {&DMMoney->qrDvcCsh};
 }
 
 void TCardMoneyPage::AttachControls() { dbgDvcCsh->SetDataSource(DMMoney ? &DMMoney->dsDvcCsh : nullptr); }

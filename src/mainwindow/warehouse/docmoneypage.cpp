@@ -55,6 +55,8 @@ TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
                     {"Nts", "Примечания", 110},
                     {"clcLog", " ", 180, true}},
                    QStringLiteral("Деньги документа"));
+    // The document's grid keeps its image at the right in either direction.
+    DrawOperationImages(*dbgTMCCsh, false);
     layout->addWidget(dbgTMCCsh, 1);
 
     connect(btAddTMCCsh, &QToolButton::clicked, this, [this] { AddMoneyRow(*dbgTMCCsh, AmountColumn); });
