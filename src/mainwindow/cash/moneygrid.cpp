@@ -6,6 +6,7 @@
 #include "core/dm/refbooks.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/card/cardgrids.h"
 #include "platform/dataset/prompter.h"
 
 #include <QAction>
@@ -20,7 +21,11 @@ void SetupMoneyGrid(TCustomWudloDBGrid& grid, const QList<TMoneyColumn>& columns
 {
     grid.SetOptions(grid.Options() | dgEditing | dgConfirmDelete | dgDisableInsert | dgDisableDelete);
     for (const TMoneyColumn& spec : columns) {
-        TwudloColumn& column = grid.Columns().Add(QLatin1String(spec.field), QString::fromUtf8(spec.title), spec.width);
+        // The date of a row shows its time too: the column is at least as wide as that text.
+        const QString field = QLatin1String(spec.field);
+        TwudloColumn& column = field == QLatin1String("Dt")
+                                   ? AddCardDateColumn(grid, field, QString::fromUtf8(spec.title), spec.width, true)
+                                   : grid.Columns().Add(field, QString::fromUtf8(spec.title), spec.width);
         column.SetReadOnly(spec.readOnly);
     }
     if (!hint.isEmpty())
