@@ -107,25 +107,11 @@ int main(int argc, char* argv[])
     SetAdminRights(*CurrentUserRights);
 
     TQuery& journal = DMMoney->qrCshAll;
-    long long seen = 0;
-    std::vector<double> openTimes, screenTimes;
-    for (int run = 0; run < Runs; ++run) {
-        journal.Close();
-        QElapsedTimer timer;
-        timer.start();
-        journal.Open();
-        openTimes.push_back(timer.nsecsElapsed() / 1e6);
-        timer.restart();
-        // The first screen as the grid paints it: every column of every visible row.
-        for (int row = 0; row < Screen && row < journal.RecordCount(); ++row)
-            for (TField* field : journal.Fields())
-                seen += journal.RowDisplayText(row, *field).size();
-        screenTimes.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    const TListTimes times = ListOpenAndScreenMs(journal, Runs, Screen);
     int rows = 0;
     const double raw = EngineMs(DM->DB, journal, Runs, rows);
-    const double open = MedianMs(openTimes);
-    const double screen = MedianMs(screenTimes);
+    const double open = times.openMs;
+    const double screen = times.screenMs;
     std::printf("rows %d (engine %d), first screen %d rows of %d columns\n", journal.RecordCount(), rows, Screen,
                 int(journal.Fields().size()));
     std::printf("raw engine stepping           %8.1f ms\n", raw);
@@ -133,7 +119,7 @@ int main(int argc, char* argv[])
     std::printf("first screen's texts          %8.2f ms   (%.3f ms a row)\n", screen, screen / Screen);
     std::printf("open + first screen           %8.1f ms   ratio to raw %.2f (bench_dataset prints its own open ratio)\n",
                 open + screen, (open + screen) / raw);
-    std::printf("(checksum %lld)\n", seen);
+    std::printf("(checksum %lld)\n", times.seen);
 
     delete DM;
     DM = nullptr;
