@@ -6,6 +6,7 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
+#include "mainwindow/bookpicker.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -48,18 +49,6 @@ struct TRepairCollisionHooks {
     // 1 keep mine, 2 keep theirs, 3 cancel; changed: the stored row differed from the snapshot.
     std::function<int(TDataSet& fresh, bool allowCancel, bool& changed)> CheckCollision;
 };
-
-// A flat reference book to pick a row from (client search, client book, type and maker books);
-// installed by the reference-book window. Returns the chosen key, Null when nothing was chosen.
-struct TCardBookRequest {
-    TDataSet* dataSet = nullptr;
-    QStringList fields;
-    QStringList captions;
-    QString caption;
-    QString section;
-    QString keyField;
-};
-using TCardBookPicker = std::function<QVariant(const TCardBookRequest& request)>;
 
 // The one locked property of a control and the value it had before (rights of an issued repair).
 struct TCardLockState {
@@ -148,8 +137,8 @@ public:
     TCardSubPage* ActiveSubPage() const;
 
     // ---- the lock of an issued repair (cardlock.cpp)
-    // Rights: the card of an issued repair is read-only for a user holding right 40.
-    bool CanEditRepair(int right) const;
+    // The card of an issued repair is read-only for a user holding right 40 (the data module's
+    // CanEditRepair).
     void ApplyCardReadOnly();
     void RestoreCardControls();
     bool ControlsHaveAvailability() const;
