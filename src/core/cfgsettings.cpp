@@ -24,12 +24,12 @@ const std::vector<TCfgSettingKey>& CfgSettingKeys()
         {"Prfm", "DfltPrfm", 0, "rgDfltPrfm", &S::rgDfltPrfm},
         {"DfltUnt", "Val", 0, "lcbDfltUnt", &S::lcbDfltUnt},
         {"TMCArtDupWarn", "Enable", false, "cbTMCArtDupWarn", &S::cbTMCArtDupWarn},
-        {"BarCode", "Format", 0, "rgBarCode", &S::rgBarCode},
         {"DfltDestPay", "DvcPrt", 0, "dbgDfltDestPay", &S::DfltDestPayDvcPrt},
         {"DfltDestPay", "DvcWrk", 0, "dbgDfltDestPay", &S::DfltDestPayDvcWrk},
         {"DfltDestPay", "SthPst", 0, "dbgDfltDestPay", &S::DfltDestPaySthPst},
         {"DfltDestPay", "SthWOff", 0, "dbgDfltDestPay", &S::DfltDestPaySthWOff},
         {"DfltDestPay", "Other", 0, "dbgDfltDestPay", &S::DfltDestPayOther},
+        {"BarCode", "Format", 0, "rgBarCode", &S::rgBarCode},
     };
     return keys;
 }

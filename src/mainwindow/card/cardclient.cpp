@@ -13,6 +13,7 @@
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "controls/dbfieldwidgets.h"
+#include "mainwindow/card/clientbook.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"

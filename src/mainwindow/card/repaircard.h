@@ -6,7 +6,7 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
-#include "mainwindow/bookpicker.h"
+#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -49,6 +49,7 @@ struct TRepairCollisionHooks {
     // 1 keep mine, 2 keep theirs, 3 cancel; changed: the stored row differed from the snapshot.
     std::function<int(TDataSet& fresh, bool allowCancel, bool& changed)> CheckCollision;
 };
+
 
 // The one locked property of a control and the value it had before (rights of an issued repair).
 struct TCardLockState {

@@ -7,6 +7,7 @@
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/card/clientbook.h"
 #include "mainwindow/cash/cash_rs.h"
 #include "mainwindow/cash/moneygrid.h"
 #include "mainwindow/frm_main_rs.h"

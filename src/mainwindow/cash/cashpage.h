@@ -5,7 +5,7 @@
 // from the row's repair or document is drawn grey. The journal is read when the page is shown
 // and let go when it is left.
 #include "core/usrprm.h"
-#include "mainwindow/bookpicker.h"
+#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/mainpage.h"
 
 class QToolButton;

@@ -44,7 +44,7 @@ void FocusMoneyCell(TCustomWudloDBGrid& grid, int column)
     SelectGridColumn(grid, column);
     grid.setFocus();
     if (grid.currentIndex().isValid())
-        grid.edit(grid.currentIndex());
+        static_cast<QAbstractItemView&>(grid).edit(grid.currentIndex());
 }
 
 void AddMoneyRow(TCustomWudloDBGrid& grid, int column)
@@ -67,7 +67,7 @@ void EditMoneyRow(TCustomWudloDBGrid& grid, int column)
         SelectGridColumn(grid, column);
         ds->Edit();
         if (grid.currentIndex().isValid())
-            grid.edit(grid.currentIndex());
+            static_cast<QAbstractItemView&>(grid).edit(grid.currentIndex());
         grid.setFocus();
     });
 }

@@ -1,4 +1,4 @@
-#include "mainwindow/bookpicker.h"
+#include "mainwindow/card/clientbook.h"
 
 #include "core/dm/clients.h"
 #include "mainwindow/frm_main_rs.h"
