@@ -231,6 +231,17 @@ void TfrmFPrn::AddMoneyRow()
     }
 }
 
+void ConnectFRAtStart()
+{
+    if (!Cfg().UseFR())
+        return;
+    QString error;
+    try {
+        ConnectFR(CfgFRSettings(), error);
+    } catch (const std::exception&) {
+    }
+}
+
 void InstallFPrnWindow()
 {
     Startup::SetCreationSlot(QStringLiteral("frmFPrn"), [] {
@@ -238,14 +249,7 @@ void InstallFPrnWindow()
         return frmFPrn.data();
     });
     Startup::SetCreationSlot(QStringLiteral("ConnectFR"), []() -> QWidget* {
-        // A register that cannot be connected now is connected again by the receipt window.
-        if (Cfg().UseFR()) {
-            QString error;
-            try {
-                ConnectFR(CfgFRSettings(), error);
-            } catch (const std::exception&) {
-            }
-        }
+        ConnectFRAtStart();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { FreeFRDrv(); });
         return nullptr;
     });

@@ -76,6 +76,10 @@ private:
 
 extern QPointer<TfrmFPrn> frmFPrn;
 
-// Fills the start's slots "frmFPrn" (the window) and "ConnectFR" (the register connected when
-// the settings use it, freed at exit).
+// The start's step: the register is connected when the workplace uses it; a register that
+// cannot be connected now is connected again by the receipt window, so the error is dropped.
+void ConnectFRAtStart();
+
+// Fills the start's slots "frmFPrn" (the window) and "ConnectFR" (ConnectFRAtStart, the
+// register freed at exit).
 void InstallFPrnWindow();

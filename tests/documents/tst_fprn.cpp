@@ -84,6 +84,8 @@ private slots:
     void failingRegister();
     void closedWithoutPrinting();
     void optionKeptForTheWorkplace();
+    void connectedAtStartWhenUsed_data();
+    void connectedAtStartWhenUsed();
 };
 
 void TestFPrn::nothingToPrint_data()
@@ -246,6 +248,29 @@ void TestFPrn::optionKeptForTheWorkplace()
     QVERIFY(w->cbToManyTab->isChecked());
     w.reset();
     QCOMPARE(LocalSettings().readBool(QStringLiteral("FPrn"), QStringLiteral("ToManyTab"), true), false);
+}
+
+void TestFPrn::connectedAtStartWhenUsed_data()
+{
+    QTest::addColumn<bool>("useFR");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("used") << true << 61 << true;
+    QTest::newRow("not used") << false << 61 << false;
+    QTest::newRow("used, another model: nothing said") << true << 57 << false;
+}
+
+void TestFPrn::connectedAtStartWhenUsed()
+{
+    QFETCH(bool, useFR);
+    QFETCH(int, model);
+    f->configure(model);
+    Cfg().cbUseFR = useFR;
+    Cfg().lcbFRMdl = 0;
+    ConnectFRAtStart();
+    QTEST(FRDrv() != nullptr && FRDrv()->IsOpened(), "open");
+    QCOMPARE(f->calls().contains(QStringLiteral("open")), useFR);
+    QVERIFY(f->prompts.isEmpty());
 }
 
 QTEST_MAIN(TestFPrn)
