@@ -9,17 +9,15 @@
 #include "core/valuehelpers.h"
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
+#include "documents/rdm_sql.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
 
 #include <QLocale>
 
 namespace {
-QString counted(const char* alias) { return TDMQueryHelpers::CountedRowsSql(QLatin1String(alias)); }
-QString lineAmount(const char* alias, const char* price)
-{
-    return QStringLiteral("LineAmount(%1.%2, %1.Qnt, %1.Dsc)").arg(QLatin1String(alias), QLatin1String(price));
-}
+using RdmSql::counted;
+using RdmSql::lineAmount;
 
 // The columns every source gives a row from: kind, name, price, quantity, unit, discount, amount.
 void declareSource(TDataSet& source)
