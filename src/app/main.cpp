@@ -7,6 +7,7 @@
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
+#include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     });
     InstallAuthWindow();
     InstallMainWindow();
+    InstallDeviceCodeWindows();
     InstallBCodeWindow();
     InstallReportDataModule();
     InstallFPrnWindow();

@@ -189,6 +189,7 @@ public:
     bool RepairCardLoaded() const override { return !CardClosed; }
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
+    bool CardRepairerKey(QVariant& key) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,6 +210,9 @@ private:
     void setModelHintHandlers(bool bound);
     bool cardShown() const;
     QList<TDataSet*> detailDataSets() const;
+    QList<TDataSet*> detailSaveOrder() const;
+    // The rows that stay open while a new repair is being saved.
+    QList<TDataSet*> repairFollowers() const;
 
     QList<TCardSubPage*> m_subPages;
     QList<TCardLockState> m_lockStates;
