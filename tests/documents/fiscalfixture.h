@@ -10,6 +10,7 @@
 #include "platform/fiscal/fiscalemulatorfiles.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -101,7 +102,15 @@ private:
         if (!modal || !modal->isVisible() || modal->objectName() != m_steps.first().first)
             return;
         const Step step = m_steps.takeFirst().second;
+        const QPointer<QWidget> window = modal;
         step(modal);
+        // A check that failed inside the step leaves the window waiting: it is closed, and
+        // the steps after it are dropped, so that the test ends with its failure.
+        if (QTest::currentTestFailed()) {
+            m_steps.clear();
+            if (window && window->isVisible())
+                window->close();
+        }
     }
 
     QTimer m_timer;

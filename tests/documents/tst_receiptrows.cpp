@@ -288,18 +288,23 @@ void TestReceiptRows::writeOffDocumentOnly()
 void TestReceiptRows::moneyRow_data()
 {
     QTest::addColumn<double>("amount");
+    QTest::addColumn<QVariant>("date");
     QTest::addColumn<QString>("error");
-    QTest::newRow("income") << 1500.0 << "";
-    QTest::newRow("payout") << -200.0 << "Сумма чека должна быть больше нуля.";
-    QTest::newRow("zero") << 0.0 << "Сумма чека должна быть больше нуля.";
+    const QVariant stored = QStringLiteral("2025-05-20 10:00:00");
+    QTest::newRow("income") << 1500.0 << stored << "";
+    QTest::newRow("income without a date: today") << 1500.0 << QVariant() << "";
+    QTest::newRow("payout") << -200.0 << stored << "Сумма чека должна быть больше нуля.";
+    QTest::newRow("zero") << 0.0 << stored << "Сумма чека должна быть больше нуля.";
 }
 
 void TestReceiptRows::moneyRow()
 {
     QFETCH(double, amount);
+    QFETCH(QVariant, date);
     QFETCH(QString, error);
-    const int cash = f->insert(QStringLiteral("INSERT INTO Csh (Dt, Amt) VALUES ('2025-05-20 10:00:00', :pAmt)"),
-                               {{QStringLiteral("pAmt"), amount}});
+    SetCurrentDateTimeForTests(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    const int cash = f->insert(QStringLiteral("INSERT INTO Csh (Dt, Amt) VALUES (:pDt, :pAmt)"),
+                               {{QStringLiteral("pDt"), date}, {QStringLiteral("pAmt"), amount}});
     Currency total;
     QCOMPARE(prepare(3, cash, &total), error);
     if (!error.isEmpty()) {
@@ -308,7 +313,8 @@ void TestReceiptRows::moneyRow()
     }
     const QList<Line> got = lines();
     QCOMPARE(got.size(), 1);
-    QCOMPARE(got[0].name, QStringLiteral("Оплата по документу № %1 от %2").arg(cash).arg(ShortDateText(QDate(2025, 5, 20))));
+    const QDate shown = date.isValid() ? QDate(2025, 5, 20) : QDate(2026, 3, 2);
+    QCOMPARE(got[0].name, QStringLiteral("Оплата по документу № %1 от %2").arg(cash).arg(ShortDateText(shown)));
     QCOMPARE(got[0].prc, QStringLiteral("1500"));
     QCOMPARE(got[0].qnt, 1.0);
     QCOMPARE(got[0].tp, 1);
