@@ -62,6 +62,7 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
                     {"Nts", "Примечания", 420},
                     {"clcLog", " ", 250, true}},
                    QStringLiteral("Положительные суммы - приход, отрицательные - расход."));
+    DrawOperationImages(*dbgDvcCsh, true);
     layout->addWidget(dbgDvcCsh, 1);
 
     // Placed by the card in its bottom panel.

@@ -67,6 +67,7 @@ TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh
         if (!ownClient(from))
             foreground = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
     };
+    DrawOperationImages(*dbgCshAll, true);
     layout->addWidget(dbgCshAll, 1);
     if (DMMoney)
         dbgCshAll->SetDataSource(&DMMoney->dsCshAll);

@@ -3,16 +3,29 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/connection.h"
 #include "core/dm/money.h"
+#include "core/dm/refbooks.h"
 #include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/card/cardgrids.h"
 #include "platform/dataset/prompter.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPainter>
+
+namespace {
+QPixmap stockImage(int index) { return DMRefBooks && index >= 0 ? DMRefBooks->ImgLst.Image(index) : QPixmap(); }
+}  // namespace
 
 void SetupMoneyGrid(TCustomWudloDBGrid& grid, const QList<TMoneyColumn>& columns, const QString& hint)
 {
     grid.SetOptions(grid.Options() | dgEditing | dgConfirmDelete | dgDisableInsert | dgDisableDelete);
     for (const TMoneyColumn& spec : columns) {
-        TwudloColumn& column = grid.Columns().Add(QLatin1String(spec.field), QString::fromUtf8(spec.title), spec.width);
+        // The date of a row shows its time too: the column is at least as wide as that text.
+        const QString field = QLatin1String(spec.field);
+        TwudloColumn& column = field == QLatin1String("Dt")
+                                   ? AddCardDateColumn(grid, field, QString::fromUtf8(spec.title), spec.width, true)
+                                   : grid.Columns().Add(field, QString::fromUtf8(spec.title), spec.width);
         column.SetReadOnly(spec.readOnly);
     }
     if (!hint.isEmpty())
@@ -89,7 +102,30 @@ int MoneyImageIndex(Currency amount)
     return -1;
 }
 
-void SetItemImage(QAction* item, int index) { item->setProperty("imageIndex", index); }
+void DrawOperationImages(TCustomWudloDBGrid& grid, bool mirrorable)
+{
+    const auto previous = grid.OnDrawColumnCell;
+    grid.OnDrawColumnCell = [previous, mirrorable](TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect, int dataCol,
+                                                   TwudloColumn& column, const TGridDrawState& state) {
+        if (previous)
+            previous(sender, canvas, rect, dataCol, column, state);
+        TDataSet* ds = sender.DataSet();
+        if (!ds || column.FieldName() != QLatin1String("clcOpr"))
+            return;
+        const QPixmap image = stockImage(MoneyImageIndex(NvlCurr(ds->FieldByName(QStringLiteral("Amt")).Value())));
+        if (image.isNull())
+            return;
+        const int left = mirrorable && sender.layoutDirection() == Qt::RightToLeft ? rect.left() + 2 : rect.right() + 1 - 18;
+        canvas.drawPixmap(left, rect.top() + 1, image);
+    };
+}
+
+void SetItemImage(QAction* item, int index)
+{
+    item->setProperty("imageIndex", index);
+    const QPixmap image = stockImage(index);
+    item->setIcon(image.isNull() ? QIcon() : QIcon(image));
+}
 
 int ItemImage(const QAction* item)
 {

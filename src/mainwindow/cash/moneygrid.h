@@ -38,6 +38,9 @@ void FocusMoneyCell(TCustomWudloDBGrid& grid, int column);
 
 // The stock image of an operation: 43 income, 44 expense, -1 none.
 int MoneyImageIndex(Currency amount);
+// The operation column (clcOpr) shows the image of the row's amount beside its text: at the
+// cell's right − 18, or at its left + 2 when mirrorable and the grid runs right to left.
+void DrawOperationImages(TCustomWudloDBGrid& grid, bool mirrorable);
 // A menu item shows the stock image of that index (-1: none), kept as its "imageIndex".
 void SetItemImage(QAction* item, int index);
 int ItemImage(const QAction* item);

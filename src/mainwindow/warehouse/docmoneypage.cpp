@@ -55,6 +55,8 @@ TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
                     {"Nts", "Примечания", 110},
                     {"clcLog", " ", 180, true}},
                    QStringLiteral("Деньги документа"));
+    // The document's grid keeps its image at the right in either direction.
+    DrawOperationImages(*dbgTMCCsh, false);
     layout->addWidget(dbgTMCCsh, 1);
 
     connect(btAddTMCCsh, &QToolButton::clicked, this, [this] { AddMoneyRow(*dbgTMCCsh, AmountColumn); });
@@ -161,6 +163,9 @@ void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, cons
     money.FieldByName(QStringLiteral("Nts")).SetValue(note);
     money.FieldByName(QStringLiteral("DestPay")).SetValue(destPay);
     money.Post();
+    // The amount's editor opens once the menu that chose the item has closed and given the
+    // focus back (an editor opened under the open menu loses it at once).
     if (origin != TMoneyOrigin::FiscalReceipt)
-        FocusMoneyCell(*dbgTMCCsh, AmountColumn);
+        QMetaObject::invokeMethod(
+            dbgTMCCsh, [grid = dbgTMCCsh] { FocusMoneyCell(*grid, AmountColumn); }, Qt::QueuedConnection);
 }
