@@ -7,6 +7,7 @@
 #include "documents/frm_fprn.h"
 #include "controls/wudlodbgrid.h"
 #include "platform/fiscal/fiscalemulator.h"
+#include "platform/formatsettings.h"
 #include "widgetwait.h"
 
 #include <QCheckBox>
@@ -54,7 +55,7 @@ private:
     }
     QString amountText(const QString& kind, const QString& digits) const
     {
-        return kind + QLatin1Char(' ') + QString(digits).replace(QLatin1Char(' '), QLocale().groupSeparator()) + QStringLiteral("₽");
+        return kind + QLatin1Char(' ') + QString(digits).replace(QLatin1Char(' '), ThousandSeparator()) + QStringLiteral("₽");
     }
 
 private slots:
