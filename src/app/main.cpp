@@ -3,7 +3,9 @@
 #include "core/gunit.h"
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
+#include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/dialogs/frm_reccollision.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
 
@@ -59,5 +61,11 @@ int main(int argc, char* argv[])
     InstallAuthWindow();
     InstallMainWindow();
     InstallBCodeWindow();
+    // The conflict dialog does the repair card's conflict checks.
+    InstallRecCollisionWindow([](TRepairCollisionHooks hooks) {
+        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
+            if (auto* card = qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))))
+                card->Collision = std::move(hooks);
+    });
     return RunStartup(app);
 }

@@ -4,6 +4,7 @@
 #include "core/dm/repairs.h"
 
 #include "core/cfgsettings.h"
+#include "core/dbbusy.h"
 #include "core/devicecode.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
@@ -116,6 +117,14 @@ void TDMRepairs::WireRepairQuery()
     // The repair and all that belongs to it go in one transaction (see DeleteRepairRows).
     usDvc.DeleteSQL.clear();
     usDvc.BeforeDeleteSQL = [this](TQuery& query) { DeleteRepairRows(m_db, query.FieldByName(QStringLiteral("DvcID")).Value()); };
+    // The modify statements run in a write that first makes sure no other copy stored the
+    // repair since the conflict check.
+    usDvc.BeforeModifySQL = [this](TQuery&) { usDvcBeforeModify(); };
+    usDvc.AfterModifySQL = [this](TQuery&) { usDvcAfterModify(); };
+    qrDvc.AfterWrite = [this] {
+        if (std::unique_ptr<TWriteScope> unfinished = std::move(m_repairWrite))
+            unfinished->rollback();
+    };
 
     qrChkDvcRec.SetSQL(QStringLiteral("SELECT* FROM Dvc WHERE (Dvc.DvcID = :DvcID);"));
 
@@ -221,10 +230,15 @@ bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
     if (!editing)
         return true;
     // Another workplace may have changed the repair since the card loaded it.
+    return CheckAgainstStored(ds, *card);
+}
+
+bool TDMRepairs::CheckAgainstStored(TDataSet& ds, IRepairCardBridge& card)
+{
     bool keepMine = true;
     OpenStoredRepair(ds.FieldByName(QStringLiteral("DvcID")).Value());
     try {
-        if (TWaitScope::AroundDialog([&] { return card->CheckCollision(qrChkDvcRec); }) != 1) {
+        if (TWaitScope::AroundDialog([&] { return card.CheckCollision(qrChkDvcRec); }) != 1) {
             // The stored values win, with the other user's audit stamp.
             if (ds.State() == dsBrowse)
                 ds.Edit();
@@ -242,6 +256,94 @@ bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
     }
     qrChkDvcRec.Close();
     return keepMine;
+}
+
+bool TDMRepairs::StoredRepairMovedOn(const QVariant& repairKey, IRepairCardBridge& card)
+{
+    TReadOnlyQuery& stored = OpenStoredRepair(repairKey);
+    bool moved = false;
+    try {
+        moved = !stored.IsEmpty() && card.StoredRepairChanged(stored);
+    } catch (...) {
+        stored.Close();
+        throw;
+    }
+    stored.Close();
+    return moved;
+}
+
+std::unique_ptr<TWriteScope> TDMRepairs::OpenRepairWrite(TDataSet& repair, bool& stamp)
+{
+    IRepairCardBridge* card = RepairCardBridge();
+    const QVariant key = repair.FieldByName(QStringLiteral("DvcID")).Value();
+    for (;;) {
+        const bool nested = m_db.inTransaction();
+        auto scope = std::make_unique<TWriteScope>(m_db);
+        if (!card || !StoredRepairMovedOn(key, *card))
+            return scope;  // the write lock is held from here to the commit
+        if (nested)
+            throw EDatabaseError(frm_dm::rs902.text(), 0);
+        // Another copy stored the repair after the check: nothing of ours is written, and the
+        // user is asked again once nothing is held.
+        scope->rollback();
+        scope.reset();
+        if (!CheckAgainstStored(repair, *card))
+            stamp = false;
+    }
+}
+
+bool TDMRepairs::StampStoredRepair(const QVariant& repairKey)
+{
+    try {
+        db::Statement stamp(m_db, QStringLiteral("UPDATE Dvc SET _Dt = :pDt, _Usr = :pUsr WHERE DvcID = :pDvcID"));
+        stamp.bind(QStringLiteral("pDt"), CurrentDateTime());
+        stamp.bind(QStringLiteral("pUsr"), CurrentUserName);
+        stamp.bind(QStringLiteral("pDvcID"), repairKey);
+        stamp.execute();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EAppError& e) {
+        ReportWriteFailure(qrDvc, WriteFailureText(e));
+        return false;
+    }
+    return true;
+}
+
+void TDMRepairs::ReReadRepair()
+{
+    if (!qrDvc.Active() || qrDvc.IsEmpty() || qrDvc.State() != dsBrowse)
+        return;
+    usDvc.refreshRow(qrDvc);
+    qrDvc.Resync();
+    m_dm.Events.Send(&TDMEvents::RepairReloaded);
+    m_dm.Events.Send(&TDMEvents::RepairSaved);
+}
+
+void TDMRepairs::usDvcBeforeModify()
+{
+    if (BeforeRepairWrite)
+        BeforeRepairWrite();
+    bool stamp = true;
+    m_repairWrite = OpenRepairWrite(qrDvc, stamp);
+}
+
+void TDMRepairs::usDvcAfterModify()
+{
+    if (std::unique_ptr<TWriteScope> scope = std::move(m_repairWrite))
+        scope->commit();
+}
+
+void TRepairQuery::InternalPost()
+{
+    struct End {
+        TRepairQuery& query;
+        ~End()
+        {
+            if (query.AfterWrite)
+                query.AfterWrite();
+        }
+    } end{*this};
+    THZQuery::InternalPost();
 }
 
 void TDMRepairs::PrepareRuleSave()

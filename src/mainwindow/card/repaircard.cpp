@@ -142,10 +142,27 @@ void TRepairCard::StoreCardEdits()
 
 int TRepairCard::CheckCollision(TDataSet& storedRow)
 {
+    bool changed = false;
+    return CheckStoredRepair(storedRow, false, changed);
+}
+
+bool TRepairCard::StoredRepairChanged(TDataSet& storedRow)
+{
+    return !CardClosed && Collision.SnapshotDiffers && Collision.SnapshotDiffers(storedRow);
+}
+
+int TRepairCard::CheckStoredRepair(TDataSet& storedRow, bool allowCancel, bool& changed)
+{
+    changed = false;
     if (!Collision.CheckCollision)
         return 1;
-    bool changed = false;
-    return Collision.CheckCollision(storedRow, false, changed);
+    int flags = 0;
+    const int result = Collision.CheckCollision(storedRow, allowCancel, changed, flags);
+    // The row the check accepted is the reference until the save: the write compares the row
+    // as stored then with it once more.
+    if ((result == 1 || result == 2) && Collision.TakeSnapshot)
+        Collision.TakeSnapshot(storedRow, RepairSnapshotExcluded());
+    return result;
 }
 
 
@@ -213,10 +230,16 @@ void TRepairCard::ReloadCardEdits()
         LoadClientLookups(clnt);
 }
 
+QStringList TRepairCard::RepairSnapshotExcluded()
+{
+    // The last status and the audit stamp change with every post and by other rules.
+    return {QStringLiteral("LSts"), QStringLiteral("_Dt"), QStringLiteral("_Usr")};
+}
+
 void TRepairCard::TakeRepairSnapshot()
 {
     if (Collision.TakeSnapshot && DMRepairs && DMRepairs->qrDvc.Active())
-        Collision.TakeSnapshot(DMRepairs->qrDvc, {QStringLiteral("LSts"), QStringLiteral("_Dt"), QStringLiteral("_Usr")});
+        Collision.TakeSnapshot(DMRepairs->qrDvc, RepairSnapshotExcluded());
 }
 
 void TRepairCard::AttachCardControls()
@@ -385,10 +408,8 @@ bool TRepairCard::CanLeave(const TPageChange& change)
         }
         if (CardPostOnHide && repair.State() == dsEdit) {
             TReadOnlyQuery& stored = DMRepairs->OpenStoredRepair(repair.FieldByName(QStringLiteral("DvcID")).Value());
-            int result = 1;
             bool changed = false;
-            if (Collision.CheckCollision)
-                result = Collision.CheckCollision(stored, !change.byProgram || CardLeftByButton, changed);
+            const int result = CheckStoredRepair(stored, !change.byProgram || CardLeftByButton, changed);
             CardRecordChanged = changed;
             if (result == 1)
                 CardPostOnHide = true;

@@ -6,6 +6,7 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
+#include "mainwindow/card/collisionhooks.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -39,15 +40,6 @@ class TwudloDBDateEdit;
 class TwudloDBLookupEdit;
 class TwudloCustomDBLookupEdit;
 class TwudloPageControl;
-
-// The conflict check of a repair edited meanwhile elsewhere; installed by the conflict dialog.
-// With none installed there is no snapshot and every check answers 1 (keep mine).
-struct TRepairCollisionHooks {
-    std::function<void(TDataSet& ds, const QStringList& excluded)> TakeSnapshot;
-    std::function<void()> ClearSnapshot;
-    // 1 keep mine, 2 keep theirs, 3 cancel; changed: the stored row differed from the snapshot.
-    std::function<int(TDataSet& fresh, bool allowCancel, bool& changed)> CheckCollision;
-};
 
 // A flat reference book to pick a row from (client search, client book, type and maker books);
 // installed by the reference-book window. Returns the chosen key, Null when nothing was chosen.
@@ -133,6 +125,11 @@ public:
     void StoreCardEdits(bool client, bool model, bool complect);
     void ReloadCardEdits();
     void TakeRepairSnapshot();
+    // The fields the conflict check does not compare.
+    static QStringList RepairSnapshotExcluded();
+    // The conflict check against the repair as stored now (the dialog when it changed); on 1 and
+    // 2 the stored row becomes the reference of the write that follows.
+    int CheckStoredRepair(TDataSet& storedRow, bool allowCancel, bool& changed);
     void AttachCardControls();
     void DetachCardControls();
     void ApplyDeviceCodeLock();
@@ -199,6 +196,7 @@ public:
     bool RepairCardLoaded() const override { return !CardClosed; }
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
+    bool StoredRepairChanged(TDataSet& storedRow) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
