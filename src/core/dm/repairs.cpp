@@ -277,6 +277,8 @@ std::unique_ptr<TWriteScope> TDMRepairs::OpenRepairWrite(TDataSet& repair, bool&
     IRepairCardBridge* card = RepairCardBridge();
     const QVariant key = repair.FieldByName(QStringLiteral("DvcID")).Value();
     for (;;) {
+        if (BeforeRepairWrite)
+            BeforeRepairWrite();
         const bool nested = m_db.inTransaction();
         auto scope = std::make_unique<TWriteScope>(m_db);
         if (!card || !StoredRepairMovedOn(key, *card))
@@ -321,8 +323,6 @@ void TDMRepairs::ReReadRepair()
 
 void TDMRepairs::usDvcBeforeModify()
 {
-    if (BeforeRepairWrite)
-        BeforeRepairWrite();
     bool stamp = true;
     m_repairWrite = OpenRepairWrite(qrDvc, stamp);
 }
@@ -379,10 +379,12 @@ void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
 
 void TDMRepairs::qrDvcAfterPost(TDataSet&)
 {
+    // The row as now stored is the reference of the next conflict check; taken first, so that
+    // the check of the status written next does not see this copy's own save as another's.
+    m_dm.Events.Send(&TDMEvents::RepairSaved);
     // A new repair starts with the status "accepted".
     m_dm.WriteFirstStatus();
     m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
-    m_dm.Events.Send(&TDMEvents::RepairSaved);
 }
 
 void TDMRepairs::qrDvcAfterEdit(TDataSet&) {}

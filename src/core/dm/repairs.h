@@ -100,7 +100,7 @@ public:
     // tried anew. Inside a transaction that is not its own the scope is a savepoint and a store
     // in between fails the write. stamp turns false when the user kept the stored values.
     std::unique_ptr<TWriteScope> OpenRepairWrite(TDataSet& repair, bool& stamp);
-    // Test hook: runs after the conflict check, just before the repair's write begins.
+    // Test hook: runs after the conflict check, just before each try of the repair's write.
     std::function<void()> BeforeRepairWrite;
     // The user kept the stored values in the write of a prepared save: no new audit stamp.
     void KeepStoredStamp() { m_ruleSave.stamp = false; }
