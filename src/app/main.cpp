@@ -3,6 +3,7 @@
 #include "core/gunit.h"
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
+#include "documents/frm_rdm.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     InstallAuthWindow();
     InstallMainWindow();
     InstallBCodeWindow();
+    InstallReportDataModule();
     // The conflict dialog does the repair card's conflict checks.
     InstallRecCollisionWindow([](TRepairCollisionHooks hooks) {
         if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
