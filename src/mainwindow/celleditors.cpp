@@ -34,6 +34,13 @@ TGridCellEditorLink::TGridCellEditorLink(TwudloCustomDBLookupEdit& editor)
     editor.Edit()->installEventFilter(this);
 }
 
+TGridCellEditorLink::~TGridCellEditorLink()
+{
+    if (QWidget* edit = m_editor.Edit())
+        edit->removeEventFilter(this);
+    disconnect(m_gridGone);
+}
+
 void TGridCellEditorLink::SetGrid(QObject* grid)
 {
     if (m_grid)
@@ -156,6 +163,20 @@ TwudloDBGridLookupEditor::TwudloDBGridLookupEditor(QWidget* parent) : TwudloDBLo
 {
     m_link = new TGridCellEditorLink(*this);
     fitForCells(*this);
+}
+
+TwudloDBGridLookupEditor::~TwudloDBGridLookupEditor()
+{
+    // The link goes first: the focus leaving the text part while the editor is destroyed is not
+    // the user leaving the cell.
+    delete m_link;
+    m_link = nullptr;
+}
+
+TADtValDBGLookupEditor::~TADtValDBGLookupEditor()
+{
+    delete m_link;
+    m_link = nullptr;
 }
 
 TADtValDBGLookupEditor::TADtValDBGLookupEditor(QWidget* parent) : TwudloDBEdit(parent)

@@ -25,6 +25,8 @@ private slots:
     void dbEditWritesText();
     void dbEditTextGoesIntoThePostedRecord_data();
     void dbEditTextGoesIntoThePostedRecord();
+    void destroyingAFocusedEditorRunsNoHandler_data();
+    void destroyingAFocusedEditorRunsNoHandler();
 };
 
 void TestLookupEdit::displayFieldsGiveColumns()
@@ -395,6 +397,43 @@ void TestLookupEdit::dbEditTextGoesIntoThePostedRecord()
     QCOMPARE(notes.RowValue(1, notes.FieldByName("Vle")).toString(), QStringLiteral("второе"));
     // The control shows the current record again and has nothing left to write.
     QCOMPARE(e->GetText(), notes.FieldByName("Vle").AsString());
+}
+
+// An editor destroyed while it holds the focus (its window closes, its page is rebuilt) runs
+// none of its handlers on the half-destroyed object: leaving it is not the user leaving it.
+void TestLookupEdit::destroyingAFocusedEditorRunsNoHandler_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("focused") << false;
+    QTest::newRow("focused with typed text") << true;
+}
+
+void TestLookupEdit::destroyingAFocusedEditorRunsNoHandler()
+{
+    QFETCH(bool, typed);
+    LookupFixture f;
+    auto* e = f.makeEditor(true);
+    QStringList ran;
+    const auto note = [&ran](const char* name) { return [&ran, name](TwudloCustomDBLookupEdit&) { ran << QString::fromLatin1(name); }; };
+    e->OnExit = note("OnExit");
+    e->OnEditingDone = note("OnEditingDone");
+    e->OnChangedText = note("OnChangedText");
+    e->OnChangedKeyValue = note("OnChangedKeyValue");
+    e->OnClosePopup = note("OnClosePopup");
+    f.focusEditor();
+    QVERIFY(e->Edit()->hasFocus());
+    if (typed) {
+        typeText(e->Edit(), QStringLiteral("Пе"));
+        QTRY_VERIFY(e->IsPopupVisible());
+    }
+    ran.clear();
+    delete e;
+    QApplication::processEvents();
+    QCOMPARE(ran, QStringList());
+    // The window goes on without it.
+    f.other->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QVERIFY(f.other->hasFocus());
 }
 
 QTEST_MAIN(TestLookupEdit)

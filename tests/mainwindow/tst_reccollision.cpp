@@ -167,7 +167,7 @@ int saveLoop(const QString& folder, int copy, int count, int key)
     qApp->installEventFilter(&answers);
 
     // A user takes a moment to type, and a write may wait a moment after its check.
-    dm->BeforeRepairWrite = [] { QThread::msleep(QRandomGenerator::global()->bounded(3)); };
+    dm->BeforeCheckedRepairWrite = [] { QThread::msleep(QRandomGenerator::global()->bounded(3)); };
 
     // Both copies start together.
     QFile(QDir(folder).filePath(QStringLiteral("ready%1").arg(copy))).open(QIODevice::WriteOnly);
@@ -260,7 +260,7 @@ private slots:
     void cleanup()
     {
         if (DM)
-            DM->BeforeRepairWrite = nullptr;
+            DM->BeforeCheckedRepairWrite = nullptr;
         dialog.reset();
         f.reset();
     }
@@ -652,7 +652,7 @@ private slots:
         QVERIFY(key);
         typeModel(QStringLiteral("Mine"));
         int between = 0;
-        DM->BeforeRepairWrite = [&] {
+        DM->BeforeCheckedRepairWrite = [&] {
             if (between++ == 0)
                 otherCopy(QStringLiteral("UPDATE Dvc SET SN = 'SN-race', _Usr = 'B' WHERE DvcID = :p"), {{QStringLiteral("p"), key}});
         };

@@ -122,7 +122,7 @@ void TDMRepairs::WireRepairQuery()
     usDvc.BeforeModifySQL = [this](TQuery&) { usDvcBeforeModify(); };
     usDvc.AfterModifySQL = [this](TQuery&) { usDvcAfterModify(); };
     qrDvc.AfterWrite = [this] {
-        if (std::unique_ptr<TWriteScope> unfinished = std::move(m_repairWrite))
+        if (std::unique_ptr<TWriteScope> unfinished = std::move(m_checkedWrite))
             unfinished->rollback();
     };
 
@@ -272,13 +272,13 @@ bool TDMRepairs::StoredRepairMovedOn(const QVariant& repairKey, IRepairCardBridg
     return moved;
 }
 
-std::unique_ptr<TWriteScope> TDMRepairs::OpenRepairWrite(TDataSet& repair, bool& stamp)
+std::unique_ptr<TWriteScope> TDMRepairs::OpenCheckedRepairWrite(TDataSet& repair, bool& stamp)
 {
     IRepairCardBridge* card = RepairCardBridge();
     const QVariant key = repair.FieldByName(QStringLiteral("DvcID")).Value();
     for (;;) {
-        if (BeforeRepairWrite)
-            BeforeRepairWrite();
+        if (BeforeCheckedRepairWrite)
+            BeforeCheckedRepairWrite();
         const bool nested = m_db.inTransaction();
         auto scope = std::make_unique<TWriteScope>(m_db);
         if (!card || !StoredRepairMovedOn(key, *card))
@@ -324,12 +324,12 @@ void TDMRepairs::ReReadRepair()
 void TDMRepairs::usDvcBeforeModify()
 {
     bool stamp = true;
-    m_repairWrite = OpenRepairWrite(qrDvc, stamp);
+    m_checkedWrite = OpenCheckedRepairWrite(qrDvc, stamp);
 }
 
 void TDMRepairs::usDvcAfterModify()
 {
-    if (std::unique_ptr<TWriteScope> scope = std::move(m_repairWrite))
+    if (std::unique_ptr<TWriteScope> scope = std::move(m_checkedWrite))
         scope->commit();
 }
 

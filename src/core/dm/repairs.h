@@ -99,9 +99,9 @@ public:
     // check runs again with its dialog (no transaction open, no lock held), and the write is
     // tried anew. Inside a transaction that is not its own the scope is a savepoint and a store
     // in between fails the write. stamp turns false when the user kept the stored values.
-    std::unique_ptr<TWriteScope> OpenRepairWrite(TDataSet& repair, bool& stamp);
+    std::unique_ptr<TWriteScope> OpenCheckedRepairWrite(TDataSet& repair, bool& stamp);
     // Test hook: runs after the conflict check, just before each try of the repair's write.
-    std::function<void()> BeforeRepairWrite;
+    std::function<void()> BeforeCheckedRepairWrite;
     // The user kept the stored values in the write of a prepared save: no new audit stamp.
     void KeepStoredStamp() { m_ruleSave.stamp = false; }
     // Stamps the stored repair as changed now by the current user (a rule changed one of its
@@ -137,7 +137,7 @@ private:
         bool stamp = true;
     };
     RuleSave m_ruleSave;
-    std::unique_ptr<TWriteScope> m_repairWrite;  // from before the modify statements to the end of the post
+    std::unique_ptr<TWriteScope> m_checkedWrite;  // from before the modify statements to the end of the post
     QVariant m_deletedRepairKey;  // its folder goes once the rows are gone
 };
 

@@ -191,7 +191,7 @@ void TDMStatuses::BeginStatusWrite(TDataSet& ds)
             // The repair is saved with the status: no other copy's store since the conflict
             // check may be overwritten.
             bool stamp = true;
-            m_stsWrite = m_dm.OpenRepairWrite(repair, stamp);
+            m_stsWrite = m_dm.OpenCheckedRepairWrite(repair, stamp);
             if (!stamp)
                 m_dm.KeepStoredStamp();
         } else {
