@@ -147,6 +147,7 @@ void TCustomWudloDBGrid::SetDataSource(TDataSource* source)
     delete oldSelection;
     old.reset();
     relayoutColumns();
+    emit dataSourceChanged();
 }
 
 void TCustomWudloDBGrid::SetOptions(TDBGridOptions options)

@@ -237,6 +237,10 @@ protected:
     void applyOptions();
     void postIfEditing();
 
+signals:
+    // The grid shows another data source, so another model (not sent while it is destroyed).
+    void dataSourceChanged();
+
 private:
     friend class TwudloDBGridColumns;
     friend class TwudloColumn;

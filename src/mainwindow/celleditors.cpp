@@ -222,8 +222,9 @@ TGridCellEditorLink* CellEditorLink(QWidget* editor)
 TCellEditorDelegate::TCellEditorDelegate(TCustomWudloDBGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid)
 {
     setObjectName(QStringLiteral("CellEditors"));
-    // The grid gets a new model with a new data source: the delegate follows it.
-    grid.installEventFilter(this);
+    // The grid gets a new model with a new data source: the delegate follows it. (A signal, not
+    // a filter of the grid's events: those go on while the grid is destroyed, the signal not.)
+    connect(&grid, &TCustomWudloDBGrid::dataSourceChanged, this, &TCellEditorDelegate::followModel);
     followModel();
 }
 
@@ -271,16 +272,6 @@ void TCellEditorDelegate::followModel()
     connect(m_model, &QAbstractItemModel::columnsInserted, this, &TCellEditorDelegate::ApplyToColumns);
     connect(m_model, &QAbstractItemModel::columnsRemoved, this, &TCellEditorDelegate::ApplyToColumns);
     ApplyToColumns();
-}
-
-bool TCellEditorDelegate::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == &m_grid) {
-        if (m_grid.model() != m_model)
-            followModel();
-        return false;  // the grid's own events are not an editor's
-    }
-    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 TwudloCustomDBLookupEdit* TCellEditorDelegate::editorAt(const QModelIndex& index) const

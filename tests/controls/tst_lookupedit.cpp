@@ -346,8 +346,9 @@ void TestLookupEdit::dbEditWritesText()
 
     e->SelectAll();
     typeText(e->Edit(), QStringLiteral("ещё"));
-    QTest::qWait(60);  // the search has run; the popup is closed (no client matches)
-    QVERIFY(!e->IsPopupVisible());
+    // Once the search has run the popup is closed (no client matches).
+    QTRY_VERIFY(!e->SearchPending());
+    QTRY_VERIFY(!e->IsPopupVisible());
     QTest::keyClick(e->Edit(), Qt::Key_Return);
     QCOMPARE(notes.State(), dsEdit);
     QCOMPARE(notes.FieldByName("Vle").AsString(), QStringLiteral("ещё"));
