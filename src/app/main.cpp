@@ -5,6 +5,7 @@
 #include "coreui/frm_auth.h"
 #include "documents/frm_rdm.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "mainwindow/frm_main.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     });
     InstallAuthWindow();
     InstallMainWindow();
+    InstallDeviceCodeWindows();
     InstallBCodeWindow();
     InstallReportDataModule();
     // The conflict dialog does the repair card's conflict checks.

@@ -29,6 +29,8 @@ public:
 protected:
     void InternalPost() override;
 };
+// The page a repair is edited from, as the rights of an issued repair see it.
+enum class TRepairPage { Card, Warehouse, Other };
 
 class TDMRepairs : private TDataModulePart {
 public:
@@ -44,6 +46,8 @@ public:
     // The works of the current repair and its totals line (works, materials, money).
     THZQuery qrDvcWrk{&m_db, QStringLiteral("qrDvcWrk")};
     TReadOnlyQuery qrDvc_Ttl{&m_db, QStringLiteral("qrDvc_Ttl")};
+    TDataSource dsDvcWrk{&qrDvcWrk};
+    TDataSource dsDvc_Ttl{&qrDvc_Ttl};
     THZTable tbDvcOrd{&m_db, QStringLiteral("DvcOrd"), QStringLiteral("tbDvcOrd")};
 
     // The colour rules of the repair list with their expression parser.
@@ -62,6 +66,17 @@ public:
     TReadOnlyQuery& OpenStoredRepair(const QVariant& repairKey);
     // The repair with that key is stored (false once another copy deleted it).
     bool RepairStored(const QVariant& repairKey);
+
+    // The rights that depend on the state of the current repair (repairrights.cpp): 40 the
+    // repair may be edited from the page (false: it is issued and the user holds right 40);
+    // 39 its act opens on issue (the user holds right 39 and it is issued); 45 its act opens on
+    // full payment (the user holds right 45 and works plus goods less money is exactly 0 in the
+    // open totals). Any other number: false.
+    bool CanEditRepair(int right, TRepairPage page);
+    // When CanEditRepair grants right 39 or 45: the act of completed work of the current repair
+    // is prepared and previewed by the report module, with the copies kept for it, once the
+    // write under way is over (none installed: nothing).
+    void OpenActWhenGranted(int right);
 
     void qrDvcBeforePost(TDataSet& ds);
     void qrDvcAfterInsert(TDataSet& ds);
@@ -83,6 +98,10 @@ public:
     void qrDvcWrkCalcFields(TDataSet& ds);
     void qrDvc_TtlCalcFields(TDataSet& ds);
     void tbLstClrCfgAfterInsert(TDataSet& ds);
+    // Orders (orders.cpp).
+    void qrOrdAfterInsert(TDataSet& ds);
+    void qrOrdAfterPost(TDataSet& ds);
+    void qrOrdBeforeDelete(TDataSet& ds);
     void tbLstClrCfgBeforeDelete(TDataSet& ds);
 
     // A save of the current repair that the rules make themselves inside a write of theirs
@@ -114,6 +133,7 @@ public:
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();
     void WireWorkRules();
+    void WireOrderRules();
 
 private:
     void WireRepairQuery();

@@ -7,6 +7,7 @@
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
 #include "mainwindow/card/collisionhooks.h"
+#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -41,17 +42,6 @@ class TwudloDBLookupEdit;
 class TwudloCustomDBLookupEdit;
 class TwudloPageControl;
 
-// A flat reference book to pick a row from (client search, client book, type and maker books);
-// installed by the reference-book window. Returns the chosen key, Null when nothing was chosen.
-struct TCardBookRequest {
-    TDataSet* dataSet = nullptr;
-    QStringList fields;
-    QStringList captions;
-    QString caption;
-    QString section;
-    QString keyField;
-};
-using TCardBookPicker = std::function<QVariant(const TCardBookRequest& request)>;
 
 // The one locked property of a control and the value it had before (rights of an issued repair).
 struct TCardLockState {
@@ -145,8 +135,8 @@ public:
     TCardSubPage* ActiveSubPage() const;
 
     // ---- the lock of an issued repair (cardlock.cpp)
-    // Rights: the card of an issued repair is read-only for a user holding right 40.
-    bool CanEditRepair(int right) const;
+    // The card of an issued repair is read-only for a user holding right 40 (the data module's
+    // CanEditRepair).
     void ApplyCardReadOnly();
     void RestoreCardControls();
     bool ControlsHaveAvailability() const;
@@ -197,6 +187,7 @@ public:
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
     bool StoredRepairChanged(TDataSet& storedRow) override;
+    bool CardRepairerKey(QVariant& key) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -217,6 +208,9 @@ private:
     void setModelHintHandlers(bool bound);
     bool cardShown() const;
     QList<TDataSet*> detailDataSets() const;
+    QList<TDataSet*> detailSaveOrder() const;
+    // The rows that stay open while a new repair is being saved.
+    QList<TDataSet*> repairFollowers() const;
 
     QList<TCardSubPage*> m_subPages;
     QList<TCardLockState> m_lockStates;
