@@ -5,22 +5,10 @@
 #include "mainwindow/card/repaircard.h"
 
 #include "core/dm/repairs.h"
-#include "core/statuscodes.h"
-#include "core/valuehelpers.h"
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/rightsgate.h"
 
 #include <QPushButton>
-
-bool TRepairCard::CanEditRepair(int right) const
-{
-    if (right != Rights::NoEditOfIssuedRepair)
-        return false;
-    if (!cardShown() || !DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
-        return true;
-    return !(HeldRight(Rights::NoEditOfIssuedRepair)
-             && NvlInt(DMRepairs->qrDvc.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued);
-}
 
 const TControlAvialable_Classes& TRepairCard::CardLockClasses()
 {
@@ -60,7 +48,7 @@ void TRepairCard::ApplyCardReadOnly()
     if (!cardShown() || ControlsHaveAvailability())
         return;
     RestoreCardControls();
-    if (!CanEditRepair(Rights::NoEditOfIssuedRepair))
+    if (DMRepairs && !DMRepairs->CanEditRepair(Rights::NoEditOfIssuedRepair, TRepairPage::Card))
         SetControlsAvailability(*this, CardLockClasses(), CardReadOnlyExceptions(), m_lockStates);
 }
 
