@@ -607,6 +607,8 @@ void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem
     QColor background = selected ? opt.palette.color(group, QPalette::Highlight) : opt.palette.color(group, QPalette::Base);
     QColor foreground =
         selected ? opt.palette.color(group, QPalette::HighlightedText) : opt.palette.color(group, QPalette::Text);
+    if (!selected && column && column->FontColor().isValid())
+        foreground = column->FontColor();
     QFont font = opt.font;
     TGridDrawState drawState{selected, bool(option.state & QStyle::State_HasFocus), index.row() == ds->CurrentRow()};
     TField* field = column ? column->Field() : nullptr;

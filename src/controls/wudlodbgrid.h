@@ -20,6 +20,7 @@
 //   selection is kept as bookmarks, so it survives a refresh that reorders the rows.
 #include "platform/dataset/datasetmodel.h"
 
+#include <QColor>
 #include <QFlags>
 #include <QHash>
 #include <QHeaderView>
@@ -72,6 +73,9 @@ public:
     void SetVisible(bool visible);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // The colour of the column's text in rows not selected; invalid: the grid's text colour.
+    QColor FontColor() const { return m_fontColor; }
+    void SetFontColor(const QColor& color);
     Qt::Alignment Alignment() const { return m_alignment; }  // empty: by the field's type
     void SetAlignment(Qt::Alignment alignment);
     int TitleImageIndex() const { return m_titleImageIndex; }  // into the grid's TitleImages, -1 none
@@ -105,6 +109,7 @@ private:
     bool m_visible = true;
     bool m_readOnly = false;
     Qt::Alignment m_alignment;
+    QColor m_fontColor;
     int m_titleImageIndex = -1;
     TSortMarker m_sortMarker = smNone;
     int m_sortPosition = 0;

@@ -14,6 +14,7 @@ void TwudloColumn::SetFieldName(const QString& name) { m_fieldName = name; chang
 void TwudloColumn::SetTitle(const QString& title) { m_title = title; changed(false); }
 void TwudloColumn::SetWidth(int width) { m_width = width; changed(false); }
 void TwudloColumn::SetVisible(bool visible) { m_visible = visible; changed(false); }
+void TwudloColumn::SetFontColor(const QColor& color) { m_fontColor = color; changed(false); }
 void TwudloColumn::SetAlignment(Qt::Alignment alignment) { m_alignment = alignment; changed(false); }
 void TwudloColumn::SetTitleImageIndex(int index) { m_titleImageIndex = index; changed(false); }
 void TwudloColumn::SetSortMarker(TSortMarker marker) { m_sortMarker = marker; changed(false); }

@@ -441,6 +441,30 @@ private slots:
         QCOMPARE(m_grid->PaintingRow(), -1);
     }
 
+    // A column's own font colour paints its text; the other columns keep the grid's.
+    void columnFontColourPaintsItsText()
+    {
+        fill(4);
+        m_grid->Columns().Add("Nm", "Name", 120);
+        m_grid->Columns().Add("Qnt", "Quantity", 80);
+        m_grid->Columns()[0].SetFontColor(QColor(255, 0, 0));
+        open();
+        m_table->First();
+        const QImage image = m_grid->viewport()->grab().toImage();
+        auto redPixels = [&](int column) {
+            const QRect cell = m_grid->visualRect(m_grid->model()->index(2, column));
+            int count = 0;
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                }
+            return count;
+        };
+        QVERIFY(redPixels(0) > 5);
+        QCOMPARE(redPixels(1), 0);
+    }
+
     void failedPostIsReportedAndTheRowStays()
     {
         fill(2);
