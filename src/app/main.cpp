@@ -6,6 +6,8 @@
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
+#include "refbooks/install.h"
+#include "refbooks/menu/hbmenu.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -59,5 +61,9 @@ int main(int argc, char* argv[])
     InstallAuthWindow();
     InstallMainWindow();
     InstallBCodeWindow();
+    InstallReferenceBookWindows([](QWidget* mainForm) {
+        if (auto* window = qobject_cast<TfrmMain*>(mainForm))
+            InstallReferenceBookMenu(*window);
+    });
     return RunStartup(app);
 }

@@ -199,11 +199,16 @@ void TCustomWudloDBGrid::relayoutColumns()
 {
     if (!m_model)
         return;
+    // Resets the model: modelWasReset maps the columns. The program's own columns show one view
+    // column each, also those without a field (drawn by the owner, or holding a cell button).
+    if (m_columns.IsDefault()) {
+        m_model->setFieldNames(QString());
+        return;
+    }
     QStringList names;
-    if (!m_columns.IsDefault())
-        for (int i = 0; i < m_columns.Count(); ++i)
-            names << m_columns[i].FieldName();
-    m_model->setFieldNames(names.join(QLatin1Char(';')));  // resets the model: modelWasReset maps the columns
+    for (int i = 0; i < m_columns.Count(); ++i)
+        names << m_columns[i].FieldName();
+    m_model->setFieldList(names);
 }
 
 void TCustomWudloDBGrid::buildDefaultColumns()
@@ -228,20 +233,10 @@ void TCustomWudloDBGrid::modelWasReset()
 {
     if (m_columns.IsDefault())
         buildDefaultColumns();
+    // The model shows the columns one for one, in their order.
     m_viewToColumn.clear();
-    std::vector<bool> used(size_t(m_columns.Count()), false);
-    for (int i = 0; i < m_model->columnCount(); ++i) {
-        TField* f = m_model->fieldAt(i);
-        int found = -1;
-        for (int c = 0; c < m_columns.Count() && f; ++c) {
-            if (!used[size_t(c)] && m_columns[c].FieldName().compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                found = c;
-                used[size_t(c)] = true;
-                break;
-            }
-        }
-        m_viewToColumn.push_back(found);
-    }
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        m_viewToColumn.push_back(i < m_columns.Count() ? i : -1);
     m_relayouting = true;
     for (size_t i = 0; i < m_viewToColumn.size(); ++i) {
         if (TwudloColumn* c = columnAt(int(i))) {
@@ -284,8 +279,26 @@ void TCustomWudloDBGrid::onSectionResized(int logical, int, int newSize)
 {
     if (m_relayouting || newSize <= 0)
         return;
-    if (TwudloColumn* c = columnAt(logical))
-        c->m_width = newSize;
+    TwudloColumn* c = columnAt(logical);
+    if (!c)
+        return;
+    int width = newSize;
+    if (c->MaxWidth() > 0)
+        width = qMin(width, c->MaxWidth());
+    if (c->MinWidth() > 0)
+        width = qMax(width, c->MinWidth());
+    if (width != newSize) {
+        m_relayouting = true;
+        setColumnWidth(logical, width);
+        m_relayouting = false;
+    }
+    c->m_width = width;
+}
+
+void TCustomWudloDBGrid::columnMoved(int from, int to)
+{
+    if (OnColumnMoved)
+        guarded([&] { OnColumnMoved(*this, from, to); });
 }
 
 bool TCustomWudloDBGrid::guarded(const std::function<void()>& operation)
@@ -480,6 +493,14 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (mods == Qt::ControlModifier && state() != EditingState) {
+            const TwudloColumn* column = columnAt(currentIndex().column());
+            if (column && column->ButtonStyle() != cbsAuto) {
+                event->accept();
+                pressCellButton(currentIndex());
+                return;
+            }
+        }
         QTableView::keyPressEvent(event);
         postIfEditing();
         return;
@@ -548,6 +569,8 @@ void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem
     opt.palette.setColor(QPalette::Base, background);
     painter->fillRect(opt.rect, background);
     delegate->basePaint(painter, opt, index);
+    if (column && column->ButtonStyle() != cbsAuto)
+        paintCellButton(painter, opt, index, *column);
     if (OnDrawColumnCell && column) {
         try {
             painter->save();

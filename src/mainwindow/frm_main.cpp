@@ -13,7 +13,7 @@
 #include "coreui/startup.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/rightsgate.h"
-#include "mainwindow/windowlayout.h"
+#include "mainwindow/shared.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
@@ -279,14 +279,14 @@ void TfrmMain::FormActivate()
 
 void TfrmMain::RestoreWindowState()
 {
-    RestoreLayout(*this, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("frm"));
+    RestoreLayout(this, &LocalSettings(), QStringLiteral("MainWindow"), LayoutClassInfos(), QStringLiteral("frm"));
     for (TMainPage* page : m_pages)
         page->RestoreState();
 }
 
 void TfrmMain::SaveWindowState()
 {
-    SaveLayout(*this, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("frm"));
+    SaveLayout(this, &LocalSettings(), QStringLiteral("MainWindow"), LayoutClassInfos(), QStringLiteral("frm"));
     for (TMainPage* page : m_pages)
         page->SaveState();
 }
