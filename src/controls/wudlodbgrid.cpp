@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 // ---------------------------------------------------------------- delegate
 
@@ -57,6 +58,7 @@ TCustomWudloDBGrid::TCustomWudloDBGrid(QWidget* parent) : QTableView(parent)
     setItemDelegate(new TwudloGridDelegate(this));
     auto* header = new TwudloGridHeader(this);
     setHorizontalHeader(header);
+    header->setMinimumSectionSize(8);  // narrow picture columns (20 pixels) keep their width
     setVerticalHeader(new TwudloGridIndicator(this));
     // Uniform rows: never sized to their contents.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -416,13 +418,23 @@ void TCustomWudloDBGrid::editorCreated(QWidget* editor)
 
 void TCustomWudloDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // The grid takes the focus before the editor goes.
-    if (editor && editor->hasFocus())
-        setFocus();
+    // The grid takes the focus before the editor goes; the editor's value was committed already
+    // (or refused by a rule, which is not asked twice).
+    {
+        const QScopedValueRollback<bool> closing(m_closingEditor, true);
+        if (editor && editor->hasFocus())
+            setFocus();
+    }
     m_editor = nullptr;
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::SubmitModelCache)  // Enter in the editor
         postIfEditing();
+}
+
+void TCustomWudloDBGrid::commitData(QWidget* editor)
+{
+    if (!m_closingEditor)
+        QTableView::commitData(editor);
 }
 
 void TCustomWudloDBGrid::focusInEvent(QFocusEvent* event)

@@ -234,6 +234,7 @@ public:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void commitData(QWidget* editor) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void paintEvent(QPaintEvent* event) override;
@@ -288,6 +289,7 @@ private:
     bool m_syncing = false;
     bool m_relayouting = false;
     bool m_buildingDefaults = false;
+    bool m_closingEditor = false;  // the editor's focus loss while it closes commits nothing again
     int m_paintingRow = -1;
     QWidget* m_editor = nullptr;
 };

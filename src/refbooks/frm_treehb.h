@@ -154,6 +154,8 @@ public:
     void miDelNodeClick();
     // A row of the grid dropped on a node (the tree's drop event).
     void DropRowOnNode(QTreeWidgetItem* target);
+    // What a row dragged from this window's grid says of where it comes from ("<origin>:<key>").
+    QByteArray DragOrigin() const;
     // The folder tree read again from the table.
     void LoadTree();
     // The grid shows the rows of the selected folder.

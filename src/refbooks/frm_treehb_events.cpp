@@ -38,7 +38,7 @@ bool TfrmTreeHB::nameFieldSelected() const
 
 void TfrmTreeHB::dsBeforeInsert(TDataSet&)
 {
-    if (!btAdd->isEnabled())
+    if (!m_canEdit)
         Abort();
 }
 
@@ -54,7 +54,7 @@ void TfrmTreeHB::dsAfterInsert(TDataSet& ds)
 
 void TfrmTreeHB::dsAfterEdit(TDataSet& ds)
 {
-    if (!btAdd->isEnabled())
+    if (!m_canEdit)
         ds.Cancel();
 }
 
@@ -102,7 +102,7 @@ void TfrmTreeHB::dsAfterPost(TDataSet& ds)
 
 void TfrmTreeHB::dsBeforeDelete(TDataSet& ds)
 {
-    if (!btAdd->isEnabled())
+    if (!m_canEdit)
         Abort();
     if (m_checkBeforeDelete) {
         const QVariant flag = ds.FieldByName(m_isFldField).Value();
@@ -141,7 +141,7 @@ void TfrmTreeHB::callAfterScroll()
 void TfrmTreeHB::updateTreeMenu()
 {
     QTreeWidgetItem* node = SelectedNode();
-    const bool canEdit = m_canEdit && btAdd->isEnabled();
+    const bool canEdit = m_canEdit;
     if (!node) {
         miNewNode->setText(frm_treehb::rs004);
         miRenNode->setText(frm_treehb::rs005);

@@ -300,6 +300,8 @@ void TfrmTreeHB::copyFolder(qint64 sourceKey, const QString& name, QTreeWidgetIt
 
 // ---------------------------------------------------------------- moving by drag and drop
 
+QByteArray TfrmTreeHB::DragOrigin() const { return QByteArray::number(quintptr(dbg), 16); }
+
 bool TfrmTreeHB::folderBelow(qint64 folderKey, QTreeWidgetItem* node) const
 {
     for (QTreeWidgetItem* n = node; n; n = n->parent())
@@ -310,7 +312,7 @@ bool TfrmTreeHB::folderBelow(qint64 folderKey, QTreeWidgetItem* node) const
 
 void TfrmTreeHB::DropRowOnNode(QTreeWidgetItem* target)
 {
-    if (!btAdd->isEnabled() || !target || !m_dataSet || !m_dataSet->Active() || m_dataSet->IsEmpty())
+    if (!m_canEdit || !target || !m_dataSet || !m_dataSet->Active() || m_dataSet->IsEmpty())
         return;
     const qint64 targetKey = NodeKey(target);
     const QVariant parent = m_dataSet->FieldByName(m_upIdField).Value();
@@ -352,11 +354,12 @@ TTreeHBTree::TTreeHBTree(TfrmTreeHB& owner, QWidget* parent) : QTreeWidget(paren
     setDropIndicatorShown(true);
 }
 
+// Only rows of this window's grid: the drag names the grid it comes from.
 bool TTreeHBTree::accepts(const QDropEvent& event) const
 {
-    const QObject* source = event.source();
-    return event.mimeData() && event.mimeData()->hasFormat(QLatin1String(RowMimeType)) &&
-           (source == m_owner.dbg || source == m_owner.dbg->viewport());
+    const QMimeData* data = event.mimeData();
+    return data && data->hasFormat(QLatin1String(RowMimeType)) &&
+           data->data(QLatin1String(RowMimeType)).split(':').value(0) == m_owner.DragOrigin();
 }
 
 void TTreeHBTree::dragEnterEvent(QDragEnterEvent* event)
@@ -404,7 +407,7 @@ bool TfrmTreeHB::eventFilter(QObject* watched, QEvent* event)
                 m_dragArmed = false;
                 auto* data = new QMimeData;
                 data->setData(QLatin1String(TTreeHBTree::RowMimeType),
-                              QByteArray::number(m_dataSet->FieldByName(m_idField).AsLargeInt()));
+                              DragOrigin() + ':' + QByteArray::number(m_dataSet->FieldByName(m_idField).AsLargeInt()));
                 auto* drag = new QDrag(dbg->viewport());
                 drag->setMimeData(data);
                 drag->exec(Qt::MoveAction);
