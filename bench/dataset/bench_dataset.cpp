@@ -1,5 +1,7 @@
-// A 100,000-row repair-like result (25 columns) opened into a dataset and shown through the
-// model, beside the raw engine stepping the same rows: the cost of the dataset layer.
+// A 100,000-row repair-like result (25 columns) opened into a dataset, read to its end, walked,
+// shown through the model and closed, each beside the raw engine doing the same: the cost of
+// the dataset layer.
+#include "../benchfigures.h"
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/query.h"
 #include "platform/db/database.h"
@@ -10,22 +12,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <unistd.h>
 
 namespace {
+using bench::median;
+using bench::residentBytes;
+
 
 constexpr int Rows = 100000;
+constexpr int Runs = 3;
 const char* Select = "SELECT * FROM Dvc ORDER BY DvcID";
-
-long residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 void createRows(db::Database& database)
 {
@@ -73,8 +72,11 @@ void createRows(db::Database& database)
     tx.commit();
 }
 
-// The engine alone: every column of every row read in its stored type.
-double rawStepping(sqlite3* h, long long* checksum)
+// The engine alone: the first rows, or every row, with every column read in its stored type
+// (texts as the engine's UTF-8 text), or turned into the text a grid paints.
+enum class Cells { Stored, Painted };
+
+double rawStepping(sqlite3* h, int rows, Cells cells, long long* checksum)
 {
     QElapsedTimer t;
     t.start();
@@ -82,8 +84,12 @@ double rawStepping(sqlite3* h, long long* checksum)
     sqlite3_prepare_v2(h, Select, -1, &st, nullptr);
     const int columns = sqlite3_column_count(st);
     long long sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int n = 0; (rows < 0 || n < rows) && sqlite3_step(st) == SQLITE_ROW; ++n) {
         for (int c = 0; c < columns; ++c) {
+            if (cells == Cells::Painted) {
+                sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)).size();
+                continue;
+            }
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
             case SQLITE_FLOAT: sum += static_cast<long long>(sqlite3_column_double(st, c)); break;
@@ -97,6 +103,20 @@ double rawStepping(sqlite3* h, long long* checksum)
     return t.nsecsElapsed() / 1e6;
 }
 
+template <typename F>
+double ms(F&& step)
+{
+    QElapsedTimer t;
+    t.start();
+    step();
+    return t.nsecsElapsed() / 1e6;
+}
+
+void line(const char* what, double dataset, double raw, const char* aim)
+{
+    std::printf("%-34s %9.1f ms   raw engine %8.1f ms   ratio %6.2f   %s\n", what, dataset, raw, dataset / raw, aim);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,46 +128,69 @@ int main(int argc, char** argv)
     createRows(database);
 
     long long checksum = 0;
-    rawStepping(database.handle(), &checksum);  // warm the page cache
-    const double raw = rawStepping(database.handle(), &checksum);
-
-    const long before = residentBytes();
+    rawStepping(database.handle(), -1, Cells::Stored, &checksum);  // warm the page cache
+    // Each time is the median of a few runs: the machine is shared. The memory is that of the
+    // first run, before any list was freed.
+    std::vector<double> rawFirsts, rawAlls, opens, fetches, closes;
     TQuery qr(&database, QStringLiteral("qrDvc"));
     qr.SetSQL(QString::fromLatin1(Select));
-    QElapsedTimer t;
-    t.start();
-    qr.Open();
-    const double open = t.nsecsElapsed() / 1e6;
-    const long after = residentBytes();
+    long memory = 0;
+    for (int run = 0; run < Runs; ++run) {
+        rawFirsts.push_back(rawStepping(database.handle(), TSqlDataSet::DefaultPacketRecords, Cells::Stored, &checksum));
+        rawAlls.push_back(rawStepping(database.handle(), -1, Cells::Stored, &checksum));
+        const long before = residentBytes();
+        opens.push_back(ms([&] { qr.Open(); }));
+        fetches.push_back(ms([&] { qr.FetchAll(); }));
+        if (run == 0)
+            memory = residentBytes() - before;
+        if (run + 1 < Runs)
+            closes.push_back(ms([&] { qr.Close(); }));
+    }
+    const double rawFirst = median(rawFirsts), rawAll = median(rawAlls), open = median(opens), fetch = median(fetches);
+    long long rawText = 0;
+    const double rawPaint = rawStepping(database.handle(), -1, Cells::Painted, &rawText);
 
-    t.restart();
+    // Walking the list as a rule does, one field read per row.
     TField& n = qr.FieldByName(QStringLiteral("N"));
     long long seen = 0;
-    for (qr.First(); !qr.Eof(); qr.Next())
-        seen += n.AsString().size();
-    const double scroll = t.nsecsElapsed() / 1e6;
+    const double walk = ms([&] {
+        for (qr.First(); !qr.Eof(); qr.Next())
+            seen += n.AsString().size();
+    });
 
     // The model scrolled end to end as a view does it: one screen of 40 rows painted per step.
-    t.restart();
     TDataSetModel model(qr);
     const int columns = model.columnCount();
     constexpr int Screen = 40;
     long long painted = 0;
     int screens = 0;
-    for (int top = 0; top < model.rowCount(); top += Screen, ++screens)
-        for (int r = top; r < qMin(top + Screen, model.rowCount()); ++r)
-            for (int c = 0; c < columns; ++c)
-                painted += model.data(model.index(r, c)).toString().size();
-    const double paint = t.nsecsElapsed() / 1e6;
+    const double paint = ms([&] {
+        for (int top = 0; top < model.rowCount(); top += Screen, ++screens)
+            for (int r = top; r < qMin(top + Screen, model.rowCount()); ++r)
+                for (int c = 0; c < columns; ++c)
+                    painted += model.data(model.index(r, c)).toString().size();
+    });
+    const int rows = qr.RecordCount();
+    closes.push_back(ms([&] { qr.Close(); }));
+    const double close = median(closes);
 
-    std::printf("rows %d, columns %d\n", qr.RecordCount(), qr.FieldCount());
-    std::printf("raw engine stepping          %8.1f ms\n", raw);
-    std::printf("dataset open (load all rows) %8.1f ms   ratio to raw %.2f (aim <= 2)\n", open, open / raw);
-    std::printf("dataset scroll end to end    %8.1f ms\n", scroll);
-    std::printf("open + scroll                %8.1f ms   ratio to raw %.2f\n", open + scroll, (open + scroll) / raw);
-    std::printf("model scrolled end to end    %8.1f ms   (%d screens of %d rows: %.2f ms a screen)\n", paint, screens,
-                Screen, paint / screens);
-    std::printf("memory per row               %8.0f bytes\n", double(after - before) / qr.RecordCount());
-    std::printf("(checksums %lld %lld %lld)\n", checksum, seen, painted);
+    // Reading on demand from a fresh open to the end, walking forward.
+    const double openWalk = ms([&] {
+        qr.Open();
+        for (; !qr.Eof(); qr.Next())
+            seen += n.AsString().size();
+    });
+    qr.Close();
+
+    std::printf("rows %d, columns %d, first packet %d rows\n", rows, qr.FieldCount(), TSqlDataSet::DefaultPacketRecords);
+    line("open (first packet)", open, rawFirst, "(the engine's first rows)");
+    line("full fetch", fetch, rawAll, "(aim <= 2)");
+    line("open and walk forward to the end", openWalk, rawAll, "");
+    line("walk the read list (First..Eof)", walk, rawAll, "");
+    line("model scrolled end to end", paint, rawPaint, "(every cell's text)");
+    std::printf("%-34s %9.2f ms a screen of %d rows\n", "", paint / screens, Screen);
+    std::printf("%-34s %9.1f ms\n", "close (release the rows)", close);
+    std::printf("%-34s %9.0f bytes (aim < 300)\n", "memory per row", double(memory) / rows);
+    std::printf("(checksums %lld %lld %lld %lld)\n", checksum, rawText, seen, painted);
     return 0;
 }

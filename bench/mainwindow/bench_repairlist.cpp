@@ -1,9 +1,11 @@
-// The repair list on a database of 100,000 repairs: opening the list, a status filter and a
-// quick find through the main window, each beside the same statement stepped by the engine
-// alone (every column of every row read), which is the limit.
+// The repair list on a database of 100,000 repairs through the main window: opening the list to
+// its first screen painted, reading it to its end and the memory it then takes, a status filter
+// and a quick find, each beside the same statement stepped by the engine alone (every column
+// read as text), which is the limit.
+#include "../benchfigures.h"
 #include "repairgenerator.h"
 
-#include "common/enginetiming.h"
+#include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
@@ -14,34 +16,71 @@
 #include "mainwindow/list/repairlistpage.h"
 #include "platform/dataset/query.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
+using bench::median;
+using bench::residentBytes;
+
 constexpr int RepairCount = 100000;
 constexpr int Runs = 5;
+constexpr double FrameMs = 16.7;
 
-template <typename F>
-double windowMs(F&& action)
+// The list statement as it stands, stepped by the engine with its parameters bound: its first
+// rows or all of them, every column read as the engine's text.
+double rawMs(TQuery& query, int limit, int& rows)
 {
     std::vector<double> times;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        db::Statement st(DM->DB, query.Params().engineSql(query.SQLText()));
+        const QStringList names = st.parameterNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (TParam* p = query.Params().FindParam(names.at(i)))
+                st.bind(i + 1, p->Value);
+        sqlite3_stmt* h = st.handle();
+        rows = 0;
+        const int columns = st.columnCount();
+        long long bytes = 0;
+        while ((limit < 0 || rows < limit) && st.step()) {
+            for (int c = 0; c < columns; ++c)
+                bytes += sqlite3_column_bytes(h, c) + (sqlite3_column_text(h, c) ? 1 : 0);
+            ++rows;
+        }
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return median(times);
+}
+
+template <typename F>
+double windowMs(F&& action, int runs = Runs)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
         action();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return MedianMs(times);
+    return median(times);
 }
 
-void printFigures(const char* what, double window, double raw, int rows)
+void printStep(const char* what, int rows, double window, double raw, const char* rawWhat)
 {
-    std::printf("%-26s rows %6d   window %8.1f ms   engine %8.1f ms   ratio %5.2f\n", what, rows, window, raw, window / raw);
+    const double aim = 2 * raw + FrameMs;
+    std::printf("%-28s rows %6d   window %7.1f ms   engine %7.1f ms (%s)   ratio %5.2f   aim <= %6.1f ms: %s\n", what, rows,
+                window, raw, rawWhat, window / raw, aim, window <= aim ? "met" : "NOT met");
 }
 }  // namespace
 
@@ -80,36 +119,84 @@ int main(int argc, char* argv[])
     SetAdminRights(*CurrentUserRights);
     auto* window = new TfrmMain;
     window->ApplyUserRights(true);
+    window->resize(1280, 800);
+    window->show();
+    TRepairListPage* page = window->PageOf<TRepairListPage>();
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();  // the window is exposed: its grid paints
     TQuery& list = DM->qrDvc;
+    TwudloDBGrid* grid = page->dbgDvc;
+    // The first screen is painted when the step is over, as the window does it.
+    const auto paint = [grid] { grid->viewport()->repaint(); };
     int rows = 0;
 
-    // Opening the list: every status.
-    const double open = windowMs([&] { window->PageOf<TRepairListPage>()->BuildRepairListQuery(false, true); });
-    printFigures("open the list", open, EngineMs(DM->DB, list, Runs, rows), list.RecordCount());
+    // Opening the list (every status) to its first screen painted; then the rest of it read,
+    // and the memory it takes once read to its end. The first open is the one measured for
+    // memory: later ones reuse the memory of the list they replace.
+    const long before = residentBytes();
+    const double firstOpen = windowMs([&] { page->BuildRepairListQuery(false, true); paint(); }, 1);
+    const double firstFetch = windowMs([&] { list.FetchAll(); }, 1);
+    const long after = residentBytes();
+    const int total = list.RecordCount();
+    std::vector<double> steps, screens, fetches;
+    for (int run = 0; run < Runs; ++run) {
+        steps.push_back(windowMs([&] { page->BuildRepairListQuery(false, true); }, 1));
+        const double painted = windowMs(paint, 1);
+        screens.push_back(steps.back() + painted);
+        fetches.push_back(windowMs([&] { list.FetchAll(); }, 1));
+    }
+    const double rawFirst = rawMs(list, TSqlDataSet::DefaultPacketRecords, rows);
+    const double rawAll = rawMs(list, -1, rows);
+    const double open = median(steps), screen = median(screens), fetch = median(fetches);
+    std::printf("open the list (no paint)     rows %6d   window %7.1f ms   engine %7.1f ms (first %d rows)   ratio %5.2f   aim <= 2x: %s\n",
+                TSqlDataSet::DefaultPacketRecords, open, rawFirst, TSqlDataSet::DefaultPacketRecords, open / rawFirst,
+                open <= 2 * rawFirst ? "met" : "NOT met");
+    std::printf("open to the first screen painted               %7.1f ms   aim < 100 ms: %s   (first of the process %.1f ms)\n",
+                screen, screen < 100 ? "met" : "NOT met", firstOpen);
+    std::printf("full fetch                   rows %6d   list   %7.1f ms   engine %7.1f ms (all rows, texts)   ratio %5.2f   "
+                "aim <= 2x: %s   (first fetch of the process %.1f ms)\n",
+                total, open + fetch, rawAll, (open + fetch) / rawAll, open + fetch <= 2 * rawAll ? "met" : "NOT met",
+                firstOpen + firstFetch);
+    std::printf("memory of the list read to its end: %.0f bytes a row for %d columns (aim < 300)\n",
+                double(after - before) / total, list.FieldCount());
+    // How the engine runs the list statement.
+    {
+        db::Statement plan(DM->DB, QStringLiteral("EXPLAIN QUERY PLAN ") + list.Params().engineSql(list.SQLText()));
+        const QStringList names = plan.parameterNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (TParam* p = list.Params().FindParam(names.at(i)))
+                plan.bind(i + 1, p->Value);
+        while (plan.step())
+            std::printf("  plan: %s\n", qPrintable(plan.text(3)));
+    }
 
     // A status filter: only the repairs in "В ремонте".
-    for (QToolButton* b : window->PageOf<TRepairListPage>()->StatusButtons())
+    for (QToolButton* b : page->StatusButtons())
         b->setChecked(b->property("Tag").toInt() == 4);
-    const double status = windowMs([&] { window->PageOf<TRepairListPage>()->RepairListFilterChanged(window->PageOf<TRepairListPage>()->StatusButton(4), false); });
-    printFigures("status filter", status, EngineMs(DM->DB, list, Runs, rows), list.RecordCount());
+    const double status = windowMs([&] { page->RepairListFilterChanged(page->StatusButton(4), false); paint(); });
+    printStep("status filter", list.RecordCount(), status, rawMs(list, -1, rows), "all rows");
 
     // A quick find on the client over every status.
-    for (QToolButton* b : window->PageOf<TRepairListPage>()->StatusButtons())
+    for (QToolButton* b : page->StatusButtons())
         b->setChecked(true);
-    window->PageOf<TRepairListPage>()->RepairListFilterChanged(window->PageOf<TRepairListPage>()->StatusButton(4), false);
-    window->PageOf<TRepairListPage>()->miQFnd_Click(window->PageOf<TRepairListPage>()->QuickFindItems().at(qfClnt));
-    window->PageOf<TRepairListPage>()->edLstFltr->SetText(QStringLiteral("o'brien 1234"));
+    page->RepairListFilterChanged(page->StatusButton(4), false);
+    list.FetchAll();  // the list shown before is a whole one
+    page->miQFnd_Click(page->QuickFindItems().at(qfClnt));
+    page->edLstFltr->SetText(QStringLiteral("o'brien 1234"));
     std::vector<double> times;
     for (int run = 0; run < Runs; ++run) {
-        if (window->PageOf<TRepairListPage>()->btLstFltr->isChecked())
-            window->PageOf<TRepairListPage>()->btLstFltrClick();  // off again, not timed
+        if (page->btLstFltr->isChecked()) {
+            page->btLstFltrClick();  // off again, the whole list back, not timed
+            list.FetchAll();
+        }
         QElapsedTimer timer;
         timer.start();
-        window->PageOf<TRepairListPage>()->btLstFltrClick();  // Enter in the editor: on, the list rebuilt
+        page->btLstFltrClick();  // Enter in the editor: on, the list rebuilt
+        paint();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    printFigures("quick find (client)", MedianMs(times), EngineMs(DM->DB, list, Runs, rows), list.RecordCount());
-    std::printf("(a frame is 16.7 ms)\n");
+    printStep("quick find (client)", list.RecordCount(), median(times), rawMs(list, -1, rows), "all rows");
+    std::printf("(a frame is %.1f ms)\n", FrameMs);
 
     // Where the engine's time goes: the parts of the statement counted alone.
     const std::pair<const char*, const char*> parts[] = {

@@ -3,6 +3,7 @@
 #include "core/gunit.h"
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
+#include "documents/frm_rdm.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
@@ -65,5 +66,6 @@ int main(int argc, char* argv[])
         if (auto* window = qobject_cast<TfrmMain*>(mainForm))
             InstallReferenceBookMenu(*window);
     });
+    InstallReportDataModule();
     return RunStartup(app);
 }

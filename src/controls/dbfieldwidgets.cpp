@@ -13,7 +13,10 @@ QString fieldText(TField* f) { return f && !f->IsNull() ? f->AsString() : QStrin
 TDBEdit::TDBEdit(QWidget* parent) : TFieldBound(parent)
 {
     OnDataChange = [this] {
-        const QString text = fieldText(m_link->Field());
+        TField* f = m_link->Field();
+        // A text field's size limits what can be typed.
+        setMaxLength(f && f->DataType() == ftString && f->Size > 0 ? f->Size : 32767);
+        const QString text = fieldText(f);
         if (text != this->text())
             setText(text);
     };

@@ -5,6 +5,8 @@
 #include "platform/i18n/windowtext.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMetaProperty>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +15,30 @@
 #include <QScopedValueRollback>
 
 // ---------------------------------------------------------------- delegate
+
+namespace {
+// The first key that changes what a cell editor holds puts the row into edit, as typing into a
+// bound editor does; a row that may not be edited keeps the key out of the editor.
+class CellEditorTyping : public QObject {
+public:
+    CellEditorTyping(QWidget* editor, TCustomWudloDBGrid* grid) : QObject(editor), m_grid(grid) { editor->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool changes = (!text.isEmpty() && text.at(0).isPrint()) || key->key() == Qt::Key_Backspace ||
+                             key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut);
+        return changes && !m_grid->startRowEdit();
+    }
+
+private:
+    TCustomWudloDBGrid* m_grid;
+};
+}  // namespace
 
 class TwudloGridDelegate : public QStyledItemDelegate {
 public:
@@ -32,8 +58,19 @@ public:
         } else {
             editor = QStyledItemDelegate::createEditor(parent, option, index);
         }
-        if (editor)
+        // A text field's size limits what can be typed.
+        const TField* field = column ? column->Field() : nullptr;
+        if (field && field->DataType() == ftString && field->Size > 0) {
+            if (auto* line = qobject_cast<QLineEdit*>(editor))
+                line->setMaxLength(field->Size);
+            else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
+                combo->lineEdit()->setMaxLength(field->Size);
+        }
+        if (editor) {
+            new CellEditorTyping(editor, m_grid);
+            m_grid->m_editorIndex = index;
             m_grid->editorCreated(editor);
+        }
         return editor;
     }
 
@@ -97,6 +134,8 @@ void TCustomWudloDBGrid::SetDataSource(TDataSource* source)
         // After setModel: the headers take a reset first, then the columns get their widths.
         connect(m_model.get(), &TDataSetModel::currentRowChanged, this, &TCustomWudloDBGrid::syncCurrentFromDataSet);
         connect(m_model.get(), &QAbstractItemModel::modelReset, this, &TCustomWudloDBGrid::modelWasReset);
+        // The dataset asks for what is typed but not yet confirmed (a post from code).
+        connect(source, &TDataSource::updateRecordRequested, this, &TCustomWudloDBGrid::writeEditorToRow);
         connect(m_model.get(), &TDataSetModel::stateChanged, this, [this] {
             // a new row becomes current without a scroll event
             if (TDataSet* ds = DataSet(); ds && ds->Active())
@@ -409,6 +448,45 @@ bool TCustomWudloDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEv
     return QTableView::edit(index, trigger, event);
 }
 
+bool TCustomWudloDBGrid::startRowEdit()
+{
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active())
+        return false;
+    if (ds->State() == dsBrowse && currentIndex().isValid() && currentIndex().row() == ds->CurrentRow())
+        guarded([ds] { ds->Edit(); });
+    return ds->State() == dsEdit || ds->State() == dsInsert;
+}
+
+void TCustomWudloDBGrid::writeEditorToRow()
+{
+    QWidget* editor = Editor();
+    TDataSet* ds = DataSet();
+    const QModelIndex index = currentIndex();
+    if (m_writingEditor || !editor || !editor->isEnabled() || !ds || !index.isValid() || index.row() != ds->CurrentRow())
+        return;
+    m_writingEditor = true;
+    auto done = qScopeGuard([this] { m_writingEditor = false; });
+    commitData(editor);
+}
+
+void TCustomWudloDBGrid::commitData(QWidget* editor)
+{
+    // Only a changed value is written: an editor merely opened or already written leaves the
+    // row as it is.
+    bool changed = false;
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        changed = line->isModified();
+    } else if (const QMetaProperty p = editor ? editor->metaObject()->userProperty() : QMetaProperty(); p.isValid()) {
+        changed = p.read(editor).toString() != model()->data(m_editorIndex, Qt::EditRole).toString();
+    }
+    if (!changed)
+        return;
+    QTableView::commitData(editor);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setModified(false);
+}
+
 void TCustomWudloDBGrid::editorCreated(QWidget* editor)
 {
     m_editor = editor;
@@ -489,7 +567,7 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Down:
         if (mods == Qt::NoModifier && active && state() != EditingState &&
-            (ds->IsEmpty() || ds->CurrentRow() == ds->RecordCount() - 1)) {
+            (ds->IsEmpty() || (ds->CurrentRow() >= ds->RowsLoaded() - 1 && ds->CurrentRow() == ds->RecordCount() - 1))) {
             event->accept();
             if (canInsert() && !(ds->State() == dsInsert && !ds->Modified()))
                 guarded([ds] { ds->Append(); });
@@ -551,7 +629,7 @@ void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem
     auto* delegate = static_cast<TwudloGridDelegate*>(itemDelegate());
     TDataSet* ds = DataSet();
     TwudloColumn* column = columnAt(index.column());
-    if (!ds || !ds->Active() || index.row() >= ds->RecordCount()) {
+    if (!ds || !ds->Active() || index.row() >= ds->RowsLoaded()) {
         delegate->basePaint(painter, option, index);
         return;
     }
@@ -628,7 +706,7 @@ void TwudloDBGrid::SetMultiSelectMode(bool on)
 QString TwudloDBGrid::rowKey(int row) const
 {
     TDataSet* ds = DataSet();
-    if (!ds || !ds->Active() || row < 0 || row >= ds->RecordCount())
+    if (!ds || !ds->Active() || row < 0 || row >= ds->RowsLoaded())
         return {};
     QStringList names = ds->keyFieldNames();
     QList<TField*> fields;

@@ -2,6 +2,9 @@
 // The program's data grids: a QTableView over a data source, with the options, editing state
 // machine and owner call-backs of the data grids the forms are written against.
 //
+// - The cell editor limits a text field to its size; typing into it puts the row into edit, and
+//   what it holds is written into the row when the dataset asks for its controls' edits (a post
+//   from code).
 // - Enter posts the edited row (PostOnEnterPress); Insert, Down on the last row and typing into
 //   an empty grid add a row unless dgDisableInsert; Esc cancels the row being edited;
 //   Ctrl+Delete deletes the current row (asking first with dgConfirmDelete).
@@ -230,6 +233,8 @@ public:
     // For the delegate.
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     void editorCreated(QWidget* editor);
+    // Puts the current row into edit as the user starts to change a cell; false when it can't.
+    bool startRowEdit();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -273,6 +278,8 @@ private:
     void syncCurrentFromDataSet(int row);
     void buildDefaultColumns();
     void onSectionMoved(int logical, int oldVisual, int newVisual);
+    // Writes what the open cell editor holds into the row being edited.
+    void writeEditorToRow();
     void onSectionResized(int logical, int oldSize, int newSize);
     void columnMoved(int from, int to);
     bool pressCellButton(const QModelIndex& index);
@@ -292,6 +299,8 @@ private:
     bool m_closingEditor = false;  // the editor's focus loss while it closes commits nothing again
     int m_paintingRow = -1;
     QWidget* m_editor = nullptr;
+    bool m_writingEditor = false;
+    QPersistentModelIndex m_editorIndex;  // the cell of the editor opened last
 };
 
 // The data grid of the forms, with the multi-select mode of bulk operations.

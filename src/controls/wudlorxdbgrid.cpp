@@ -17,7 +17,7 @@ QString TwudloRxDBGrid::cellHint(const QModelIndex& index)
 {
     TDataSet* ds = DataSet();
     TwudloColumn* column = columnAt(index.column());
-    if (!index.isValid() || !ds || !ds->Active() || index.row() >= ds->RecordCount())
+    if (!index.isValid() || !ds || !ds->Active() || index.row() >= ds->RowsLoaded())
         return {};
     const QString text = model()->data(index, Qt::DisplayRole).toString();
     QString hint;

@@ -24,6 +24,7 @@ const std::vector<TCfgSettingKey>& CfgSettingKeys()
         {"Prfm", "DfltPrfm", 0, "rgDfltPrfm", &S::rgDfltPrfm},
         {"DfltUnt", "Val", 0, "lcbDfltUnt", &S::lcbDfltUnt},
         {"TMCArtDupWarn", "Enable", false, "cbTMCArtDupWarn", &S::cbTMCArtDupWarn},
+        {"BarCode", "Format", 0, "rgBarCode", &S::rgBarCode},
     };
     return keys;
 }

@@ -33,6 +33,7 @@ public:
     int rgDfltPrfm;            // Prfm/DfltPrfm: performer of a new work, 0 the logged-in user, 1 the repair's master
     QVariant lcbDfltUnt;       // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
     bool cbTMCArtDupWarn;      // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
+    int rgBarCode;             // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
 
     // Reads every field from the settings (missing keys give the defaults).
     void Load(const IniFile& settings);

@@ -1,11 +1,31 @@
 #pragma once
-// Report names of the print dialog that the rights of the users window show as well.
+// Texts of the print dialog: the names of its documents (the rights of the users window show
+// those of the reports too) and of the act's item modes.
 #include "platform/i18n/resourcestring.h"
 
+VLBRK_RESOURCESTRING(frm_prn, rs001, "1. Акт приемки")
+VLBRK_RESOURCESTRING(frm_prn, rs002, "2. Акт выполненных работ")
+VLBRK_RESOURCESTRING(frm_prn, rs003, "3. Гарантийный талон")
+VLBRK_RESOURCESTRING(frm_prn, rs004, "4. Копия чека")
 VLBRK_RESOURCESTRING(frm_prn, rs005, "5. Наличие на складе")
 VLBRK_RESOURCESTRING(frm_prn, rs006, "6. Оборот по складу за период")
 VLBRK_RESOURCESTRING(frm_prn, rs007, "7. Принятые за период")
 VLBRK_RESOURCESTRING(frm_prn, rs008, "8. По мастерам и статусам")
+VLBRK_RESOURCESTRING(frm_prn, rs009, "9. Заявка - Акт вып. работ (бланк)")
+VLBRK_RESOURCESTRING(frm_prn, rs010, "10. Гарантийный акт приемки")
+VLBRK_RESOURCESTRING(frm_prn, rs011, "11. Касса")
+VLBRK_RESOURCESTRING(frm_prn, rs012, "12. Штрих-код")
 VLBRK_RESOURCESTRING(frm_prn, rs013, "13. По исполнителям и статусу за период")
+VLBRK_RESOURCESTRING(frm_prn, rs014, "14. Заявка - Акт вып. работ")
+VLBRK_RESOURCESTRING(frm_prn, rs015, "15. По клиенту за период")
+VLBRK_RESOURCESTRING(frm_prn, rs016, "16. Счет")
+VLBRK_RESOURCESTRING(frm_prn, rs017, "17. Наряд")
 VLBRK_RESOURCESTRING(frm_prn, rs018, "18. Подробно по исполнителям и статусу за период")
 VLBRK_RESOURCESTRING(frm_prn, rs019, "19. Исполнители и ремонты")
+VLBRK_RESOURCESTRING(frm_prn, rs020, "20. По ремонтам и устройствам")
+VLBRK_RESOURCESTRING(frm_prn, rs023, "21. Кассовый ордер")
+VLBRK_RESOURCESTRING(frm_prn, rs024, "22. Чек")
+VLBRK_RESOURCESTRING(frm_prn, rs025, "23. Ценники")
+VLBRK_RESOURCESTRING(frm_prn, rs026, "24. Акт диагностики")
+VLBRK_RESOURCESTRING(frm_prn, rs030, "Работы и материалы")
+VLBRK_RESOURCESTRING(frm_prn, rs031, "Работы + стоим. привязанных материалов")

@@ -9,6 +9,7 @@
 #include "widgetwait.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -156,6 +157,70 @@ private slots:
         QTest::keyClick(m_grid, Qt::Key_Escape);  // Esc cancels the row
         QCOMPARE(m_table->State(), dsBrowse);
         QCOMPARE(m_table->FieldByName("Nm").AsString(), QString("r1"));
+    }
+
+    void valueTypedIntoACellIsPostedByCode()
+    {
+        fill(3);
+        open();
+        m_grid->setCurrentIndex(m_grid->model()->index(1, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->Editor());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "typed, not confirmed");
+        QCOMPARE(m_table->State(), dsEdit);  // typing puts the row into edit
+        m_table->Post();  // code posts: no Enter, the editor still open
+        QCOMPARE(m_beforePost, 1);
+        QCOMPARE(m_table->State(), dsBrowse);
+        QCOMPARE(db::scalar(*m_db, "SELECT Nm FROM Itm WHERE Qnt = 2").toString(), QString("typed, not confirmed"));
+
+        // An editor merely opened writes nothing: the row is cancelled, not posted.
+        m_grid->setCurrentIndex(m_grid->model()->index(0, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        m_table->Edit();
+        m_table->CheckBrowseMode();
+        QCOMPARE(m_beforePost, 1);
+        QCOMPARE(db::scalar(*m_db, "SELECT Nm FROM Itm WHERE Qnt = 1").toString(), QString("r1"));
+    }
+
+    void cellEditorStopsAtTheFieldSize()
+    {
+        fill(1);
+        open();
+        QCOMPARE(m_table->FieldByName("Nm").Size, 50);
+        m_grid->setCurrentIndex(m_grid->model()->index(0, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->Editor());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString(60, QChar('x')));
+        QCOMPARE(editor->text(), QString(50, QChar('x')));
+        QTest::keyClick(editor, Qt::Key_Return);
+        m_table->Post();
+        QCOMPARE(db::scalar(*m_db, "SELECT Nm FROM Itm").toString(), QString(50, QChar('x')));
+    }
+
+    void gridReadsFurtherRowsAsItScrolls()
+    {
+        fill(600);
+        m_table->PacketRecords = 40;
+        m_table->FetchInIdle = false;
+        open();
+        QVERIFY(!m_table->AllRowsLoaded());
+        const int shown = m_grid->model()->rowCount();
+        QVERIFY(shown < 600);
+        m_grid->verticalScrollBar()->setValue(m_grid->verticalScrollBar()->maximum());
+        QTRY_VERIFY(m_grid->model()->rowCount() > shown);
+        QTest::keyClick(m_grid, Qt::Key_End, Qt::ControlModifier);  // to the last row read, reading on as it goes
+        QTRY_VERIFY(m_table->AllRowsLoaded() || m_grid->model()->rowCount() > shown + 40);
+        m_table->Last();
+        QCOMPARE(m_grid->model()->rowCount(), 600);
+        QCOMPARE(m_grid->currentIndex().row(), 599);
+        QCOMPARE(m_grid->model()->data(m_grid->model()->index(599, nmColumn())).toString(), QString("r600"));
     }
 
     void downOnLastRowAppends()

@@ -15,19 +15,19 @@
 namespace {
 
 // Every table and its columns: name, declared type, and flags (K key, A AutoNumber, R required).
-// Types: I INTEGER, F REAL, T TEXT, B BLOB, D DATETIME, C CURRENCY, Y YESNO.
+// Types: I INTEGER, F REAL, T TEXT(255) (Text), M TEXT (Memo), B BLOB, D DATETIME, C CURRENCY, Y YESNO.
 struct TableSpec {
     const char* table;
     const char* columns;
 };
 
 const TableSpec expectedTables[] = {
-    {"Dvc", "DvcID:I:KA Dt:D N:T Clnt:I DvcTp:I:R Brnd:I:R DvcNm:T SN:T Cmpl:T DmgNm:T FDmgNm:T Nts:T PNts:T "
+    {"Dvc", "DvcID:I:KA Dt:D N:T Clnt:I DvcTp:I:R Brnd:I:R DvcNm:T SN:T Cmpl:M DmgNm:M FDmgNm:M Nts:M PNts:M "
             "LSts:I:R Mstr:I SubDiv:I Wrnt:I WrntUnt:I WrntBgn:D WrntEnd:D WrntRpr:Y:R ChkDt:D WDsc:I TDsc:I "
-            "DID:I Lbls:T _Dt:D _Usr:T"},
+            "DID:I Lbls:M _Dt:D _Usr:T"},
     {"Clnt", "ClntID:I:KA Nm:T Adr:T Tel:T Eml:T INN:T OGRN:T KPP:T Bnk:T BIK:T BnkAcc:T ClntBnkAcc:T "
              "WDsc:I TDsc:I BLst:Y:R Nts:T"},
-    {"DvcSts", "StsID:I:KR StsNm:T:R OrdN:I Img:B NtfEnbl:Y:R NtfToEmlTmpl:T NtfSbjTmpl:T NtfTmpl:T"},
+    {"DvcSts", "StsID:I:KR StsNm:T:R OrdN:I Img:B NtfEnbl:Y:R NtfToEmlTmpl:T NtfSbjTmpl:T NtfTmpl:M"},
     {"DvcStsHst", "DvcStsID:I:KA Dvc:I:R Dt:D:R Sts:I:R _Dt:D _Usr:T"},
     {"Wrk", "WrkID:I:KA UpID:I:R IsFld:I:R WrkNm:T WrkPrc:F WrkNts:T"},
     {"DvcWrk", "DvcWrkID:I:KA Dvc:I:R Wrk:I:R Prc:C Qnt:F Dsc:I Prfm:I Flgs:I Dt:D _Dt:D _Usr:T"},
@@ -36,15 +36,15 @@ const TableSpec expectedTables[] = {
     {"ADt", "ADtID:I:KA ADtNm:T DfltVal:T"},
     {"DvcADt", "DvcADtID:I:KA Dvc:I ADt:I Vle:T _Dt:D _Usr:T"},
     {"ADtVal", "ADtValID:I:KA ADt:I Vle:T"},
-    {"Ord", "OrdID:I:KA Dt:D N:T Nts:T"},
+    {"Ord", "OrdID:I:KA Dt:D N:T Nts:M"},
     {"DvcOrd", "ID:I:KA Ord:I Dvc:I"},
-    {"Ntf", "NtfID:I:KA Dvc:I Dt:D SndrNm:T Sndr:T Recv:T Sbj:T Msg:T Sts:I StsDt:D Nts:T"},
+    {"Ntf", "NtfID:I:KA Dvc:I Dt:D SndrNm:T Sndr:T Recv:T Sbj:T Msg:M Sts:I StsDt:D Nts:T"},
     {"TMC", "TMCID:I:KA UpID:I:R IsFld:I:R TMCArt:T TMCNm:T Dsc:T Foto:B Shop:Y:R Unt:I Cmptb:I"},
     {"Sth", "SthID:I:KA SthNm:T"},
     {"Unt", "UntID:I:KA Nm:T Code:T FRUntID:I"},
     {"Cmptb", "CmptbID:I:KA CmptbNm:T"},
     {"ShopDoc", "ShopDocID:I:KA Dt:D N:T"},
-    {"TMCDoc", "TMCDocID:I:KA Dt:D N:T Nts:T CurRate:F SthI:I SthO:I Dvc:I ShopDoc:I Clnt:I _Dt:D _Usr:T"},
+    {"TMCDoc", "TMCDocID:I:KA Dt:D N:T Nts:M CurRate:F SthI:I SthO:I Dvc:I ShopDoc:I Clnt:I _Dt:D _Usr:T"},
     {"TMCMv", "TMCMvID:I:KA TMCDoc:I:R TMC:I:R Qnt:F PrcIn:C CurPrcIn:C PrcOut:C Dsc:F Wrnt:I WrntUnt:I "
               "Flgs:I DvcWrk:I Nts:T _Dt:D _Usr:T"},
     {"Csh", "CshID:I:KA Dt:D Amt:C DestPay:I Nts:T Dvc:I TMCDoc:I ShopDoc:I Clnt:I _Dt:D _Usr:T"},
@@ -58,10 +58,10 @@ const TableSpec expectedTables[] = {
     {"SNBLst", "SNBLstID:I:KA SN:T Nts:T"},
     {"MdlDoc", "MdlDocID:I:KA Brnd:I MdlNm:T"},
     {"SubDiv", "SubDivID:I:KA Nm:T Adr:T Tel:T Eml:T INN:T OGRN:T KPP:T BIK:T Bnk:T BnkAcc:T ClntBnkAcc:T"},
-    {"Usr", "UsrID:I:KA UsrNm:T:R UsrPwd:T Enabled:Y:R SubDiv:I UsrPrm:T FltrCfg:B FltrPnlHeight:I "
+    {"Usr", "UsrID:I:KA UsrNm:T:R UsrPwd:T Enabled:Y:R SubDiv:I UsrPrm:M FltrCfg:B FltrPnlHeight:I "
             "FltrOn:Y:R DfltDestPay:B"},
     {"UsrSthPrm", "Sth:I Usr:I Prm:T"},
-    {"Cfg", "Data:T DocCntr:I"},
+    {"Cfg", "Data:M DocCntr:I"},
     {"DBInfo", "DBVer:T ROChk:I DBID:T UChk:B UChkDt:D"},
 };
 
@@ -70,7 +70,8 @@ QString typeName(QChar code)
     switch (code.toLatin1()) {
     case 'I': return QStringLiteral("INTEGER");
     case 'F': return QStringLiteral("REAL");
-    case 'T': return QStringLiteral("TEXT");
+    case 'T': return QStringLiteral("TEXT(255)");
+    case 'M': return QStringLiteral("TEXT");
     case 'B': return QStringLiteral("BLOB");
     case 'D': return QStringLiteral("DATETIME");
     case 'C': return QStringLiteral("CURRENCY");
@@ -117,6 +118,8 @@ private slots:
         QCOMPARE(db::scalar(m_db, QStringLiteral("PRAGMA foreign_key_check")), QVariant());
     }
 
+    void newDatabaseUsesTheWriteAheadLog() { QCOMPARE(m_db.journalMode(), QStringLiteral("wal")); }
+
     void fileIsEncrypted()
     {
         QCOMPARE(db::probeWithoutKey(m_path).outcome, db::KeylessProbe::Refused);
@@ -159,9 +162,11 @@ private slots:
             // AutoNumber keys are never reused.
             if (flags.contains(QLatin1Char('A')))
                 QVERIFY2(createSql.contains(QRegularExpression(QStringLiteral("\\b%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(p[0]))), qPrintable(p[0]));
-            // Text compares ignoring case, in every alphabet.
-            if (p[1] == QLatin1String("T"))
-                QVERIFY2(createSql.contains(QRegularExpression(QStringLiteral("\\b%1 TEXT COLLATE UNOCASE\\b").arg(p[0]))), qPrintable(p[0]));
+            // Text compares ignoring case, in every alphabet; a Text column takes 255 characters.
+            if (p[1] == QLatin1String("T") || p[1] == QLatin1String("M"))
+                QVERIFY2(createSql.contains(QRegularExpression(QStringLiteral("\\b%1 %2 COLLATE UNOCASE\\b")
+                                                                   .arg(p[0], QRegularExpression::escape(typeName(p[1].at(0)))))),
+                         qPrintable(p[0]));
         }
         // (the engine's pragmas take names, not parameters; the names come from the table above)
         db::Statement st(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(table));

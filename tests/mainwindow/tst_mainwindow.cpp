@@ -124,6 +124,41 @@ private slots:
         QVERIFY(f->listedSorted().contains(QStringLiteral("R3")));
     }
 
+    void longListShowsItsFirstRowsThenItsCount()
+    {
+        // 300 more repairs: the list shows its first rows at once and reads the rest when idle.
+        {
+            db::Transaction tx(DM->DB);
+            db::Statement repair(DM->DB, QStringLiteral("INSERT INTO Dvc (Dt, N, DvcTp, Brnd, LSts, WrntRpr, SubDiv, Mstr) "
+                                                        "VALUES ('2020-01-01 00:00:00', :pN, 1, 1, 1, 0, 1, :pMstr)"));
+            for (int i = 0; i < 300; ++i) {
+                repair.bind(QStringLiteral("pN"), QStringLiteral("L%1").arg(i));
+                repair.bind(QStringLiteral("pMstr"), DM->GetUsrID(QStringLiteral("Admin")));
+                repair.execute();
+            }
+            tx.commit();
+        }
+        DM->qrDvc.FetchInIdle = false;  // (the busy window lets idle time pass)
+        list().BuildRepairListQuery(false, true);
+        QVERIFY(!DM->qrDvc.AllRowsLoaded());
+        QCOMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: …"));
+        QVERIFY(list().dbgDvc->model()->rowCount() < 309);
+        // Read to its end (here by the grid scrolled down), the list shows its count.
+        for (int i = 0; i < 50 && !DM->qrDvc.AllRowsLoaded(); ++i) {
+            list().dbgDvc->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(DM->qrDvc.AllRowsLoaded());
+        QCOMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 309"));
+        QCOMPARE(list().dbgDvc->model()->rowCount(), 309);
+
+        // Idle time reads the rest by itself.
+        DM->qrDvc.FetchInIdle = true;
+        list().BuildRepairListQuery(false, true);
+        QTRY_COMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 309"));
+        QVERIFY(DM->qrDvc.AllRowsLoaded());
+    }
+
     void noStatusPressedShowsNothing()
     {
         keepStatuses({});

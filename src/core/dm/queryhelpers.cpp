@@ -72,13 +72,26 @@ TDMQueryHelpers::TDMQueryHelpers(TDM& dm) : TDataModulePart(dm)
 
 std::vector<std::pair<TParams*, QString>> TDMQueryHelpers::IgnFlgsParams()
 {
-    return {
+    std::vector<std::pair<TParams*, QString>> params{
         {&m_dm.qrShopAvl.Params(), QStringLiteral("[pIgnFlgs]")},
         {&m_dm.qrAvlTMC.Params(), QStringLiteral("[pIgnFlgs]")},
         {&m_dm.udsAvlTMC.Params, QStringLiteral("[pIgnFlgs]")},
         {&m_dm.qrDvc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
         {&m_dm.qrTMCDoc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
     };
+    params.insert(params.end(), m_ignFlgsFollowers.begin(), m_ignFlgsFollowers.end());
+    return params;
+}
+
+void TDMQueryHelpers::FollowIgnFlgs(TParams& params, const QString& name)
+{
+    m_ignFlgsFollowers.emplace_back(&params, name);
+    FindOrAddParam(params, name).Value = IgnFlgs;
+}
+
+void TDMQueryHelpers::UnfollowIgnFlgs(TParams& params)
+{
+    std::erase_if(m_ignFlgsFollowers, [&params](const auto& follower) { return follower.first == &params; });
 }
 
 void TDMQueryHelpers::SetIgnFlgs(bool value)

@@ -19,6 +19,10 @@ public:
 
     bool IgnFlgs = false;  // false: totals count only rows whose Flgs bit 0 is set or Null
     void SetIgnFlgs(bool value);
+    // A parameter of a query outside the module (the report module's) follows IgnFlgs from now
+    // on, its value set at once; until it is let go.
+    void FollowIgnFlgs(TParams& params, const QString& name);
+    void UnfollowIgnFlgs(TParams& params);
     static TParam& FindOrAddParam(TParams& params, const QString& name);
     static void AddJetParams(TParams& params);
     // The SQL condition of the rows the totals count (the row's table named by alias): every
@@ -46,6 +50,7 @@ public:
 private:
     // The parameter lists that carry IgnFlgs; a dataset with such a parameter is added here.
     std::vector<std::pair<TParams*, QString>> IgnFlgsParams();
+    std::vector<std::pair<TParams*, QString>> m_ignFlgsFollowers;
 };
 
 TDMQueryHelpers* QueryHelpersPartOfDM();

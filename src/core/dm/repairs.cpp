@@ -394,7 +394,7 @@ void TDMRepairs::tbLstClrCfgBeforeDelete(TDataSet&)
 
 QVariant TDMRepairs::LstClrOfRow(int row)
 {
-    if (!Cfg().cbEnLstClr || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RecordCount())
+    if (!Cfg().cbEnLstClr || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RowsLoaded())
         return QVariant();
     // The rules are tried in ascending Ord (the table's order); the first that holds colours.
     QStringList conditions;

@@ -504,7 +504,8 @@ void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters
         }
     } controlsBack;
     if (!SqlOnly) {
-        wait.emplace(frm_main::rs015, true);
+        // The busy window shows only when the step lasts: the list reads its first rows only.
+        wait.emplace(frm_main::rs015);
         setListControlsEnabled(false);
         controlsBack.page = this;
         list.Close();

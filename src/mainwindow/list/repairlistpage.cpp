@@ -253,8 +253,13 @@ void TRepairListPage::RefreshRepairList()
 
 void TRepairListPage::UpdateRepairCount()
 {
-    const int count = DMRepairs && DMRepairs->qrDvc.Active() ? DMRepairs->qrDvc.RecordCount() : 0;
-    lbDvcCount->setText(frm_main::rs901.text().replace(QLatin1String("%d"), QString::number(count)));
+    // The list reads its rows as they are needed and in idle time; the count shows once the
+    // list is read to its end (the list tells it then).
+    const bool active = DMRepairs && DMRepairs->qrDvc.Active();
+    const QString count = !active ? QStringLiteral("0")
+                          : DMRepairs->qrDvc.AllRowsLoaded() ? QString::number(DMRepairs->qrDvc.RecordCount())
+                                                             : QStringLiteral("…");
+    lbDvcCount->setText(frm_main::rs901.text().replace(QLatin1String("%d"), count));
 }
 
 void TRepairListPage::RefreshUserFilterCountsAndList()
@@ -531,8 +536,13 @@ void TRepairListPage::buildListGrid()
     dbgDvc->Columns()[0].SetWidth(std::max(dbgDvc->Columns()[0].Width(), dateWidth));
     dbgDvc->Columns()[12].SetReadOnly(true);
     dbgDvc->Columns()[12].Tag = 1;
-    if (DMRepairs)
+    if (DMRepairs) {
         dbgDvc->SetDataSource(&DMRepairs->dsDvc);
+        connect(&DMRepairs->dsDvc, &TDataSource::dataSetEventRaised, this, [this](TDataEvent event, int) {
+            if (event == TDataEvent::RowsAppended && DMRepairs && DMRepairs->qrDvc.AllRowsLoaded())
+                UpdateRepairCount();  // the list is read to its end: its count is known
+        });
+    }
 
     // The grid's pop-up: the columns menu, one item per column.
     pmLst = new QMenu(dbgDvc);

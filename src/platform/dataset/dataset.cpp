@@ -4,16 +4,16 @@
 
 #include "platform/dataset/filterexpression.h"
 
+#include <QScopeGuard>
+
 void DatabaseError(const QString& message) { throw EDatabaseError(message, 0); }
 
-namespace {
-bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-}
 
 TDataSet::TDataSet(const QString& name) : Name(name) {}
 
 TDataSet::~TDataSet()
 {
+    cancelIdleReading();
     SetMasterSource(nullptr);
     const auto observers = m_observers;
     for (TDataSetObserver* o : observers)
@@ -45,36 +45,11 @@ void TDataSet::setState(TDataSetState state)
     DataEvent(TDataEvent::UpdateState);
 }
 
-TDataSet::Record* TDataSet::currentRecord()
-{
-    return m_current >= 0 && m_current < recordCount() ? &m_records[size_t(m_current)] : nullptr;
-}
-
-const TDataSet::Record* TDataSet::currentRecord() const
-{
-    return m_current >= 0 && m_current < recordCount() ? &m_records[size_t(m_current)] : nullptr;
-}
-
-TDataSet::Record* TDataSet::activeRecord() { return m_override ? m_override : currentRecord(); }
-
-void TDataSet::clearRows()
-{
-    m_records.clear();
-    m_hidden.clear();
-    m_current = -1;
-}
-
 void TDataSet::rowsReloaded()
 {
     afterRowsLoaded();
     invalidateCalculated();
     DataEvent(TDataEvent::DataSetChange);
-}
-
-TDataSet::Record& TDataSet::addLoadedRow(QList<QVariant>&& values)
-{
-    m_records.push_back(Record{std::move(values), m_nextId++, false});
-    return m_records.back();
 }
 
 // ---------------------------------------------------------------- observers
@@ -89,6 +64,8 @@ void TDataSet::removeObserver(TDataSetObserver* observer) { m_observers.removeAl
 
 void TDataSet::DataEvent(TDataEvent event, int info)
 {
+    if (event != TDataEvent::DataSetScroll && event != TDataEvent::UpdateState && event != TDataEvent::UpdateRecord)
+        ++m_rowsVersion;  // rows, their order or their values changed
     if (m_disableCount > 0) {
         // While the controls stand still they are not asked for their edits either: the rows
         // may have moved under them.
@@ -255,129 +232,6 @@ QVariant TDataSet::FieldValues(const QString& fieldNames)
     return values;
 }
 
-QVariant TDataSet::storedValue(const TField& field)
-{
-    Record* rec = activeRecord();
-    if (!rec)
-        return QVariant();
-    if (field.FieldKind() != fkData && !rec->calcValid)
-        calculate(*rec);
-    const int slot = field.slot();
-    return slot >= 0 && slot < rec->values.size() ? rec->values.at(slot) : QVariant();
-}
-
-QVariant TDataSet::oldStoredValue(const TField& field) const
-{
-    const Record* rec = m_override ? m_override : currentRecord();
-    if (!rec)
-        return QVariant();
-    const bool editingThisRow = rec == currentRecord();
-    if (editingThisRow && m_state == dsInsert && field.FieldKind() == fkData)
-        return QVariant();
-    const QList<QVariant>& values = editingThisRow && m_state == dsEdit && !m_oldValues.isEmpty() ? m_oldValues : rec->values;
-    const int slot = field.slot();
-    return slot >= 0 && slot < values.size() ? values.at(slot) : QVariant();
-}
-
-void TDataSet::setStoredValue(TField& field, const QVariant& stored)
-{
-    Record* rec = activeRecord();
-    if (m_state == dsCalcFields || m_state == dsFilter) {
-        if (field.FieldKind() == fkData || !rec)
-            DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));
-        if (rec->values.size() < m_slotCount)
-            rec->values.resize(m_slotCount);
-        rec->values[field.slot()] = stored;
-        return;
-    }
-    if (field.FieldKind() != fkData || field.ReadOnly)
-        DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));
-    if ((m_state != dsEdit && m_state != dsInsert) || !rec)
-        DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
-    if (rec->values.size() < m_slotCount)
-        rec->values.resize(m_slotCount);
-    rec->values[field.slot()] = stored;
-    rec->calcValid = false;
-    m_modified = true;
-    DataEvent(TDataEvent::FieldChange, field.Index());
-    if (field.OnChange)
-        field.OnChange(field);
-}
-
-// ---------------------------------------------------------------- calculated fields
-
-void TDataSet::invalidateCalculated()
-{
-    for (Record& r : m_records)
-        r.calcValid = false;
-}
-
-void TDataSet::calculate(Record& record)
-{
-    record.calcValid = true;  // set first: reads during the calculation take the slots as they are
-    if (record.values.size() < m_slotCount)
-        record.values.resize(m_slotCount);
-    bool any = false;
-    for (TField* f : m_fieldList)
-        if (f->FieldKind() != fkData) {
-            record.values[f->slot()] = QVariant();
-            any = true;
-        }
-    if (!any)
-        return;
-    const RowScope scope(*this, record, dsCalcFields);
-    for (TField* f : m_fieldList) {
-        if (f->FieldKind() != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active())
-            continue;
-        const QStringList keys = splitFieldNames(f->KeyFields);
-        QVariantList keyValues;
-        bool anyNull = false;
-        for (const QString& k : keys) {
-            const QVariant v = FieldByName(k).Value();
-            anyNull = anyNull || isNullValue(v);
-            keyValues << v;
-        }
-        if (anyNull || keys.isEmpty())
-            continue;
-        const QVariant result = f->LookupDataSet->Lookup(
-            f->LookupKeyFields, keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues), f->LookupResultField);
-        record.values[f->slot()] = f->toStored(result);
-    }
-    fire(OnCalcFields);
-}
-
-TDataSet::RowScope::RowScope(TDataSet& d, Record& record, TDataSetState state)
-    : ds(d), saved(d.m_override), savedState(d.m_state)
-{
-    d.m_override = &record;
-    d.m_state = state;
-}
-
-TDataSet::RowScope::RowScope(TDataSet& d, int row) : ds(d), saved(d.m_override), savedState(d.m_state)
-{
-    if (row < 0 || row >= d.recordCount())
-        DatabaseError(QStringLiteral("%1: Row %2 out of range").arg(d.Name).arg(row));
-    d.m_override = &d.m_records[size_t(row)];
-}
-
-TDataSet::RowScope::~RowScope()
-{
-    ds.m_override = saved;
-    ds.m_state = savedState;
-}
-
-QVariant TDataSet::RowValue(int row, const TField& field)
-{
-    RowScope scope(*this, row);
-    return field.Value();
-}
-
-QString TDataSet::RowDisplayText(int row, const TField& field)
-{
-    RowScope scope(*this, row);
-    return field.DisplayText();
-}
-
 // ---------------------------------------------------------------- open and close
 
 void TDataSet::Open()
@@ -386,10 +240,12 @@ void TDataSet::Open()
         return;
     fire(BeforeOpen);
     clearRows();
-    m_hidden.clear();
     try {
+        ++m_busy;
+        auto done = qScopeGuard([this] { --m_busy; });
         InternalOpen();
     } catch (...) {
+        setRowsPending(false);
         clearRows();
         throw;
     }
@@ -412,10 +268,10 @@ void TDataSet::Close()
     m_state = dsInactive;
     m_oldValues.clear();
     m_modified = false;
-    clearRows();
-    m_hidden.clear();
-    m_eof = m_bof = true;
+    setRowsPending(false);
     InternalClose();
+    clearRows();
+    m_eof = m_bof = true;
     DataEvent(TDataEvent::UpdateState);
     DataEvent(TDataEvent::DataSetChange);
     fire(AfterClose);
@@ -432,8 +288,8 @@ void TDataSet::afterRowsLoaded()
 
 void TDataSet::InternalRefresh()
 {
+    setRowsPending(false);
     clearRows();
-    m_hidden.clear();
     InternalOpen();
 }
 
@@ -444,14 +300,20 @@ void TDataSet::Refresh()
     fire(BeforeRefresh);
     const QVariantList key = currentKey();
     const int oldRow = m_current;
-    InternalRefresh();
+    {
+        ++m_busy;
+        auto done = qScopeGuard([this] { --m_busy; });
+        InternalRefresh();
+    }
     applyFilter();
     sortRows();
     int row = -1;
     if (!key.isEmpty())
         row = findRow(keyFieldNames(), key, {});
-    if (row < 0)
+    if (row < 0) {
+        fetchUntil(oldRow);
         row = qMin(qMax(oldRow, 0), recordCount() - 1);
+    }
     m_current = row;
     m_bof = m_current <= 0;
     m_eof = IsEmpty();
@@ -488,7 +350,11 @@ void TDataSet::Edit()
     if (!CanModify())
         DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
     fire(BeforeEdit);
-    m_oldValues = currentRecord()->values;
+    Record* rec = currentRecord();
+    m_oldValues = recordValues(*rec);
+    // The edited values stand beside the row as it was read; a cancel takes them away again.
+    m_editMadeValues = !rec->values;
+    editableValues(*rec);
     m_modified = false;
     setState(dsEdit);
     fire(AfterEdit);
@@ -506,10 +372,13 @@ void TDataSet::doInsert(bool append)
         DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
     fire(BeforeInsert);
     fire(BeforeScroll);
+    if (append)
+        FetchAll();  // a row appended comes after every row of the list
     const int previous = m_current;
     const int row = append || m_current < 0 ? recordCount() : m_current;
-    Record record{QList<QVariant>(m_slotCount), m_nextId++, false};
-    m_records.insert(m_records.begin() + row, std::move(record));
+    Record* record = newRecord();
+    record->values = std::make_unique<QList<QVariant>>(m_slotCount);
+    m_records.insert(m_records.begin() + row, record);
     m_rowBeforeInsert = previous;
     m_current = row;
     m_bof = m_eof = false;
@@ -522,6 +391,8 @@ void TDataSet::doInsert(bool append)
         fire(OnNewRecord);
     } catch (...) {
         m_records.erase(m_records.begin() + row);
+        forgetCalculated(record);
+        record->values.reset();
         m_current = qMin(previous, recordCount() - 1);
         m_state = dsBrowse;
         DataEvent(TDataEvent::RowRemoved, row);
@@ -570,7 +441,7 @@ void TDataSet::Post()
     m_oldValues.clear();
     m_modified = false;
     if (Record* rec = currentRecord())
-        rec->calcValid = false;
+        forgetCalculated(rec);
     m_state = dsBrowse;
     const int before = m_current;
     const int after = sortedPosition(m_current);
@@ -585,6 +456,17 @@ void TDataSet::Post()
     fire(AfterPost);
 }
 
+void TDataSet::restoreEditedRow(Record& record)
+{
+    ++m_rowsVersion;
+    if (m_editMadeValues)
+        record.values.reset();
+    else
+        *record.values = m_oldValues;
+    m_editMadeValues = false;
+    forgetCalculated(&record);
+}
+
 void TDataSet::Cancel()
 {
     checkActive();
@@ -593,8 +475,12 @@ void TDataSet::Cancel()
     fire(BeforeCancel);
     if (m_state == dsInsert) {
         const int row = m_current;
-        if (row >= 0 && row < recordCount())
+        if (row >= 0 && row < recordCount()) {
+            Record* record = m_records[size_t(row)];
             m_records.erase(m_records.begin() + row);
+            forgetCalculated(record);
+            record->values.reset();
+        }
         // Back to the row that was current before the insert.
         m_current = qMin(m_rowBeforeInsert >= 0 ? m_rowBeforeInsert : row, recordCount() - 1);
         m_state = dsBrowse;
@@ -602,10 +488,8 @@ void TDataSet::Cancel()
         m_bof = m_current <= 0;
         DataEvent(TDataEvent::RowRemoved, row);
     } else {
-        if (Record* rec = currentRecord()) {
-            rec->values = m_oldValues;
-            rec->calcValid = false;
-        }
+        if (Record* rec = currentRecord())
+            restoreEditedRow(*rec);
         m_state = dsBrowse;
         DataEvent(TDataEvent::RowChanged, m_current);
         DataEvent(TDataEvent::RecordChange);
@@ -631,7 +515,7 @@ void TDataSet::Delete()
     fire(BeforeScroll);
     if (m_state == dsEdit) {
         // Pending edits of the row are dropped with it.
-        currentRecord()->values = m_oldValues;
+        restoreEditedRow(*currentRecord());
         m_oldValues.clear();
         m_state = dsBrowse;
     }
@@ -640,12 +524,21 @@ void TDataSet::Delete()
     if (m_deleteFailed)
         return;  // reported and reopened by the dataset itself
     const int row = m_current;
+    Record* record = m_records[size_t(row)];
     m_records.erase(m_records.begin() + row);
+    forgetCalculated(record);
+    record->values.reset();
     m_current = qMin(row, recordCount() - 1);
-    m_bof = m_current <= 0;
-    m_eof = IsEmpty();
     m_modified = false;
     DataEvent(TDataEvent::RowRemoved, row);
+    if (row >= recordCount() && m_moreRows && fetchUntil(row) && m_current != row) {
+        // The row after the deleted one was not read yet: it is read now and becomes current.
+        const int before = m_current;
+        m_current = row;
+        DataEvent(TDataEvent::DataSetScroll, before);
+    }
+    m_bof = m_current <= 0;
+    m_eof = IsEmpty();
     DataEvent(TDataEvent::UpdateState);
     fire(AfterDelete);
     fire(AfterScroll);

@@ -5,9 +5,17 @@
 //
 // Kinds of datasets derive from it and supply the rows and the writes: TTable and TQuery
 // (sqldataset.h, query.h, table.h) read and write the database, TMemDataSet keeps its rows in
-// memory. Rows are kept in the form the database holds (see TField::toStored).
+// memory. Rows are kept in the form the database holds (see TField::toStored): rows read from
+// the database as the engine gave them in a compact store (rowstore.h), rows edited or made
+// here as values beside them.
+//
+// Rows read on demand: a kind may read a first packet of rows when it opens and the rest when
+// they are needed. Every operation keeps its meaning over a list not yet read to its end:
+// walking forward reads on, and Last, RecordCount, Append, a sort, and a Locate, Lookup,
+// bookmark or filter that finds nothing among the rows read so far read the rest first.
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldtypes.h"
+#include "platform/dataset/rowstore.h"
 #include "platform/errors.h"
 
 #include <QList>
@@ -16,6 +24,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDataSet;
@@ -51,8 +60,8 @@ public:
     TDataSetState State() const { return m_state; }
 
     // ---- rows and navigation
-    bool IsEmpty() const { return recordCount() == 0; }
-    int RecordCount() const { return recordCount(); }
+    bool IsEmpty() const;
+    int RecordCount() const;  // exact: reads every row not yet read
     int RecNo() const { return m_current + 1; }  // 1-based; 0 when empty or closed
     void SetRecNo(int recNo);
     bool Eof() const { return m_eof; }
@@ -149,6 +158,15 @@ public:
     TDataSetNotifyEvent OnNewRecord, OnCalcFields;
     TFilterRecordEvent OnFilterRecord;
 
+    // ---- rows read on demand
+    // Rows read so far that pass the filter: the rows a view may show now (row indexes below
+    // it are valid for RowValue, WithRow, SetRecNo ...).
+    int RowsLoaded() const { return recordCount(); }
+    bool AllRowsLoaded() const { return !m_moreRows; }
+    // Reads further rows (the kind's packet when 0); returns how many of them pass the filter.
+    int FetchMore(int rows = 0);
+    void FetchAll();
+
     // ---- rows read without moving the cursor (grids paint every row from here)
     int CurrentRow() const { return m_current; }  // 0-based, -1 when none
     // The row field values are read from now: the row being painted or calculated, else the
@@ -170,13 +188,17 @@ public:
 
 protected:
     struct Record {
-        QList<QVariant> values;  // one slot per field, in the stored form
-        quint64 id = 0;          // identity for bookmarks
-        bool calcValid = false;  // calculated and lookup slots are up to date
+        const uchar* cells = nullptr;             // the row as read, in the row store
+        std::unique_ptr<QList<QVariant>> values;  // every slot once the row was edited, made here or re-read
+        quint64 id = 0;                           // identity for bookmarks, in reading order
     };
 
     // What a kind of dataset supplies.
-    virtual void InternalOpen() = 0;      // binds fields and loads rows (addLoadedRow)
+    virtual void InternalOpen() = 0;      // binds fields and loads rows (addLoadedRow, addStoredRow)
+    // Reads up to `rows` further rows (every remaining row when negative), at least one unless
+    // none is left; returns false once no row is left.
+    virtual bool InternalFetch(int rows) { Q_UNUSED(rows); return false; }
+    virtual int packetRows() const { return 256; }  // rows read per packet by FetchMore()
     virtual void InternalClose() {}
     virtual void InternalPost();          // writes the current row; base: checks required fields
     virtual void InternalDelete() {}      // removes the current row from the store
@@ -188,11 +210,25 @@ protected:
     TField& bindDataField(const QString& name, TFieldType type, int size);  // existing or new
     void dropUnboundFields(const QList<TField*>& bound);
     Record& addLoadedRow(QList<QVariant>&& values);
-    void reserveRows(int count) { m_records.reserve(count); }
+    // Rows kept in the row store: its columns are given by the slot of each column's field.
+    RowStore& rowStore() { return m_store; }
+    void setStoredColumns(const std::vector<int>& slotOfColumn);
+    Record& addStoredRow(const uchar* cells);
+    // After InternalOpen or InternalFetch: whether the kind has rows left to read, and whether
+    // they are read when the program is idle.
+    void setRowsPending(bool pending, bool inIdle = false);
+    void cancelIdleReading();
+    void reserveRows(int count) { m_records.reserve(size_t(count)); }
     int slotCount() const { return m_slotCount; }
     Record* currentRecord();
     const Record* currentRecord() const;
     const QList<QVariant>& oldValues() const { return m_oldValues; }
+    // The stored value of a slot of a row (data fields only), and all of them.
+    QVariant recordValue(const Record& record, int slot) const;
+    QList<QVariant> recordValues(const Record& record) const;
+    const Record& rowRecord(int row) const { return *m_records[size_t(row)]; }
+    // Writes a slot of the current row without events (values re-read from the database).
+    void setCurrentValue(int slot, const QVariant& stored);
     void clearRows();
     // After a kind replaced the rows itself: cursor on the first row, observers told.
     void rowsReloaded();
@@ -200,10 +236,10 @@ protected:
     void setDeleteFailed(const QString& message) { m_deleteFailed = true; m_lastWriteError = message; }
     void DataEvent(TDataEvent event, int info = 0);
     static QStringList splitFieldNames(const QString& names);
-    std::vector<Record> m_records;  // the visible rows, in order
 
 private:
     friend class TField;
+    friend class IdleRowReader;
     // Field values are read from one row (and the state set) until the scope ends.
     struct RowScope {
         RowScope(TDataSet& ds, int row);
@@ -211,8 +247,12 @@ private:
         ~RowScope();
         TDataSet& ds;
         Record* saved;
+        int savedRow;
         TDataSetState savedState;
     };
+    // Records live in chunks that never move, so that a row being read stays where it is
+    // while further rows arrive.
+    Record* newRecord();
     struct SortKey {
         int slot;
         TField* field;
@@ -221,14 +261,22 @@ private:
 
     int recordCount() const { return int(m_records.size()); }
     Record* activeRecord();
+    // Reads on until the row exists or no row is left; false when it does not exist.
+    bool fetchUntil(int row);
+    int fetchRows(int rows);  // visible rows added; -1 when reading can't go on now
+    bool canFetchNow() const { return m_moreRows && m_busy == 0 && m_state != dsInactive; }
+    QList<QVariant>& editableValues(Record& record);
+    QVariant slotValue(Record& record, const TField& field);
+    QList<QVariant>& calcValues(Record& record);
     void checkActive() const;
     void checkBrowse(const char* operation) const;
     void setState(TDataSetState state);
     void moveTo(int row, bool fireScroll);
-    void ensureCalculated(Record& record);
     void calculate(Record& record);
     void invalidateCalculated();
+    void forgetCalculated(const Record* record) { m_calc.erase(record); }
     void doInsert(bool append);
+    void restoreEditedRow(Record& record);
     void afterRowsLoaded();
     void applyFilter();
     void refilterKeepingRow();  // the filter applied again, the current row kept where it can be
@@ -236,8 +284,10 @@ private:
     std::vector<SortKey> sortKeys();
     void sortRows();
     int sortedPosition(int row);
-    int compareRows(const Record& a, const Record& b, const std::vector<SortKey>& keys) const;
-    int findRow(const QStringList& fields, const QVariantList& values, TLocateOptions options);
+    int compareRows(Record& a, Record& b, const std::vector<SortKey>& keys);
+    int findRow(const QStringList& fields, const QVariantList& values, TLocateOptions options, bool readOn = true);
+    // The first row whose integer field holds the key (lookups of names by key), -1 none.
+    int indexedRow(const TField& field, const QVariant& key);
     int findRecordById(quint64 id) const;
     bool matches(Record& record, const QList<TField*>& fields, const QVariantList& values, TLocateOptions options);
     QVariantList currentKey();
@@ -248,7 +298,23 @@ private:
     std::vector<std::unique_ptr<TField>> m_fields;
     QList<TField*> m_fieldList;
     int m_slotCount = 0;
-    std::vector<Record> m_hidden;  // rows the filter keeps out
+    std::vector<Record*> m_records;  // the visible rows, in order
+    std::vector<Record*> m_hidden;   // rows the filter keeps out
+    std::vector<std::unique_ptr<Record[]>> m_recordChunks;
+    size_t m_chunkUsed = 0;
+    RowStore m_store;
+    std::vector<int> m_columnOfSlot;  // column of the row store each slot is read from, -1 none
+    // Calculated and lookup values of the rows read lately (every slot; only those of
+    // calculated fields are used).
+    std::unordered_map<const Record*, QList<QVariant>> m_calc;
+    int m_calculating = 0;
+    bool m_moreRows = false;   // the kind has rows left to read
+    int m_busy = 0;            // rows are being read, filtered or sorted: no reading on now
+    bool m_editMadeValues = false;  // Edit gave the row its values; Cancel takes them back
+    quint64 m_rowsVersion = 0;      // changes whenever rows, their order or their values change
+    const TField* m_keyIndexField = nullptr;
+    quint64 m_keyIndexVersion = 0;
+    std::unordered_map<qint64, int> m_keyIndex;  // key -> row, for indexedRow
     int m_current = -1;
     int m_rowBeforeInsert = -1;
     bool m_eof = true;
@@ -260,6 +326,7 @@ private:
     QList<QVariant> m_oldValues;
     quint64 m_nextId = 1;
     Record* m_override = nullptr;  // the row read while painting, calculating or filtering
+    int m_overrideRow = -1;        // its index among the visible rows, -1 when not known
     QString m_filterText;
     std::shared_ptr<FilterExpression> m_filterExpression;
     bool m_filtered = false;

@@ -3,6 +3,8 @@
 
 #include "platform/dataset/filterexpression.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -79,6 +81,7 @@ void TDataSet::Last()
 {
     checkActive();
     CheckBrowseMode();
+    FetchAll();
     fire(BeforeScroll);
     moveTo(recordCount() - 1, true);
     m_eof = true;
@@ -94,6 +97,8 @@ int TDataSet::MoveBy(int distance)
         return 0;
     fire(BeforeScroll);
     int target = m_current + distance;
+    if (target >= recordCount())
+        fetchUntil(target);  // walking forward reads on
     m_bof = m_eof = false;
     if (target >= recordCount()) {
         target = recordCount() - 1;
@@ -121,6 +126,7 @@ void TDataSet::SetRecNo(int recNo)
     checkActive();
     if (IsEmpty())
         return;
+    fetchUntil(recNo - 1);
     const int row = qBound(0, recNo - 1, recordCount() - 1);
     if (row == m_current)
         return;
@@ -137,10 +143,7 @@ bool TDataSet::matches(Record& record, const QList<TField*>& fields, const QVari
 {
     for (int i = 0; i < fields.size(); ++i) {
         TField* f = fields.at(i);
-        if (f->FieldKind() != fkData && !record.calcValid)
-            calculate(record);
-        const int slot = f->slot();
-        const QVariant stored = slot < record.values.size() ? record.values.at(slot) : QVariant();
+        const QVariant stored = slotValue(record, *f);
         const QVariant& key = values.at(i);
         if (isNullValue(key) || isNullValue(stored)) {
             if (isNullValue(key) != isNullValue(stored))
@@ -167,17 +170,23 @@ bool TDataSet::matches(Record& record, const QList<TField*>& fields, const QVari
     return true;
 }
 
-int TDataSet::findRow(const QStringList& names, const QVariantList& values, TLocateOptions options)
+int TDataSet::findRow(const QStringList& names, const QVariantList& values, TLocateOptions options, bool readOn)
 {
     if (names.isEmpty() || names.size() != values.size())
         return -1;
     QList<TField*> fields;
     for (const QString& n : names)
         fields << &FieldByName(n);
-    for (int row = 0; row < recordCount(); ++row)
-        if (matches(m_records[size_t(row)], fields, values, options))
-            return row;
-    return -1;
+    // The rows read so far first, then further packets until the row turns up.
+    constexpr int SearchPacket = 1024;
+    int row = 0;
+    for (;;) {
+        for (; row < recordCount(); ++row)
+            if (matches(*m_records[size_t(row)], fields, values, options))
+                return row;
+        if (!readOn || !m_moreRows || fetchRows(qMax(packetRows(), SearchPacket)) < 0)
+            return -1;
+    }
 }
 
 static QVariantList keyList(const QStringList& names, const QVariant& keyValues)
@@ -207,11 +216,45 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     if (!Active())
         return QVariant();
     const QStringList names = splitFieldNames(keyFields);
-    const int row = findRow(names, keyList(names, keyValues), {});
+    const QVariantList values = keyList(names, keyValues);
+    TField* keyField = names.size() == 1 && values.size() == 1 ? FindField(names.first()) : nullptr;
+    const int row = keyField && keyField->FieldKind() == fkData && keyField->DataType() == ftInteger && m_busy == 0
+                        ? indexedRow(*keyField, values.first())
+                        : findRow(names, values, {});
     if (row < 0)
         return QVariant();
     RowScope scope(*this, row);
     return FieldValues(resultFields);
+}
+
+int TDataSet::indexedRow(const TField& field, const QVariant& key)
+{
+    if (!key.isValid() || key.isNull())
+        return -1;
+    qint64 wanted = 0;
+    try {
+        wanted = field.toStored(key).toLongLong();
+    } catch (const EAppError&) {
+        return -1;
+    }
+    FetchAll();
+    if (m_keyIndexField != &field || m_keyIndexVersion != m_rowsVersion) {
+        // One pass over the rows; kept until the rows change.
+        m_keyIndex.clear();
+        m_keyIndex.reserve(m_records.size());
+        for (int row = 0; row < recordCount(); ++row) {
+            const QVariant v = recordValue(*m_records[size_t(row)], field.slot());
+            bool integral = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
+            if (!integral && v.typeId() == QMetaType::Double)
+                integral = v.toDouble() == double(qint64(v.toDouble()));
+            if (integral)
+                m_keyIndex.emplace(v.toLongLong(), row);  // the first row of a key stays
+        }
+        m_keyIndexField = &field;
+        m_keyIndexVersion = m_rowsVersion;
+    }
+    const auto it = m_keyIndex.find(wanted);
+    return it != m_keyIndex.end() ? it->second : -1;
 }
 
 QStringList TDataSet::keyFieldNames() const
@@ -239,7 +282,7 @@ QVariantList TDataSet::currentKey()
 int TDataSet::findRecordById(quint64 id) const
 {
     for (int row = 0; row < recordCount(); ++row)
-        if (m_records[size_t(row)].id == id)
+        if (m_records[size_t(row)]->id == id)
             return row;
     return -1;
 }
@@ -259,10 +302,10 @@ TBookmark TDataSet::RowBookmark(int row)
         for (const QString& n : keyFieldNames()) {
             TField* f = FindField(n);
             if (!f)
-                return TBookmark{m_records[size_t(row)].id, {}};
+                return TBookmark{m_records[size_t(row)]->id, {}};
             key << f->Value();
         }
-        return TBookmark{m_records[size_t(row)].id, key};
+        return TBookmark{m_records[size_t(row)]->id, key};
     });
 }
 
@@ -272,16 +315,6 @@ int TDataSet::BookmarkRow(const TBookmark& bookmark)
     if (row < 0 && !bookmark.key.isEmpty())
         row = findRow(keyFieldNames(), bookmark.key, {});
     return row;
-}
-
-int TDataSet::PaintingRow() const
-{
-    if (m_override) {
-        const qsizetype row = m_override - m_records.data();
-        if (row >= 0 && row < qsizetype(m_records.size()))
-            return int(row);
-    }
-    return m_current;
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
@@ -323,7 +356,7 @@ void TDataSet::refilterKeepingRow()
     applyFilter();
     sortRows();
     const int row = findRecordById(id);
-    m_current = row >= 0 ? row : (IsEmpty() ? -1 : 0);
+    m_current = row >= 0 ? row : (IsEmpty() ? -1 : 0);  // a filter that keeps none of the rows read reads on
     m_eof = IsEmpty();
     m_bof = true;
     DataEvent(TDataEvent::DataSetChange);
@@ -354,21 +387,23 @@ bool TDataSet::acceptRecord(Record& record)
 
 void TDataSet::applyFilter()
 {
+    ++m_rowsVersion;
+    ++m_busy;
+    auto done = qScopeGuard([this] { --m_busy; });
     if (!m_hidden.empty()) {
-        for (Record& r : m_hidden)
-            m_records.push_back(std::move(r));
-        m_hidden.clear();
-        std::stable_sort(m_records.begin(), m_records.end(), [](const Record& a, const Record& b) { return a.id < b.id; });
+        m_records.insert(m_records.end(), m_hidden.begin(), m_hidden.end());
+        std::vector<Record*>().swap(m_hidden);
+        std::stable_sort(m_records.begin(), m_records.end(), [](const Record* a, const Record* b) { return a->id < b->id; });
     }
     if (!m_filtered || (!m_filterExpression && !OnFilterRecord))
         return;
-    std::vector<Record> all;
+    std::vector<Record*> all;
     all.swap(m_records);
-    for (Record& r : all) {
-        if (acceptRecord(r))
-            m_records.push_back(std::move(r));
+    for (Record* r : all) {
+        if (acceptRecord(*r))
+            m_records.push_back(r);
         else
-            m_hidden.push_back(std::move(r));
+            m_hidden.push_back(r);
     }
 }
 
@@ -381,7 +416,7 @@ void TDataSet::SetIndexFieldNames(const QString& fields)
         return;
     const quint64 id = currentRecord() ? currentRecord()->id : 0;
     if (fields.trimmed().isEmpty())
-        std::stable_sort(m_records.begin(), m_records.end(), [](const Record& a, const Record& b) { return a.id < b.id; });
+        std::stable_sort(m_records.begin(), m_records.end(), [](const Record* a, const Record* b) { return a->id < b->id; });
     else
         sortRows();
     const int row = findRecordById(id);
@@ -401,12 +436,10 @@ std::vector<TDataSet::SortKey> TDataSet::sortKeys()
     return keys;
 }
 
-int TDataSet::compareRows(const Record& a, const Record& b, const std::vector<SortKey>& keys) const
+int TDataSet::compareRows(Record& a, Record& b, const std::vector<SortKey>& keys)
 {
     for (const SortKey& k : keys) {
-        const QVariant va = k.slot < a.values.size() ? a.values.at(k.slot) : QVariant();
-        const QVariant vb = k.slot < b.values.size() ? b.values.at(k.slot) : QVariant();
-        const int c = compareStored(*k.field, va, vb);
+        const int c = compareStored(*k.field, slotValue(a, *k.field), slotValue(b, *k.field));
         if (c != 0)
             return k.descending ? -c : c;
     }
@@ -417,9 +450,32 @@ void TDataSet::sortRows()
 {
     if (m_indexFieldNames.trimmed().isEmpty())
         return;
+    FetchAll();  // a sort on the client needs every row
+    ++m_rowsVersion;
     const auto keys = sortKeys();
-    std::stable_sort(m_records.begin(), m_records.end(),
-                     [&](const Record& a, const Record& b) { return compareRows(a, b, keys) < 0; });
+    ++m_busy;
+    auto done = qScopeGuard([this] { --m_busy; });
+    // Each row's keys are read once, then the rows are ordered by them.
+    const size_t n = m_records.size(), k = keys.size();
+    std::vector<QVariant> values(n * k);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < k; ++j)
+            values[i * k + j] = slotValue(*m_records[i], *keys[j].field);
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t j = 0; j < k; ++j) {
+            const int c = compareStored(*keys[j].field, values[a * k + j], values[b * k + j]);
+            if (c != 0)
+                return keys[j].descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    std::vector<Record*> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = m_records[order[i]];
+    m_records.swap(sorted);
 }
 
 int TDataSet::sortedPosition(int row)
@@ -427,17 +483,17 @@ int TDataSet::sortedPosition(int row)
     if (m_indexFieldNames.trimmed().isEmpty() || row < 0 || row >= recordCount())
         return row;
     const auto keys = sortKeys();
-    const Record& rec = m_records[size_t(row)];
-    const bool afterPrev = row == 0 || compareRows(m_records[size_t(row - 1)], rec, keys) <= 0;
-    const bool beforeNext = row + 1 >= recordCount() || compareRows(rec, m_records[size_t(row + 1)], keys) <= 0;
+    Record& rec = *m_records[size_t(row)];
+    const bool afterPrev = row == 0 || compareRows(*m_records[size_t(row - 1)], rec, keys) <= 0;
+    const bool beforeNext = row + 1 >= recordCount() || compareRows(rec, *m_records[size_t(row + 1)], keys) <= 0;
     if (afterPrev && beforeNext)
         return row;
-    Record moving = std::move(m_records[size_t(row)]);
+    Record* moving = m_records[size_t(row)];
     m_records.erase(m_records.begin() + row);
     auto it = std::upper_bound(m_records.begin(), m_records.end(), moving,
-                               [&](const Record& a, const Record& b) { return compareRows(a, b, keys) < 0; });
+                               [&](Record* a, Record* b) { return compareRows(*a, *b, keys) < 0; });
     const int target = int(it - m_records.begin());
-    m_records.insert(it, std::move(moving));
+    m_records.insert(it, moving);
     m_current = target;
     return target;
 }

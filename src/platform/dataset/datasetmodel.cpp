@@ -34,7 +34,7 @@ void TDataSetModel::rebuild()
             if (TField* f = ds->FindField(n.trimmed()))
                 m_columns << f;
     }
-    m_rowCount = ds->Active() ? ds->RecordCount() : 0;
+    m_rowCount = ds->Active() ? ds->RowsLoaded() : 0;
     m_lastCurrent = ds->Active() ? ds->CurrentRow() : -1;
 }
 
@@ -72,7 +72,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
 {
     TDataSet* ds = dataSet();
     TField* field = fieldAt(index.column());
-    if (!ds || !field || !index.isValid() || index.row() >= m_rowCount || index.row() >= ds->RecordCount())
+    if (!ds || !field || !index.isValid() || index.row() >= m_rowCount || index.row() >= ds->RowsLoaded())
         return QVariant();
     try {
         switch (role) {
@@ -143,6 +143,24 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
     }
 }
 
+bool TDataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    TDataSet* ds = dataSet();
+    return !parent.isValid() && ds && ds->Active() && !ds->AllRowsLoaded();
+}
+
+void TDataSetModel::fetchMore(const QModelIndex& parent)
+{
+    TDataSet* ds = dataSet();
+    if (parent.isValid() || !ds || !ds->Active())
+        return;
+    try {
+        ds->FetchMore();  // the rows arrive through RowsAppended
+    } catch (const std::exception&) {
+        // the next operation that needs the rows meets the error itself
+    }
+}
+
 void TDataSetModel::setCurrentRow(int row)
 {
     TDataSet* ds = dataSet();
@@ -177,24 +195,33 @@ void TDataSetModel::dataSetEvent(TDataSet& ds, TDataEvent event, int info)
         beginRemoveRows(QModelIndex(), info, info);
         --m_rowCount;
         endRemoveRows();
-        if (m_rowCount == ds.RecordCount() && ds.CurrentRow() != m_lastCurrent) {
+        if (m_rowCount == ds.RowsLoaded() && ds.CurrentRow() != m_lastCurrent) {
             m_lastCurrent = ds.CurrentRow();
             emit currentRowChanged(m_lastCurrent);
         }
         return;
     case TDataEvent::RowChanged:
-        if (m_rowCount != ds.RecordCount())
+        if (m_rowCount != ds.RowsLoaded())
             break;
         rowChanged(info);
         return;
     case TDataEvent::FieldChange:
     case TDataEvent::RecordChange:
-        if (m_rowCount != ds.RecordCount())
+        if (m_rowCount != ds.RowsLoaded())
             break;
         rowChanged(ds.CurrentRow());
         return;
+    case TDataEvent::RowsAppended:
+        if (ds.RowsLoaded() == m_rowCount)
+            return;  // the end of the rows, and no new one
+        if (info != m_rowCount || ds.RowsLoaded() < m_rowCount)
+            break;
+        beginInsertRows(QModelIndex(), m_rowCount, ds.RowsLoaded() - 1);
+        m_rowCount = ds.RowsLoaded();
+        endInsertRows();
+        return;
     case TDataEvent::DataSetScroll:
-        if (m_rowCount != ds.RecordCount())
+        if (m_rowCount != ds.RowsLoaded())
             break;
         m_lastCurrent = ds.CurrentRow();
         emit currentRowChanged(m_lastCurrent);

@@ -3,7 +3,8 @@
 // the dataset, painted from the dataset's rows without moving its cursor (calculated and lookup
 // fields included). Inserts, deletes and changes of one row reach the view as row
 // notifications; reopening, refreshing and re-sorting as a reset. The current row is reported
-// by currentRowChanged and can be set with setCurrentRow.
+// by currentRowChanged and can be set with setCurrentRow. The model shows the rows read so far
+// and asks the dataset for further rows as the view scrolls towards them (canFetchMore).
 #include "platform/dataset/datasource.h"
 
 #include <QAbstractTableModel>
@@ -34,6 +35,8 @@ public:
     // Moves to the row, puts the dataset into edit state and writes the field; a refusal of a
     // rule (silent abort) or an error leaves the value unchanged and returns false.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
     void dataSetDestroyed(TDataSet& dataSet) override;

@@ -80,6 +80,8 @@ void TDataSource::dataSetEvent(TDataSet& dataSet, TDataEvent event, int info)
     case TDataEvent::UpdateRecord:
         emit updateRecordRequested();  // a request, not a change: nothing to show again
         break;
+    case TDataEvent::RowsAppended:
+        break;  // further rows of the list: the current row is the same
     case TDataEvent::DataSetChange:
         if (OnStateChange)
             OnStateChange(*this);
@@ -125,6 +127,7 @@ public:
         case TDataEvent::UpdateState:
         case TDataEvent::LayoutChange:
         case TDataEvent::UpdateRecord:
+        case TDataEvent::RowsAppended:
             return;  // wait for the row to be posted or moved
         default:
             break;
@@ -211,11 +214,8 @@ void TDataSet::initNewRecord()
         return;
     const QStringList from = splitFieldNames(MasterFields);
     const QStringList to = splitFieldNames(LinkedFields.isEmpty() ? MasterFields : LinkedFields);
-    Record* rec = currentRecord();
     for (int i = 0; i < from.size() && i < to.size(); ++i) {
         TField& target = FieldByName(to.at(i));
-        if (rec->values.size() < m_slotCount)
-            rec->values.resize(m_slotCount);
-        rec->values[target.slot()] = target.toStored(master.FieldByName(from.at(i)).Value());
+        setCurrentValue(target.slot(), target.toStored(master.FieldByName(from.at(i)).Value()));
     }
 }

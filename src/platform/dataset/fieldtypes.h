@@ -51,6 +51,8 @@ enum class TDataEvent {
     LayoutChange,    // fields were added or removed
     UpdateRecord,    // a request: bound controls write their pending edits into the fields now
                      // (before a post, and before the dataset leaves the row being edited)
+    RowsAppended,    // further rows were read: the visible rows from index info on are new (none
+                     // when the reading only found its end)
 };
 
 // Maps a column's declared type to a field type: INTEGER, REAL/DOUBLE/FLOAT, TEXT/VARCHAR/CHAR,

@@ -234,7 +234,7 @@ void TMemDataSet::SaveToStream(QIODevice& device)
     const int rows = Active() && !data.isEmpty() ? RecordCount() : 0;
     out << qint32(rows);
     for (int r = 0; r < rows; ++r) {
-        const QList<QVariant>& values = m_records[size_t(r)].values;
+        const QList<QVariant> values = recordValues(rowRecord(r));
         for (TField* f : data)
             out << (f->slot() < values.size() ? values.at(f->slot()) : QVariant());
     }

@@ -107,15 +107,7 @@ TField* TQuery::rowAutoNumberField(const QString& insertSql) const
     return autoNumberField(QString());
 }
 
-void TQuery::setAutoNumber(TField& field, qint64 key)
-{
-    Record* rec = currentRecord();
-    if (!rec)
-        return;
-    if (rec->values.size() < slotCount())
-        rec->values.resize(slotCount());
-    rec->values[field.slot()] = QVariant::fromValue(key);
-}
+void TQuery::setAutoNumber(TField& field, qint64 key) { setCurrentValue(field.slot(), QVariant::fromValue(key)); }
 
 void TQuery::InternalPost()
 {

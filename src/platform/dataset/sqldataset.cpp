@@ -33,15 +33,18 @@ TSqlDataSet::TSqlDataSet(db::Database* connection, const QString& name) : TDataS
 
 TSqlDataSet::~TSqlDataSet()
 {
+    releaseCursor();
     if (m_connection)
         datasetsByConnection().remove(m_connection, this);
 }
 
 void TSqlDataSet::SetConnection(db::Database* connection)
 {
+    releaseCursor();
     if (m_connection)
         datasetsByConnection().remove(m_connection, this);
     m_connection = connection;
+    m_tables.clear();
     if (m_connection)
         datasetsByConnection().insert(m_connection, this);
 }
@@ -53,130 +56,182 @@ db::Database& TSqlDataSet::database() const
     return *m_connection;
 }
 
+void TSqlDataSet::releaseCursor()
+{
+    if (!m_cursor)
+        return;
+    if (m_connection) {
+        m_connection->removePendingRead(this);
+        m_connection->release(std::move(m_cursor));  // kept for the next open of the same text
+    }
+    m_cursor.reset();
+}
+
 void TSqlDataSet::InternalOpen()
 {
-    db::Statement st(database(), selectSql());
-    bindSelect(st);
-    const int columnCount = st.columnCount();
-    QList<TField*> bound;
-    std::vector<int> columnSlots;
-    std::vector<ColumnInfo> columns;
-    sqlite3_stmt* handle = st.handle();
-    for (int c = 0; c < columnCount; ++c) {
-        ColumnInfo info;
-        info.name = st.columnName(c);
-        // A repeated column name (joins) gets "_1", "_2"... as the Pascal datasets did.
-        QString fieldName = info.name;
-        for (int n = 1; std::any_of(bound.begin(), bound.end(), [&](TField* f) { return sameName(f->FieldName(), fieldName); }); ++n)
-            fieldName = info.name + QStringLiteral("_%1").arg(n);
-        info.name = fieldName;
-        if (const char* t = sqlite3_column_table_name(handle, c))
-            info.originTable = QString::fromUtf8(t);
-        if (const char* o = sqlite3_column_origin_name(handle, c))
-            info.originColumn = QString::fromUtf8(o);
-        if (!info.originTable.isEmpty()) {
-            const QStringList pk = primaryKey(info.originTable);
-            const QString decl = st.columnDeclType(c);
-            info.rowidKey = pk.size() == 1 && sameName(pk.first(), info.originColumn) &&
-                            decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-        }
-        int size = 0;
-        const TFieldType type = fieldTypeFromDeclType(st.columnDeclType(c), &size);
-        TField& field = bindDataField(fieldName, type, size);
-        bound << &field;
-        columnSlots.push_back(field.slot());
-        columns.push_back(info);
-    }
-    dropUnboundFields(bound);
-    m_columns = std::move(columns);
-
-    const int slotTotal = slotCount();
-    // Texts repeated from the row before (names, users, states) share one string: faster to
-    // load and smaller in memory.
-    const size_t columnTotal = size_t(columnCount);
-    std::vector<QByteArray> lastText(columnTotal);
-    std::vector<QVariant> lastValue(columnTotal);
-    while (st.step()) {
-        QList<QVariant> values(slotTotal);
+    releaseCursor();
+    m_readSql = selectSql();
+    m_readMark = database().changeMark();
+    m_cursor = database().prepare(m_readSql);
+    try {
+        db::Statement& st = *m_cursor;
+        bindSelect(st);
+        const int columnCount = st.columnCount();
+        QList<TField*> bound;
+        std::vector<int> columnSlots;
+        std::vector<ColumnInfo> columns;
+        sqlite3_stmt* handle = st.handle();
         for (int c = 0; c < columnCount; ++c) {
-            QVariant& target = values[columnSlots[size_t(c)]];
-            switch (sqlite3_column_type(handle, c)) {
-            case SQLITE_NULL:
-                break;
-            case SQLITE_INTEGER:
-                target = QVariant::fromValue<qint64>(sqlite3_column_int64(handle, c));
-                break;
-            case SQLITE_FLOAT:
-                target = sqlite3_column_double(handle, c);
-                break;
-            case SQLITE_TEXT: {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, c));
-                const int bytes = sqlite3_column_bytes(handle, c);
-                QByteArray& last = lastText[size_t(c)];
-                const QByteArray& left = lastText[size_t(c > 0 ? c - 1 : 0)];
-                if (last.size() == bytes && memcmp(last.constData(), text, size_t(bytes)) == 0 && lastValue[size_t(c)].isValid()) {
-                    target = lastValue[size_t(c)];
-                } else if (c > 0 && left.size() == bytes && lastValue[size_t(c - 1)].isValid() &&
-                           memcmp(left.constData(), text, size_t(bytes)) == 0) {
-                    // The same text as the column before in this row (dates stamped together).
-                    last = left;
-                    target = lastValue[size_t(c - 1)];
-                    lastValue[size_t(c)] = target;
-                } else {
-                    last = QByteArray(text, bytes);
-                    target = QString::fromUtf8(text, bytes);
-                    lastValue[size_t(c)] = target;
-                }
-                break;
+            ColumnInfo info;
+            info.name = st.columnName(c);
+            // A repeated column name (joins) gets "_1", "_2"... as the Pascal datasets did.
+            QString fieldName = info.name;
+            for (int n = 1; std::any_of(bound.begin(), bound.end(), [&](TField* f) { return sameName(f->FieldName(), fieldName); }); ++n)
+                fieldName = info.name + QStringLiteral("_%1").arg(n);
+            info.name = fieldName;
+            if (const char* t = sqlite3_column_table_name(handle, c))
+                info.originTable = QString::fromUtf8(t);
+            if (const char* o = sqlite3_column_origin_name(handle, c))
+                info.originColumn = QString::fromUtf8(o);
+            if (!info.originTable.isEmpty()) {
+                const QStringList pk = primaryKey(info.originTable);
+                const QString decl = st.columnDeclType(c);
+                info.rowidKey = pk.size() == 1 && sameName(pk.first(), info.originColumn) &&
+                                decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             }
-            default:
-                target = st.blob(c);
-                break;
-            }
+            int size = 0;
+            const TFieldType type = fieldTypeFromDeclType(st.columnDeclType(c), &size);
+            TField& field = bindDataField(fieldName, type, size);
+            bound << &field;
+            columnSlots.push_back(field.slot());
+            columns.push_back(info);
         }
-        addLoadedRow(std::move(values));
-    }
-    // Expressions have no declared type: the first value that is not Null tells it.
-    for (TField* f : bound) {
-        if (f->DataType() != ftUnknown)
-            continue;
-        TFieldType type = ftString;
-        for (const Record& r : m_records) {
-            const QVariant& v = r.values.at(f->slot());
-            if (isNullValue(v))
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::LongLong: type = ftInteger; break;
-            case QMetaType::Double: type = ftFloat; break;
-            case QMetaType::QByteArray: type = ftBlob; break;
-            default: type = ftString; break;
-            }
-            break;
+        dropUnboundFields(bound);
+        m_columns = std::move(columns);
+
+        // A column declared NOT NULL in the table the dataset writes makes its field required.
+        const QString target = targetTable();
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const ColumnInfo& info = m_columns[c];
+            TField* f = bound.at(qsizetype(c));
+            const bool notNull = !target.isEmpty() && sameName(info.originTable, target) &&
+                                 tableInfo(target).notNull.contains(info.originColumn.toLower());
+            if (!f->persistent())
+                f->Required = notNull;
+            else if (notNull)
+                f->Required = true;
         }
-        f->setDataType(type);
+
+        // Expressions have no declared type: the first value that is not Null tells it.
+        m_untyped.assign(size_t(columnCount), nullptr);
+        for (int c = 0; c < columnCount; ++c)
+            if (bound.at(c)->DataType() == ftUnknown)
+                m_untyped[size_t(c)] = bound.at(c);
+
+        setStoredColumns(columnSlots);
+        const bool more = readRows(PacketRecords < 0 ? -1 : qMax(1, PacketRecords));
+        if (more) {
+            database().addPendingRead(this);
+            setRowsPending(true, FetchInIdle);
+        }
+    } catch (...) {
+        releaseCursor();
+        throw;
     }
 }
 
-QStringList TSqlDataSet::primaryKey(const QString& table) const
+bool TSqlDataSet::InternalFetch(int rows) { return m_cursor && readRows(rows); }
+
+int TSqlDataSet::packetRows() const { return PacketRecords > 0 ? PacketRecords : DefaultPacketRecords; }
+
+void TSqlDataSet::InternalClose() { releaseCursor(); }
+
+void TSqlDataSet::finishReading() { FetchAll(); }
+
+void TSqlDataSet::abandonReading()
+{
+    m_cursor.reset();
+    setRowsPending(false);
+}
+
+bool TSqlDataSet::readRows(int rows)
+{
+    db::Statement& st = *m_cursor;
+    sqlite3_stmt* handle = st.handle();
+    const int columnCount = st.columnCount();
+    RowStore& store = rowStore();
+    try {
+        for (int n = 0; rows < 0 || n < rows; ++n) {
+            if (!st.step()) {
+                releaseCursor();
+                for (TField* f : m_untyped)
+                    if (f && f->DataType() == ftUnknown)
+                        f->setDataType(ftString);
+                m_untyped.clear();
+                return false;
+            }
+            store.beginRow();
+            for (int c = 0; c < columnCount; ++c) {
+                const int type = sqlite3_column_type(handle, c);
+                switch (type) {
+                case SQLITE_NULL:
+                    store.addNull();
+                    continue;
+                case SQLITE_INTEGER:
+                    store.addInteger(sqlite3_column_int64(handle, c));
+                    break;
+                case SQLITE_FLOAT:
+                    store.addReal(sqlite3_column_double(handle, c));
+                    break;
+                case SQLITE_TEXT:
+                    store.addText(reinterpret_cast<const char*>(sqlite3_column_text(handle, c)), sqlite3_column_bytes(handle, c));
+                    break;
+                default:
+                    store.addBlob(sqlite3_column_blob(handle, c), sqlite3_column_bytes(handle, c));
+                    break;
+                }
+                if (!m_untyped.empty() && m_untyped[size_t(c)]) {
+                    m_untyped[size_t(c)]->setDataType(type == SQLITE_INTEGER ? ftInteger
+                                                      : type == SQLITE_FLOAT ? ftFloat
+                                                      : type == SQLITE_TEXT  ? ftString
+                                                                             : ftBlob);
+                    m_untyped[size_t(c)] = nullptr;
+                }
+            }
+            addStoredRow(store.endRow());
+        }
+    } catch (...) {
+        // A statement that failed can't go on: the rows read so far stay, the error is raised.
+        releaseCursor();
+        setRowsPending(false);
+        throw;
+    }
+    return true;
+}
+
+const TSqlDataSet::TableInfo& TSqlDataSet::tableInfo(const QString& table) const
 {
     const QString k = table.toLower();
-    auto it = m_primaryKeys.constFind(k);
-    if (it != m_primaryKeys.constEnd())
+    auto it = m_tables.constFind(k);
+    if (it != m_tables.constEnd())
         return it.value();
     QList<QPair<int, QString>> parts;
+    TableInfo info;
     db::Statement st(database(), QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
     while (st.step()) {
         const int pk = int(st.int64(5));
         if (pk > 0)
             parts.append({pk, st.text(1)});
+        if (st.int64(3) != 0)
+            info.notNull << st.text(1).toLower();
     }
     std::sort(parts.begin(), parts.end());
-    QStringList key;
     for (const auto& p : parts)
-        key << p.second;
-    m_primaryKeys.insert(k, key);
-    return key;
+        info.key << p.second;
+    return m_tables.insert(k, info).value();
 }
+
+QStringList TSqlDataSet::primaryKey(const QString& table) const { return tableInfo(table).key; }
 
 QString TSqlDataSet::targetTable() const
 {
@@ -251,19 +306,15 @@ QList<TField*> TSqlDataSet::writableFields() const
 
 void TSqlDataSet::takeRowValues(db::Statement& statement, bool onlyTarget)
 {
-    Record* rec = currentRecord();
-    if (!rec)
+    if (!currentRecord())
         return;
-    if (rec->values.size() < slotCount())
-        rec->values.resize(slotCount());
     const QList<TField*> targets = onlyTarget ? writableFields() : QList<TField*>();
     for (int c = 0; c < statement.columnCount(); ++c) {
         TField* f = FindField(statement.columnName(c));
         if (!f || f->FieldKind() != fkData || (onlyTarget && !targets.contains(f)))
             continue;
-        rec->values[f->slot()] = statement.value(c);
+        setCurrentValue(f->slot(), statement.value(c));
     }
-    rec->calcValid = false;
 }
 
 void TSqlDataSet::InternalPost()
@@ -300,7 +351,7 @@ void TSqlDataSet::genericInsert()
         insert.bind(i + 1, values.at(i));
     const qint64 rowid = db::insertAndReadBackKey(insert);
     if (autoKey)
-        currentRecord()->values[autoKey->slot()] = QVariant::fromValue(rowid);
+        setCurrentValue(autoKey->slot(), QVariant::fromValue(rowid));
     // Re-read the stored row so that defaults of the table appear.
     db::Statement reread(database(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(table)));
     reread.bind(1, QVariant::fromValue(rowid));

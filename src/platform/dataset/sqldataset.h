@@ -1,7 +1,11 @@
 #pragma once
-// The part shared by datasets that read the database: the connection, loading the rows of a
-// SELECT, the fields from the result's columns (type from the declared type), and the writes
-// "by key" into the one table the columns come from.
+// The part shared by datasets that read the database: the connection, reading the rows of a
+// SELECT, the fields from the result's columns (type and text size from the declared type,
+// Required from NOT NULL), and the writes "by key" into the one table the columns come from.
+//
+// Rows are read on demand: a first packet when the dataset opens, the rest as they are needed
+// (see dataset.h) or while the program is idle. The statement stays open meanwhile; the
+// connection lets it read its remaining rows before it writes.
 #include "platform/dataset/dataset.h"
 #include "platform/db/database.h"
 
@@ -12,10 +16,16 @@ class TSqlDataSet;
 // Closes every dataset that reads through a connection, as disconnecting closes them all.
 void CloseDataSetsOf(db::Database& connection);
 
-class TSqlDataSet : public TDataSet {
+class TSqlDataSet : public TDataSet, private db::PendingRead {
 public:
     explicit TSqlDataSet(db::Database* connection = nullptr, const QString& name = QString());
     ~TSqlDataSet() override;
+
+    // Rows read when the dataset opens and per further packet; -1 reads every row at once.
+    static constexpr int DefaultPacketRecords = 100;
+    int PacketRecords = DefaultPacketRecords;
+    // The rows not yet read are read while the program is idle.
+    bool FetchInIdle = true;
 
     db::Database* Connection() const { return m_connection; }
     void SetConnection(db::Database* connection);
@@ -36,6 +46,9 @@ protected:
     virtual void bindSelect(db::Statement& statement) { Q_UNUSED(statement); }
 
     void InternalOpen() override;
+    bool InternalFetch(int rows) override;
+    int packetRows() const override;
+    void InternalClose() override;
     void InternalPost() override;
     void InternalDelete() override;
     QStringList defaultKeyFields() const override;
@@ -49,8 +62,20 @@ protected:
     void takeRowValues(db::Statement& statement, bool onlyTarget = false);
     // The field of the AutoNumber column of a table (of any table when empty).
     TField* autoNumberField(const QString& table) const;
+    // The state of the data when the rows were read, and the statement they were read with.
+    QPair<qint64, qint64> readMark() const { return m_readMark; }
+    QString readSql() const { return m_readSql; }
 
 private:
+    struct TableInfo {
+        QStringList key;         // primary key columns, in key order
+        QStringList notNull;     // columns declared NOT NULL (lower case)
+    };
+    const TableInfo& tableInfo(const QString& table) const;
+    bool readRows(int rows);
+    void releaseCursor();
+    void finishReading() override;
+    void abandonReading() override;
     void genericInsert();
     void genericUpdate();
     QList<TField*> writableFields() const;
@@ -59,5 +84,9 @@ private:
 
     db::Database* m_connection;
     std::vector<ColumnInfo> m_columns;
-    mutable QHash<QString, QStringList> m_primaryKeys;
+    mutable QHash<QString, TableInfo> m_tables;
+    std::unique_ptr<db::Statement> m_cursor;  // the statement whose rows are being read
+    QPair<qint64, qint64> m_readMark{-1, -1};
+    QString m_readSql;
+    std::vector<TField*> m_untyped;           // expression columns whose type no row told yet (by column)
 };

@@ -27,18 +27,33 @@ QString TTable::selectSql() const
     return sql;
 }
 
+QVariantList TTable::linkValues() const
+{
+    QVariantList values;
+    if (!MasterSource() || MasterFields.isEmpty())
+        return values;
+    TDataSet* master = MasterSource()->DataSet();
+    for (const QString& name : splitFieldNames(MasterFields))
+        values << (master && master->Active() && !master->IsEmpty() ? master->FieldByName(name).Value() : QVariant());
+    return values;
+}
+
 void TTable::bindSelect(db::Statement& statement)
 {
     if (UpdateTable.isEmpty())
         UpdateTable = TableName;
-    if (!MasterSource() || MasterFields.isEmpty())
+    m_boundLinks = linkValues();
+    for (int i = 0; i < m_boundLinks.size(); ++i)
+        statement.bind(i + 1, m_boundLinks.at(i));
+}
+
+void TTable::InternalRefresh()
+{
+    // Rows read to the end, of the same table and master row, with nothing written since: the
+    // database would give the same rows again.
+    db::Database* connection = Connection();
+    if (AllRowsLoaded() && connection && connection->isOpen() && readSql() == selectSql() && linkValues() == m_boundLinks &&
+        readMark() == connection->changeMark())
         return;
-    TDataSet* master = MasterSource()->DataSet();
-    const QStringList from = splitFieldNames(MasterFields);
-    for (int i = 0; i < from.size(); ++i) {
-        QVariant v;
-        if (master && master->Active() && !master->IsEmpty())
-            v = master->FieldByName(from.at(i)).Value();
-        statement.bind(i + 1, v);
-    }
+    TSqlDataSet::InternalRefresh();
 }

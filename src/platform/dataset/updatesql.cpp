@@ -11,6 +11,12 @@ db::Database& connectionOf(TQuery& query)
     return *query.Connection();
 }
 
+bool switchedOn(const QString& value)
+{
+    const QString v = value.trimmed().toLower();
+    return v != QLatin1String("false") && v != QLatin1String("0") && v != QLatin1String("no") && v != QLatin1String("off");
+}
+
 }  // namespace
 
 QStringList TUpdateSQL::statements(const QStringList& sql)
@@ -33,7 +39,10 @@ void TUpdateSQL::applyInsert(TQuery& query)
     const qint64 key = db::insertAndReadBackKey(insert);
     if (TField* autoNumber = query.rowAutoNumberField(list.first()))
         query.setAutoNumber(*autoNumber, key);
-    refreshRow(query);
+    // The connection's "defaults" switch (on unless set off) re-reads the new row, so that the
+    // table's defaults and the joined names appear.
+    if (switchedOn(connectionOf(query).property(QStringLiteral("defaults"), QStringLiteral("true"))))
+        refreshRow(query);
     if (AfterInsertSQL)
         AfterInsertSQL(query);
 }

@@ -15,7 +15,9 @@ public:
     QStringList InsertSQL;
     QStringList ModifySQL;
     QStringList DeleteSQL;
-    QStringList RefreshSQL;  // re-reads a posted row (joined names too) by its NEW_ values
+    // Re-reads a posted row (joined names too) by its NEW_ values: after every modify, and after
+    // an insert while the connection's "defaults" property is on (its default).
+    QStringList RefreshSQL;
     TParams Params;
 
     std::function<void(TQuery&)> BeforeInsertSQL, AfterInsertSQL;

@@ -7,6 +7,11 @@
 
 #include <QFileInfo>
 
+#include <sys/vfs.h>
+#include <QHash>
+
+#include <algorithm>
+
 namespace db {
 
 QString dateTimeToText(const QDateTime& value)
@@ -73,6 +78,123 @@ void Database::prepareConnection()
         close();
         throw;
     }
+    useWriteAheadLog();
+}
+
+bool onNetworkFileSystem(const QString& path)
+{
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE (sshfs and the like)
+    case 0x564C0000UL:  // NCP (Novell)
+    case 0x73757245UL:  // Coda
+    case 0x6B414653UL:  // AFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Database::useWriteAheadLog()
+{
+    // With the log, a list still reading its rows keeps no other copy of the program from
+    // writing, and writers never wait for readers. The log's shared memory works only among
+    // processes of one machine: a file on a network share keeps the rollback journal. The mode
+    // is kept in the file; a file that can't be switched (read-only folder, another session in
+    // the old mode) stays as it is.
+    const bool network = onNetworkFileSystem(m_path);
+    char* error = nullptr;
+    sqlite3_exec(m_db, network ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL", nullptr, nullptr, &error);
+    sqlite3_free(error);
+}
+
+QString Database::journalMode()
+{
+    return scalar(*this, QStringLiteral("PRAGMA journal_mode")).toString().toLower();
+}
+
+bool Database::checkpoint()
+{
+    finishPendingReads();
+    Statement st(*this, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return st.step() && st.int64(0) == 0;
+}
+
+QString Database::property(const QString& name, const QString& fallback) const
+{
+    for (const QString& line : Properties) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return fallback;
+}
+
+QPair<qint64, qint64> Database::changeMark()
+{
+    // The data version changes with a commit of another connection; the changes counter with
+    // every row this connection writes.
+    std::unique_ptr<Statement> st = prepare(QStringLiteral("PRAGMA data_version"));
+    const qint64 version = st->step() ? st->int64(0) : -1;
+    release(std::move(st));
+    return {version, m_db ? qint64(sqlite3_total_changes(m_db)) : -1};
+}
+
+std::unique_ptr<Statement> Database::prepare(const QString& sql)
+{
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if ((*it)->text() == sql) {
+            std::unique_ptr<Statement> st = std::move(*it);
+            m_kept.erase(it);
+            return st;
+        }
+    }
+    return std::make_unique<Statement>(*this, sql);
+}
+
+void Database::release(std::unique_ptr<Statement> statement)
+{
+    constexpr size_t Kept = 8;
+    if (!statement || !m_db || &statement->database() != this)
+        return;
+    statement->clearBindings();
+    m_kept.insert(m_kept.begin(), std::move(statement));
+    if (m_kept.size() > Kept)
+        m_kept.pop_back();
+}
+
+void Database::addPendingRead(PendingRead* reader)
+{
+    if (std::find(m_pendingReads.begin(), m_pendingReads.end(), reader) == m_pendingReads.end())
+        m_pendingReads.push_back(reader);
+}
+
+void Database::removePendingRead(PendingRead* reader)
+{
+    m_pendingReads.erase(std::remove(m_pendingReads.begin(), m_pendingReads.end(), reader), m_pendingReads.end());
+}
+
+void Database::finishPendingReads()
+{
+    if (m_pendingReads.empty() || m_finishingReads)
+        return;
+    m_finishingReads = true;
+    const auto readers = m_pendingReads;
+    try {
+        for (PendingRead* r : readers)
+            if (std::find(m_pendingReads.begin(), m_pendingReads.end(), r) != m_pendingReads.end())
+                r->finishReading();
+    } catch (...) {
+        m_finishingReads = false;
+        throw;
+    }
+    m_finishingReads = false;
 }
 
 void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
@@ -89,6 +211,37 @@ void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
     }
     m_mode = mode;
     prepareConnection();
+    if (mode == OpenMode::Shared)
+        keepStatisticsCurrent();
+}
+
+void Database::keepStatisticsCurrent()
+{
+    try {
+        QHash<QString, qint64> gathered;  // rows of each table when its statistics were gathered
+        if (scalar(*this, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() > 0) {
+            Statement st(*this, QStringLiteral("SELECT tbl, stat FROM sqlite_stat1"));
+            while (st.step())
+                gathered.insert(st.text(0).toLower(), st.text(1).section(QLatin1Char(' '), 0, 0).toLongLong());
+        }
+        QStringList tables;
+        {
+            Statement st(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+            while (st.step())
+                tables << st.text(0);
+        }
+        for (const QString& table : tables) {
+            const QString quoted = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+            const qint64 rows = scalar(*this, QStringLiteral("SELECT count(*) FROM ") + quoted).toLongLong();
+            const auto it = gathered.constFind(table.toLower());
+            const bool stale = it == gathered.constEnd() ? rows >= StatisticsMinRows
+                                                         : rows >= StatisticsMinRows && (rows > 2 * it.value() || 2 * rows < it.value());
+            if (stale)
+                exec(QStringLiteral("ANALYZE ") + quoted);
+        }
+    } catch (const EDatabaseError&) {
+        // read-only file or folder, or another session writing: the statistics wait for the next open
+    }
 }
 
 void Database::create(const QString& path, const QByteArray& key)
@@ -110,6 +263,17 @@ void Database::create(const QString& path, const QByteArray& key)
 void Database::close()
 {
     if (m_db) {
+        // Lists still reading take their remaining rows while they can; the statements of any
+        // that could not are given up before the connection goes.
+        try {
+            finishPendingReads();
+        } catch (...) {
+        }
+        const auto unfinished = m_pendingReads;
+        m_pendingReads.clear();
+        for (PendingRead* r : unfinished)
+            r->abandonReading();
+        m_kept.clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -120,6 +284,7 @@ void Database::exec(const QString& sql)
 {
     if (!m_db)
         throw EDatabaseError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
+    finishPendingReads();
     char* error = nullptr;
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &error);
@@ -145,7 +310,7 @@ int Database::connectedSessionCount() const
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Database& db, const QString& sql) : m_database(db)
+Statement::Statement(Database& db, const QString& sql) : m_database(db), m_text(sql)
 {
     if (!db.handle())
         throw EDatabaseError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
@@ -189,9 +354,10 @@ void Statement::bind(const QString& name, const QVariant& value)
 
 void Statement::bind(int index, const QVariant& value)
 {
-    if (m_done) {
+    if (m_done || m_started) {
         sqlite3_reset(m_stmt);
         m_done = false;
+        m_started = false;
     }
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
@@ -246,10 +412,17 @@ void Statement::clearBindings()
     sqlite3_clear_bindings(m_stmt);
 }
 
+bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
+
 bool Statement::step()
 {
     if (m_done)
         return false;
+    if (!m_started) {
+        m_started = true;
+        if (!isReadOnly())
+            m_database.finishPendingReads();
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -264,7 +437,7 @@ bool Statement::step()
 
 void Statement::execute()
 {
-    if (m_done)
+    if (m_done || m_started)
         reset();
     while (step()) {
     }
@@ -274,6 +447,7 @@ void Statement::reset()
 {
     sqlite3_reset(m_stmt);
     m_done = false;
+    m_started = false;
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }

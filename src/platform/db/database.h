@@ -6,11 +6,13 @@
 #include "platform/db/sessionlock.h"
 
 #include <QByteArray>
+#include <QPair>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -23,6 +25,19 @@ QString dateTimeToText(const QDateTime& value);
 QDateTime dateTimeFromText(const QString& text);
 
 enum class OpenMode { Shared, Exclusive };
+
+class Statement;
+
+// A statement read only partly (a list whose rows are fetched as they are needed). The
+// connection asks it to read its remaining rows before it writes, so that a list never sees a
+// half-done change of its own connection, and before the connection closes.
+class PendingRead {
+public:
+    virtual ~PendingRead() = default;
+    virtual void finishReading() = 0;
+    // The connection closes and the rest could not be read: the statement must go now.
+    virtual void abandonReading() = 0;
+};
 
 class Database {
 public:
@@ -45,6 +60,41 @@ public:
 
     // Runs one or more statements without parameters.
     void exec(const QString& sql);
+
+    // Connection properties as "name=value" lines, as the data module sets them: "defaults"
+    // (default true) re-reads a row inserted through an update object.
+    QStringList Properties;
+    QString property(const QString& name, const QString& fallback = QString()) const;
+
+    // Writes every committed change of the write-ahead log into the database file itself, so
+    // that the file alone holds the database; tools call it before they copy or compact the
+    // file. False when a reader of another connection kept part of the log.
+    bool checkpoint();
+    // The journal mode of the connection ("wal" for every file this program creates or opens
+    // with write access on a local disk; a file on a network share keeps "delete").
+    QString journalMode();
+
+    // Gathers the engine's statistics for each table of 1,000 rows or more that has none, or
+    // whose rows doubled or halved since they were gathered, so that the engine reads a list
+    // through the index of its order and gives its first rows at once. Done when a shared
+    // connection opens; a connection that can't write leaves them as they are.
+    void keepStatisticsCurrent();
+    static constexpr int StatisticsMinRows = 1000;
+
+    // Statements prepared once and kept for the next use of the same text (a list reopened
+    // with another filter value). release() resets the statement and keeps a few of them.
+    std::unique_ptr<Statement> prepare(const QString& sql);
+    void release(std::unique_ptr<Statement> statement);
+
+    // Marks the state of the data: two marks are equal only while no row was written, by this
+    // connection or by any other, in between (rows read between them are still current).
+    QPair<qint64, qint64> changeMark();
+
+    // Lists still reading rows on this connection.
+    void addPendingRead(PendingRead* reader);
+    void removePendingRead(PendingRead* reader);
+    // Lets every pending list read its remaining rows (called before this connection writes).
+    void finishPendingReads();
     // Key of the last row inserted on this connection.
     qint64 lastInsertId() const;
     // Rows changed by the last statement on this connection.
@@ -65,8 +115,12 @@ public:
 private:
     void openHandle(const QString& path, const QByteArray& key, int flags);
     void prepareConnection();
+    void useWriteAheadLog();
 
     sqlite3* m_db = nullptr;
+    std::vector<std::unique_ptr<Statement>> m_kept;  // most recently released first
+    std::vector<PendingRead*> m_pendingReads;
+    bool m_finishingReads = false;
     QString m_path;
     OpenMode m_mode = OpenMode::Shared;
     std::unique_ptr<SessionLock> m_session;
@@ -81,6 +135,7 @@ public:
 
     Database& database() const { return m_database; }
     QString sql() const;
+    const QString& text() const { return m_text; }  // the text it was prepared from
 
     // Parameters are named ":pNm" in the text; bind by name with or without the colon.
     QStringList parameterNames() const;
@@ -89,8 +144,11 @@ public:
     void bind(int index, const QVariant& value);  // 1-based
     void clearBindings();
 
-    // Steps once; true while a row is available.
+    // Steps once; true while a row is available. A statement that writes lets the lists still
+    // reading on the connection finish first.
     bool step();
+    // True for statements that do not change the database.
+    bool isReadOnly() const;
     // Runs to completion (for statements that return no rows).
     void execute();
     void reset();
@@ -110,8 +168,10 @@ public:
 
 private:
     Database& m_database;
+    QString m_text;
     sqlite3_stmt* m_stmt = nullptr;
     bool m_done = false;
+    bool m_started = false;
     QStringList m_parameterNames;  // without the colon, index i is parameter i + 1
 };
 
@@ -141,6 +201,10 @@ private:
     Database& m_db;
     bool m_active = false;
 };
+
+// True when the folder of a path lies on a network file system (NFS, SMB, FUSE ...), where the
+// engine's write-ahead log can't be shared between machines.
+bool onNetworkFileSystem(const QString& path);
 
 // Splits a text into its statements by the engine's own rule (quotes, bracketed names, comments
 // and trigger bodies keep their semicolons); parts without a statement are dropped.

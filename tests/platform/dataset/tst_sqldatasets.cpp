@@ -164,6 +164,73 @@ private slots:
         QCOMPARE(db::scalar(t.db, QStringLiteral("SELECT count(*) FROM Dvc WHERE DvcID = %1").arg(key)).toInt(), 0);
     }
 
+    void defaultsSwitchDecidesTheReReadAfterInsert_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<bool>("reRead");
+        QTest::newRow("not set") << QString() << true;
+        QTest::newRow("defaults=true") << "defaults=true" << true;
+        QTest::newRow("defaults=false") << "defaults=false" << false;
+    }
+
+    void defaultsSwitchDecidesTheReReadAfterInsert()
+    {
+        QFETCH(QString, property);
+        QFETCH(bool, reRead);
+        TestDb t;
+        if (!property.isEmpty())
+            t.db.Properties << property;
+        TUpdateSQL us;
+        us.InsertSQL = QStringList{"INSERT INTO Dvc (N, Clnt) VALUES (:N, :Clnt)"};
+        us.RefreshSQL = QStringList{"SELECT Dvc.*, Clnt.ClntNm FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt WHERE DvcID = :NEW_DvcID"};
+        TQuery qr(&t.db, "qrDvc");
+        qr.SetSQL("SELECT Dvc.*, Clnt.ClntNm FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt");
+        qr.UpdateObject = &us;
+        qr.Open();
+        qr.Append();
+        qr.FieldByName("N").AsString() = "4";
+        qr.FieldByName("Clnt").AsInteger() = 2;
+        qr.Post();
+        // The key is read back either way; the joined name and the table's default only with the re-read.
+        QCOMPARE(qr.FieldByName("DvcID").AsInteger(), db::scalar(t.db, "SELECT max(DvcID) FROM Dvc").toInt());
+        QCOMPARE(qr.FieldByName("ClntNm").AsString(), reRead ? QStringLiteral("Петров Иван") : QString());
+        QCOMPARE(qr.FieldByName("LSts").IsNull(), !reRead);
+    }
+
+    void sizeAndRequiredComeFromTheSchema()
+    {
+        TestDb t;
+        t.db.exec("CREATE TABLE Itm (ItmID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT(50) COLLATE UNOCASE NOT NULL,"
+                  " Nts TEXT COLLATE UNOCASE, Clnt INTEGER)");
+        TQuery qr(&t.db, "qrItm");
+        qr.SetSQL("SELECT Itm.*, Clnt.ClntNm FROM Itm LEFT JOIN Clnt ON Clnt.ClntID = Itm.Clnt");
+        qr.Open();
+        QCOMPARE(qr.FieldByName("Nm").Size, 50);
+        QVERIFY(qr.FieldByName("Nm").Required);
+        QCOMPARE(qr.FieldByName("Nts").Size, 0);
+        QVERIFY(!qr.FieldByName("Nts").Required);
+        QVERIFY(!qr.FieldByName("ItmID").Required);  // the AutoNumber key is given by the table
+        // NOT NULL in a joined table: the row written here never holds that column.
+        QVERIFY(!qr.FieldByName("ClntNm").Required);
+
+        // Posting the required field empty is the dataset's error, and nothing is written.
+        qr.Append();
+        qr.FieldByName("Nts").AsString() = "без имени";
+        try {
+            qr.Post();
+            QFAIL("the post must fail");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Field 'Nm' must have a value"));
+        }
+        QCOMPARE(qr.State(), dsInsert);
+        QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Itm").toInt(), 0);
+
+        // A longer text is cut to the size; the row then goes in.
+        qr.FieldByName("Nm").AsString() = QString(60, QChar(u'ж'));
+        qr.Post();
+        QCOMPARE(db::scalar(t.db, "SELECT Nm FROM Itm").toString(), QString(50, QChar(u'ж')));
+    }
+
     void insertListOfTwoStatementsIsRefusedBeforeAnythingIsSent()
     {
         TestDb t;

@@ -23,6 +23,7 @@ private slots:
 
         // Another session changes a row meanwhile; the refresh after the failure shows it.
         t.second()->exec("UPDATE Clnt SET Bal = 55 WHERE ClntID = 1");
+        tb.FieldByName("ClntNm").Required = false;  // let the engine's NOT NULL refuse the row
         tb.Edit();
         tb.FieldByName("ClntNm").Clear();  // NOT NULL
         tb.Post();  // nothing raised

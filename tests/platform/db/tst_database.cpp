@@ -3,6 +3,8 @@
 #include "core/databasefile.h"
 #include "platform/db/database.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -271,6 +273,87 @@ private slots:
         ins.bind(QStringLiteral("pA"), 5);
         ins.execute();
         QCOMPARE(db::scalar(database, QStringLiteral("SELECT A FROM R")).toInt(), 5);
+    }
+
+    void checkpointLeavesTheWholeDatabaseInItsFile()
+    {
+        db::Database database;
+        database.open(m_path, Key);
+        QVERIFY(!db::onNetworkFileSystem(m_path));  // the temporary folder is on a local disk
+        QCOMPARE(database.journalMode(), QStringLiteral("wal"));
+        database.exec(QStringLiteral("INSERT INTO T (Who, N) VALUES ('logged', 1), ('logged', 2)"));
+        // Before the checkpoint the rows may live in the log beside the file; after it a copy
+        // of the file alone holds them.
+        QVERIFY(database.checkpoint());
+        const QString copy = m_dir.filePath(QStringLiteral("copy.mdb"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_path, copy));
+        QVERIFY(!QFile::exists(copy + QStringLiteral("-wal")));
+        db::Database copied;
+        copied.open(copy, Key);
+        QCOMPARE(db::scalar(copied, QStringLiteral("SELECT count(*) FROM T WHERE Who = 'logged'")).toInt(), 2);
+        QCOMPARE(db::scalar(copied, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    void statisticsFollowTheGrowthOfLargeTables()
+    {
+        const auto statRows = [this](const char* table) {
+            db::Database database;
+            database.open(m_path, Key);  // the statistics are brought up to date here
+            if (db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() == 0)
+                return QString();
+            return db::scalar(database, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = '%1' LIMIT 1").arg(QLatin1String(table)))
+                .toString()
+                .section(QLatin1Char(' '), 0, 0);
+        };
+        const auto addRows = [this](int count) {
+            db::Database database;
+            database.open(m_path, Key);
+            db::Transaction tx(database);
+            db::Statement ins(database, QStringLiteral("INSERT INTO T (Who, N) VALUES ('row', :pN)"));
+            for (int i = 0; i < count; ++i) {
+                ins.bind(QStringLiteral("pN"), i);
+                ins.execute();
+            }
+            tx.commit();
+        };
+        {
+            db::Database database;
+            database.open(m_path, Key);
+            database.exec(QStringLiteral("CREATE INDEX ixT_N ON T (N); CREATE TABLE Small (A INTEGER); INSERT INTO Small VALUES (1)"));
+        }
+        addRows(999);
+        QCOMPARE(statRows("T"), QString());  // small tables go without
+        addRows(1);
+        QCOMPARE(statRows("T"), QStringLiteral("1000"));
+        addRows(500);
+        QCOMPARE(statRows("T"), QStringLiteral("1000"));  // not yet doubled
+        addRows(600);
+        QCOMPARE(statRows("T"), QStringLiteral("2100"));
+        QCOMPARE(statRows("Small"), QString());
+    }
+
+    void preparedStatementsAreKeptForTheirText()
+    {
+        db::Database database;
+        database.open(m_path, Key);
+        database.exec(QStringLiteral("INSERT INTO T (Who, N) VALUES ('a', 1), ('b', 5), ('c', 9)"));
+        const QString sql = QStringLiteral("SELECT count(*) FROM T WHERE N >= :pN");
+        std::unique_ptr<db::Statement> first = database.prepare(sql);
+        const sqlite3_stmt* handle = first->handle();
+        first->bind(QStringLiteral("pN"), 5);
+        QVERIFY(first->step());
+        QCOMPARE(first->int64(0), 2);
+        database.release(std::move(first));
+        std::unique_ptr<db::Statement> again = database.prepare(sql);
+        QCOMPARE(again->handle(), handle);  // the same statement, reset and unbound
+        QVERIFY(again->step());
+        QCOMPARE(again->int64(0), 0);
+        again->bind(QStringLiteral("pN"), 1);
+        QVERIFY(again->step());
+        QCOMPARE(again->int64(0), 3);
+        std::unique_ptr<db::Statement> other = database.prepare(sql);  // while in use: a new one
+        QVERIFY(other->handle() != handle);
     }
 
     void transactionRollsBackUnlessCommitted()

@@ -1,0 +1,461 @@
+// The rows of a dataset: records and their values, calculated values, reading one row without
+// moving, and rows read on demand (in packets, to a row, all of them, and in idle time).
+#include "dataset.h"
+
+#include <QBasicTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimerEvent>
+
+namespace {
+constexpr size_t RecordChunk = 1024;
+constexpr size_t CalculatedRowsKept = 2048;
+}  // namespace
+
+// Reads the rest of the lists that wait for it in short slices while the program is idle, so
+// that the window stays responsive and a list is whole soon after it showed its first rows.
+class IdleRowReader : public QObject {
+public:
+    static void schedule(TDataSet* dataSet)
+    {
+        IdleRowReader* reader = instance();
+        if (!reader)
+            return;
+        if (std::find(reader->m_waiting.begin(), reader->m_waiting.end(), dataSet) == reader->m_waiting.end())
+            reader->m_waiting.push_back(dataSet);
+        if (!reader->m_timer.isActive())
+            reader->m_timer.start(0, reader);
+    }
+
+    static void cancel(TDataSet* dataSet)
+    {
+        IdleRowReader* reader = existing();
+        if (!reader)
+            return;
+        auto& w = reader->m_waiting;
+        w.erase(std::remove(w.begin(), w.end(), dataSet), w.end());
+        if (w.empty())
+            reader->m_timer.stop();
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return;
+        constexpr qint64 SliceMs = 6;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        size_t tried = 0;
+        while (!m_waiting.empty() && elapsed.elapsed() < SliceMs && tried < m_waiting.size()) {
+            TDataSet* ds = m_waiting.front();
+            if (!ds->m_moreRows || ds->m_state == dsInactive) {
+                m_waiting.erase(m_waiting.begin());
+                continue;
+            }
+            if (!ds->canFetchNow()) {  // busy with its rows: later
+                std::rotate(m_waiting.begin(), m_waiting.begin() + 1, m_waiting.end());
+                ++tried;
+                continue;
+            }
+            tried = 0;
+            bool failed = false;
+            try {
+                ds->fetchRows(ds->packetRows());
+            } catch (...) {
+                failed = true;  // the next operation that needs the rows meets the error itself
+            }
+            auto it = std::find(m_waiting.begin(), m_waiting.end(), ds);  // gone when destroyed meanwhile
+            if (it != m_waiting.end() && (failed || !ds->m_moreRows))
+                m_waiting.erase(it);
+        }
+        if (m_waiting.empty())
+            m_timer.stop();
+    }
+
+private:
+    static IdleRowReader*& existing()
+    {
+        static IdleRowReader* reader = nullptr;
+        return reader;
+    }
+
+    static IdleRowReader* instance()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return nullptr;
+        IdleRowReader*& reader = existing();
+        if (!reader) {
+            reader = new IdleRowReader;
+            reader->setParent(app);
+            QObject::connect(reader, &QObject::destroyed, [] { existing() = nullptr; });
+        }
+        return reader;
+    }
+
+    QBasicTimer m_timer;
+    std::vector<TDataSet*> m_waiting;
+};
+
+// ---------------------------------------------------------------- records
+
+TDataSet::Record* TDataSet::newRecord()
+{
+    if (m_recordChunks.empty() || m_chunkUsed == RecordChunk) {
+        m_recordChunks.push_back(std::make_unique<Record[]>(RecordChunk));
+        m_chunkUsed = 0;
+    }
+    Record* record = &m_recordChunks.back()[m_chunkUsed++];
+    record->id = m_nextId++;
+    return record;
+}
+
+TDataSet::Record& TDataSet::addLoadedRow(QList<QVariant>&& values)
+{
+    Record* record = newRecord();
+    record->values = std::make_unique<QList<QVariant>>(std::move(values));
+    m_records.push_back(record);
+    return *record;
+}
+
+TDataSet::Record& TDataSet::addStoredRow(const uchar* cells)
+{
+    Record* record = newRecord();
+    record->cells = cells;
+    m_records.push_back(record);
+    return *record;
+}
+
+void TDataSet::setStoredColumns(const std::vector<int>& slotOfColumn)
+{
+    m_columnOfSlot.assign(size_t(m_slotCount), -1);
+    for (size_t c = 0; c < slotOfColumn.size(); ++c) {
+        const int slot = slotOfColumn[c];
+        if (slot >= 0 && slot < m_slotCount)
+            m_columnOfSlot[size_t(slot)] = int(c);
+    }
+    m_store.reset(int(slotOfColumn.size()));
+}
+
+void TDataSet::clearRows()
+{
+    ++m_rowsVersion;
+    // One release of the blocks and chunks, however many rows there were.
+    std::vector<Record*>().swap(m_records);
+    std::vector<Record*>().swap(m_hidden);
+    m_calc.clear();
+    m_recordChunks.clear();
+    m_chunkUsed = 0;
+    m_store.reset(m_store.columnCount());
+    m_current = -1;
+}
+
+TDataSet::Record* TDataSet::currentRecord()
+{
+    return m_current >= 0 && m_current < recordCount() ? m_records[size_t(m_current)] : nullptr;
+}
+
+const TDataSet::Record* TDataSet::currentRecord() const
+{
+    return m_current >= 0 && m_current < recordCount() ? m_records[size_t(m_current)] : nullptr;
+}
+
+TDataSet::Record* TDataSet::activeRecord() { return m_override ? m_override : currentRecord(); }
+
+// ---------------------------------------------------------------- values
+
+QVariant TDataSet::recordValue(const Record& record, int slot) const
+{
+    if (record.values)
+        return slot >= 0 && slot < record.values->size() ? record.values->at(slot) : QVariant();
+    if (!record.cells || slot < 0 || slot >= int(m_columnOfSlot.size()))
+        return QVariant();
+    return m_store.cell(record.cells, m_columnOfSlot[size_t(slot)]);
+}
+
+QList<QVariant> TDataSet::recordValues(const Record& record) const
+{
+    if (record.values) {
+        QList<QVariant> values = *record.values;
+        if (values.size() < m_slotCount)
+            values.resize(m_slotCount);
+        return values;
+    }
+    QList<QVariant> values(m_slotCount);
+    if (record.cells) {
+        const QList<QVariant> cells = m_store.cells(record.cells);
+        for (size_t slot = 0; slot < m_columnOfSlot.size(); ++slot) {
+            const int c = m_columnOfSlot[slot];
+            if (c >= 0 && c < cells.size())
+                values[qsizetype(slot)] = cells.at(c);
+        }
+    }
+    return values;
+}
+
+QList<QVariant>& TDataSet::editableValues(Record& record)
+{
+    if (!record.values)
+        record.values = std::make_unique<QList<QVariant>>(recordValues(record));
+    else if (record.values->size() < m_slotCount)
+        record.values->resize(m_slotCount);
+    return *record.values;
+}
+
+QVariant TDataSet::slotValue(Record& record, const TField& field)
+{
+    if (field.FieldKind() == fkData)
+        return recordValue(record, field.slot());
+    const int slot = field.slot();
+    const QList<QVariant>& calculated = calcValues(record);
+    return slot >= 0 && slot < calculated.size() ? calculated.at(slot) : QVariant();
+}
+
+QVariant TDataSet::storedValue(const TField& field)
+{
+    Record* rec = activeRecord();
+    return rec ? slotValue(*rec, field) : QVariant();
+}
+
+QVariant TDataSet::oldStoredValue(const TField& field) const
+{
+    const Record* rec = m_override ? m_override : currentRecord();
+    if (!rec)
+        return QVariant();
+    const int slot = field.slot();
+    if (field.FieldKind() != fkData) {
+        auto it = m_calc.find(rec);
+        return it != m_calc.end() && slot < it->second.size() ? it->second.at(slot) : QVariant();
+    }
+    const bool editingThisRow = rec == currentRecord();
+    if (editingThisRow && m_state == dsInsert)
+        return QVariant();
+    if (editingThisRow && m_state == dsEdit && !m_oldValues.isEmpty())
+        return slot >= 0 && slot < m_oldValues.size() ? m_oldValues.at(slot) : QVariant();
+    return recordValue(*rec, slot);
+}
+
+void TDataSet::setStoredValue(TField& field, const QVariant& stored)
+{
+    Record* rec = activeRecord();
+    if (m_state == dsCalcFields || m_state == dsFilter) {
+        if (field.FieldKind() == fkData || !rec)
+            DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));
+        QList<QVariant>& calculated = m_calc[rec];
+        if (calculated.size() < m_slotCount)
+            calculated.resize(m_slotCount);
+        calculated[field.slot()] = stored;
+        return;
+    }
+    if (field.FieldKind() != fkData || field.ReadOnly)
+        DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));
+    if ((m_state != dsEdit && m_state != dsInsert) || !rec)
+        DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
+    editableValues(*rec)[field.slot()] = stored;
+    forgetCalculated(rec);
+    m_modified = true;
+    DataEvent(TDataEvent::FieldChange, field.Index());
+    if (field.OnChange)
+        field.OnChange(field);
+}
+
+void TDataSet::setCurrentValue(int slot, const QVariant& stored)
+{
+    ++m_rowsVersion;
+    Record* rec = currentRecord();
+    if (!rec || slot < 0)
+        return;
+    QList<QVariant>& values = editableValues(*rec);
+    if (slot >= values.size())
+        values.resize(slot + 1);
+    values[slot] = stored;
+    forgetCalculated(rec);
+}
+
+// ---------------------------------------------------------------- calculated fields
+
+void TDataSet::invalidateCalculated() { m_calc.clear(); }
+
+QList<QVariant>& TDataSet::calcValues(Record& record)
+{
+    auto it = m_calc.find(&record);
+    if (it != m_calc.end())
+        return it->second;
+    calculate(record);
+    return m_calc[&record];
+}
+
+void TDataSet::calculate(Record& record)
+{
+    // The values of the rows read lately are kept; a list scrolled end to end keeps a few.
+    if (m_calculating == 0 && m_calc.size() >= CalculatedRowsKept)
+        m_calc.clear();
+    // Set first: reads during the calculation take the slots as they are.
+    m_calc[&record] = QList<QVariant>(m_slotCount);
+    bool any = false;
+    for (TField* f : m_fieldList)
+        any = any || f->FieldKind() != fkData;
+    if (!any)
+        return;
+    ++m_calculating;
+    auto done = qScopeGuard([this] { --m_calculating; });
+    const RowScope scope(*this, record, dsCalcFields);
+    for (TField* f : m_fieldList) {
+        if (f->FieldKind() != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active())
+            continue;
+        const QStringList keys = splitFieldNames(f->KeyFields);
+        QVariantList keyValues;
+        bool anyNull = false;
+        for (const QString& k : keys) {
+            const QVariant v = FieldByName(k).Value();
+            anyNull = anyNull || !v.isValid() || v.isNull();
+            keyValues << v;
+        }
+        if (anyNull || keys.isEmpty())
+            continue;
+        const QVariant result = f->LookupDataSet->Lookup(
+            f->LookupKeyFields, keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues), f->LookupResultField);
+        QList<QVariant>& calculated = m_calc[&record];
+        if (calculated.size() < m_slotCount)
+            calculated.resize(m_slotCount);
+        calculated[f->slot()] = f->toStored(result);
+    }
+    fire(OnCalcFields);
+}
+
+// ---------------------------------------------------------------- one row without moving
+
+TDataSet::RowScope::RowScope(TDataSet& d, Record& record, TDataSetState state)
+    : ds(d), saved(d.m_override), savedRow(d.m_overrideRow), savedState(d.m_state)
+{
+    d.m_override = &record;
+    d.m_overrideRow = -1;
+    d.m_state = state;
+}
+
+TDataSet::RowScope::RowScope(TDataSet& d, int row) : ds(d), saved(d.m_override), savedRow(d.m_overrideRow), savedState(d.m_state)
+{
+    if (row < 0 || row >= d.recordCount())
+        DatabaseError(QStringLiteral("%1: Row %2 out of range").arg(d.Name).arg(row));
+    d.m_override = d.m_records[size_t(row)];
+    d.m_overrideRow = row;
+}
+
+TDataSet::RowScope::~RowScope()
+{
+    ds.m_override = saved;
+    ds.m_overrideRow = savedRow;
+    ds.m_state = savedState;
+}
+
+QVariant TDataSet::RowValue(int row, const TField& field)
+{
+    RowScope scope(*this, row);
+    return field.Value();
+}
+
+QString TDataSet::RowDisplayText(int row, const TField& field)
+{
+    RowScope scope(*this, row);
+    return field.DisplayText();
+}
+
+int TDataSet::PaintingRow() const
+{
+    if (!m_override)
+        return m_current;
+    if (m_overrideRow >= 0)
+        return m_overrideRow;
+    if (m_override == currentRecord())
+        return m_current;
+    auto it = std::find(m_records.begin(), m_records.end(), m_override);
+    return it != m_records.end() ? int(it - m_records.begin()) : m_current;
+}
+
+// ---------------------------------------------------------------- rows read on demand
+
+void TDataSet::setRowsPending(bool pending, bool inIdle)
+{
+    m_moreRows = pending;
+    if (pending && inIdle)
+        IdleRowReader::schedule(this);
+    else
+        IdleRowReader::cancel(this);
+}
+
+void TDataSet::cancelIdleReading() { IdleRowReader::cancel(this); }
+
+int TDataSet::fetchRows(int rows)
+{
+    if (!canFetchNow())
+        return -1;
+    const size_t first = m_records.size();
+    bool more = false;
+    {
+        ++m_busy;
+        auto done = qScopeGuard([this] { --m_busy; });
+        more = InternalFetch(rows);
+    }
+    if (!more)
+        setRowsPending(false);
+    if (m_filtered && (m_filterExpression || OnFilterRecord)) {
+        ++m_busy;
+        auto done = qScopeGuard([this] { --m_busy; });
+        size_t kept = first;
+        for (size_t i = first; i < m_records.size(); ++i) {
+            Record* r = m_records[i];
+            if (acceptRecord(*r))
+                m_records[kept++] = r;
+            else
+                m_hidden.push_back(r);
+        }
+        m_records.resize(kept);
+    }
+    const int added = int(m_records.size() - first);
+    if (added > 0 || !more) {
+        // Observers learn of new rows, and of the end of the rows even when none came with it.
+        DataEvent(TDataEvent::RowsAppended, int(first));
+        if (added > 0 && m_current < 0 && m_state == dsBrowse) {
+            // The rows read so far were all filtered out or deleted: the first new row is current.
+            m_current = 0;
+            m_bof = true;
+            m_eof = false;
+            DataEvent(TDataEvent::DataSetScroll, -1);
+        }
+    }
+    return added;
+}
+
+bool TDataSet::fetchUntil(int row)
+{
+    while (row >= recordCount() && m_moreRows)
+        if (fetchRows(qMax(packetRows(), row - recordCount() + 1)) < 0)
+            break;
+    return row < recordCount();
+}
+
+int TDataSet::FetchMore(int rows) { return qMax(0, fetchRows(rows > 0 ? rows : packetRows())); }
+
+void TDataSet::FetchAll()
+{
+    while (m_moreRows)
+        if (fetchRows(-1) < 0)
+            break;
+}
+
+bool TDataSet::IsEmpty() const
+{
+    if (m_records.empty() && m_moreRows)
+        const_cast<TDataSet*>(this)->fetchUntil(0);
+    return m_records.empty();
+}
+
+int TDataSet::RecordCount() const
+{
+    if (m_moreRows)
+        const_cast<TDataSet*>(this)->FetchAll();
+    return recordCount();
+}

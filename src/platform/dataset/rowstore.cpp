@@ -1,0 +1,371 @@
+#include "rowstore.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// A cell is a tag byte and its payload.
+enum Tag : uchar {
+    TagNull = 0,
+    TagInteger = 1,   // zigzag varint
+    TagReal = 2,      // 8 bytes
+    TagText = 3,      // varint length, UTF-8 bytes
+    TagBlob = 4,      // varint length, bytes
+    TagKeptText = 5,  // varint index of a text kept for the whole store
+    TagDateTime = 6,  // 5 bytes: "yyyy-MM-dd HH:mm:ss" packed
+    TagSmall = 0x80,  // 0x80 | v: the integer v, 0..127
+};
+
+constexpr size_t BlockSize = 64 * 1024;
+// Blocks of lists released lately are kept for the next list (a list refreshed or filtered
+// again is read into memory that is already the program's), up to this many bytes.
+constexpr size_t SpareBytes = 32 * 1024 * 1024;
+
+std::mutex& spareLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::unique_ptr<uchar[]>>& spareBlocks()
+{
+    static std::vector<std::unique_ptr<uchar[]>> blocks;
+    return blocks;
+}
+
+std::unique_ptr<uchar[]> takeBlock()
+{
+    {
+        std::lock_guard<std::mutex> guard(spareLock());
+        auto& spare = spareBlocks();
+        if (!spare.empty()) {
+            std::unique_ptr<uchar[]> block = std::move(spare.back());
+            spare.pop_back();
+            return block;
+        }
+    }
+    return std::unique_ptr<uchar[]>(new uchar[BlockSize]);
+}
+constexpr int KeptTextMaxBytes = 64;
+constexpr size_t KeptTextsPerColumn = 2048;
+
+quint64 zigzag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }
+qint64 unzigzag(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
+
+const uchar* readVarint(const uchar* p, quint64* value)
+{
+    quint64 v = 0;
+    int shift = 0;
+    while (*p & 0x80) {
+        v |= quint64(*p++ & 0x7f) << shift;
+        shift += 7;
+    }
+    *value = v | (quint64(*p++) << shift);
+    return p;
+}
+
+int digits(const char* s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd HH:mm:ss" in 40 bits; any text of that shape whose parts fit comes back the same.
+bool packDateTime(const char* s, int bytes, quint64* packed)
+{
+    if (bytes != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
+        return false;
+    const int y = digits(s, 4), mo = digits(s + 5, 2), d = digits(s + 8, 2);
+    const int h = digits(s + 11, 2), mi = digits(s + 14, 2), sec = digits(s + 17, 2);
+    if (y < 0 || mo < 0 || mo > 15 || d < 0 || d > 31 || h < 0 || h > 31 || mi < 0 || mi > 63 || sec < 0 || sec > 63)
+        return false;
+    *packed = (quint64(y) << 26) | (quint64(mo) << 22) | (quint64(d) << 17) | (quint64(h) << 12) | (quint64(mi) << 6) |
+              quint64(sec);
+    return true;
+}
+
+QString unpackDateTime(quint64 v)
+{
+    const int parts[6] = {int(v >> 26), int((v >> 22) & 15), int((v >> 17) & 31), int((v >> 12) & 31), int((v >> 6) & 63),
+                          int(v & 63)};
+    QString text(19, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            out[i] = QChar(u'0' + value % 10);
+            value /= 10;
+        }
+        out += width;
+    };
+    put(parts[0], 4);
+    *out++ = u'-';
+    put(parts[1], 2);
+    *out++ = u'-';
+    put(parts[2], 2);
+    *out++ = u' ';
+    put(parts[3], 2);
+    *out++ = u':';
+    put(parts[4], 2);
+    *out++ = u':';
+    put(parts[5], 2);
+    return text;
+}
+
+}  // namespace
+
+RowStore::RowStore() = default;
+RowStore::~RowStore() { releaseBlocks(); }
+
+void RowStore::releaseBlocks()
+{
+    {
+        std::lock_guard<std::mutex> guard(spareLock());
+        auto& spare = spareBlocks();
+        for (Block& b : m_blocks)
+            if (b.size == BlockSize && spare.size() * BlockSize < SpareBytes)
+                spare.push_back(std::move(b.data));
+    }
+    m_blocks.clear();
+}
+
+void RowStore::reset(int columns)
+{
+    releaseBlocks();
+    m_columnTexts.clear();
+    m_texts.clear();
+    m_keptBytes.clear();
+    m_columns = columns;
+    m_columnTexts.resize(size_t(columns));
+    m_bytes = 0;
+    m_offsetsRow = nullptr;
+    m_row.clear();
+    m_cell = 0;
+}
+
+uchar* RowStore::allocate(size_t bytes)
+{
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytes) {
+        Block block;
+        block.size = std::max(bytes, BlockSize);
+        if (block.size == BlockSize)
+            block.data = takeBlock();
+        else
+            block.data.reset(new uchar[block.size]);
+        m_bytes += block.size;
+        m_blocks.push_back(std::move(block));
+    }
+    Block& b = m_blocks.back();
+    uchar* p = b.data.get() + b.used;
+    b.used += bytes;
+    return p;
+}
+
+void RowStore::putVarint(quint64 value)
+{
+    while (value >= 0x80) {
+        m_row.push_back(uchar(value | 0x80));
+        value >>= 7;
+    }
+    m_row.push_back(uchar(value));
+}
+
+void RowStore::addNull()
+{
+    m_row.push_back(TagNull);
+    ++m_cell;
+}
+
+void RowStore::addInteger(qint64 value)
+{
+    if (value >= 0 && value < 128) {
+        m_row.push_back(uchar(TagSmall | value));
+    } else {
+        m_row.push_back(TagInteger);
+        putVarint(zigzag(value));
+    }
+    ++m_cell;
+}
+
+void RowStore::addReal(double value)
+{
+    m_row.push_back(TagReal);
+    const size_t at = m_row.size();
+    m_row.resize(at + sizeof value);
+    std::memcpy(m_row.data() + at, &value, sizeof value);
+    ++m_cell;
+}
+
+bool RowStore::putKeptText(const char* utf8, int bytes)
+{
+    if (m_cell >= m_columns || bytes > KeptTextMaxBytes)
+        return false;
+    ColumnTexts& column = m_columnTexts[size_t(m_cell)];
+    if (!column.used)
+        return false;
+    const std::string_view key(utf8, size_t(bytes));
+    quint32 index = 0;
+    if (column.lastValid && m_keptBytes[column.last] == key) {
+        index = column.last;  // the same text as the row before: the common case
+        ++column.hits;
+    } else if (auto it = column.index.find(key); it != column.index.end()) {
+        index = it->second;
+        ++column.hits;
+    } else {
+        ++column.misses;
+        if (!column.open)
+            return false;
+        if (column.index.size() >= KeptTextsPerColumn) {
+            // Full: the texts kept serve on; a column of mostly different texts (numbers,
+            // names of many clients) keeps its texts in its rows from now on.
+            column.open = false;
+            column.used = column.hits >= column.misses;
+            return false;
+        }
+        char* copy = reinterpret_cast<char*>(allocate(size_t(bytes)));
+        std::memcpy(copy, utf8, size_t(bytes));
+        index = quint32(m_texts.size());
+        const std::string_view kept(copy, size_t(bytes));
+        m_texts.push_back(QString::fromUtf8(copy, bytes));
+        m_keptBytes.push_back(kept);
+        column.index.emplace(kept, index);
+        m_bytes += sizeof(QVariant) + sizeof(kept) + 64 + size_t(bytes) * 2;
+    }
+    column.last = index;
+    column.lastValid = true;
+    m_row.push_back(TagKeptText);
+    putVarint(index);
+    return true;
+}
+
+void RowStore::addText(const char* utf8, int bytes)
+{
+    quint64 packed = 0;
+    if (packDateTime(utf8, bytes, &packed)) {
+        m_row.push_back(TagDateTime);
+        for (int i = 0; i < 5; ++i)
+            m_row.push_back(uchar(packed >> (8 * i)));
+    } else if (!putKeptText(utf8, bytes)) {
+        if (m_cell < m_columns)
+            m_columnTexts[size_t(m_cell)].lastValid = false;
+        m_row.push_back(TagText);
+        putVarint(quint64(bytes));
+        m_row.insert(m_row.end(), reinterpret_cast<const uchar*>(utf8), reinterpret_cast<const uchar*>(utf8) + bytes);
+    }
+    ++m_cell;
+}
+
+void RowStore::addBlob(const void* data, int bytes)
+{
+    m_row.push_back(TagBlob);
+    putVarint(quint64(bytes));
+    const auto* p = static_cast<const uchar*>(data);
+    m_row.insert(m_row.end(), p, p + bytes);
+    ++m_cell;
+}
+
+const uchar* RowStore::endRow()
+{
+    while (m_cell < m_columns)
+        addNull();
+    uchar* p = allocate(m_row.size());
+    std::memcpy(p, m_row.data(), m_row.size());
+    return p;
+}
+
+const uchar* RowStore::skipCell(const uchar* p)
+{
+    const uchar tag = *p++;
+    if (tag & TagSmall)
+        return p;
+    quint64 n = 0;
+    switch (tag) {
+    case TagNull:
+        return p;
+    case TagInteger:
+    case TagKeptText:
+        return readVarint(p, &n);
+    case TagReal:
+        return p + 8;
+    case TagDateTime:
+        return p + 5;
+    default:  // text, blob
+        p = readVarint(p, &n);
+        return p + n;
+    }
+}
+
+const uchar* RowStore::cellStart(const uchar* row, int column) const
+{
+    if (row != m_offsetsRow) {
+        m_offsets.resize(size_t(m_columns));
+        m_offsets[0] = row;
+        m_offsetsKnown = 1;
+        m_offsetsRow = row;
+    }
+    // Walked as far as asked: a key in the first columns is found without the rest.
+    while (m_offsetsKnown <= column) {
+        m_offsets[size_t(m_offsetsKnown)] = skipCell(m_offsets[size_t(m_offsetsKnown - 1)]);
+        ++m_offsetsKnown;
+    }
+    return m_offsets[size_t(column)];
+}
+
+QVariant RowStore::decode(const uchar* p) const
+{
+    const uchar tag = *p++;
+    if (tag & TagSmall)
+        return QVariant::fromValue<qint64>(tag & 0x7f);
+    quint64 n = 0;
+    switch (tag) {
+    case TagInteger:
+        readVarint(p, &n);
+        return QVariant::fromValue<qint64>(unzigzag(n));
+    case TagReal: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        return d;
+    }
+    case TagText:
+        p = readVarint(p, &n);
+        return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+    case TagBlob:
+        p = readVarint(p, &n);
+        return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
+    case TagKeptText:
+        readVarint(p, &n);
+        return m_texts[size_t(n)];
+    case TagDateTime: {
+        quint64 v = 0;
+        for (int i = 0; i < 5; ++i)
+            v |= quint64(p[i]) << (8 * i);
+        return unpackDateTime(v);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant RowStore::cell(const uchar* row, int column) const
+{
+    if (!row || column < 0 || column >= m_columns)
+        return QVariant();
+    return decode(cellStart(row, column));
+}
+
+QList<QVariant> RowStore::cells(const uchar* row) const
+{
+    QList<QVariant> values;
+    values.reserve(m_columns);
+    const uchar* p = row;
+    for (int c = 0; c < m_columns; ++c) {
+        values.append(decode(p));
+        p = skipCell(p);
+    }
+    return values;
+}

@@ -1,0 +1,408 @@
+// Rows read on demand: a list read in small packets gives every operation the same result as
+// the list read at once; a half-read list keeps no other connection from writing; the
+// connection lets a half-read list read its rest before it writes itself; the model shows the
+// rows read and asks for more; idle time reads the rest.
+#include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/table.h"
+#include "testdb.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr int Rows = 10000;
+constexpr int SmallPacket = 7;
+
+// TestDb with 10,000 repairs more (keys 4 to 10,003), numbered "R00001" on.
+void addRepairs(TestDb& t)
+{
+    db::Transaction tx(t.db);
+    db::Statement ins(t.db, QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcNm, LSts, Prc) VALUES (:pDt, :pN, :pClnt, :pNm, :pSts, :pPrc)"));
+    for (int i = 1; i <= Rows; ++i) {
+        ins.bind(QStringLiteral("pDt"), QDateTime(QDate(2024, 1, 1).addDays(i % 400), QTime(9, i % 60)));
+        ins.bind(QStringLiteral("pN"), QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')));
+        ins.bind(QStringLiteral("pClnt"), i % 4 == 0 ? QVariant() : QVariant(1 + i % 3));
+        ins.bind(QStringLiteral("pNm"), QStringLiteral("Модель %1").arg(i % 90));
+        ins.bind(QStringLiteral("pSts"), i % 3 == 0 ? 5 : 1);
+        ins.bind(QStringLiteral("pPrc"), i * 1.25);
+        ins.execute();
+    }
+    tx.commit();
+}
+
+const char* ListSql =
+    "SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm FROM (Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts)"
+    " LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt ORDER BY Dvc.DvcID";
+
+// The list query over the repairs, read in packets of the given size (every row when -1).
+std::unique_ptr<TQuery> openList(TestDb& t, int packet, bool inIdle = false)
+{
+    auto list = std::make_unique<TQuery>(&t.db, QStringLiteral("qrDvc"));
+    list->SetSQL(QString::fromLatin1(ListSql));
+    list->PacketRecords = packet;
+    list->FetchInIdle = inIdle;
+    list->Open();
+    return list;
+}
+
+QString rowText(TDataSet& ds)
+{
+    if (ds.IsEmpty())
+        return QStringLiteral("(empty)");
+    return QStringLiteral("#%1 %2 %3 %4 %5")
+        .arg(ds.RecNo())
+        .arg(ds.FieldByName(QStringLiteral("N")).AsString(), ds.FieldByName(QStringLiteral("DvcNm")).AsString(),
+             ds.FieldByName(QStringLiteral("StsNm")).AsString(), ds.FieldByName(QStringLiteral("ClntNm")).AsString());
+}
+
+// One operation on an open list; its outcome as text.
+using Operation = std::function<QString(TQuery& list, TestDb& t)>;
+
+const std::map<QString, Operation>& operations()
+{
+    static const std::map<QString, Operation> all{
+        {"walk forward", [](TQuery& q, TestDb&) {
+             qint64 sum = 0;
+             int count = 0;
+             for (q.First(); !q.Eof(); q.Next()) {
+                 sum += q.FieldByName(QStringLiteral("DvcID")).AsLargeInt();
+                 ++count;
+             }
+             return QStringLiteral("%1 rows, keys %2, ends at %3").arg(count).arg(sum).arg(rowText(q));
+         }},
+        {"Last", [](TQuery& q, TestDb&) {
+             q.Last();
+             return rowText(q) + (q.Eof() ? QStringLiteral(" eof") : QString());
+         }},
+        {"walk back from the end", [](TQuery& q, TestDb&) {
+             int count = 0;
+             for (q.Last(); !q.Bof(); q.Prior())
+                 ++count;
+             return QStringLiteral("%1 steps to %2").arg(count).arg(rowText(q));
+         }},
+        {"RecordCount", [](TQuery& q, TestDb&) { return QString::number(q.RecordCount()); }},
+        {"RecNo beyond the rows read", [](TQuery& q, TestDb&) {
+             q.SetRecNo(6543);
+             return rowText(q);
+         }},
+        {"Locate of the last row", [](TQuery& q, TestDb&) {
+             const bool found = q.Locate(QStringLiteral("N"), QStringLiteral("R10000"), {});
+             return QStringLiteral("%1 %2").arg(found).arg(rowText(q));
+         }},
+        {"Locate of a missing row", [](TQuery& q, TestDb&) {
+             const bool found = q.Locate(QStringLiteral("N"), QStringLiteral("R99999"), {});
+             return QStringLiteral("%1 %2 %3").arg(found).arg(rowText(q)).arg(q.RecordCount());
+         }},
+        {"Lookup", [](TQuery& q, TestDb&) {
+             return q.Lookup(QStringLiteral("N"), QStringLiteral("R09999"), QStringLiteral("DvcID")).toString() + QLatin1Char(' ') +
+                    rowText(q);
+         }},
+        {"filter", [](TQuery& q, TestDb&) {
+             q.SetFilter(QStringLiteral("LSts = 5"));
+             q.SetFiltered(true);
+             const QString first = rowText(q);
+             q.Last();
+             return QStringLiteral("%1 rows from %2 to %3").arg(q.RecordCount()).arg(first, rowText(q));
+         }},
+        {"filter keeping only the last row", [](TQuery& q, TestDb&) {
+             q.SetFilter(QStringLiteral("N = 'R10000'"));
+             q.SetFiltered(true);
+             const QString first = rowText(q);
+             q.SetFiltered(false);
+             return QStringLiteral("%1, then %2 rows").arg(first).arg(q.RecordCount());
+         }},
+        {"bookmark of a row not yet read", [](TQuery& q, TestDb&) {
+             q.SetRecNo(9000);
+             const TBookmark mark = q.GetBookmark();
+             q.Close();
+             q.Open();
+             q.GotoBookmark(mark);
+             return rowText(q);
+         }},
+        {"sort on the client", [](TQuery& q, TestDb&) {
+             q.SetIndexFieldNames(QStringLiteral("DvcNm DESC;DvcID DESC"));
+             const QString first = rowText(q);
+             q.Last();
+             return first + QStringLiteral(" .. ") + rowText(q);
+         }},
+        {"edit and post of the first row", [](TQuery& q, TestDb& t) {
+             q.First();
+             q.Edit();
+             q.FieldByName(QStringLiteral("DvcNm")).AsString() = QStringLiteral("Исправлено");
+             q.Post();
+             return rowText(q) + QLatin1Char(' ') + db::scalar(t.db, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = 1")).toString() +
+                    QLatin1Char(' ') + QString::number(q.RecordCount());
+         }},
+        {"append", [](TQuery& q, TestDb&) {
+             q.Append();
+             q.FieldByName(QStringLiteral("N")).AsString() = QStringLiteral("new");
+             q.Post();
+             return rowText(q) + QLatin1Char(' ') + QString::number(q.RecordCount());
+         }},
+        {"delete of the last row read", [](TQuery& q, TestDb& t) {
+             q.SetRecNo(SmallPacket);
+             q.Delete();
+             return rowText(q) + QLatin1Char(' ') + db::scalar(t.db, QStringLiteral("SELECT count(*) FROM Dvc")).toString();
+         }},
+        {"refresh", [](TQuery& q, TestDb& t) {
+             q.SetRecNo(5000);
+             const QString before = rowText(q);
+             t.second()->exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'Чужая правка' WHERE DvcID = 5000"));
+             q.Refresh();
+             return before + QStringLiteral(" -> ") + rowText(q);
+         }},
+    };
+    return all;
+}
+
+}  // namespace
+
+class TestFetchOnDemand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void operationsGiveTheSameResultsAsTheListReadAtOnce_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const auto& [name, op] : operations())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void operationsGiveTheSameResultsAsTheListReadAtOnce()
+    {
+        QFETCH(QString, operation);
+        QString outcome[2];
+        for (int packet : {SmallPacket, -1}) {
+            TestDb t;
+            addRepairs(t);
+            std::unique_ptr<TQuery> owned = openList(t, packet);
+            TQuery& list = *owned;
+            if (packet > 0) {
+                QCOMPARE(list.RowsLoaded(), SmallPacket);  // the operation starts from a half-read list
+                QVERIFY(!list.AllRowsLoaded());
+            }
+            outcome[packet > 0 ? 0 : 1] = operations().at(operation)(list, t);
+        }
+        QCOMPARE(outcome[0], outcome[1]);
+    }
+
+    void aHalfReadListBlocksNoOtherWriter()
+    {
+        TestDb t;
+        addRepairs(t);
+        QCOMPARE(t.db.journalMode(), QStringLiteral("wal"));
+        std::unique_ptr<TQuery> owned = openList(t, 50);
+        TQuery& list = *owned;
+        QVERIFY(list.Locate(QStringLiteral("DvcID"), 2));
+        QCOMPARE(list.FieldByName(QStringLiteral("StsNm")).AsString(), QStringLiteral("Готово"));
+        QVERIFY(!list.AllRowsLoaded());
+
+        // Another copy of the program posts a status and commits at once: it does not wait
+        // for the half-read list (no busy wait allowed, so a lock would fail here).
+        auto other = t.second();
+        sqlite3_busy_timeout(other->handle(), 0);
+        {
+            db::Transaction tx(*other);
+            other->exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (2, '2025-04-01 10:00:00', 6)"));
+            other->exec(QStringLiteral("UPDATE Dvc SET LSts = 6 WHERE DvcID = 2"));
+            tx.commit();
+        }
+        QVERIFY(!list.AllRowsLoaded());
+        QCOMPARE(db::scalar(*other, QStringLiteral("SELECT LSts FROM Dvc WHERE DvcID = 2")).toInt(), 6);
+
+        // A refresh of the list shows it, on the same row.
+        list.Refresh();
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcID")).AsInteger(), 2);
+        QCOMPARE(list.FieldByName(QStringLiteral("StsNm")).AsString(), QStringLiteral("Выданные"));
+    }
+
+    void ownConnectionReadsTheRestBeforeItWrites()
+    {
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned = openList(t, SmallPacket);
+        TQuery& list = *owned;
+        QVERIFY(!list.AllRowsLoaded());
+        // The write changes rows the list has not read: the list takes them as they were.
+        t.db.exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'later' WHERE DvcID > 100"));
+        QVERIFY(list.AllRowsLoaded());
+        QCOMPARE(list.RecordCount(), Rows + 3);
+        list.Last();
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Модель 10"));
+        {
+            db::Transaction tx(t.db);  // a transaction is a write to come, too
+            std::unique_ptr<TQuery> secondList = openList(t, SmallPacket);
+            TQuery& second = *secondList;
+            QVERIFY(!second.AllRowsLoaded());
+            db::Statement update(t.db, QStringLiteral("UPDATE Dvc SET DvcNm = 'last' WHERE DvcID = 10003"));
+            update.execute();
+            QVERIFY(second.AllRowsLoaded());
+            second.Last();
+            QCOMPARE(second.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("later"));
+            tx.commit();
+        }
+    }
+
+    void tableRefreshKeepsItsRowsWhileNothingWasWritten()
+    {
+        TestDb t;
+        addRepairs(t);
+        TTable table(&t.db, QStringLiteral("Dvc"), QStringLiteral("tbDvc"));
+        table.PacketRecords = 50;
+        table.FetchInIdle = false;
+        table.Open();
+        table.SetRecNo(40);
+        table.Refresh();  // half read: read again
+        QVERIFY(!table.AllRowsLoaded());
+        QCOMPARE(table.RecNo(), 40);
+        table.FetchAll();
+        QVERIFY(table.AllRowsLoaded());  // the data's mark is read without writing anything
+
+        // Nothing written: the rows read stay (a row read again would be a new row).
+        const TBookmark before = table.GetBookmark();
+        int refreshed = 0;
+        table.AfterRefresh = [&](TDataSet&) { ++refreshed; };
+        table.Refresh();
+        QCOMPARE(refreshed, 1);
+        QVERIFY(table.AllRowsLoaded());
+        QCOMPARE(table.GetBookmark().rowId, before.rowId);
+
+        // A write of this connection or a commit of another: the rows are read again.
+        t.db.exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'mine' WHERE DvcID = 40"));
+        table.Refresh();
+        QVERIFY(table.GetBookmark().rowId != before.rowId);
+        QCOMPARE(table.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("mine"));
+        table.FetchAll();
+        t.second()->exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'theirs' WHERE DvcID = 40"));
+        table.Refresh();
+        QCOMPARE(table.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("theirs"));
+    }
+
+    void closingTheConnectionReadsTheRestFirst()
+    {
+        TestDb t;
+        addRepairs(t);
+        auto connection = std::make_unique<db::Database>();
+        connection->open(t.path, t.key);
+        TQuery list(connection.get(), QStringLiteral("qrDvc"));
+        list.SetSQL(QString::fromLatin1(ListSql));
+        list.PacketRecords = SmallPacket;
+        list.FetchInIdle = false;
+        list.Open();
+        QVERIFY(!list.AllRowsLoaded());
+        connection.reset();  // the list outlives its connection, read to its end
+        QVERIFY(list.AllRowsLoaded());
+        QCOMPARE(list.RowsLoaded(), Rows + 3);
+        list.Last();
+        QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R10000"));
+    }
+
+    void modelShowsTheRowsReadAndAsksForMore()
+    {
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned = openList(t, 20);
+        TQuery& list = *owned;
+        TDataSetModel model(list);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QCOMPARE(model.rowCount(), 20);
+        QVERIFY(model.canFetchMore(QModelIndex()));
+        model.fetchMore(QModelIndex());
+        QCOMPARE(model.rowCount(), 40);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 20);
+        QCOMPARE(inserted.first().at(2).toInt(), 39);
+        QCOMPARE(model.data(model.index(39, model.columnOf(QStringLiteral("N")))).toString(), QStringLiteral("R00037"));
+        // An operation that reads on tells the model as well.
+        list.Last();
+        QCOMPARE(model.rowCount(), Rows + 3);
+        QVERIFY(!model.canFetchMore(QModelIndex()));
+    }
+
+    void theEndOfTheRowsIsToldEvenWithoutNewRows()
+    {
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned = openList(t, SmallPacket);  // 10,003 rows: 1,429 whole packets
+        TQuery& list = *owned;
+        TDataSource source(&list);
+        TDataSetModel model(source);
+        int told = 0;
+        bool wholeWhenTold = false;
+        QObject::connect(&source, &TDataSource::dataSetEventRaised, [&](TDataEvent event, int) {
+            if (event == TDataEvent::RowsAppended) {
+                ++told;
+                wholeWhenTold = list.AllRowsLoaded();
+            }
+        });
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        while (list.RowsLoaded() < Rows + 3)
+            list.FetchMore();
+        QVERIFY(!list.AllRowsLoaded());  // every row read, the end not yet found
+        const int before = told;
+        QCOMPARE(list.FetchMore(), 0);
+        QVERIFY(list.AllRowsLoaded());
+        QCOMPARE(told, before + 1);
+        QVERIFY(wholeWhenTold);
+        QCOMPARE(model.rowCount(), Rows + 3);
+        QCOMPARE(resets.count(), 0);
+    }
+
+    void idleTimeReadsTheRest()
+    {
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned = openList(t, 100, true);
+        TQuery& list = *owned;
+        QVERIFY(!list.AllRowsLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(list.AllRowsLoaded(), 20000);
+        QCOMPARE(list.RowsLoaded(), Rows + 3);
+        QCOMPARE(list.RecNo(), 1);  // the current row stays
+    }
+
+    void rowsKeepTheEngineValues()
+    {
+        // Numbers, texts (repeated or not), date-times, blobs and Nulls read back unchanged.
+        TestDb t;
+        t.db.exec(QStringLiteral("CREATE TABLE V (ID INTEGER PRIMARY KEY, I INTEGER, R REAL, S TEXT, D DATETIME, B BLOB)"));
+        const QVariantList ints{qint64(0), qint64(127), qint64(128), qint64(-1), qint64(1) << 40, std::numeric_limits<qint64>::min()};
+        const QStringList texts{QString(), QString(""), QStringLiteral("Иванов"), QStringLiteral("Иванов"),
+                                QString(300, QChar(u'я')), QStringLiteral("2025-13-40 25:61:61"), QStringLiteral("2025-02-30 23:59:59")};
+        db::Statement ins(t.db, QStringLiteral("INSERT INTO V VALUES (:pID, :pI, :pR, :pS, :pD, :pB)"));
+        const int count = int(std::max(ints.size(), texts.size()));
+        for (int i = 0; i < count; ++i) {
+            ins.bind(QStringLiteral("pID"), i + 1);
+            ins.bind(QStringLiteral("pI"), ints.value(i));
+            ins.bind(QStringLiteral("pR"), i == 0 ? QVariant() : QVariant(i * -0.1));
+            ins.bind(QStringLiteral("pS"), texts.value(i).isNull() ? QVariant() : QVariant(texts.value(i)));
+            ins.bind(QStringLiteral("pD"), i % 2 ? QVariant(QStringLiteral("2025-03-0%1 0%1:05:59").arg(i)) : QVariant());
+            ins.bind(QStringLiteral("pB"), i == 1 ? QVariant(QByteArray("\x00\xff", 2)) : QVariant());
+            ins.execute();
+        }
+        TQuery q(&t.db, QStringLiteral("qrV"));
+        q.SetSQL(QStringLiteral("SELECT * FROM V ORDER BY ID"));
+        q.PacketRecords = 2;
+        q.Open();
+        db::Statement raw(t.db, QStringLiteral("SELECT * FROM V ORDER BY ID"));
+        int rows = 0;
+        for (q.First(); !q.Eof(); q.Next(), ++rows) {
+            QVERIFY(raw.step());
+            for (int c = 0; c < raw.columnCount(); ++c) {
+                const TField& f = *q.Fields().at(c);
+                QCOMPARE(q.storedValue(f), raw.value(c));
+            }
+        }
+        QCOMPARE(rows, count);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFetchOnDemand)
+#include "tst_fetchondemand.moc"
