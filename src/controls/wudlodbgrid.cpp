@@ -18,7 +18,8 @@
 
 namespace {
 // The first key that changes what a cell editor holds puts the row into edit, as typing into a
-// bound editor does; a row that may not be edited keeps the key out of the editor.
+// bound editor does; a row that may not be edited keeps the key out of the editor, which closes
+// (the rule that refused is asked once, not at every key).
 class CellEditorTyping : public QObject {
 public:
     CellEditorTyping(QWidget* editor, TCustomWudloDBGrid* grid) : QObject(editor), m_grid(grid) { editor->installEventFilter(this); }
@@ -32,7 +33,7 @@ protected:
         const QString text = key->text();
         const bool changes = (!text.isEmpty() && text.at(0).isPrint()) || key->key() == Qt::Key_Backspace ||
                              key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut);
-        return changes && !m_grid->startRowEdit();
+        return changes && !m_grid->startRowEdit(static_cast<QWidget*>(watched));
     }
 
 private:
@@ -448,14 +449,18 @@ bool TCustomWudloDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEv
     return QTableView::edit(index, trigger, event);
 }
 
-bool TCustomWudloDBGrid::startRowEdit()
+bool TCustomWudloDBGrid::startRowEdit(QWidget* editor)
 {
     TDataSet* ds = DataSet();
-    if (!ds || !ds->Active())
-        return false;
+    if (!ds || !ds->Active() || editor != Editor())
+        return false;  // an editor already closing takes no key
     if (ds->State() == dsBrowse && currentIndex().isValid() && currentIndex().row() == ds->CurrentRow())
         guarded([ds] { ds->Edit(); });
-    return ds->State() == dsEdit || ds->State() == dsInsert;
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
+        return true;
+    m_editor = nullptr;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    return false;
 }
 
 void TCustomWudloDBGrid::writeEditorToRow()
@@ -473,7 +478,9 @@ void TCustomWudloDBGrid::writeEditorToRow()
 void TCustomWudloDBGrid::commitData(QWidget* editor)
 {
     // Only a changed value is written: an editor merely opened or already written leaves the
-    // row as it is.
+    // row as it is; nor does its focus loss while it closes (committed or refused already).
+    if (m_closingEditor)
+        return;
     bool changed = false;
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         changed = line->isModified();
@@ -507,12 +514,6 @@ void TCustomWudloDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::End
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::SubmitModelCache)  // Enter in the editor
         postIfEditing();
-}
-
-void TCustomWudloDBGrid::commitData(QWidget* editor)
-{
-    if (!m_closingEditor)
-        QTableView::commitData(editor);
 }
 
 void TCustomWudloDBGrid::focusInEvent(QFocusEvent* event)

@@ -233,8 +233,9 @@ public:
     // For the delegate.
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     void editorCreated(QWidget* editor);
-    // Puts the current row into edit as the user starts to change a cell; false when it can't.
-    bool startRowEdit();
+    // Puts the current row into edit as the user starts to change a cell in editor; false (and
+    // the editor closed) when it can't.
+    bool startRowEdit(QWidget* editor);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;

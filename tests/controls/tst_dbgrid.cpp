@@ -458,7 +458,8 @@ private slots:
         QCOMPARE(m_table->State(), dsEdit);
     }
 
-    // A rule that refuses an edit is asked once, also while the editor closes.
+    // A rule that refuses an edit is asked once, also while the editor closes, and however many
+    // keys were typed: the editor closes at the refusal.
     void refusedEditIsAskedOnce()
     {
         fill(2);
@@ -471,10 +472,12 @@ private slots:
         m_grid->setCurrentIndex(m_grid->model()->index(0, nmColumn()));
         QTest::keyClick(m_grid, Qt::Key_F2);
         QTRY_VERIFY(m_grid->Editor() != nullptr);
-        QTest::keyClicks(m_grid->Editor(), "y");
-        QTest::keyClick(m_grid->Editor(), Qt::Key_Return);
+        QWidget* editor = m_grid->Editor();
+        QTest::keyClicks(editor, "yes");
+        QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(!m_grid->EditorMode());
         QCOMPARE(asked, 1);
+        QCOMPARE(m_table->FieldByName("Nm").AsString(), QString("r1"));
         QCOMPARE(m_table->State(), dsBrowse);
     }
 
