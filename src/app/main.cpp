@@ -4,6 +4,7 @@
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
 #include "documents/frm_rdm.h"
+#include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     });
     InstallAuthWindow();
     InstallMainWindow();
+    InstallDeviceCodeWindows();
     InstallBCodeWindow();
     InstallReferenceBookWindows([](QWidget* mainForm) {
         if (auto* window = qobject_cast<TfrmMain*>(mainForm))

@@ -41,6 +41,9 @@ TDM::TDM()
     FillFRUnits();
     WireRepairRules();
     WireStatusRules();
+    WireUserRules();
+    WireRefBookRules();
+    WireOrderRules();
 }
 
 TDM::~TDM()
@@ -50,6 +53,6 @@ TDM::~TDM()
     // The details let go of their masters' sources before those go (the parts are destroyed in
     // turn, the repair list's source before the warehouse's details).
     for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv,
-                                                              &qrTMCDoc_Tbl, &qrTMCDoc_Ttl})
+                                                              &qrTMCDoc_Tbl, &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt})
         detail->SetMasterSource(nullptr);
 }

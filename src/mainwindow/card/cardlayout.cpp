@@ -5,6 +5,7 @@
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
+#include "core/dm/repairs.h"
 #include "core/dm/users.h"
 #include "mainwindow/card/cardwidgets.h"
 #include "controls/dbfieldwidgets.h"
@@ -184,14 +185,14 @@ void TRepairCard::buildDeviceBox(QWidget* parent)
 void TRepairCard::buildPages(QWidget* parent)
 {
     pcDvc = Named(new TwudloPageControl(parent), "pcDvc");
-    tsOther = new TCardOtherPage(pcDvc);
-    tsWrk = new TCardWorksPage(pcDvc);
+    tsOther = new TCardOtherPage(PickFromBook, pcDvc);
+    tsWrk = new TCardWorksPage(PickFromBook, pcDvc);
     tsDvcTMC = new TCardMaterialsPage(pcDvc);
     tsDvcCsh = new TCardMoneyPage(pcDvc);
     tsDvcNtf = new TCardNotificationsPage(pcDvc);
     tsDvcFoto = new TCardFilesPage(pcDvc);
-    tsADt = new TCardOtherDataPage(pcDvc);
-    tsNts = new TCardNotesPage(pcDvc);
+    tsADt = new TCardOtherDataPage(PickFromBook, pcDvc);
+    tsNts = new TCardNotesPage(PickFromBook, pcDvc);
     m_subPages = {tsOther, tsWrk, tsDvcTMC, tsDvcCsh, tsDvcNtf, tsDvcFoto, tsADt, tsNts};
     for (TCardSubPage* page : m_subPages)
         pcDvc->addTab(page, page->Caption());
@@ -209,6 +210,9 @@ void TRepairCard::buildBottom(QWidget* parent)
     h->setContentsMargins(0, 0, 0, 0);
     dbtDvcTotal = Named(new TDBText(panel), "dbtDvcTotal");
     dbtDvcTotal->setAccessibleName(QStringLiteral("Итого"));
+    dbtDvcTotal->DataLink()->SetDataField(QStringLiteral("clcTxt"));
+    if (DMRepairs)
+        dbtDvcTotal->SetDataSource(&DMRepairs->dsDvc_Ttl);
     h->addWidget(dbtDvcTotal, 1);
 
     gbWrnt = Named(new QGroupBox(QStringLiteral("Гарантия"), panel), "gbWrnt");
@@ -289,4 +293,7 @@ void TRepairCard::createCellEditors()
     ADtValCellEditor->SetLookupField(QStringLiteral("ADtValID"));
     ADtValCellEditor->SetLookupDisplay(QStringLiteral("Vle"));
     ADtValCellEditor->SetOnlyFromListValues(false);
+
+    tsWrk->SetPerformerEditor(UsrCellEditor);
+    tsADt->SetValueEditor(ADtValCellEditor);
 }

@@ -6,6 +6,7 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
+#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -49,17 +50,6 @@ struct TRepairCollisionHooks {
     std::function<int(TDataSet& fresh, bool allowCancel, bool& changed)> CheckCollision;
 };
 
-// A flat reference book to pick a row from (client search, client book, type and maker books);
-// installed by the reference-book window. Returns the chosen key, Null when nothing was chosen.
-struct TCardBookRequest {
-    TDataSet* dataSet = nullptr;
-    QStringList fields;
-    QStringList captions;
-    QString caption;
-    QString section;
-    QString keyField;
-};
-using TCardBookPicker = std::function<QVariant(const TCardBookRequest& request)>;
 
 // The one locked property of a control and the value it had before (rights of an issued repair).
 struct TCardLockState {
@@ -201,6 +191,7 @@ public:
     bool RepairCardLoaded() const override { return !CardClosed; }
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
+    bool CardRepairerKey(QVariant& key) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -221,6 +212,9 @@ private:
     void setModelHintHandlers(bool bound);
     bool cardShown() const;
     QList<TDataSet*> detailDataSets() const;
+    QList<TDataSet*> detailSaveOrder() const;
+    // The rows that stay open while a new repair is being saved.
+    QList<TDataSet*> repairFollowers() const;
 
     QList<TCardSubPage*> m_subPages;
     QList<TCardLockState> m_lockStates;
