@@ -11,6 +11,12 @@
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
 #include "refbooks/menu/hbmenu.h"
+#include "refbooks/selinhbfrm.h"
+#include "mainwindow/card/otherpage.h"
+#include "mainwindow/card/workspage.h"
+
+#include <QListWidget>
+#include <QTabBar>
 
 #include <QMenu>
 #include <QPushButton>
@@ -70,12 +76,24 @@ class TestHBMenu : public QObject {
         return keys;
     }
 
+    // The card of a repair, on one of its pages.
+    void openCard(const QString& number, TCardSubPage* page)
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), number));
+        QVERIFY(w().SelectPage(1));
+        QTabBar* tabs = f->card().pcDvc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->card().pcDvc->indexOf(page)).center());
+        QCOMPARE(f->card().pcDvc->currentWidget(), page);
+    }
+
 private slots:
     void init()
     {
         f = std::make_unique<MainWindowFixture>();
         frmHdBk = new TfrmHdBk(f->window);
         frmTreeHB = new TfrmTreeHB(f->window);
+        frmHBChkBxs = new TfrmHBChkBxs(f->window);
         InstallReferenceBookMenu(*f->window);
     }
     void cleanup() { f.reset(); }
@@ -102,7 +120,7 @@ private slots:
         QTest::newRow("warehouses") << "miSth" << "Справочник: <Склады>" << 1 << "SthHB";
         QTest::newRow("payment purposes") << "miDestPay" << "Справочник: <Назначение платежа>" << 1 << "DestPayHB";
         QTest::newRow("complect") << "miCmpl" << "Справочник: <Компклектность>" << 1 << "CmplHB";
-        QTest::newRow("other data") << "miADt" << "Справочник: <Прочие данные>" << 2 << "ADtHB";
+        QTest::newRow("other data") << "miADt" << "Справочник: <Прочие данные>" << 3 << "ADtHB";
         QTest::newRow("labels") << "miLbls" << "Справочник: <Метки>" << 2 << "LblHB";
         QTest::newRow("serial black list") << "miSNBLst" << "Справочник: <Черный список серийных номеров>" << 2 << "SNBLstHB";
         QTest::newRow("damages") << "miDmg" << "Справочник: <Неисправности>" << 1 << "DmgHB";
@@ -217,6 +235,87 @@ private slots:
         QTest::mouseClick(card.btDvcTpHB, Qt::LeftButton);
         QCOMPARE(card.lcbDvcTp->KeyValue().toInt(), laptop);
         QCOMPARE(card.lcbDvcTp->GetText(), QStringLiteral("Ноутбук"));
+    }
+    // The card's works page picks a work from the tree book of works, in selection mode, with
+    // the button that adds a work while the book stays open.
+    void cardPicksAWorkFromTheTreeBook()
+    {
+        db::Statement insert(DM->DB, QStringLiteral("INSERT INTO Wrk (WrkNm, WrkPrc, IsFld, UpID) VALUES ('Замена экрана', 1500, 0, 0)"));
+        insert.execute();
+        const int screen = int(DM->DB.lastInsertId());
+        DM->tbWrk.Refresh();
+        openCard(QStringLiteral("R1"), f->card().tsWrk);
+        whileShown(frmTreeHB, [&] {
+            QCOMPARE(frmTreeHB->windowTitle(), QStringLiteral("Справочник: <Работы>"));
+            QVERIFY(frmTreeHB->SelectionMode());
+            QVERIFY(frmTreeHB->btCallBackProc->isVisible());
+            QVERIFY(DM->tbWrk.Locate(QStringLiteral("WrkID"), screen));
+            QTest::mouseClick(frmTreeHB->btOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->card().tsWrk->btAddWrk, Qt::LeftButton);
+        TDataSet& works = DM->qrDvcWrk;
+        QCOMPARE(works.FieldByName(QStringLiteral("Wrk")).AsInteger(), screen);
+        QCOMPARE(works.FieldByName(QStringLiteral("Prc")).AsCurrency(), Currency::fromDouble(1500));
+    }
+
+    // The card's complect button: the parts ticked in the check-box picker join the list.
+    void cardAddsComplectPartsFromThePicker()
+    {
+        for (const char* name : {"Зарядка", "Чехол", "Кабель"})
+            DM->DB.exec(QStringLiteral("INSERT INTO Cmpl (CmplNm) VALUES ('%1')").arg(QString::fromUtf8(name)));
+        DM->tbCmpl.Refresh();
+        openCard(QStringLiteral("R1"), f->card().tsOther);
+        QListWidget& parts = *f->card().tsOther->lbCmpl;
+        const int before = parts.count();
+        whileShown(frmHBChkBxs, [&] {
+            QCOMPARE(frmHBChkBxs->windowTitle(), QStringLiteral("Добавить деталь комплекта"));
+            QCOMPARE(frmHBChkBxs->clb->count(), 3);
+            frmHBChkBxs->clb->item(0)->setCheckState(Qt::Checked);
+            frmHBChkBxs->clb->item(2)->setCheckState(Qt::Checked);
+            QTest::mouseClick(frmHBChkBxs->btOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->card().tsOther->btAddCmpl, Qt::LeftButton);
+        QCOMPARE(parts.count(), before + 2);
+        QCOMPARE(parts.item(before + 1)->text(), QStringLiteral("Кабель"));
+    }
+
+    // The other-data book's "Значения..." column opens the item's value list in a second flat
+    // book over the first; the first keeps its own dataset and columns.
+    void valueListOverTheOtherDataBook()
+    {
+        DM->DB.exec(QStringLiteral("INSERT INTO ADt (ADtNm) VALUES ('Цвет')"));
+        const qint64 colour = DM->DB.lastInsertId();
+        DM->DB.exec(QStringLiteral("INSERT INTO ADtVal (ADt, Vle) VALUES (%1, 'Синий')").arg(colour));
+        DM->tbADt.Refresh();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QString innerTitle;
+        int innerRows = -1;
+        whileShown(frmHdBk, [&] {
+            QCOMPARE(frmHdBk->dbg->Columns().Count(), 3);
+            QCOMPARE(frmHdBk->dbg->Columns()[2].Title(), QStringLiteral("Значения..."));
+            QVERIFY(DM->tbADt.Locate(QStringLiteral("ADtID"), colour));
+            // The second book, once it shows.
+            auto* wait = new QTimer(frmHdBk);
+            wait->setInterval(5);
+            QObject::connect(wait, &QTimer::timeout, [&, wait] {
+                auto* inner = qobject_cast<TfrmHdBk*>(QApplication::activeModalWidget());
+                if (!inner || inner == frmHdBk)
+                    return;
+                wait->stop();
+                innerTitle = inner->windowTitle();
+                innerRows = inner->DataSet() ? inner->DataSet()->RecordCount() : -1;
+                inner->reject();
+            });
+            wait->start();
+            const QModelIndex cell = frmHdBk->dbg->model()->index(DM->tbADt.CurrentRow(), 2);
+            QTest::mouseClick(frmHdBk->dbg->viewport(), Qt::LeftButton, {}, frmHdBk->dbg->CellButtonRect(cell).center());
+            QCOMPARE(innerTitle, QStringLiteral("Цвет - cписок значений"));
+            QCOMPARE(innerRows, 1);
+            QCOMPARE(frmHdBk->DataSet(), static_cast<TDataSet*>(&DM->tbADt));
+            QCOMPARE(frmHdBk->dbg->Columns().Count(), 3);
+        });
+        item(QStringLiteral("miADt"))->trigger();
+        QVERIFY(!innerTitle.isEmpty());
     }
 };
 

@@ -113,7 +113,11 @@ private slots:
             tick(0);
             tick(1);
             QCOMPARE(ticked(), QList<int>{1});
-            QTest::keyClick(picker->clb, Qt::Key_Down);  // to "c", ticked from the keyboard
+            // "c" chosen by its text, then ticked from the keyboard.
+            const QRect c = picker->clb->visualItemRect(picker->clb->item(2));
+            QTest::mouseClick(picker->clb->viewport(), Qt::LeftButton, {}, QPoint(c.right() - 10, c.center().y()));
+            QCOMPARE(picker->clb->currentRow(), 2);
+            QCOMPARE(ticked(), QList<int>{1});
             QTest::keyClick(picker->clb, Qt::Key_Space);
             QCOMPARE(ticked(), QList<int>{2});
             QTest::mouseClick(picker->btOk, Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include "core/gunit.h"
 #include "core/usrprm.h"
 #include "core/writescope.h"
+#include "mainwindow/card/otherdatapage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
@@ -19,6 +20,7 @@
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
 #include "refbooks/hbshared.h"
+#include "refbooks/menu/cardbookpicker.h"
 
 #include <QFontMetrics>
 #include <QScopeGuard>
@@ -386,22 +388,16 @@ TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window)
         if (guarded)
             RunBookStep([&] { guarded->Run(item); });
     };
-    // The card picks clients, types and makers from their flat books.
+    // The card picks from the books (clients, types, makers, works, labels, complect parts...);
+    // the other-data book's value column opens an item's value list through the card's page.
     if (TRepairCard* card = window.PageOf<TRepairCard>()) {
         QWidget* owner = &window;
-        card->PickFromBook = [owner](const TCardBookRequest& request) -> QVariant {
-            THdBkShowInfo info = DefaultHdBkShowInfo;
-            info.DataSet = request.dataSet;
-            info.Cols = request.fields;
-            info.Captions = request.captions;
-            info.Caption = request.caption;
-            info.KeyField = request.keyField;
-            info.ResultField = request.keyField;
-            info.Ini = &LocalSettings();
-            info.Section = request.section;
-            const QVariant chosen = showFlat(owner, info);
-            return IsNullValue(chosen) || chosen == QVariant(0) ? QVariant() : chosen;
-        };
+        card->PickFromBook = [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); };
+        if (QPointer<TCardOtherDataPage> page = card->tsADt)
+            menu->ShowADtValHB = [page] {
+                if (page)
+                    page->ShowADtValHB();
+            };
     }
     return menu;
 }
