@@ -101,7 +101,11 @@ void TfrmMain::buildMainToolBar()
                 (Commands.*command)();
         };
     };
-    add(tbHB, "tbHB", "Справочники", "Справочники...", [this] { pmHB->popup(QCursor::pos()); });
+    add(tbHB, "tbHB", "Справочники", "Справочники...", [this] {
+        // At the mouse when clicked; below the button when pressed from the keyboard.
+        const bool byMouse = tbHB->rect().contains(tbHB->mapFromGlobal(QCursor::pos()));
+        pmHB->popup(byMouse ? QCursor::pos() : tbHB->mapToGlobal(QPoint(0, tbHB->height())));
+    });
     add(btPrn, "btPrn", "Печать", "Печать...", [this] {
         PostPendingEdits();
         if (Commands.btPrnClick)
