@@ -3,6 +3,7 @@
 // (the limit); the dataset layer's own ratio (the goods table opened and read to its end against
 // the engine) is printed beside it, as bench_dataset measures it.
 #include "../benchfigures.h"
+#include "../common/enginetiming.h"
 
 #include "controls/wudlorxdbgrid.h"
 #include "core/databasefile.h"
@@ -62,23 +63,11 @@ QList<qint64> fillGoods(db::Database& database)
 // The engine alone: a statement stepped to its end, every column read.
 double engineMs(const QString& sql, const QVariantMap& params, int& rows)
 {
-    std::vector<double> times;
-    for (int run = 0; run < Runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        db::Statement st(DM->DB, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            st.bind(it.key(), it.value());
-        rows = 0;
-        const int columns = st.columnCount();
-        while (st.step()) {
-            for (int c = 0; c < columns; ++c)
-                (void)st.value(c);
-            ++rows;
-        }
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return median(times);
+    TQuery query(&DM->DB);
+    query.SetSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.ParamByName(it.key()).Value = it.value();
+    return EngineMs(DM->DB, query, Runs, rows);
 }
 
 void line(const char* what, double window, double raw, const char* rawWhat)

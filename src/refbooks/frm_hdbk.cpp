@@ -33,10 +33,7 @@ const TClassPropIniInfos& hdBkLayoutInfos()
 {
     InstallWidgetLayoutClasses();
     static const TClassPropIniInfos infos = [] {
-        TClassPropIniInfo columns = DefaultClassPropIniInfo(QStringLiteral("TColumn"));
-        for (TPropIniInfo& prop : columns.Props)
-            if (prop.PropName == QLatin1String("Visible"))
-                prop.Write = [](const TLayoutItem&, const QString&) {};
+        const TClassPropIniInfo columns = BookColumnLayoutInfo();
         return TClassPropIniInfos{columns, DefaultClassPropIniInfo(QStringLiteral("TForm")),
                                   MakeClassPropIniInfo(QStringLiteral("TCustomDbGrid"), {})};
     }();

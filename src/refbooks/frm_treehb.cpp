@@ -42,10 +42,7 @@ const TClassPropIniInfos& treeHBLayoutInfos()
 {
     InstallWidgetLayoutClasses();
     static const TClassPropIniInfos infos = [] {
-        TClassPropIniInfo columns = DefaultClassPropIniInfo(QStringLiteral("TColumn"));
-        for (TPropIniInfo& prop : columns.Props)
-            if (prop.PropName == QLatin1String("Visible"))
-                prop.Write = [](const TLayoutItem&, const QString&) {};
+        const TClassPropIniInfo columns = BookColumnLayoutInfo();
         const TPropIniInfos width{{QStringLiteral("Width"), QStringLiteral("SzX"), {}, {}}};
         return TClassPropIniInfos{columns, DefaultClassPropIniInfo(QStringLiteral("TForm")),
                                   MakeClassPropIniInfo(QStringLiteral("TTreeView"), width),

@@ -47,3 +47,12 @@ QIcon BookImage(int number)
 }
 
 QIcon BookToolIcon(const char* name) { return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))); }
+
+TClassPropIniInfo BookColumnLayoutInfo()
+{
+    TClassPropIniInfo columns = DefaultClassPropIniInfo(QStringLiteral("TColumn"));
+    for (TPropIniInfo& prop : columns.Props)
+        if (prop.PropName == QLatin1String("Visible"))
+            prop.Write = [](const TLayoutItem&, const QString&) {};
+    return columns;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // What the reference books share: running a step of the user's that may fail as the event loop
 // would (a silent abort ends it, any other error is shown), and the pictures of the books.
+#include "core/formsaver.h"
+
 #include <QIcon>
 #include <functional>
 
@@ -14,3 +16,7 @@ QIcon BookImage(int number);
 // Tool-bar pictures by name ("list-add", "list-remove", "go-up", "go-down", "view-list-tree",
 // "view-preview", "go-parent-folder").
 QIcon BookToolIcon(const char* name);
+
+// The layout saver's entries for a book's grid columns: their defaults, but their visibility is
+// not restored (a book shows the columns its caller asks for).
+TClassPropIniInfo BookColumnLayoutInfo();

@@ -2,6 +2,7 @@
 // item opens its book with its caption, columns and layout section; the statuses book reorders
 // and the list stays on its repair; the tree books follow their edit rights; the card's type
 // button picks from the types book.
+#include "bookfixture.h"
 #include "mainwindow/mainwindowfixture.h"
 
 #include "controls/wudlodbgrid.h"
@@ -23,25 +24,7 @@
 #include <QToolButton>
 
 namespace {
-// Runs the steps once the dialog shows; closes it (Cancel) when they leave it open.
-void whileShown(QDialog* dialog, std::function<void()> steps)
-{
-    auto* wait = new QTimer(dialog);
-    wait->setInterval(5);
-    QObject::connect(wait, &QTimer::timeout, dialog, [dialog, wait, steps] {
-        if (!dialog->isVisible())
-            return;
-        wait->stop();
-        wait->deleteLater();
-        auto close = qScopeGuard([dialog] {
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        if (QTest::qWaitForWindowExposed(dialog))
-            steps();
-    });
-    wait->start();
-}
+void whileShown(QDialog* dialog, std::function<void()> steps) { BookFixture::WhileShown(dialog, std::move(steps)); }
 }  // namespace
 
 class TestHBMenu : public QObject {
