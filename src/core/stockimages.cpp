@@ -12,6 +12,8 @@ struct StockImageFile {
 // From image number to icon (resources/icons/README.md says where each comes from).
 constexpr StockImageFile StockImageFiles[] = {
     {39, "document-new.png"},
+    {43, "emblem-added.png"},
+    {44, "emblem-remove.png"},
     {51, "tag.png"},
     {67, "view-pim-notes.png"},
 };
