@@ -73,6 +73,7 @@ double engineMs(const QString& sql, const QVariantMap& params, int& rows)
 void line(const char* what, double window, double raw, const char* rawWhat)
 {
     std::printf("%-34s %8.1f ms   engine %8.1f ms (%s)   ratio %6.2f\n", what, window, raw, rawWhat, window / raw);
+    std::fflush(stdout);
 }
 
 TTreeHBShowInfo goodsBook()
@@ -134,8 +135,14 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     QRandomGenerator random(11);
     for (int run = 0; run < Runs; ++run) {
-        bool measureFolders = run == 0;
-        QTimer::singleShot(0, &book, [&] {
+        const bool measureFolders = run == 0;
+        // Once the window shows (its own steps may run the event loop before that).
+        QTimer wait;
+        wait.setInterval(0);
+        QObject::connect(&wait, &QTimer::timeout, &book, [&] {
+            if (!book.isVisible())
+                return;
+            wait.stop();
             book.dbg->viewport()->repaint();
             opens.push_back(clock.nsecsElapsed() / 1e6);
             if (measureFolders) {
@@ -150,6 +157,7 @@ int main(int argc, char* argv[])
             }
             book.reject();
         });
+        wait.start();
         clock.start();
         book.ShowTreeHBInfo(goodsBook());
     }

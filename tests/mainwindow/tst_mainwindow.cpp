@@ -589,13 +589,13 @@ private slots:
             QCOMPARE(item->isChecked(), item->data().toString() != QLatin1String("luClntNm"));
 
         // Later activations leave the window as the user made it.
-        w().setGeometry(40, 50, 950, 650);
+        w().setGeometry(40, 50, 1050, 680);
         LocalSettings().writeString(QStringLiteral("MainWindow"), QStringLiteral("frm-SzX"), QStringLiteral("900"));
         QWidget other;
         QVERIFY(ShowAndWait(&other, true));
         QApplication::setActiveWindow(f->window);
         QTRY_VERIFY(w().isActiveWindow());
-        QCOMPARE(w().geometry(), QRect(40, 50, 950, 650));
+        QCOMPARE(w().geometry(), QRect(40, 50, 1050, 680));
     }
 
     void renamedStatusRenamesItsButton()
