@@ -11,6 +11,8 @@
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
+#include "refbooks/install.h"
+#include "refbooks/menu/hbmenu.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -65,6 +67,10 @@ int main(int argc, char* argv[])
     InstallMainWindow();
     InstallDeviceCodeWindows();
     InstallBCodeWindow();
+    InstallReferenceBookWindows([](QWidget* mainForm) {
+        if (auto* window = qobject_cast<TfrmMain*>(mainForm))
+            InstallReferenceBookMenu(*window);
+    });
     InstallReportDataModule();
     InstallFPrnWindow();
     InstallCshRecWindow(InstallCashPostingIntoPages);

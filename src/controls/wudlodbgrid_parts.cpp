@@ -19,6 +19,7 @@ void TwudloColumn::SetAlignment(Qt::Alignment alignment) { m_alignment = alignme
 void TwudloColumn::SetTitleImageIndex(int index) { m_titleImageIndex = index; changed(false); }
 void TwudloColumn::SetSortMarker(TSortMarker marker) { m_sortMarker = marker; changed(false); }
 void TwudloColumn::SetSortPosition(int position) { m_sortPosition = position; changed(false); }
+void TwudloColumn::SetButtonStyle(TColumnButtonStyle style) { m_buttonStyle = style; changed(false); }
 int TwudloColumn::Index() const { return m_owner->IndexOf(this); }
 
 QStringList TwudloColumn::PickList() const
@@ -95,6 +96,8 @@ void TwudloDBGridColumns::Move(int from, int to)
     m_items.erase(m_items.begin() + from);
     m_items.insert(m_items.begin() + to, std::move(item));
     changed(true);
+    if (m_grid)
+        m_grid->columnMoved(from, to);
 }
 
 void TwudloDBGridColumns::Assign(const TwudloDBGridColumns& other)

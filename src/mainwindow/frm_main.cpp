@@ -14,7 +14,7 @@
 #include "coreui/startup.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/rightsgate.h"
-#include "mainwindow/windowlayout.h"
+#include "mainwindow/shared.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
@@ -102,7 +102,11 @@ void TfrmMain::buildMainToolBar()
                 (Commands.*command)();
         };
     };
-    add(tbHB, "tbHB", "Справочники", "Справочники...", [this] { pmHB->popup(QCursor::pos()); });
+    add(tbHB, "tbHB", "Справочники", "Справочники...", [this] {
+        // At the mouse when clicked; below the button when pressed from the keyboard.
+        const bool byMouse = tbHB->rect().contains(tbHB->mapFromGlobal(QCursor::pos()));
+        pmHB->popup(byMouse ? QCursor::pos() : tbHB->mapToGlobal(QPoint(0, tbHB->height())));
+    });
     add(btPrn, "btPrn", "Печать", "Печать...", [this] {
         PostPendingEdits();
         if (Commands.btPrnClick)
@@ -280,14 +284,14 @@ void TfrmMain::FormActivate()
 
 void TfrmMain::RestoreWindowState()
 {
-    RestoreLayout(*this, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("frm"));
+    RestoreLayout(this, &LocalSettings(), QStringLiteral("MainWindow"), LayoutClassInfos(), QStringLiteral("frm"));
     for (TMainPage* page : m_pages)
         page->RestoreState();
 }
 
 void TfrmMain::SaveWindowState()
 {
-    SaveLayout(*this, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("frm"));
+    SaveLayout(this, &LocalSettings(), QStringLiteral("MainWindow"), LayoutClassInfos(), QStringLiteral("frm"));
     for (TMainPage* page : m_pages)
         page->SaveState();
 }

@@ -159,7 +159,9 @@ public:
     void btBrndHBClick();
     void edSNChange();
     void dbtDIDClick();
-    void btMdlDocClick();
+    // From the model-documentation book (its dataset given): its pending edit posted, the folder
+    // of its current row opened.
+    void btMdlDocClick(TDataSet* book = nullptr);
     void edWrntChange();
     void lcbWrntUntChange();
     void deWrntBgnKeyPress();
