@@ -3,6 +3,9 @@
 #include "core/gunit.h"
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
+#include "app/fiscalglue.h"
+#include "documents/frm_cshrec.h"
+#include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/devicecodewindows.h"
@@ -10,6 +13,8 @@
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
+#include "refbooks/install.h"
+#include "refbooks/menu/hbmenu.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -64,7 +69,14 @@ int main(int argc, char* argv[])
     InstallMainWindow();
     InstallDeviceCodeWindows();
     InstallBCodeWindow();
+    InstallReferenceBookWindows([](QWidget* mainForm) {
+        if (auto* window = qobject_cast<TfrmMain*>(mainForm))
+            InstallReferenceBookMenu(*window);
+    });
     InstallReportDataModule();
+    InstallFPrnWindow();
+    InstallCshRecWindow(InstallCashPostingIntoPages);
+    InstallFiscalMoneyBridge();
     // The conflict dialog does the repair card's conflict checks.
     InstallRecCollisionWindow([](TRepairCollisionHooks hooks) {
         if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))

@@ -8,6 +8,7 @@
 #include "core/dm/bridges.h"
 #include "mainwindow/card/collisionhooks.h"
 #include "mainwindow/card/cardbooks.h"
+#include "mainwindow/controlavailability.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -41,14 +42,6 @@ class TwudloDBDateEdit;
 class TwudloDBLookupEdit;
 class TwudloCustomDBLookupEdit;
 class TwudloPageControl;
-
-
-// The one locked property of a control and the value it had before (rights of an issued repair).
-struct TCardLockState {
-    QPointer<QWidget> control;
-    bool enabledKind = false;  // Enabled (true) or readOnly (false)
-    bool oldValue = false;
-};
 
 class TRepairCard : public TMainPage, public IRepairCardBridge {
     Q_OBJECT
@@ -140,8 +133,9 @@ public:
     void ApplyCardReadOnly();
     void RestoreCardControls();
     bool ControlsHaveAvailability() const;
-    // The controls that a read-only card locks, and those it never locks.
-    QList<QWidget*> LockableControls() const;
+    // The control classes a read-only card locks, and the controls it never locks (OK, Cancel
+    // and what the sub-pages name: the money link).
+    static const TControlAvialable_Classes& CardLockClasses();
     QList<QWidget*> CardReadOnlyExceptions() const;
 
     // ---- client and device fields (cardclient.cpp)
@@ -162,7 +156,9 @@ public:
     void btBrndHBClick();
     void edSNChange();
     void dbtDIDClick();
-    void btMdlDocClick();
+    // From the model-documentation book (its dataset given): its pending edit posted, the folder
+    // of its current row opened.
+    void btMdlDocClick(TDataSet* book = nullptr);
     void edWrntChange();
     void lcbWrntUntChange();
     void deWrntBgnKeyPress();
@@ -213,7 +209,7 @@ private:
     QList<TDataSet*> repairFollowers() const;
 
     QList<TCardSubPage*> m_subPages;
-    QList<TCardLockState> m_lockStates;
+    TControlAvialable_Statuses m_lockStates;
     bool m_clientHandlersBound = false;
     bool m_storing = false;
 };
