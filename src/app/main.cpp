@@ -7,10 +7,14 @@
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
+#include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/dialogs/frm_reccollision.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
+#include "refbooks/install.h"
+#include "refbooks/menu/hbmenu.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -65,9 +69,19 @@ int main(int argc, char* argv[])
     InstallMainWindow();
     InstallDeviceCodeWindows();
     InstallBCodeWindow();
+    InstallReferenceBookWindows([](QWidget* mainForm) {
+        if (auto* window = qobject_cast<TfrmMain*>(mainForm))
+            InstallReferenceBookMenu(*window);
+    });
     InstallReportDataModule();
     InstallFPrnWindow();
     InstallCshRecWindow(InstallCashPostingIntoPages);
     InstallFiscalMoneyBridge();
+    // The conflict dialog does the repair card's conflict checks.
+    InstallRecCollisionWindow([](TRepairCollisionHooks hooks) {
+        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
+            if (auto* card = qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))))
+                card->Collision = std::move(hooks);
+    });
     return RunStartup(app);
 }

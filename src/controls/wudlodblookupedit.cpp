@@ -126,6 +126,13 @@ TwudloCustomDBLookupEdit::TwudloCustomDBLookupEdit(QWidget* parent) : QWidget(pa
 
 TwudloCustomDBLookupEdit::~TwudloCustomDBLookupEdit()
 {
+    // The text part and the button outlive this body (the widget base deletes them), and the
+    // focus leaves the text part only then: nothing of theirs may reach this half-destroyed
+    // editor any more.
+    m_edit->DetachOwner();
+    disconnect(m_edit, nullptr, this, nullptr);
+    disconnect(m_button, nullptr, this, nullptr);
+    disconnect(m_popup, nullptr, this, nullptr);
     m_searchTimer->stop();
     m_lookupLink->SetDataSource(nullptr);
     m_dataLink->SetDataSource(nullptr);

@@ -29,6 +29,9 @@ class TEditForDBLookup : public QLineEdit {
     Q_OBJECT
 public:
     explicit TEditForDBLookup(TwudloCustomDBLookupEdit* owner);
+    // The owner is being destroyed: from now on the text part is a plain line edit, so that the
+    // focus leaving it while the owner goes runs none of the owner's handlers.
+    void DetachOwner() { m_owner = nullptr; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -22,6 +22,10 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 void TEditForDBLookup::keyPressEvent(QKeyEvent* event)
 {
+    if (!m_owner) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
     if (m_owner->handleKeyDown(event))
         return;
     const int key = event->key();
@@ -59,11 +63,16 @@ void TEditForDBLookup::keyPressEvent(QKeyEvent* event)
 void TEditForDBLookup::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    m_owner->editEntered();
+    if (m_owner)
+        m_owner->editEntered();
 }
 
 void TEditForDBLookup::focusOutEvent(QFocusEvent* event)
 {
+    if (!m_owner) {
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
     {
         const QScopedValueRollback<bool> focusOut(m_owner->m_inFocusOut, true);
         QLineEdit::focusOutEvent(event);
@@ -74,7 +83,7 @@ void TEditForDBLookup::focusOutEvent(QFocusEvent* event)
 void TEditForDBLookup::mousePressEvent(QMouseEvent* event)
 {
     QLineEdit::mousePressEvent(event);
-    if (!m_owner->m_directInput && !m_owner->m_readOnly && !m_owner->IsPopupVisible())
+    if (m_owner && !m_owner->m_directInput && !m_owner->m_readOnly && !m_owner->IsPopupVisible())
         m_owner->DropDown();
 }
 

@@ -36,35 +36,22 @@ CfgRow readCfg(db::Database& database)
 
 }  // namespace
 
-QString GetNewDocN(db::Database& database, IniFile& sharedSettings, const std::function<void(const EAppError&)>& reportFailure)
+QString GetNewDocN(db::Database& database, IniFile& sharedSettings)
 {
-    std::optional<CfgRow> read;
-    try {
-        // Inside a caller's transaction the draw becomes part of it; otherwise it takes the
-        // write lock before reading, so no other workplace can read the same counter.
-        std::optional<db::Transaction> transaction;
-        if (!database.inTransaction())
-            transaction.emplace(database, db::Transaction::Kind::Immediate);
-        read = readCfg(database);
-        sharedSettings.setText(read->data);
-        db::Statement update(database, QStringLiteral("UPDATE Cfg SET DocCntr = :pDocCntr"));
-        update.bind(QStringLiteral("pDocCntr"), read->counter + 1);
-        update.execute();
-        if (transaction)
-            transaction->commit();
-    } catch (const EAppError& e) {
-        if (!reportFailure)
-            throw;
-        // The write lock was refused (a read-only file, a long lock elsewhere): the
-        // settings and the counter are read as they stand.
-        if (!read) {
-            read = readCfg(database);
-            sharedSettings.setText(read->data);
-        }
-        reportFailure(e);
-    }
+    // Inside a caller's transaction the draw becomes part of it; otherwise it takes the write
+    // lock before reading, so no other workplace can read the same counter.
+    std::optional<db::Transaction> transaction;
+    if (!database.inTransaction())
+        transaction.emplace(database, db::Transaction::Kind::Immediate);
+    const CfgRow read = readCfg(database);
+    db::Statement update(database, QStringLiteral("UPDATE Cfg SET DocCntr = :pDocCntr"));
+    update.bind(QStringLiteral("pDocCntr"), read.counter + 1);
+    update.execute();
+    if (transaction)
+        transaction->commit();
+    sharedSettings.setText(read.data);
     // The format as the settings stand now (AutoNum/Fmt and NumCharCnt).
     TCfgSettings fresh;
     fresh.Load(sharedSettings);
-    return FormatDocNumber(fresh.edNumFmt, fresh.edNumCharCnt, read->counter, CurrentDate());
+    return FormatDocNumber(fresh.edNumFmt, fresh.edNumCharCnt, read.counter, CurrentDate());
 }

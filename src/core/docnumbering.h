@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QString>
-#include <functional>
 
 // The number text: counter in decimal, zero-padded to width characters (a longer number
 // stays whole); every "[N]" of the pattern, in any letter case, replaced by it, then every
@@ -18,7 +17,7 @@ QString FormatDocNumber(const QString& pattern, int width, qint64 counter, const
 // so two workplaces never draw the same value (inside a transaction of the caller the draw
 // joins it). The number follows AutoNum/Fmt and
 // AutoNum/NumCharCnt and the year of CurrentDate().
-// When the counter can't be stored, the failure goes to reportFailure and the number built
-// from the value read is still returned; without reportFailure the failure is raised.
-QString GetNewDocN(db::Database& database, IniFile& sharedSettings,
-                   const std::function<void(const EAppError&)>& reportFailure = {});
+// A number whose counter can't be stored (the write lock refused, a read-only file) is no
+// number: the failure is raised and the counter stays as it was, so no number is handed out
+// twice.
+QString GetNewDocN(db::Database& database, IniFile& sharedSettings);

@@ -19,6 +19,8 @@ VLBRK_RESOURCESTRING(frm_dm, rs067, "мес.")
 VLBRK_RESOURCESTRING(frm_dm, rs030, "Error connecting to database.")
 VLBRK_RESOURCESTRING(frm_dm, rs031, "Invalid database version.")
 VLBRK_RESOURCESTRING(frm_dm, rs050, "БД недоступна для записи. Проверьте права доступа на папку программы и файлы в ней.")
+// Another copy holds the database's write lock longer than a write waits for it.
+VLBRK_RESOURCESTRING(frm_dm, rs901, "База данных занята другой копией программы, попробуйте ещё раз.")
 
 // Repairs and statuses.
 VLBRK_RESOURCESTRING(frm_dm, rs013, "Заполните поле <Тип устройства>.")
@@ -34,6 +36,8 @@ VLBRK_RESOURCESTRING(frm_dm, rs044, "Ремонт задающий код уда
 VLBRK_RESOURCESTRING(frm_dm, rs049, "Удалить строку?")
 VLBRK_RESOURCESTRING(frm_dm, rs056, "Наименования статусов с кодом меньше 101 изменить нельзя.")
 VLBRK_RESOURCESTRING(frm_dm, rs068, "Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")
+// Another copy stored the repair inside a write that can't stop to ask the user.
+VLBRK_RESOURCESTRING(frm_dm, rs902, "Ремонт изменён другим пользователем во время сохранения.")
 // The default name of a new status. The statuses book of the main window titles its name
 // column with the same text, so the text keeps that window's catalogue name; the window's text
 // header refers to this one.

@@ -34,6 +34,13 @@ TGridCellEditorLink::TGridCellEditorLink(TwudloCustomDBLookupEdit& editor)
     editor.Edit()->installEventFilter(this);
 }
 
+TGridCellEditorLink::~TGridCellEditorLink()
+{
+    if (QWidget* edit = m_editor.Edit())
+        edit->removeEventFilter(this);
+    disconnect(m_gridGone);
+}
+
 void TGridCellEditorLink::SetGrid(QObject* grid)
 {
     if (m_grid)
@@ -158,6 +165,20 @@ TwudloDBGridLookupEditor::TwudloDBGridLookupEditor(QWidget* parent) : TwudloDBLo
     fitForCells(*this);
 }
 
+TwudloDBGridLookupEditor::~TwudloDBGridLookupEditor()
+{
+    // The link goes first: the focus leaving the text part while the editor is destroyed is not
+    // the user leaving the cell.
+    delete m_link;
+    m_link = nullptr;
+}
+
+TADtValDBGLookupEditor::~TADtValDBGLookupEditor()
+{
+    delete m_link;
+    m_link = nullptr;
+}
+
 TADtValDBGLookupEditor::TADtValDBGLookupEditor(QWidget* parent) : TwudloDBEdit(parent)
 {
     m_link = new TGridCellEditorLink(*this);
@@ -201,8 +222,9 @@ TGridCellEditorLink* CellEditorLink(QWidget* editor)
 TCellEditorDelegate::TCellEditorDelegate(TCustomWudloDBGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid)
 {
     setObjectName(QStringLiteral("CellEditors"));
-    // The grid gets a new model with a new data source: the delegate follows it.
-    grid.installEventFilter(this);
+    // The grid gets a new model with a new data source: the delegate follows it. (A signal, not
+    // a filter of the grid's events: those go on while the grid is destroyed, the signal not.)
+    connect(&grid, &TCustomWudloDBGrid::dataSourceChanged, this, &TCellEditorDelegate::followModel);
     followModel();
 }
 
@@ -250,16 +272,6 @@ void TCellEditorDelegate::followModel()
     connect(m_model, &QAbstractItemModel::columnsInserted, this, &TCellEditorDelegate::ApplyToColumns);
     connect(m_model, &QAbstractItemModel::columnsRemoved, this, &TCellEditorDelegate::ApplyToColumns);
     ApplyToColumns();
-}
-
-bool TCellEditorDelegate::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == &m_grid) {
-        if (m_grid.model() != m_model)
-            followModel();
-        return false;  // the grid's own events are not an editor's
-    }
-    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 TwudloCustomDBLookupEdit* TCellEditorDelegate::editorAt(const QModelIndex& index) const

@@ -21,6 +21,7 @@ class TGridCellEditorLink : public QObject {
     Q_OBJECT
 public:
     explicit TGridCellEditorLink(TwudloCustomDBLookupEdit& editor);
+    ~TGridCellEditorLink() override;
 
     TCustomWudloDBGrid* Grid() const { return m_grid; }
     int Col() const { return m_col; }
@@ -66,6 +67,7 @@ class TwudloDBGridLookupEditor : public TwudloDBLookupEdit {
     Q_OBJECT
 public:
     explicit TwudloDBGridLookupEditor(QWidget* parent = nullptr);
+    ~TwudloDBGridLookupEditor() override;
     TGridCellEditorLink* Link() const { return m_link; }
 
 private:
@@ -86,6 +88,7 @@ class TADtValDBGLookupEditor : public TwudloDBEdit {
     Q_OBJECT
 public:
     explicit TADtValDBGLookupEditor(QWidget* parent = nullptr);
+    ~TADtValDBGLookupEditor() override;
     TGridCellEditorLink* Link() const { return m_link; }
 
     // The list of the item's values (its parameter "pADt") and the rows whose "ADt" names the item.
@@ -116,9 +119,6 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followModel();

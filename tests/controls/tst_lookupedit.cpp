@@ -25,6 +25,8 @@ private slots:
     void dbEditWritesText();
     void dbEditTextGoesIntoThePostedRecord_data();
     void dbEditTextGoesIntoThePostedRecord();
+    void destroyingAFocusedEditorRunsNoHandler_data();
+    void destroyingAFocusedEditorRunsNoHandler();
 };
 
 void TestLookupEdit::displayFieldsGiveColumns()
@@ -344,8 +346,9 @@ void TestLookupEdit::dbEditWritesText()
 
     e->SelectAll();
     typeText(e->Edit(), QStringLiteral("ещё"));
-    QTest::qWait(60);  // the search has run; the popup is closed (no client matches)
-    QVERIFY(!e->IsPopupVisible());
+    // Once the search has run the popup is closed (no client matches).
+    QTRY_VERIFY(!e->SearchPending());
+    QTRY_VERIFY(!e->IsPopupVisible());
     QTest::keyClick(e->Edit(), Qt::Key_Return);
     QCOMPARE(notes.State(), dsEdit);
     QCOMPARE(notes.FieldByName("Vle").AsString(), QStringLiteral("ещё"));
@@ -395,6 +398,43 @@ void TestLookupEdit::dbEditTextGoesIntoThePostedRecord()
     QCOMPARE(notes.RowValue(1, notes.FieldByName("Vle")).toString(), QStringLiteral("второе"));
     // The control shows the current record again and has nothing left to write.
     QCOMPARE(e->GetText(), notes.FieldByName("Vle").AsString());
+}
+
+// An editor destroyed while it holds the focus (its window closes, its page is rebuilt) runs
+// none of its handlers on the half-destroyed object: leaving it is not the user leaving it.
+void TestLookupEdit::destroyingAFocusedEditorRunsNoHandler_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("focused") << false;
+    QTest::newRow("focused with typed text") << true;
+}
+
+void TestLookupEdit::destroyingAFocusedEditorRunsNoHandler()
+{
+    QFETCH(bool, typed);
+    LookupFixture f;
+    auto* e = f.makeEditor(true);
+    QStringList ran;
+    const auto note = [&ran](const char* name) { return [&ran, name](TwudloCustomDBLookupEdit&) { ran << QString::fromLatin1(name); }; };
+    e->OnExit = note("OnExit");
+    e->OnEditingDone = note("OnEditingDone");
+    e->OnChangedText = note("OnChangedText");
+    e->OnChangedKeyValue = note("OnChangedKeyValue");
+    e->OnClosePopup = note("OnClosePopup");
+    f.focusEditor();
+    QVERIFY(e->Edit()->hasFocus());
+    if (typed) {
+        typeText(e->Edit(), QStringLiteral("Пе"));
+        QTRY_VERIFY(e->IsPopupVisible());
+    }
+    ran.clear();
+    delete e;
+    QApplication::processEvents();
+    QCOMPARE(ran, QStringList());
+    // The window goes on without it.
+    f.other->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QVERIFY(f.other->hasFocus());
 }
 
 QTEST_MAIN(TestLookupEdit)

@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/db/database.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -137,24 +139,42 @@ private slots:
         QCOMPARE(counter(m_db).toLongLong(), qint64(51));
     }
 
-    void failureToStoreIsReportedAndANumberReturned()
+    // A counter that can't be stored gives no number: a number handed out without the counter
+    // moving past it would be handed out again.
+    void failureToStoreGivesNoNumber_data()
     {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("read-only connection") << false;
+        QTest::newRow("write lock held by another copy") << true;
+    }
+    void failureToStoreGivesNoNumber()
+    {
+        QFETCH(bool, busy);
         setCfg(m_db, QString(), 70);
-        m_db.close();
-        // a read-only connection: the counter can be read but not written
         {
-            db::Database readOnly;
-            readOnly.open(m_path, testKey);
-            readOnly.exec(QStringLiteral("PRAGMA query_only = 1"));
+            db::Database other;
+            other.open(m_path, testKey);
+            if (busy) {
+                m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                sqlite3_busy_timeout(other.handle(), 50);
+            } else {
+                other.exec(QStringLiteral("PRAGMA query_only = 1"));
+            }
             IniFile shared;
-            QVERIFY_THROWS_EXCEPTION(EDatabaseError, GetNewDocN(readOnly, shared));
-            QStringList reported;
-            const QString n = GetNewDocN(readOnly, shared, [&](const EAppError& e) { reported << e.message(); });
-            QCOMPARE(n, QStringLiteral("25-0070"));
-            QCOMPARE(reported.size(), 1);
+            try {
+                const QString n = GetNewDocN(other, shared);
+                QFAIL(qPrintable(QStringLiteral("a number was handed out: ") + n));
+            } catch (const EDatabaseError& e) {
+                QCOMPARE(e.code(), busy ? SQLITE_BUSY : SQLITE_READONLY);
+            }
+            QVERIFY(!other.inTransaction());
+            if (busy)
+                m_db.exec(QStringLiteral("COMMIT"));
+            // Once the file is free the draw goes on from where the counter stands.
+            if (busy)
+                QCOMPARE(GetNewDocN(other, shared), QStringLiteral("25-0070"));
         }
-        m_db.open(m_path, testKey);
-        QCOMPARE(counter(m_db).toLongLong(), qint64(70));
+        QCOMPARE(counter(m_db).toLongLong(), qint64(busy ? 71 : 70));
     }
 
     void twoProcessesNeverDrawTheSameNumber()

@@ -514,6 +514,41 @@ private slots:
         QCOMPARE(f.dm->CanEditRepair(right, TRepairPage(page)), granted);
     }
 
+    // Right 45: goods and works less the money received exactly 0, a repair with nothing too.
+    void fullPaymentRight_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("worth");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("settled") << true << true << 1500.0 << true;
+        QTest::newRow("part paid") << true << true << 1400.0 << false;
+        QTest::newRow("nothing at all") << true << false << 0.0 << true;
+        QTest::newRow("settled, right not held") << false << true << 1500.0 << false;
+    }
+    void fullPaymentRight()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, worth);
+        QFETCH(double, paid);
+        QFETCH(bool, granted);
+        MoneyFixture f;
+        CurrentUserRights->SetPrm(Rights::ActOnFullPayment, held);
+        const int repair = f.repairOf(QStringLiteral("R1"));
+        if (worth)
+            f.repairWorth(repair, 1000, 500);
+        if (paid != 0) {
+            TDataSet& money = f.dm->qrDvcCsh;
+            money.Open();
+            money.Append();
+            money.FieldByName(QStringLiteral("Amt")).SetValue(paid);
+            money.Post();
+        }
+        QVERIFY(!f.dm->CanEditRepair(Rights::ActOnFullPayment, TRepairPage::Other));  // totals not open
+        f.dm->qrDvc_Ttl.Open();
+        QCOMPARE(f.dm->CanEditRepair(Rights::ActOnFullPayment, TRepairPage::Other), granted);
+    }
+
     void documentWithoutRepairIsEditable()
     {
         MoneyFixture f;

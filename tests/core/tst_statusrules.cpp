@@ -155,26 +155,87 @@ private slots:
         QCOMPARE(historyRows(f, key), 1);
     }
 
+    // The first issue starts the warranty, stored with the status; a repair being edited gets
+    // it in its row too, and its editor saves it with the rest.
+    void firstIssueStartsTheWarranty_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("repair at rest") << false;
+        QTest::newRow("repair being edited") << true;
+    }
     void firstIssueStartsTheWarranty()
     {
+        QFETCH(bool, editing);
         RepairFixture f;
         Clock clock(at(1));
         const int key = f.newRepair();
         CurrentUserRights->SetPrm(13, true);
         f.dm->qrDvcStsHst.Open();
-        addStatus(f, 6, at(5, 16));
         TDataSet& repair = f.dm->qrDvc;
-        QCOMPARE(repair.State(), dsEdit);  // left for the card to save
+        if (editing) {
+            repair.Edit();
+            repair.FieldByName(QStringLiteral("SN")).SetValue(QStringLiteral("typed"));
+        }
+        addStatus(f, 6, at(5, 16));
+        QCOMPARE(repair.State(), editing ? dsEdit : dsBrowse);
         QCOMPARE(repair.FieldByName(QStringLiteral("WrntBgn")).AsDateTime(), QDateTime(QDate(2024, 4, 5), QTime(0, 0)));
         QCOMPARE(repair.FieldByName(QStringLiteral("WrntEnd")).AsDateTime().date(), QDate(2024, 4, 19));  // 14 days
-        repair.Post();
         QCOMPARE(f.scalar("SELECT WrntBgn FROM Dvc").toString(), QStringLiteral("2024-04-05 00:00:00"));
+        QCOMPARE(f.scalar("SELECT WrntEnd FROM Dvc").toString(), QStringLiteral("2024-04-19 00:00:00"));
         QCOMPARE(storedLast(f, key), 6);
+        QVERIFY(!f.dm->DB.inTransaction());
+        if (editing) {
+            repair.Post();
+            QCOMPARE(f.scalar("SELECT SN FROM Dvc").toString(), QStringLiteral("typed"));
+            QCOMPARE(f.scalar("SELECT WrntBgn FROM Dvc").toString(), QStringLiteral("2024-04-05 00:00:00"));
+        }
 
         addStatus(f, 4, at(6));
         addStatus(f, 6, at(9));
         QCOMPARE(repair.State(), dsBrowse);
         QCOMPARE(f.scalar("SELECT WrntBgn FROM Dvc").toString(), QStringLiteral("2024-04-05 00:00:00"));
+    }
+
+    // A status added here writes only what the rule changes (the last status, the audit stamp,
+    // the warranty start on the first issue): the model and serial another copy stored meanwhile
+    // stay, and the row shown is read again as stored.
+    void aStatusKeepsAnotherCopysEdit_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("in repair") << 4;
+        QTest::newRow("first issue") << 6;
+    }
+    void aStatusKeepsAnotherCopysEdit()
+    {
+        QFETCH(int, status);
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();
+        CurrentUserRights->SetPrm(13, true);
+        f.dm->qrDvcStsHst.Open();
+        {
+            db::Database other;
+            other.open(DatabasePath, DatabaseKey(AppDir));
+            db::Statement change(other, QStringLiteral("UPDATE Dvc SET DvcNm = 'Their model', SN = 'B-1', Wrnt = 2, "
+                                                       "WrntUnt = 2 WHERE DvcID = :pKey"));
+            change.bind(QStringLiteral("pKey"), key);
+            change.execute();
+        }
+        addStatus(f, status, at(2));
+        QCOMPARE(f.scalar("SELECT DvcNm FROM Dvc").toString(), QStringLiteral("Their model"));
+        QCOMPARE(f.scalar("SELECT SN FROM Dvc").toString(), QStringLiteral("B-1"));
+        QCOMPARE(storedLast(f, key), status);
+        QCOMPARE(f.scalar("SELECT _Usr FROM Dvc").toString(), QStringLiteral("Петров"));
+        QCOMPARE(f.scalar("SELECT _Dt FROM Dvc").toString(), QStringLiteral("2024-04-02 10:00:00"));
+        TDataSet& repair = f.dm->qrDvc;
+        QCOMPARE(repair.State(), dsBrowse);
+        QCOMPARE(repair.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Their model"));
+        QCOMPARE(repair.FieldByName(QStringLiteral("LSts")).AsInteger(), status);
+        if (status == 6) {
+            // The warranty end follows the stored period: two months.
+            QCOMPARE(f.scalar("SELECT WrntEnd FROM Dvc").toString(), QStringLiteral("2024-06-02 00:00:00"));
+            QCOMPARE(repair.FieldByName(QStringLiteral("WrntEnd")).AsDateTime().date(), QDate(2024, 6, 2));
+        }
     }
 
     void issueNeedsReadyUnderRight44_data()

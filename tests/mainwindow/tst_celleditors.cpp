@@ -353,6 +353,38 @@ private slots:
         QVERIFY(!CellEditorLink(m_usr)->Grid());
     }
 
+    // The window goes while an editor is open in a cell and holds the focus: neither the editor's
+    // handlers nor its link's run on a half-destroyed editor or grid, whichever goes first.
+    void windowGoesWithAnEditorInACell_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("editorFirst");
+        QTest::newRow("performer, window") << "Prfm" << false;
+        QTest::newRow("value, window") << "Vle" << false;
+        QTest::newRow("performer, editor first") << "Prfm" << true;
+        QTest::newRow("value, editor first") << "Vle" << true;
+    }
+    void windowGoesWithAnEditorInACell()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, editorFirst);
+        openEditor(0, qPrintable(field));
+        TwudloCustomDBLookupEdit* editor = field == QLatin1String("Prfm") ? static_cast<TwudloCustomDBLookupEdit*>(m_usr)
+                                                                          : static_cast<TwudloCustomDBLookupEdit*>(m_val);
+        QCOMPARE(m_grid->Editor(), editor);
+        QTRY_VERIFY(editor->Edit()->hasFocus());
+        QStringList ran;
+        TGridCellEditorLink* link = CellEditorLink(editor);
+        link->OnExitEditor = [&ran] { ran << QStringLiteral("link exit"); };
+        editor->OnExit = [&ran](TwudloCustomDBLookupEdit&) { ran << QStringLiteral("exit"); };
+        editor->OnEditingDone = [&ran](TwudloCustomDBLookupEdit&) { ran << QStringLiteral("editing done"); };
+        if (editorFirst)
+            delete editor;
+        m_home.reset();
+        QApplication::processEvents();
+        QCOMPARE(ran, QStringList());
+    }
+
     // A grid whose columns are rebuilt keeps its editors on the columns of their fields.
     void editorsFollowMovedColumns()
     {

@@ -13,6 +13,7 @@
 #include "core/translation.h"
 #include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/dialogs/frm_reccollision.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <QAbstractButton>
@@ -158,6 +159,17 @@ private slots:
         QCOMPARE(f->loginAs(QStringLiteral("Admin"), fixture::AdminPwd), QStringLiteral("Admin"));
         QVERIFY(seen);
         QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+    }
+
+    void conflictDialogIsEnglish()
+    {
+        TfrmRecCollision dialog(&w());
+        QVERIFY(ShowAndWait(&dialog));
+        RussianTexts texts;
+        texts.addWidgetTree(&dialog);
+        QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Data collision"));
+        QCOMPARE(dialog.lb->text(), QStringLiteral("Data has been modified by another user"));
     }
 
     void mainWindowAndCardAreEnglish()

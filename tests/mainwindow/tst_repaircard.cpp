@@ -642,7 +642,7 @@ private slots:
         bool allowCancel = false;
         QString freshSerial;
         QVariant freshKey;
-        card().Collision.CheckCollision = [&](TDataSet& fresh, bool cancel, bool& changed) {
+        card().Collision.CheckCollision = [&](TDataSet& fresh, bool cancel, bool& changed, int&) {
             ++calls;
             allowCancel = cancel;
             freshKey = fresh.FieldByName(QStringLiteral("DvcID")).Value();
@@ -706,7 +706,7 @@ private slots:
         QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         QList<bool> asked;
-        card().Collision.CheckCollision = [&](TDataSet&, bool cancel, bool& changed) {
+        card().Collision.CheckCollision = [&](TDataSet&, bool cancel, bool& changed, int&) {
             asked << cancel;
             changed = false;
             return 1;

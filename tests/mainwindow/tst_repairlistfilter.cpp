@@ -43,6 +43,36 @@ private slots:
         QCOMPARE(c.params.value(QStringLiteral("pFltSts0")).toInt(), 0);
     }
 
+    // The user filter's condition is the program's own text; what the user typed into a filter
+    // value travels only as a bound parameter, so no value changes the statement.
+    void userFilterValueNeverChangesTheStatement_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "Nokia";
+        QTest::newRow("quote and comment") << "x') OR 1=1 --";
+        QTest::newRow("second statement") << "x'; DELETE FROM Dvc; --";
+        QTest::newRow("parameter name") << ":pFltSts0";
+        QTest::newRow("line break") << "a\r\n) OR (1=1";
+    }
+    void userFilterValueNeverChangesTheStatement()
+    {
+        QFETCH(QString, value);
+        const auto compose = [](const QString& typed) {
+            TRepairListFilter filter;
+            filter.statusIds = {1};
+            filter.extCondition = QStringLiteral("(Dvc.DvcNm = :pUsrFltV0)");
+            filter.extParams.insert(QStringLiteral("pUsrFltV0"), typed);
+            return ComposeRepairListFilter(filter);
+        };
+        const TComposedFilter reference = compose(QStringLiteral("-"));
+        const TComposedFilter c = compose(value);
+        QCOMPARE(c.statusLine, reference.statusLine);
+        QCOMPARE(c.furtherLine, reference.furtherLine);
+        QVERIFY(!c.furtherLine.contains(value));
+        QCOMPARE(c.params.value(QStringLiteral("pUsrFltV0")).toString(), value);
+        QCOMPARE(c.params.value(QStringLiteral("pFltSts0")).toInt(), 1);
+    }
+
     void conditions_data()
     {
         QTest::addColumn<int>("kind");

@@ -3,7 +3,8 @@
 // that each window installs when it is created; with none installed the rules run headless
 // and skip the call. Only what needs an answer is here (a question, the conflict check, the
 // card's pending edits); what only tells of a change is a signal (core/dm/events.h). None of
-// these is called while a write transaction is open.
+// these is called while a write transaction is open, but for StoredRepairChanged, which asks
+// nothing.
 #include <QString>
 #include <QVariant>
 
@@ -25,6 +26,9 @@ public:
     // 1: go on with the user's values (also when nothing changed meanwhile); any other result:
     // the stored values replace the user's.
     virtual int CheckCollision(TDataSet& storedRow) { return 1; }
+    // The repair as stored now differs from the version the card's last conflict check accepted
+    // (or the card loaded); asks nothing. Called inside the repair's write, just before it.
+    virtual bool StoredRepairChanged(TDataSet& storedRow) { return false; }
     // The repairer chosen in the card's repairer editor (lcbMstr), Null for none. False: no card
     // to ask; the rules then take the repair's own repairer, the field that editor shows.
     virtual bool CardRepairerKey(QVariant& key) const { return false; }

@@ -6,6 +6,7 @@
 
 #include "core/cfgsettings.h"
 #include "core/databasefile.h"
+#include "core/dbbusy.h"
 #include "core/dm/bridges.h"
 #include "core/docnumbering.h"
 #include "core/frm_dm.h"
@@ -183,7 +184,9 @@ void TDMConnection::CheckDBWritable()
         DBReadOnly = false;
     } catch (const EAppError& e) {
         DBReadOnly = true;
-        FatalStop(frm_dm::rs050.text() + QStringLiteral("\r==============\r") + e.message(), mtWarning);
+        // A file that another copy holds is busy, not read-only: the user may try again.
+        const QString text = DatabaseBusy(e) ? frm_dm::rs901.text() : frm_dm::rs050.text();
+        FatalStop(text + QStringLiteral("\r==============\r") + e.message(), mtWarning);
     }
 }
 
@@ -227,11 +230,18 @@ void TDMConnection::SaveCfgToDB()
 
 QString TDMConnection::GetNewDocN()
 {
-    // The counter is drawn in one write transaction; a failure to store it is reported like any
-    // failed write of the data module and the number built from the value read is still used.
-    const QString number = ::GetNewDocN(DB, SharedSettings(), [this](const EAppError& e) {
-        ReportWriteFailure(tbCfg, e.message());
-    });
+    // The counter is drawn in one write transaction. A number that can't be drawn is reported
+    // like any failed write of the data module and stops the operation: no number is handed
+    // out without the counter moving past it.
+    QString number;
+    try {
+        number = ::GetNewDocN(DB, SharedSettings());
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EAppError& e) {
+        ReportWriteFailure(tbCfg, WriteFailureText(e));
+        Abort();
+    }
     RefreshIfActive(tbCfg);
     return number;
 }

@@ -5,6 +5,7 @@
 
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
+#include "core/dbbusy.h"
 #include "core/devicecode.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
@@ -131,6 +132,14 @@ void TDMRepairs::WireRepairQuery()
     // The repair and all that belongs to it go in one transaction (see DeleteRepairRows).
     usDvc.DeleteSQL.clear();
     usDvc.BeforeDeleteSQL = [this](TQuery& query) { DeleteRepairRows(m_db, query.FieldByName(QStringLiteral("DvcID")).Value()); };
+    // The modify statements run in a write that first makes sure no other copy stored the
+    // repair since the conflict check.
+    usDvc.BeforeModifySQL = [this](TQuery&) { usDvcBeforeModify(); };
+    usDvc.AfterModifySQL = [this](TQuery&) { usDvcAfterModify(); };
+    qrDvc.AfterWrite = [this] {
+        if (std::unique_ptr<TWriteScope> unfinished = std::move(m_checkedWrite))
+            unfinished->rollback();
+    };
 
     qrChkDvcRec.SetSQL(QStringLiteral("SELECT* FROM Dvc WHERE (Dvc.DvcID = :DvcID);"));
 
@@ -275,10 +284,15 @@ bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
     if (!editing)
         return true;
     // Another workplace may have changed the repair since the card loaded it.
+    return CheckAgainstStored(ds, *card);
+}
+
+bool TDMRepairs::CheckAgainstStored(TDataSet& ds, IRepairCardBridge& card)
+{
     bool keepMine = true;
     OpenStoredRepair(ds.FieldByName(QStringLiteral("DvcID")).Value());
     try {
-        if (TWaitScope::AroundDialog([&] { return card->CheckCollision(qrChkDvcRec); }) != 1) {
+        if (TWaitScope::AroundDialog([&] { return card.CheckCollision(qrChkDvcRec); }) != 1) {
             // The stored values win, with the other user's audit stamp.
             if (ds.State() == dsBrowse)
                 ds.Edit();
@@ -296,6 +310,94 @@ bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
     }
     qrChkDvcRec.Close();
     return keepMine;
+}
+
+bool TDMRepairs::StoredRepairMovedOn(const QVariant& repairKey, IRepairCardBridge& card)
+{
+    TReadOnlyQuery& stored = OpenStoredRepair(repairKey);
+    bool moved = false;
+    try {
+        moved = !stored.IsEmpty() && card.StoredRepairChanged(stored);
+    } catch (...) {
+        stored.Close();
+        throw;
+    }
+    stored.Close();
+    return moved;
+}
+
+std::unique_ptr<TWriteScope> TDMRepairs::OpenCheckedRepairWrite(TDataSet& repair, bool& stamp)
+{
+    IRepairCardBridge* card = RepairCardBridge();
+    const QVariant key = repair.FieldByName(QStringLiteral("DvcID")).Value();
+    for (;;) {
+        if (BeforeCheckedRepairWrite)
+            BeforeCheckedRepairWrite();
+        const bool nested = m_db.inTransaction();
+        auto scope = std::make_unique<TWriteScope>(m_db);
+        if (!card || !StoredRepairMovedOn(key, *card))
+            return scope;  // the write lock is held from here to the commit
+        if (nested)
+            throw EDatabaseError(frm_dm::rs902.text(), 0);
+        // Another copy stored the repair after the check: nothing of ours is written, and the
+        // user is asked again once nothing is held.
+        scope->rollback();
+        scope.reset();
+        if (!CheckAgainstStored(repair, *card))
+            stamp = false;
+    }
+}
+
+bool TDMRepairs::StampStoredRepair(const QVariant& repairKey)
+{
+    try {
+        db::Statement stamp(m_db, QStringLiteral("UPDATE Dvc SET _Dt = :pDt, _Usr = :pUsr WHERE DvcID = :pDvcID"));
+        stamp.bind(QStringLiteral("pDt"), CurrentDateTime());
+        stamp.bind(QStringLiteral("pUsr"), CurrentUserName);
+        stamp.bind(QStringLiteral("pDvcID"), repairKey);
+        stamp.execute();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EAppError& e) {
+        ReportWriteFailure(qrDvc, WriteFailureText(e));
+        return false;
+    }
+    return true;
+}
+
+void TDMRepairs::ReReadRepair()
+{
+    if (!qrDvc.Active() || qrDvc.IsEmpty() || qrDvc.State() != dsBrowse)
+        return;
+    usDvc.refreshRow(qrDvc);
+    qrDvc.Resync();
+    m_dm.Events.Send(&TDMEvents::RepairReloaded);
+    m_dm.Events.Send(&TDMEvents::RepairSaved);
+}
+
+void TDMRepairs::usDvcBeforeModify()
+{
+    bool stamp = true;
+    m_checkedWrite = OpenCheckedRepairWrite(qrDvc, stamp);
+}
+
+void TDMRepairs::usDvcAfterModify()
+{
+    if (std::unique_ptr<TWriteScope> scope = std::move(m_checkedWrite))
+        scope->commit();
+}
+
+void TRepairQuery::InternalPost()
+{
+    struct End {
+        TRepairQuery& query;
+        ~End()
+        {
+            if (query.AfterWrite)
+                query.AfterWrite();
+        }
+    } end{*this};
+    THZQuery::InternalPost();
 }
 
 void TDMRepairs::PrepareRuleSave()
@@ -336,6 +438,9 @@ void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
 
 void TDMRepairs::qrDvcAfterPost(TDataSet& ds)
 {
+    // The row as now stored is the reference of the next conflict check; taken first, so that
+    // the check of the status written next does not see this copy's own save as another's.
+    m_dm.Events.Send(&TDMEvents::RepairSaved);
     if (!m_writingFirstStatus) {
         // A new repair starts with the status "accepted", in the write that stored it.
         m_writingFirstStatus = true;
@@ -362,7 +467,6 @@ void TDMRepairs::qrDvcAfterPost(TDataSet& ds)
         }
     }
     m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
-    m_dm.Events.Send(&TDMEvents::RepairSaved);
 }
 
 void TDMRepairs::qrDvcAfterEdit(TDataSet&) {}

@@ -13,8 +13,22 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
+class IRepairCardBridge;
+
+// The repair list's query: the write scope that its update object opens before it modifies a
+// repair ends with the post, committed after the modify statements or rolled back when the
+// write failed.
+class TRepairQuery : public THZQuery {
+public:
+    using THZQuery::THZQuery;
+    std::function<void()> AfterWrite;  // after every post, stored or not
+
+protected:
+    void InternalPost() override;
+};
 // The page a repair is edited from, as the rights of an issued repair see it.
 enum class TRepairPage { Card, Warehouse, Other };
 
@@ -23,7 +37,7 @@ public:
     explicit TDMRepairs(TDM& dm);
     ~TDMRepairs();
 
-    THZQuery qrDvc{&m_db, QStringLiteral("qrDvc")};
+    TRepairQuery qrDvc{&m_db, QStringLiteral("qrDvc")};
     TUpdateSQL usDvc;
     TDataSource dsDvc{&qrDvc};
     // The repair as stored now (:DvcID): the conflict check and "is it still there".
@@ -101,6 +115,23 @@ public:
     // A new repair, its first status and a client made for it are one write, and so are an
     // edited repair and a client made for it: nothing of it is stored unless all of it is.
     bool RepairWriteOpen() const { return m_repairWrite != nullptr; }
+    // The write of an edited repair: its scope is opened only once the repair as stored then is
+    // still the version the conflict check accepted (compared under the write lock). When a
+    // store of another copy came in between, nothing is written: the scope rolls back, the
+    // check runs again with its dialog (no transaction open, no lock held), and the write is
+    // tried anew. Inside a transaction that is not its own the scope is a savepoint and a store
+    // in between fails the write. stamp turns false when the user kept the stored values.
+    std::unique_ptr<TWriteScope> OpenCheckedRepairWrite(TDataSet& repair, bool& stamp);
+    // Test hook: runs after the conflict check, just before each try of the repair's write.
+    std::function<void()> BeforeCheckedRepairWrite;
+    // The user kept the stored values in the write of a prepared save: no new audit stamp.
+    void KeepStoredStamp() { m_ruleSave.stamp = false; }
+    // Stamps the stored repair as changed now by the current user (a rule changed one of its
+    // columns by a statement of its own); a failure is reported like a failed save (false).
+    bool StampStoredRepair(const QVariant& repairKey);
+    // The current repair row takes the values as stored now; the card reads them again and
+    // takes them as the reference of its next conflict check.
+    void ReReadRepair();
 
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();
@@ -122,12 +153,21 @@ private:
     void BeginRepairWrite(TDataSet& ds);
     // The write is given up: nothing of it stays, and the lists show what is stored.
     void AbandonRepairWrite();
+    // The conflict check against the repair as stored now, with the dialog; false: the stored
+    // values replaced the user's, with the other user's audit stamp.
+    bool CheckAgainstStored(TDataSet& ds, IRepairCardBridge& card);
+    // The repair as stored now differs from the version the check accepted (a deleted repair
+    // does not: its write finds no row).
+    bool StoredRepairMovedOn(const QVariant& repairKey, IRepairCardBridge& card);
+    void usDvcBeforeModify();
+    void usDvcAfterModify();
 
     struct RuleSave {
         bool prepared = false;
         bool stamp = true;
     };
     RuleSave m_ruleSave;
+    std::unique_ptr<TWriteScope> m_checkedWrite;  // from before the modify statements to the end of the post
     QVariant m_deletedRepairKey;  // its folder goes once the rows are gone
     std::unique_ptr<TWriteScope> m_repairWrite;
     bool m_writingFirstStatus = false;  // the first status of a new repair is being written

@@ -3,6 +3,7 @@
 // sets off, the status reference table and the status icons.
 #include "core/dm/statuses.h"
 
+#include "core/dbbusy.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
@@ -188,7 +189,29 @@ void TDMStatuses::BeginStatusWrite(TDataSet& ds)
         throw;
     }
     try {
-        m_stsWrite = std::make_unique<TWriteScope>(m_db);
+        TDataSet& repair = m_dm.qrDvc;
+        if (m_dm.RuleSavePrepared() && repair.State() == dsEdit) {
+            // The repair is saved with the status: no other copy's store since the conflict
+            // check may be overwritten.
+            bool stamp = true;
+            m_stsWrite = m_dm.OpenCheckedRepairWrite(repair, stamp);
+            if (!stamp)
+                m_dm.KeepStoredStamp();
+        } else {
+            m_stsWrite = std::make_unique<TWriteScope>(m_db);
+        }
+    } catch (const EAbort&) {
+        m_dm.EndRuleSave();
+        throw;
+    } catch (const EAppError& e) {
+        // The write can't begin (another copy holds the database): reported like any failed
+        // write, nothing of the change is kept.
+        m_dm.EndRuleSave();
+        ReportWriteFailure(ds, WriteFailureText(e));
+        if (ds.State() == dsInsert || ds.State() == dsEdit)
+            ds.Cancel();
+        RefreshIfActive(ds);
+        Abort();
     } catch (...) {
         m_dm.EndRuleSave();
         throw;
@@ -207,13 +230,15 @@ void TDMStatuses::EndStatusWrite(bool commit)
         scope->rollback();
 }
 
-bool TDMStatuses::FinishStatusWrite(TDataSet& ds)
+bool TDMStatuses::FinishStatusWrite(TDataSet& ds, bool posted)
 {
-    // The last status follows the history; when the repair can't be saved with it, the status
-    // change goes back too.
+    // The last status follows the history, and the first issue starts the warranty; when the
+    // repair can't be saved with them, the status change goes back too.
     bool recalculated = false;
     try {
         recalculated = RecalcLastSts();
+        if (recalculated && posted)
+            StartWarranty(ds);
     } catch (...) {
         EndStatusWrite(false);
         RefreshIfActive(ds);  // the row shown is no longer stored
@@ -224,8 +249,50 @@ bool TDMStatuses::FinishStatusWrite(TDataSet& ds)
         ds.Refresh();
         return false;
     }
-    EndStatusWrite(true);
+    try {
+        EndStatusWrite(true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EAppError& e) {
+        // The commit was refused: nothing of the change is stored.
+        ReportWriteFailure(ds, WriteFailureText(e));
+        ds.Refresh();
+        m_dm.ReReadRepair();
+        return false;
+    }
     return true;
+}
+
+void TDMStatuses::StartWarranty(TDataSet& ds)
+{
+    // Only the warranty start (and its end) is written, with the status: never the rest of a
+    // repair row that may be older than what another copy stored.
+    TDataSet& repair = m_dm.qrDvc;
+    if (NvlInt(ds.FieldByName(QStringLiteral("Sts")).Value()) != StatusIssued || !repair.Active() || repair.IsEmpty() ||
+        !repair.FieldByName(QStringLiteral("WrntBgn")).IsNull())
+        return;
+    const QDateTime issued = ds.FieldByName(QStringLiteral("Dt")).AsDateTime();
+    const QDateTime start(issued.date(), QTime(0, 0));
+    const QVariant key = repair.FieldByName(QStringLiteral("DvcID")).Value();
+    db::Statement update(m_db, QStringLiteral("UPDATE Dvc SET WrntBgn = :pBgn, WrntEnd = :pEnd "
+                                              "WHERE DvcID = :pDvcID AND WrntBgn IS NULL"));
+    QVariant wrnt, unit;
+    {
+        db::Statement stored(m_db, QStringLiteral("SELECT Wrnt, WrntUnt FROM Dvc WHERE DvcID = :pDvcID"));
+        stored.bind(QStringLiteral("pDvcID"), key);
+        if (stored.step()) {
+            wrnt = stored.value(0);
+            unit = stored.value(1);
+        }
+    }
+    update.bind(QStringLiteral("pBgn"), start);
+    update.bind(QStringLiteral("pEnd"), WarrantyEndDate(start, wrnt, unit));
+    update.bind(QStringLiteral("pDvcID"), key);
+    update.execute();
+    if (repair.State() == dsEdit || repair.State() == dsInsert)
+        repair.FieldByName(QStringLiteral("WrntBgn")).SetValue(start);  // the editor saves it with the rest
+    else
+        m_dm.ReReadRepair();
 }
 
 void TDMStatuses::qrDvcStsHstAfterPost(TDataSet& ds)
@@ -234,18 +301,10 @@ void TDMStatuses::qrDvcStsHstAfterPost(TDataSet& ds)
         ds.Tag = 0;
         return;
     }
-    if (!FinishStatusWrite(ds))
+    if (!FinishStatusWrite(ds, true))
         return;
 
     const int status = NvlInt(ds.FieldByName(QStringLiteral("Sts")).Value());
-    // The first issue starts the warranty; the card saves the repair.
-    TDataSet& repair = m_dm.qrDvc;
-    if (status == StatusIssued && repair.Active() && !repair.IsEmpty() && repair.FieldByName(QStringLiteral("WrntBgn")).IsNull()) {
-        repair.Edit();
-        const QDateTime issued = ds.FieldByName(QStringLiteral("Dt")).AsDateTime();
-        repair.FieldByName(QStringLiteral("WrntBgn")).SetValue(QDateTime(issued.date(), QTime(0, 0)));
-    }
-
     // The client hears of the status once it is stored (a new repair's first status is stored
     // with the repair).
     RunAfterCommit(m_db, [this, status] {
@@ -281,7 +340,7 @@ void TDMStatuses::qrDvcStsHstBeforeDelete(TDataSet& ds)
 
 void TDMStatuses::qrDvcStsHstAfterDelete(TDataSet& ds)
 {
-    FinishStatusWrite(ds);
+    FinishStatusWrite(ds, false);
 }
 
 void TDMStatuses::qrDvcStsHstCalcFields(TDataSet& ds)
@@ -309,29 +368,33 @@ bool TDMStatuses::RecalcLastSts()
     qrDvcLStsUpd.ParamByName(QStringLiteral("pDvcID")).Value = repairKey;
     qrDvcLStsUpd.ExecSQL();
 
-    // The repair's save asked its questions before the write: what they put into the row is
-    // saved with the status.
-    const bool prepared = m_dm.RuleSavePrepared();
     TField& lastStatus = repair.FieldByName(QStringLiteral("LSts"));
-    if (!lastStatus.IsNull() && lastStatus.AsInteger() == last) {
-        if (!prepared || repair.State() != dsEdit)
+    const bool changed = lastStatus.IsNull() || lastStatus.AsInteger() != last;
+    if (repair.State() == dsBrowse) {
+        // Nothing of the user's waits in the row: only what the rule changes is written (the
+        // last status, done above, and the audit stamp), never the rest of a row that another
+        // copy may have changed since it was read. The row is read again as stored now.
+        if (!changed)
             return true;
-        repair.Post();
-        return !repair.PostFailed();
-    }
-    m_dm.Events.Send(&TDMEvents::RepairListOutOfDate);
-    if (repair.State() == dsBrowse || prepared) {
-        // The repair's rules run for it (the audit stamp too); its update leaves LSts alone.
-        if (repair.State() == dsBrowse)
-            repair.Edit();
-        lastStatus.SetValue(last);
+        if (!m_dm.StampStoredRepair(repairKey))
+            return false;
+        m_dm.ReReadRepair();
+    } else if (m_dm.RuleSavePrepared()) {
+        // The repair's save asked its questions before the write: what they put into the row
+        // (the card's edits, checked against the stored repair) is saved with the status; the
+        // repair's rules run for it, and its update leaves LSts alone.
+        if (changed)
+            lastStatus.SetValue(last);
         repair.Post();
         if (repair.PostFailed())
             return false;
-    } else {
-        lastStatus.SetValue(last);
+    } else if (changed) {
+        lastStatus.SetValue(last);  // the row's editor saves it
     }
-    m_dm.Events.Send(&TDMEvents::LastStatusChanged);
+    if (changed) {
+        m_dm.Events.Send(&TDMEvents::RepairListOutOfDate);
+        m_dm.Events.Send(&TDMEvents::LastStatusChanged);
+    }
     return true;
 }
 

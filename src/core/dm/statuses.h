@@ -63,7 +63,9 @@ private:
     // The questions of the repair's save, then the write transaction of the status change.
     void BeginStatusWrite(TDataSet& ds);
     void EndStatusWrite(bool commit);
-    bool FinishStatusWrite(TDataSet& ds);
+    bool FinishStatusWrite(TDataSet& ds, bool posted);
+    // The first issue starts the repair's warranty (inside the status write).
+    void StartWarranty(TDataSet& ds);
 
     bool m_firstStatusInsert = false;         // the first status of a new repair is being written
     std::unique_ptr<TWriteScope> m_stsWrite;  // a status write and the repair's last status

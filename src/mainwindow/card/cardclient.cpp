@@ -380,29 +380,39 @@ void TRepairCard::dbtDIDClick()
     ApplyDeviceCodeLock();
 }
 
-void TRepairCard::btMdlDocClick()
+void TRepairCard::btMdlDocClick(TDataSet* book)
 {
     if (!DMRepairs)
         return;
-    TDataSet& docs = DMRefBooks->qrMdlDoc;
-    const QVariant brand = clientKey(lcbBrnd->KeyValue());
-    const QString model = ModelText();
-    // Another workplace may have added the folder meanwhile.
-    if (docs.Active())
-        docs.Refresh();
-    else
-        docs.Open();
-    if (!docs.Locate(QStringLiteral("Brnd;MdlNm"), QVariantList{brand, model}, loCaseInsensitive)) {
+    TDataSet& docs = book ? *book : DMRefBooks->qrMdlDoc;
+    // The card's model: its entry found, or made when the user agrees.
+    auto findModelEntry = [&] {
+        const QVariant brand = clientKey(lcbBrnd->KeyValue());
+        const QString model = ModelText();
+        // Another workplace may have added the folder meanwhile.
+        if (docs.Active())
+            docs.Refresh();
+        else
+            docs.Open();
+        if (docs.Locate(QStringLiteral("Brnd;MdlNm"), QVariantList{brand, model}, loCaseInsensitive))
+            return true;
         const QString what = lcbBrnd->GetText() + QLatin1Char(' ') + model;
         if (MessageDlg(PascalFormat(frm_main::rs099, {what}), mtConfirmation, mbYesNo) != mrYes)
-            return;
+            return false;
         docs.Append();
         docs.FieldByName(QStringLiteral("Brnd")).SetValue(brand);
         docs.FieldByName(QStringLiteral("MdlNm")).SetValue(model);
         docs.Post();
-        if (docs.PostFailed())
-            return;
+        return !docs.PostFailed();
+    };
+    if (book) {
+        if (docs.State() != dsBrowse)
+            docs.Post();
+    } else if (!findModelEntry()) {
+        return;
     }
+    if (!docs.Active() || docs.IsEmpty())
+        return;
     // The entry's folder, named by its key only (so that it stays inside the documentation
     // folder); made when missing, so that the command always opens it.
     bool isKey = false;

@@ -184,10 +184,27 @@ void TRepairCard::StoreCardEdits()
 
 int TRepairCard::CheckCollision(TDataSet& storedRow)
 {
+    bool changed = false;
+    return CheckStoredRepair(storedRow, false, changed);
+}
+
+bool TRepairCard::StoredRepairChanged(TDataSet& storedRow)
+{
+    return !CardClosed && Collision.SnapshotDiffers && Collision.SnapshotDiffers(storedRow);
+}
+
+int TRepairCard::CheckStoredRepair(TDataSet& storedRow, bool allowCancel, bool& changed)
+{
+    changed = false;
     if (!Collision.CheckCollision)
         return 1;
-    bool changed = false;
-    return Collision.CheckCollision(storedRow, false, changed);
+    int flags = 0;
+    const int result = Collision.CheckCollision(storedRow, allowCancel, changed, flags);
+    // The row the check accepted is the reference until the save: the write compares the row
+    // as stored then with it once more.
+    if ((result == 1 || result == 2) && Collision.TakeSnapshot)
+        Collision.TakeSnapshot(storedRow, RepairSnapshotExcluded());
+    return result;
 }
 
 
@@ -256,10 +273,16 @@ void TRepairCard::ReloadCardEdits()
         LoadClientLookups(clnt);
 }
 
+QStringList TRepairCard::RepairSnapshotExcluded()
+{
+    // The last status and the audit stamp change with every post and by other rules.
+    return {QStringLiteral("LSts"), QStringLiteral("_Dt"), QStringLiteral("_Usr")};
+}
+
 void TRepairCard::TakeRepairSnapshot()
 {
     if (Collision.TakeSnapshot && DMRepairs && DMRepairs->qrDvc.Active())
-        Collision.TakeSnapshot(DMRepairs->qrDvc, {QStringLiteral("LSts"), QStringLiteral("_Dt"), QStringLiteral("_Usr")});
+        Collision.TakeSnapshot(DMRepairs->qrDvc, RepairSnapshotExcluded());
 }
 
 void TRepairCard::AttachCardControls()
@@ -447,10 +470,8 @@ bool TRepairCard::CanLeave(const TPageChange& change)
         }
         if (CardPostOnHide && repair.State() == dsEdit) {
             TReadOnlyQuery& stored = DMRepairs->OpenStoredRepair(repair.FieldByName(QStringLiteral("DvcID")).Value());
-            int result = 1;
             bool changed = false;
-            if (Collision.CheckCollision)
-                result = Collision.CheckCollision(stored, !change.byProgram || CardLeftByButton, changed);
+            const int result = CheckStoredRepair(stored, !change.byProgram || CardLeftByButton, changed);
             CardRecordChanged = changed;
             if (result == 1)
                 CardPostOnHide = true;
@@ -494,13 +515,8 @@ bool TRepairCard::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 
 void TRepairCard::ApplyUserRights(bool)
 {
+    // The card's controls are enabled by the window's table of rights (rightsgate.cpp).
     QWidget& card = *this;
-    EnableNamed(card, "edN", HeldRight(Rights::RepairDateAndNumber));
-    EnableNamed(card, "deDt", HeldRight(Rights::RepairDateAndNumber));
-    EnableNamed(card, "lcbMstr", HeldRight(Rights::RepairMaster));
-    EnableNamed(card, "lcbSubDiv", !HeldRight(Rights::OwnBranchOnly));
-    for (const char* name : {"leClntNm", "leClntAdr", "leClntTel", "leClntEml"})
-        EnableNamed(card, name, HeldRight(Rights::ClientsBook));
     // The totals line shows money by the user's rights.
     if (DMRepairs)
         RefreshIfActive(DMRepairs->qrDvc_Ttl);
@@ -518,8 +534,8 @@ void TRepairCard::UpdateCommandAvailability()
     const bool books = bool(PickFromBook);
     const auto available = [this](QWidget* control, bool enabled) {
         // A control the lock of an issued repair holds gets its state when the lock lets go.
-        for (TCardLockState& state : m_lockStates)
-            if (state.control == control && state.enabledKind) {
+        for (TControlAvialable_Status& state : m_lockStates)
+            if (state.control == control && state.property == TControlAvialable_Property::capEnabled) {
                 state.oldValue = enabled;
                 return;
             }

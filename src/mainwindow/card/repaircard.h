@@ -6,7 +6,9 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
+#include "mainwindow/card/collisionhooks.h"
 #include "mainwindow/card/cardbooks.h"
+#include "mainwindow/controlavailability.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -40,23 +42,6 @@ class TwudloDBDateEdit;
 class TwudloDBLookupEdit;
 class TwudloCustomDBLookupEdit;
 class TwudloPageControl;
-
-// The conflict check of a repair edited meanwhile elsewhere; installed by the conflict dialog.
-// With none installed there is no snapshot and every check answers 1 (keep mine).
-struct TRepairCollisionHooks {
-    std::function<void(TDataSet& ds, const QStringList& excluded)> TakeSnapshot;
-    std::function<void()> ClearSnapshot;
-    // 1 keep mine, 2 keep theirs, 3 cancel; changed: the stored row differed from the snapshot.
-    std::function<int(TDataSet& fresh, bool allowCancel, bool& changed)> CheckCollision;
-};
-
-
-// The one locked property of a control and the value it had before (rights of an issued repair).
-struct TCardLockState {
-    QPointer<QWidget> control;
-    bool enabledKind = false;  // Enabled (true) or readOnly (false)
-    bool oldValue = false;
-};
 
 class TRepairCard : public TMainPage, public IRepairCardBridge {
     Q_OBJECT
@@ -123,6 +108,11 @@ public:
     void StoreCardEdits(bool client, bool model, bool complect);
     void ReloadCardEdits();
     void TakeRepairSnapshot();
+    // The fields the conflict check does not compare.
+    static QStringList RepairSnapshotExcluded();
+    // The conflict check against the repair as stored now (the dialog when it changed); on 1 and
+    // 2 the stored row becomes the reference of the write that follows.
+    int CheckStoredRepair(TDataSet& storedRow, bool allowCancel, bool& changed);
     void AttachCardControls();
     void DetachCardControls();
     void ApplyDeviceCodeLock();
@@ -143,8 +133,9 @@ public:
     void ApplyCardReadOnly();
     void RestoreCardControls();
     bool ControlsHaveAvailability() const;
-    // The controls that a read-only card locks, and those it never locks.
-    QList<QWidget*> LockableControls() const;
+    // The control classes a read-only card locks, and the controls it never locks (OK, Cancel
+    // and what the sub-pages name: the money link).
+    static const TControlAvialable_Classes& CardLockClasses();
     QList<QWidget*> CardReadOnlyExceptions() const;
 
     // ---- client and device fields (cardclient.cpp)
@@ -165,7 +156,9 @@ public:
     void btBrndHBClick();
     void edSNChange();
     void dbtDIDClick();
-    void btMdlDocClick();
+    // From the model-documentation book (its dataset given): its pending edit posted, the folder
+    // of its current row opened.
+    void btMdlDocClick(TDataSet* book = nullptr);
     void edWrntChange();
     void lcbWrntUntChange();
     void deWrntBgnKeyPress();
@@ -190,6 +183,7 @@ public:
     bool RepairCardLoaded() const override { return !CardClosed; }
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
+    bool StoredRepairChanged(TDataSet& storedRow) override;
     bool CardRepairerKey(QVariant& key) const override;
 
 protected:
@@ -216,7 +210,7 @@ private:
     QList<TDataSet*> repairFollowers() const;
 
     QList<TCardSubPage*> m_subPages;
-    QList<TCardLockState> m_lockStates;
+    TControlAvialable_Statuses m_lockStates;
     bool m_clientHandlersBound = false;
     bool m_storing = false;
 };

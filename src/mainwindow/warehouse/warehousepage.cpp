@@ -38,9 +38,12 @@ bool TWarehousePage::KeyPressed(int key, Qt::KeyboardModifiers)
 
 void TWarehousePage::ApplyUserRights(bool)
 {
-    // The warehouses the user may work with.
-    if (DMWarehouse && DMWarehouse->tbSthWithUsrPrm.Active())
-        DMWarehouse->tbSthWithUsrPrm.Refresh();
+    // The document's totals line shows money by the user's rights; the warehouses the user may
+    // work with. (The document's editability is evaluated again by the documents page.)
+    if (!DMWarehouse)
+        return;
+    RefreshIfActive(DMWarehouse->qrTMCDoc_Ttl);
+    RefreshIfActive(DMWarehouse->tbSthWithUsrPrm);
 }
 
 void TWarehousePage::PostPendingEdits(int& progress)

@@ -1,0 +1,96 @@
+#pragma once
+// Concurrent edits of one record: a snapshot of the record's stored values, taken when the user
+// began to edit it, is compared with the record as stored now; when another user changed it
+// meanwhile, the dialog lets the user choose whose values win. One instance, frmRecCollision,
+// holds both the snapshot and the dialog.
+#include "mainwindow/card/collisionhooks.h"
+#include "platform/dataset/fieldtypes.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class TDataSet;
+
+// Flags of CheckCollision.
+inline constexpr int CollisionNoSnapshot = 1;    // nothing to compare with (a new record)
+inline constexpr int CollisionFieldMissing = 2;  // a field of the snapshot is not in the fresh row
+
+// Results of CheckCollision.
+inline constexpr int CollisionKeepMine = 1;
+inline constexpr int CollisionKeepTheirs = 2;
+inline constexpr int CollisionCancel = 3;
+
+// Two values of a field are the same value of its type: money as its fixed-point value, dates
+// as date-times, numbers as numbers, text exactly; Null equals only Null.
+bool SameFieldValue(TFieldType type, const QVariant& a, const QVariant& b);
+
+class TfrmRecCollision : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmRecCollision(QWidget* parent = nullptr);
+
+    // Remembers the current row of the dataset: its data fields but the excluded names (compared
+    // ignoring case). Raises for no dataset or a closed one.
+    void TakeSnapshot(TDataSet* dataSet, const QStringList& excluded);
+    void ClearSnapshot();
+    bool HasSnapshot() const { return !m_names.isEmpty(); }
+
+    // The fresh row differs from the snapshot (the first difference decides); nothing shown.
+    // Flags as CheckCollision's.
+    bool SnapshotDiffers(TDataSet& fresh, int* flags = nullptr) const;
+    // Compares the fresh row with the snapshot and, when it differs, asks the user: 1 keep mine
+    // (also when nothing changed), 2 keep theirs, 3 cancel (only when allowed). On 1 and 2 the
+    // snapshot is cleared.
+    int CheckCollision(TDataSet& fresh, bool allowCancel, bool* changed = nullptr, int* flags = nullptr);
+
+    // The result code the dialog leaves (3 until the user chooses).
+    int ResultCode() const { return m_result; }
+    bool AllowCancel() const { return m_allowCancel; }
+    // The chosen item of the radio group, -1 for none.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+    QGroupBox* rg = nullptr;
+    QLabel* lbIcon = nullptr;
+    QLabel* lb = nullptr;
+    QPushButton* btOK = nullptr;
+    QPushButton* btCancel = nullptr;
+
+    void FormCreate();
+    void FormShow();
+    void rgSelectionChanged();
+    void btOKClick();
+    void btCancelClick();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // Esc and the window's close button
+
+private:
+    QList<QRadioButton*> m_items;
+    QButtonGroup* m_group = nullptr;
+    QStringList m_names;        // per field of the snapshotted dataset; empty: not compared
+    QVector<QVariant> m_values;  // the values at snapshot time
+    bool m_allowCancel = true;
+    int m_result = CollisionCancel;
+};
+
+// The conflict dialog while it exists (created after the login).
+extern QPointer<TfrmRecCollision> frmRecCollision;
+
+// The conflict-check hooks of the repair card, done by the dialog (nothing once it is gone).
+TRepairCollisionHooks RecCollisionHooks(TfrmRecCollision& dialog);
+
+// Gives the start its frmRecCollision window; once it is created, installHooks receives the
+// hooks that it fills (the repair card's).
+void InstallRecCollisionWindow(std::function<void(TRepairCollisionHooks)> installHooks);

@@ -1,0 +1,114 @@
+// Another copy holds the database's write lock longer than a write here waits for it (a long
+// maintenance step, a stuck process): each write says so clearly through the failure report
+// and leaves nothing half-written, no repair number is handed out twice, and the start-up's
+// write test names the file as busy, not as read-only.
+#include "repairfixture.h"
+
+#include "core/frm_dm_rs.h"
+#include "core/valuehelpers.h"
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+const QString Numbering = QStringLiteral("[AutoNum]\r\nEnable=1\r\nFmt=[N]\r\nNumCharCnt=0\r\n");
+}
+
+class TestBusyDatabase : public QObject {
+    Q_OBJECT
+
+    static void appendRepair(RepairFixture& f)
+    {
+        TDataSet& repair = f.dm->qrDvc;
+        repair.Append();
+        repair.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);
+        repair.FieldByName(QStringLiteral("Brnd")).SetValue(f.makerKey);
+    }
+    static void appendStatus(RepairFixture& f, int status)
+    {
+        TDataSet& history = f.dm->qrDvcStsHst;
+        history.Append();
+        history.FieldByName(QStringLiteral("Sts")).SetValue(status);
+    }
+    // The one prompt shown: the failure report of the dataset, naming the database as busy.
+    static bool reportedBusy(const RepairFixture& f, const QString& dataSet)
+    {
+        if (f.prompts.size() != 1)
+            return false;
+        const QString text = f.prompts.first().text;
+        return text.startsWith(frm_dm::rs046.text() + QLatin1Char('\r') + dataSet + QStringLiteral(": ")) &&
+               text.contains(frm_dm::rs901.text()) && f.prompts.first().type == mtWarning;
+    }
+
+private slots:
+    void cleanup() { SetCurrentDateTimeForTests(QDateTime()); }
+
+    void writesWhileAnotherCopyHoldsTheLock()
+    {
+        RepairFixture f(Numbering, 7);
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+        const int key = f.newRepair();
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("7"));
+        CurrentUserRights->SetPrm(13, true);
+        f.dm->qrDvcStsHst.Open();
+        // Writes here give up after a moment instead of the program's quarter of a minute.
+        sqlite3_busy_timeout(f.dm->DB.handle(), 100);
+
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+
+        // A new repair can't draw its number: no number, the intake waits to be saved again.
+        appendRepair(f);
+        f.prompts.clear();
+        QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvc.Post());
+        QVERIFY(reportedBusy(f, QStringLiteral("tbCfg")));
+        QCOMPARE(f.dm->qrDvc.State(), dsInsert);
+        QVERIFY(f.dm->qrDvc.FieldByName(QStringLiteral("N")).IsNull());
+        f.dm->qrDvc.Cancel();
+        QVERIFY(f.dm->qrDvc.Locate(QStringLiteral("DvcID"), key));
+
+        // A status can't be written: reported, the new row gone, the repair as it was.
+        f.prompts.clear();
+        appendStatus(f, 4);
+        QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvcStsHst.Post());
+        QVERIFY(reportedBusy(f, QStringLiteral("qrDvcStsHst")));
+        QCOMPARE(f.dm->qrDvcStsHst.State(), dsBrowse);
+        QCOMPARE(f.dm->qrDvcStsHst.RecordCount(), 1);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 1);
+        QVERIFY(!f.dm->DB.inTransaction());
+
+        // The start-up's write test: busy, try again; not a question of permissions.
+        f.prompts.clear();
+        try {
+            f.dm->CheckDBWritable();
+            QFAIL("the write test passed while the file was held");
+        } catch (const EHalt& halt) {
+            QVERIFY(halt.message().startsWith(frm_dm::rs901.text() + QStringLiteral("\r==============\r")));
+            QVERIFY(!halt.message().contains(frm_dm::rs050.text()));
+        }
+
+        other.exec(QStringLiteral("COMMIT"));
+        // Nothing was half-written: the counter, the repairs and the statuses as they were.
+        QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), 8);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM DvcStsHst").toInt(), 1);
+        QCOMPARE(f.scalar("SELECT LSts FROM Dvc").toInt(), 1);
+
+        // Once the file is free, the same steps go through and the numbers go on.
+        f.prompts.clear();
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
+        appendStatus(f, 4);
+        f.dm->qrDvcStsHst.Post();
+        QCOMPARE(f.scalar("SELECT LSts FROM Dvc").toInt(), 4);
+        appendRepair(f);
+        f.dm->qrDvc.Post();
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("8"));
+        QCOMPARE(f.scalar("SELECT Count(DISTINCT N) FROM Dvc").toInt(), 2);
+        QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), 9);
+        f.dm->CheckDBWritable();
+        QVERIFY(f.prompts.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestBusyDatabase)
+#include "tst_busydatabase.moc"
