@@ -7,6 +7,7 @@
 #include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/list/frm_extfltrcfg.h"
 #include "platform/dataset/prompter.h"
 
 #include <QByteArray>
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
     });
     InstallAuthWindow();
     InstallMainWindow();
+    InstallExtFltrCfgWindow();
     InstallDeviceCodeWindows();
     InstallBCodeWindow();
     InstallReportDataModule();

@@ -15,6 +15,7 @@
 #include "core/gunit.h"
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
+#include "mainwindow/list/frm_extfltrcfg.h"
 #include "mainwindow/rightsgate.h"
 #include "mainwindow/windowlayout.h"
 #include "platform/clock.h"
@@ -97,6 +98,8 @@ TRepairListPage::TRepairListPage(IMainShell& shell)
 {
     g_listPage = this;
     buildListPage();
+    buildGridCommands();
+    buildUserFilters();
     lbDvcCount = new QLabel(this);
     lbDvcCount->setObjectName(QStringLiteral("lbDvcCount"));
     Shell().AddStatusWidget(lbDvcCount);
@@ -283,6 +286,8 @@ void TRepairListPage::RefreshUserFilterCountsAndList()
 
 void TRepairListPage::Entered(TMainPage*)
 {
+    // tsDvcLstShow: the selected rows are cleared on every entry.
+    dbgDvc->ClearSelection();
     // Back on the list: the user-filter counts are brought up to date.
     if (!UserFilterCountsValid)
         RefreshUserFilterCountsAndList();
@@ -300,6 +305,8 @@ bool TRepairListPage::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 
 void TRepairListPage::ApplyUserRights(bool newUser)
 {
+    if (frmExtFltrCfg)
+        frmExtFltrCfg->ApplyUserRights();
     // Branch and repairer restrictions of the lists.
     bool restrictionChanged = false;
     if (DMUsers) {
@@ -336,6 +343,7 @@ void TRepairListPage::ApplyUserRights(bool newUser)
         bool fltrOn = false;
         int height = 0;
         DMQueryHelpers->LoadUsrFltrCfg(CurrentUserName, fltrOn, height);
+        BuildUserFilterButtons();
         btExtFltr->setChecked(fltrOn);
         if (height > 0) {
             sbxExtFltr->setMinimumHeight(0);

@@ -38,6 +38,9 @@ public:
     void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
     void dataSetDestroyed(TDataSet& dataSet) override;
 
+    // A row is being taken out or put in: a current row the view moves to meanwhile is not chosen.
+    bool RowsChanging() const { return m_rowsChanging; }
+
 public slots:
     void setCurrentRow(int row);
 
@@ -55,4 +58,5 @@ private:
     QString m_fieldNames;
     int m_rowCount = 0;
     int m_lastCurrent = -1;
+    bool m_rowsChanging = false;
 };
