@@ -233,7 +233,8 @@ void TRepairListPage::showFilterState(bool fltrOn, int fltrPnlHeight)
 
 void TRepairListPage::NewRepair()
 {
-    if (!DMRepairs || !DMRepairs->qrDvc.Active())
+    // As the button: not while the order filter (or the user's rights) keep it disabled.
+    if (!tbAdd->isEnabled() || !DMRepairs || !DMRepairs->qrDvc.Active())
         return;
     TDataSet& list = DMRepairs->qrDvc;
     PostIfEditing(list);
