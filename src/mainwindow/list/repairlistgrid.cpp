@@ -341,62 +341,54 @@ void TRepairListPage::miLstUnSelAllClick()
 
 // ---------------------------------------------------------------- replacement in the selected
 
-void TRepairListPage::miLstRepDvcTpClick()
+bool TRepairListPage::canReplaceInSelected()
 {
     if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
-        return;
+        return false;
     if (dbgDvc->SelectedCount() == 0) {
         MessageDlg(frm_main::rs950, mtInformation, mbOK);
-        return;
+        return false;
     }
-    if (!PickFromBook || !DMClients)
+    return true;
+}
+
+void TRepairListPage::replaceByBook(TDataSet& book, const QString& keyField, const QString& nameField, const QString& title,
+                                   const QString& caption, const QString& section, const QString& field, const QString& question)
+{
+    if (!canReplaceInSelected() || !PickFromBook)
         return;
     TCardBookRequest request;
-    request.dataSet = &DMClients->tbDvcTp;
-    request.fields = {QStringLiteral("DvcTpNm")};
-    request.captions = {frm_main::rs035.text()};
-    request.caption = frm_main::rs036.text();
-    request.section = QStringLiteral("DvcTpHB");
-    request.keyField = QStringLiteral("DvcTpID");
+    request.dataSet = &book;
+    request.fields = {nameField};
+    request.captions = {title};
+    request.caption = caption;
+    request.section = section;
+    request.keyField = keyField;
     const QVariant key = PickFromBook(request);
     if (IsNullValue(key) || key.toInt() == 0)
-        return;
-    const QString name = NvlStr(DMClients->tbDvcTp.Lookup(QStringLiteral("DvcTpID"), key, QStringLiteral("DvcTpNm")));
-    replaceInSelected(QStringLiteral("DvcTp"), key.toInt(), frm_main::rs951, name);
+        return;  // the book was closed without a choice
+    const QString name = NvlStr(book.Lookup(keyField, key, nameField));
+    replaceInSelected(field, key.toInt(), question, name);
+}
+
+void TRepairListPage::miLstRepDvcTpClick()
+{
+    if (DMClients)
+        replaceByBook(DMClients->tbDvcTp, QStringLiteral("DvcTpID"), QStringLiteral("DvcTpNm"), frm_main::rs035, frm_main::rs036,
+                      QStringLiteral("DvcTpHB"), QStringLiteral("DvcTp"), frm_main::rs951);
 }
 
 void TRepairListPage::miLstRepBrndClick()
 {
-    if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
-        return;
-    if (dbgDvc->SelectedCount() == 0) {
-        MessageDlg(frm_main::rs950, mtInformation, mbOK);
-        return;
-    }
-    if (!PickFromBook || !DMClients)
-        return;
-    TCardBookRequest request;
-    request.dataSet = &DMClients->tbBrnd;
-    request.fields = {QStringLiteral("BrndNm")};
-    request.captions = {frm_main::rs020.text()};
-    request.caption = frm_main::rs021.text();
-    request.section = QStringLiteral("BrndHB");
-    request.keyField = QStringLiteral("BrndID");
-    const QVariant key = PickFromBook(request);
-    if (IsNullValue(key) || key.toInt() == 0)
-        return;
-    const QString name = NvlStr(DMClients->tbBrnd.Lookup(QStringLiteral("BrndID"), key, QStringLiteral("BrndNm")));
-    replaceInSelected(QStringLiteral("Brnd"), key.toInt(), frm_main::rs952, name);
+    if (DMClients)
+        replaceByBook(DMClients->tbBrnd, QStringLiteral("BrndID"), QStringLiteral("BrndNm"), frm_main::rs020, frm_main::rs021,
+                      QStringLiteral("BrndHB"), QStringLiteral("Brnd"), frm_main::rs952);
 }
 
 void TRepairListPage::miLstRepMdlClick()
 {
-    if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
+    if (!canReplaceInSelected())
         return;
-    if (dbgDvc->SelectedCount() == 0) {
-        MessageDlg(frm_main::rs950, mtInformation, mbOK);
-        return;
-    }
     QInputDialog box(this);
     box.setObjectName(QStringLiteral("dlgRepMdl"));
     box.setWindowTitle(frm_main::rs954.text());

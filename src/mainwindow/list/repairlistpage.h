@@ -185,6 +185,11 @@ private:
     void buildGridCommands();
     void buildUserFilters();
     void showFilterEditor();
+    // Replacement in the selected repairs: there is a selection (else the message), the value
+    // chosen in a reference book, the question, the writes.
+    bool canReplaceInSelected();
+    void replaceByBook(TDataSet& book, const QString& keyField, const QString& nameField, const QString& title,
+                       const QString& caption, const QString& section, const QString& field, const QString& question);
     void replaceInSelected(const QString& field, const QVariant& value, const QString& question, const QString& name);
 
     QList<QAction*> m_quickFindItems;
