@@ -3,12 +3,17 @@
 #include "core/gunit.h"
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
+#include "app/fiscalglue.h"
+#include "documents/frm_cshrec.h"
+#include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
 #include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/list/frm_extfltrcfg.h"
 #include "platform/dataset/prompter.h"
+#include "refbooks/install.h"
+#include "refbooks/menu/hbmenu.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -64,6 +69,13 @@ int main(int argc, char* argv[])
     InstallExtFltrCfgWindow();
     InstallDeviceCodeWindows();
     InstallBCodeWindow();
+    InstallReferenceBookWindows([](QWidget* mainForm) {
+        if (auto* window = qobject_cast<TfrmMain*>(mainForm))
+            InstallReferenceBookMenu(*window);
+    });
     InstallReportDataModule();
+    InstallFPrnWindow();
+    InstallCshRecWindow(InstallCashPostingIntoPages);
+    InstallFiscalMoneyBridge();
     return RunStartup(app);
 }

@@ -12,12 +12,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 // ---------------------------------------------------------------- delegate
 
 namespace {
 // The first key that changes what a cell editor holds puts the row into edit, as typing into a
-// bound editor does; a row that may not be edited keeps the key out of the editor.
+// bound editor does; a row that may not be edited keeps the key out of the editor, which closes
+// (the rule that refused is asked once, not at every key).
 class CellEditorTyping : public QObject {
 public:
     CellEditorTyping(QWidget* editor, TCustomWudloDBGrid* grid) : QObject(editor), m_grid(grid) { editor->installEventFilter(this); }
@@ -31,7 +33,7 @@ protected:
         const QString text = key->text();
         const bool changes = (!text.isEmpty() && text.at(0).isPrint()) || key->key() == Qt::Key_Backspace ||
                              key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut);
-        return changes && !m_grid->startRowEdit();
+        return changes && !m_grid->startRowEdit(static_cast<QWidget*>(watched));
     }
 
 private:
@@ -94,6 +96,7 @@ TCustomWudloDBGrid::TCustomWudloDBGrid(QWidget* parent) : QTableView(parent)
     setItemDelegate(new TwudloGridDelegate(this));
     auto* header = new TwudloGridHeader(this);
     setHorizontalHeader(header);
+    header->setMinimumSectionSize(8);  // narrow picture columns (20 pixels) keep their width
     setVerticalHeader(new TwudloGridIndicator(this));
     // Uniform rows: never sized to their contents.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -238,11 +241,16 @@ void TCustomWudloDBGrid::relayoutColumns()
 {
     if (!m_model)
         return;
+    // Resets the model: modelWasReset maps the columns. The program's own columns show one view
+    // column each, also those without a field (drawn by the owner, or holding a cell button).
+    if (m_columns.IsDefault()) {
+        m_model->setFieldNames(QString());
+        return;
+    }
     QStringList names;
-    if (!m_columns.IsDefault())
-        for (int i = 0; i < m_columns.Count(); ++i)
-            names << m_columns[i].FieldName();
-    m_model->setFieldNames(names.join(QLatin1Char(';')));  // resets the model: modelWasReset maps the columns
+    for (int i = 0; i < m_columns.Count(); ++i)
+        names << m_columns[i].FieldName();
+    m_model->setFieldList(names);
 }
 
 void TCustomWudloDBGrid::buildDefaultColumns()
@@ -267,20 +275,10 @@ void TCustomWudloDBGrid::modelWasReset()
 {
     if (m_columns.IsDefault())
         buildDefaultColumns();
+    // The model shows the columns one for one, in their order.
     m_viewToColumn.clear();
-    std::vector<bool> used(size_t(m_columns.Count()), false);
-    for (int i = 0; i < m_model->columnCount(); ++i) {
-        TField* f = m_model->fieldAt(i);
-        int found = -1;
-        for (int c = 0; c < m_columns.Count() && f; ++c) {
-            if (!used[size_t(c)] && m_columns[c].FieldName().compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                found = c;
-                used[size_t(c)] = true;
-                break;
-            }
-        }
-        m_viewToColumn.push_back(found);
-    }
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        m_viewToColumn.push_back(i < m_columns.Count() ? i : -1);
     m_relayouting = true;
     for (size_t i = 0; i < m_viewToColumn.size(); ++i) {
         if (TwudloColumn* c = columnAt(int(i))) {
@@ -323,8 +321,26 @@ void TCustomWudloDBGrid::onSectionResized(int logical, int, int newSize)
 {
     if (m_relayouting || newSize <= 0)
         return;
-    if (TwudloColumn* c = columnAt(logical))
-        c->m_width = newSize;
+    TwudloColumn* c = columnAt(logical);
+    if (!c)
+        return;
+    int width = newSize;
+    if (c->MaxWidth() > 0)
+        width = qMin(width, c->MaxWidth());
+    if (c->MinWidth() > 0)
+        width = qMax(width, c->MinWidth());
+    if (width != newSize) {
+        m_relayouting = true;
+        setColumnWidth(logical, width);
+        m_relayouting = false;
+    }
+    c->m_width = width;
+}
+
+void TCustomWudloDBGrid::columnMoved(int from, int to)
+{
+    if (OnColumnMoved)
+        guarded([&] { OnColumnMoved(*this, from, to); });
 }
 
 bool TCustomWudloDBGrid::guarded(const std::function<void()>& operation)
@@ -437,14 +453,18 @@ bool TCustomWudloDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEv
     return QTableView::edit(index, trigger, event);
 }
 
-bool TCustomWudloDBGrid::startRowEdit()
+bool TCustomWudloDBGrid::startRowEdit(QWidget* editor)
 {
     TDataSet* ds = DataSet();
-    if (!ds || !ds->Active())
-        return false;
+    if (!ds || !ds->Active() || editor != Editor())
+        return false;  // an editor already closing takes no key
     if (ds->State() == dsBrowse && currentIndex().isValid() && currentIndex().row() == ds->CurrentRow())
         guarded([ds] { ds->Edit(); });
-    return ds->State() == dsEdit || ds->State() == dsInsert;
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
+        return true;
+    m_editor = nullptr;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    return false;
 }
 
 void TCustomWudloDBGrid::writeEditorToRow()
@@ -462,7 +482,9 @@ void TCustomWudloDBGrid::writeEditorToRow()
 void TCustomWudloDBGrid::commitData(QWidget* editor)
 {
     // Only a changed value is written: an editor merely opened or already written leaves the
-    // row as it is.
+    // row as it is; nor does its focus loss while it closes (committed or refused already).
+    if (m_closingEditor)
+        return;
     bool changed = false;
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         changed = line->isModified();
@@ -485,9 +507,13 @@ void TCustomWudloDBGrid::editorCreated(QWidget* editor)
 
 void TCustomWudloDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // The grid takes the focus before the editor goes.
-    if (editor && editor->hasFocus())
-        setFocus();
+    // The grid takes the focus before the editor goes; the editor's value was committed already
+    // (or refused by a rule, which is not asked twice).
+    {
+        const QScopedValueRollback<bool> closing(m_closingEditor, true);
+        if (editor && editor->hasFocus())
+            setFocus();
+    }
     m_editor = nullptr;
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::SubmitModelCache)  // Enter in the editor
@@ -562,6 +588,14 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (mods == Qt::ControlModifier && state() != EditingState) {
+            const TwudloColumn* column = columnAt(currentIndex().column());
+            if (column && column->ButtonStyle() != cbsAuto) {
+                event->accept();
+                pressCellButton(currentIndex());
+                return;
+            }
+        }
         QTableView::keyPressEvent(event);
         postIfEditing();
         return;
@@ -611,6 +645,8 @@ void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem
     QColor background = selected ? opt.palette.color(group, QPalette::Highlight) : opt.palette.color(group, QPalette::Base);
     QColor foreground =
         selected ? opt.palette.color(group, QPalette::HighlightedText) : opt.palette.color(group, QPalette::Text);
+    if (!selected && column && column->FontColor().isValid())
+        foreground = column->FontColor();
     QFont font = opt.font;
     TGridDrawState drawState{selected, bool(option.state & QStyle::State_HasFocus), index.row() == ds->CurrentRow()};
     TField* field = column ? column->Field() : nullptr;
@@ -630,6 +666,8 @@ void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem
     opt.palette.setColor(QPalette::Base, background);
     painter->fillRect(opt.rect, background);
     delegate->basePaint(painter, opt, index);
+    if (column && column->ButtonStyle() != cbsAuto)
+        paintCellButton(painter, opt, index, *column);
     if (OnDrawColumnCell && column) {
         try {
             painter->save();

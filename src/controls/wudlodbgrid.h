@@ -20,6 +20,7 @@
 //   selection is kept as bookmarks, so it survives a refresh that reorders the rows.
 #include "platform/dataset/datasetmodel.h"
 
+#include <QColor>
 #include <QFlags>
 #include <QHash>
 #include <QHeaderView>
@@ -59,6 +60,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
 
 enum TSortMarker { smNone, smUp, smDown };
 
+// A column's cell button: none, an ellipsis button in the current cell, or a button in every cell.
+// Clicking it (or Ctrl+Enter in the cell) runs the grid's OnEditButtonClick for that row.
+enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsButtonColumn };
+
 // One column of a grid: the field it shows and how.
 class TwudloColumn {
 public:
@@ -72,6 +77,9 @@ public:
     void SetVisible(bool visible);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // The colour of the column's text in rows not selected; invalid: the grid's text colour.
+    QColor FontColor() const { return m_fontColor; }
+    void SetFontColor(const QColor& color);
     Qt::Alignment Alignment() const { return m_alignment; }  // empty: by the field's type
     void SetAlignment(Qt::Alignment alignment);
     int TitleImageIndex() const { return m_titleImageIndex; }  // into the grid's TitleImages, -1 none
@@ -80,6 +88,13 @@ public:
     void SetSortMarker(TSortMarker marker);
     int SortPosition() const { return m_sortPosition; }  // 1, 2 ... among sorted columns; 0 none
     void SetSortPosition(int position);
+    TColumnButtonStyle ButtonStyle() const { return m_buttonStyle; }
+    void SetButtonStyle(TColumnButtonStyle style);
+    // Limits of the width the user may drag the column to (0: none).
+    int MinWidth() const { return m_minWidth; }
+    void SetMinWidth(int width) { m_minWidth = width; }
+    int MaxWidth() const { return m_maxWidth; }
+    void SetMaxWidth(int width) { m_maxWidth = width; }
     // Values offered by the cell editor's drop-down list. A column on a lookup field offers the
     // lookup list's result values, read afresh each time; its own list is then not kept
     // (PickListStored is false, and a copy of the column does not take it).
@@ -105,9 +120,13 @@ private:
     bool m_visible = true;
     bool m_readOnly = false;
     Qt::Alignment m_alignment;
+    QColor m_fontColor;
     int m_titleImageIndex = -1;
     TSortMarker m_sortMarker = smNone;
     int m_sortPosition = 0;
+    TColumnButtonStyle m_buttonStyle = cbsAuto;
+    int m_minWidth = 0;
+    int m_maxWidth = 0;
     QStringList m_pickList;
 };
 
@@ -161,6 +180,7 @@ public:
                                                     int dataCol, TwudloColumn& column, const TGridDrawState& state)>;
     using TColumnEvent = std::function<void(TCustomWudloDBGrid& sender, TwudloColumn& column)>;
     using TNotifyEvent = std::function<void(TCustomWudloDBGrid& sender)>;
+    using TMovedEvent = std::function<void(TCustomWudloDBGrid& sender, int fromIndex, int toIndex)>;
 
     explicit TCustomWudloDBGrid(QWidget* parent = nullptr);
     ~TCustomWudloDBGrid() override;
@@ -190,6 +210,20 @@ public:
     TDrawColumnCellEvent OnDrawColumnCell;
     TColumnEvent OnTitleClick;
     TNotifyEvent OnDblClick;
+    // A cell button was clicked (the row and column of the cell are current).
+    TNotifyEvent OnEditButtonClick;
+    // A column moved, by the user or by code (indices into Columns()).
+    TMovedEvent OnColumnMoved;
+
+    // The current column (an index into Columns(), -1 none) and its field.
+    int SelectedIndex() const;
+    void SetSelectedIndex(int index);
+    TField* SelectedField() const;
+    // The cell editor is open.
+    bool EditorMode() const { return Editor() != nullptr; }
+    void SetEditorMode(bool on);
+    // Where the cell button of a cell lies (empty when the cell has none).
+    QRect CellButtonRect(const QModelIndex& index) const;
 
     // The dataset row being painted (0-based), -1 when not painting.
     int PaintingRow() const { return m_paintingRow; }
@@ -204,8 +238,9 @@ public:
     // For the delegate.
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     void editorCreated(QWidget* editor);
-    // Puts the current row into edit as the user starts to change a cell; false when it can't.
-    bool startRowEdit();
+    // Puts the current row into edit as the user starts to change a cell in editor; false (and
+    // the editor closed) when it can't.
+    bool startRowEdit(QWidget* editor);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -216,6 +251,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
     // Paint hooks for the subclasses.
     virtual void beforePaintRows() {}
@@ -251,6 +287,10 @@ private:
     // Writes what the open cell editor holds into the row being edited.
     void writeEditorToRow();
     void onSectionResized(int logical, int oldSize, int newSize);
+    void columnMoved(int from, int to);
+    bool pressCellButton(const QModelIndex& index);
+    void paintCellButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                         const TwudloColumn& column);
 
     TDataSource* m_dataSource = nullptr;
     std::unique_ptr<TwudloGridModel> m_model;
@@ -262,6 +302,7 @@ private:
     bool m_syncing = false;
     bool m_relayouting = false;
     bool m_buildingDefaults = false;
+    bool m_closingEditor = false;  // the editor's focus loss while it closes commits nothing again
     int m_paintingRow = -1;
     QWidget* m_editor = nullptr;
     bool m_writingEditor = false;

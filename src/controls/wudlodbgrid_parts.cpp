@@ -14,10 +14,12 @@ void TwudloColumn::SetFieldName(const QString& name) { m_fieldName = name; chang
 void TwudloColumn::SetTitle(const QString& title) { m_title = title; changed(false); }
 void TwudloColumn::SetWidth(int width) { m_width = width; changed(false); }
 void TwudloColumn::SetVisible(bool visible) { m_visible = visible; changed(false); }
+void TwudloColumn::SetFontColor(const QColor& color) { m_fontColor = color; changed(false); }
 void TwudloColumn::SetAlignment(Qt::Alignment alignment) { m_alignment = alignment; changed(false); }
 void TwudloColumn::SetTitleImageIndex(int index) { m_titleImageIndex = index; changed(false); }
 void TwudloColumn::SetSortMarker(TSortMarker marker) { m_sortMarker = marker; changed(false); }
 void TwudloColumn::SetSortPosition(int position) { m_sortPosition = position; changed(false); }
+void TwudloColumn::SetButtonStyle(TColumnButtonStyle style) { m_buttonStyle = style; changed(false); }
 int TwudloColumn::Index() const { return m_owner->IndexOf(this); }
 
 QStringList TwudloColumn::PickList() const
@@ -94,6 +96,8 @@ void TwudloDBGridColumns::Move(int from, int to)
     m_items.erase(m_items.begin() + from);
     m_items.insert(m_items.begin() + to, std::move(item));
     changed(true);
+    if (m_grid)
+        m_grid->columnMoved(from, to);
 }
 
 void TwudloDBGridColumns::Assign(const TwudloDBGridColumns& other)

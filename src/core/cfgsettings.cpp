@@ -24,7 +24,20 @@ const std::vector<TCfgSettingKey>& CfgSettingKeys()
         {"Prfm", "DfltPrfm", 0, "rgDfltPrfm", &S::rgDfltPrfm},
         {"DfltUnt", "Val", 0, "lcbDfltUnt", &S::lcbDfltUnt},
         {"TMCArtDupWarn", "Enable", false, "cbTMCArtDupWarn", &S::cbTMCArtDupWarn},
+        {"DfltDestPay", "DvcPrt", 0, "dbgDfltDestPay", &S::DfltDestPayDvcPrt},
+        {"DfltDestPay", "DvcWrk", 0, "dbgDfltDestPay", &S::DfltDestPayDvcWrk},
+        {"DfltDestPay", "SthPst", 0, "dbgDfltDestPay", &S::DfltDestPaySthPst},
+        {"DfltDestPay", "SthWOff", 0, "dbgDfltDestPay", &S::DfltDestPaySthWOff},
+        {"DfltDestPay", "Other", 0, "dbgDfltDestPay", &S::DfltDestPayOther},
         {"BarCode", "Format", 0, "rgBarCode", &S::rgBarCode},
+        {"FR10", "TaxSys", 3, "lcbTaxSys", &S::lcbTaxSys},
+        {"FR10", "TaxTp", 3, "lcbTaxTp", &S::lcbTaxTp},
+        {"FR10", "RptItemsType", 0, "rgFRRprItemType", &S::rgFRRprItemType},
+        {"FR10", "Enable", false, "cbUseFR", &S::cbUseFR, TCfgStore::Local},
+        {"FR10", "Mdl", 0, "lcbFRMdl", &S::lcbFRMdl, TCfgStore::Local},
+        {"FR10", "Port", 4, "seFRPort", &S::seFRPort, TCfgStore::Local},
+        {"FR10", "PortSpeed", 0, "lcbFRPSpd", &S::lcbFRPSpd, TCfgStore::Local},
+        {"FR10", "Cashier", QString(), "edCashier", &S::edCashier, TCfgStore::Local},
     };
     return keys;
 }
@@ -52,9 +65,11 @@ TCfgSettings::TCfgSettings()
     });
 }
 
-void TCfgSettings::Load(const IniFile& settings)
+void TCfgSettings::Load(const IniFile& settings, TCfgStore store)
 {
     forEachSetting([&](const TCfgSettingKey& entry, auto member) {
+        if (entry.store != store)
+            return;
         using T = std::decay_t<decltype(this->*member)>;
         const QString section = QLatin1String(entry.section), key = QLatin1String(entry.key);
         if constexpr (std::is_same_v<T, bool>)
@@ -68,9 +83,11 @@ void TCfgSettings::Load(const IniFile& settings)
     });
 }
 
-void TCfgSettings::Store(IniFile& settings) const
+void TCfgSettings::Store(IniFile& settings, TCfgStore store) const
 {
     forEachSetting([&](const TCfgSettingKey& entry, auto member) {
+        if (entry.store != store)
+            return;
         using T = std::decay_t<decltype(this->*member)>;
         const QString section = QLatin1String(entry.section), key = QLatin1String(entry.key);
         if constexpr (std::is_same_v<T, bool>)
@@ -82,6 +99,27 @@ void TCfgSettings::Store(IniFile& settings) const
         else
             settings.writeInteger(section, key, IsNullValue(this->*member) ? 0 : (this->*member).toInt());
     });
+}
+
+namespace {
+// The fields of the default payment purposes in the order of the record's positions.
+constexpr QVariant TCfgSettings::*DfltDestPayFields[TDfltDestPayRec::Count] = {
+    &TCfgSettings::DfltDestPayDvcPrt, &TCfgSettings::DfltDestPayDvcWrk, &TCfgSettings::DfltDestPaySthPst,
+    &TCfgSettings::DfltDestPaySthWOff, &TCfgSettings::DfltDestPayOther};
+}  // namespace
+
+TDfltDestPayRec TCfgSettings::DefaultPaymentPurposes() const
+{
+    TDfltDestPayRec rec;
+    for (int i = 0; i < TDfltDestPayRec::Count; ++i)
+        rec[i] = this->*DfltDestPayFields[i];
+    return rec;
+}
+
+void TCfgSettings::SetDefaultPaymentPurposes(const TDfltDestPayRec& rec)
+{
+    for (int i = 0; i < TDfltDestPayRec::Count; ++i)
+        this->*DfltDestPayFields[i] = IsNullValue(rec[i]) || rec[i].toLongLong() == 0 ? QVariant() : QVariant(rec[i].toInt());
 }
 
 TCfgSettings& Cfg()

@@ -17,6 +17,8 @@ constexpr StockImageFile StockImageFiles[] = {
     {35, "view-sort-ascending.png"},
     {36, "view-sort-descending.png"},
     {39, "document-new.png"},
+    {43, "emblem-added.png"},
+    {44, "emblem-remove.png"},
     {51, "tag.png"},
     {54, "edit-copy.png"},
     {67, "view-pim-notes.png"},

@@ -10,10 +10,11 @@
 #include "core/dm/warehouse.h"
 #include "core/gunit.h"
 #include "core/waitscope.h"
+#include "controls/wudlodbgrid.h"
 #include "coreui/startup.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/rightsgate.h"
-#include "mainwindow/windowlayout.h"
+#include "mainwindow/shared.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
@@ -101,7 +102,11 @@ void TfrmMain::buildMainToolBar()
                 (Commands.*command)();
         };
     };
-    add(tbHB, "tbHB", "Справочники", "Справочники...", [this] { pmHB->popup(QCursor::pos()); });
+    add(tbHB, "tbHB", "Справочники", "Справочники...", [this] {
+        // At the mouse when clicked; below the button when pressed from the keyboard.
+        const bool byMouse = tbHB->rect().contains(tbHB->mapFromGlobal(QCursor::pos()));
+        pmHB->popup(byMouse ? QCursor::pos() : tbHB->mapToGlobal(QPoint(0, tbHB->height())));
+    });
     add(btPrn, "btPrn", "Печать", "Печать...", [this] {
         PostPendingEdits();
         if (Commands.btPrnClick)
@@ -279,14 +284,14 @@ void TfrmMain::FormActivate()
 
 void TfrmMain::RestoreWindowState()
 {
-    RestoreLayout(*this, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("frm"));
+    RestoreLayout(this, &LocalSettings(), QStringLiteral("MainWindow"), LayoutClassInfos(), QStringLiteral("frm"));
     for (TMainPage* page : m_pages)
         page->RestoreState();
 }
 
 void TfrmMain::SaveWindowState()
 {
-    SaveLayout(*this, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("frm"));
+    SaveLayout(this, &LocalSettings(), QStringLiteral("MainWindow"), LayoutClassInfos(), QStringLiteral("frm"));
     for (TMainPage* page : m_pages)
         page->SaveState();
 }
@@ -352,21 +357,48 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 void TfrmMain::ApplyUserRights(bool newUser)
 {
     QWidget& w = *this;
-    EnableNamed(w, "btEdRpt", HeldRight(Rights::ReportDesigner));
-    EnableNamed(w, "miUsrs", HeldRight(Rights::UsersBook));
-    EnableNamed(w, "tbCfg", HeldRight(Rights::Settings));
+    QStringList missing;
+    // 1. Commands, the repair's number and date, private notes, works and statuses.
+    missing << ApplyRightsGates(w, 1);
+    // 2. The caption names the user.
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - [") + CurrentUserName + QLatin1Char(']'));
-    // Pages the user's rights hide give way to the first page.
+    // 3. The print dialog's copies.
+    missing << ApplyRightsGates(w, 3);
+    // 4, 5. Pages the user's rights hide give way to the list first (the card's sub-pages and
+    // the document's money page are the pages' own share below).
     for (TMainPage* page : m_pages)
         if (page->ViewRight() >= 0)
             ShowNamedPage(w, qPrintable(page->Name()), HeldRight(page->ViewRight()), m_pages.value(0));
-    EnableNamed(w, "miSth", HeldRight(Rights::WarehousesBook));
-    EnableNamed(w, "miClnt", HeldRight(Rights::ClientsBook));
-    // Materials of a repair can be changed while a warehouse allows the write-off to a repair.
+    // 7. The warehouses book.
+    missing << ApplyRightsGates(w, 7);
+    // 8. Materials of a repair can be changed while a warehouse allows the write-off to a
+    // repair; the materials and the document list are read again.
     if (DMWarehouse)
         DMWarehouse->ApplyWarehouseOpRights();
+    // 9. Purchase prices in the goods selection (the performer column is the works page's).
+    missing << ApplyPurchasePriceColumn();
+    // 10. Materials, repairer, branch; the user filters' branch and repairers.
+    missing << ApplyRightsGates(w, 10);
+    // 14. Clients.
+    missing << ApplyRightsGates(w, 14);
+    // The pages' own share, in their order: sub-pages hidden (4, 5), totals and warehouse
+    // lists read again (6), the performer column (9), the lists' restrictions (11-13) and the
+    // user's filters (15).
     for (TMainPage* page : m_pages)
         page->ApplyUserRights(newUser);
+    m_missingRightsTargets = missing;
+}
+
+QStringList TfrmMain::ApplyPurchasePriceColumn()
+{
+    const QString target = QStringLiteral("frmTMCSel.dbgTMCLst.PrcIn");
+    QWidget* selection = NamedWindow("frmTMCSel");
+    auto* grid = selection ? selection->findChild<TCustomWudloDBGrid*>(QStringLiteral("dbgTMCLst")) : nullptr;
+    TwudloColumn* column = grid ? grid->Columns().ColumnByFieldName(QStringLiteral("PrcIn")) : nullptr;
+    if (!column)
+        return {target};
+    column->SetVisible(!HeldRight(Rights::HidePurchasePrices));
+    return {};
 }
 
 // ---------------------------------------------------------------- tool bar

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -71,6 +72,9 @@ public:
     void PostPendingEdits();
     // The user's rights on the window and on each page.
     void ApplyUserRights(bool newUser);
+    // What the last ApplyUserRights found nowhere ("window.control"): the windows and pages
+    // not built yet.
+    QStringList MissingRightsTargets() const { return m_missingRightsTargets; }
 
     // ---- IMainShell
     bool SelectPage(const QString& name) override;
@@ -93,11 +97,13 @@ private:
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
     void SaveWindowState();
     void RestoreWindowState();
+    QStringList ApplyPurchasePriceColumn();
 
     QList<TMainPage*> m_pages;
     QPointer<TMainPage> m_shownPage;
     QHash<QWidget*, QAction*> m_mainBarItems;  // the tool bar's places of its buttons
     bool m_firstActivation = true;
+    QStringList m_missingRightsTargets;
 };
 
 // The one main window; null while none exists.

@@ -3,6 +3,7 @@
 #include "controls/wudlopagecontrol.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -33,4 +34,80 @@ void ShowNamedPage(QWidget& root, const char* name, bool visible, QWidget* fallb
         }
         tabs->setTabVisible(index, visible);
     }
+}
+
+QWidget* NamedWindow(const char* name)
+{
+    const QString objectName = QLatin1String(name);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName)
+            return w;
+    return nullptr;
+}
+
+const QList<TRightsGate>& RightsGates()
+{
+    using namespace Rights;
+    static const QList<TRightsGate> gates{
+        // 1: the report designer, the users, the settings, the repair's number and date, the
+        // private notes, the works and the statuses of a repair
+        {1, nullptr, "btEdRpt", ReportDesigner, true},
+        {1, nullptr, "miUsrs", UsersBook, true},
+        {1, nullptr, "tbCfg", Settings, true},
+        {1, nullptr, "edN", RepairDateAndNumber, true},
+        {1, nullptr, "deDt", RepairDateAndNumber, true},
+        {1, nullptr, "dbmPNts", PrivateNotes, true},
+        {1, nullptr, "btAddWrk", AddWork, true},
+        {1, nullptr, "btEdtWrk", EditWork, true},
+        {1, nullptr, "btDelWrk", DeleteWork, true},
+        {1, nullptr, "btAddSts", AddStatus, true},
+        {1, nullptr, "btEdtSts", EditStatus, true},
+        {1, nullptr, "btDelSts", DeleteStatus, true},
+        // 3: the copies of the print dialog
+        {3, "frmPrn", "seCps", PrintCopies, true},
+        // 7: the warehouses book
+        {7, nullptr, "miSth", WarehousesBook, true},
+        // 10: the repair's materials, repairer and branch; the user filters' branch and repairers
+        {10, nullptr, "btAddTMC", AddMaterial, true},
+        {10, nullptr, "btRprTMCBC", AddMaterial, true},
+        {10, nullptr, "btEdtTMC", EditMaterial, true},
+        {10, nullptr, "btDelTMC", DeleteMaterial, true},
+        {10, nullptr, "lcbMstr", RepairMaster, true},
+        {10, nullptr, "lcbSubDiv", OwnBranchOnly, false},
+        {10, "frmExtFltrCfg", "lcbSubDiv", OwnBranchOnly, false},
+        {10, "frmExtFltrCfg", "btSubDiv_Clear", OwnBranchOnly, false},
+        {10, "frmExtFltrCfg", "clmMstr", OwnRepairsOnly, false},
+        // 14: the clients book and the card's client fields
+        {14, nullptr, "leClntNm", ClientsBook, true},
+        {14, nullptr, "leClntAdr", ClientsBook, true},
+        {14, nullptr, "leClntTel", ClientsBook, true},
+        {14, nullptr, "leClntEml", ClientsBook, true},
+        {14, nullptr, "btClntFind", ClientsBook, true},
+        {14, nullptr, "btClntFromHB", ClientsBook, true},
+        {14, nullptr, "miClnt", ClientsBook, true},
+    };
+    return gates;
+}
+
+QString RightsGateTarget(const TRightsGate& gate)
+{
+    const QString name = QLatin1String(gate.name);
+    return gate.window ? QLatin1String(gate.window) + QLatin1Char('.') + name : name;
+}
+
+QStringList ApplyRightsGates(QWidget& mainWindow, int step)
+{
+    QStringList missing;
+    for (const TRightsGate& gate : RightsGates()) {
+        if (gate.step != step)
+            continue;
+        QWidget* root = gate.window ? NamedWindow(gate.window) : &mainWindow;
+        const QString name = QLatin1String(gate.name);
+        if (!root || (!root->findChild<QWidget*>(name) && !root->findChild<QAction*>(name))) {
+            missing << RightsGateTarget(gate);
+            continue;
+        }
+        EnableNamed(*root, gate.name, HeldRight(gate.right) == gate.enabledWithRight);
+    }
+    return missing;
 }

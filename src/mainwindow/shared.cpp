@@ -1,6 +1,7 @@
 #include "mainwindow/shared.h"
 
 #include "controls/wudlodbgrid.h"
+#include "coreui/widgetlayout.h"
 #include "platform/nullvalue.h"
 
 #include <QApplication>
@@ -30,4 +31,13 @@ void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor)
     font.setStrikeOut(!enabled);
     if (!enabled)
         fontColor = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+}
+
+const TClassPropIniInfos& LayoutClassInfos()
+{
+    InstallWidgetLayoutClasses();
+    static const TClassPropIniInfos infos{DefaultClassPropIniInfo(QStringLiteral("TForm")),
+                                          DefaultClassPropIniInfo(QStringLiteral("TColumn")),
+                                          MakeClassPropIniInfo(QStringLiteral("TCustomDbGrid"), {})};
+    return infos;
 }

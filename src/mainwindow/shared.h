@@ -1,5 +1,7 @@
 #pragma once
 // Small routines that the main window's pages share.
+#include "core/formsaver.h"
+
 #include <QColor>
 #include <QVariant>
 
@@ -13,3 +15,6 @@ TwudloColumn* FindColumnByFieldName(TCustomWudloDBGrid& grid, const QString& nam
 bool IsBlankValue(const QVariant& value);
 // The look of a lookup cell whose item is disabled: italic, struck out, in the grey text colour.
 void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor);
+// The main window's layout descriptions: windows with their defaults, grid columns with theirs,
+// grids with no properties of their own (their columns only).
+const TClassPropIniInfos& LayoutClassInfos();

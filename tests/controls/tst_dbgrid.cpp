@@ -441,6 +441,30 @@ private slots:
         QCOMPARE(m_grid->PaintingRow(), -1);
     }
 
+    // A column's own font colour paints its text; the other columns keep the grid's.
+    void columnFontColourPaintsItsText()
+    {
+        fill(4);
+        m_grid->Columns().Add("Nm", "Name", 120);
+        m_grid->Columns().Add("Qnt", "Quantity", 80);
+        m_grid->Columns()[0].SetFontColor(QColor(255, 0, 0));
+        open();
+        m_table->First();
+        const QImage image = m_grid->viewport()->grab().toImage();
+        auto redPixels = [&](int column) {
+            const QRect cell = m_grid->visualRect(m_grid->model()->index(2, column));
+            int count = 0;
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                }
+            return count;
+        };
+        QVERIFY(redPixels(0) > 5);
+        QCOMPARE(redPixels(1), 0);
+    }
+
     void failedPostIsReportedAndTheRowStays()
     {
         fill(2);
@@ -456,6 +480,76 @@ private slots:
         QTRY_COMPARE(answers.prompts().size(), 1);
         QCOMPARE(answers.prompts()[0].text, QString("refused by a rule"));
         QCOMPARE(m_table->State(), dsEdit);
+    }
+
+    // A rule that refuses an edit is asked once, also while the editor closes, and however many
+    // keys were typed: the editor closes at the refusal.
+    void refusedEditIsAskedOnce()
+    {
+        fill(2);
+        int asked = 0;
+        m_table->BeforeEdit = [&](TDataSet&) {
+            ++asked;
+            Abort();
+        };
+        open();
+        m_grid->setCurrentIndex(m_grid->model()->index(0, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        QWidget* editor = m_grid->Editor();
+        QTest::keyClicks(editor, "yes");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!m_grid->EditorMode());
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_table->FieldByName("Nm").AsString(), QString("r1"));
+        QCOMPARE(m_table->State(), dsBrowse);
+    }
+
+    // Columns without a field keep their place, show nothing and take no editor; a button column
+    // and an ellipsis run the owner's command for the clicked row (or Ctrl+Enter); a width limit
+    // holds; moves are told to the owner, by the user's drag or by code.
+    void unboundColumnsButtonsLimitsAndMoves()
+    {
+        fill(3);
+        m_grid->Columns().Add(QString(), "*", 20);
+        m_grid->Columns().Add("Nm", "Name", 120);
+        TwudloColumn& missing = m_grid->Columns().Add("NoSuchField", "Gone", 60);
+        TwudloColumn& button = m_grid->Columns().Add(QString(), "Open", 70);
+        button.SetButtonStyle(cbsButtonColumn);
+        m_grid->Columns()[0].SetMinWidth(20);
+        m_grid->Columns()[0].SetMaxWidth(20);
+        QList<QPair<int, QString>> clicks;
+        m_grid->OnEditButtonClick = [&](TCustomWudloDBGrid& g) {
+            clicks << qMakePair(g.SelectedIndex(), m_table->FieldByName("Nm").AsString());
+        };
+        QList<QPair<int, int>> moves;
+        m_grid->OnColumnMoved = [&](TCustomWudloDBGrid&, int from, int to) { moves << qMakePair(from, to); };
+        open();
+        QCOMPARE(m_grid->model()->columnCount(), 4);
+        QCOMPARE(missing.Index(), 2);
+        QVERIFY(!m_grid->model()->data(m_grid->model()->index(0, 0)).isValid());
+        QVERIFY(!(m_grid->model()->flags(m_grid->model()->index(0, 2)) & Qt::ItemIsEditable));
+        QCOMPARE(m_grid->model()->data(m_grid->model()->index(1, 1)).toString(), QString("r2"));
+
+        const QModelIndex third = m_grid->model()->index(2, 3);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->CellButtonRect(third).center());
+        QCOMPARE(clicks, (QList<QPair<int, QString>>{{3, "r3"}}));
+        m_grid->setCurrentIndex(m_grid->model()->index(0, 3));
+        QTest::keyClick(m_grid, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(clicks.size(), 2);
+        QCOMPARE(clicks.last(), qMakePair(3, QString("r1")));
+        QVERIFY(m_grid->CellButtonRect(m_grid->model()->index(0, 1)).isEmpty());
+
+        m_grid->horizontalHeader()->resizeSection(0, 80);
+        QCOMPARE(m_grid->columnWidth(0), 20);
+        QCOMPARE(m_grid->Columns()[0].Width(), 20);
+
+        m_grid->horizontalHeader()->moveSection(3, 0);
+        QCOMPARE(m_grid->Columns()[0].Title(), QString("Open"));
+        m_grid->Columns().Move(0, 3);
+        QCOMPARE(moves, (QList<QPair<int, int>>{{3, 0}, {0, 3}}));
+        m_grid->SetSelectedIndex(1);
+        QCOMPARE(m_grid->SelectedField(), m_table->FindField("Nm"));
     }
 };
 

@@ -2,6 +2,8 @@
 // the pages and keys under the user's rights, log-out and exit.
 #include "mainwindowfixture.h"
 
+#include "core/formsaver.h"
+
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "mainwindow/celleditors.h"
@@ -549,6 +551,51 @@ private slots:
         QVERIFY(!list().StatusButton(4)->isChecked());
         QVERIFY(!list().cbFltr_Wrnt->isChecked() && list().cbFltr_NotWrnt->isChecked());
         QCOMPARE(f->listedSorted(), QStringList({"R1", "R7", "R8", "R9"}));
+    }
+
+    // One saver, one set of keys: the window under "frm", the repair list under "dbgdvclst",
+    // each with the screen it was stored on; the list's grid keeps its columns only.
+    void exitStoresTheLayoutKeys()
+    {
+        f->answer = mrYes;
+        QVERIFY(w().close());
+        const QString section = QStringLiteral("MainWindow");
+        for (const char* key : {"frm-PsX", "frm-SzY", "frm-WndState", "frm-ScrX", "dbgdvclst-ScrX",
+                                "dbgdvclst-dbgcol-ShortPNts-vsbl", "dbgdvclst-dbgcol-N-idx", "dbgdvclst-dbgcol-N-wdth"})
+            QVERIFY2(LocalSettings().valueExists(section, QLatin1String(key)), key);
+        for (const char* key : {"dbgdvclst-SzX", "dbgdvclst-PsX", "frmLeft", "dbgdvclst_N_Index"})
+            QVERIFY2(!LocalSettings().valueExists(section, QLatin1String(key)), key);
+    }
+
+    // The first activation restores the window and the list's columns (the columns menu follows
+    // them); later activations change nothing.
+    void layoutComesBackOnTheFirstActivationOnly()
+    {
+        const QSize screen = LayoutScreenSize();
+        LocalSettings().setText(QStringLiteral(
+            "[MainWindow]\nfrm-ScrX=%1\nfrm-ScrY=%2\nfrm-PsX=20\nfrm-PsY=30\nfrm-SzX=1000\nfrm-SzY=700\nfrm-WndState=0\n"
+            "dbgdvclst-ScrX=%1\ndbgdvclst-ScrY=%2\ndbgdvclst-dbgcol-SN-idx=0\ndbgdvclst-dbgcol-SN-wdth=123\n"
+            "dbgdvclst-dbgcol-Dt-idx=1\ndbgdvclst-dbgcol-luClntNm-vsbl=False\n").arg(screen.width()).arg(screen.height()));
+        delete f->window.data();
+        f->window = new TfrmMain;
+        QVERIFY(ShowAndWait(f->window, true));
+        QTRY_COMPARE(w().geometry(), QRect(20, 30, 1000, 700));
+        // The list's columns keep their order (the grid does not let them move), not their widths.
+        TwudloDBGridColumns& columns = list().dbgDvc->Columns();
+        QCOMPARE(columns[0].FieldName(), QStringLiteral("Dt"));
+        QCOMPARE(columns.ColumnByFieldName(QStringLiteral("SN"))->Width(), 123);
+        QVERIFY(!columns.ColumnByFieldName(QStringLiteral("luClntNm"))->Visible());
+        for (QAction* item : list().miLstCols->actions())
+            QCOMPARE(item->isChecked(), item->data().toString() != QLatin1String("luClntNm"));
+
+        // Later activations leave the window as the user made it.
+        w().setGeometry(40, 50, 1050, 680);
+        LocalSettings().writeString(QStringLiteral("MainWindow"), QStringLiteral("frm-SzX"), QStringLiteral("900"));
+        QWidget other;
+        QVERIFY(ShowAndWait(&other, true));
+        QApplication::setActiveWindow(f->window);
+        QTRY_VERIFY(w().isActiveWindow());
+        QCOMPARE(w().geometry(), QRect(40, 50, 1050, 680));
     }
 
     void renamedStatusRenamesItsButton()

@@ -12,6 +12,6 @@ public:
     // Adds a material found by its barcode (F10); installed with the materials' commands.
     std::function<void()> AddRepairMaterialByBarcode;
 
+    // Its buttons are enabled by the window's table of rights (rightsgate.cpp).
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
-    void ApplyUserRights() override;
 };

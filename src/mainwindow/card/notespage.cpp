@@ -161,7 +161,7 @@ void TCardNotesPage::DetachControls()
 
 void TCardNotesPage::ApplyUserRights()
 {
-    dbmPNts->setEnabled(HeldRight(Rights::PrivateNotes));
+    // The private notes are enabled by the window's table of rights (rightsgate.cpp).
     // The flat book of labels comes with the reference books.
     btAddLbl->setEnabled(bool(m_books));
     LabelButton->SetEnabled(bool(m_books));

@@ -295,8 +295,6 @@ void TCardOtherPage::Leaving()
 
 void TCardOtherPage::ApplyUserRights()
 {
-    btAddSts->setEnabled(HeldRight(Rights::AddStatus));
-    btEdtSts->setEnabled(HeldRight(Rights::EditStatus));
-    btDelSts->setEnabled(HeldRight(Rights::DeleteStatus));
+    // The status buttons are enabled by the window's table of rights (rightsgate.cpp).
     updateBookButtons();
 }

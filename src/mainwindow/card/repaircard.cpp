@@ -482,13 +482,8 @@ bool TRepairCard::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 
 void TRepairCard::ApplyUserRights(bool)
 {
+    // The card's controls are enabled by the window's table of rights (rightsgate.cpp).
     QWidget& card = *this;
-    EnableNamed(card, "edN", HeldRight(Rights::RepairDateAndNumber));
-    EnableNamed(card, "deDt", HeldRight(Rights::RepairDateAndNumber));
-    EnableNamed(card, "lcbMstr", HeldRight(Rights::RepairMaster));
-    EnableNamed(card, "lcbSubDiv", !HeldRight(Rights::OwnBranchOnly));
-    for (const char* name : {"leClntNm", "leClntAdr", "leClntTel", "leClntEml", "btClntFind", "btClntFromHB"})
-        EnableNamed(card, name, HeldRight(Rights::ClientsBook));
     // The totals line shows money by the user's rights.
     if (DMRepairs)
         RefreshIfActive(DMRepairs->qrDvc_Ttl);

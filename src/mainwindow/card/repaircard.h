@@ -7,6 +7,7 @@
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
 #include "mainwindow/card/cardbooks.h"
+#include "mainwindow/controlavailability.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -48,14 +49,6 @@ struct TRepairCollisionHooks {
     std::function<void()> ClearSnapshot;
     // 1 keep mine, 2 keep theirs, 3 cancel; changed: the stored row differed from the snapshot.
     std::function<int(TDataSet& fresh, bool allowCancel, bool& changed)> CheckCollision;
-};
-
-
-// The one locked property of a control and the value it had before (rights of an issued repair).
-struct TCardLockState {
-    QPointer<QWidget> control;
-    bool enabledKind = false;  // Enabled (true) or readOnly (false)
-    bool oldValue = false;
 };
 
 class TRepairCard : public TMainPage, public IRepairCardBridge {
@@ -138,13 +131,14 @@ public:
     TCardSubPage* ActiveSubPage() const;
 
     // ---- the lock of an issued repair (cardlock.cpp)
-    // Rights: the card of an issued repair is read-only for a user holding right 40.
-    bool CanEditRepair(int right) const;
+    // The card of an issued repair is read-only for a user holding right 40 (the data module's
+    // CanEditRepair).
     void ApplyCardReadOnly();
     void RestoreCardControls();
     bool ControlsHaveAvailability() const;
-    // The controls that a read-only card locks, and those it never locks.
-    QList<QWidget*> LockableControls() const;
+    // The control classes a read-only card locks, and the controls it never locks (OK, Cancel
+    // and what the sub-pages name: the money link).
+    static const TControlAvialable_Classes& CardLockClasses();
     QList<QWidget*> CardReadOnlyExceptions() const;
 
     // ---- client and device fields (cardclient.cpp)
@@ -165,7 +159,9 @@ public:
     void btBrndHBClick();
     void edSNChange();
     void dbtDIDClick();
-    void btMdlDocClick();
+    // From the model-documentation book (its dataset given): its pending edit posted, the folder
+    // of its current row opened.
+    void btMdlDocClick(TDataSet* book = nullptr);
     void edWrntChange();
     void lcbWrntUntChange();
     void deWrntBgnKeyPress();
@@ -215,7 +211,7 @@ private:
     QList<TDataSet*> repairFollowers() const;
 
     QList<TCardSubPage*> m_subPages;
-    QList<TCardLockState> m_lockStates;
+    TControlAvialable_Statuses m_lockStates;
     bool m_clientHandlersBound = false;
     bool m_storing = false;
 };

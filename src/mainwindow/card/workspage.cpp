@@ -207,12 +207,14 @@ void TCardWorksPage::Leaving()
 
 void TCardWorksPage::ApplyUserRights()
 {
-    btAddWrk->setEnabled(HeldRight(Rights::AddWork));
-    btEdtWrk->setEnabled(HeldRight(Rights::EditWork));
-    btDelWrk->setEnabled(HeldRight(Rights::DeleteWork));
+    // The buttons of the works are enabled by the window's table of rights (rightsgate.cpp).
     // The tree book of works comes with the reference books.
     WorkButton->SetEnabled(bool(m_books));
-    if (TwudloColumn* performer = dbgDvcWrk->Columns().ColumnByFieldName(QStringLiteral("luPrfm")))
-        performer->SetReadOnly(!HeldRight(Rights::WorkPerformer));
+    // Without the right the performer is shown read-only in grey.
+    if (TwudloColumn* performer = dbgDvcWrk->Columns().ColumnByFieldName(QStringLiteral("luPrfm"))) {
+        const bool held = HeldRight(Rights::WorkPerformer);
+        performer->SetReadOnly(!held);
+        performer->SetFontColor(held ? QColor() : dbgDvcWrk->palette().color(QPalette::Disabled, QPalette::Text));
+    }
     dbgDvcWrk->viewport()->update();
 }

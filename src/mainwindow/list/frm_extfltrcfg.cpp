@@ -271,13 +271,6 @@ void TfrmExtFltrCfg::bindLists(bool bind)
     }
 }
 
-void TfrmExtFltrCfg::ApplyUserRights()
-{
-    lcbSubDiv->setEnabled(!HeldRight(Rights::OwnBranchOnly));
-    btSubDiv_Clear->setEnabled(!HeldRight(Rights::OwnBranchOnly));
-    clmMstr->SetEnabled(!HeldRight(Rights::OwnRepairsOnly));
-}
-
 int TfrmExtFltrCfg::ShowModal()
 {
     if (!DMQueryHelpers)

@@ -28,10 +28,9 @@ public:
     explicit TfrmExtFltrCfg(QWidget* parent = nullptr);  // FormCreate
     ~TfrmExtFltrCfg() override;
 
+    // The branch (lcbSubDiv, btSubDiv_Clear) and the repairers (clmMstr) follow the user's
+    // rights 41 and 42 through the main window's rights gates.
     int ShowModal();
-    // What the user's rights allow here: the branch only without right 41, the repairers only
-    // without right 42.
-    void ApplyUserRights();
 
     void LoadFilterRow();
     void SaveFilterRow();

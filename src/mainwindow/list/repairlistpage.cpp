@@ -15,9 +15,8 @@
 #include "core/gunit.h"
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
-#include "mainwindow/list/frm_extfltrcfg.h"
 #include "mainwindow/rightsgate.h"
-#include "mainwindow/windowlayout.h"
+#include "mainwindow/shared.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/nullvalue.h"
@@ -306,8 +305,6 @@ bool TRepairListPage::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 
 void TRepairListPage::ApplyUserRights(bool newUser)
 {
-    if (frmExtFltrCfg)
-        frmExtFltrCfg->ApplyUserRights();
     // Branch and repairer restrictions of the lists.
     bool restrictionChanged = false;
     if (DMUsers) {
@@ -356,17 +353,15 @@ void TRepairListPage::ApplyUserRights(bool newUser)
 
 void TRepairListPage::RestoreState()
 {
-    RestoreGridLayout(*dbgDvc, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("dbgdvclst"));
-    for (QAction* item : miLstCols->actions()) {
-        const int index = item->data().toInt();
-        if (index >= 0 && index < dbgDvc->Columns().Count())
-            item->setChecked(dbgDvc->Columns()[index].Visible());
-    }
+    RestoreLayout(dbgDvc, &LocalSettings(), QStringLiteral("MainWindow"), LayoutClassInfos(), QStringLiteral("dbgdvclst"));
+    for (QAction* item : miLstCols->actions())
+        if (TwudloColumn* column = FindColumnByFieldName(*dbgDvc, item->data().toString()))
+            item->setChecked(column->Visible());
 }
 
 void TRepairListPage::SaveState()
 {
-    SaveGridLayout(*dbgDvc, LocalSettings(), QStringLiteral("MainWindow"), QStringLiteral("dbgdvclst"));
+    SaveLayout(dbgDvc, &LocalSettings(), QStringLiteral("MainWindow"), LayoutClassInfos(), QStringLiteral("dbgdvclst"));
     SaveListFilterSettings();
 }
 
@@ -560,14 +555,16 @@ void TRepairListPage::buildListGrid()
     pmLst->setObjectName(QStringLiteral("pmLst"));
     miLstCols = pmLst->addMenu(QStringLiteral("Колонки"));
     miLstCols->setObjectName(QStringLiteral("miLstCols"));
+    // Each item follows its column by field name, wherever the column was moved.
     for (int i = 0; i < dbgDvc->Columns().Count(); ++i) {
+        const QString field = dbgDvc->Columns()[i].FieldName();
         QAction* item = miLstCols->addAction(dbgDvc->Columns()[i].Title());
         item->setCheckable(true);
         item->setChecked(dbgDvc->Columns()[i].Visible());
-        item->setData(i);
-        connect(item, &QAction::toggled, this, [this, i](bool on) {
-            if (i < dbgDvc->Columns().Count())
-                dbgDvc->Columns()[i].SetVisible(on);
+        item->setData(field);
+        connect(item, &QAction::toggled, this, [this, field](bool on) {
+            if (TwudloColumn* column = FindColumnByFieldName(*dbgDvc, field))
+                column->SetVisible(on);
         });
     }
     dbgDvc->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -110,6 +110,10 @@ void TRepairListPage::buildUserFilters()
         return QString();
     };
     RefreshUserFilterCounts = [this] { RecountUserFilters(); };
+
+    // The editor exists with the list, so that the user's rights reach its controls.
+    if (!frmExtFltrCfg)
+        frmExtFltrCfg = new TfrmExtFltrCfg(this);
 }
 
 QList<QToolButton*> TRepairListPage::UserFilterButtons() const
@@ -254,10 +258,8 @@ bool TRepairListPage::RecountUserFilters()
 
 void TRepairListPage::showFilterEditor()
 {
-    if (!frmExtFltrCfg) {
-        frmExtFltrCfg = new TfrmExtFltrCfg(window());
-        frmExtFltrCfg->ApplyUserRights();
-    }
+    if (!frmExtFltrCfg)
+        frmExtFltrCfg = new TfrmExtFltrCfg(this);
     frmExtFltrCfg->ShowModal();
     const TWaitScope wait(frm_main::rs015);
     BuildUserFilterButtons();

@@ -1,5 +1,6 @@
 #include "mainwindow/warehouse/warehousepage.h"
 
+#include "core/dm/money.h"
 #include "core/dm/warehouse.h"
 #include "core/waitscope.h"
 #include "platform/dataset/datasethelpers.h"
@@ -11,6 +12,8 @@ QList<TDataSet*> TWarehousePage::DocumentParts() const
     QList<TDataSet*> parts;
     if (DMWarehouse)
         parts << &DMWarehouse->qrTMCDocLst;
+    if (DMMoney)
+        parts << &DMMoney->qrTMCDoc_Csh;
     return parts;
 }
 
@@ -35,9 +38,12 @@ bool TWarehousePage::KeyPressed(int key, Qt::KeyboardModifiers)
 
 void TWarehousePage::ApplyUserRights(bool)
 {
-    // The warehouses the user may work with.
-    if (DMWarehouse && DMWarehouse->tbSthWithUsrPrm.Active())
-        DMWarehouse->tbSthWithUsrPrm.Refresh();
+    // The document's totals line shows money by the user's rights; the warehouses the user may
+    // work with. (The document's editability is evaluated again by the documents page.)
+    if (!DMWarehouse)
+        return;
+    RefreshIfActive(DMWarehouse->qrTMCDoc_Ttl);
+    RefreshIfActive(DMWarehouse->tbSthWithUsrPrm);
 }
 
 void TWarehousePage::PostPendingEdits(int& progress)

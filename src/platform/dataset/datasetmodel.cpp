@@ -24,7 +24,10 @@ void TDataSetModel::rebuild()
     TDataSet* ds = dataSet();
     if (!ds)
         return;
-    if (m_fieldNames.isEmpty()) {
+    if (m_explicitList) {
+        for (const QString& n : m_fieldList)
+            m_columns << (n.trimmed().isEmpty() ? nullptr : ds->FindField(n.trimmed()));
+    } else if (m_fieldNames.isEmpty()) {
         for (TField* f : ds->Fields())
             if (f->Visible)
                 m_columns << f;
@@ -41,6 +44,16 @@ void TDataSetModel::setFieldNames(const QString& names)
 {
     beginResetModel();
     m_fieldNames = names;
+    m_explicitList = false;
+    rebuild();
+    endResetModel();
+}
+
+void TDataSetModel::setFieldList(const QStringList& names)
+{
+    beginResetModel();
+    m_fieldList = names;
+    m_explicitList = true;
     rebuild();
     endResetModel();
 }
@@ -48,7 +61,7 @@ void TDataSetModel::setFieldNames(const QString& names)
 int TDataSetModel::columnOf(const QString& fieldName) const
 {
     for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i)->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (m_columns.at(i) && m_columns.at(i)->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

@@ -23,6 +23,9 @@ public:
     int columnOf(const QString& fieldName) const;
     // Shows only these fields, in this order (names separated by ';'); empty: every visible field.
     void setFieldNames(const QString& names);
+    // One column for each name, in this order; a name that is no field of the dataset (an empty
+    // one, say) gives a column without a field, which shows nothing and cannot be edited.
+    void setFieldList(const QStringList& names);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -56,6 +59,8 @@ private:
     TDataSource* m_source;
     QList<TField*> m_columns;
     QString m_fieldNames;
+    QStringList m_fieldList;
+    bool m_explicitList = false;
     int m_rowCount = 0;
     int m_lastCurrent = -1;
     bool m_rowsChanging = false;

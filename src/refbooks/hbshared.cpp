@@ -1,0 +1,58 @@
+#include "refbooks/hbshared.h"
+
+#include "platform/dataset/prompter.h"
+#include "platform/errors.h"
+
+bool RunBookStep(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const EAppError& e) {
+        MessageDlg(e.message(), mtError, mbOK);
+    } catch (const std::exception& e) {
+        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+    return false;
+}
+
+QIcon BookImage(int number)
+{
+    auto pixmap = [](const char* name) { return QPixmap(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))); };
+    QIcon icon;
+    switch (number) {
+    case 4:
+        icon.addPixmap(pixmap("folder"));
+        icon.addPixmap(pixmap("folder-open"), QIcon::Selected);
+        break;
+    case 5:
+        icon.addPixmap(pixmap("folder-open"));
+        break;
+    case 8:
+        icon.addPixmap(pixmap("element"));
+        break;
+    case 18:
+        icon.addPixmap(pixmap("folder-root"));
+        icon.addPixmap(pixmap("folder-open"), QIcon::Selected);
+        break;
+    case 19:
+        icon.addPixmap(pixmap("folder-open"));
+        break;
+    default:
+        break;
+    }
+    return icon;
+}
+
+QIcon BookToolIcon(const char* name) { return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))); }
+
+TClassPropIniInfo BookColumnLayoutInfo()
+{
+    TClassPropIniInfo columns = DefaultClassPropIniInfo(QStringLiteral("TColumn"));
+    for (TPropIniInfo& prop : columns.Props)
+        if (prop.PropName == QLatin1String("Visible"))
+            prop.Write = [](const TLayoutItem&, const QString&) {};
+    return columns;
+}

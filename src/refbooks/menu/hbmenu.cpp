@@ -1,0 +1,403 @@
+#include "refbooks/menu/hbmenu.h"
+
+#include "controls/wudlodbgrid.h"
+#include "core/dm/clients.h"
+#include "core/dm/connection.h"
+#include "core/dm/money.h"
+#include "core/dm/refbooks.h"
+#include "core/dm/repairs.h"
+#include "core/dm/statuses.h"
+#include "core/dm/warehouse.h"
+#include "core/gunit.h"
+#include "core/usrprm.h"
+#include "core/writescope.h"
+#include "mainwindow/card/otherdatapage.h"
+#include "mainwindow/card/repaircard.h"
+#include "mainwindow/frm_main.h"
+#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/list/repairlistpage.h"
+#include "platform/nullvalue.h"
+#include "refbooks/frm_hdbk.h"
+#include "refbooks/frm_treehb.h"
+#include "refbooks/hbshared.h"
+#include "refbooks/menu/cardbookpicker.h"
+
+#include <QFontMetrics>
+#include <QScopeGuard>
+
+namespace {
+
+TfrmHdBk& flatBook(QWidget* owner)
+{
+    if (!frmHdBk)
+        frmHdBk = new TfrmHdBk(owner);
+    return *frmHdBk;
+}
+
+TfrmTreeHB& treeBook(QWidget* owner)
+{
+    if (!frmTreeHB)
+        frmTreeHB = new TfrmTreeHB(owner);
+    return *frmTreeHB;
+}
+
+QStringList texts(std::initializer_list<const ResourceString*> strings)
+{
+    QStringList list;
+    for (const ResourceString* s : strings)
+        list << s->text();
+    return list;
+}
+
+// A flat book of the menu: selection mode on its key, its layout in the workplace settings.
+THdBkShowInfo flatInfo(TDataSet& dataSet, const QStringList& cols, const QStringList& captions, const QString& key,
+                       const char* section, const ResourceString& caption)
+{
+    THdBkShowInfo info = DefaultHdBkShowInfo;
+    info.DataSet = &dataSet;
+    info.Cols = cols;
+    info.Captions = captions;
+    info.Caption = caption;
+    info.KeyField = key;
+    info.ResultField = key;
+    info.Ini = &LocalSettings();
+    info.Section = QLatin1String(section);
+    return info;
+}
+
+QVariant showFlat(QWidget* owner, const THdBkShowInfo& info)
+{
+    QVariant value;
+    flatBook(owner).ShowHdBkInfo(info, value);
+    return value;
+}
+
+// A grid column whose button runs a command for the book's current row, for one opening: the
+// grid's button event is replaced on the way in and put back on the way out.
+THdBkAction buttonColumnHook(std::function<int(TfrmHdBk& book)> column, std::function<void(TfrmHdBk& book)> command)
+{
+    auto saved = std::make_shared<TCustomWudloDBGrid::TNotifyEvent>();
+    auto index = std::make_shared<int>(-1);
+    return [=](TfrmHdBk& book, int action) {
+        if (action == hbaShow) {
+            *index = column(book);
+            *saved = book.dbg->OnEditButtonClick;
+            book.dbg->OnEditButtonClick = [=, &book](TCustomWudloDBGrid& grid) {
+                if (grid.SelectedIndex() == *index)
+                    command(book);
+                else if (*saved)
+                    (*saved)(grid);
+            };
+        } else if (action == hbaClosed) {
+            book.dbg->OnEditButtonClick = *saved;
+        }
+    };
+}
+
+}  // namespace
+
+TReferenceBookMenu::TReferenceBookMenu(TfrmMain& window) : QObject(&window), m_window(window) {}
+
+bool TReferenceBookMenu::Run(const QString& item)
+{
+    static const QHash<QString, void (TReferenceBookMenu::*)()> items{
+        {QStringLiteral("miSelf"), &TReferenceBookMenu::miSelfClick},
+        {QStringLiteral("miDvcSts"), &TReferenceBookMenu::miDvcStsClick},
+        {QStringLiteral("miMdlDoc"), &TReferenceBookMenu::miMdlDocClick},
+        {QStringLiteral("miClnt"), &TReferenceBookMenu::miClntClick},
+        {QStringLiteral("miBrnd"), &TReferenceBookMenu::miBrndClick},
+        {QStringLiteral("miDevTp"), &TReferenceBookMenu::miDevTpClick},
+        {QStringLiteral("miSth"), &TReferenceBookMenu::miSthClick},
+        {QStringLiteral("miDestPay"), &TReferenceBookMenu::miDestPayClick},
+        {QStringLiteral("miCmpl"), &TReferenceBookMenu::miCmplClick},
+        {QStringLiteral("miADt"), &TReferenceBookMenu::miADtClick},
+        {QStringLiteral("miLbls"), &TReferenceBookMenu::miLblsClick},
+        {QStringLiteral("miSNBLst"), &TReferenceBookMenu::miSNBLstClick},
+        {QStringLiteral("miDmg"), &TReferenceBookMenu::miDmgClick},
+        {QStringLiteral("miNts"), &TReferenceBookMenu::miNtsClick},
+        {QStringLiteral("miUnt"), &TReferenceBookMenu::miUntClick},
+        {QStringLiteral("miTMC"), &TReferenceBookMenu::miTMCClick},
+        {QStringLiteral("miWrk"), &TReferenceBookMenu::miWrkClick},
+    };
+    if (item == QLatin1String("miUsrs")) {
+        if (ShowUsrs) {
+            m_window.PostPendingEdits();
+            ShowUsrs();
+        }
+        return true;
+    }
+    const auto it = items.constFind(item);
+    if (it == items.constEnd() || !DMConnection)
+        return false;
+    (this->*(it.value()))();
+    return true;
+}
+
+// ---------------------------------------------------------------- flat books
+
+void TReferenceBookMenu::miSelfClick()
+{
+    using namespace frm_main;
+    showFlat(&m_window, flatInfo(DMClients->tbSelf,
+                                 {"Nm", "Tel", "Eml", "Adr", "INN", "KPP", "OGRN", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc"},
+                                 texts({&rs003, &rs004, &rs005, &rs006, &rs009, &rs083, &rs010, &rs079, &rs084, &rs085, &rs086}),
+                                 QStringLiteral("SubDivID"), "SelfHB", rs019));
+}
+
+void TReferenceBookMenu::miDvcStsClick()
+{
+    using namespace frm_main;
+    TDataSet& statuses = DMStatuses->tbDvcSts;
+    if (statuses.Active())
+        statuses.Refresh();
+    else
+        statuses.Open();
+    TDataSet& list = DMRepairs->qrDvc;
+    const QVariant repair = list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("DvcID")).Value() : QVariant();
+    m_window.SelectPage(0);
+    THdBkShowInfo info = flatInfo(statuses, {"StsID", "StsNm"}, texts({&rs077, &rs078}), QStringLiteral("StsID"),
+                                  "DvcStsHB", rs076);
+    info.IconField = QStringLiteral("Img");
+    info.ShowUpDown = true;
+    info.OnAction = &TReferenceBookMenu::DvcStsOrderHook;
+    showFlat(&m_window, info);
+    // Every view of the statuses, the list and its current repair follow the book.
+    DMStatuses->RefreshStsViews(true);
+    if (TRepairListPage* page = m_window.PageOf<TRepairListPage>())
+        page->BuildRepairListQuery(false, false);
+    if (!IsNullValue(repair) && list.Active())
+        list.Locate(QStringLiteral("DvcID"), repair);
+}
+
+void TReferenceBookMenu::DvcStsOrderHook(TfrmHdBk& book, int action)
+{
+    TDataSet* ds = book.DataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (action == hbaAdded) {
+        if (ds->State() != dsBrowse)
+            ds->Post();
+        ds->Edit();
+        return;
+    }
+    if (action != hbaUp && action != hbaDown)
+        return;
+    if (ds->State() != dsBrowse)
+        ds->Post();
+    const int row = ds->CurrentRow();
+    const int other = action == hbaUp ? row - 1 : row + 1;
+    if (ds->IsEmpty() || ds->RecordCount() < 2 || other < 0 || other >= ds->RecordCount())
+        return;
+    TField& key = ds->FieldByName(QStringLiteral("StsID"));
+    TField& order = ds->FieldByName(QStringLiteral("OrdN"));
+    const QVariant movedKey = key.Value(), movedOrder = order.Value();
+    const QVariant otherKey = ds->RowValue(other, key), otherOrder = ds->RowValue(other, order);
+    ds->DisableControls();
+    auto enable = qScopeGuard([&] {
+        ds->Locate(QStringLiteral("StsID"), movedKey);
+        ds->EnableControls();
+    });
+    // The two order numbers change together or not at all.
+    TWriteScope write(DMConnection->DB);
+    auto put = [&](const QVariant& status, const QVariant& value) {
+        if (!ds->Locate(QStringLiteral("StsID"), status))
+            return false;
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("OrdN")).SetValue(value);
+        ds->Post();
+        return !ds->PostFailed();
+    };
+    if (put(movedKey, otherOrder) && put(otherKey, movedOrder)) {
+        write.commit();
+        return;
+    }
+    write.rollback();
+    ds->Refresh();
+}
+
+void TReferenceBookMenu::miMdlDocClick()
+{
+    using namespace frm_main;
+    THdBkShowInfo info = flatInfo(DMRefBooks->qrMdlDoc, {"luBrnd", "MdlNm", "MdlDocID"}, texts({&rs020, &rs097, &rs098}),
+                                  QStringLiteral("MdlDocID"), "MdlDocHB", rs100);
+    // The third column opens the folder of its row, as the card's documentation button does.
+    TRepairCard* card = m_window.PageOf<TRepairCard>();
+    info.OnAction = buttonColumnHook(
+        [](TfrmHdBk& book) {
+            book.dbg->Columns()[2].SetButtonStyle(cbsButtonColumn);
+            return 2;
+        },
+        [card](TfrmHdBk& book) {
+            if (card && book.DataSet())
+                card->btMdlDocClick(book.DataSet());
+        });
+    showFlat(&m_window, info);
+}
+
+void TReferenceBookMenu::miClntClick()
+{
+    using namespace frm_main;
+    showFlat(&m_window, flatInfo(DMClients->tbClnt,
+                                 {"Nm", "Tel", "Eml", "Adr", "TDsc", "WDsc", "INN", "KPP", "OGRN", "BLst", "Bnk", "BIK",
+                                  "BnkAcc", "ClntBnkAcc", "Nts"},
+                                 texts({&rs003, &rs004, &rs005, &rs006, &rs007, &rs008, &rs009, &rs083, &rs010, &rs069,
+                                        &rs079, &rs084, &rs085, &rs086, &rs071}),
+                                 QStringLiteral("ClntID"), "CustHB", rs011));
+    if (TRepairCard* card = m_window.PageOf<TRepairCard>())
+        card->MarkBlackListedClient(false);
+}
+
+void TReferenceBookMenu::miBrndClick()
+{
+    showFlat(&m_window, flatInfo(DMClients->tbBrnd, {"BrndNm"}, texts({&frm_main::rs020}), QStringLiteral("BrndID"),
+                                 "BrndHB", frm_main::rs021));
+}
+
+void TReferenceBookMenu::miDevTpClick()
+{
+    showFlat(&m_window, flatInfo(DMClients->tbDvcTp, {"DvcTpNm"}, texts({&frm_main::rs035}), QStringLiteral("DvcTpID"),
+                                 "DvcTpHB", frm_main::rs036));
+}
+
+void TReferenceBookMenu::miSthClick()
+{
+    showFlat(&m_window, flatInfo(DMWarehouse->tbSth, {"SthNm"}, texts({&frm_main::rs050}), QStringLiteral("SthID"),
+                                 "SthHB", frm_main::rs051));
+    if (DMWarehouse->tbSthWithUsrPrm.Active())
+        DMWarehouse->tbSthWithUsrPrm.Refresh();
+}
+
+void TReferenceBookMenu::miDestPayClick()
+{
+    showFlat(&m_window, flatInfo(DMMoney->tbDestPay, {"DestPayNm"}, texts({&frm_main::rs017}), QStringLiteral("DestPayID"),
+                                 "DestPayHB", frm_main::rs052));
+}
+
+void TReferenceBookMenu::miCmplClick()
+{
+    showFlat(&m_window, flatInfo(DMRefBooks->tbCmpl, {"CmplNm"}, texts({&frm_main::rs022}), QStringLiteral("CmplID"),
+                                 "CmplHB", frm_main::rs023));
+}
+
+void TReferenceBookMenu::miADtClick()
+{
+    THdBkShowInfo info = flatInfo(DMRefBooks->tbADt, {"ADtNm", "DfltVal"}, texts({&frm_main::rs017, &frm_main::rs030}),
+                                  QStringLiteral("ADtID"), "ADtHB", frm_main::rs044);
+    // The value list of an item, once its window is there.
+    if (ShowADtValHB) {
+        info.OnAction = buttonColumnHook(
+            [](TfrmHdBk& book) {
+                const QString title = frm_main::rs103;
+                TwudloColumn& values =
+                    book.dbg->Columns().Add(QString(), title, QFontMetrics(book.dbg->font()).horizontalAdvance(title) + 10);
+                values.SetButtonStyle(cbsButtonColumn);
+                values.SetReadOnly(true);
+                return values.Index();
+            },
+            [this](TfrmHdBk&) { ShowADtValHB(); });
+    }
+    showFlat(&m_window, info);
+}
+
+void TReferenceBookMenu::miLblsClick()
+{
+    THdBkShowInfo info = flatInfo(DMRefBooks->tbLbl, {"Nm"}, texts({&frm_main::rs017}), QStringLiteral("LblID"), "LblHB",
+                                  frm_main::rs049);
+    info.IconField = QStringLiteral("Img");
+    showFlat(&m_window, info);
+}
+
+void TReferenceBookMenu::miSNBLstClick()
+{
+    showFlat(&m_window, flatInfo(DMRefBooks->tbSNBLst, {"SN", "Nts"}, texts({&frm_main::rs070, &frm_main::rs071}),
+                                 QStringLiteral("SNBLstID"), "SNBLstHB", frm_main::rs072));
+    if (TRepairCard* card = m_window.PageOf<TRepairCard>())
+        card->MarkBlackListedSerial(false);
+}
+
+void TReferenceBookMenu::miDmgClick()
+{
+    showFlat(&m_window, flatInfo(DMRefBooks->tbDmg, {"DmgNm"}, texts({&frm_main::rs040}), QStringLiteral("DmgID"),
+                                 "DmgHB", frm_main::rs041));
+}
+
+void TReferenceBookMenu::miNtsClick()
+{
+    showFlat(&m_window, flatInfo(DMRefBooks->qrNts, {"NtsNm"}, texts({&frm_main::rs101}), QStringLiteral("NtsID"),
+                                 "NtsHB", frm_main::rs102));
+}
+
+void TReferenceBookMenu::miUntClick()
+{
+    showFlat(&m_window, flatInfo(DMRefBooks->tbUnt, {"Nm", "Code"}, texts({&frm_main::rs017, &frm_main::rs081}),
+                                 QStringLiteral("UntID"), "UntHB", frm_main::rs082));
+}
+
+// ---------------------------------------------------------------- tree books
+
+void TReferenceBookMenu::miTMCClick()
+{
+    using namespace frm_main;
+    TTreeHBShowInfo info = DefaultTreeHBShowInfo;
+    info.Connection = &DMConnection->DB;
+    info.TableName = QStringLiteral("TMC");
+    info.IDField = QStringLiteral("TMCID");
+    info.UpIDField = QStringLiteral("UpID");
+    info.NameField = QStringLiteral("TMCNm");
+    info.IsFldField = QStringLiteral("IsFld");
+    info.DataSet = &DMWarehouse->tbTMC;
+    info.Cols = QStringList{"TMCArt", "TMCNm", "luUnt", "Dsc", "Shop", "Cmptb"};
+    info.Captions = texts({&rs016, &rs017, &rs080, &rs059, &rs068, &rs105});
+    info.InitID = -1;
+    info.Caption = rs018;
+    info.CanEdit = CurrentUserRights->GetPrm(Rights::GoodsBook);
+    info.PhotoField = QStringLiteral("Foto");
+    info.Ini = &LocalSettings();
+    info.Section = QStringLiteral("TMCHB");
+    treeBook(&m_window).ShowTreeHBInfo(info);
+}
+
+void TReferenceBookMenu::miWrkClick()
+{
+    using namespace frm_main;
+    TTreeHBShowInfo info = DefaultTreeHBShowInfo;
+    info.Connection = &DMConnection->DB;
+    info.TableName = QStringLiteral("Wrk");
+    info.IDField = QStringLiteral("WrkID");
+    info.UpIDField = QStringLiteral("UpID");
+    info.NameField = QStringLiteral("WrkNm");
+    info.IsFldField = QStringLiteral("IsFld");
+    info.DataSet = &DMRefBooks->tbWrk;
+    info.Cols = QStringList{"WrkNm", "WrkPrc", "WrkNts"};
+    info.Captions = texts({&rs012, &rs013, &rs059});
+    info.InitID = -1;
+    info.Caption = rs014;
+    info.CanEdit = CurrentUserRights->GetPrm(Rights::WorksBook);
+    info.Ini = &LocalSettings();
+    info.Section = QStringLiteral("WrkHB");
+    treeBook(&m_window).ShowTreeHBInfo(info);
+}
+
+// ---------------------------------------------------------------- installing
+
+TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window)
+{
+    auto* menu = new TReferenceBookMenu(window);
+    QPointer<TReferenceBookMenu> guarded(menu);
+    window.Commands.ShowReferenceBook = [guarded](const QString& item) {
+        if (guarded)
+            RunBookStep([&] { guarded->Run(item); });
+    };
+    // The card picks from the books (clients, types, makers, works, labels, complect parts...);
+    // the other-data book's value column opens an item's value list through the card's page.
+    if (TRepairCard* card = window.PageOf<TRepairCard>()) {
+        QWidget* owner = &window;
+        card->PickFromBook = [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); };
+        if (QPointer<TCardOtherDataPage> page = card->tsADt)
+            menu->ShowADtValHB = [page] {
+                if (page)
+                    page->ShowADtValHB();
+            };
+    }
+    return menu;
+}

@@ -1,0 +1,306 @@
+// The main window's reference-book menu and the card's book picker over a real database: each
+// item opens its book with its caption, columns and layout section; the statuses book reorders
+// and the list stays on its repair; the tree books follow their edit rights; the card's type
+// button picks from the types book.
+#include "bookfixture.h"
+#include "mainwindow/mainwindowfixture.h"
+
+#include "controls/wudlodbgrid.h"
+#include "controls/wudlorxdbgrid.h"
+#include "core/gunit.h"
+#include "mainwindow/frm_main.h"
+#include "refbooks/frm_hdbk.h"
+#include "refbooks/frm_treehb.h"
+#include "refbooks/menu/hbmenu.h"
+#include "refbooks/selinhbfrm.h"
+#include "mainwindow/card/otherpage.h"
+#include "mainwindow/card/workspage.h"
+
+#include <QListWidget>
+#include <QTabBar>
+
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+void whileShown(QDialog* dialog, std::function<void()> steps) { BookFixture::WhileShown(dialog, std::move(steps)); }
+}  // namespace
+
+class TestHBMenu : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MainWindowFixture> f;
+    TfrmMain& w() { return *f->window; }
+
+    QAction* item(const QString& name)
+    {
+        for (QAction* a : w().pmHB->actions())
+            if (a->objectName() == name)
+                return a;
+        return nullptr;
+    }
+    bool startAs(const QString& name, const QList<int>& rights)
+    {
+        TUsrPrm prm(UserRightsByteCount);
+        for (int r : rights)
+            prm.SetPrm(r, true);
+        f->addUser(name, prm.AsHex(), QStringLiteral("Pw-12345"));
+        DM->tbUsr.Refresh();
+        return f->startSession(name, QStringLiteral("Pw-12345"));
+    }
+    // The statuses in their order.
+    QList<int> statusOrder()
+    {
+        QList<int> keys;
+        db::Statement st(DM->DB, QStringLiteral("SELECT StsID FROM DvcSts ORDER BY OrdN, StsID"));
+        while (st.step())
+            keys << st.value(0).toInt();
+        return keys;
+    }
+
+    // The card of a repair, on one of its pages.
+    void openCard(const QString& number, TCardSubPage* page)
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), number));
+        QVERIFY(w().SelectPage(1));
+        QTabBar* tabs = f->card().pcDvc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->card().pcDvc->indexOf(page)).center());
+        QCOMPARE(f->card().pcDvc->currentWidget(), page);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<MainWindowFixture>();
+        frmHdBk = new TfrmHdBk(f->window);
+        frmTreeHB = new TfrmTreeHB(f->window);
+        frmHBChkBxs = new TfrmHBChkBxs(f->window);
+        InstallReferenceBookMenu(*f->window);
+    }
+    void cleanup() { f.reset(); }
+
+    void everyItemIsThere()
+    {
+        QCOMPARE(w().pmHB->actions().size(), 18);
+        for (QAction* a : w().pmHB->actions())
+            QVERIFY2(!a->objectName().isEmpty(), qPrintable(a->text()));
+    }
+
+    void flatBooksOfTheMenu_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("columns");  // the icon column counts
+        QTest::addColumn<QString>("section");
+        QTest::newRow("own details") << "miSelf" << "Справочник: <Свои реквизиты>" << 11 << "SelfHB";
+        QTest::newRow("statuses") << "miDvcSts" << "Справочник: <Статусы>" << 3 << "DvcStsHB";
+        QTest::newRow("model documents") << "miMdlDoc" << "Справочник: <Папки с документацией на модели>" << 3 << "MdlDocHB";
+        QTest::newRow("clients") << "miClnt" << "Справочник: <Клиенты>" << 15 << "CustHB";
+        QTest::newRow("makers") << "miBrnd" << "Справочник: <Изготовитель>" << 1 << "BrndHB";
+        QTest::newRow("device types") << "miDevTp" << "Справочник: <Тип устройства>" << 1 << "DvcTpHB";
+        QTest::newRow("warehouses") << "miSth" << "Справочник: <Склады>" << 1 << "SthHB";
+        QTest::newRow("payment purposes") << "miDestPay" << "Справочник: <Назначение платежа>" << 1 << "DestPayHB";
+        QTest::newRow("complect") << "miCmpl" << "Справочник: <Компклектность>" << 1 << "CmplHB";
+        QTest::newRow("other data") << "miADt" << "Справочник: <Прочие данные>" << 3 << "ADtHB";
+        QTest::newRow("labels") << "miLbls" << "Справочник: <Метки>" << 2 << "LblHB";
+        QTest::newRow("serial black list") << "miSNBLst" << "Справочник: <Черный список серийных номеров>" << 2 << "SNBLstHB";
+        QTest::newRow("damages") << "miDmg" << "Справочник: <Неисправности>" << 1 << "DmgHB";
+        QTest::newRow("notes") << "miNts" << "Справочник: <Примечания для квитка>" << 1 << "NtsHB";
+        QTest::newRow("units") << "miUnt" << "Справочник: <Ед. измерения>" << 2 << "UntHB";
+    }
+    void flatBooksOfTheMenu()
+    {
+        QFETCH(QString, name);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QAction* a = item(name);
+        QVERIFY(a);
+        bool shown = false;
+        whileShown(frmHdBk, [&] {
+            shown = true;
+            QTEST(frmHdBk->windowTitle(), "caption");
+            QTEST(frmHdBk->dbg->Columns().Count(), "columns");
+            QVERIFY(frmHdBk->pnlBtn->isVisible());
+            QVERIFY(!frmHdBk->btExport->isVisible());
+        });
+        a->trigger();
+        QVERIFY(shown);
+        QFETCH(QString, section);
+        QVERIFY(LocalSettings().valueExists(section, QStringLiteral("frm-SzX")));
+    }
+
+    void treeBooksFollowTheirRights_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("columns");  // with the row-kind column
+        QTest::newRow("goods, right 31") << "miTMC" << 31 << true << "Справочник: <Материалы>" << 7;
+        QTest::newRow("goods, no right") << "miTMC" << 31 << false << "Справочник: <Материалы>" << 7;
+        QTest::newRow("works, right 16") << "miWrk" << 16 << true << "Справочник: <Работы>" << 4;
+        QTest::newRow("works, no right") << "miWrk" << 16 << false << "Справочник: <Работы>" << 4;
+    }
+    void treeBooksFollowTheirRights()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, right);
+        QFETCH(bool, granted);
+        QVERIFY(startAs(QStringLiteral("Сидоров"), granted ? QList<int>{right} : QList<int>{}));
+        bool shown = false;
+        whileShown(frmTreeHB, [&] {
+            shown = true;
+            QTEST(frmTreeHB->windowTitle(), "caption");
+            QTEST(frmTreeHB->dbg->Columns().Count(), "columns");
+            QCOMPARE(frmTreeHB->btAdd->isEnabled(), granted);
+            QVERIFY(!frmTreeHB->SelectionMode());
+            QVERIFY(!frmTreeHB->pnlBtn->isVisible());
+        });
+        item(name)->trigger();
+        QVERIFY(shown);
+    }
+
+    // "Down" on the first status swaps its order number with the second's; the list is built
+    // again and stands on the repair it stood on.
+    void statusesReorderedAndTheListStays()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int repair = f->repairKey(QStringLiteral("R5"));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), repair));
+        const QList<int> before = statusOrder();
+        const QVariant firstOrder = db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"),
+                                               {{QStringLiteral("pK"), before[0]}});
+        const QVariant secondOrder = db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"),
+                                                {{QStringLiteral("pK"), before[1]}});
+        whileShown(frmHdBk, [&] {
+            QVERIFY(frmHdBk->btDown->isVisible());
+            QCOMPARE(DM->tbDvcSts.FieldByName(QStringLiteral("StsID")).AsInteger(), before[0]);
+            QTest::mouseClick(frmHdBk->btDown, Qt::LeftButton);
+            QCOMPARE(DM->tbDvcSts.FieldByName(QStringLiteral("StsID")).AsInteger(), before[0]);  // the moved row
+            // "Up" on it again: back and forth leaves the order as it was; then down once more.
+            QTest::mouseClick(frmHdBk->btUp, Qt::LeftButton);
+            QTest::mouseClick(frmHdBk->btDown, Qt::LeftButton);
+            QTest::mouseClick(frmHdBk->btCancel, Qt::LeftButton);
+        });
+        item(QStringLiteral("miDvcSts"))->trigger();
+        const QVariant first = db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"),
+                                          {{QStringLiteral("pK"), before[0]}});
+        const QVariant second = db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"),
+                                           {{QStringLiteral("pK"), before[1]}});
+        QCOMPARE(first, secondOrder);
+        QCOMPARE(second, firstOrder);
+        QCOMPARE(statusOrder().mid(0, 2), (QList<int>{before[1], before[0]}));
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        QVERIFY(DM->qrDvc.Active());
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcID")).AsInteger(), repair);
+    }
+
+    // The card's type button opens the types book; the type chosen there lands in the card.
+    void cardPicksTheTypeFromItsBook()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        TRepairCard& card = f->card();
+        QTest::mouseClick(f->list().tbAdd, Qt::LeftButton);
+        QCOMPARE(DM->qrDvc.State(), dsInsert);
+        const int laptop = db::scalar(DM->DB, QStringLiteral("SELECT DvcTpID FROM DvcTp WHERE DvcTpNm = 'Ноутбук'")).toInt();
+        whileShown(frmHdBk, [&] {
+            QCOMPARE(frmHdBk->windowTitle(), QStringLiteral("Справочник: <Тип устройства>"));
+            TDataSet* types = frmHdBk->DataSet();
+            QVERIFY(types);
+            // The user walks to the laptop row and presses OK.
+            frmHdBk->dbg->setFocus();
+            for (int i = 0; i < types->RecordCount() && types->FieldByName(QStringLiteral("DvcTpID")).AsInteger() != laptop; ++i)
+                QTest::keyClick(frmHdBk->dbg, Qt::Key_Down);
+            QCOMPARE(types->FieldByName(QStringLiteral("DvcTpID")).AsInteger(), laptop);
+            QTest::mouseClick(frmHdBk->btOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(card.btDvcTpHB, Qt::LeftButton);
+        QCOMPARE(card.lcbDvcTp->KeyValue().toInt(), laptop);
+        QCOMPARE(card.lcbDvcTp->GetText(), QStringLiteral("Ноутбук"));
+    }
+    // The card's works page picks a work from the tree book of works, in selection mode, with
+    // the button that adds a work while the book stays open.
+    void cardPicksAWorkFromTheTreeBook()
+    {
+        db::Statement insert(DM->DB, QStringLiteral("INSERT INTO Wrk (WrkNm, WrkPrc, IsFld, UpID) VALUES ('Замена экрана', 1500, 0, 0)"));
+        insert.execute();
+        const int screen = int(DM->DB.lastInsertId());
+        DM->tbWrk.Refresh();
+        openCard(QStringLiteral("R1"), f->card().tsWrk);
+        whileShown(frmTreeHB, [&] {
+            QCOMPARE(frmTreeHB->windowTitle(), QStringLiteral("Справочник: <Работы>"));
+            QVERIFY(frmTreeHB->SelectionMode());
+            QVERIFY(frmTreeHB->btCallBackProc->isVisible());
+            QVERIFY(DM->tbWrk.Locate(QStringLiteral("WrkID"), screen));
+            QTest::mouseClick(frmTreeHB->btOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->card().tsWrk->btAddWrk, Qt::LeftButton);
+        TDataSet& works = DM->qrDvcWrk;
+        QCOMPARE(works.FieldByName(QStringLiteral("Wrk")).AsInteger(), screen);
+        QCOMPARE(works.FieldByName(QStringLiteral("Prc")).AsCurrency(), Currency::fromDouble(1500));
+    }
+
+    // The card's complect button: the parts ticked in the check-box picker join the list.
+    void cardAddsComplectPartsFromThePicker()
+    {
+        for (const char* name : {"Зарядка", "Чехол", "Кабель"})
+            DM->DB.exec(QStringLiteral("INSERT INTO Cmpl (CmplNm) VALUES ('%1')").arg(QString::fromUtf8(name)));
+        DM->tbCmpl.Refresh();
+        openCard(QStringLiteral("R1"), f->card().tsOther);
+        QListWidget& parts = *f->card().tsOther->lbCmpl;
+        const int before = parts.count();
+        whileShown(frmHBChkBxs, [&] {
+            QCOMPARE(frmHBChkBxs->windowTitle(), QStringLiteral("Добавить деталь комплекта"));
+            QCOMPARE(frmHBChkBxs->clb->count(), 3);
+            frmHBChkBxs->clb->item(0)->setCheckState(Qt::Checked);
+            frmHBChkBxs->clb->item(2)->setCheckState(Qt::Checked);
+            QTest::mouseClick(frmHBChkBxs->btOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->card().tsOther->btAddCmpl, Qt::LeftButton);
+        QCOMPARE(parts.count(), before + 2);
+        QCOMPARE(parts.item(before + 1)->text(), QStringLiteral("Кабель"));
+    }
+
+    // The other-data book's "Значения..." column opens the item's value list in a second flat
+    // book over the first; the first keeps its own dataset and columns.
+    void valueListOverTheOtherDataBook()
+    {
+        DM->DB.exec(QStringLiteral("INSERT INTO ADt (ADtNm) VALUES ('Цвет')"));
+        const qint64 colour = DM->DB.lastInsertId();
+        DM->DB.exec(QStringLiteral("INSERT INTO ADtVal (ADt, Vle) VALUES (%1, 'Синий')").arg(colour));
+        DM->tbADt.Refresh();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QString innerTitle;
+        int innerRows = -1;
+        whileShown(frmHdBk, [&] {
+            QCOMPARE(frmHdBk->dbg->Columns().Count(), 3);
+            QCOMPARE(frmHdBk->dbg->Columns()[2].Title(), QStringLiteral("Значения..."));
+            QVERIFY(DM->tbADt.Locate(QStringLiteral("ADtID"), colour));
+            // The second book, once it shows.
+            auto* wait = new QTimer(frmHdBk);
+            wait->setInterval(5);
+            QObject::connect(wait, &QTimer::timeout, [&, wait] {
+                auto* inner = qobject_cast<TfrmHdBk*>(QApplication::activeModalWidget());
+                if (!inner || inner == frmHdBk)
+                    return;
+                wait->stop();
+                innerTitle = inner->windowTitle();
+                innerRows = inner->DataSet() ? inner->DataSet()->RecordCount() : -1;
+                inner->reject();
+            });
+            wait->start();
+            const QModelIndex cell = frmHdBk->dbg->model()->index(DM->tbADt.CurrentRow(), 2);
+            QTest::mouseClick(frmHdBk->dbg->viewport(), Qt::LeftButton, {}, frmHdBk->dbg->CellButtonRect(cell).center());
+            QCOMPARE(innerTitle, QStringLiteral("Цвет - cписок значений"));
+            QCOMPARE(innerRows, 1);
+            QCOMPARE(frmHdBk->DataSet(), static_cast<TDataSet*>(&DM->tbADt));
+            QCOMPARE(frmHdBk->dbg->Columns().Count(), 3);
+        });
+        item(QStringLiteral("miADt"))->trigger();
+        QVERIFY(!innerTitle.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestHBMenu)
+#include "tst_hbmenu.moc"

@@ -1,0 +1,342 @@
+// The flat book over a real database, driven as a user would: its columns, the value it
+// returns, its actions, the quick search, deleting, the 16x16 icons (also after the icon column
+// moved), its layout and a second book open over the first.
+#include "bookfixture.h"
+
+#include "controls/wudlodbgrid.h"
+#include "controls/wudlodblookupedit.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "refbooks/frm_hdbk.h"
+#include "refbooks/hbquicksearch.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+// An icon file of one colour.
+QByteArray iconFile(const QString& path, int side, const QColor& colour)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(colour);
+    QImageWriter writer(path, "ico");
+    if (!writer.write(image))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}  // namespace
+
+class TestHdBk : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BookFixture> f;
+    std::unique_ptr<TfrmHdBk> book;
+
+    QVariant run(const THdBkShowInfo& info, std::function<void()> steps, TfrmHdBk* on = nullptr)
+    {
+        TfrmHdBk* b = on ? on : book.get();
+        BookFixture::WhileShown(b, std::move(steps));
+        QVariant value;
+        b->ShowHdBkInfo(info, value);
+        return value;
+    }
+    THdBkShowInfo clients(const QString& result)
+    {
+        THdBkShowInfo info = DefaultHdBkShowInfo;
+        info.DataSet = &f->dm->tbClnt;
+        info.Cols = QStringList{"Nm", "Tel", "Eml"};
+        info.Captions = QStringList{"Наим./ФИО", "Тел.", "EMail", "Адрес", "ИНН"};
+        info.Caption = QStringLiteral("Справочник: <Клиенты>");
+        info.KeyField = QStringLiteral("ClntID");
+        info.ResultField = result;
+        info.Ini = &LocalSettings();
+        info.Section = QStringLiteral("CustHB");
+        return info;
+    }
+    THdBkShowInfo labels()
+    {
+        THdBkShowInfo info = DefaultHdBkShowInfo;
+        info.DataSet = &f->dm->tbLbl;
+        info.Cols = QStringList{"Nm"};
+        info.Captions = QStringList{"Наименование"};
+        info.KeyField = QStringLiteral("LblID");
+        info.ResultField = QStringLiteral("LblID");
+        info.IconField = QStringLiteral("Img");
+        info.Ini = &LocalSettings();
+        info.Section = QStringLiteral("LblHB");
+        return info;
+    }
+    qint64 client(const QString& name, const QVariant& phone, const QVariant& mail)
+    {
+        return f->insert(QStringLiteral("INSERT INTO Clnt (Nm, Tel, Eml, BLst) VALUES (:pNm, :pTel, :pEml, 0)"),
+                         {{QStringLiteral("pNm"), name}, {QStringLiteral("pTel"), phone}, {QStringLiteral("pEml"), mail}});
+    }
+    // The row of a key clicked in the first column.
+    void clickRow(TDataSet& ds, const QString& keyField, qint64 key)
+    {
+        int row = -1;
+        for (int r = 0; r < ds.RecordCount(); ++r)
+            if (ds.RowValue(r, ds.FieldByName(keyField)).toLongLong() == key)
+                row = r;
+        QVERIFY(row >= 0);
+        QTest::mouseClick(book->dbg->viewport(), Qt::LeftButton, {}, book->dbg->visualRect(book->dbg->model()->index(row, 0)).center());
+        QCOMPARE(ds.FieldByName(keyField).AsLargeInt(), key);
+    }
+    // Chooses a file in the icon dialog once it opens.
+    static void chooseIconFile(const QString& path)
+    {
+        auto* wait = new QTimer;
+        wait->setInterval(5);
+        QObject::connect(wait, &QTimer::timeout, [wait, path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("odIcon"))
+                return;
+            wait->stop();
+            wait->deleteLater();
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");  // the dialog's Open button
+        });
+        wait->start();
+    }
+    void clickIconButton()
+    {
+        const QModelIndex cell = book->dbg->model()->index(f->dm->tbLbl.CurrentRow(), book->IconColumnIndex());
+        QTest::mouseClick(book->dbg->viewport(), Qt::LeftButton, {}, book->dbg->CellButtonRect(cell).center());
+    }
+    QByteArray storedIcon(qint64 key)
+    {
+        return BlobFieldToStream(db::scalar(f->dm->DB, QStringLiteral("SELECT Img FROM Lbl WHERE LblID = :pK"),
+                                            {{QStringLiteral("pK"), key}}).toByteArray());
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<BookFixture>();
+        book = std::make_unique<TfrmHdBk>();
+    }
+    void cleanup()
+    {
+        book.reset();
+        f.reset();
+    }
+
+    void columnsFollowTheCallersList()
+    {
+        client(QStringLiteral("Иванов"), QStringLiteral("111"), QVariant());
+        f->dm->tbClnt.Refresh();
+        run(clients(QStringLiteral("ClntID")), [&] {
+            QCOMPARE(book->dbg->Columns().Count(), 3);
+            QCOMPARE(book->dbg->Columns()[2].FieldName(), QStringLiteral("Eml"));
+            QCOMPARE(book->dbg->Columns()[2].Title(), QStringLiteral("EMail"));
+            QCOMPARE(book->Search->pmFind->actions().size(), 3);
+            QVERIFY(book->Search->lcbFind->isVisible());
+            QVERIFY(book->pnlBtn->isVisible());
+            QCOMPARE(book->windowTitle(), QStringLiteral("Справочник: <Клиенты>"));
+            QVERIFY(!book->btUp->isVisible() && !book->btDown->isVisible() && !book->btExport->isVisible());
+        });
+    }
+
+    void returnedValue_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("OK on a Null result") << "Иванов" << "ok" << QVariant(0);
+        QTest::newRow("OK on a value") << "Петров" << "ok" << QVariant(QStringLiteral("p@example.org"));
+        QTest::newRow("double-click") << "Петров" << "double-click" << QVariant(QStringLiteral("p@example.org"));
+        QTest::newRow("Cancel") << "Петров" << "cancel" << QVariant(0);
+    }
+    void returnedValue()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, how);
+        const qint64 ivanov = this->client(QStringLiteral("Иванов"), QStringLiteral("111"), QVariant());
+        const qint64 petrov = this->client(QStringLiteral("Петров"), QStringLiteral("222"), QStringLiteral("p@example.org"));
+        f->dm->tbClnt.Refresh();
+        const QVariant value = run(clients(QStringLiteral("Eml")), [&] {
+            clickRow(f->dm->tbClnt, QStringLiteral("ClntID"), client == QStringLiteral("Иванов") ? ivanov : petrov);
+            if (how == QLatin1String("ok"))
+                QTest::mouseClick(book->btOk, Qt::LeftButton);
+            else if (how == QLatin1String("cancel"))
+                QTest::mouseClick(book->btCancel, Qt::LeftButton);
+            else
+                QTest::mouseDClick(book->dbg->viewport(), Qt::LeftButton, {},
+                                   book->dbg->visualRect(book->dbg->model()->index(f->dm->tbClnt.CurrentRow(), 0)).center());
+        });
+        QTEST(value, "value");
+    }
+
+    void keepingModeClosesNothing()
+    {
+        this->client(QStringLiteral("Иванов"), QStringLiteral("111"), QVariant());
+        f->dm->tbClnt.Refresh();
+        const QVariant value = run(clients(QString()), [&] {
+            QVERIFY(!book->pnlBtn->isVisible());
+            QTest::mouseDClick(book->dbg->viewport(), Qt::LeftButton, {},
+                               book->dbg->visualRect(book->dbg->model()->index(0, 0)).center());
+            QVERIFY(book->isVisible());
+        });
+        QCOMPARE(value, QVariant(0));
+    }
+
+    // The caller's call-back: shown, up, down, a row added, closed; the buttons show with it.
+    void actionsInTheirOrder()
+    {
+        this->client(QStringLiteral("Иванов"), QStringLiteral("111"), QVariant());
+        f->dm->tbClnt.Refresh();
+        QList<int> actions;
+        THdBkShowInfo info = clients(QStringLiteral("ClntID"));
+        info.ShowUpDown = true;
+        info.OnAction = [&](TfrmHdBk&, int action) { actions << action; };
+        run(info, [&] {
+            QVERIFY(book->btUp->isVisible() && book->btDown->isVisible());
+            QVERIFY(!book->btExport->isVisible());
+            QTest::mouseClick(book->btUp, Qt::LeftButton);
+            QTest::mouseClick(book->btDown, Qt::LeftButton);
+            QTest::mouseClick(book->btAdd, Qt::LeftButton);
+            QCOMPARE(f->dm->tbClnt.State(), dsInsert);
+            f->dm->tbClnt.Cancel();
+        });
+        QCOMPARE(actions, (QList<int>{0, 2, 3, 4, 1}));
+    }
+
+    void quickSearchOnAChosenColumn()
+    {
+        this->client(QStringLiteral("Иванов"), QStringLiteral("111-222"), QVariant());
+        const qint64 sidorov = this->client(QStringLiteral("Сидоров"), QStringLiteral("555-777"), QVariant());
+        f->dm->tbClnt.Refresh();
+        run(clients(QStringLiteral("ClntID")), [&] {
+            QLabel* label = book->Search->lbFind;
+            QCOMPARE(label->accessibleName(), QStringLiteral("Быстрый поиск по  <Наим./ФИО>"));
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, label->height() / 2));
+            QTRY_VERIFY(book->Search->pmFind->isVisible());
+            book->Search->pmFind->close();
+            book->Search->pmFind->actions().at(1)->trigger();
+            QCOMPARE(label->accessibleName(), QStringLiteral("Быстрый поиск по  <Тел.>"));
+            QLineEdit* edit = book->Search->lcbFind->Edit();
+            QVERIFY(edit->hasFocus());
+            QTest::keyClicks(edit, QStringLiteral("77"));
+            QTRY_COMPARE(f->dm->tbClnt.FieldByName(QStringLiteral("ClntID")).AsLargeInt(), sidorov);
+        });
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("yes") << int(mrYes) << 0;
+        QTest::newRow("no") << int(mrNo) << 1;
+    }
+    void deleteAsksFirst()
+    {
+        QFETCH(int, answer);
+        this->client(QStringLiteral("Иванов"), QStringLiteral("111"), QVariant());
+        f->dm->tbClnt.Refresh();
+        f->answer = TModalResult(answer);
+        run(clients(QStringLiteral("ClntID")), [&] { QTest::mouseClick(book->btDel, Qt::LeftButton); });
+        QCOMPARE(f->promptTexts().value(0), QStringLiteral("Удалить запись ?"));
+        QTEST(db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM Clnt")).toInt(), "left");
+    }
+
+    // A 16x16 icon file is stored as it is; another size is refused and the row keeps its icon.
+    void iconsOfSixteenPixelsOnly()
+    {
+        const qint64 key = f->insert(QStringLiteral("INSERT INTO Lbl (Nm) VALUES ('Срочно')"));
+        f->dm->tbLbl.Refresh();
+        const QString big = f->dir.filePath(QStringLiteral("big.ico"));
+        const QString small = f->dir.filePath(QStringLiteral("small.ico"));
+        QVERIFY(!iconFile(big, 32, Qt::blue).isEmpty());
+        const QByteArray smallBytes = iconFile(small, 16, Qt::red);
+        QVERIFY(!smallBytes.isEmpty());
+        run(labels(), [&] {
+            QCOMPARE(book->IconColumnIndex(), 1);
+            clickRow(f->dm->tbLbl, QStringLiteral("LblID"), key);
+            chooseIconFile(big);
+            clickIconButton();
+            QCOMPARE(f->promptTexts(), QStringList{"Поддерживаются только иконки размером 16x16 пикселей."});
+            QVERIFY(storedIcon(key).isEmpty());
+            chooseIconFile(small);
+            clickIconButton();
+        });
+        QCOMPARE(storedIcon(key), smallBytes);
+    }
+
+    // Dragged to the front, the icon column still draws its icons and loads new ones.
+    void iconColumnMovedToTheFront()
+    {
+        const QString red = f->dir.filePath(QStringLiteral("red.ico"));
+        const QString green = f->dir.filePath(QStringLiteral("green.ico"));
+        const QByteArray redBytes = iconFile(red, 16, Qt::red);
+        const QByteArray greenBytes = iconFile(green, 16, Qt::green);
+        const qint64 key = f->insert(QStringLiteral("INSERT INTO Lbl (Nm, Img) VALUES ('Срочно', :pImg)"),
+                                     {{QStringLiteral("pImg"), StreamToBlobField(redBytes)}});
+        f->dm->tbLbl.Refresh();
+        run(labels(), [&] {
+            book->dbg->horizontalHeader()->moveSection(1, 0);  // as the user drags its title
+            QCOMPARE(book->IconColumnIndex(), 0);
+            QCOMPARE(book->dbg->Columns()[1].FieldName(), QStringLiteral("Nm"));
+            const QRect cell = book->dbg->visualRect(book->dbg->model()->index(0, 0));
+            const QImage shown = book->dbg->viewport()->grab().toImage();
+            QCOMPARE(shown.pixelColor(cell.left() + 5, cell.top() + 5), QColor(Qt::red));
+            clickRow(f->dm->tbLbl, QStringLiteral("LblID"), key);
+            chooseIconFile(green);
+            clickIconButton();
+        });
+        QCOMPARE(storedIcon(key), greenBytes);
+    }
+
+    // The window and its columns come back as they were left; no size is kept for the grid.
+    void layoutKeptInItsSection()
+    {
+        this->client(QStringLiteral("Иванов"), QStringLiteral("111"), QVariant());
+        f->dm->tbClnt.Refresh();
+        run(clients(QStringLiteral("ClntID")), [&] {
+            book->dbg->horizontalHeader()->resizeSection(1, 140);
+            book->resize(700, 450);
+        });
+        for (const char* key : {"frm-PsX", "frm-SzX", "frm-ScrX", "dbg-ScrX", "dbg-dbgcol-Tel-wdth", "dbg-dbgcol-Nm-idx"})
+            QVERIFY2(LocalSettings().valueExists(QStringLiteral("CustHB"), QLatin1String(key)), key);
+        QVERIFY(!LocalSettings().valueExists(QStringLiteral("CustHB"), QStringLiteral("dbg-SzX")));
+        run(clients(QStringLiteral("ClntID")), [&] {
+            QCOMPARE(book->dbg->Columns()[1].Width(), 140);
+            QCOMPARE(book->size(), QSize(700, 450));
+        });
+    }
+
+    // A second book opened over the first (an item's value list over the items): each keeps its
+    // own dataset, columns and result.
+    void aSecondBookOverTheFirst()
+    {
+        const qint64 ivanov = this->client(QStringLiteral("Иванов"), QStringLiteral("111"), QVariant());
+        const qint64 label = f->insert(QStringLiteral("INSERT INTO Lbl (Nm) VALUES ('Срочно')"));
+        f->dm->tbClnt.Refresh();
+        f->dm->tbLbl.Refresh();
+        QVariant inner;
+        const QVariant outer = run(clients(QStringLiteral("ClntID")), [&] {
+            clickRow(f->dm->tbClnt, QStringLiteral("ClntID"), ivanov);
+            TfrmHdBk second;
+            inner = run(labels(), [&] {
+                QCOMPARE(second.dbg->Columns().Count(), 2);
+                QTest::mouseClick(second.btOk, Qt::LeftButton);
+            }, &second);
+            QCOMPARE(book->dbg->Columns().Count(), 3);
+            QCOMPARE(book->dbg->DataSet(), static_cast<TDataSet*>(&f->dm->tbClnt));
+            QTest::mouseClick(book->btOk, Qt::LeftButton);
+        });
+        QCOMPARE(inner.toLongLong(), label);
+        QCOMPARE(outer.toLongLong(), ivanov);
+    }
+};
+
+QTEST_MAIN(TestHdBk)
+#include "tst_hdbk.moc"
