@@ -1,7 +1,8 @@
 // The repair list's grid on a database of 100,000 repairs: scrolling the grid from end to end
 // with five colour rules and label icons beside the same scroll unpainted; the counts of ten
 // user filters beside their COUNT statements run by the engine alone; a title-click sort beside
-// the engine's ORDER BY for the first screen of rows. Each step as a ratio.
+// the engine's ORDER BY for the first screen of rows. Each step as a ratio. With --make-db it
+// writes a small database to try the grid on instead.
 #include "../benchfigures.h"
 #include "repairgenerator.h"
 
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -75,28 +77,72 @@ void printRatio(const char* what, double window, double raw, const char* rawWhat
 }
 }  // namespace
 
+// The repairs, with two labels with icons on every third repair and notes on every fifth.
+void fillDatabase(int count)
+{
+    CreateDatabase(DatabasePath, DatabaseKey(AppDir));
+    db::Database database;
+    OpenProgramDatabase(database, AppDir);
+    GenerateRepairs(database, count, std::max(10, count / 5));
+    for (int key = 1; key <= 2; ++key) {
+        db::Statement label(database, QStringLiteral("INSERT INTO Lbl (LblID, Nm, Img) VALUES (:k, :n, :i)"));
+        label.bind(QStringLiteral("k"), key);
+        label.bind(QStringLiteral("n"), QStringLiteral("Метка %1").arg(key));
+        label.bind(QStringLiteral("i"), iconStream(key == 1 ? Qt::red : Qt::blue));
+        label.execute();
+    }
+    database.exec(QStringLiteral("UPDATE Dvc SET Lbls = '{1}{2}' WHERE DvcID % 3 = 0"));
+    database.exec(QStringLiteral("UPDATE Dvc SET PNts = 'звонить' WHERE DvcID % 5 = 0"));
+}
+
+// --make-db FOLDER COUNT: a program database to try the grid on: the repairs as above, colour
+// rules switched on, and three user filters of Admin shown.
+int makeDatabase(const QString& folder, int count)
+{
+    InitGunit(QDir(folder).absolutePath() + QLatin1Char('/'), QDir(folder).filePath(QStringLiteral("config")));
+    fillDatabase(count);
+    DM = new TDM;
+    DM->ConnectDB({}, false, false);
+    const std::pair<const char*, int> rules[] = {{"ActualStatus = 5", 0x90EE90}, {"WarrantyRepair", 0xFFD0A0}};
+    for (const auto& [condition, colour] : rules) {
+        DM->tbLstClrCfg.Append();
+        DM->tbLstClrCfg.FieldByName(QStringLiteral("Cnd")).SetValue(QLatin1String(condition));
+        DM->tbLstClrCfg.FieldByName(QStringLiteral("Clr")).SetValue(colour);
+        DM->tbLstClrCfg.Post();
+    }
+    DM->StoreListColorRules();
+    SharedSettings().writeBool(QStringLiteral("ListColors"), QStringLiteral("Enable"), true);
+    DM->SaveCfgToDB();
+    bool on = false;
+    int height = 0;
+    DM->LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
+    const std::tuple<const char*, const char*, int> filters[] = {
+        {"Приняты", "Sts=1", 0x80FFFF}, {"Гарантия", "Wrnt=1", 0xFFC0C0}, {"Долго в ремонте", "Sts=2,3,4\nStsDaysMin=30", 0xC0C0FF}};
+    int n = 0;
+    for (const auto& [name, options, colour] : filters) {
+        DM->bdsExtFltrCfg.Append();
+        DM->bdsExtFltrCfg.FieldByName(QStringLiteral("N")).SetValue(++n);
+        DM->bdsExtFltrCfg.FieldByName(QStringLiteral("Nm")).SetValue(QString::fromUtf8(name));
+        DM->bdsExtFltrCfg.FieldByName(QStringLiteral("Cfg"))
+            .SetValue(QStringLiteral("[FltrOptions]\n%1\nColor=%2").arg(QLatin1String(options)).arg(colour));
+        DM->bdsExtFltrCfg.Post();
+    }
+    DM->SaveUsrFltrCfg(QStringLiteral("Admin"), true, 40);
+    delete DM;
+    DM = nullptr;
+    std::printf("%s: %d repairs\n", qPrintable(DatabasePath), count);
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--make-db")
+        return makeDatabase(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     QTemporaryDir dir;
     InitGunit(dir.path(), dir.filePath(QStringLiteral("config")));
-    CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-    {
-        db::Database database;
-        OpenProgramDatabase(database, AppDir);
-        GenerateRepairs(database, RepairCount, 20000);
-        // Two labels with icons on every third repair, notes on every fifth.
-        for (int key = 1; key <= 2; ++key) {
-            db::Statement label(database, QStringLiteral("INSERT INTO Lbl (LblID, Nm, Img) VALUES (:k, :n, :i)"));
-            label.bind(QStringLiteral("k"), key);
-            label.bind(QStringLiteral("n"), QStringLiteral("Метка %1").arg(key));
-            label.bind(QStringLiteral("i"), iconStream(key == 1 ? Qt::red : Qt::blue));
-            label.execute();
-        }
-        database.exec(QStringLiteral("UPDATE Dvc SET Lbls = '{1}{2}' WHERE DvcID % 3 = 0"));
-        database.exec(QStringLiteral("UPDATE Dvc SET PNts = 'звонить' WHERE DvcID % 5 = 0"));
-    }
+    fillDatabase(RepairCount);
     DM = new TDM;
     DM->ConnectDB({}, false, false);
     CurrentUserName = QStringLiteral("Admin");

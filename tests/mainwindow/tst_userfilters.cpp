@@ -252,6 +252,9 @@ private slots:
             QCOMPARE(editor.rgWrntItems->checkedId(), 1);
             QCOMPARE(editor.seStsDaysMin->value(), 3);
             editor.rgWrntItems->button(0)->click();
+            // The lists' buttons open their choices.
+            QVERIFY(editor.clmSts->Button()->isEnabled());
+            QVERIFY(editor.clmMstr->Button()->isEnabled());
         });
         const TUserFilterOptions first = ReadUserFilterOptions(rows().RowValue(0, rows().FieldByName(QStringLiteral("Cfg"))).toString());
         QCOMPARE(first.StsDaysMax, 5);
