@@ -12,6 +12,7 @@
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/list/frm_extfltrcfg.h"
 #include "platform/dataset/prompter.h"
 #include "refbooks/install.h"
 #include "refbooks/menu/hbmenu.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
     });
     InstallAuthWindow();
     InstallMainWindow();
+    InstallExtFltrCfgWindow();
     InstallDeviceCodeWindows();
     InstallBCodeWindow();
     InstallReferenceBookWindows([](QWidget* mainForm) {

@@ -100,6 +100,9 @@ void TDMRepairs::WireRepairQuery()
         QStringLiteral("Dvc.Dt Desc, Dvc.DvcID DESC;"),
     };
     qrDvc.KeyFields = QStringLiteral("DvcID");
+    // The order of line 6: a saved repair moves to where it puts it (the list's title click
+    // changes both).
+    qrDvc.SetSortedFields(QStringLiteral("Dt DESC;DvcID DESC"));
     qrDvc.UpdateObject = &usDvc;
 
     QStringList values;
@@ -499,7 +502,7 @@ void TDMRepairs::tbLstClrCfgBeforeDelete(TDataSet&)
 
 QVariant TDMRepairs::LstClrOfRow(int row)
 {
-    if (!Cfg().cbEnLstClr || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RowsLoaded())
+    if (!Cfg().cbEnLstClr || ListColorRulesEditing || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RowsLoaded())
         return QVariant();
     // The rules are tried in ascending Ord (the table's order); the first that holds colours.
     QStringList conditions;

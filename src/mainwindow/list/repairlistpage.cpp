@@ -97,6 +97,8 @@ TRepairListPage::TRepairListPage(IMainShell& shell)
 {
     g_listPage = this;
     buildListPage();
+    buildGridCommands();
+    buildUserFilters();
     lbDvcCount = new QLabel(this);
     lbDvcCount->setObjectName(QStringLiteral("lbDvcCount"));
     Shell().AddStatusWidget(lbDvcCount);
@@ -230,7 +232,8 @@ void TRepairListPage::showFilterState(bool fltrOn, int fltrPnlHeight)
 
 void TRepairListPage::NewRepair()
 {
-    if (!DMRepairs || !DMRepairs->qrDvc.Active())
+    // As the button: not while the order filter (or the user's rights) keep it disabled.
+    if (!tbAdd->isEnabled() || !DMRepairs || !DMRepairs->qrDvc.Active())
         return;
     TDataSet& list = DMRepairs->qrDvc;
     PostIfEditing(list);
@@ -283,6 +286,8 @@ void TRepairListPage::RefreshUserFilterCountsAndList()
 
 void TRepairListPage::Entered(TMainPage*)
 {
+    // tsDvcLstShow: the selected rows are cleared on every entry.
+    dbgDvc->ClearSelection();
     // Back on the list: the user-filter counts are brought up to date.
     if (!UserFilterCountsValid)
         RefreshUserFilterCountsAndList();
@@ -336,6 +341,7 @@ void TRepairListPage::ApplyUserRights(bool newUser)
         bool fltrOn = false;
         int height = 0;
         DMQueryHelpers->LoadUsrFltrCfg(CurrentUserName, fltrOn, height);
+        BuildUserFilterButtons();
         btExtFltr->setChecked(fltrOn);
         if (height > 0) {
             sbxExtFltr->setMinimumHeight(0);

@@ -2,6 +2,7 @@
 #include "dataset.h"
 
 #include "platform/dataset/filterexpression.h"
+#include "platform/db/jetfunctions.h"
 
 #include <QScopeGuard>
 
@@ -424,10 +425,10 @@ void TDataSet::SetIndexFieldNames(const QString& fields)
     DataEvent(TDataEvent::DataSetChange);
 }
 
-std::vector<TDataSet::SortKey> TDataSet::sortKeys()
+std::vector<TDataSet::SortKey> TDataSet::sortKeys(const QString& fields)
 {
     std::vector<SortKey> keys;
-    for (const QString& part : splitFieldNames(m_indexFieldNames)) {
+    for (const QString& part : splitFieldNames(fields)) {
         const QStringList words = part.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         TField& f = FieldByName(words.first());
         const bool descending = words.size() > 1 && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
@@ -436,10 +437,17 @@ std::vector<TDataSet::SortKey> TDataSet::sortKeys()
     return keys;
 }
 
-int TDataSet::compareRows(Record& a, Record& b, const std::vector<SortKey>& keys)
+int TDataSet::compareRows(Record& a, Record& b, const std::vector<SortKey>& keys, bool engineCollation)
 {
     for (const SortKey& k : keys) {
-        const int c = compareStored(*k.field, slotValue(a, *k.field), slotValue(b, *k.field));
+        const QVariant va = slotValue(a, *k.field), vb = slotValue(b, *k.field);
+        int c = 0;
+        if (engineCollation && va.typeId() == QMetaType::QString && vb.typeId() == QMetaType::QString) {
+            const QByteArray ua = va.toString().toUtf8(), ub = vb.toString().toUtf8();
+            c = db::compareNoCase(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
+        } else {
+            c = compareStored(*k.field, va, vb);
+        }
         if (c != 0)
             return k.descending ? -c : c;
     }
@@ -452,7 +460,7 @@ void TDataSet::sortRows()
         return;
     FetchAll();  // a sort on the client needs every row
     ++m_rowsVersion;
-    const auto keys = sortKeys();
+    const auto keys = sortKeys(m_indexFieldNames);
     ++m_busy;
     auto done = qScopeGuard([this] { --m_busy; });
     // Each row's keys are read once, then the rows are ordered by them.
@@ -480,18 +488,28 @@ void TDataSet::sortRows()
 
 int TDataSet::sortedPosition(int row)
 {
-    if (m_indexFieldNames.trimmed().isEmpty() || row < 0 || row >= recordCount())
+    const bool indexed = !m_indexFieldNames.trimmed().isEmpty();
+    const QString& fields = indexed ? m_indexFieldNames : m_sortedFields;
+    if (fields.trimmed().isEmpty() || row < 0 || row >= recordCount())
         return row;
-    const auto keys = sortKeys();
-    Record& rec = *m_records[size_t(row)];
-    const bool afterPrev = row == 0 || compareRows(*m_records[size_t(row - 1)], rec, keys) <= 0;
-    const bool beforeNext = row + 1 >= recordCount() || compareRows(rec, *m_records[size_t(row + 1)], keys) <= 0;
+    const auto keys = sortKeys(fields);
+    const bool engine = !indexed;
+    Record* moving = m_records[size_t(row)];
+    // Rows not read yet may come before it: read on while it would stand after the last row read.
+    const auto beyondLast = [&] {
+        const int last = recordCount() - 1;
+        const int other = last == row ? last - 1 : last;
+        return other >= 0 && compareRows(*moving, *m_records[size_t(other)], keys, engine) >= 0;
+    };
+    while (!indexed && beyondLast() && canFetchNow() && fetchRows(packetRows()) >= 0) {
+    }
+    const bool afterPrev = row == 0 || compareRows(*m_records[size_t(row - 1)], *moving, keys, engine) <= 0;
+    const bool beforeNext = row + 1 >= recordCount() || compareRows(*moving, *m_records[size_t(row + 1)], keys, engine) <= 0;
     if (afterPrev && beforeNext)
         return row;
-    Record* moving = m_records[size_t(row)];
     m_records.erase(m_records.begin() + row);
     auto it = std::upper_bound(m_records.begin(), m_records.end(), moving,
-                               [&](Record* a, Record* b) { return compareRows(*a, *b, keys) < 0; });
+                               [&](Record* a, Record* b) { return compareRows(*a, *b, keys, engine) < 0; });
     const int target = int(it - m_records.begin());
     m_records.insert(it, moving);
     m_current = target;

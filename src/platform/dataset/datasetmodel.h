@@ -41,6 +41,9 @@ public:
     void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
     void dataSetDestroyed(TDataSet& dataSet) override;
 
+    // A row is being taken out or put in: a current row the view moves to meanwhile is not chosen.
+    bool RowsChanging() const { return m_rowsChanging; }
+
 public slots:
     void setCurrentRow(int row);
 
@@ -60,4 +63,5 @@ private:
     bool m_explicitList = false;
     int m_rowCount = 0;
     int m_lastCurrent = -1;
+    bool m_rowsChanging = false;
 };
