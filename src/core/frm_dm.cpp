@@ -41,6 +41,7 @@ TDM::TDM()
     FillFRUnits();
     WireRepairRules();
     WireStatusRules();
+    WireNotificationRules();
 }
 
 TDM::~TDM()
@@ -49,7 +50,7 @@ TDM::~TDM()
     DisconnectDB();
     // The details let go of their masters' sources before those go (the parts are destroyed in
     // turn, the repair list's source before the warehouse's details).
-    for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv,
+    for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv, &qrNtf,
                                                               &qrTMCDoc_Tbl, &qrTMCDoc_Ttl})
         detail->SetMasterSource(nullptr);
 }

@@ -1,6 +1,6 @@
 #include "mainwindow/card/otherdatapage.h"
 
-#include "core/dm/bridges.h"
+#include "core/dm/notifications.h"
 
 TCardOtherDataPage::TCardOtherDataPage(QWidget* parent)
     : TCardSubPage(QStringLiteral("tsADt"), QStringLiteral("Прочие данные"), parent)
@@ -9,6 +9,6 @@ TCardOtherDataPage::TCardOtherDataPage(QWidget* parent)
 
 void TCardOtherDataPage::Leaving()
 {
-    if (INotificationBridge* ntf = NotificationBridge())
-        ntf->FlushStsNtf();
+    if (DMNotifications)
+        DMNotifications->FlushStsNtf();
 }

@@ -197,6 +197,7 @@ public:
     // ---- IRepairCardBridge
     bool RepairCardShown() const override;
     bool RepairCardLoaded() const override { return !CardClosed; }
+    bool CardShowsOtherDataPage() const override;
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
 
