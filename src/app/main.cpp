@@ -4,7 +4,9 @@
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
 #include "documents/frm_rdm.h"
+#include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/dialogs/frm_ntf.h"
 #include "mainwindow/frm_main.h"
 #include "platform/dataset/prompter.h"
 
@@ -59,7 +61,9 @@ int main(int argc, char* argv[])
     });
     InstallAuthWindow();
     InstallMainWindow();
+    InstallDeviceCodeWindows();
     InstallBCodeWindow();
+    InstallNtfWindow();
     InstallReportDataModule();
     return RunStartup(app);
 }

@@ -10,8 +10,20 @@ int DeviceCodeMode(const QVariant& dvcID, const QVariant& did);
 // "X", "! (<code>)" or "> (<code>)"; barcode gives the printed text of a code key.
 QString DeviceCodeText(const QVariant& dvcID, const QVariant& did, const std::function<QString(qint64)>& barcode);
 
-// The printed text of a device code key: the barcode numbers install their form (the code
-// prefix, the configured symbology); without one, the key itself.
-using TDeviceCodeBarcode = std::function<QString(qint64 key)>;
-void SetDeviceCodeBarcode(TDeviceCodeBarcode barcode);
-QString DeviceCodeBarcode(qint64 key);
+namespace db {
+class Database;
+}
+
+// What a repair linked to a code takes over from the repairs that carry it: the device (type,
+// maker, model, serial number) of the repair that assigns the code, or of the earliest carrier
+// when that one is gone, and the client with the discounts of the latest carrier.
+struct TDeviceCodeSource {
+    bool found = false;  // some repair carries the code
+    QVariant DvcTp, Brnd, DvcNm, SN;
+    QVariant Clnt, WDsc, TDsc;
+};
+TDeviceCodeSource ReadDeviceCodeSource(db::Database& database, qint32 code);
+
+// Every repair linked to the code loses it (DID Null); the repair that assigns it is left to
+// the caller.
+void UnlinkDeviceCodeCarriers(db::Database& database, qint32 code);

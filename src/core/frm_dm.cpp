@@ -41,6 +41,9 @@ TDM::TDM()
     FillFRUnits();
     WireRepairRules();
     WireStatusRules();
+    WireUserRules();
+    WireRefBookRules();
+    WireOrderRules();
     WireNotificationRules();
 }
 
@@ -50,7 +53,7 @@ TDM::~TDM()
     DisconnectDB();
     // The details let go of their masters' sources before those go (the parts are destroyed in
     // turn, the repair list's source before the warehouse's details).
-    for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv, &qrNtf,
-                                                              &qrTMCDoc_Tbl, &qrTMCDoc_Ttl})
+    for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv,
+                                                              &qrTMCDoc_Tbl, &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt, &qrNtf})
         detail->SetMasterSource(nullptr);
 }

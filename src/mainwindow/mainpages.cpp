@@ -5,6 +5,7 @@
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "mainwindow/mainpage.h"
+#include "mainwindow/ntf/ntfpage.h"
 #include "mainwindow/orders/orderspage.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/warehousepage.h"
@@ -14,7 +15,7 @@ void RegisterMainPages(TMainPageRegistry& registry)
     registry.Add<TRepairListPage>();                                               // tsDvcLst
     registry.Add<TRepairCard>();                                                   // tsDvc
     registry.Add<TWarehousePage>();                                                // tsTMC
-    registry.AddPlaceholder("tsNtf", "Уведомления", Rights::ViewNotifications);
+    registry.Add<TNotificationsPage>();                                           // tsNtf
     registry.AddPlaceholder("tsCsh", "Касса", Rights::ViewMoney);
     registry.AddPlaceholder("tsAvlTMC", "Наличие");
     registry.AddPlaceholder("tsTMCFoto", "Фото товаров");

@@ -3,6 +3,7 @@
 // belongs to the repair, and the colour rules of the list.
 #include "repairfixture.h"
 
+#include "core/barcodenumbers.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm_rs.h"
 #include "core/valuehelpers.h"
@@ -349,12 +350,45 @@ private slots:
         f.dm->qrDvc.Edit();
         f.dm->qrDvc.FieldByName(QStringLiteral("DID")).SetValue(key);
         f.dm->qrDvc.Post();
-        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("clcDIDStr")).AsString(), QStringLiteral("! (%1)").arg(key));
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("clcDIDStr")).AsString(),
+                 QStringLiteral("! (%1)").arg(MakeBCode(key, BCodeFormatCode39, BCodePrefixDevice)));
         CurrentUserRights->SetPrm(1, true);
         f.prompts.clear();
         QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvc.Delete());
         QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Ремонт задающий код удалить нельзя.")});
         QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
+    }
+
+    // The code field of a repair shows its mode and the code as printed, in the configured format.
+    void deviceCodeText_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("did");  // "own", "57" or "" for Null
+        QTest::addColumn<QString>("expected");
+        for (const int format : {BCodeFormatCode39, BCodeFormatEAN13}) {
+            const QByteArray name = format == BCodeFormatEAN13 ? "EAN-13" : "Code 39";
+            QTest::newRow(name + ", no code") << format << QString() << QStringLiteral("X");
+            QTest::newRow(name + ", assigns") << format << QStringLiteral("own") << QStringLiteral("! (%1)");
+            QTest::newRow(name + ", linked to 57") << format << QStringLiteral("57")
+                                                   << QStringLiteral("> (%1)").arg(MakeBCode(57, format, BCodePrefixDevice));
+        }
+    }
+    void deviceCodeText()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, did);
+        QFETCH(QString, expected);
+        RepairFixture f;
+        Cfg().rgBarCode = format;
+        const int key = f.newRepair();
+        QVERIFY(key != 57);
+        f.dm->qrDvc.Edit();
+        f.dm->qrDvc.FieldByName(QStringLiteral("DID")).SetValue(did.isEmpty() ? QVariant() : did == QLatin1String("own") ? QVariant(key) : QVariant(did.toInt()));
+        f.dm->qrDvc.Post();
+        if (did == QLatin1String("own"))
+            expected = expected.arg(MakeBCode(key, format, BCodePrefixDevice));
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("clcDIDStr")).AsString(), expected);
+        Cfg().rgBarCode = BCodeFormatCode39;
     }
 
     void settingsWorkingCopy()
@@ -369,19 +403,23 @@ private slots:
         QVERIFY(!cfg.lcbDfltBrnd.isValid());
         QCOMPARE(cfg.cbNtfEnable, false);
         QCOMPARE(cfg.cbEnLstClr, false);
+        QCOMPARE(cfg.rgBarCode, BCodeFormatCode39);
         cfg.cbAutoNum = false;
+        cfg.rgBarCode = BCodeFormatEAN13;
         cfg.edChkDt = 7;
         cfg.lcbDfltBrnd = 3;
         cfg.edFromEml = QStringLiteral("a@b.c");
         cfg.Store(settings);
         QCOMPARE(settings.readString(QStringLiteral("AutoNum"), QStringLiteral("Enable")), QStringLiteral("0"));
         QCOMPARE(settings.readInteger(QStringLiteral("DfltBrnd"), QStringLiteral("Val"), -1), 3);
+        QCOMPARE(settings.readInteger(QStringLiteral("BarCode"), QStringLiteral("Format"), -1), BCodeFormatEAN13);
         TCfgSettings again;
         again.Load(settings);
         QCOMPARE(again.cbAutoNum, false);
         QCOMPARE(again.edChkDt, 7);
         QCOMPARE(again.lcbDfltBrnd.toInt(), 3);
         QCOMPARE(again.edFromEml, QStringLiteral("a@b.c"));
+        QCOMPARE(again.rgBarCode, BCodeFormatEAN13);
         again.lcbDfltBrnd = QVariant();
         again.Store(settings);
         QCOMPARE(settings.readInteger(QStringLiteral("DfltBrnd"), QStringLiteral("Val"), -1), 0);

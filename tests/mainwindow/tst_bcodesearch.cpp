@@ -2,7 +2,7 @@
 // the countdown that confirms by itself, F10 with and without a call-back, a query reopened only
 // for a new key, the ways of closing, and field and caption lists that differ in count.
 #include "core/barcodenumbers.h"
-#include "core/gunit.h"
+#include "core/cfgsettings.h"
 #include "coreui/potranslator.h"
 #include "core/translation.h"
 #include "mainwindow/dialogs/frm_bcode.h"
@@ -111,7 +111,7 @@ private slots:
         qrAvlTMC->AfterOpen = [this](TDataSet&) { ++opens; };
         tbTMC = std::make_unique<TTable>(&data->db, QStringLiteral("TMC"), QStringLiteral("tbTMC"));
         tbTMC->Open();
-        SharedSettings().writeInteger(QStringLiteral("BarCode"), QStringLiteral("Format"), BCodeFormatEAN13);
+        Cfg().rgBarCode = BCodeFormatEAN13;
         w = std::make_unique<TfrmBCode>();
     }
     void cleanup()
@@ -133,7 +133,7 @@ private slots:
     {
         QFETCH(int, format);
         QFETCH(QString, code);
-        SharedSettings().writeInteger(QStringLiteral("BarCode"), QStringLiteral("Format"), format);
+        Cfg().rgBarCode = format;
         whileOpen([&] {
             QCOMPARE(w->edFndC->text(), QString());
             QVERIFY(!w->btOk->isEnabled());

@@ -3,6 +3,11 @@
 // client and branch names and the like) may be.
 #include "mainwindowfixture.h"
 
+#include "mainwindow/dialogs/devicecodehost.h"
+#include "mainwindow/dialogs/devicecodewindows.h"
+#include "mainwindow/dialogs/frm_did.h"
+#include "mainwindow/dialogs/frm_dids.h"
+
 #include "controls/wudlodbgrid.h"
 #include "coreui/potranslator.h"
 #include "core/translation.h"
@@ -11,6 +16,7 @@
 #include "platform/i18n/resourcestring.h"
 
 #include <QAbstractButton>
+#include <QRadioButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -183,6 +189,43 @@ private slots:
         QCOMPARE(w().pcMain->tabText(0), QStringLiteral("List"));
         QCOMPARE(w().pcMain->tabText(1), QStringLiteral("Details"));
         QCOMPARE(list().dbgDvc->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Date"));
+    }
+
+    void deviceCodeDialogsAreEnglish()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        frmDID = new TfrmDID(f->window);
+        frmDIDs = new TfrmDIDs(f->window);
+        ConnectDeviceCodeWindows(w());
+        const int key = f->repairKey(QStringLiteral("R1"));
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET DID = %1 WHERE N IN ('R1', 'R2')").arg(key));
+        list().RefreshRepairList();
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QVERIFY(w().SelectPage(1));
+        RussianTexts texts;
+        QString description;
+        QTimer::singleShot(0, frmDID, [&] {
+            texts.addWidgetTree(frmDID);
+            QTimer::singleShot(0, frmDIDs, [&] {
+                texts.addWidgetTree(frmDIDs);
+                description = frmDIDs->dbtDvcStr->text();
+                frmDIDs->reject();
+            });
+            f->answer = mrYes;
+            QTest::mouseClick(frmDID->rbLnkDID, Qt::LeftButton);  // the unlink warning, then the search
+            frmDID->reject();
+        });
+        QTest::mouseClick(f->card().dbtDID, Qt::LeftButton);
+        QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+        QVERIFY2(description.startsWith(QStringLiteral("Barcode: ")), qPrintable(description));
+        QVERIFY2(description.contains(QStringLiteral("\nDevice: ")) && description.contains(QStringLiteral("\nSer. No: ")),
+                 qPrintable(description));
+        QVERIFY(!f->prompts.isEmpty());
+        QVERIFY2(f->prompts.first().text.startsWith(QStringLiteral("It will be performed unlink barcode <")),
+                 qPrintable(f->prompts.first().text));
+        delete frmDID.data();
+        delete frmDIDs.data();
+        DeviceCodeHost() = TDeviceCodeHost();
     }
 };
 

@@ -296,6 +296,16 @@ void TDMNotifications::RefreshNtfLists()
 
 QVariant TDMNotifications::NtfTmplGetAData(const QString& kindName)
 {
+    // The repair's item whose kind has that name, whatever the letter case.
+    TDataSet& items = m_dm.qrDvcADt;
+    if (kindName.isEmpty() || !items.Active() || !m_dm.tbADt.Active())
+        return QString();
+    items.FetchAll();
+    const TField& kind = items.FieldByName(QStringLiteral("luADtNm"));
+    const TField& value = items.FieldByName(QStringLiteral("Vle"));
+    for (int row = 0; row < items.RowsLoaded(); ++row)
+        if (NvlStr(items.RowValue(row, kind)).compare(kindName, Qt::CaseInsensitive) == 0)
+            return NvlStr(items.RowValue(row, value));
     return QString();
 }
 

@@ -3,6 +3,7 @@
 // that belongs to it, the audit stamp and the colour rules of the repair list.
 #include "core/dm/repairs.h"
 
+#include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
 #include "core/devicecode.h"
 #include "core/dm/bridges.h"
@@ -343,7 +344,7 @@ void TDMRepairs::qrDvcCalcFields(TDataSet& ds)
 {
     ds.FieldByName(QStringLiteral("clcDIDStr"))
         .SetValue(DeviceCodeText(ds.FieldByName(QStringLiteral("DvcID")).Value(), ds.FieldByName(QStringLiteral("DID")).Value(),
-                                 DeviceCodeBarcode));
+                                 [](qint64 key) { return MakeBCode(qint32(key), Cfg().rgBarCode, BCodePrefixDevice); }));
     ds.FieldByName(QStringLiteral("clcLbls")).Clear();
 }
 

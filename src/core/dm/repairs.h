@@ -28,6 +28,8 @@ public:
     // The works of the current repair and its totals line (works, materials, money).
     THZQuery qrDvcWrk{&m_db, QStringLiteral("qrDvcWrk")};
     TReadOnlyQuery qrDvc_Ttl{&m_db, QStringLiteral("qrDvc_Ttl")};
+    TDataSource dsDvcWrk{&qrDvcWrk};
+    TDataSource dsDvc_Ttl{&qrDvc_Ttl};
     THZTable tbDvcOrd{&m_db, QStringLiteral("DvcOrd"), QStringLiteral("tbDvcOrd")};
 
     // The colour rules of the repair list with their expression parser.
@@ -67,6 +69,10 @@ public:
     void qrDvcWrkCalcFields(TDataSet& ds);
     void qrDvc_TtlCalcFields(TDataSet& ds);
     void tbLstClrCfgAfterInsert(TDataSet& ds);
+    // Orders (orders.cpp).
+    void qrOrdAfterInsert(TDataSet& ds);
+    void qrOrdAfterPost(TDataSet& ds);
+    void qrOrdBeforeDelete(TDataSet& ds);
     void tbLstClrCfgBeforeDelete(TDataSet& ds);
 
     // A save of the current repair that the rules make themselves inside a write of theirs
@@ -80,6 +86,7 @@ public:
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();
     void WireWorkRules();
+    void WireOrderRules();
 
 private:
     void WireRepairQuery();

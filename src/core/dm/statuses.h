@@ -4,6 +4,7 @@
 // status), the repair's last status, and the status icons.
 #include "core/dm/dmpart.h"
 #include "core/writescope.h"
+#include "platform/dataset/datasource.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/query.h"
 
@@ -21,6 +22,7 @@ public:
 
     THZQuery tbDvcSts{&m_db, QStringLiteral("tbDvcSts")};  // its statement is set by SetDvcStsStatement
     THZQuery qrDvcStsHst{&m_db, QStringLiteral("qrDvcStsHst")};
+    TDataSource dsDvcSts{&qrDvcStsHst};
     TReadOnlyQuery qrDvcStsLast{&m_db, QStringLiteral("qrDvcStsLast")};
     TQuery qrDvcLStsUpd{&m_db, QStringLiteral("qrDvcLStsUpd")};
     TReadOnlyQuery qrChkPrm44{&m_db, QStringLiteral("qrChkPrm44")};

@@ -3,8 +3,16 @@
 #include "core/dm/users.h"
 
 #include "core/frm_dm.h"
+#include "core/frm_dm_refbooks_rs.h"
 #include "core/passwordhash.h"
+#include "core/pascalformat.h"
+#include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
+
+namespace {
+// The built-in user, compared exactly.
+const QString BuiltInUser = QStringLiteral("Admin");
+}
 
 TDMUsers* UsersPartOfDM() { return DM; }
 
@@ -86,4 +94,67 @@ void TDMUsers::SetUserPassword(int userKey, const QString& plain)
     // The shown list carries the new stored form (a row being edited is left alone).
     if (tbUsr.Active() && tbUsr.State() == dsBrowse)
         tbUsr.Refresh();
+}
+
+// ---------------------------------------------------------------- rules of users and branches
+
+void TDMUsers::WireUserRules()
+{
+    tbUsr.SetIndexFieldNames(QStringLiteral("UsrNm"));
+    tbUsr.AfterInsert = [this](TDataSet& ds) { tbUsrAfterInsert(ds); };
+    tbUsr.BeforePost = [this](TDataSet& ds) { tbUsrBeforePost(ds); };
+    tbUsr.BeforeDelete = [this](TDataSet& ds) { tbUsrBeforeDelete(ds); };
+    m_dm.tbSelf.BeforeDelete = [this](TDataSet& ds) { tbSelfBeforeDelete(ds); };
+}
+
+void TDMUsers::tbUsrAfterInsert(TDataSet& ds)
+{
+    // The empty password is stored as the login stores every password: hashed.
+    ds.FieldByName(QStringLiteral("UsrPwd")).SetValue(HashPassword(QString()));
+    TDataSet& branches = m_dm.tbSelf;
+    const QVariant first = branches.Active() && !branches.IsEmpty()
+                               ? branches.RowValue(0, branches.FieldByName(QStringLiteral("SubDivID")))
+                               : QVariant();
+    ds.FieldByName(QStringLiteral("SubDiv")).SetValue(first);
+    // Yes/No columns are never empty: an unset one is No, as the database file always stored it.
+    for (const char* flag : {"Enabled", "FltrOn"})
+        if (TField& field = ds.FieldByName(QLatin1String(flag)); field.IsNull())
+            field.SetValue(false);
+}
+
+void TDMUsers::tbUsrBeforePost(TDataSet& ds)
+{
+    TField& name = ds.FieldByName(QStringLiteral("UsrNm"));
+    if (name.IsNull()) {
+        MessageDlg(frm_dm::rs061, mtInformation, mbOK);
+        ds.Cancel();  // the row goes; the caller sees no error
+        return;
+    }
+    if (ds.State() != dsEdit || name.OldValue().toString() != BuiltInUser || IsNullValue(name.OldValue()))
+        return;
+    TField& enabled = ds.FieldByName(QStringLiteral("Enabled"));
+    if (name.AsString() == BuiltInUser && !enabled.IsNull() && enabled.AsBoolean())
+        return;
+    name.SetValue(BuiltInUser);
+    enabled.SetValue(true);
+    MessageDlg(frm_dm::rs012, mtInformation, mbOK);
+}
+
+void TDMUsers::tbUsrBeforeDelete(TDataSet& ds)
+{
+    if (ds.IsEmpty())
+        return;
+    const QString name = ds.FieldByName(QStringLiteral("UsrNm")).AsString();
+    if (name == BuiltInUser) {
+        MessageDlg(PascalFormat(frm_dm::rs010, {name}), mtInformation, mbOK);
+        Abort();
+    }
+    if (MessageDlg(PascalFormat(frm_dm::rs011, {name}), mtConfirmation, mbYesNo) != mrYes)
+        Abort();
+}
+
+void TDMUsers::tbSelfBeforeDelete(TDataSet& ds)
+{
+    if (ds.RecordCount() <= 1)
+        Abort();  // the last branch stays: silent
 }

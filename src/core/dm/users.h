@@ -1,6 +1,7 @@
 #pragma once
-// The data module's users: the users table, finding a user by name or password at the login,
-// the user's per-warehouse rights and storing a new password.
+// The data module's users: the users table with its rules (the built-in user Admin can't be
+// renamed, disabled or deleted), the branches (one always stays), finding a user by name or
+// password at the login, the user's per-warehouse rights and storing a new password.
 #include "core/dm/dmpart.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/hzdataset.h"
@@ -38,6 +39,13 @@ public:
     // Stores a user's new password as a salted hash (an empty password too); raises
     // EDatabaseError when no such user exists.
     void SetUserPassword(int userKey, const QString& plain);
+
+    void tbUsrAfterInsert(TDataSet& ds);
+    void tbUsrBeforePost(TDataSet& ds);
+    void tbUsrBeforeDelete(TDataSet& ds);
+    void tbSelfBeforeDelete(TDataSet& ds);
+    // Once, when the whole module is built: the events of users and branches.
+    void WireUserRules();
 
 private:
     QList<int> OpenAuthRows(bool anyName, const QString& name, const QString& password);

@@ -5,6 +5,7 @@
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
+#include "core/dm/repairs.h"
 #include "core/dm/users.h"
 #include "mainwindow/card/cardwidgets.h"
 #include "controls/dbfieldwidgets.h"
@@ -84,6 +85,7 @@ void TRepairCard::buildClientBox(QWidget* parent)
         e->SetSearchOnlyFromBegin(false);
     btClntFind = CardToolButton(gbClnt, "btClntFind", QStringLiteral("Подбор"), QStringLiteral("Подбор клиента по наименованию/ФИО или телефону"));
     btClntFromHB = CardToolButton(gbClnt, "btClntFromHB", QStringLiteral("..."), QStringLiteral("Клиент из справочника"));
+    btSendEml = CardToolButton(gbClnt, "btSendEml", QStringLiteral("@"), QStringLiteral("Отправить почту клиенту..."));
     imgNotInHB = Named(new QLabel(gbClnt), "imgNotInHB");
     imgNotInHB->setPixmap(gbClnt->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     imgNotInHB->setToolTip(QStringLiteral("Возможно клиента с такими данными нет в справочнике, он будет добавлен автоматически."));
@@ -107,6 +109,7 @@ void TRepairCard::buildClientBox(QWidget* parent)
     grid->addWidget(leClntAdr, 2, 1, 1, 3);
     grid->addWidget(LabelFor(gbClnt, "lbClntEml", QStringLiteral("E&Mail:"), leClntEml), 3, 0);
     grid->addWidget(leClntEml, 3, 1, 1, 3);
+    grid->addWidget(btSendEml, 3, 4);
     grid->addWidget(LabelFor(gbClnt, "lbTDsc", QStringLiteral("Скидка запч.(%):"), edTDsc), 4, 0);
     grid->addWidget(edTDsc, 4, 1);
     grid->addWidget(LabelFor(gbClnt, "lbWDsc", QStringLiteral("Скидка раб.(%):"), edWDsc), 4, 2);
@@ -116,6 +119,7 @@ void TRepairCard::buildClientBox(QWidget* parent)
 
     connect(btClntFind, &QToolButton::clicked, this, [this] { btClntFindClick(); });
     connect(btClntFromHB, &QToolButton::clicked, this, [this] { btClntFromHBClick(); });
+    connect(btSendEml, &QToolButton::clicked, this, [this] { btSendEmlClick(); });
 }
 
 void TRepairCard::buildDeviceBox(QWidget* parent)
@@ -184,14 +188,14 @@ void TRepairCard::buildDeviceBox(QWidget* parent)
 void TRepairCard::buildPages(QWidget* parent)
 {
     pcDvc = Named(new TwudloPageControl(parent), "pcDvc");
-    tsOther = new TCardOtherPage(pcDvc);
-    tsWrk = new TCardWorksPage(pcDvc);
+    tsOther = new TCardOtherPage(PickFromBook, pcDvc);
+    tsWrk = new TCardWorksPage(PickFromBook, pcDvc);
     tsDvcTMC = new TCardMaterialsPage(pcDvc);
     tsDvcCsh = new TCardMoneyPage(pcDvc);
     tsDvcNtf = new TCardNotificationsPage(pcDvc);
     tsDvcFoto = new TCardFilesPage(pcDvc);
-    tsADt = new TCardOtherDataPage(pcDvc);
-    tsNts = new TCardNotesPage(pcDvc);
+    tsADt = new TCardOtherDataPage(PickFromBook, pcDvc);
+    tsNts = new TCardNotesPage(PickFromBook, pcDvc);
     m_subPages = {tsOther, tsWrk, tsDvcTMC, tsDvcCsh, tsDvcNtf, tsDvcFoto, tsADt, tsNts};
     for (TCardSubPage* page : m_subPages)
         pcDvc->addTab(page, page->Caption());
@@ -209,6 +213,9 @@ void TRepairCard::buildBottom(QWidget* parent)
     h->setContentsMargins(0, 0, 0, 0);
     dbtDvcTotal = Named(new TDBText(panel), "dbtDvcTotal");
     dbtDvcTotal->setAccessibleName(QStringLiteral("Итого"));
+    dbtDvcTotal->DataLink()->SetDataField(QStringLiteral("clcTxt"));
+    if (DMRepairs)
+        dbtDvcTotal->SetDataSource(&DMRepairs->dsDvc_Ttl);
     h->addWidget(dbtDvcTotal, 1);
 
     gbWrnt = Named(new QGroupBox(QStringLiteral("Гарантия"), panel), "gbWrnt");
@@ -289,4 +296,7 @@ void TRepairCard::createCellEditors()
     ADtValCellEditor->SetLookupField(QStringLiteral("ADtValID"));
     ADtValCellEditor->SetLookupDisplay(QStringLiteral("Vle"));
     ADtValCellEditor->SetOnlyFromListValues(false);
+
+    tsWrk->SetPerformerEditor(UsrCellEditor);
+    tsADt->SetValueEditor(ADtValCellEditor);
 }

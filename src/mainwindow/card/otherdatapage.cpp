@@ -1,14 +1,202 @@
 #include "mainwindow/card/otherdatapage.h"
 
+#include "controls/wudlodbgrid.h"
 #include "core/dm/notifications.h"
+#include "core/dm/refbooks.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/card/cardpages_rs.h"
+#include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/celleditors.h"
+#include "platform/dataset/datasethelpers.h"
 
-TCardOtherDataPage::TCardOtherDataPage(QWidget* parent)
-    : TCardSubPage(QStringLiteral("tsADt"), QStringLiteral("Прочие данные"), parent)
+#include <QAbstractItemDelegate>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TCardOtherDataPage::TCardOtherDataPage(const TCardBookPicker& books, QWidget* parent)
+    : TCardSubPage(QStringLiteral("tsADt"), QStringLiteral("Прочие данные"), parent), m_books(books)
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    dbgDvcADt = CardGrid(this, "dbgDvcADt");
+    dbgDvcADt->setAccessibleName(QStringLiteral("Прочие данные"));
+    AddCardColumn(*dbgDvcADt, QStringLiteral("luADtNm"), QStringLiteral("Наименование данных"), 200);
+    AddCardColumn(*dbgDvcADt, QStringLiteral("Vle"), QStringLiteral("Значение данных"), 400);
+    AddCardColumn(*dbgDvcADt, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
+    ItalicAuditColumn(*dbgDvcADt);
+
+    btAddADt = CardToolButton(this, "btAddADt", QStringLiteral("Добавить"), QStringLiteral("Добавить прочие данные"));
+    pmAddADt = Named(new QMenu(btAddADt), "pmAddADt");
+    miAddADt = pmAddADt->addAction(QStringLiteral("Добавить все строки из справочника <Прочие данные>"));
+    miAddADt->setObjectName(QStringLiteral("miAddADt"));
+    btAddADt->setMenu(pmAddADt);
+    btAddADt->setPopupMode(QToolButton::MenuButtonPopup);
+    btEdtADt = CardToolButton(this, "btEdtADt", QStringLiteral("Изменить"), QStringLiteral("Изменить прочие данные"));
+    btDelADt = CardToolButton(this, "btDelADt", QStringLiteral("Удалить"), QStringLiteral("Удалить прочие данные"));
+    tblDvcTMC1 = Named(new QWidget(this), "tblDvcTMC1");
+    auto* bar = new QHBoxLayout(tblDvcTMC1);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    for (QToolButton* b : {btAddADt, btEdtADt, btDelADt}) {
+        b->setParent(tblDvcTMC1);
+        bar->addWidget(b);
+    }
+    bar->addStretch(1);
+    layout->addWidget(tblDvcTMC1);
+    layout->addWidget(dbgDvcADt, 1);
+
+    connect(btAddADt, &QToolButton::clicked, this, [this] { btAddADtClick(); });
+    connect(btEdtADt, &QToolButton::clicked, this, [this] { btEdtADtClick(); });
+    connect(btDelADt, &QToolButton::clicked, this, [this] { btDelADtClick(); });
+    connect(miAddADt, &QAction::triggered, this, [this] { miAddADtClick(); });
+    // The name column's own editor: its text when it closes.
+    connect(dbgDvcADt->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+        QString text;
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            text = combo->currentText();
+        else if (auto* line = qobject_cast<QLineEdit*>(editor))
+            text = line->text();
+        else
+            return;
+        dbgDvcADtEditingDone(text);
+    });
+}
+
+void TCardOtherDataPage::SetValueEditor(TADtValDBGLookupEditor* editor)
+{
+    m_valueEditor = editor;
+    if (editor && DMRefBooks) {
+        editor->ValueList = &DMRefBooks->qrADtVal;
+        editor->ItemRows = &DMRefBooks->qrDvcADt;
+        editor->SetLookupSource(&DMRefBooks->dsADtVal);
+    }
+    SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), editor);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TCardOtherDataPage::btAddADtClick()
+{
+    TDataSet& rows = DMRefBooks->qrDvcADt;
+    if (!CardAction([&rows] { rows.Append(); }))
+        return;
+    SetSelectedIndex(*dbgDvcADt, 0);
+    dbgDvcADt->setFocus();
+    OpenCellEditor(*dbgDvcADt);
+}
+
+void TCardOtherDataPage::btEdtADtClick()
+{
+    TDataSet& rows = DMRefBooks->qrDvcADt;
+    if (!rows.Active() || rows.IsEmpty())
+        return;
+    SetSelectedIndex(*dbgDvcADt, 1);
+    if (!CardAction([&rows] { rows.Edit(); }))
+        return;
+    OpenCellEditor(*dbgDvcADt);
+    dbgDvcADt->setFocus();
+}
+
+void TCardOtherDataPage::btDelADtClick()
+{
+    TDataSet& rows = DMRefBooks->qrDvcADt;
+    if (rows.Active() && !rows.IsEmpty())
+        CardAction([&rows] { rows.Delete(); });
+}
+
+void TCardOtherDataPage::miAddADtClick()
+{
+    TDataSet& rows = DMRefBooks->qrDvcADt;
+    TDataSet& kinds = DMRefBooks->tbADt;
+    if (!rows.Active() || !kinds.Active())
+        return;
+    const TField& key = kinds.FieldByName(QStringLiteral("ADtID"));
+    const TField& value = kinds.FieldByName(QStringLiteral("DfltVal"));
+    // Read by row, so that the reference book's own cursor stays where it is.
+    for (int row = 0; row < kinds.RecordCount(); ++row) {
+        const QVariant kind = kinds.RowValue(row, key);
+        const QVariant defaultValue = kinds.RowValue(row, value);
+        if (!CardAction([&] {
+                rows.Insert();
+                rows.FieldByName(QStringLiteral("ADt")).SetValue(kind);
+                rows.FieldByName(QStringLiteral("Vle")).SetValue(defaultValue);
+                rows.Post();
+            }))
+            break;
+    }
+}
+
+void TCardOtherDataPage::dbgDvcADtEditingDone(const QString& editorText)
+{
+    TDataSet& rows = DMRefBooks->qrDvcADt;
+    if (!rows.Active() || rows.State() != dsInsert || editorText.isEmpty())
+        return;
+    TDataSet& kinds = DMRefBooks->tbADt;
+    if (IsNullValue(kinds.Lookup(QStringLiteral("ADtNm"), editorText, QStringLiteral("ADtID"))))
+        return;  // not the name of an item
+    const QVariant defaultValue = kinds.Lookup(QStringLiteral("ADtNm"), editorText, QStringLiteral("DfltVal"));
+    CardAction([&] { rows.FieldByName(QStringLiteral("Vle")).SetValue(defaultValue); });
+}
+
+void TCardOtherDataPage::ShowADtValHB()
+{
+    if (!DMRefBooks || !m_books)
+        return;
+    TDataSet& kinds = DMRefBooks->tbADt;
+    if (!CardAction([&kinds] { PostIfEditing(kinds); }))
+        return;
+    if (!kinds.Active() || kinds.IsEmpty() || kinds.FieldByName(QStringLiteral("ADtID")).IsNull())
+        return;
+    TQuery& values = DMRefBooks->qrADtVal;
+    values.Close();
+    values.ParamByName(QStringLiteral("pADt")).Value = kinds.FieldByName(QStringLiteral("ADtID")).Value();
+    values.Open();
+    TCardBookRequest request{&values, {QStringLiteral("Vle")}, {QString()},
+                             NvlStr(kinds.FieldByName(QStringLiteral("ADtNm")).Value()) + frm_main::rs104.text(), QString(),
+                             QStringLiteral("ADtValID")};
+    try {
+        m_books(request);
+    } catch (...) {
+        values.Close();
+        throw;
+    }
+    values.Close();
+}
+
+// ---------------------------------------------------------------- the page
+
+QList<TDataSet*> TCardOtherDataPage::DetailDataSets() const
+{
+    if (!DMRefBooks)
+        return {};
+    return {&DMRefBooks->qrDvcADt};
+}
+
+void TCardOtherDataPage::AttachControls()
+{
+    dbgDvcADt->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
+    if (m_valueEditor) {
+        m_valueEditor->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
+        SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), m_valueEditor);  // on the grid's new columns
+    }
+}
+
+void TCardOtherDataPage::DetachControls()
+{
+    if (m_valueEditor)
+        m_valueEditor->SetDataSource(nullptr);
+    dbgDvcADt->SetDataSource(nullptr);
 }
 
 void TCardOtherDataPage::Leaving()
 {
+    if (DMRefBooks && DMRefBooks->qrDvcADt.Active())
+        CardAction([] { PostIfEditing(DMRefBooks->qrDvcADt); });
     if (DMNotifications)
         DMNotifications->FlushStsNtf();
 }

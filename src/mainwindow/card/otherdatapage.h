@@ -1,11 +1,47 @@
 #pragma once
-// The card's other data sub-page tsADt ("Прочие данные"): leaving it sends a status
-// notification held back while it was shown.
+// The card's other data sub-page tsADt ("Прочие данные"): the other data of the repair, each
+// item with its value (edited with the main window's value editor, which offers the item's
+// known values), all items of the reference book added at once, and the value list of an item
+// shown in a flat book. Leaving it sends a status notification held back while it was shown.
+#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/card/cardsubpage.h"
+
+class QAction;
+class QMenu;
+class QToolButton;
+class TADtValDBGLookupEditor;
+class TwudloDBGrid;
 
 class TCardOtherDataPage : public TCardSubPage {
     Q_OBJECT
 public:
-    explicit TCardOtherDataPage(QWidget* parent = nullptr);
+    // books: the card's reference-book picker (the flat book of a kind's value list).
+    explicit TCardOtherDataPage(const TCardBookPicker& books, QWidget* parent = nullptr);
+
+    TwudloDBGrid* dbgDvcADt = nullptr;
+    QWidget* tblDvcTMC1 = nullptr;
+    QToolButton *btAddADt = nullptr, *btEdtADt = nullptr, *btDelADt = nullptr;
+    QMenu* pmAddADt = nullptr;
+    QAction* miAddADt = nullptr;
+
+    // The value column is edited with the main window's value editor.
+    void SetValueEditor(TADtValDBGLookupEditor* editor);
+
+    void btAddADtClick();
+    void btEdtADtClick();
+    void btDelADtClick();
+    void miAddADtClick();
+    // The cell editor of a new row closes with the name of an item: the item's default value.
+    void dbgDvcADtEditingDone(const QString& editorText);
+    // The value list of the reference book's current item, in a flat book.
+    void ShowADtValHB();
+
+    QList<TDataSet*> DetailDataSets() const override;
+    void AttachControls() override;
+    void DetachControls() override;
     void Leaving() override;
+
+private:
+    const TCardBookPicker& m_books;
+    TADtValDBGLookupEditor* m_valueEditor = nullptr;
 };

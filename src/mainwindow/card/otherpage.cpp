@@ -1,30 +1,179 @@
 #include "mainwindow/card/otherpage.h"
 
+#include "controls/dbfieldwidgets.h"
+#include "controls/wudlodbgrid.h"
+#include "controls/wudlodblookupedit.h"
+#include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
+#include "core/pascalformat.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/card/cardpages_rs.h"
 #include "mainwindow/card/cardwidgets.h"
-#include "controls/dbfieldwidgets.h"
 #include "mainwindow/rightsgate.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QListWidget>
+#include <QVBoxLayout>
 
-TCardOtherPage::TCardOtherPage(QWidget* parent) : TCardSubPage(QStringLiteral("tsOther"), QStringLiteral("Разное"), parent)
+namespace {
+
+// A tool bar of a page: its buttons in a row, then room.
+QWidget* toolBar(QWidget* parent, const char* name, std::initializer_list<QToolButton*> buttons)
+{
+    auto* bar = Named(new QWidget(parent), name);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    for (QToolButton* b : buttons) {
+        b->setParent(bar);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    return bar;
+}
+
+TwudloDBLookupEdit* picker(QWidget* parent, const char* name, const char* display, const char* key, const QString& hint)
+{
+    auto* edit = CardLookupEdit(parent, name, display, key);
+    edit->SetSearchOnlyFromBegin(false);
+    edit->setToolTip(hint);
+    edit->setAccessibleName(hint);
+    return edit;
+}
+
+}  // namespace
+
+TCardOtherPage::TCardOtherPage(const TCardBookPicker& books, QWidget* parent)
+    : TCardSubPage(QStringLiteral("tsOther"), QStringLiteral("Разное"), parent), m_books(books)
 {
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    buildStatuses();
+    buildComplect();
+
     mDmg = Named(new TDBMemo(this), "mDmg");
     mDmg->DataLink()->SetDataField(QStringLiteral("DmgNm"));
     mFDmg = Named(new TDBMemo(this), "mFDmg");
     mFDmg->DataLink()->SetDataField(QStringLiteral("FDmgNm"));
-    lbCmpl = Named(new QListWidget(this), "lbCmpl");
-    grid->addWidget(LabelFor(this, "lbDmg", QStringLiteral("&Заявленная неисправность:"), mDmg), 0, 0);
-    grid->addWidget(mDmg, 1, 0);
-    grid->addWidget(LabelFor(this, "lbFDmg", QStringLiteral("&Выявленная неисправность:"), mFDmg), 0, 1);
-    grid->addWidget(mFDmg, 1, 1);
-    grid->addWidget(LabelFor(this, "lbCmplCap", QStringLiteral("&Комплектность:"), lbCmpl), 0, 2);
-    grid->addWidget(lbCmpl, 1, 2);
+    dbmNts = Named(new TDBMemo(this), "dbmNts");
+    dbmNts->DataLink()->SetDataField(QStringLiteral("Nts"));
+    lcAddDmg = picker(this, "lcAddDmg", "DmgNm", "DmgID", QStringLiteral("Добавить типовую неисправность"));
+    lcAddFDmg = picker(this, "lcAddFDmg", "DmgNm", "DmgID", QStringLiteral("Добавить типовую неисправность"));
+    lcAddNts = picker(this, "lcAddNts", "NtsNm", "NtsID", QStringLiteral("Добавить типовое примечание"));
+    lcAddDmg->OnSelect = [this](TwudloCustomDBLookupEdit& p) { AddPickedText(p, *mDmg, QStringLiteral("DmgNm")); };
+    lcAddFDmg->OnSelect = [this](TwudloCustomDBLookupEdit& p) { AddPickedText(p, *mFDmg, QStringLiteral("FDmgNm")); };
+    lcAddNts->OnSelect = [this](TwudloCustomDBLookupEdit& p) { AddPickedText(p, *dbmNts, QStringLiteral("Nts")); };
+
+    auto* statuses = new QVBoxLayout;
+    statuses->addWidget(tbrSts);
+    statuses->addWidget(dbgSts, 1);
+    grid->addWidget(LabelFor(this, "lbSts", QStringLiteral("С&татусы:"), dbgSts), 0, 0);
+    grid->addLayout(statuses, 1, 0, 3, 1);
+
+    grid->addWidget(LabelFor(this, "lbDmg", QStringLiteral("&Заявленная неисправность:"), mDmg), 0, 1);
+    grid->addWidget(mDmg, 1, 1);
+    grid->addWidget(lcAddDmg, 2, 1);
+    grid->addWidget(LabelFor(this, "lbFDmg", QStringLiteral("&Выявленная неисправность:"), mFDmg), 0, 2);
+    grid->addWidget(mFDmg, 1, 2);
+    grid->addWidget(lcAddFDmg, 2, 2);
+
+    auto* complect = new QVBoxLayout;
+    complect->addWidget(tbrCmpl);
+    complect->addWidget(lbCmpl, 1);
+    grid->addWidget(LabelFor(this, "lbCmplCap", QStringLiteral("&Комплектность:"), lbCmpl), 0, 3);
+    grid->addLayout(complect, 1, 3, 2, 1);
+    grid->addWidget(LabelFor(this, "lbNts", QStringLiteral("П&римечания для квитка:"), dbmNts), 0, 4);
+    grid->addWidget(dbmNts, 1, 4);
+    grid->addWidget(lcAddNts, 2, 4);
+    grid->setRowStretch(1, 1);
+    grid->setHorizontalSpacing(10);
+    grid->setColumnStretch(0, 6);
+    for (int c = 1; c <= 4; ++c)
+        grid->setColumnStretch(c, 2);
+    updateBookButtons();
 }
+
+void TCardOtherPage::buildStatuses()
+{
+    dbgSts = CardGrid(this, "dbgSts");
+    AddCardDateColumn(*dbgSts, QStringLiteral("Dt"), QStringLiteral("Дата"), 110, true);
+    AddCardColumn(*dbgSts, QStringLiteral("luStsNm"), QStringLiteral("Статус"), 130);
+    AddCardColumn(*dbgSts, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
+    ItalicAuditColumn(*dbgSts);
+    btAddSts = CardToolButton(this, "btAddSts", QStringLiteral("Добавить"), QStringLiteral("Добавить статус"));
+    btEdtSts = CardToolButton(this, "btEdtSts", QStringLiteral("Изменить"), QStringLiteral("Изменить статус"));
+    btDelSts = CardToolButton(this, "btDelSts", QStringLiteral("Удалить"), QStringLiteral("Удалить статус"));
+    tbrSts = toolBar(this, "tbrSts", {btAddSts, btEdtSts, btDelSts});
+    connect(btAddSts, &QToolButton::clicked, this, [this] { btAddStsClick(); });
+    connect(btEdtSts, &QToolButton::clicked, this, [this] { btEdtStsClick(); });
+    connect(btDelSts, &QToolButton::clicked, this, [this] { btDelStsClick(); });
+}
+
+void TCardOtherPage::buildComplect()
+{
+    lbCmpl = Named(new QListWidget(this), "lbCmpl");
+    btAddCmpl = CardToolButton(this, "btAddCmpl", QStringLiteral("+"), QStringLiteral("Добавить деталь комплекта"));
+    btEdtCmpl = CardToolButton(this, "btEdtCmpl", QStringLiteral("✎"), QStringLiteral("Редактировать деталь комплекта"));
+    btDelCmpl = CardToolButton(this, "btDelCmpl", QStringLiteral("−"), QStringLiteral("Удалить деталь комплекта"));
+    tbrCmpl = toolBar(this, "tbrCmpl", {btAddCmpl, btEdtCmpl, btDelCmpl});
+    connect(btAddCmpl, &QToolButton::clicked, this, [this] { btAddCmplClick(); });
+    connect(btEdtCmpl, &QToolButton::clicked, this, [this] { btEdtCmplClick(); });
+    connect(btDelCmpl, &QToolButton::clicked, this, [this] { btDelCmplClick(); });
+    connect(lbCmpl, &QListWidget::itemDoubleClicked, this, [this] { lbCmplDblClick(); });
+}
+
+void TCardOtherPage::updateBookButtons()
+{
+    // The check-box picker of complect parts comes with the reference books.
+    btAddCmpl->setEnabled(bool(m_books));
+}
+
+// ---------------------------------------------------------------- statuses
+
+void TCardOtherPage::btAddStsClick()
+{
+    if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
+        return;
+    TDataSet& repair = DMRepairs->qrDvc;
+    if (repair.State() == dsInsert) {
+        // A repair never saved is saved first; the next click adds the status.
+        CardAction([&repair] { repair.Post(); });
+        return;
+    }
+    TDataSet& history = DMStatuses->qrDvcStsHst;
+    if (!CardAction([&history] { history.Append(); }))
+        return;
+    dbgSts->setFocus();
+    SetSelectedIndex(*dbgSts, 1);
+    OpenCellEditor(*dbgSts);
+}
+
+void TCardOtherPage::btEdtStsClick()
+{
+    TDataSet& history = DMStatuses->qrDvcStsHst;
+    if (!history.Active() || history.IsEmpty())
+        return;
+    SetSelectedIndex(*dbgSts, 1);
+    if (!CardAction([&history] { history.Edit(); }) || history.State() != dsEdit)
+        return;
+    OpenCellEditor(*dbgSts);
+    dbgSts->setFocus();
+}
+
+void TCardOtherPage::btDelStsClick()
+{
+    TDataSet& history = DMStatuses->qrDvcStsHst;
+    if (history.Active() && !history.IsEmpty())
+        CardAction([&history] { history.Delete(); });
+}
+
+// ---------------------------------------------------------------- complect
 
 QString TCardOtherPage::ComplectText() const
 {
@@ -44,11 +193,68 @@ void TCardOtherPage::SetComplectText(const QString& text)
     lbCmpl->addItems(lines.split(QLatin1Char('\n')));
 }
 
-bool TCardOtherPage::NotesHaveFocus() const
+void TCardOtherPage::btAddCmplClick()
 {
-    const QWidget* notes = findChild<QWidget*>(QStringLiteral("dbmNts"));
-    return notes && notes->hasFocus();
+    if (!m_books || !DMRefBooks)
+        return;
+    TCardBookRequest request{&DMRefBooks->tbCmpl, {QStringLiteral("CmplNm")}, {QString()}, frm_main::rs029, QString(),
+                             QStringLiteral("CmplID")};
+    request.kind = TCardBookKind::CheckList;
+    request.textField = QStringLiteral("CmplNm");
+    lbCmpl->addItems(m_books(request).toStringList());
 }
+
+void TCardOtherPage::btEdtCmplClick()
+{
+    const QList<QListWidgetItem*> selected = lbCmpl->selectedItems();
+    QListWidgetItem* item = selected.isEmpty() ? lbCmpl->currentItem() : selected.first();
+    if (!item)
+        return;
+    QInputDialog box(this);
+    box.setObjectName(QStringLiteral("InputQuery"));
+    box.setWindowTitle(frm_main::rs037);
+    box.setLabelText(frm_main::rs038);
+    box.setTextValue(item->text());
+    if (box.exec() == QDialog::Accepted && box.textValue() != item->text())
+        item->setText(box.textValue());
+}
+
+void TCardOtherPage::btDelCmplClick()
+{
+    const QList<QListWidgetItem*> selected = lbCmpl->selectedItems();
+    QListWidgetItem* item = selected.isEmpty() ? lbCmpl->currentItem() : selected.first();
+    if (!item)
+        return;
+    if (MessageDlg(PascalFormat(frm_main::rs034, {item->text()}), mtConfirmation, mbYesNo) == mrYes)
+        delete item;
+}
+
+void TCardOtherPage::lbCmplDblClick()
+{
+    if (btEdtCmpl->isEnabled())
+        btEdtCmplClick();
+}
+
+// ---------------------------------------------------------------- pickers
+
+void TCardOtherPage::AddPickedText(TwudloCustomDBLookupEdit& picker, TDBMemo& memo, const QString& fieldName)
+{
+    const QString picked = picker.GetText();
+    if (picked.isEmpty() || !DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
+        return;
+    TDataSet& repair = DMRepairs->qrDvc;
+    const QString text = memo.toPlainText();
+    CardAction([&] {
+        if (repair.State() != dsEdit && repair.State() != dsInsert)
+            repair.Edit();
+        repair.FieldByName(fieldName).SetValue(text.isEmpty() ? picked : text + QLatin1Char('\n') + picked);
+    });
+    picker.SetText(QString());
+}
+
+// ---------------------------------------------------------------- the page
+
+bool TCardOtherPage::NotesHaveFocus() const { return dbmNts->hasFocus(); }
 
 QList<TDataSet*> TCardOtherPage::DetailDataSets() const
 {
@@ -59,14 +265,24 @@ QList<TDataSet*> TCardOtherPage::DetailDataSets() const
 
 void TCardOtherPage::AttachControls()
 {
-    for (TDBMemo* m : {mDmg, mFDmg})
-        m->SetDataSource(DMRepairs ? &DMRepairs->dsDvc : nullptr);
+    TDataSource* repair = DMRepairs ? &DMRepairs->dsDvc : nullptr;
+    for (TDBMemo* m : {mDmg, mFDmg, dbmNts})
+        m->SetDataSource(repair);
+    dbgSts->SetDataSource(DMStatuses ? &DMStatuses->dsDvcSts : nullptr);
+    lcAddDmg->SetLookupSource(DMRefBooks ? &DMRefBooks->dsDmg : nullptr);
+    lcAddFDmg->SetLookupSource(DMRefBooks ? &DMRefBooks->dsDmg : nullptr);
+    lcAddNts->SetLookupSource(DMRefBooks ? &DMRefBooks->dsNts : nullptr);
 }
 
 void TCardOtherPage::DetachControls()
 {
-    for (TDBMemo* m : {mDmg, mFDmg})
+    for (TDBMemo* m : {mDmg, mFDmg, dbmNts})
         m->SetDataSource(nullptr);
+    dbgSts->SetDataSource(nullptr);
+    for (TwudloDBLookupEdit* p : {lcAddDmg, lcAddFDmg, lcAddNts}) {
+        p->SetLookupSource(nullptr);
+        p->SetText(QString());
+    }
     lbCmpl->clear();
 }
 
@@ -74,12 +290,13 @@ void TCardOtherPage::Leaving()
 {
     // A pending status edit is stored when the page is left.
     if (DMStatuses && DMStatuses->qrDvcStsHst.Active())
-        PostIfEditing(DMStatuses->qrDvcStsHst);
+        CardAction([] { PostIfEditing(DMStatuses->qrDvcStsHst); });
 }
 
 void TCardOtherPage::ApplyUserRights()
 {
-    EnableNamed(*this, "btAddSts", HeldRight(Rights::AddStatus));
-    EnableNamed(*this, "btEdtSts", HeldRight(Rights::EditStatus));
-    EnableNamed(*this, "btDelSts", HeldRight(Rights::DeleteStatus));
+    btAddSts->setEnabled(HeldRight(Rights::AddStatus));
+    btEdtSts->setEnabled(HeldRight(Rights::EditStatus));
+    btDelSts->setEnabled(HeldRight(Rights::DeleteStatus));
+    updateBookButtons();
 }

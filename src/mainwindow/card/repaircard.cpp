@@ -17,8 +17,11 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardwidgets.h"
 #include "controls/dbfieldwidgets.h"
+#include "core/dm/refbooks.h"
+#include "core/dm/warehouse.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/moneypage.h"
@@ -96,9 +99,32 @@ TCardSubPage* TRepairCard::ActiveSubPage() const { return qobject_cast<TCardSubP
 
 QList<TDataSet*> TRepairCard::detailDataSets() const
 {
+    // The card opens the repair's rows in this order; the rows of pages not named here follow.
     QList<TDataSet*> rows;
+    if (DMStatuses && DMRepairs && DMRefBooks && DMWarehouse)
+        rows = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk,        &DMRepairs->qrDvc_Ttl,     &DMRefBooks->qrDvcLbl,
+                &DMWarehouse->qrDvc_TMCDoc, &DMWarehouse->qrDvc_TMCMv, &DMRefBooks->qrDvcADt};
     for (const TCardSubPage* page : m_subPages)
-        rows << page->DetailDataSets();
+        for (TDataSet* ds : page->DetailDataSets())
+            if (!rows.contains(ds))
+                rows << ds;
+    return rows;
+}
+
+QList<TDataSet*> TRepairCard::detailSaveOrder() const
+{
+    // Saved or cancelled in this order (the notifications first, the labels last).
+    QList<TDataSet*> named;
+    if (DMStatuses && DMRepairs && DMRefBooks && DMWarehouse)
+        named = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk,        &DMWarehouse->qrDvc_TMCDoc,
+                 &DMWarehouse->qrDvc_TMCMv, &DMRefBooks->qrDvcADt};
+    QList<TDataSet*> others;
+    for (TDataSet* ds : detailDataSets())
+        if (!named.contains(ds) && (!DMRefBooks || ds != &DMRefBooks->qrDvcLbl) && (!DMRepairs || ds != &DMRepairs->qrDvc_Ttl))
+            others << ds;
+    QList<TDataSet*> rows = others + named;
+    if (DMRefBooks)
+        rows << &DMRefBooks->qrDvcLbl;
     return rows;
 }
 
@@ -133,6 +159,14 @@ bool TRepairCard::RepairCardShown() const { return cardShown(); }
 bool TRepairCard::CardShowsOtherDataPage() const
 {
     return !CardClosed && cardShown() && pcDvc->ActivePage() == tsADt;
+}
+
+bool TRepairCard::CardRepairerKey(QVariant& key) const
+{
+    if (CardClosed)
+        return false;
+    key = lcbMstr->KeyValue();
+    return true;
 }
 
 void TRepairCard::StoreCardEdits()
@@ -318,8 +352,7 @@ void TRepairCard::SaveRepairCard(bool post, bool close, int span, int& progress)
 void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& progress)
 {
     TDataSet& repair = DMRepairs->qrDvc;
-    TDataSet& history = DMStatuses->qrDvcStsHst;
-    for (TDataSet* ds : detailDataSets()) {
+    for (TDataSet* ds : detailSaveOrder()) {
         if (!ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert))
             continue;
         if (post)
@@ -328,9 +361,13 @@ void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& prog
             ds->Cancel();
     }
     progressBy(progress, step);
+    // The history, the works and the totals follow a new repair until it is saved; the other
+    // rows close at once.
+    const QList<TDataSet*> followers = repairFollowers();
     if (close) {
-        if (repair.State() != dsInsert)
-            history.Close();
+        for (TDataSet* ds : detailDataSets())
+            if (repair.State() != dsInsert || !followers.contains(ds))
+                ds->Close();
     }
     progressBy(progress, step);
     if (post) {
@@ -343,8 +380,21 @@ void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& prog
     }
     progressBy(progress, step);
     if (close)
-        history.Close();
+        for (TDataSet* ds : followers)
+            ds->Close();
     progressBy(progress, step);
+}
+
+QList<TDataSet*> TRepairCard::repairFollowers() const
+{
+    QList<TDataSet*> rows;
+    for (TDataSet* ds : detailDataSets())
+        if ((DMStatuses && ds == &DMStatuses->qrDvcStsHst) || (DMRepairs && (ds == &DMRepairs->qrDvcWrk || ds == &DMRepairs->qrDvc_Ttl)))
+            rows << ds;
+    for (const TCardSubPage* page : m_subPages)  // the notifications too
+        if (page == tsDvcNtf)
+            rows << page->DetailDataSets();
+    return rows;
 }
 
 void TRepairCard::PostPendingEdits(int& progress)
@@ -445,6 +495,9 @@ void TRepairCard::ApplyUserRights(bool)
     EnableNamed(card, "lcbSubDiv", !HeldRight(Rights::OwnBranchOnly));
     for (const char* name : {"leClntNm", "leClntAdr", "leClntTel", "leClntEml", "btClntFind", "btClntFromHB"})
         EnableNamed(card, name, HeldRight(Rights::ClientsBook));
+    // The totals line shows money by the user's rights.
+    if (DMRepairs)
+        RefreshIfActive(DMRepairs->qrDvc_Ttl);
     for (TCardSubPage* page : m_subPages) {
         if (page->ViewRight() >= 0)
             ShowNamedPage(card, qPrintable(page->objectName()), HeldRight(page->ViewRight()), tsOther);
@@ -504,6 +557,8 @@ void TRepairCard::tsDvcShow()
         AttachCardControls();
         edWrntChange();
         pcDvc->SetActivePage(tsOther);
+        SetSelectedIndex(*tsNts->dbgDvcLbls, 1);
+        tsNts->dbmPNtsChange();
 
         // The model editor offers the models entered before when the settings ask for it.
         const QString model = NvlStr(repair.FieldByName(QStringLiteral("DvcNm")).Value());

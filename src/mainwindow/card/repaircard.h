@@ -6,6 +6,7 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
+#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/mainpage.h"
 
 #include <QPointer>
@@ -49,17 +50,6 @@ struct TRepairCollisionHooks {
     std::function<int(TDataSet& fresh, bool allowCancel, bool& changed)> CheckCollision;
 };
 
-// A flat reference book to pick a row from (client search, client book, type and maker books);
-// installed by the reference-book window. Returns the chosen key, Null when nothing was chosen.
-struct TCardBookRequest {
-    TDataSet* dataSet = nullptr;
-    QStringList fields;
-    QStringList captions;
-    QString caption;
-    QString section;
-    QString keyField;
-};
-using TCardBookPicker = std::function<QVariant(const TCardBookRequest& request)>;
 
 // The one locked property of a control and the value it had before (rights of an issued repair).
 struct TCardLockState {
@@ -81,6 +71,7 @@ public:
     QGroupBox* gbClnt = nullptr;
     TwudloDBLookupEdit *leClntNm = nullptr, *leClntAdr = nullptr, *leClntTel = nullptr, *leClntEml = nullptr;
     QToolButton *btClntFind = nullptr, *btClntFromHB = nullptr;
+    QToolButton* btSendEml = nullptr;  // a mail to the client in the user's own mail program (cardmail.cpp)
     QLabel* imgNotInHB = nullptr;
     TRxDBSpinEdit *edTDsc = nullptr, *edWDsc = nullptr;
     QGroupBox* gbDvcInfo = nullptr;
@@ -168,6 +159,7 @@ public:
     void leClntSelect(TwudloCustomDBLookupEdit& sender);
     void btClntFindClick();
     void btClntFromHBClick();
+    void btSendEmlClick();
     void lcbDvcChangedDataField();
     void lcbMdlEnter();
     void lcbMdlOnSelect();
@@ -200,6 +192,7 @@ public:
     bool CardShowsOtherDataPage() const override;
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
+    bool CardRepairerKey(QVariant& key) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -220,6 +213,9 @@ private:
     void setModelHintHandlers(bool bound);
     bool cardShown() const;
     QList<TDataSet*> detailDataSets() const;
+    QList<TDataSet*> detailSaveOrder() const;
+    // The rows that stay open while a new repair is being saved.
+    QList<TDataSet*> repairFollowers() const;
 
     QList<TCardSubPage*> m_subPages;
     QList<TCardLockState> m_lockStates;

@@ -1,18 +1,218 @@
 #include "mainwindow/card/workspage.h"
 
 #include "controls/wudlodbgrid.h"
+#include "core/dm/refbooks.h"
+#include "core/dm/repairs.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/card/cardpages_rs.h"
+#include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/celleditors.h"
 #include "mainwindow/rightsgate.h"
-#include "mainwindow/shared.h"
+#include "platform/dataset/datasethelpers.h"
 
-TCardWorksPage::TCardWorksPage(QWidget* parent) : TCardSubPage(QStringLiteral("tsWrk"), QStringLiteral("Работы"), parent) {}
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QVBoxLayout>
+
+TCardWorksPage::TCardWorksPage(const TCardBookPicker& books, QWidget* parent)
+    : TCardSubPage(QStringLiteral("tsWrk"), QStringLiteral("Работы"), parent), m_books(books)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    dbgDvcWrk = CardGrid(this, "dbgDvcWrk");
+    dbgDvcWrk->setAccessibleName(QStringLiteral("Работы"));
+    AddCardDateColumn(*dbgDvcWrk, QStringLiteral("Dt"), QStringLiteral("Дата"), 70, false);
+    AddCardColumn(*dbgDvcWrk, QStringLiteral("luWrkNm"), QStringLiteral("Наименование"), 380);
+    AddCardColumn(*dbgDvcWrk, QStringLiteral("luPrfm"), QStringLiteral("Исполнитель"), 110);
+    AddCardColumn(*dbgDvcWrk, QStringLiteral("Prc"), QStringLiteral("Цена"), 100);
+    AddCardColumn(*dbgDvcWrk, QStringLiteral("Qnt"), QStringLiteral("Кол-во"), 64);
+    AddCardColumn(*dbgDvcWrk, QStringLiteral("Dsc"), QStringLiteral("Скидка (%)"), 75, true);
+    AddCardColumn(*dbgDvcWrk, QStringLiteral("clcAmnt"), QStringLiteral("Сумма"), 100, true);
+    AddCardColumn(*dbgDvcWrk, QStringLiteral("clcFlgs"), QStringLiteral("Признаки"), 70, true);
+    AddCardColumn(*dbgDvcWrk, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
+    ItalicAuditColumn(*dbgDvcWrk);
+    // Without the right to name the performer its column is read-only and greyed.
+    const auto italic = dbgDvcWrk->OnGetCellProps;
+    dbgDvcWrk->OnGetCellProps = [italic](TCustomWudloDBGrid& sender, TField* field, QFont& font, QColor& background,
+                                         QColor& foreground) {
+        italic(sender, field, font, background, foreground);
+        const TwudloColumn* performer = sender.Columns().ColumnByFieldName(QStringLiteral("luPrfm"));
+        if (field && performer && performer->ReadOnly() && field->FieldName() == QLatin1String("luPrfm"))
+            foreground = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    };
+    WorkButton = new TGridColumnButton(*dbgDvcWrk, QStringLiteral("luWrkNm"), [this] { dbgDvcWrkEditButtonClick(); });
+    WorkButton->setObjectName(QStringLiteral("btWrkHB"));
+
+    btAddWrk = CardToolButton(this, "btAddWrk", QStringLiteral("Добавить"), QStringLiteral("Добавить работу"));
+    btEdtWrk = CardToolButton(this, "btEdtWrk", QStringLiteral("Изменить"), QStringLiteral("Изменить работу"));
+    btDelWrk = CardToolButton(this, "btDelWrk", QStringLiteral("Удалить"), QStringLiteral("Удалить работу"));
+    tblDvcWrk = Named(new QWidget(this), "tblDvcWrk");
+    auto* bar = new QHBoxLayout(tblDvcWrk);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    for (QToolButton* b : {btAddWrk, btEdtWrk, btDelWrk}) {
+        b->setParent(tblDvcWrk);
+        bar->addWidget(b);
+    }
+    bar->addStretch(1);
+    layout->addWidget(tblDvcWrk);
+    layout->addWidget(dbgDvcWrk, 1);
+    connect(btAddWrk, &QToolButton::clicked, this, [this] { btAddWrkClick(); });
+    connect(btEdtWrk, &QToolButton::clicked, this, [this] { btEdtWrkClick(); });
+    connect(btDelWrk, &QToolButton::clicked, this, [this] { btDelWrkClick(); });
+    WorkButton->SetEnabled(false);
+}
+
+void TCardWorksPage::SetPerformerEditor(TUsrDBGLookupEditor* editor)
+{
+    m_performerEditor = editor;
+    SelectCellEditor(*dbgDvcWrk, QStringLiteral("luPrfm"), editor);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TCardWorksPage::btAddWrkClick()
+{
+    if (!DMRepairs)
+        return;
+    TDataSet& works = DMRepairs->qrDvcWrk;
+    if (!CardAction([&works] { works.Append(); }))
+        return;
+    SetSelectedIndex(*dbgDvcWrk, 1);
+    if (m_books)
+        dbgDvcWrkEditButtonClick();
+    else
+        OpenCellEditor(*dbgDvcWrk);  // no book: the name is chosen from the cell's list
+    dbgDvcWrk->setFocus();
+}
+
+void TCardWorksPage::btEdtWrkClick()
+{
+    TDataSet& works = DMRepairs->qrDvcWrk;
+    if (!works.Active() || works.IsEmpty())
+        return;
+    SetSelectedIndex(*dbgDvcWrk, 1);
+    if (!CardAction([&works] { works.Edit(); }) || works.State() != dsEdit)
+        return;
+    OpenCellEditor(*dbgDvcWrk);
+    dbgDvcWrk->setFocus();
+}
+
+void TCardWorksPage::btDelWrkClick()
+{
+    TDataSet& works = DMRepairs->qrDvcWrk;
+    if (works.Active() && !works.IsEmpty())
+        CardAction([&works] { works.Delete(); });
+}
+
+void TCardWorksPage::dbgDvcWrkEditButtonClick()
+{
+    TDataSet& works = DMRepairs->qrDvcWrk;
+    if (!m_books || !works.Active() || works.IsEmpty() || SelectedIndex(*dbgDvcWrk) != 1)
+        return;
+    if (works.State() == dsBrowse && !CardAction([&works] { works.Edit(); }))
+        return;
+    if (works.State() == dsBrowse)
+        return;  // the rules refused the change
+    TCardBookRequest request{&DMRefBooks->tbWrk,
+                             {QStringLiteral("WrkNm"), QStringLiteral("WrkPrc"), QStringLiteral("WrkNts")},
+                             {frm_main::rs012, frm_main::rs013, frm_main::rs059},
+                             frm_main::rs014,
+                             QStringLiteral("WrkHB"),
+                             QStringLiteral("WrkID")};
+    request.kind = TCardBookKind::Tree;
+    request.initialKey = works.FieldByName(QStringLiteral("Wrk")).Value();
+    request.editRight = Rights::WorksBook;
+    request.parentField = QStringLiteral("UpID");
+    request.folderField = QStringLiteral("IsFld");
+    request.pick = [this](const QVariant& key) { PickForGridRow(key); };
+    const QVariant chosen = m_books(request);
+    if (!IsNullValue(chosen) && (works.State() == dsEdit || works.State() == dsInsert)) {
+        const QVariant price = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), chosen, QStringLiteral("WrkPrc"));
+        CardAction([&] {
+            works.FieldByName(QStringLiteral("Wrk")).SetValue(chosen);
+            works.FieldByName(QStringLiteral("Prc")).SetValue(QVariant::fromValue(NvlCurr(price)));
+        });
+        SetSelectedIndex(*dbgDvcWrk, 2);
+        dbgDvcWrk->setFocus();
+    } else if (IsNullValue(chosen) && works.State() == dsInsert) {
+        works.Cancel();
+    }
+}
+
+void TCardWorksPage::PickForGridRow(const QVariant& workKey)
+{
+    TDataSet& works = DMRepairs->qrDvcWrk;
+    if (IsNullValue(workKey) || !works.Active())
+        return;
+    const QVariant price = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), workKey, QStringLiteral("WrkPrc"));
+    CardAction([&] {
+        if (works.State() == dsInsert)
+            works.Cancel();
+        else
+            PostIfEditing(works);
+        const Currency workPrice = NvlCurr(price);
+        bool found = false;
+        for (int row = 0; row < works.RecordCount() && !found; ++row) {
+            found = NvlInt(works.RowValue(row, works.FieldByName(QStringLiteral("Wrk")))) == NvlInt(workKey) &&
+                    NvlCurr(works.RowValue(row, works.FieldByName(QStringLiteral("Prc")))) == workPrice;
+            if (found) {
+                works.SetRecNo(row + 1);
+                works.Edit();
+                works.FieldByName(QStringLiteral("Qnt")).SetValue(NvlFloat(works.FieldByName(QStringLiteral("Qnt")).Value()) + 1);
+            }
+        }
+        if (!found) {
+            works.Append();
+            works.FieldByName(QStringLiteral("Qnt")).SetValue(1);
+            works.FieldByName(QStringLiteral("Wrk")).SetValue(workKey);
+            works.FieldByName(QStringLiteral("Prc")).SetValue(QVariant::fromValue(workPrice));
+        }
+        works.Post();
+    });
+}
+
+// ---------------------------------------------------------------- the page
+
+QList<TDataSet*> TCardWorksPage::DetailDataSets() const
+{
+    if (!DMRepairs)
+        return {};
+    return {&DMRepairs->qrDvcWrk};
+}
+
+void TCardWorksPage::AttachControls()
+{
+    dbgDvcWrk->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
+    if (m_performerEditor) {
+        m_performerEditor->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
+        SelectCellEditor(*dbgDvcWrk, QStringLiteral("luPrfm"), m_performerEditor);  // on the grid's new columns
+    }
+}
+
+void TCardWorksPage::DetachControls()
+{
+    if (m_performerEditor)
+        m_performerEditor->SetDataSource(nullptr);
+    dbgDvcWrk->SetDataSource(nullptr);
+}
+
+void TCardWorksPage::Leaving()
+{
+    if (DMRepairs && DMRepairs->qrDvcWrk.Active())
+        CardAction([] { PostIfEditing(DMRepairs->qrDvcWrk); });
+}
 
 void TCardWorksPage::ApplyUserRights()
 {
-    EnableNamed(*this, "btAddWrk", HeldRight(Rights::AddWork));
-    EnableNamed(*this, "btEdtWrk", HeldRight(Rights::EditWork));
-    EnableNamed(*this, "btDelWrk", HeldRight(Rights::DeleteWork));
-    // The performer column of the works.
-    if (auto* works = findChild<TCustomWudloDBGrid*>(QStringLiteral("dbgDvcWrk")))
-        if (TwudloColumn* performer = FindColumnByFieldName(*works, QStringLiteral("luPrfm")))
-            performer->SetReadOnly(!HeldRight(Rights::WorkPerformer));
+    btAddWrk->setEnabled(HeldRight(Rights::AddWork));
+    btEdtWrk->setEnabled(HeldRight(Rights::EditWork));
+    btDelWrk->setEnabled(HeldRight(Rights::DeleteWork));
+    // The tree book of works comes with the reference books.
+    WorkButton->SetEnabled(bool(m_books));
+    if (TwudloColumn* performer = dbgDvcWrk->Columns().ColumnByFieldName(QStringLiteral("luPrfm")))
+        performer->SetReadOnly(!HeldRight(Rights::WorkPerformer));
+    dbgDvcWrk->viewport()->update();
 }

@@ -1,8 +1,8 @@
 #include "mainwindow/dialogs/frm_bcode.h"
 
 #include "core/barcodenumbers.h"
+#include "core/cfgsettings.h"
 #include "core/waitscope.h"
-#include "core/gunit.h"
 #include "coreui/startup.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/frm_main_rs.h"
@@ -32,7 +32,7 @@ constexpr int InfoRowsShown = 5;
 // The code format of the settings (BarCode/Format, 0 Code 39, 1 EAN-13).
 int barCodeFormat()
 {
-    return SharedSettings().readInteger(QStringLiteral("BarCode"), QStringLiteral("Format"), BCodeFormatCode39);
+    return Cfg().rgBarCode;
 }
 }  // namespace
 
@@ -41,15 +41,8 @@ TfrmBCode::TfrmBCode(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmBCode"));
     setWindowTitle(QStringLiteral("Поиск штрих-кода"));
 
-    edFndC = new QLineEdit(QStringLiteral("0000000000000"), this);
-    edFndC->setObjectName(QStringLiteral("edFndC"));
-    edFndC->setAccessibleName(QStringLiteral("Штрих-код"));
-    QFont codeFont = edFndC->font();
-    codeFont.setPointSizeF(codeFont.pointSizeF() * 1.5);
-    edFndC->setFont(codeFont);
-    // Thirteen digits and room for the cursor and the frame.
-    edFndC->setMinimumWidth(QFontMetrics(codeFont).horizontalAdvance(QStringLiteral("0000000000000000")));
-    m_normalPalette = edFndC->palette();
+    edFndC = new TBarcodeEdit(this);
+    edFndC->setText(QStringLiteral("0000000000000"));
     connect(edFndC, &QLineEdit::textChanged, this, &TfrmBCode::edFndCChange);
 
     btFnd = new QPushButton(QStringLiteral("Найти код (F11)"), this);
@@ -113,9 +106,7 @@ TfrmBCode::TfrmBCode(QWidget* parent) : QDialog(parent)
     setTabOrder(btOk, btCancel);
 
     // The window previews the keys of all its controls.
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    PreviewChildKeys(this);
 }
 
 TfrmBCode::~TfrmBCode() = default;
@@ -221,7 +212,7 @@ void TfrmBCode::btFndClick()
         }
     }
     if (source && source->Active() && source->Locate(GoodsKeyField, key)) {
-        setNotFoundColours(false);
+        edFndC->SetNotFound(false);
         for (int row = 0; row < m_fieldNames.size(); ++row)
             sgInfo->item(row, 1)->setText(source->FieldByName(m_fieldNames.at(row)).DisplayText());
         m_valuesShown = true;
@@ -230,23 +221,11 @@ void TfrmBCode::btFndClick()
         m_resultKey = NvlInt(source->FieldByName(m_resultField).Value());
     } else {
         btOk->setEnabled(false);
-        setNotFoundColours(true);
+        edFndC->SetNotFound(true);
         stopCountdown();
         m_resultKey = 0;
     }
     selectCode();
-}
-
-void TfrmBCode::setNotFoundColours(bool notFound)
-{
-    if (!notFound) {
-        edFndC->setPalette(m_normalPalette);
-        return;
-    }
-    QPalette alarm = m_normalPalette;
-    alarm.setColor(QPalette::Base, Qt::red);
-    alarm.setColor(QPalette::Text, Qt::white);
-    edFndC->setPalette(alarm);
 }
 
 void TfrmBCode::startCountdown()
@@ -283,7 +262,7 @@ void TfrmBCode::lbOKTmrClick() { stopCountdown(); }
 
 void TfrmBCode::edFndCChange()
 {
-    setNotFoundColours(false);
+    edFndC->SetNotFound(false);
     stopCountdown();
     btOk->setEnabled(false);
     if (m_valuesShown) {
@@ -352,11 +331,6 @@ bool TfrmBCode::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
         if (watched == lbOKTmr && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             lbOKTmrClick();
-        break;
-    case QEvent::FocusIn:
-        // Entering the code box selects its text (after a click has placed the cursor).
-        if (watched == edFndC)
-            QTimer::singleShot(0, edFndC, [box = edFndC] { box->selectAll(); });
         break;
     default:
         break;

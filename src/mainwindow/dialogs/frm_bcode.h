@@ -7,15 +7,14 @@
 //
 // Keys of the window, seen before its controls and consumed: Enter (OK), Esc (Cancel), F10
 // (the call-back), F11 (search).
+#include "mainwindow/dialogs/barcodeedit.h"
 #include <QDialog>
-#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
@@ -41,7 +40,7 @@ public:
     int ShowBCodeSearch(TDataSet& dataSet, const QString& resultField, const QStringList& fieldNames,
                         const QStringList& captions, int countdownSeconds, const TBCodeCallback& callback);
 
-    QLineEdit* edFndC = nullptr;
+    TBarcodeEdit* edFndC = nullptr;
     QPushButton* btFnd = nullptr;
     QTableWidget* sgInfo = nullptr;
     QPushButton* btOk = nullptr;
@@ -69,7 +68,6 @@ private:
     void startCountdown();
     void stopCountdown();
     void showCounter();
-    void setNotFoundColours(bool notFound);
     void selectCode();
     bool reopenNeeded(int key) const;
 
@@ -85,7 +83,6 @@ private:
     int m_counter = 0;
     bool m_valuesShown = false;
     TBCodeCallback m_callback;
-    QPalette m_normalPalette;
 };
 
 // The barcode search while it exists (created at start).

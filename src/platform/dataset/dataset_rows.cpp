@@ -241,6 +241,27 @@ QVariant TDataSet::oldStoredValue(const TField& field) const
 void TDataSet::setStoredValue(TField& field, const QVariant& stored)
 {
     Record* rec = activeRecord();
+    if (field.FieldKind() == fkLookup && m_state != dsCalcFields && m_state != dsFilter) {
+        // A lookup field is set through its key: the key of the lookup row showing that value
+        // (an empty value clears the key).
+        const QStringList keys = splitFieldNames(field.KeyFields);
+        TDataSet* lookup = field.LookupDataSet;
+        if (keys.isEmpty() || !lookup || !lookup->Active())
+            DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));
+        QVariantList keyValues;
+        if (!stored.isValid() || stored.isNull() || stored.toString().isEmpty()) {
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                keyValues << QVariant();
+        } else {
+            const QVariant found = lookup->Lookup(field.LookupResultField, stored, field.LookupKeyFields);
+            if (!found.isValid() || found.isNull())
+                DatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(stored.toString(), field.FieldName()));
+            keyValues = keys.size() == 1 ? QVariantList{found} : found.toList();
+        }
+        for (qsizetype i = 0; i < keys.size() && i < keyValues.size(); ++i)
+            FieldByName(keys.at(i)).SetValue(keyValues.at(i));
+        return;
+    }
     if (m_state == dsCalcFields || m_state == dsFilter) {
         if (field.FieldKind() == fkData || !rec)
             DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));

@@ -104,8 +104,20 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     TField* f = fieldAt(index.column());
     TDataSet* ds = dataSet();
-    if (f && ds && f->FieldKind() == fkData && !f->ReadOnly && ds->CanModify())
-        result |= Qt::ItemIsEditable;
+    if (f && ds && !f->ReadOnly && ds->CanModify()) {
+        bool editable = f->FieldKind() == fkData;
+        if (f->FieldKind() == fkLookup) {
+            // A lookup field is edited through its key fields.
+            const QStringList keys = f->KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            editable = !keys.isEmpty() && f->LookupDataSet;
+            for (const QString& key : keys) {
+                const TField* k = ds->FindField(key.trimmed());
+                editable = editable && k && k->FieldKind() == fkData && !k->ReadOnly;
+            }
+        }
+        if (editable)
+            result |= Qt::ItemIsEditable;
+    }
     return result;
 }
 

@@ -338,6 +338,41 @@ private slots:
         QCOMPARE(ds->RowValue(0, lu).toString(), QStringLiteral("м"));
     }
 
+    // A lookup field is set through its key; rows kept sorted by a lookup field.
+    void lookupFieldSetAndSortedBy()
+    {
+        TMemDataSet units;
+        units.AddField("UntID", ftInteger);
+        units.AddField("Nm", ftString);
+        units.CreateDataSet();
+        units.AppendRecord({1, "шт"});
+        units.AppendRecord({2, "м"});
+        units.AppendRecord({3, "кг"});
+        auto ds = goods();
+        ds->AddField("Unt", ftInteger);
+        TField& lu = ds->AddLookupField("luUnt", ftString, units, "Unt", "UntID", "Nm");
+        ds->SetIndexFieldNames(QStringLiteral("luUnt"));
+        const QList<std::pair<const char*, const char*>> units4{{"Болт М6", "шт"}, {"БОЛТ М8", "м"}, {"Гайка", "кг"}, {"шайба", "м"}};
+        for (const auto& [name, unit] : units4) {
+            QVERIFY(ds->Locate("Nm", QString::fromUtf8(name)));
+            ds->Edit();
+            lu.SetValue(QString::fromUtf8(unit));
+            ds->Post();
+        }
+        QStringList order;
+        for (int row = 0; row < ds->RecordCount(); ++row)
+            order << ds->RowValue(row, lu).toString();
+        QCOMPARE(order, (QStringList{"кг", "м", "м", "шт"}));
+        QVERIFY(ds->Locate("Nm", QStringLiteral("Гайка")));
+        QCOMPARE(ds->FieldByName("Unt").AsInteger(), 3);
+        // An empty value clears the key; a value the list does not hold is refused.
+        ds->Edit();
+        lu.SetValue(QString());
+        QVERIFY(ds->FieldByName("Unt").IsNull());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, lu.SetValue(QStringLiteral("тонна")));
+        ds->Cancel();
+    }
+
     void refreshKeepsTheCurrentRow()
     {
         auto ds = goods();

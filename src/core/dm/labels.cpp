@@ -1,0 +1,147 @@
+// Labels and the labels of a repair: a new label's stock icon, the label icons, who may add a
+// label to a repair, the question before one is removed, and the repair's list of label keys
+// that the repair list draws as icons.
+#include "core/dm/refbooks.h"
+
+#include "core/frm_dm.h"
+#include "core/frm_dm_rs.h"
+#include "core/frm_dm_refbooks_rs.h"
+#include "core/pascalformat.h"
+#include "core/valuehelpers.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+const int NewLabelImage = 51;
+}
+
+void TDMRefBooks::WireLabelRules()
+{
+    tbLbl.SetIndexFieldNames(QStringLiteral("LblID"));
+    tbLbl.AfterInsert = [this](TDataSet& ds) { tbLblAfterInsert(ds); };
+    tbLbl.AfterOpen = [this](TDataSet& ds) { tbLblAfterOpen(ds); };
+    tbLbl.AfterPost = [this](TDataSet& ds) { tbLblAfterPost(ds); };
+
+    qrDvcLbl.SetSQL(QStringLiteral("select * from DvcLbl where Dvc = :DvcID;"));
+    qrDvcLbl.SetMasterSource(&m_dm.dsDvc);
+    qrDvcLbl.MasterFields = QStringLiteral("DvcID");
+    qrDvcLbl.LinkedFields = QStringLiteral("Dvc");
+    qrDvcLbl.KeyFields = QStringLiteral("DvcLbl");
+    qrDvcLbl.AddLookupField(QStringLiteral("luLblNm"), ftString, tbLbl, QStringLiteral("Lbl"), QStringLiteral("LblID"),
+                            QStringLiteral("Nm"));
+    qrDvcLbl.AddCalcField(QStringLiteral("clcLog"), ftString, 255);
+    qrDvcLbl.BeforeInsert = [this](TDataSet& ds) { qrDvcLblBeforeInsert(ds); };
+    qrDvcLbl.BeforePost = [this](TDataSet& ds) { qrDvcLblBeforePost(ds); };
+    qrDvcLbl.AfterPost = [this](TDataSet& ds) { qrDvcLblAfterPost(ds); };
+    qrDvcLbl.AfterDelete = [this](TDataSet& ds) { qrDvcLblAfterPost(ds); };
+    qrDvcLbl.BeforeDelete = [this](TDataSet& ds) { qrDvcLblBeforeDelete(ds); };
+    qrDvcLbl.OnCalcFields = [this](TDataSet& ds) { qrDvcLblCalcFields(ds); };
+
+    qrDvcLblLst.SetSQL(QStringLiteral(
+        "SELECT DvcLbl.Lbl FROM DvcLbl WHERE (((DvcLbl.Dvc) = :DvcID)) GROUP BY DvcLbl.Lbl ORDER BY DvcLbl.Lbl;"));
+}
+
+// ---------------------------------------------------------------- labels
+
+void TDMRefBooks::tbLblAfterInsert(TDataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("Img")).SetValue(StreamToBlobField(ImgLst.ImageStream(NewLabelImage)));
+}
+
+void TDMRefBooks::tbLblAfterOpen(TDataSet&) { ReloadLblIcons(); }
+
+void TDMRefBooks::tbLblAfterPost(TDataSet&) { ReloadLblIcons(); }
+
+void TDMRefBooks::ReloadLblIcons()
+{
+    LblImgLst.clear();
+    LblImgKeys.clear();
+    if (!tbLbl.Active())
+        return;
+    const TField& image = tbLbl.FieldByName(QStringLiteral("Img"));
+    const TField& key = tbLbl.FieldByName(QStringLiteral("LblID"));
+    for (int row = 0; row < tbLbl.RecordCount(); ++row) {
+        const QByteArray stream = BlobFieldToStream(tbLbl.RowValue(row, image).toByteArray());
+        if (stream.isEmpty())
+            continue;
+        QPixmap icon;
+        if (!icon.loadFromData(stream))
+            continue;  // not an image: the label shows none
+        LblImgLst.append(icon);
+        LblImgKeys.append(NvlInt(tbLbl.RowValue(row, key)));
+    }
+    if (!tbLbl.IsEmpty())
+        tbLbl.First();
+}
+
+int TDMRefBooks::LblImgIdx(int labelKey) const { return int(LblImgKeys.indexOf(labelKey)); }
+
+void TDMRefBooks::DrawLblIcon(int labelKey, QPainter& canvas, int left, int top) const
+{
+    const int index = LblImgIdx(labelKey);
+    if (index >= 0)
+        canvas.drawPixmap(left, top, LblImgLst.at(index));
+}
+
+// ---------------------------------------------------------------- the labels of a repair
+
+void TDMRefBooks::qrDvcLblBeforeInsert(TDataSet&)
+{
+    CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs048, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
+}
+
+void TDMRefBooks::qrDvcLblBeforePost(TDataSet& ds) { m_dm.StampModified(ds); }
+
+void TDMRefBooks::qrDvcLblAfterPost(TDataSet&) { BuildLblList(); }
+
+void TDMRefBooks::qrDvcLblBeforeDelete(TDataSet& ds)
+{
+    const QString question = PascalFormat(frm_dm::rs047, {NvlStr(ds.FieldByName(QStringLiteral("luLblNm")).Value()),
+                                                          ds.FieldByName(QStringLiteral("_Dt")).AsString()});
+    if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
+        Abort();
+}
+
+void TDMRefBooks::qrDvcLblCalcFields(TDataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds));
+}
+
+QString TDMRefBooks::LabelListText(const QList<int>& keys)
+{
+    QList<int> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QString text;
+    for (int key : sorted)
+        text += QLatin1Char('{') + QString::number(key) + QLatin1Char('}');
+    return text;
+}
+
+void TDMRefBooks::BuildLblList()
+{
+    TDataSet& repair = m_dm.qrDvc;
+    if (!repair.Active() || repair.IsEmpty())
+        return;
+    qrDvcLblLst.Close();
+    qrDvcLblLst.ParamByName(QStringLiteral("DvcID")).Value = repair.FieldByName(QStringLiteral("DvcID")).Value();
+    qrDvcLblLst.Open();
+    QList<int> keys;
+    const TField& label = qrDvcLblLst.FieldByName(QStringLiteral("Lbl"));
+    for (int row = 0; row < qrDvcLblLst.RecordCount(); ++row)
+        keys << NvlInt(qrDvcLblLst.RowValue(row, label));
+    qrDvcLblLst.Close();
+    const QString text = LabelListText(keys);
+    TField& lbls = repair.FieldByName(QStringLiteral("Lbls"));
+    if (repair.State() == dsEdit || repair.State() == dsInsert) {
+        // The repair's editor saves it.
+        lbls.SetValue(text);
+        return;
+    }
+    repair.Edit();
+    lbls.SetValue(text);
+    repair.Post();
+}

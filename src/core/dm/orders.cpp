@@ -1,0 +1,52 @@
+// Orders that group repairs: a new order is dated today, one saved without a number is
+// numbered "O-" and its key, and deleting one asks first.
+#include "core/dm/repairs.h"
+
+#include "core/frm_dm.h"
+#include "core/frm_dm_refbooks_rs.h"
+#include "core/valuehelpers.h"
+#include "platform/clock.h"
+#include "platform/dataset/prompter.h"
+
+void TDMRepairs::WireOrderRules()
+{
+    qrOrd.SetSQL(QStringLiteral("SELECT * FROM Ord ORDER BY Ord.Dt Desc;"));
+    qrOrd.AfterInsert = [this](TDataSet& ds) { qrOrdAfterInsert(ds); };
+    qrOrd.AfterPost = [this](TDataSet& ds) { qrOrdAfterPost(ds); };
+    qrOrd.BeforeDelete = [this](TDataSet& ds) { qrOrdBeforeDelete(ds); };
+}
+
+void TDMRepairs::qrOrdAfterInsert(TDataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("Dt")).SetValue(QDateTime(CurrentDate(), QTime(0, 0)));
+}
+
+void TDMRepairs::qrOrdAfterPost(TDataSet& ds)
+{
+    if (ds.IsEmpty() || !NvlStr(ds.FieldByName(QStringLiteral("N")).Value()).isEmpty())
+        return;
+    const QVariant key = ds.FieldByName(QStringLiteral("OrdID")).Value();
+    if (IsNullValue(key))
+        return;
+    // The number is written by a second post, which must not come back here.
+    const TDataSetNotifyEvent afterPost = ds.AfterPost;
+    ds.AfterPost = nullptr;
+    try {
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("O-") + QString::number(key.toLongLong()));
+        ds.Post();
+    } catch (...) {
+        ds.AfterPost = afterPost;
+        throw;
+    }
+    ds.AfterPost = afterPost;
+}
+
+void TDMRepairs::qrOrdBeforeDelete(TDataSet& ds)
+{
+    if (ds.IsEmpty())
+        return;
+    const QString question = OrderDeleteQuestion.text() + NvlStr(ds.FieldByName(QStringLiteral("N")).Value());
+    if (MessageDlg(question, mtConfirmation, mbYesNo) != mrYes)
+        Abort();
+}

@@ -1,0 +1,59 @@
+#include "core/stockimages.h"
+
+#include <QFile>
+
+namespace {
+
+struct StockImageFile {
+    int number;
+    const char* file;  // under the :/icons resource folder
+};
+
+// From image number to icon (resources/icons/README.md says where each comes from).
+constexpr StockImageFile StockImageFiles[] = {
+    {30, "mail-queued.png"},
+    {31, "mail-send.png"},
+    {32, "task-complete.png"},
+    {33, "state-error.png"},
+    {39, "document-new.png"},
+    {51, "tag.png"},
+    {67, "view-pim-notes.png"},
+};
+
+const char* fileOf(int number)
+{
+    for (const StockImageFile& entry : StockImageFiles)
+        if (entry.number == number)
+            return entry.file;
+    return nullptr;
+}
+
+}  // namespace
+
+QByteArray TStockImageList::ImageStream(int number) const
+{
+    const char* file = fileOf(number);
+    if (!file)
+        return {};
+    QFile resource(QStringLiteral(":/icons/") + QLatin1String(file));
+    return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+}
+
+QPixmap TStockImageList::Image(int number) const
+{
+    QPixmap image;
+    const QByteArray stream = ImageStream(number);
+    if (!stream.isEmpty())
+        image.loadFromData(stream, "PNG");
+    return image;
+}
+
+bool TStockImageList::HasImage(int number) const { return fileOf(number) != nullptr; }
+
+QList<int> TStockImageList::Numbers() const
+{
+    QList<int> numbers;
+    for (const StockImageFile& entry : StockImageFiles)
+        numbers << entry.number;
+    return numbers;
+}

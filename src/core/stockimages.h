@@ -1,0 +1,18 @@
+#pragma once
+// The data module's stock pictures, by the numbers the program knows them by (51 the icon a new
+// label starts with; 67 and 39 the card's notes tab with and without notes). They are compiled
+// in from resources/icons; the table from number to file is stockimages.cpp.
+#include <QByteArray>
+#include <QList>
+#include <QPixmap>
+
+class TStockImageList {
+public:
+    // The picture of that number; a null picture when the list has none of that number.
+    QPixmap Image(int number) const;
+    bool HasImage(int number) const;
+    // The picture's file as stored (PNG), empty when there is none: what a row keeps as its icon.
+    QByteArray ImageStream(int number) const;
+    // The numbers the list holds, in ascending order.
+    QList<int> Numbers() const;
+};

@@ -1,0 +1,476 @@
+// The card's pages driven as a user drives them: statuses, works chosen from the tree book of
+// works (a double stands in for the book), other data with the defaults of its items, the
+// complect, the damage and notes pickers, the labels and the notes tab's icon.
+#include "mainwindowfixture.h"
+
+#include "controls/dbfieldwidgets.h"
+#include "controls/wudlodbgrid.h"
+#include "core/dm/refbooks.h"
+#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/card/notespage.h"
+#include "mainwindow/card/otherdatapage.h"
+#include "mainwindow/card/otherpage.h"
+#include "mainwindow/card/workspage.h"
+#include "mainwindow/celleditors.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace {
+
+// Stands in for the reference books: records each request and answers what the test says.
+struct BookDouble {
+    QList<TCardBookRequest> requests;
+    QVariant answer;
+    std::function<QVariant(const TCardBookRequest&)> answerWith;
+    TCardBookPicker picker()
+    {
+        return [this](const TCardBookRequest& request) {
+            requests << request;
+            return answerWith ? answerWith(request) : answer;
+        };
+    }
+};
+
+// Answers the next modal input box as a user: the text typed over, then OK.
+void answerInputBox(const QString& text)
+{
+    QTimer::singleShot(0, [text] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        auto* edit = box->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        fixture::typeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
+QImage iconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+}  // namespace
+
+class TestCardPages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainWindowFixture> f;
+    BookDouble books;
+
+    TfrmMain& w() { return *f->window; }
+    TRepairCard& card() { return f->card(); }
+    TDataSet& works() { return DM->qrDvcWrk; }
+
+    int count(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params).toInt(); }
+    // Admin with the reference books' double installed, on the card of a repair.
+    void openCard(const QString& number, bool withBooks = true)
+    {
+        if (withBooks)
+            card().PickFromBook = books.picker();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), number));
+        QVERIFY(w().SelectPage(1));
+        QVERIFY(!card().CardClosed);
+    }
+    void showPage(TCardSubPage* page)
+    {
+        QTabBar* tabs = card().pcDvc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(card().pcDvc->indexOf(page)).center());
+        QCOMPARE(card().pcDvc->currentWidget(), page);
+    }
+    int addWork(const QString& name, double price)
+    {
+        db::Statement insert(DM->DB, QStringLiteral("INSERT INTO Wrk (WrkNm, WrkPrc, IsFld, UpID) VALUES (:pNm, :pPrc, 0, 0)"));
+        insert.bind(QStringLiteral("pNm"), name);
+        insert.bind(QStringLiteral("pPrc"), price);
+        insert.execute();
+        DM->tbWrk.Refresh();
+        return int(DM->DB.lastInsertId());
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<MainWindowFixture>();
+        f->answer = mrYes;
+        books = {};
+    }
+    void cleanup() { f.reset(); }
+
+    void pagesHaveTheirNamedControls()
+    {
+        openCard(QStringLiteral("R1"));
+        for (const char* name : {"dbgSts", "tbrSts", "btAddSts", "btEdtSts", "btDelSts", "lbCmpl", "tbrCmpl", "btAddCmpl",
+                                 "btEdtCmpl", "btDelCmpl", "dbmNts", "lcAddNts", "mDmg", "lcAddDmg", "mFDmg", "lcAddFDmg",
+                                 "dbgDvcWrk", "tblDvcWrk", "btAddWrk", "btEdtWrk", "btDelWrk", "dbgDvcADt", "tblDvcTMC1",
+                                 "btAddADt", "btEdtADt", "btDelADt", "pmAddADt", "dbmPNts", "dbgDvcLbls", "tbrLbl", "btAddLbl",
+                                 "btDelSts1"})
+            QVERIFY2(card().findChild<QObject*>(QLatin1String(name)), name);
+        // The grids' columns as the card shows them.
+        QCOMPARE(card().tsWrk->dbgDvcWrk->Columns().Count(), 9);
+        QCOMPARE(card().tsWrk->dbgDvcWrk->Columns()[1].FieldName(), QStringLiteral("luWrkNm"));
+        QCOMPARE(card().tsNts->dbgDvcLbls->Columns()[0].Width(), 18);
+        QVERIFY(!card().tsNts->dbgDvcLbls->Options().testFlag(dgIndicator));
+        QVERIFY(card().tsWrk->dbgDvcWrk->Options().testFlag(dgDisableInsert));
+        // At opening the labels grid stands on its label column.
+        QCOMPARE(card().pcDvc->currentWidget(), card().tsOther);
+        // The totals line of the repair is shown.
+        QVERIFY(card().dbtDvcTotal->text().startsWith(QStringLiteral("Работа: ")));
+        // The card names the repairer for new works while it is open.
+        QVariant repairer;
+        QVERIFY(card().CardRepairerKey(repairer));
+        QCOMPARE(repairer.toInt(), DM->GetUsrID(QStringLiteral("Admin")));
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        QVERIFY(!card().CardRepairerKey(repairer));
+    }
+
+    void bookButtonsNeedTheBooks()
+    {
+        openCard(QStringLiteral("R1"), false);
+        QVERIFY(!card().tsOther->btAddCmpl->isEnabled());
+        QVERIFY(!card().tsNts->btAddLbl->isEnabled());
+        QVERIFY(!card().tsWrk->WorkButton->Enabled());
+        QVERIFY(card().tsOther->btEdtCmpl->isEnabled());  // edit and delete need no book
+    }
+
+    void statusAddedToANewRepairSavesItFirst()
+    {
+        card().PickFromBook = books.picker();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QTest::mouseClick(f->list().tbAdd, Qt::LeftButton);
+        QCOMPARE(DM->qrDvc.State(), dsInsert);
+        DM->qrDvc.FieldByName(QStringLiteral("DvcTp")).SetValue(1);
+        DM->qrDvc.FieldByName(QStringLiteral("Brnd")).SetValue(1);
+        const int repairs = count(QStringLiteral("SELECT Count(*) FROM Dvc"));
+        TCardOtherPage& page = *card().tsOther;
+        QTest::mouseClick(page.btAddSts, Qt::LeftButton);
+        // Only saved: the first status is the rules' own.
+        QCOMPARE(DM->qrDvc.State(), dsBrowse);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), repairs + 1);
+        QCOMPARE(DM->qrDvcStsHst.State(), dsBrowse);
+        QCOMPARE(DM->qrDvcStsHst.RecordCount(), 1);
+        QVERIFY(!page.dbgSts->Editor());
+
+        QTest::mouseClick(page.btAddSts, Qt::LeftButton);
+        QCOMPARE(DM->qrDvcStsHst.State(), dsInsert);
+        QCOMPARE(SelectedIndex(*page.dbgSts), 1);
+        QVERIFY(page.dbgSts->Editor());
+        QVERIFY(page.dbgSts->hasFocus() || page.dbgSts->Editor()->hasFocus());
+    }
+
+    void workChosenFromTheBook()
+    {
+        const int screen = addWork(QStringLiteral("Замена экрана"), 1500);
+        openCard(QStringLiteral("R1"));
+        showPage(card().tsWrk);
+        TCardWorksPage& page = *card().tsWrk;
+        books.answer = screen;
+        QTest::mouseClick(page.btAddWrk, Qt::LeftButton);
+        QCOMPARE(books.requests.size(), 1);
+        const TCardBookRequest& request = books.requests.first();
+        QCOMPARE(request.kind, TCardBookKind::Tree);
+        QCOMPARE(request.dataSet, &DM->tbWrk);
+        QCOMPARE(request.fields, (QStringList{QStringLiteral("WrkNm"), QStringLiteral("WrkPrc"), QStringLiteral("WrkNts")}));
+        QCOMPARE(request.caption, QStringLiteral("Справочник: <Работы>"));
+        QCOMPARE(request.section, QStringLiteral("WrkHB"));
+        QCOMPARE(request.keyField, QStringLiteral("WrkID"));
+        QCOMPARE(request.parentField, QStringLiteral("UpID"));
+        QCOMPARE(request.folderField, QStringLiteral("IsFld"));
+        QCOMPARE(request.editRight, 16);
+        QVERIFY(request.pick);
+        QCOMPARE(works().State(), dsInsert);
+        QCOMPARE(works().FieldByName(QStringLiteral("Wrk")).AsInteger(), screen);
+        QCOMPARE(works().FieldByName(QStringLiteral("Prc")).AsCurrency(), Currency::fromDouble(1500));
+        QCOMPARE(SelectedIndex(*page.dbgDvcWrk), 2);
+
+        // Leaving the page stores the work.
+        showPage(card().tsOther);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcWrk WHERE Wrk = :pW AND Prc = 1500"), {{QStringLiteral("pW"), screen}}), 1);
+    }
+
+    void noChoiceRemovesANewWorkOnly()
+    {
+        const int screen = addWork(QStringLiteral("Замена экрана"), 1500);
+        openCard(QStringLiteral("R1"));
+        showPage(card().tsWrk);
+        TCardWorksPage& page = *card().tsWrk;
+        books.answer = QVariant();
+        QTest::mouseClick(page.btAddWrk, Qt::LeftButton);
+        QCOMPARE(works().State(), dsBrowse);
+        QVERIFY(works().IsEmpty());
+
+        // An existing row stays as it was.
+        books.answer = screen;
+        QTest::mouseClick(page.btAddWrk, Qt::LeftButton);
+        showPage(card().tsOther);
+        showPage(card().tsWrk);
+        QCOMPARE(works().RecordCount(), 1);
+        books.answer = QVariant();
+        SetSelectedIndex(*page.dbgDvcWrk, 1);
+        page.WorkButton->Click();
+        QCOMPARE(books.requests.last().initialKey.toInt(), screen);
+        QCOMPARE(works().RecordCount(), 1);
+        QCOMPARE(works().FieldByName(QStringLiteral("Wrk")).AsInteger(), screen);
+        QCOMPARE(works().FieldByName(QStringLiteral("Prc")).AsCurrency(), Currency::fromDouble(1500));
+    }
+
+    void workPickedWhileTheBookStaysOpen()
+    {
+        const int screen = addWork(QStringLiteral("Замена экрана"), 1500);
+        openCard(QStringLiteral("R1"));
+        showPage(card().tsWrk);
+        // Two picks of the same work, then the book closes without a choice.
+        books.answerWith = [](const TCardBookRequest& request) {
+            request.pick(request.initialKey.isValid() && !request.initialKey.isNull() ? request.initialKey : QVariant());
+            return QVariant();
+        };
+        books.answerWith = [screen](const TCardBookRequest& request) {
+            request.pick(screen);
+            request.pick(screen);
+            return QVariant();
+        };
+        QTest::mouseClick(card().tsWrk->btAddWrk, Qt::LeftButton);
+        QCOMPARE(works().State(), dsBrowse);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcWrk WHERE Wrk = :pW AND Qnt = 2"), {{QStringLiteral("pW"), screen}}), 1);
+    }
+
+    void performerEditedWithTheUsersEditor()
+    {
+        const int screen = addWork(QStringLiteral("Замена экрана"), 1500);
+        openCard(QStringLiteral("R1"));
+        showPage(card().tsWrk);
+        books.answer = screen;
+        QTest::mouseClick(card().tsWrk->btAddWrk, Qt::LeftButton);
+        TwudloDBGrid& grid = *card().tsWrk->dbgDvcWrk;
+        OpenCellEditor(grid);
+        QCOMPARE(grid.Editor(), static_cast<QWidget*>(card().UsrCellEditor));
+        QCOMPARE(card().UsrCellEditor->DataSource(), &DM->dsDvcWrk);
+    }
+
+    void typedPriceStoredWhenThePageChanges()
+    {
+        const int screen = addWork(QStringLiteral("Замена экрана"), 1500);
+        openCard(QStringLiteral("R1"));
+        showPage(card().tsWrk);
+        books.answer = screen;
+        QTest::mouseClick(card().tsWrk->btAddWrk, Qt::LeftButton);
+        TwudloDBGrid& grid = *card().tsWrk->dbgDvcWrk;
+        SetSelectedIndex(grid, 3);
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QWidget* editor = grid.Editor();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        fixture::typeText(editor, QStringLiteral("2000"));
+        showPage(card().tsOther);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcWrk WHERE Prc = 2000")), 1);
+    }
+
+    void allOtherDataItemsAdded()
+    {
+        for (const char* sql : {"INSERT INTO ADt (ADtNm, DfltVal) VALUES ('Пароль', '0000')",
+                                "INSERT INTO ADt (ADtNm, DfltVal) VALUES ('Цвет', 'чёрный')",
+                                "INSERT INTO ADt (ADtNm, DfltVal) VALUES ('Аккумулятор', 'есть')"})
+            DM->DB.exec(QString::fromUtf8(sql));
+        DM->tbADt.Refresh();
+        openCard(QStringLiteral("R1"));
+        showPage(card().tsADt);
+        TCardOtherDataPage& page = *card().tsADt;
+        QCOMPARE(page.miAddADt->text(), QStringLiteral("Добавить все строки из справочника <Прочие данные>"));
+        page.miAddADt->trigger();
+        QCOMPARE(DM->qrDvcADt.RecordCount(), 3);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcADt AS r INNER JOIN ADt AS k ON k.ADtID = r.ADt WHERE r.Vle = k.DfltVal")), 3);
+        page.miAddADt->trigger();
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcADt")), 6);
+        // Sorted by the item's name.
+        DM->qrDvcADt.First();
+        QCOMPARE(DM->qrDvcADt.FieldByName(QStringLiteral("luADtNm")).AsString(), QStringLiteral("Аккумулятор"));
+    }
+
+    void newOtherDataRowGetsTheItemsDefault()
+    {
+        DM->DB.exec(QStringLiteral("INSERT INTO ADt (ADtNm, DfltVal) VALUES ('Пароль', '0000')"));
+        DM->tbADt.Refresh();
+        openCard(QStringLiteral("R1"));
+        showPage(card().tsADt);
+        TCardOtherDataPage& page = *card().tsADt;
+        QTest::mouseClick(page.btAddADt, Qt::LeftButton);
+        QCOMPARE(DM->qrDvcADt.State(), dsInsert);
+        QWidget* editor = page.dbgDvcADt->Editor();
+        QVERIFY(editor);
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        QVERIFY(combo);
+        combo->lineEdit()->selectAll();
+        fixture::typeText(combo->lineEdit(), QStringLiteral("Пароль"));
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QCOMPARE(DM->qrDvcADt.FieldByName(QStringLiteral("luADtNm")).AsString(), QStringLiteral("Пароль"));
+        QCOMPARE(DM->qrDvcADt.FieldByName(QStringLiteral("Vle")).AsString(), QStringLiteral("0000"));
+        showPage(card().tsOther);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcADt WHERE Vle = '0000'")), 1);
+        // The value column is edited with the value editor.
+        QCOMPARE(card().ADtValCellEditor->DataSource(), &DM->dsDvcADt);
+    }
+
+    void valueAddedToAKindsListBelongsToIt()
+    {
+        DM->DB.exec(QStringLiteral("INSERT INTO ADt (ADtNm, DfltVal) VALUES ('Цвет', 'чёрный')"));
+        DM->tbADt.Refresh();
+        const int kind = count(QStringLiteral("SELECT ADtID FROM ADt WHERE ADtNm = 'Цвет'"));
+        openCard(QStringLiteral("R1"));
+        QVERIFY(DM->tbADt.Locate(QStringLiteral("ADtID"), kind));
+        books.answerWith = [](const TCardBookRequest& request) {
+            request.dataSet->Append();
+            request.dataSet->FieldByName(QStringLiteral("Vle")).SetValue(QStringLiteral("белый"));
+            request.dataSet->Post();
+            return QVariant();
+        };
+        card().tsADt->ShowADtValHB();
+        QCOMPARE(books.requests.size(), 1);
+        QCOMPARE(books.requests.first().caption, QStringLiteral("Цвет - cписок значений"));
+        QCOMPARE(books.requests.first().keyField, QStringLiteral("ADtValID"));
+        QCOMPARE(count(QStringLiteral("SELECT ADt FROM ADtVal WHERE Vle = 'белый'")), kind);
+        QVERIFY(!DM->qrADtVal.Active());
+    }
+
+    void complectEditedAndDeleted()
+    {
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET Cmpl = 'Зарядка' || char(13) || char(10) || 'Чехол' WHERE N = 'R1'"));
+        openCard(QStringLiteral("R1"));
+        QListWidget& list = *card().tsOther->lbCmpl;
+        QCOMPARE(list.count(), 2);
+        list.setCurrentRow(0);
+        // An edit that keeps the text changes nothing.
+        answerInputBox(QStringLiteral("Зарядка"));
+        QTest::mouseClick(card().tsOther->btEdtCmpl, Qt::LeftButton);
+        QCOMPARE(card().tsOther->ComplectText(), QStringLiteral("Зарядка\r\nЧехол"));
+        QCOMPARE(DM->qrDvc.State(), dsBrowse);
+        // Double-click edits too.
+        answerInputBox(QStringLiteral("Зарядка USB"));
+        card().tsOther->lbCmplDblClick();
+        QCOMPARE(list.item(0)->text(), QStringLiteral("Зарядка USB"));
+
+        f->prompts.clear();
+        f->answer = mrNo;
+        QTest::mouseClick(card().tsOther->btDelCmpl, Qt::LeftButton);
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Удалить <Зарядка USB>?")});
+        QCOMPARE(list.count(), 2);
+        f->answer = mrYes;
+        QTest::mouseClick(card().tsOther->btDelCmpl, Qt::LeftButton);
+        QCOMPARE(list.count(), 1);
+
+        // The check-box picker adds what was checked, in its order, duplicates too.
+        books.answer = QStringList{QStringLiteral("Сумка"), QStringLiteral("Сумка")};
+        QTest::mouseClick(card().tsOther->btAddCmpl, Qt::LeftButton);
+        QCOMPARE(books.requests.last().kind, TCardBookKind::CheckList);
+        QCOMPARE(books.requests.last().dataSet, &DM->tbCmpl);
+        QCOMPARE(books.requests.last().caption, QStringLiteral("Добавить деталь комплекта"));
+        QCOMPARE(card().tsOther->ComplectText(), QStringLiteral("Чехол\r\nСумка\r\nСумка"));
+        QTest::mouseClick(card().btOk, Qt::LeftButton);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Cmpl FROM Dvc WHERE N = 'R1'")).toString(),
+                 QStringLiteral("Чехол\r\nСумка\r\nСумка"));
+    }
+
+    void damagePickedIntoTheMemo()
+    {
+        DM->DB.exec(QStringLiteral("INSERT INTO Dmg (DmgNm) VALUES ('Не включается')"));
+        DM->tbDmg.Refresh();
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET DmgNm = 'Разбит экран', FDmgNm = NULL WHERE N = 'R1'"));
+        openCard(QStringLiteral("R1"));
+        TCardOtherPage& page = *card().tsOther;
+        for (TwudloDBLookupEdit* picker : {page.lcAddDmg, page.lcAddFDmg}) {
+            QLineEdit* edit = picker->Edit();
+            edit->setFocus();
+            fixture::typeText(edit, QStringLiteral("Не включается"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QVERIFY(picker->GetText().isEmpty());
+        }
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DmgNm")).AsString(), QStringLiteral("Разбит экран\nНе включается"));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("FDmgNm")).AsString(), QStringLiteral("Не включается"));
+        QCOMPARE(page.mDmg->toPlainText(), QStringLiteral("Разбит экран\nНе включается"));
+    }
+
+    void notesTabIconFollowsTheNotes()
+    {
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET PNts = 'Позвонить вечером' WHERE N = 'R2'"));
+        DM->qrDvc.Refresh();
+        openCard(QStringLiteral("R2"));
+        TCardNotesPage& page = *card().tsNts;
+        const int tab = card().pcDvc->indexOf(&page);
+        QCOMPARE(page.TabImage(), 67);
+        QCOMPARE(iconImage(card().pcDvc->tabIcon(tab)), iconImage(QIcon(DM->ImgLst.Image(67))));
+        showPage(&page);
+        page.dbmPNts->selectAll();
+        QTest::keyClick(page.dbmPNts, Qt::Key_Delete);
+        QCOMPARE(page.TabImage(), 39);
+        QCOMPARE(iconImage(card().pcDvc->tabIcon(tab)), iconImage(QIcon(DM->ImgLst.Image(39))));
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        // Another repair without notes opens with the empty icon.
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QVERIFY(w().SelectPage(1));
+        QCOMPARE(page.TabImage(), 39);
+    }
+
+    void labelsAddedFromTheBookAndRemoved()
+    {
+        DM->DB.exec(QStringLiteral("INSERT INTO Lbl (LblID, Nm) VALUES (3, 'Срочно')"));
+        DM->tbLbl.Refresh();
+        openCard(QStringLiteral("R1"));
+        showPage(card().tsNts);
+        TCardNotesPage& page = *card().tsNts;
+        books.answer = 3;
+        QTest::mouseClick(page.btAddLbl, Qt::LeftButton);
+        QCOMPARE(books.requests.last().iconField, QStringLiteral("Img"));
+        QCOMPARE(books.requests.last().caption, QStringLiteral("Справочник: <Метки>"));
+        QCOMPARE(DM->qrDvcLbl.RecordCount(), 1);
+        QCOMPARE(SelectedIndex(*page.dbgDvcLbls), 1);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Lbls FROM Dvc WHERE N = 'R1'")).toString(), QStringLiteral("{3}"));
+        f->prompts.clear();
+        QTest::mouseClick(page.btDelSts1, Qt::LeftButton);
+        QCOMPARE(f->prompts.size(), 1);
+        QVERIFY(f->prompts.first().text.startsWith(QStringLiteral("Удалить метку <Срочно> от ")));
+        QVERIFY(DM->qrDvcLbl.IsEmpty());
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Lbls FROM Dvc WHERE N = 'R1'")).toString(), QString());
+    }
+
+    // Pictures of every page of a fixture repair, for a person to look at (run with
+    // VLBRK_SCREENSHOTS=<folder>, under xvfb-run for a real screen).
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("VLBRK_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("VLBRK_SCREENSHOTS names no folder");
+        const int screen = addWork(QStringLiteral("Замена экрана"), 1500);
+        DM->DB.exec(QStringLiteral("INSERT INTO ADt (ADtNm, DfltVal) VALUES ('Пароль', '0000')"));
+        DM->tbLbl.Append();  // with the stock icon
+        DM->tbLbl.FieldByName(QStringLiteral("Nm")).SetValue(QStringLiteral("Срочно"));
+        DM->tbLbl.Post();
+        const int label = DM->tbLbl.FieldByName(QStringLiteral("LblID")).AsInteger();
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET DmgNm = 'Разбит экран', FDmgNm = 'Трещина матрицы', Nts = 'Без гарантии на влагу', "
+                                   "PNts = 'Позвонить вечером', Cmpl = 'Зарядка' || char(13) || char(10) || 'Чехол' WHERE N = 'R1'"));
+        DM->tbADt.Refresh();
+        DM->tbLbl.Refresh();
+        DM->qrDvc.Refresh();
+        w().resize(1280, 800);
+        openCard(QStringLiteral("R1"));
+        books.answer = screen;
+        showPage(card().tsWrk);
+        QTest::mouseClick(card().tsWrk->btAddWrk, Qt::LeftButton);
+        showPage(card().tsADt);
+        card().tsADt->miAddADt->trigger();
+        showPage(card().tsNts);
+        books.answer = label;
+        QTest::mouseClick(card().tsNts->btAddLbl, Qt::LeftButton);
+        QDir().mkpath(folder);
+        for (TCardSubPage* page : {static_cast<TCardSubPage*>(card().tsOther), static_cast<TCardSubPage*>(card().tsWrk),
+                                   static_cast<TCardSubPage*>(card().tsADt), static_cast<TCardSubPage*>(card().tsNts)}) {
+            showPage(page);
+            QTest::qWait(50);
+            QVERIFY(w().grab().save(folder + QLatin1Char('/') + page->objectName() + QStringLiteral(".png")));
+        }
+    }
+};
+
+QTEST_MAIN(TestCardPages)
+#include "tst_cardpages.moc"
