@@ -119,51 +119,41 @@ void TDMNotifications::SendStsNtf(int repairKey, const QString& senderName, cons
     if (!qrNtf.Active())
         qrNtf.Open();
     const int mode = Cfg().rgNtfMode;
-    INotificationPreview* preview = NotificationPreview();
+    if (mode != 0 && mode != 1)
+        return;
+    const bool byMail = mode == 0;
+    qrNtf.Append();
     auto field = [this](const char* name) -> TField& { return qrNtf.FieldByName(QLatin1String(name)); };
-    if (mode == 0) {
-        qrNtf.Append();
-        field("Dt").SetValue(CurrentDateTime());
-        field("Sts").SetValue(int(NtfWaiting));
-        field("SndrNm").SetValue(senderName);
-        field("Sndr").SetValue(senderAddress);
-        field("Recv").SetValue(ExpandNtfTmpl(recipientTemplate));
-        field("Sbj").SetValue(ExpandNtfTmpl(subjectTemplate));
-        field("Msg").SetValue(ExpandNtfTmpl(messageTemplate));
-        if (Cfg().cbNtfQr) {
-            // Without a preview there is no one to confirm: nothing goes out.
-            const int confirmed = preview ? TWaitScope::AroundDialog([&] { return preview->ShowNotification(qrNtf, 0); }) : 0;
-            if (confirmed != 1) {
-                if (qrNtf.State() == dsInsert || qrNtf.State() == dsEdit)
-                    qrNtf.Cancel();
-                return;
-            }
-        }
-        PostIfEditing(qrNtf);
-        if (qrNtf.PostFailed())
+    field("Dt").SetValue(CurrentDateTime());
+    field("Sts").SetValue(int(NtfWaiting));
+    // A messenger link has no sender and no subject.
+    field("SndrNm").SetValue(byMail ? senderName : QStringLiteral("-"));
+    field("Sndr").SetValue(byMail ? senderAddress : QStringLiteral("-"));
+    field("Sbj").SetValue(byMail ? ExpandNtfTmpl(subjectTemplate) : QStringLiteral("-"));
+    field("Recv").SetValue(ExpandNtfTmpl(recipientTemplate));
+    field("Msg").SetValue(ExpandNtfTmpl(messageTemplate));
+    if (Cfg().cbNtfQr) {
+        // Without a preview there is no one to confirm: nothing goes out.
+        INotificationPreview* preview = NotificationPreview();
+        const int confirmed =
+            preview ? TWaitScope::AroundDialog([&] { return preview->ShowNotification(qrNtf, byMail ? 0 : 2); }) : 0;
+        if (confirmed != 1) {
+            if (qrNtf.State() == dsInsert || qrNtf.State() == dsEdit)
+                qrNtf.Cancel();
             return;
-        TEmlSendThr::Start(NvlInt(field("NtfID").Value()));
-    } else if (mode == 1) {
-        qrNtf.Append();
-        field("Dt").SetValue(CurrentDateTime());
-        field("Sts").SetValue(int(NtfWaiting));
-        field("SndrNm").SetValue(QStringLiteral("-"));
-        field("Sndr").SetValue(QStringLiteral("-"));
-        field("Sbj").SetValue(QStringLiteral("-"));
-        field("Recv").SetValue(ExpandNtfTmpl(recipientTemplate));
-        field("Msg").SetValue(ExpandNtfTmpl(messageTemplate));
-        if (Cfg().cbNtfQr) {
-            const int confirmed = preview ? TWaitScope::AroundDialog([&] { return preview->ShowNotification(qrNtf, 2); }) : 0;
-            if (confirmed != 1) {
-                if (qrNtf.State() == dsInsert || qrNtf.State() == dsEdit)
-                    qrNtf.Cancel();
-                return;
-            }
         }
-        SendByMessenger();
     }
+    if (!byMail) {
+        SendByMessenger();
+        return;
+    }
+    PostIfEditing(qrNtf);
+    if (qrNtf.PostFailed())
+        return;
+    TEmlSendThr::Start(NvlInt(field("NtfID").Value()));
 }
 
+namespace {
 QUrl MessengerLink(const QString& base, const QString& recipient, const QString& message)
 {
     // The recipient and the message are data: each is percent-encoded, so neither can add a
@@ -171,6 +161,7 @@ QUrl MessengerLink(const QString& base, const QString& recipient, const QString&
     const QByteArray link = base.toUtf8() + QUrl::toPercentEncoding(recipient) + "?text=" + QUrl::toPercentEncoding(message);
     return QUrl::fromEncoded(link, QUrl::StrictMode);
 }
+}  // namespace
 
 void TDMNotifications::SendByMessenger()
 {
