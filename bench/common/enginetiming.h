@@ -37,3 +37,32 @@ inline double EngineMs(db::Database& database, TQuery& query, int runs, int& row
     }
     return MedianMs(times);
 }
+
+// A list opened as the program opens it, then its first screen's texts as a grid paints them
+// (every column of every visible row): the medians of runs; seen sums the texts' lengths.
+struct TListTimes {
+    double openMs = 0;
+    double screenMs = 0;
+    long long seen = 0;
+};
+
+inline TListTimes ListOpenAndScreenMs(TQuery& list, int runs, int screenRows)
+{
+    TListTimes result;
+    std::vector<double> openTimes, screenTimes;
+    for (int run = 0; run < runs; ++run) {
+        list.Close();
+        QElapsedTimer timer;
+        timer.start();
+        list.Open();
+        openTimes.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        for (int row = 0; row < screenRows && row < list.RecordCount(); ++row)
+            for (TField* field : list.Fields())
+                result.seen += list.RowDisplayText(row, *field).size();
+        screenTimes.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    result.openMs = MedianMs(openTimes);
+    result.screenMs = MedianMs(screenTimes);
+    return result;
+}

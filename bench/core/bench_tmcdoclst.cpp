@@ -84,21 +84,7 @@ int main(int argc, char* argv[])
     TQuery& list = DM->qrTMCDocLst;
     const QStringList texts{QStringLiteral("clcOpr"), QStringLiteral("clcSth"), QStringLiteral("clcAllow"),
                             QStringLiteral("luSthI"), QStringLiteral("luSthO")};
-    long long seen = 0;
-    std::vector<double> openTimes, screenTimes;
-    for (int run = 0; run < Runs; ++run) {
-        list.Close();
-        QElapsedTimer timer;
-        timer.start();
-        list.Open();
-        openTimes.push_back(timer.nsecsElapsed() / 1e6);
-        timer.restart();
-        // The first screen as a grid paints it: every column of every visible row.
-        for (int row = 0; row < Screen && row < list.RecordCount(); ++row)
-            for (TField* field : list.Fields())
-                seen += list.RowDisplayText(row, *field).size();
-        screenTimes.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    const TListTimes times = ListOpenAndScreenMs(list, Runs, Screen);
     // The same open without keeping the rows sorted by date (the statement orders them already).
     const QString index = list.IndexFieldNames();
     list.Close();
@@ -116,8 +102,8 @@ int main(int argc, char* argv[])
 
     int rows = 0;
     const double raw = EngineMs(DM->DB, list, Runs, rows);
-    const double open = MedianMs(openTimes);
-    const double screen = MedianMs(screenTimes);
+    const double open = times.openMs;
+    const double screen = times.screenMs;
     std::printf("rows %d (engine %d), first screen %d rows, calculated %s\n", list.RecordCount(), rows, Screen,
                 qPrintable(texts.join(QStringLiteral(", "))));
     std::printf("raw engine stepping           %8.1f ms\n", raw);
@@ -127,7 +113,7 @@ int main(int argc, char* argv[])
     std::printf("first screen's texts          %8.2f ms   (%.3f ms a row)\n", screen, screen / Screen);
     std::printf("open + first screen           %8.1f ms   ratio to raw %.2f (bench_dataset prints its own open ratio)\n",
                 open + screen, (open + screen) / raw);
-    std::printf("(checksum %lld)\n", seen);
+    std::printf("(checksum %lld)\n", times.seen);
 
     delete DM;
     DM = nullptr;

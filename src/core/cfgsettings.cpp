@@ -30,6 +30,11 @@ const std::vector<TCfgSettingKey>& CfgSettingKeys()
         {"Prfm", "DfltPrfm", 0, "rgDfltPrfm", &S::rgDfltPrfm},
         {"DfltUnt", "Val", 0, "lcbDfltUnt", &S::lcbDfltUnt},
         {"TMCArtDupWarn", "Enable", false, "cbTMCArtDupWarn", &S::cbTMCArtDupWarn},
+        {"DfltDestPay", "DvcPrt", 0, "dbgDfltDestPay", &S::DfltDestPayDvcPrt},
+        {"DfltDestPay", "DvcWrk", 0, "dbgDfltDestPay", &S::DfltDestPayDvcWrk},
+        {"DfltDestPay", "SthPst", 0, "dbgDfltDestPay", &S::DfltDestPaySthPst},
+        {"DfltDestPay", "SthWOff", 0, "dbgDfltDestPay", &S::DfltDestPaySthWOff},
+        {"DfltDestPay", "Other", 0, "dbgDfltDestPay", &S::DfltDestPayOther},
         {"BarCode", "Format", 0, "rgBarCode", &S::rgBarCode},
     };
     return keys;
@@ -88,6 +93,27 @@ void TCfgSettings::Store(IniFile& settings) const
         else
             settings.writeInteger(section, key, IsNullValue(this->*member) ? 0 : (this->*member).toInt());
     });
+}
+
+namespace {
+// The fields of the default payment purposes in the order of the record's positions.
+constexpr QVariant TCfgSettings::*DfltDestPayFields[TDfltDestPayRec::Count] = {
+    &TCfgSettings::DfltDestPayDvcPrt, &TCfgSettings::DfltDestPayDvcWrk, &TCfgSettings::DfltDestPaySthPst,
+    &TCfgSettings::DfltDestPaySthWOff, &TCfgSettings::DfltDestPayOther};
+}  // namespace
+
+TDfltDestPayRec TCfgSettings::DefaultPaymentPurposes() const
+{
+    TDfltDestPayRec rec;
+    for (int i = 0; i < TDfltDestPayRec::Count; ++i)
+        rec[i] = this->*DfltDestPayFields[i];
+    return rec;
+}
+
+void TCfgSettings::SetDefaultPaymentPurposes(const TDfltDestPayRec& rec)
+{
+    for (int i = 0; i < TDfltDestPayRec::Count; ++i)
+        this->*DfltDestPayFields[i] = IsNullValue(rec[i]) || rec[i].toLongLong() == 0 ? QVariant() : QVariant(rec[i].toInt());
 }
 
 TCfgSettings& Cfg()

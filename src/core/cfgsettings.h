@@ -4,6 +4,7 @@
 // the program settings, its default, the settings window's control that shows it, and the
 // field of TCfgSettings (named as that control) that holds it; one loop loads them and one
 // stores them.
+#include "core/dfltdestpay.h"
 #include "platform/ini/inifile.h"
 
 #include <QString>
@@ -40,6 +41,13 @@ public:
     QVariant lcbDfltUnt;       // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
     bool cbTMCArtDupWarn;      // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
     int rgBarCode;             // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
+    // DfltDestPay/DvcPrt, DvcWrk, SthPst, SthWOff, Other: the program-wide default payment
+    // purposes (keys of DestPay, Null for none, stored as 0), the first row of dbgDfltDestPay.
+    QVariant DfltDestPayDvcPrt, DfltDestPayDvcWrk, DfltDestPaySthPst, DfltDestPaySthWOff, DfltDestPayOther;
+
+    // The five program-wide defaults as one record, used when a user has none of his own.
+    TDfltDestPayRec DefaultPaymentPurposes() const;
+    void SetDefaultPaymentPurposes(const TDfltDestPayRec& rec);
 
     // Reads every field from the settings (missing keys give the defaults).
     void Load(const IniFile& settings);

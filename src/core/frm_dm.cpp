@@ -33,6 +33,8 @@ TDM::TDM()
 
     WireWorkRules();
     WireWarehouseRules();
+    WireMoneyRules();
+    WireShopRules();
     PrepAvlTMCParams();
     PrepShopAvlParams();
     SetIgnFlgs(false);
@@ -54,6 +56,7 @@ TDM::~TDM()
     // The details let go of their masters' sources before those go (the parts are destroyed in
     // turn, the repair list's source before the warehouse's details).
     for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv,
-                                                              &qrTMCDoc_Tbl, &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt, &qrNtf})
+                                                              &qrTMCDoc_Tbl, &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt, &qrDvcCsh,
+                                                              &qrTMCDoc_Csh, &qrNtf})
         detail->SetMasterSource(nullptr);
 }

@@ -16,6 +16,8 @@ constexpr StockImageFile StockImageFiles[] = {
     {32, "task-complete.png"},
     {33, "state-error.png"},
     {39, "document-new.png"},
+    {43, "emblem-added.png"},
+    {44, "emblem-remove.png"},
     {51, "tag.png"},
     {67, "view-pim-notes.png"},
 };

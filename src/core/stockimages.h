@@ -1,6 +1,7 @@
 #pragma once
 // The data module's stock pictures, by the numbers the program knows them by (51 the icon a new
-// label starts with; 67 and 39 the card's notes tab with and without notes). They are compiled
+// label starts with; 67 and 39 the card's notes tab with and without notes; 43 and 44 income and
+// expense in the money grids). They are compiled
 // in from resources/icons; the table from number to file is stockimages.cpp.
 #include <QByteArray>
 #include <QList>

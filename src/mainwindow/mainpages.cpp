@@ -3,6 +3,7 @@
 // its name, caption and right; the issue that builds it replaces its line.
 #include "core/usrprm.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/cash/cashpage.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "mainwindow/mainpage.h"
 #include "mainwindow/ntf/ntfpage.h"
@@ -15,8 +16,8 @@ void RegisterMainPages(TMainPageRegistry& registry)
     registry.Add<TRepairListPage>();                                               // tsDvcLst
     registry.Add<TRepairCard>();                                                   // tsDvc
     registry.Add<TWarehousePage>();                                                // tsTMC
-    registry.Add<TNotificationsPage>();                                           // tsNtf
-    registry.AddPlaceholder("tsCsh", "Касса", Rights::ViewMoney);
+    registry.Add<TNotificationsPage>();                                            // tsNtf
+    registry.Add<TCashPage>();                                                     // tsCsh
     registry.AddPlaceholder("tsAvlTMC", "Наличие");
     registry.AddPlaceholder("tsTMCFoto", "Фото товаров");
     registry.Add<TOrdersPage>();                                                   // tsOrd

@@ -530,13 +530,14 @@ void TestRefBookRules::modelDocRemovalFollowsNoLink()
 void TestRefBookRules::stockImages()
 {
     const TStockImageList images;
-    QCOMPARE(images.Numbers(), (QList<int>{30, 31, 32, 33, 39, 51, 67}));
+    QCOMPARE(images.Numbers(), (QList<int>{30, 31, 32, 33, 39, 43, 44, 51, 67}));
     for (int number : images.Numbers()) {
         const QPixmap image = images.Image(number);
         QVERIFY2(!image.isNull(), qPrintable(QString::number(number)));
         QCOMPARE(image.size(), QSize(16, 16));
     }
     QVERIFY(images.Image(39).toImage() != images.Image(67).toImage());
+    QVERIFY(images.Image(43).toImage() != images.Image(44).toImage());
     QVERIFY(images.Image(1).isNull());
     QVERIFY(!images.HasImage(1));
     QVERIFY(images.ImageStream(1).isEmpty());

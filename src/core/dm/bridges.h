@@ -67,8 +67,12 @@ public:
 class IReportBridge {
 public:
     virtual ~IReportBridge() = default;
-    // The act of completed work of a repair, with the copies configured for the act.
+    // The act of completed work of a repair, prepared and previewed.
     virtual void PrintRpt2(const QVariant& repairKey) {}
+    // The copies the print settings keep for the act of completed work.
+    virtual int ActCopies() const { return 1; }
+    // The number of copies of the report prepared next.
+    virtual void SetDefaultCopies(int copies) {}
 };
 
 // The notification preview (TfrmNtf).

@@ -1,18 +1,97 @@
 #pragma once
-// The data module's money: the payment purposes and the measure units of the fiscal register.
-// The rules of money rows and receipts come with the cash pages.
+// The data module's money: the money rows of the current repair (qrDvcCsh), of the current
+// warehouse document (qrTMCDoc_Csh) and the journal of all money (qrCshAll), the payment
+// purposes with the five default purposes (program-wide and a user's own), and the measure
+// units of the fiscal register.
+//
+// A money row: a positive amount is income, a negative one an expense. New rows take the date
+// and the user's "other" purpose; deleting asks with the amount; the totals of the repair or
+// document are read again after a change; a payment that settles a repair may open its act.
+#include "core/dfltdestpay.h"
 #include "core/dm/dmpart.h"
+#include "platform/dataset/datasource.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/memdataset.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/updatesql.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 class TDMMoney : private TDataModulePart {
 public:
     explicit TDMMoney(TDM& dm);
 
+    // ---- payment purposes (sorted by name)
     THZTable tbDestPay{&m_db, QStringLiteral("DestPay"), QStringLiteral("tbDestPay")};
+    TDataSource dsDestPay{&tbDestPay};
+
+    // ---- money rows
+    THZQuery qrDvcCsh{&m_db, QStringLiteral("qrDvcCsh")};
+    TDataSource dsDvcCsh{&qrDvcCsh};
+    THZQuery qrTMCDoc_Csh{&m_db, QStringLiteral("qrTMCDoc_Csh")};
+    TDataSource dsTMCDoc_Csh{&qrTMCDoc_Csh};
+    THZQuery qrCshAll{&m_db, QStringLiteral("qrCshAll")};
+    TUpdateSQL usCshAll;
+    TDataSource dsCshAll{&qrCshAll};
+
     // The measure units the fiscal register knows (ID, Nm).
     TMemDataSet bdsFRUnt{QStringLiteral("bdsFRUnt")};
     void FillFRUnits();
+
+    // ---- default payment purposes
+    // The defaults a stored value holds (exactly 80 bytes), checked; any other size gives the
+    // program-wide defaults.
+    void LoadDfltDestPay(const QVariant& blob, TDfltDestPayRec& rec);
+    // Checks the record, then stores its 80 bytes into the blob field (a row being edited).
+    void SaveDfltDestPay(TDfltDestPayRec& rec, TField& blob);
+    // A text value raises "DfltDestPay_Check: Unsupported variant type"; a value that is not
+    // the key of a stored payment purpose becomes Null.
+    void DfltDestPay_Check(TDfltDestPayRec& rec);
+    // The user's own defaults when the user is in tbUsr, else the program-wide ones.
+    TDfltDestPayRec GetUsrDfltDestPay(const QVariant& userKey);
+    // The purpose is one of the program-wide defaults or of some user's defaults.
+    bool DestPayInDefaults(const QVariant& destPayKey);
+
+    // ---- texts
+    // An amount in the general number form (no group separators, no trailing zeros).
+    static QString GeneralAmountText(Currency amount);
+    // The operation of an amount: income, expense, or '' for 0 and Null.
+    static QString OperationText(const QVariant& amount);
+
+    // ---- events
+    void qrDvcCshBeforeInsert(TDataSet& ds);
+    void qrDvcCshAfterInsert(TDataSet& ds);
+    void qrDvcCshBeforePost(TDataSet& ds);
+    void qrDvcCshAfterPost(TDataSet& ds);
+    void qrDvcCshBeforeDelete(TDataSet& ds);
+    void qrDvcCshAfterDelete(TDataSet& ds);
+    void qrDvcCshCalcFields(TDataSet& ds);
+    void qrTMCDoc_CshBeforeInsert(TDataSet& ds);
+    void qrTMCDoc_CshAfterInsert(TDataSet& ds);
+    void qrTMCDoc_CshBeforePost(TDataSet& ds);
+    void qrTMCDoc_CshAfterPost(TDataSet& ds);  // also after a delete
+    void qrTMCDoc_CshBeforeDelete(TDataSet& ds);
+    void qrTMCDoc_CshCalcFields(TDataSet& ds);
+    void qrCshAllAfterInsert(TDataSet& ds);
+    void qrCshAllBeforePost(TDataSet& ds);
+    void qrCshAllBeforeDelete(TDataSet& ds);
+    void qrCshAllCalcFields(TDataSet& ds);
+    void tbDestPayBeforeDelete(TDataSet& ds);
+
+    // Once, when the whole module is built: statements, fields and events.
+    void WireMoneyRules();
+
+private:
+    // A new row: dated now, the references the view does not fix cleared, the user's "other"
+    // purpose.
+    void NewMoneyRow(TDataSet& ds, const QStringList& clearedReferences);
+    void ConfirmMoneyDelete(TDataSet& ds);
+    void MoneyRowTexts(TDataSet& ds);
+    void AddMoneyRowFields(TDataSet& ds);
+    bool DestPayStored(const QVariant& key);
 };
 
 TDMMoney* MoneyPartOfDM();

@@ -8,7 +8,6 @@
 #include "core/gunit.h"
 #include "core/programcfg.h"
 #include "core/shellopen.h"
-#include "core/statuscodes.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -59,10 +58,7 @@ void TDMNotifications::IssueStatusNotification(int status)
     const QVariant repairKey = repair.FieldByName(QStringLiteral("DvcID")).Value();
 
     // The act of completed work on issue.
-    if (CurrentUserRights->GetPrm(Rights::ActOnIssue) && NvlInt(repair.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued) {
-        if (IReportBridge* report = ReportBridge())
-            TWaitScope::AroundDialog([&] { report->PrintRpt2(repairKey); });
-    }
+    m_dm.OpenActWhenGranted(Rights::ActOnIssue);
 
     // The client's notification about the new status.
     if (!Cfg().cbNtfEnable)

@@ -14,6 +14,9 @@
 #include <QVariant>
 #include <memory>
 
+// The page a repair is edited from, as the rights of an issued repair see it.
+enum class TRepairPage { Card, Warehouse, Other };
+
 class TDMRepairs : private TDataModulePart {
 public:
     explicit TDMRepairs(TDM& dm);
@@ -48,6 +51,17 @@ public:
     TReadOnlyQuery& OpenStoredRepair(const QVariant& repairKey);
     // The repair with that key is stored (false once another copy deleted it).
     bool RepairStored(const QVariant& repairKey);
+
+    // The rights that depend on the state of the current repair (repairrights.cpp): 40 the
+    // repair may be edited from the page (false: it is issued and the user holds right 40);
+    // 39 its act opens on issue (the user holds right 39 and it is issued); 45 its act opens on
+    // full payment (the user holds right 45 and works plus goods less money is exactly 0 in the
+    // open totals). Any other number: false.
+    bool CanEditRepair(int right, TRepairPage page);
+    // When CanEditRepair grants right 39 or 45: the act of completed work of the current repair
+    // is prepared and previewed by the report module, with the copies kept for it, once the
+    // write under way is over (none installed: nothing).
+    void OpenActWhenGranted(int right);
 
     void qrDvcBeforePost(TDataSet& ds);
     void qrDvcAfterInsert(TDataSet& ds);

@@ -13,6 +13,7 @@
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "controls/dbfieldwidgets.h"
+#include "mainwindow/card/clientbook.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
@@ -266,16 +267,7 @@ void TRepairCard::btClntFromHBClick()
 {
     if (!DMRepairs || !PickFromBook)
         return;
-    TCardBookRequest request;
-    request.dataSet = &DMClients->tbClnt;
-    request.fields = QStringList{"Nm",  "Tel", "Eml",  "Adr", "TDsc", "WDsc", "INN", "KPP",
-                                 "OGRN", "BLst", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc", "Nts"};
-    request.captions = QStringList{frm_main::rs003, frm_main::rs004, frm_main::rs005, frm_main::rs006, frm_main::rs007,
-                                   frm_main::rs008, frm_main::rs009, frm_main::rs083, frm_main::rs010, frm_main::rs069,
-                                   frm_main::rs079, frm_main::rs084, frm_main::rs085, frm_main::rs086, frm_main::rs071};
-    request.caption = frm_main::rs011;
-    request.section = QStringLiteral("CustHB");
-    request.keyField = QStringLiteral("ClntID");
+    const TCardBookRequest request = ClientBookRequest();
     const QVariant chosen = PickFromBook(request);
     const QVariant own = DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty() ? DMRepairs->qrDvc.FieldByName(QStringLiteral("Clnt")).Value()
                                                                      : QVariant();

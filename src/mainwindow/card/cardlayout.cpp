@@ -258,6 +258,7 @@ void TRepairCard::buildBottom(QWidget* parent)
     h->addWidget(lcbMstr);
     h->addWidget(LabelFor(panel, "lbChkDt", QStringLiteral("Ко&нтроль:"), deChkDt));
     h->addWidget(deChkDt);
+    h->addWidget(tsDvcCsh->btAddRprToCsh);
     btOk = Named(new QPushButton(QStringLiteral("OK"), panel), "btOk");
     btCancel = Named(new QPushButton(QStringLiteral("Отмена"), panel), "btCancel");
     h->addWidget(btOk);

@@ -5,8 +5,6 @@
 #include "mainwindow/card/repaircard.h"
 
 #include "core/dm/repairs.h"
-#include "core/statuscodes.h"
-#include "core/valuehelpers.h"
 #include "mainwindow/card/cardsubpage.h"
 #include "controls/dbfieldwidgets.h"
 #include "mainwindow/rightsgate.h"
@@ -64,16 +62,6 @@ void lockControl(QWidget* w, QList<TCardLockState>& saved)
 }
 }  // namespace
 
-bool TRepairCard::CanEditRepair(int right) const
-{
-    if (right != Rights::NoEditOfIssuedRepair)
-        return false;
-    if (!cardShown() || !DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
-        return true;
-    return !(HeldRight(Rights::NoEditOfIssuedRepair)
-             && NvlInt(DMRepairs->qrDvc.FieldByName(QStringLiteral("LSts")).Value()) == StatusIssued);
-}
-
 QList<QWidget*> TRepairCard::CardReadOnlyExceptions() const
 {
     QList<QWidget*> list{btOk, btCancel};
@@ -117,7 +105,7 @@ void TRepairCard::ApplyCardReadOnly()
     if (!cardShown() || ControlsHaveAvailability())
         return;
     RestoreCardControls();
-    if (!CanEditRepair(Rights::NoEditOfIssuedRepair))
+    if (DMRepairs && !DMRepairs->CanEditRepair(Rights::NoEditOfIssuedRepair, TRepairPage::Card))
         for (QWidget* w : LockableControls())
             lockControl(w, m_lockStates);
 }

@@ -1,10 +1,288 @@
 #include "mainwindow/card/moneypage.h"
 
-TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("tsDvcCsh"), QStringLiteral("Касса"), parent) {}
+#include "controls/wudlodbgrid.h"
+#include "core/dm/money.h"
+#include "core/dm/repairs.h"
+#include "core/dm/users.h"
+#include "core/dm/warehouse.h"
+#include "core/frm_dm_works_rs.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/rightsgate.h"
+#include "platform/clock.h"
+#include "platform/dataset/datasethelpers.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// Columns of the grid: the amount (1) takes a typed payment, the purpose (2) a chosen one.
+constexpr int AmountColumn = 1;
+constexpr int PurposeColumn = 2;
+}  // namespace
+
+TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("tsDvcCsh"), QStringLiteral("Деньги"), parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    btAddCsh = CardToolButton(this, "btAddCsh", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"));
+    btEdtCsh = CardToolButton(this, "btEdtCsh", QStringLiteral("Изменить"), QStringLiteral("Изменить запись"));
+    btDelCsh = CardToolButton(this, "btDelCsh", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"));
+    pmAddDvcCsh = Named(new QMenu(this), "pmAddDvcCsh");
+    const auto item = [this](const char* name) {
+        QAction* action = pmAddDvcCsh->addAction(QString());
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    miAddDvcCshT = item("miAddDvcCshT");
+    miAddDvcCshW = item("miAddDvcCshW");
+    miAddDvcCshTW = item("miAddDvcCshTW");
+    miAddDvcCshTW1 = item("miAddDvcCshTW1");
+    pmAddDvcCsh->addSeparator();
+    miAddDvcCshRmd = item("miAddDvcCshRmd");
+    btAddCsh->setMenu(pmAddDvcCsh);
+    btAddCsh->setPopupMode(QToolButton::MenuButtonPopup);
+    for (QToolButton* button : {btAddCsh, btEdtCsh, btDelCsh})
+        bar->addWidget(button);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    dbgDvcCsh = Named(new TwudloDBGrid(this), "dbgDvcCsh");
+    SetupMoneyGrid(*dbgDvcCsh,
+                   {{"Dt", "Дата", 120},
+                    {"Amt", "Сумма", 150},
+                    {"luDestPayNm", "Назначение", 85},
+                    {"clcOpr", "Операция", 100, true},
+                    {"Nts", "Примечания", 420},
+                    {"clcLog", " ", 250, true}},
+                   QStringLiteral("Положительные суммы - приход, отрицательные - расход."));
+    DrawOperationImages(*dbgDvcCsh, true);
+    layout->addWidget(dbgDvcCsh, 1);
+
+    // Placed by the card in its bottom panel.
+    btAddRprToCsh = Named(new QPushButton(QStringLiteral("Провести по кассе..."), this), "btAddRprToCsh");
+    btAddRprToCsh->setToolTip(QStringLiteral("Провести оплату ремонта по кассе"));
+    UpdateCashPostingButton();
+
+    connect(btAddCsh, &QToolButton::clicked, this, [this] { AddMoneyRow(*dbgDvcCsh, AmountColumn); });
+    connect(btEdtCsh, &QToolButton::clicked, this, [this] { EditMoneyRow(*dbgDvcCsh, AmountColumn); });
+    connect(btDelCsh, &QToolButton::clicked, this, [this] { DeleteMoneyRow(*dbgDvcCsh); });
+    connect(pmAddDvcCsh, &QMenu::aboutToShow, this, [this] { pmAddDvcCshPopup(); });
+    connect(miAddDvcCshT, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshTClick(); }); });
+    connect(miAddDvcCshW, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshWClick(); }); });
+    connect(miAddDvcCshTW, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshTWClick(); }); });
+    connect(miAddDvcCshTW1, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshTW1Click(); }); });
+    connect(miAddDvcCshRmd, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshRmdClick(); }); });
+    connect(btAddRprToCsh, &QPushButton::clicked, this, [this] { btAddRprToCshClick(); });
+}
+
+// ---------------------------------------------------------------- the sub-page
+
+QList<TDataSet*> TCardMoneyPage::DetailDataSets() const
+{
+    if (!DMMoney)
+        return {};
+    return {&DMMoney->qrDvcCsh};
+}
+
+void TCardMoneyPage::AttachControls() { dbgDvcCsh->SetDataSource(DMMoney ? &DMMoney->dsDvcCsh : nullptr); }
+
+void TCardMoneyPage::DetachControls() { dbgDvcCsh->SetDataSource(nullptr); }
+
+void TCardMoneyPage::Leaving()
+{
+    if (DMMoney)
+        PostIfEditing(DMMoney->qrDvcCsh);
+}
+
+void TCardMoneyPage::ApplyUserRights() { UpdateCashPostingButton(); }
 
 QList<QWidget*> TCardMoneyPage::ReadOnlyExceptions() const
 {
     if (QWidget* link = findChild<QWidget*>(QStringLiteral("lcbLnk")))
         return {link};
     return {};
+}
+
+void TCardMoneyPage::SetShowCshRec(TShowCshRec show)
+{
+    m_showCshRec = std::move(show);
+    UpdateCashPostingButton();
+}
+
+void TCardMoneyPage::UpdateCashPostingButton()
+{
+    // Without the cash posting dialog the button can't do its work: it stays disabled.
+    btAddRprToCsh->setEnabled(m_showCshRec && HeldRight(Rights::ViewMoney));
+}
+
+// ---------------------------------------------------------------- amounts and texts
+
+TCardMoneyPage::Totals TCardMoneyPage::RepairTotals() const
+{
+    Totals totals;
+    if (!DMRepairs)
+        return totals;
+    TDataSet& ttl = DMRepairs->qrDvc_Ttl;
+    if (!ttl.Active() || ttl.IsEmpty())
+        return totals;
+    totals.goods = NvlCurr(ttl.FieldByName(QStringLiteral("TMC")).Value());
+    totals.works = NvlCurr(ttl.FieldByName(QStringLiteral("Wrk")).Value());
+    totals.money = NvlCurr(ttl.FieldByName(QStringLiteral("Mny")).Value());
+    return totals;
+}
+
+QString TCardMoneyPage::PageCaption(const char* name) const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(w);
+        if (!tabs)
+            continue;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->objectName() == QLatin1String(name))
+                return tabs->tabText(i).remove(QLatin1Char('&'));
+        break;
+    }
+    const auto* page = parentWidget() ? parentWidget()->findChild<TCardSubPage*>(QLatin1String(name)) : nullptr;
+    return page ? page->Caption() : QString();
+}
+
+QString TCardMoneyPage::NoteHead(bool fromRow) const
+{
+    QString number, date;
+    const QWidget* card = parentWidget();
+    while (card && card->objectName() != QLatin1String("tsDvc"))
+        card = card->parentWidget();
+    const auto* edN = card ? card->findChild<QLineEdit*>(QStringLiteral("edN")) : nullptr;
+    const auto* deDt = card ? card->findChild<QLineEdit*>(QStringLiteral("deDt")) : nullptr;
+    if (!fromRow && edN && deDt) {
+        number = edN->text();
+        date = deDt->displayText();
+    } else if (DMRepairs && DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty()) {
+        number = DMRepairs->qrDvc.FieldByName(QStringLiteral("N")).DisplayText();
+        date = DMRepairs->qrDvc.FieldByName(QStringLiteral("Dt")).DisplayText();
+    }
+    return QStringLiteral("№ ") + number + QStringLiteral(" (") + date;
+}
+
+// ---------------------------------------------------------------- the add menu
+
+void TCardMoneyPage::pmAddDvcCshPopup()
+{
+    const Totals t = RepairTotals();
+    const QString goods = PageCaption("tsDvcTMC") + QStringLiteral(": ") + MenuAmountText(t.goods);
+    const QString works = PageCaption("tsWrk") + QStringLiteral(": ") + MenuAmountText(t.works);
+    miAddDvcCshT->setText(goods);
+    miAddDvcCshW->setText(works);
+    miAddDvcCshTW->setText(goods + QStringLiteral(" + ") + works);
+    miAddDvcCshTW1->setText(PageCaption("tsDvcTMC") + QStringLiteral(" + ") + PageCaption("tsWrk") + QStringLiteral(": ") +
+                            MenuAmountText(t.goods + t.works));
+    const Currency rest = t.goods + t.works - t.money;
+    miAddDvcCshRmd->setText(frm_dm::rs057.text() + QStringLiteral(": ") + MenuAmountText(rest));
+    miAddDvcCshRmd->setEnabled(!rest.isZero());
+    SetItemImage(miAddDvcCshRmd, MoneyImageIndex(rest));
+}
+
+void TCardMoneyPage::AddRow(Currency amount, const QVariant& destPay, const QString& note, bool post)
+{
+    TDataSet& money = DMMoney->qrDvcCsh;
+    if (!money.Active())
+        money.Open();
+    money.Append();
+    money.FieldByName(QStringLiteral("Amt")).SetValue(QVariant::fromValue(amount));
+    money.FieldByName(QStringLiteral("DestPay")).SetValue(destPay);
+    money.FieldByName(QStringLiteral("Nts")).SetValue(note);
+    if (post)
+        money.Post();
+}
+
+void TCardMoneyPage::miAddDvcCshTClick()
+{
+    if (!DMMoney)
+        return;
+    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    AddRow(RepairTotals().goods, defaults[ddpDvcPrt], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsDvcTMC"), true);
+    SelectGridColumn(*dbgDvcCsh, AmountColumn);
+}
+
+void TCardMoneyPage::miAddDvcCshWClick()
+{
+    if (!DMMoney)
+        return;
+    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    AddRow(RepairTotals().works, defaults[ddpDvcWrk], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsWrk"), true);
+    SelectGridColumn(*dbgDvcCsh, AmountColumn);
+}
+
+void TCardMoneyPage::miAddDvcCshTWClick()
+{
+    miAddDvcCshTClick();
+    miAddDvcCshWClick();
+}
+
+void TCardMoneyPage::miAddDvcCshTW1Click(TMoneyOrigin origin, const QString& receiptText)
+{
+    if (!DMMoney)
+        return;
+    const bool receipt = origin == TMoneyOrigin::FiscalReceipt;
+    const Totals t = RepairTotals();
+    QString note = NoteHead(receipt) + QLatin1Char(')');
+    if (receipt)
+        note += QStringLiteral("; ") + receiptText;
+    AddRow(t.goods + t.works, QVariant(), note, true);
+    if (!receipt)
+        SelectGridColumn(*dbgDvcCsh, PurposeColumn);
+}
+
+void TCardMoneyPage::miAddDvcCshRmdClick(bool forCashPosting)
+{
+    if (!DMMoney)
+        return;
+    const Totals t = RepairTotals();
+    AddRow(t.goods + t.works - t.money, QVariant(), NoteHead(false) + QLatin1Char(')'), !forCashPosting);
+    SelectGridColumn(*dbgDvcCsh, PurposeColumn);
+}
+
+void TCardMoneyPage::btAddRprToCshClick()
+{
+    if (!DMMoney || !DMRepairs || !m_showCshRec)
+        return;
+    RunMoneyAction([this] {
+        // What the works and materials grids hold is counted first.
+        PostIfEditing(DMRepairs->qrDvcWrk);
+        if (DMWarehouse)
+            PostIfEditing(DMWarehouse->qrDvc_TMCMv);
+        TDataSet& money = DMMoney->qrDvcCsh;
+        PostIfEditing(money);
+        miAddDvcCshRmdClick(true);
+        TCshRecRequest request;
+        request.dataSet = &money;
+        request.amountField = QStringLiteral("Amt");
+        request.noteField = QStringLiteral("Nts");
+        request.destPayField = QStringLiteral("DestPay");
+        request.mode = 1;
+        request.key = DMRepairs->qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
+        int result = 0;
+        try {
+            result = m_showCshRec(request);
+        } catch (...) {
+            if (money.State() == dsInsert)
+                money.Cancel();
+            throw;
+        }
+        if (money.State() != dsInsert && money.State() != dsEdit)
+            return;
+        if (result == 1) {
+            money.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
+            money.Post();
+        } else {
+            money.Cancel();
+        }
+    });
 }

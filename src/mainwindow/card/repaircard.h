@@ -139,8 +139,8 @@ public:
     TCardSubPage* ActiveSubPage() const;
 
     // ---- the lock of an issued repair (cardlock.cpp)
-    // Rights: the card of an issued repair is read-only for a user holding right 40.
-    bool CanEditRepair(int right) const;
+    // The card of an issued repair is read-only for a user holding right 40 (the data module's
+    // CanEditRepair).
     void ApplyCardReadOnly();
     void RestoreCardControls();
     bool ControlsHaveAvailability() const;

@@ -1,5 +1,6 @@
 #include "mainwindow/warehouse/warehousepage.h"
 
+#include "core/dm/money.h"
 #include "core/dm/warehouse.h"
 #include "core/waitscope.h"
 #include "platform/dataset/datasethelpers.h"
@@ -11,6 +12,8 @@ QList<TDataSet*> TWarehousePage::DocumentParts() const
     QList<TDataSet*> parts;
     if (DMWarehouse)
         parts << &DMWarehouse->qrTMCDocLst;
+    if (DMMoney)
+        parts << &DMMoney->qrTMCDoc_Csh;
     return parts;
 }
 

@@ -18,8 +18,8 @@ public:
     // Adds a document row found by its barcode (F10); installed with the warehouse's commands.
     std::function<void()> AddDocumentRowByBarcode;
 
-    // The parts of the warehouse document, posted in this order: the document list (its rows
-    // and money follow it when the page adds them).
+    // The parts of the warehouse document, posted in this order: the document list, its money
+    // (its rows follow the list when the page adds them).
     QList<TDataSet*> DocumentParts() const;
 
     int ViewRight() const override { return Rights::ViewWarehouse; }

@@ -1,0 +1,208 @@
+#include "mainwindow/cash/cashpage.h"
+
+#include "controls/wudlodbgrid.h"
+#include "core/dm/bridges.h"
+#include "core/dm/money.h"
+#include "core/dm/warehouse.h"
+#include "core/valuehelpers.h"
+#include "core/waitscope.h"
+#include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/card/clientbook.h"
+#include "mainwindow/cash/cash_rs.h"
+#include "mainwindow/cash/moneygrid.h"
+#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/rightsgate.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The amount is the journal's column 2 (after the date and the row's number).
+constexpr int AmountColumn = 2;
+const QString ClientField = QStringLiteral("clcClnt");
+
+// Where a row's client comes from (clcClntFrom): none or the row's own one.
+bool ownClient(int from) { return from == 0 || from == 4; }
+}  // namespace
+
+TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh"), QStringLiteral("Касса"))
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    btAddCshAll = CardToolButton(this, "btAddCshAll", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"));
+    btEdtCshAll = CardToolButton(this, "btEdtCshAll", QStringLiteral("Изменить"), QStringLiteral("Изменить запись"));
+    btDelCshAll = CardToolButton(this, "btDelCshAll", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"));
+    for (QToolButton* button : {btAddCshAll, btEdtCshAll, btDelCshAll})
+        bar->addWidget(button);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    dbgCshAll = Named(new TwudloDBGrid(this), "dbgCshAll");
+    SetupMoneyGrid(*dbgCshAll,
+                   {{"Dt", "Дата", 120},
+                    {"CshID", "№", 60, true},
+                    {"Amt", "Сумма", 100},
+                    {"luDestPayNm", "Назначение", 85},
+                    {"clcOpr", "Операция", 100, true},
+                    {"Nts", "Примечания", 290},
+                    {"clcDocN", "Док. №", 100, true},
+                    {"clcClnt", "Клиент", 110, true},
+                    {"clcLog", " ", 180, true}},
+                   QStringLiteral("Положительные суммы - приход, отрицательные - расход."));
+    // A client that comes from the row's repair or document is drawn grey.
+    auto look = dbgCshAll->OnGetCellProps;
+    dbgCshAll->OnGetCellProps = [look](TCustomWudloDBGrid& grid, TField* field, QFont& font, QColor& background, QColor& foreground) {
+        if (look)
+            look(grid, field, font, background, foreground);
+        if (!field || field->FieldName() != ClientField)
+            return;
+        const int from = NvlInt(field->DataSet().FieldByName(QStringLiteral("clcClntFrom")).Value());
+        if (!ownClient(from))
+            foreground = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    };
+    DrawOperationImages(*dbgCshAll, true);
+    layout->addWidget(dbgCshAll, 1);
+    if (DMMoney)
+        dbgCshAll->SetDataSource(&DMMoney->dsCshAll);
+
+    btCshAllClnt = Named(new QToolButton(dbgCshAll->viewport()), "btCshAllClnt");
+    btCshAllClnt->setText(QStringLiteral("..."));
+    btCshAllClnt->setToolTip(QStringLiteral("Клиент из справочника"));
+    btCshAllClnt->setAccessibleName(btCshAllClnt->toolTip());
+    btCshAllClnt->setFocusPolicy(Qt::NoFocus);
+    btCshAllClnt->hide();
+    btCshAllClnt->setEnabled(false);
+
+    connect(btAddCshAll, &QToolButton::clicked, this, [this] { AddMoneyRow(*dbgCshAll, AmountColumn); });
+    connect(btEdtCshAll, &QToolButton::clicked, this, [this] { EditMoneyRow(*dbgCshAll, AmountColumn); });
+    connect(btDelCshAll, &QToolButton::clicked, this, [this] { DeleteMoneyRow(*dbgCshAll); });
+    connect(btCshAllClnt, &QToolButton::clicked, this, [this] { dbgCshAllEditButtonClick(); });
+    // The button follows the current cell.
+    const auto follow = [this] { placeClientButton(); };
+    if (dbgCshAll->selectionModel())
+        connect(dbgCshAll->selectionModel(), &QItemSelectionModel::currentChanged, this, follow);
+    connect(dbgCshAll->horizontalScrollBar(), &QScrollBar::valueChanged, this, follow);
+    connect(dbgCshAll->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
+    connect(dbgCshAll->horizontalHeader(), &QHeaderView::sectionResized, this, follow);
+    connect(dbgCshAll->horizontalHeader(), &QHeaderView::sectionMoved, this, follow);
+    dbgCshAll->installEventFilter(this);
+    dbgCshAll->viewport()->installEventFilter(this);
+}
+
+void TCashPage::SetClientBook(TCardBookPicker picker)
+{
+    m_pickClient = std::move(picker);
+    btCshAllClnt->setEnabled(bool(m_pickClient));
+}
+
+// ---------------------------------------------------------------- showing and leaving
+
+void TCashPage::Entered(TMainPage*) { tsCshShow(); }
+
+void TCashPage::Left(TMainPage*) { tsCshHide(); }
+
+void TCashPage::tsCshShow()
+{
+    // While a repair card is open its edits are not stored yet: the card's leaving shows the
+    // journal once it has saved them.
+    if (const IRepairCardBridge* card = RepairCardBridge(); card && card->RepairCardLoaded())
+        return;
+    if (!DMMoney)
+        return;
+    RunMoneyAction([] {
+        const TWaitScope wait(frm_main::rs015);
+        PostIfEditing(DMMoney->qrDvcCsh);
+        PostIfEditing(DMMoney->qrTMCDoc_Csh);
+        if (DMWarehouse)
+            PostIfEditing(DMWarehouse->qrTMCDocLst);
+        DMMoney->qrCshAll.Open();
+    });
+    placeClientButton();
+}
+
+void TCashPage::tsCshHide()
+{
+    btCshAllClnt->hide();
+    if (!DMMoney)
+        return;
+    RunMoneyAction([] { PostIfEditing(DMMoney->qrCshAll); });
+    DMMoney->qrCshAll.Close();
+}
+
+void TCashPage::PostPendingEdits(int&)
+{
+    if (DMMoney)
+        PostIfEditing(DMMoney->qrCshAll);
+}
+
+bool TCashPage::StorePendingEdits() { return !DMMoney || PostIfEditingEx(DMMoney->qrCshAll); }
+
+// ---------------------------------------------------------------- the client of a row
+
+bool TCashPage::clientColumnCurrent() const
+{
+    const QModelIndex current = dbgCshAll->currentIndex();
+    const TwudloColumn* column = current.isValid() ? dbgCshAll->columnAt(current.column()) : nullptr;
+    return column && column->FieldName() == ClientField;
+}
+
+void TCashPage::placeClientButton()
+{
+    TDataSet* ds = dbgCshAll->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty() || !clientColumnCurrent()) {
+        btCshAllClnt->hide();
+        return;
+    }
+    const QRect cell = dbgCshAll->visualRect(dbgCshAll->currentIndex());
+    const int side = cell.height();
+    btCshAllClnt->setGeometry(cell.right() - side + 1, cell.top(), side, side);
+    btCshAllClnt->show();
+}
+
+bool TCashPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dbgCshAll->viewport() && event->type() == QEvent::Resize)
+        placeClientButton();
+    // Ctrl+Enter in the client column is the button's key.
+    if (watched == dbgCshAll && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)
+            && clientColumnCurrent() && btCshAllClnt->isEnabled()) {
+            dbgCshAllEditButtonClick();
+            return true;
+        }
+    }
+    return TMainPage::eventFilter(watched, event);
+}
+
+void TCashPage::dbgCshAllEditButtonClick()
+{
+    if (!DMMoney || !m_pickClient)
+        return;
+    TDataSet& journal = DMMoney->qrCshAll;
+    if (!journal.Active() || journal.IsEmpty())
+        return;
+    // A client that comes from the row's repair or document is theirs to change.
+    if (!ownClient(NvlInt(journal.FieldByName(QStringLiteral("clcClntFrom")).Value())))
+        return;
+    if (!HeldRight(Rights::ClientsBook)) {
+        MessageDlg(frm_rdm::rs004, mtInformation, mbOK);
+        return;
+    }
+    const QVariant chosen = m_pickClient(ClientBookRequest());
+    if (IsNullValue(chosen) || chosen.toLongLong() <= 0)
+        return;
+    RunMoneyAction([&] {
+        if (journal.State() != dsEdit && journal.State() != dsInsert)
+            journal.Edit();
+        journal.FieldByName(QStringLiteral("Clnt")).SetValue(chosen);
+        SelectGridColumn(*dbgCshAll, AmountColumn);
+    });
+}

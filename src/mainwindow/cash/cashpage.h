@@ -1,0 +1,46 @@
+#pragma once
+// The cash page tsCsh ("Касса"), shown with right 26: the journal of all money rows with the
+// repair or document each belongs to and the client it names. A row's own client is chosen
+// from the clients book through the client column's button (right 43); a client that comes
+// from the row's repair or document is drawn grey. The journal is read when the page is shown
+// and let go when it is left.
+#include "core/usrprm.h"
+#include "mainwindow/card/cardbooks.h"
+#include "mainwindow/mainpage.h"
+
+class QToolButton;
+class TwudloDBGrid;
+
+class TCashPage : public TMainPage {
+    Q_OBJECT
+public:
+    explicit TCashPage(IMainShell& shell);
+
+    TwudloDBGrid* dbgCshAll = nullptr;
+    QToolButton *btAddCshAll = nullptr, *btEdtCshAll = nullptr, *btDelCshAll = nullptr;
+    // The client column's button, over the current cell of that column.
+    QToolButton* btCshAllClnt = nullptr;
+
+    // The clients book, installed with the reference books; the client button stays disabled
+    // until then.
+    void SetClientBook(TCardBookPicker picker);
+
+    void tsCshShow();
+    void tsCshHide();
+    void dbgCshAllEditButtonClick();
+
+    int ViewRight() const override { return Rights::ViewMoney; }
+    void Entered(TMainPage* previous) override;
+    void Left(TMainPage* next) override;
+    void PostPendingEdits(int& progress) override;
+    bool StorePendingEdits() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool clientColumnCurrent() const;
+    void placeClientButton();
+
+    TCardBookPicker m_pickClient;
+};

@@ -1,0 +1,171 @@
+#include "mainwindow/warehouse/docmoneypage.h"
+
+#include "controls/wudlodbgrid.h"
+#include "core/dm/money.h"
+#include "core/dm/users.h"
+#include "core/dm/warehouse.h"
+#include "core/frm_dm_works_rs.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/cash/cash_rs.h"
+#include "platform/dataset/datasethelpers.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int AmountColumn = 1;
+
+// Movement kinds of a document.
+constexpr int Posting = 0;
+constexpr int WriteOff = 1;
+constexpr int WriteOffToRepair = 2;
+constexpr int PostingFromRepair = 4;
+}  // namespace
+
+TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsTMCDocMny"));
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    btAddTMCCsh = CardToolButton(this, "btAddTMCCsh", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"));
+    btEdtTMCCsh = CardToolButton(this, "btEdtTMCCsh", QStringLiteral("Изменить"), QStringLiteral("Изменить запись"));
+    btDelTMCCsh = CardToolButton(this, "btDelTMCCsh", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"));
+    pmAddTMCCsh = Named(new QMenu(this), "pmAddTMCCsh");
+    miAddTMCCsh = pmAddTMCCsh->addAction(QString());
+    miAddTMCCsh->setObjectName(QStringLiteral("miAddTMCCsh"));
+    miAddTMCCshRmd = pmAddTMCCsh->addAction(QString());
+    miAddTMCCshRmd->setObjectName(QStringLiteral("miAddTMCCshRmd"));
+    btAddTMCCsh->setMenu(pmAddTMCCsh);
+    btAddTMCCsh->setPopupMode(QToolButton::MenuButtonPopup);
+    for (QToolButton* button : {btAddTMCCsh, btEdtTMCCsh, btDelTMCCsh})
+        bar->addWidget(button);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    dbgTMCCsh = Named(new TwudloDBGrid(this), "dbgTMCCsh");
+    SetupMoneyGrid(*dbgTMCCsh,
+                   {{"Dt", "Дата", 120},
+                    {"Amt", "Сумма", 100},
+                    {"luDestPayNm", "Назначение", 80},
+                    {"clcOpr", "Операция", 80, true},
+                    {"Nts", "Примечания", 110},
+                    {"clcLog", " ", 180, true}},
+                   QStringLiteral("Деньги документа"));
+    // The document's grid keeps its image at the right in either direction.
+    DrawOperationImages(*dbgTMCCsh, false);
+    layout->addWidget(dbgTMCCsh, 1);
+
+    connect(btAddTMCCsh, &QToolButton::clicked, this, [this] { AddMoneyRow(*dbgTMCCsh, AmountColumn); });
+    connect(btEdtTMCCsh, &QToolButton::clicked, this, [this] { EditMoneyRow(*dbgTMCCsh, AmountColumn); });
+    connect(btDelTMCCsh, &QToolButton::clicked, this, [this] { DeleteMoneyRow(*dbgTMCCsh); });
+    connect(pmAddTMCCsh, &QMenu::aboutToShow, this, [this] { pmAddTMCCshPopup(); });
+    for (QAction* item : {miAddTMCCsh, miAddTMCCshRmd})
+        connect(item, &QAction::triggered, this, [this, item] { RunMoneyAction([this, item] { miAddTMCCshClick(item); }); });
+}
+
+QString TTMCDocMoneyPage::Caption() const { return QStringLiteral("Деньги"); }
+
+void TTMCDocMoneyPage::AttachControls() { dbgTMCCsh->SetDataSource(DMMoney ? &DMMoney->dsTMCDoc_Csh : nullptr); }
+
+void TTMCDocMoneyPage::DetachControls() { dbgTMCCsh->SetDataSource(nullptr); }
+
+void TTMCDocMoneyPage::Leaving()
+{
+    if (DMMoney)
+        PostIfEditing(DMMoney->qrTMCDoc_Csh);
+}
+
+int TTMCDocMoneyPage::DocumentKind() const
+{
+    if (!DMWarehouse)
+        return 255;
+    TDataSet& doc = DMWarehouse->qrTMCDocLst;
+    if (!doc.Active() || doc.IsEmpty())
+        return 255;
+    return TDMWarehouse::GetSthMvTp(doc.FieldByName(QStringLiteral("SthI")).Value(), doc.FieldByName(QStringLiteral("SthO")).Value(),
+                                    doc.FieldByName(QStringLiteral("ShopDoc")).Value(), doc.FieldByName(QStringLiteral("Dvc")).Value());
+}
+
+void TTMCDocMoneyPage::pmAddTMCCshPopup()
+{
+    Currency in, out, cash;
+    if (DMWarehouse && DMWarehouse->qrTMCDoc_Ttl.Active() && !DMWarehouse->qrTMCDoc_Ttl.IsEmpty()) {
+        TDataSet& ttl = DMWarehouse->qrTMCDoc_Ttl;
+        in = NvlCurr(ttl.FieldByName(QStringLiteral("AmIn")).Value());
+        out = NvlCurr(ttl.FieldByName(QStringLiteral("AmOut")).Value());
+        cash = NvlCurr(ttl.FieldByName(QStringLiteral("CshAm")).Value());
+    }
+    int image = -1;
+    switch (DocumentKind()) {
+    case Posting:
+    case PostingFromRepair:
+        AddAmount = -in;
+        Remainder = -(in + cash);
+        image = 44;
+        break;
+    case WriteOff:
+    case WriteOffToRepair:
+        AddAmount = out;
+        Remainder = out - cash;
+        image = 43;
+        break;
+    default:
+        // Transfers and shop write-offs take no money here: both items offer nothing.
+        AddAmount = Currency();
+        Remainder = Currency();
+        break;
+    }
+    miAddTMCCsh->setText(frm_main::rs045.text() + QStringLiteral(": ") + MenuAmountText(AddAmount));
+    SetItemImage(miAddTMCCsh, image);
+    miAddTMCCshRmd->setText(frm_dm::rs057.text() + QStringLiteral(": ") + MenuAmountText(Remainder));
+    miAddTMCCshRmd->setEnabled(!Remainder.isZero());
+    SetItemImage(miAddTMCCshRmd, MoneyImageIndex(Remainder));
+}
+
+void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, const QString& receiptText)
+{
+    if (!DMMoney || !DMWarehouse)
+        return;
+    TDataSet& doc = DMWarehouse->qrTMCDocLst;
+    if (!doc.Active() || doc.IsEmpty())
+        return;
+    const Currency amount = item == miAddTMCCshRmd ? Remainder : AddAmount;
+    QString note = QStringLiteral("№ ") + NvlStr(doc.FieldByName(QStringLiteral("N")).Value());
+    const QVariant date = doc.FieldByName(QStringLiteral("Dt")).Value();
+    if (!IsNullValue(date))
+        note += QStringLiteral(" (") + ShortDateText(date) + QLatin1Char(')');
+    if (origin == TMoneyOrigin::FiscalReceipt)
+        note += QStringLiteral("; ") + receiptText;
+    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    QVariant destPay;
+    switch (DocumentKind()) {
+    case Posting:
+        destPay = defaults[ddpSthPst];
+        break;
+    case WriteOff:
+        destPay = defaults[ddpSthWOff];
+        break;
+    case WriteOffToRepair:
+        destPay = defaults[ddpDvcPrt];
+        break;
+    default:
+        break;
+    }
+    TDataSet& money = DMMoney->qrTMCDoc_Csh;
+    if (!money.Active())
+        money.Open();
+    money.Append();
+    money.FieldByName(QStringLiteral("Amt")).SetValue(QVariant::fromValue(amount));
+    money.FieldByName(QStringLiteral("Nts")).SetValue(note);
+    money.FieldByName(QStringLiteral("DestPay")).SetValue(destPay);
+    money.Post();
+    // The amount's editor opens once the menu that chose the item has closed and given the
+    // focus back (an editor opened under the open menu loses it at once).
+    if (origin != TMoneyOrigin::FiscalReceipt)
+        QMetaObject::invokeMethod(
+            dbgTMCCsh, [grid = dbgTMCCsh] { FocusMoneyCell(*grid, AmountColumn); }, Qt::QueuedConnection);
+}

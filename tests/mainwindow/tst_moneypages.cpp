@@ -1,0 +1,427 @@
+// The money pages driven as a user drives them: the card's money page with its add menu and
+// the cash posting, the warehouse document's money page on its own, and the cash page with the
+// journal and the client of a row.
+#include "mainwindowfixture.h"
+
+#include "controls/wudlodbdateedit.h"
+#include "controls/wudlodbgrid.h"
+#include "core/dfltdestpay.h"
+#include "core/dm/money.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/card/moneypage.h"
+#include "mainwindow/cash/cashpage.h"
+#include "mainwindow/warehouse/docmoneypage.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace {
+
+const QDateTime Later(QDate(2024, 7, 1), QTime(15, 45, 30));
+
+// Opens a tool button's drop-down menu by its arrow, as a user does, and runs inMenu while the
+// menu is shown; the menu is closed afterwards unless inMenu chose an item.
+bool withMenu(QToolButton* button, QMenu* menu, const std::function<void()>& inMenu)
+{
+    bool shown = false;
+    QTimer::singleShot(0, menu, [&] {
+        shown = menu->isVisible();
+        inMenu();
+        if (menu->isVisible())
+            menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+    QApplication::processEvents();
+    return shown;
+}
+
+// Chooses a menu item by the keyboard.
+void choose(QMenu* menu, QAction* item)
+{
+    menu->setActiveAction(item);
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
+}  // namespace
+
+class TestMoneyPages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainWindowFixture> f;
+    QList<int> purposes;
+
+    TfrmMain& w() { return *f->window; }
+    TRepairCard& card() { return f->card(); }
+    TCardMoneyPage& money() { return *card().tsDvcCsh; }
+    TCashPage& cash() { return *w().PageOf<TCashPage>(); }
+
+    QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params); }
+    int insert(const QString& sql, const QVariantMap& params = {})
+    {
+        db::Statement st(DM->DB, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            st.bind(it.key(), it.value());
+        return int(db::insertAndReadBackKey(st));
+    }
+    // Parts and works of a repair and the money received for it.
+    void repairWorth(const QString& number, double parts, double works, double received)
+    {
+        const int repair = f->repairKey(number);
+        const int sth = scalar(QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
+        const int goods = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Экран', 0)"));
+        const int doc = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-06-01 00:00:00', 'M1', :pS, :pD)"),
+                               {{QStringLiteral("pS"), sth}, {QStringLiteral("pD"), repair}});
+        insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcOut, Flgs) VALUES (:pDoc, :pTMC, 1, :pP, 1)"),
+               {{QStringLiteral("pDoc"), doc}, {QStringLiteral("pTMC"), goods}, {QStringLiteral("pP"), parts}});
+        const int work = insert(QStringLiteral("INSERT INTO Wrk (UpID, IsFld, WrkNm) VALUES (0, 0, 'Пайка')"));
+        insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Qnt, Prc, Dsc, Flgs) VALUES (:pDvc, :pW, 1, :pP, 0, 1)"),
+               {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pW"), work}, {QStringLiteral("pP"), works}});
+        if (received != 0)
+            insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Dvc) VALUES ('2024-06-02 10:00:00', :pA, :pDvc)"),
+                   {{QStringLiteral("pA"), received}, {QStringLiteral("pDvc"), repair}});
+        DM->tbTMC.Refresh();
+        DM->tbWrk.Refresh();
+    }
+    // The repair's card shown on its money page.
+    void openMoneyPage(const QString& number)
+    {
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), number));
+        QTest::keyClick(f->list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&card()));
+        const int tab = card().pcDvc->indexOf(&money());
+        QTest::mouseClick(card().pcDvc->tabBar(), Qt::LeftButton, {}, card().pcDvc->tabBar()->tabRect(tab).center());
+        QCOMPARE(card().pcDvc->currentWidget(), &money());
+    }
+    // The admin's own defaults: parts, works, warehouse receipt, write-off, other.
+    void adminDefaults()
+    {
+        TDfltDestPayRec rec;
+        for (int i = 0; i < 4; ++i)
+            rec[i] = purposes.at(i);
+        db::Statement st(DM->DB, QStringLiteral("UPDATE Usr SET DfltDestPay = :pB WHERE UsrNm = 'Admin'"));
+        st.bind(QStringLiteral("pB"), DfltDestPayStore::Encode(rec));
+        st.execute();
+        DM->tbUsr.Refresh();
+    }
+    // Where the operation cell of the grid's current row shows its image: "left", "right" or
+    // "none" (the stock images are blue squares on the cell's white).
+    static QString operationImageAt(TwudloDBGrid& grid)
+    {
+        grid.viewport()->update();
+        const QImage shot = grid.viewport()->grab().toImage();
+        const int column = grid.viewColumnOf(*grid.Columns().ColumnByFieldName(QStringLiteral("clcOpr")));
+        const QRect cell = grid.visualRect(grid.model()->index(grid.DataSet()->CurrentRow(), column));
+        const auto blueIn = [&](int left) {
+            for (int x = left; x < left + 16; ++x)
+                for (int y = cell.top() + 1; y < cell.top() + 17 && y <= cell.bottom(); ++y) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.blue() > c.red() + 80)
+                        return true;
+                }
+            return false;
+        };
+        if (blueIn(cell.right() + 1 - 18))
+            return QStringLiteral("right");
+        if (blueIn(cell.left() + 2))
+            return QStringLiteral("left");
+        return QStringLiteral("none");
+    }
+    QStringList rows(const QString& number)
+    {
+        QStringList texts;
+        db::Statement st(DM->DB, QStringLiteral("SELECT Amt, IFNULL(DestPay, 0), Nts FROM Csh WHERE Dvc = :pD ORDER BY CshID"));
+        st.bind(QStringLiteral("pD"), f->repairKey(number));
+        while (st.step())
+            texts << QStringLiteral("%1|%2|%3").arg(st.value(0).toString(), st.value(1).toString(), st.value(2).toString());
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<MainWindowFixture>();
+        CurrencySymbol = QStringLiteral("₽");
+        purposes.clear();
+        for (const char* name : {"Запчасти", "Работы", "Приход товара", "Списание", "Прочее"})
+            purposes << insert(QStringLiteral("INSERT INTO DestPay (DestPayNm) VALUES (:pNm)"),
+                               {{QStringLiteral("pNm"), QString::fromUtf8(name)}});
+        DM->tbDestPay.Refresh();
+    }
+    void cleanup() { f.reset(); }
+
+    void menuShowsWhatIsLeftToPay()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        repairWorth(QStringLiteral("R1"), 1500, 500, 2000);
+        openMoneyPage(QStringLiteral("R1"));
+        QCOMPARE(card().pcDvc->tabText(card().pcDvc->indexOf(&money())), QStringLiteral("Деньги"));
+        QCOMPARE(money().dbgDvcCsh->DataSet()->RecordCount(), 1);
+
+        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] {
+            QCOMPARE(money().miAddDvcCshT->text(), QStringLiteral("Материалы: 1500 ₽"));
+            QCOMPARE(money().miAddDvcCshW->text(), QStringLiteral("Работы: 500 ₽"));
+            QCOMPARE(money().miAddDvcCshTW->text(), QStringLiteral("Материалы: 1500 ₽ + Работы: 500 ₽"));
+            QCOMPARE(money().miAddDvcCshTW1->text(), QStringLiteral("Материалы + Работы: 2000 ₽"));
+            QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: 0 ₽"));
+            QVERIFY(!money().miAddDvcCshRmd->isEnabled());
+            QCOMPARE(ItemImage(money().miAddDvcCshRmd), -1);
+            QVERIFY(money().miAddDvcCshRmd->icon().isNull());
+        }));
+
+        // A work added meanwhile is in the captions the next time the menu opens.
+        TDataSet& works = DM->qrDvcWrk;
+        works.Append();
+        works.FieldByName(QStringLiteral("Wrk")).SetValue(scalar(QStringLiteral("SELECT Min(WrkID) FROM Wrk")));
+        works.FieldByName(QStringLiteral("Prc")).SetValue(300.25);
+        works.Post();
+        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] {
+            QCOMPARE(money().miAddDvcCshW->text(), QStringLiteral("Работы: 800.25 ₽"));
+            QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: 300.25 ₽"));
+            QVERIFY(money().miAddDvcCshRmd->isEnabled());
+            QCOMPARE(ItemImage(money().miAddDvcCshRmd), 43);
+            QVERIFY(!money().miAddDvcCshRmd->icon().isNull());
+            choose(money().pmAddDvcCsh, money().miAddDvcCshRmd);
+        }));
+        QCOMPARE(rows(QStringLiteral("R1")).last(), QStringLiteral("300.25|0|№ R1 (%1)").arg(card().deDt->displayText()));
+        // The operation column shows the income image beside its text, at the cell's right.
+        QVERIFY(DM->qrDvcCsh.Locate(QStringLiteral("Amt"), 300.25));
+        QCOMPARE(operationImageAt(*money().dbgDvcCsh), QStringLiteral("right"));
+        money().dbgDvcCsh->setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(operationImageAt(*money().dbgDvcCsh), QStringLiteral("left"));
+        money().dbgDvcCsh->setLayoutDirection(Qt::LeftToRight);
+        // Overpaid: a remainder to give back.
+        DM->qrDvcCsh.Append();
+        DM->qrDvcCsh.FieldByName(QStringLiteral("Amt")).SetValue(100);
+        DM->qrDvcCsh.Post();
+        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] {
+            QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: -100 ₽"));
+            QCOMPARE(ItemImage(money().miAddDvcCshRmd), 44);
+        }));
+    }
+
+    void partsAndWorksRows()
+    {
+        adminDefaults();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        repairWorth(QStringLiteral("R2"), 1500, 500, 0);
+        openMoneyPage(QStringLiteral("R2"));
+        const QString head = QStringLiteral("№ R2 (") + card().deDt->displayText() + QLatin1Char(')');
+        QCOMPARE(head, QStringLiteral("№ R2 (10.02.2024)"));
+        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] { choose(money().pmAddDvcCsh, money().miAddDvcCshTW); }));
+        QCOMPARE(rows(QStringLiteral("R2")),
+                 (QStringList{QStringLiteral("1500|%1|%2 - Материалы").arg(purposes.at(0)).arg(head),
+                              QStringLiteral("500|%1|%2 - Работы").arg(purposes.at(1)).arg(head)}));
+        // The grid shows them, the amount's cell current.
+        QCOMPARE(money().dbgDvcCsh->DataSet()->RecordCount(), 2);
+        QCOMPARE(money().dbgDvcCsh->columnAt(money().dbgDvcCsh->currentIndex().column())->FieldName(), QStringLiteral("Amt"));
+        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] {
+            QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: 0 ₽"));
+        }));
+
+        // The one-row payment for a printed receipt takes the repair row's own texts and the receipt's.
+        const QString rowDate = DM->qrDvc.FieldByName(QStringLiteral("Dt")).DisplayText();
+        QVERIFY(!rowDate.isEmpty());
+        money().miAddDvcCshTW1Click(TMoneyOrigin::FiscalReceipt, QStringLiteral("Наличными, чек № 12"));
+        QCOMPARE(rows(QStringLiteral("R2")).last(), QStringLiteral("2000|0|№ R2 (%1); Наличными, чек № 12").arg(rowDate));
+    }
+
+    void cashPostingGoesThroughTheDialog()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        repairWorth(QStringLiteral("R3"), 1500, 500, 0);
+        openMoneyPage(QStringLiteral("R3"));
+        QPushButton* post = money().btAddRprToCsh;
+        QCOMPARE(post->window(), card().window());
+        QVERIFY(!post->isEnabled());  // no dialog installed yet
+
+        int answer = 2;
+        QList<TCshRecRequest> requests;
+        QString workAtDialog;
+        money().SetShowCshRec([&](const TCshRecRequest& request) {
+            requests << request;
+            workAtDialog = scalar(QStringLiteral("SELECT Prc FROM DvcWrk WHERE Dvc = :pD"), {{QStringLiteral("pD"), request.key}}).toString();
+            TDataSet& row = *request.dataSet;
+            [&] {
+                QCOMPARE(row.State(), dsInsert);
+                QCOMPARE(row.FieldByName(request.amountField).AsCurrency(), Currency::fromInt(2100));
+            }();
+            return answer;
+        });
+        QVERIFY(post->isEnabled());
+
+        // A works edit still pending is counted first.
+        TDataSet& works = DM->qrDvcWrk;
+        works.Edit();
+        works.FieldByName(QStringLiteral("Prc")).SetValue(600);
+        SetCurrentDateTimeForTests(Later);
+        QTest::mouseClick(post, Qt::LeftButton);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(workAtDialog, QStringLiteral("600"));
+        QCOMPARE(requests.first().mode, 1);
+        QCOMPARE(requests.first().amountField, QStringLiteral("Amt"));
+        QCOMPARE(requests.first().noteField, QStringLiteral("Nts"));
+        QCOMPARE(requests.first().destPayField, QStringLiteral("DestPay"));
+        QCOMPARE(requests.first().key.toInt(), f->repairKey(QStringLiteral("R3")));
+        // Cancelled: no row.
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt(), 0);
+        QCOMPARE(DM->qrDvcCsh.State(), dsBrowse);
+
+        answer = 1;
+        QTest::mouseClick(post, Qt::LeftButton);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(rows(QStringLiteral("R3")).size(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT Amt FROM Csh")).toDouble(), 2100.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT Dt FROM Csh")).toString(), QStringLiteral("2024-07-01 15:45:30"));
+    }
+
+    void documentMoneyPageOnItsOwn()
+    {
+        adminDefaults();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int sth = scalar(QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
+        const int goods = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Кабель', 0)"));
+        const int doc = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) VALUES ('2025-05-20 00:00:00', 'П-7', :pS)"),
+                               {{QStringLiteral("pS"), sth}});
+        insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, 3, 1000, 1500, 1)"),
+               {{QStringLiteral("pDoc"), doc}, {QStringLiteral("pTMC"), goods}});
+        DM->tbTMC.Refresh();
+        DM->qrTMCDocLst.Open();
+        QVERIFY(DM->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), doc));
+        DM->qrTMCDoc_Ttl.Open();
+        DM->qrTMCDoc_Csh.Open();
+
+        TTMCDocMoneyPage page;
+        page.resize(700, 300);
+        page.AttachControls();
+        QVERIFY(ShowAndWait(&page, true));
+        QVERIFY(withMenu(page.btAddTMCCsh, page.pmAddTMCCsh, [&] {
+            QCOMPARE(page.miAddTMCCsh->text(), QStringLiteral("Добавить : -3000 ₽"));
+            QCOMPARE(ItemImage(page.miAddTMCCsh), 44);
+            QCOMPARE(page.miAddTMCCshRmd->text(), QStringLiteral("Остаток: -3000 ₽"));
+            QVERIFY(page.miAddTMCCshRmd->isEnabled());
+            choose(page.pmAddTMCCsh, page.miAddTMCCsh);
+        }));
+        QCOMPARE(scalar(QStringLiteral("SELECT Amt || '|' || DestPay || '|' || Nts FROM Csh WHERE TMCDoc = :pD"), {{QStringLiteral("pD"), doc}})
+                     .toString(),
+                 QStringLiteral("-3000|%1|№ П-7 (%2)").arg(purposes.at(2)).arg(ShortDateText(QDateTime(QDate(2025, 5, 20), QTime()))));
+        // The grid shows the row with the amount's editor open; the document is settled.
+        QCOMPARE(page.dbgTMCCsh->DataSet()->RecordCount(), 1);
+        QVERIFY(page.dbgTMCCsh->Editor());
+        QVERIFY(withMenu(page.btAddTMCCsh, page.pmAddTMCCsh, [&] {
+            QCOMPARE(page.miAddTMCCshRmd->text(), QStringLiteral("Остаток: 0 ₽"));
+            QVERIFY(!page.miAddTMCCshRmd->isEnabled());
+        }));
+        page.DetachControls();
+    }
+
+    void leavingTheCardForTheCashPage()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        openMoneyPage(QStringLiteral("R4"));
+        // A payment typed on the card and not posted yet.
+        QTest::mouseClick(money().btAddCsh, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(DM->qrDvcCsh.State(), dsInsert);
+        QWidget* editor = money().dbgDvcCsh->Editor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("700"));
+        const int tab = w().pcMain->indexOf(&cash());
+        QTest::mouseClick(w().pcMain->tabBar(), Qt::LeftButton, {}, w().pcMain->tabBar()->tabRect(tab).center());
+        QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&cash()));
+        TDataSet& journal = DMMoney->qrCshAll;
+        QVERIFY(journal.Active());
+        QCOMPARE(journal.RecordCount(), 1);
+        QCOMPARE(journal.FieldByName(QStringLiteral("Amt")).AsCurrency(), Currency::fromInt(700));
+        QCOMPARE(journal.FieldByName(QStringLiteral("clcDocN")).AsString(), QStringLiteral("R4"));
+        QCOMPARE(journal.FieldByName(QStringLiteral("clcClnt")).AsString(), fixture::ClientNames.at(3));
+        // Leaving the page lets the journal go.
+        QVERIFY(w().SelectPage(0));
+        QVERIFY(!journal.Active());
+    }
+
+    void clientOfAJournalRow_data()
+    {
+        QTest::addColumn<bool>("right43");
+        QTest::newRow("with the clients book right") << true;
+        QTest::newRow("without") << false;
+    }
+    void clientOfAJournalRow()
+    {
+        QFETCH(bool, right43);
+        TUsrPrm prm(UserRightsByteCount);
+        prm.SetPrm(Rights::ViewMoney, true);
+        prm.SetPrm(Rights::ClientsBook, right43);
+        f->addUser(QStringLiteral("Кассир"), prm.AsHex(), QStringLiteral("Pw-12345"));
+        DM->tbUsr.Refresh();
+        const int repair = f->repairKey(QStringLiteral("R1"));
+        const int repairRow =
+            insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Dvc) VALUES ('2024-06-02 10:00:00', 500, :pD)"), {{QStringLiteral("pD"), repair}});
+        const int ownRow = insert(QStringLiteral("INSERT INTO Csh (Dt, Amt) VALUES ('2024-06-03 10:00:00', -200)"));
+        QVERIFY(f->startSession(QStringLiteral("Кассир"), QStringLiteral("Pw-12345")));
+        QVERIFY(!cash().btCshAllClnt->isEnabled());
+        QList<TCardBookRequest> asked;
+        const int chosen = f->repairKey(QStringLiteral("R5"));
+        const int chosenClient = scalar(QStringLiteral("SELECT Clnt FROM Dvc WHERE DvcID = :pD"), {{QStringLiteral("pD"), chosen}}).toInt();
+        cash().SetClientBook([&](const TCardBookRequest& request) {
+            asked << request;
+            return QVariant(chosenClient);
+        });
+        QVERIFY(w().SelectPage(QStringLiteral("tsCsh")));
+        TwudloDBGrid* grid = cash().dbgCshAll;
+        TDataSet& journal = *grid->DataSet();
+        QCOMPARE(journal.RecordCount(), 2);
+
+        // The client column of the newest row (no client of its own yet).
+        QVERIFY(journal.Locate(QStringLiteral("CshID"), ownRow));
+        const int column = grid->viewColumnOf(*grid->Columns().ColumnByFieldName(QStringLiteral("clcClnt")));
+        const QRect cell = grid->visualRect(grid->model()->index(journal.CurrentRow(), column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(cash().btCshAllClnt->isVisible());
+        f->prompts.clear();
+        QTest::mouseClick(cash().btCshAllClnt, Qt::LeftButton);
+        if (!right43) {
+            QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Нет разрешения.")});
+            QVERIFY(asked.isEmpty());
+            QCOMPARE(journal.State(), dsBrowse);
+            return;
+        }
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().section, QStringLiteral("CustHB"));
+        QCOMPARE(asked.first().fields.size(), 15);
+        QCOMPARE(journal.State(), dsEdit);
+        QCOMPARE(journal.FieldByName(QStringLiteral("clcClnt")).AsString(), fixture::ClientNames.at(4));
+        QCOMPARE(grid->columnAt(grid->currentIndex().column())->FieldName(), QStringLiteral("Amt"));
+        journal.Post();
+        QCOMPARE(scalar(QStringLiteral("SELECT Clnt FROM Csh WHERE Amt = -200")).toInt(), chosenClient);
+
+        // The repair's row takes its client from the repair: grey, and not chosen here.
+        QVERIFY(journal.Locate(QStringLiteral("CshID"), repairRow));
+        QFont font;
+        QColor background, foreground(Qt::black), own(Qt::black);
+        grid->OnGetCellProps(*grid, journal.FindField(QStringLiteral("clcClnt")), font, background, foreground);
+        QCOMPARE(foreground, QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        QVERIFY(journal.Locate(QStringLiteral("CshID"), ownRow));
+        grid->OnGetCellProps(*grid, journal.FindField(QStringLiteral("clcClnt")), font, background, own);
+        QCOMPARE(own, QColor(Qt::black));
+        QVERIFY(journal.Locate(QStringLiteral("CshID"), repairRow));
+        cash().dbgCshAllEditButtonClick();
+        QCOMPARE(asked.size(), 1);
+    }
+
+    void withoutTheMoneyRightNoMoneyPages()
+    {
+        TUsrPrm prm(UserRightsByteCount);
+        prm.SetPrm(Rights::ClientsBook, true);
+        f->addUser(QStringLiteral("Мастер"), prm.AsHex(), QStringLiteral("Pw-12345"));
+        DM->tbUsr.Refresh();
+        QVERIFY(f->startSession(QStringLiteral("Мастер"), QStringLiteral("Pw-12345")));
+        QVERIFY(!w().PageAvailable(QStringLiteral("tsCsh")));
+        QVERIFY(!card().pcDvc->isTabVisible(card().pcDvc->indexOf(&money())));
+        money().SetShowCshRec([](const TCshRecRequest&) { return 1; });
+        QVERIFY(!money().btAddRprToCsh->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestMoneyPages)
+#include "tst_moneypages.moc"
