@@ -3,6 +3,9 @@
 #include "core/gunit.h"
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
+#include "app/fiscalglue.h"
+#include "documents/frm_cshrec.h"
+#include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
 #include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
@@ -65,5 +68,8 @@ int main(int argc, char* argv[])
     InstallBCodeWindow();
     InstallNtfWindow();
     InstallReportDataModule();
+    InstallFPrnWindow();
+    InstallCshRecWindow(InstallCashPostingIntoPages);
+    InstallFiscalMoneyBridge();
     return RunStartup(app);
 }

@@ -36,6 +36,14 @@ const std::vector<TCfgSettingKey>& CfgSettingKeys()
         {"DfltDestPay", "SthWOff", 0, "dbgDfltDestPay", &S::DfltDestPaySthWOff},
         {"DfltDestPay", "Other", 0, "dbgDfltDestPay", &S::DfltDestPayOther},
         {"BarCode", "Format", 0, "rgBarCode", &S::rgBarCode},
+        {"FR10", "TaxSys", 3, "lcbTaxSys", &S::lcbTaxSys},
+        {"FR10", "TaxTp", 3, "lcbTaxTp", &S::lcbTaxTp},
+        {"FR10", "RptItemsType", 0, "rgFRRprItemType", &S::rgFRRprItemType},
+        {"FR10", "Enable", false, "cbUseFR", &S::cbUseFR, TCfgStore::Local},
+        {"FR10", "Mdl", 0, "lcbFRMdl", &S::lcbFRMdl, TCfgStore::Local},
+        {"FR10", "Port", 4, "seFRPort", &S::seFRPort, TCfgStore::Local},
+        {"FR10", "PortSpeed", 0, "lcbFRPSpd", &S::lcbFRPSpd, TCfgStore::Local},
+        {"FR10", "Cashier", QString(), "edCashier", &S::edCashier, TCfgStore::Local},
     };
     return keys;
 }
@@ -63,9 +71,11 @@ TCfgSettings::TCfgSettings()
     });
 }
 
-void TCfgSettings::Load(const IniFile& settings)
+void TCfgSettings::Load(const IniFile& settings, TCfgStore store)
 {
     forEachSetting([&](const TCfgSettingKey& entry, auto member) {
+        if (entry.store != store)
+            return;
         using T = std::decay_t<decltype(this->*member)>;
         const QString section = QLatin1String(entry.section), key = QLatin1String(entry.key);
         if constexpr (std::is_same_v<T, bool>)
@@ -79,9 +89,11 @@ void TCfgSettings::Load(const IniFile& settings)
     });
 }
 
-void TCfgSettings::Store(IniFile& settings) const
+void TCfgSettings::Store(IniFile& settings, TCfgStore store) const
 {
     forEachSetting([&](const TCfgSettingKey& entry, auto member) {
+        if (entry.store != store)
+            return;
         using T = std::decay_t<decltype(this->*member)>;
         const QString section = QLatin1String(entry.section), key = QLatin1String(entry.key);
         if constexpr (std::is_same_v<T, bool>)

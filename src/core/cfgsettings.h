@@ -3,7 +3,8 @@
 // it. Every setting is declared once, in the table of CfgSettingKeys(): its section and key in
 // the program settings, its default, the settings window's control that shows it, and the
 // field of TCfgSettings (named as that control) that holds it; one loop loads them and one
-// stores them.
+// stores them. Most keys live in the program settings (SharedSettings); the workplace's own
+// keys (the fiscal register's connection) live in the workplace settings (LocalSettings).
 #include "core/dfltdestpay.h"
 #include "platform/ini/inifile.h"
 
@@ -11,6 +12,9 @@
 #include <QVariant>
 #include <vector>
 #include <variant>
+
+// Where a setting is kept: the program settings of every workplace, or this workplace's.
+enum class TCfgStore { Shared, Local };
 
 class TCfgSettings {
 public:
@@ -44,15 +48,28 @@ public:
     // DfltDestPay/DvcPrt, DvcWrk, SthPst, SthWOff, Other: the program-wide default payment
     // purposes (keys of DestPay, Null for none, stored as 0), the first row of dbgDfltDestPay.
     QVariant DfltDestPayDvcPrt, DfltDestPayDvcWrk, DfltDestPaySthPst, DfltDestPaySthWOff, DfltDestPayOther;
+    // The fiscal register: program-wide tax settings and repair positions (FR10/TaxSys, TaxTp,
+    // RptItemsType), and this workplace's connection (FR10/Enable, Mdl, Port, PortSpeed, Cashier).
+    int lcbTaxSys;             // taxation system, index of the driver wrapper's list
+    int lcbTaxTp;              // tax kind of the positions, index of its list
+    int rgFRRprItemType;       // repair positions: 0 services and goods, 1 works and goods, 2 one service
+    bool cbUseFR;              // the register is used at this workplace
+    int lcbFRMdl;              // its model, index of the model list
+    int seFRPort;              // serial port number, 1 to 256
+    int lcbFRPSpd;             // baud rate, index of the speed list
+    QString edCashier;         // the cashier's name on receipts
+
+    // The receipts go to the fiscal register at this workplace.
+    bool UseFR() const { return cbUseFR; }
 
     // The five program-wide defaults as one record, used when a user has none of his own.
     TDfltDestPayRec DefaultPaymentPurposes() const;
     void SetDefaultPaymentPurposes(const TDfltDestPayRec& rec);
 
-    // Reads every field from the settings (missing keys give the defaults).
-    void Load(const IniFile& settings);
-    // Writes every field back under its key.
-    void Store(IniFile& settings) const;
+    // Reads every field of one store from the settings (missing keys give the defaults).
+    void Load(const IniFile& settings, TCfgStore store = TCfgStore::Shared);
+    // Writes every field of one store back under its key.
+    void Store(IniFile& settings, TCfgStore store = TCfgStore::Shared) const;
 };
 
 // One setting: where it is kept, its default, the control that shows it and its field. A key
@@ -64,6 +81,7 @@ struct TCfgSettingKey {
     QVariant defaultValue;
     const char* control;
     Field field;
+    TCfgStore store = TCfgStore::Shared;
 };
 const std::vector<TCfgSettingKey>& CfgSettingKeys();
 

@@ -1,5 +1,7 @@
 #include "gunit.h"
 
+#include "platform/fiscal/fiscaldriver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
@@ -39,6 +41,8 @@ void InitGunit(const QString& appDir, const QString& configDir)
         config = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("Velbrosket"));
     QDir().mkpath(config);
     g_local = std::make_unique<IniFile>(QDir(config).filePath(QStringLiteral("Velbrosket.ini")));
+    // The workplace's fiscal register keeps its files beside the workplace settings.
+    SetFiscalDriverFolder(config);
     g_shared.clear();
 
     // Each running copy keeps its temporary files in a folder of its own, so that the clean-up

@@ -68,6 +68,12 @@ TRDM::TRDM(QObject* parent)
       qrRpt2_2(moduleDatabase(), QStringLiteral("qrRpt2_2")),
       qrRpt2_3(moduleDatabase(), QStringLiteral("qrRpt2_3")),
       qrRpt16(moduleDatabase(), QStringLiteral("qrRpt16")),
+      qrRpt20_0(QStringLiteral("qrRpt20_0")),
+      qrRpt20(moduleDatabase(), QStringLiteral("qrRpt20")),
+      qrRpt20_1(moduleDatabase(), QStringLiteral("qrRpt20_1")),
+      qrRpt20_2(moduleDatabase(), QStringLiteral("qrRpt20_2")),
+      qrRpt20_3(moduleDatabase(), QStringLiteral("qrRpt20_3")),
+      qrRpt21(moduleDatabase(), QStringLiteral("qrRpt21")),
       qrReValue_MvID(moduleDatabase(), QStringLiteral("qrReValue_MvID")),
       qrReValue_Upd(moduleDatabase(), QStringLiteral("qrReValue_Upd"))
 {
@@ -79,7 +85,7 @@ TRDM::TRDM(QObject* parent)
     lrp.AddUserDataset(udsRpt1_3);
     // Templates read these by name beside the links (qrRpt1."N" in the act of completed work).
     for (TDataSet* dataSet : std::initializer_list<TDataSet*>{&qrRpt1, &qrRpt1_1, &qrRpt1_2, &qrRpt2, &qrRpt2_1, &qrRpt2_2,
-                                                              &qrRpt2_3, &qrRpt16})
+                                                              &qrRpt2_3, &qrRpt16, &qrRpt20_0})
         lrp.RegisterDataSet(dataSet->Name, dataSet);
     lrp.OnGetValue = [this](const QString& name, QVariant& value) { return Rpt1_GetValue(name, value); };
     lrp.OnUserFunction = [this](const QString& name, const report::ExprArguments& arguments, QVariant& result) {
@@ -92,6 +98,7 @@ TRDM::TRDM(QObject* parent)
 
     WireRepairQueries();
     WireOrderSheetLink();
+    WireReceiptQueries();
 
     // The price revaluation reads the saved query of the last receipts, whose period is open
     // and whose flags follow the data module's ignore-flags value.

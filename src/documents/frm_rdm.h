@@ -7,6 +7,7 @@
 //
 // Created once at start, after the data module is connected, and kept until the session ends;
 // the data module reaches its act of completed work through the report bridge it installs.
+#include "platform/currency.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
 #include "platform/report/report.h"
@@ -45,6 +46,13 @@ public:
     TReadOnlyQuery qrRpt2_2;  // works with the cost of their linked materials (p_strWrk, pIgnFlgs, pDvcID)
     TReadOnlyQuery qrRpt2_3;  // the money of a repair (pDvcID)
     TReadOnlyQuery qrRpt16;   // the repairs of an order (pOrdID); qrRpt2_1 follows its row
+    // ---- the receipt rows (printed receipt, fiscal receipt, cash posting)
+    TMemDataSet qrRpt20_0;     // the rows: Nm, Qnt, Prc, Amt, DscSum, Tp, N, TpNm, MsrUnt, MsrUntNm
+    TReadOnlyQuery qrRpt20;    // one money row (pCshID)
+    TReadOnlyQuery qrRpt20_1;  // a repair's conducted works and materials (pDvcID, pIgnFlgs)
+    TReadOnlyQuery qrRpt20_2;  // a write-off document's conducted rows (pTMCDocID, pIgnFlgs)
+    TReadOnlyQuery qrRpt20_3;  // a repair as one service line (pDvcID, pIgnFlgs, pSrvNm)
+    TReadOnlyQuery qrRpt21;    // a shop sale's goods by name and price (pShopDocID, pIgnFlgs)
     // ---- the price revaluation of the maintenance window
     TReadOnlyQuery qrReValue_MvID;  // the last receipt movement of every stock position
     TQuery qrReValue_Upd;           // raises one movement's sale price (pPrecent, pMvID)
@@ -72,6 +80,19 @@ public:
                            const QString& amntField, const QString& dscField, const QString& qnField,
                            const QString& prcField, TDataSet& destination, TDataSet& source);
 
+    // ---- the receipt rows (rdm_receiptrows.cpp)
+    // Fills destination (emptied first) with the receipt rows of mode 1 a repair, 2 a write-off
+    // document, 3 a money row, 4 a shop sale, for the key; every line gets a price the register
+    // takes and the register's measure unit. total, when given, gets the sum of the amounts.
+    // error is empty on success; a missing unit raises unless tolerateMissingUnits (the register
+    // not in use), which leaves MsrUnt Null.
+    void FRData_Prepare(int mode, const QVariant& key, TMemDataSet& destination, Currency* total,
+                        bool tolerateMissingUnits, QString& error);
+    // The register's item kind of every row (Tp, TpNm) for the mode, right before printing.
+    void SetReceiptItemKinds(TDataSet& destination, int mode);
+    // The empty receipt rows, open.
+    void ResetReceiptRows();
+
     // ADtTable from the additional data in table (open), columns cells a line, "----" in the
     // cells left over.
     void qrRpt1_2_to_AddDataTable(TDataSet& table, int columns);
@@ -88,6 +109,8 @@ private:
     class TRptRun;
     void WireRepairQueries();
     void WireOrderSheetLink();
+    void WireReceiptQueries();
+    void AddReceiptRow(TDataSet& source, TMemDataSet& destination, bool tolerateMissingUnits, QString& error);
     void ReopenOrderRepair();
     static QString ExpandRevaluationSql();
 

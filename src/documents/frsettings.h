@@ -1,7 +1,10 @@
 #pragma once
-// The fiscal register's settings (section FR10): the caller fills them from the workplace
-// settings (Enable, Mdl, Port, PortSpeed, Cashier) and the program settings (TaxSys, TaxTp,
-// RptItemsType). The defaults are those of a store without the keys.
+// The fiscal register's settings (section FR10): the workplace's connection (Enable, Mdl, Port,
+// PortSpeed, Cashier) and the program-wide tax settings (TaxSys, TaxTp, RptItemsType). The
+// defaults are those of a store without the keys; CfgFRSettings takes them from the program's
+// working copy of the settings, which reads both stores.
+#include "core/cfgsettings.h"
+
 #include <QString>
 
 struct TFRSettings {
@@ -14,3 +17,17 @@ struct TFRSettings {
     int TaxTp = 3;          // tax kind of the positions, index in FRTaxTypes()
     int RptItemsType = 0;   // repair positions: 0 services and goods, 1 works and goods, 2 one service
 };
+
+inline TFRSettings CfgFRSettings(const TCfgSettings& cfg = Cfg())
+{
+    TFRSettings s;
+    s.Enable = cfg.cbUseFR;
+    s.Mdl = cfg.lcbFRMdl;
+    s.Port = cfg.seFRPort;
+    s.PortSpeed = cfg.lcbFRPSpd;
+    s.Cashier = cfg.edCashier;
+    s.TaxSys = cfg.lcbTaxSys;
+    s.TaxTp = cfg.lcbTaxTp;
+    s.RptItemsType = cfg.rgFRRprItemType;
+    return s;
+}

@@ -8,21 +8,15 @@
 #include "core/valuehelpers.h"
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
+#include "documents/rdm_sql.h"
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
 #include "documents/rptvalues.h"
 #include "platform/db/database.h"
 
 namespace {
-// Rows counted in the documents: every row with ignore-flags set, else those whose Flgs has
-// bit 0 set or is Null.
-QString counted(const char* alias) { return TDMQueryHelpers::CountedRowsSql(QLatin1String(alias)); }
-
-// The amount of a line: price times quantity less its discount (the data module's rule).
-QString lineAmount(const char* alias, const char* price)
-{
-    return QStringLiteral("LineAmount(%1.%2, %1.Qnt, %1.Dsc)").arg(QLatin1String(alias), QLatin1String(price));
-}
+using RdmSql::counted;
+using RdmSql::lineAmount;
 
 void declareMoney(TDataSet& dataSet, std::initializer_list<const char*> fields)
 {

@@ -1,4 +1,5 @@
 // The text of the program-wide settings as Cfg.Data holds it, and its way through the database.
+#include "core/cfgsettings.h"
 #include "core/schema.h"
 #include "platform/db/database.h"
 #include "platform/ini/inifile.h"
@@ -111,6 +112,35 @@ private slots:
         ini.setText(storedText());
         QVERIFY(ini.sections().isEmpty());
         QCOMPARE(ini.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("[YY]-[N]")), QStringLiteral("[YY]-[N]"));
+    }
+
+    // The working copy reads the program-wide keys from the program settings and the
+    // workplace's keys (the register's connection) from the workplace settings, each only there.
+    void workingCopyReadsBothStores()
+    {
+        IniFile shared, local;
+        shared.setText(QStringLiteral("[FR10]\nEnable=1\nMdl=2\nTaxSys=1\nRptItemsType=2\n"));
+        local.setText(QStringLiteral("[FR10]\nEnable=0\nMdl=3\nPort=7\nCashier=Иванова\nTaxSys=5\n"));
+        TCfgSettings cfg;
+        cfg.Load(shared);
+        cfg.Load(local, TCfgStore::Local);
+        QCOMPARE(cfg.cbUseFR, false);
+        QCOMPARE(cfg.lcbFRMdl, 3);
+        QCOMPARE(cfg.seFRPort, 7);
+        QCOMPARE(cfg.lcbFRPSpd, 0);
+        QCOMPARE(cfg.edCashier, QStringLiteral("Иванова"));
+        QCOMPARE(cfg.lcbTaxSys, 1);
+        QCOMPARE(cfg.lcbTaxTp, 3);
+        QCOMPARE(cfg.rgFRRprItemType, 2);
+
+        IniFile sharedOut, localOut;
+        cfg.Store(sharedOut);
+        cfg.Store(localOut, TCfgStore::Local);
+        QCOMPARE(localOut.sections(), QStringList{QStringLiteral("FR10")});
+        QCOMPARE(localOut.readString(QStringLiteral("FR10"), QStringLiteral("Cashier"), QString()), QStringLiteral("Иванова"));
+        QVERIFY(!localOut.valueExists(QStringLiteral("FR10"), QStringLiteral("TaxSys")));
+        QCOMPARE(sharedOut.readInteger(QStringLiteral("FR10"), QStringLiteral("TaxSys"), -1), 1);
+        QVERIFY(!sharedOut.valueExists(QStringLiteral("FR10"), QStringLiteral("Enable")));
     }
 };
 

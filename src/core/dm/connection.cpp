@@ -213,6 +213,7 @@ void TDMConnection::LoadCfgFromDB(bool reopen)
     SharedSettings().setText(tbCfg.Active() && !tbCfg.IsEmpty() ? tbCfg.FieldByName(QStringLiteral("Data")).AsString() : QString());
     // The settings window's working copy follows the settings loaded.
     Cfg().Load(SharedSettings());
+    Cfg().Load(LocalSettings(), TCfgStore::Local);
 }
 
 void TDMConnection::SaveCfgToDB()

@@ -1,0 +1,256 @@
+#include "documents/frm_fprn.h"
+
+#include "controls/wudlodbgrid.h"
+#include "core/cfgsettings.h"
+#include "core/dm/connection.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "core/waitscope.h"
+#include "coreui/startup.h"
+#include "documents/atolfr10.h"
+#include "documents/frm_rdm.h"
+#include "documents/frm_rdm_rs.h"
+#include "documents/frsettings.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/prompter.h"
+#include "platform/i18n/resourcestring.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+VLBRK_RESOURCESTRING(frm_fprn, rs001, "Печать чека")
+VLBRK_RESOURCESTRING(frm_fprn, rs002, "Ошибка ФР.")
+VLBRK_RESOURCESTRING(frm_fprn, rs003, "Чек ФР №")
+VLBRK_RESOURCESTRING(frm_fprn, rs004, "Наличными")
+VLBRK_RESOURCESTRING(frm_fprn, rs005, "Безналичными")
+
+QPointer<TfrmFPrn> frmFPrn;
+
+namespace {
+IFPrnMoneyBridge* g_moneyBridge = nullptr;
+
+const QString SettingsSection = QStringLiteral("FPrn");
+const QString SettingsKey = QStringLiteral("ToManyTab");
+
+struct TColumnSpec {
+    const char* field;
+    const char* title;
+    int width;
+};
+constexpr TColumnSpec Columns[] = {
+    {"N", "№", 30},       {"TpNm", "Вид", 60},         {"Nm", "Наименование", 240}, {"Prc", "Цена", 70},
+    {"Qnt", "Кол-во", 60}, {"MsrUntNm", "Ед. изм.", 60}, {"Amt", "Сумма", 75},        {"DscSum", "Скидка", 60},
+};
+
+// The sum of the rows' amounts (Null as 0); the first row is current afterwards.
+Currency rowsTotal(TDataSet& rows)
+{
+    Currency total;
+    if (!rows.Active())
+        return total;
+    rows.DisableControls();
+    const TField& amount = rows.FieldByName(QStringLiteral("Amt"));
+    for (int row = 0; row < rows.RecordCount(); ++row)
+        total += NvlCurr(rows.RowValue(row, amount));
+    rows.First();
+    rows.EnableControls();
+    return total;
+}
+}  // namespace
+
+IFPrnMoneyBridge* FPrnMoneyBridge() { return g_moneyBridge; }
+void SetFPrnMoneyBridge(IFPrnMoneyBridge* bridge) { g_moneyBridge = bridge; }
+
+TfrmFPrn::TfrmFPrn(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmFPrn"));
+    setWindowTitle(QStringLiteral("Печать чека на ФР"));
+
+    dbg = new TwudloDBGrid(this);
+    dbg->setObjectName(QStringLiteral("dbg"));
+    dbg->setAccessibleName(QStringLiteral("Позиции чека"));
+    dbg->SetOptions(dbg->Options() & ~dgEditing);
+    for (const TColumnSpec& spec : Columns)
+        dbg->Columns().Add(QLatin1String(spec.field), QString::fromUtf8(spec.title), spec.width);
+    dbg->SetDataSource(&ds);
+    int gridWidth = 40;
+    for (const TColumnSpec& spec : Columns)
+        gridWidth += spec.width;
+    dbg->setMinimumSize(gridWidth, 180);
+
+    cbToManyTab = new QCheckBox(QStringLiteral("Провести на вкладке \"Деньги\""), this);
+    cbToManyTab->setObjectName(QStringLiteral("cbToManyTab"));
+    cbToManyTab->setChecked(true);
+
+    gbPrn = new QGroupBox(frm_fprn::rs001, this);
+    gbPrn->setObjectName(QStringLiteral("gbPrn"));
+    btCash = new QPushButton(gbPrn);
+    btCash->setObjectName(QStringLiteral("btCash"));
+    btCard = new QPushButton(gbPrn);
+    btCard->setObjectName(QStringLiteral("btCard"));
+    auto* buttons = new QHBoxLayout(gbPrn);
+    for (QPushButton* button : {btCash, btCard}) {
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+        button->setAutoDefault(false);
+        button->setMinimumHeight(button->sizeHint().height() * 3 / 2);
+        buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, button] { btPrnClick(button); });
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dbg, 1);
+    layout->addWidget(cbToManyTab);
+    layout->addWidget(gbPrn);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    if (Cfg().UseFR())
+        cbToManyTab->setChecked(LocalSettings().readBool(SettingsSection, SettingsKey, true));
+}
+
+TfrmFPrn::~TfrmFPrn()
+{
+    if (Cfg().UseFR()) {
+        LocalSettings().writeBool(SettingsSection, SettingsKey, cbToManyTab->isChecked());
+        LocalSettings().updateFile();
+    }
+    if (frmFPrn == this)
+        frmFPrn = nullptr;
+}
+
+QString TfrmFPrn::FRDocInfo_ToStr() const
+{
+    return FRDocInfo.PayKind + QStringLiteral("; ") + frm_fprn::rs003.text() + QLatin1Char(' ') + FRDocInfo.DocN;
+}
+
+int TfrmFPrn::ShowModal()
+{
+    ds.SetDataSet(RDM ? &RDM->qrRpt20_0 : nullptr);
+    const int result = exec();
+    ds.SetDataSet(nullptr);
+    return result;
+}
+
+void TfrmFPrn::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setEnabled(true);
+    UpdateButtons();
+}
+
+void TfrmFPrn::reject() { done(mrCancel); }
+
+void TfrmFPrn::UpdateButtons()
+{
+    const Currency total = ds.DataSet() ? rowsTotal(*ds.DataSet()) : Currency();
+    if (total <= Currency()) {
+        for (QPushButton* button : {btCash, btCard}) {
+            button->setText(frm_rdm::rs023);
+            button->setEnabled(false);
+        }
+        return;
+    }
+    const QString amount = QLatin1Char(' ') + FormatFloat(QStringLiteral(",#0.00"), total.toDouble()) + CurrencySymbol;
+    btCash->setText(frm_fprn::rs004.text() + amount);
+    btCard->setText(frm_fprn::rs005.text() + amount);
+    btCash->setEnabled(true);
+    btCard->setEnabled(true);
+}
+
+void TfrmFPrn::btPrnClick(QPushButton* sender)
+{
+    int result = mrAbort;
+    QString error;
+    {
+        TWaitScope wait(frm_fprn::rs001, true);
+        setEnabled(false);
+        try {
+            const TFRSettings settings = CfgFRSettings();
+            TAtolFRDrv* fr = FRDrv();
+            if (!fr || !fr->IsOpened())
+                ConnectFR(settings, error);
+            if (error.isEmpty() && ds.DataSet()) {
+                const int paymentType = sender == btCard ? 1 : 0;
+                PrintReceipt(FRDrv(), settings.TaxSys, settings.TaxTp, paymentType, *ds.DataSet(), 0, settings.Cashier, 4,
+                             error);
+            } else if (error.isEmpty()) {
+                error = frm_rdm::rs023;
+            }
+        } catch (const std::exception& e) {
+            const auto* appError = dynamic_cast<const EAppError*>(&e);
+            error = appError ? appError->message() : QString::fromUtf8(e.what());
+        }
+        if (error.isEmpty()) {
+            result = mrOk;
+            FRDocInfo.PayKind = sender == btCard ? frm_fprn::rs005.text() : frm_fprn::rs004.text();
+            FRDocInfo.DocN = QStringLiteral("-");
+            int number = 0;
+            QString numberError;
+            GetLastDocNumber(FRDrv(), number, numberError);
+            if (numberError.isEmpty())
+                FRDocInfo.DocN = QString::number(number);
+            if (cbToManyTab->isChecked() && cbToManyTab->isVisibleTo(this))
+                AddMoneyRow();
+        }
+        setEnabled(true);
+    }
+    if (!error.isEmpty())
+        MessageDlg(frm_fprn::rs002.text() + QStringLiteral("\n\r") + error, mtError, mbOK);
+    done(result);
+}
+
+void TfrmFPrn::AddMoneyRow()
+{
+    IFPrnMoneyBridge* bridge = FPrnMoneyBridge();
+    if (!bridge)
+        return;
+    // The receipt is printed: a money row that a rule refuses is reported and the receipt stays.
+    try {
+        switch (bridge->ShownPage()) {
+        case IFPrnMoneyBridge::TPage::Repair:
+            bridge->AddRepairPayment(FRDocInfo_ToStr());
+            break;
+        case IFPrnMoneyBridge::TPage::Warehouse:
+            bridge->AddWarehousePayment(FRDocInfo_ToStr());
+            break;
+        case IFPrnMoneyBridge::TPage::Other:
+            break;
+        }
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        TWaitScope::Hide();
+        if (DMConnection)
+            DMConnection->OnAppException(e);
+        else
+            MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+}
+
+void ConnectFRAtStart()
+{
+    if (!Cfg().UseFR())
+        return;
+    QString error;
+    try {
+        ConnectFR(CfgFRSettings(), error);
+    } catch (const std::exception&) {
+    }
+}
+
+void InstallFPrnWindow()
+{
+    Startup::SetCreationSlot(QStringLiteral("frmFPrn"), [] {
+        frmFPrn = new TfrmFPrn(Startup::MainForm());
+        return frmFPrn.data();
+    });
+    Startup::SetCreationSlot(QStringLiteral("ConnectFR"), []() -> QWidget* {
+        ConnectFRAtStart();
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { FreeFRDrv(); });
+        return nullptr;
+    });
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The fiscal receipt window: shows the prepared receipt rows of the report module (qrRpt20_0)
+// and prints them on the fiscal register as a cash or a card payment. After a printed receipt
+// it keeps the payment kind and the receipt's number, which callers append to a money row's
+// note, and, when asked (cbToManyTab), records the payment as a money row of the repair or the
+// warehouse document that the main window shows.
+//
+// Modal results: 1 (OK) a receipt was printed, 3 (Abort) printing failed, 2 (Cancel) the window
+// was closed without printing.
+#include "platform/dataset/datasource.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class TwudloDBGrid;
+
+// The payment of the last printed receipt; both empty until one was printed.
+struct TFRDocInfo {
+    QString PayKind;  // "Наличными" or "Безналичными"
+    QString DocN;     // the register's last document number, "-" when it could not be read
+};
+
+// What the receipt window asks of the main window to record a printed payment as a money row;
+// installed by the program, so that the documents know no window of the main window.
+class IFPrnMoneyBridge {
+public:
+    enum class TPage { Other, Repair, Warehouse };
+    virtual ~IFPrnMoneyBridge() = default;
+    // The repair list or card (Repair), the warehouse page (Warehouse), or another page.
+    virtual TPage ShownPage() const = 0;
+    // One money row of the repair for its parts and works, the note ending with the receipt's text.
+    virtual void AddRepairPayment(const QString& receiptText) = 0;
+    // The money row of the warehouse document's add item, the note ending with the receipt's text.
+    virtual void AddWarehousePayment(const QString& receiptText) = 0;
+};
+IFPrnMoneyBridge* FPrnMoneyBridge();
+void SetFPrnMoneyBridge(IFPrnMoneyBridge* bridge);
+
+class TfrmFPrn : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int mrAbort = 3;
+
+    explicit TfrmFPrn(QWidget* parent = nullptr);  // FormCreate
+    ~TfrmFPrn() override;                          // FormDestroy
+
+    TDataSource ds;
+    TwudloDBGrid* dbg = nullptr;
+    QCheckBox* cbToManyTab = nullptr;
+    QGroupBox* gbPrn = nullptr;
+    QPushButton* btCash = nullptr;
+    QPushButton* btCard = nullptr;
+
+    TFRDocInfo FRDocInfo;
+    // "<payment kind>; Чек ФР № <number>".
+    QString FRDocInfo_ToStr() const;
+
+    // Shows the receipt rows of the report module and waits: the modal result.
+    int ShowModal();
+    // The buttons show the total of the rows, or why there is nothing to print.
+    void UpdateButtons();
+    void btPrnClick(QPushButton* sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;  // FormShow
+    void reject() override;                      // closing without printing
+
+private:
+    // Records the printed payment on the page the main window shows.
+    void AddMoneyRow();
+};
+
+extern QPointer<TfrmFPrn> frmFPrn;
+
+// The start's step: the register is connected when the workplace uses it; a register that
+// cannot be connected now is connected again by the receipt window, so the error is dropped.
+void ConnectFRAtStart();
+
+// Fills the start's slots "frmFPrn" (the window) and "ConnectFR" (ConnectFRAtStart, the
+// register freed at exit).
+void InstallFPrnWindow();
