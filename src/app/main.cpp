@@ -11,6 +11,7 @@
 #include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
+#include "mainwindow/dialogs/frm_ntf.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/list/frm_extfltrcfg.h"
 #include "platform/dataset/prompter.h"
@@ -75,6 +76,7 @@ int main(int argc, char* argv[])
         if (auto* window = qobject_cast<TfrmMain*>(mainForm))
             InstallReferenceBookMenu(*window);
     });
+    InstallNtfWindow();
     InstallReportDataModule();
     InstallFPrnWindow();
     InstallCshRecWindow(InstallCashPostingIntoPages);
