@@ -11,7 +11,9 @@
 #include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
+#include "mainwindow/dialogs/frm_ntf.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/list/frm_extfltrcfg.h"
 #include "platform/dataset/prompter.h"
 #include "refbooks/install.h"
 #include "refbooks/menu/hbmenu.h"
@@ -67,12 +69,14 @@ int main(int argc, char* argv[])
     });
     InstallAuthWindow();
     InstallMainWindow();
+    InstallExtFltrCfgWindow();
     InstallDeviceCodeWindows();
     InstallBCodeWindow();
     InstallReferenceBookWindows([](QWidget* mainForm) {
         if (auto* window = qobject_cast<TfrmMain*>(mainForm))
             InstallReferenceBookMenu(*window);
     });
+    InstallNtfWindow();
     InstallReportDataModule();
     InstallFPrnWindow();
     InstallCshRecWindow(InstallCashPostingIntoPages);

@@ -1,5 +1,7 @@
 #include "controls/wudlodbchecklistmemo.h"
 
+#include <QEvent>
+
 #include "controls/fielddatalink.h"
 #include "platform/dataset/datasource.h"
 
@@ -153,6 +155,13 @@ void TwudloDBCheckListMemo::SetEnabled(bool enabled)
 {
     m_memo->setEnabled(enabled);
     updateButton();
+}
+
+void TwudloDBCheckListMemo::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        updateButton();
 }
 
 void TwudloDBCheckListMemo::updateButton()

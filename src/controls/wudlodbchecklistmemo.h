@@ -66,6 +66,10 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    // The button follows the enabling of the memo and of the windows it lies in.
+    void changeEvent(QEvent* event) override;
+
 private:
     bool linkActive() const;
     void updateButton();

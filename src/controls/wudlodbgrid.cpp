@@ -430,8 +430,10 @@ void TCustomWudloDBGrid::currentChanged(const QModelIndex& current, const QModel
     TDataSet* ds = DataSet();
     if (m_syncing || !ds || !ds->Active() || !current.isValid() || current.row() == ds->CurrentRow())
         return;
-    if (m_model && m_model->ChangingRows())
-        return;  // the view shifts its current row with the rows; the dataset's is told after
+    // A row moving to its sorted place is taken out and put back: the view's current row in
+    // between is not the user's choice.
+    if (m_model && (m_model->RowsChanging() || m_model->rowCount() != ds->RowsLoaded()))
+        return;
     const int row = current.row();
     guarded([ds, row] { ds->SetRecNo(row + 1); });
     if (ds->Active() && ds->CurrentRow() != row)

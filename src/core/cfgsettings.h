@@ -26,6 +26,12 @@ public:
     QString edNumFmt;          // AutoNum/Fmt: the number's format
     bool cbNtfEnable;          // Ntf/Enable: status notifications on
     QString edFromEml;         // Ntf/FromEml: sender address of notifications
+    bool cbNtfQr;              // Ntf/Query: a notification is shown for confirmation before it goes
+    int rgNtfMode;             // Ntf/NtfMode: 0 e-mail, 1 messenger link
+    QString edSMTPSrv;         // Ntf/SMTPSrv: SMTP server
+    QString edSMTPPrt;         // Ntf/SMTPPrt: SMTP port (kept as typed; the sender reads the text)
+    QString edSMTPUsr;         // Ntf/SMTPUsr: SMTP user
+    QString edSMTPPwd;         // Ntf/SMTPPwd: SMTP password (never logged or shown)
     bool cbEnLstClr;           // ListColors/Enable: colour marking of the repair list
     QVariant lcbDfltBrnd;      // DfltBrnd/Val: default maker, Null for none (stored as 0)
     int edChkDt;               // ChkDt/Val: days from intake to the control date

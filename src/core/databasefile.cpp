@@ -1,7 +1,7 @@
 #include "databasefile.h"
 
 #include "core/gunit_rs.h"
-#include "platform/ini/inifile.h"
+#include "core/programcfg.h"
 
 #include <QDir>
 
@@ -27,9 +27,7 @@ QString DatabasePassword(const QString& scrambled)
 
 QString StoredPasswordSource(const QString& appDir)
 {
-    const IniFile cfg(QDir(appDir).filePath(QStringLiteral("vlbrk.cfg")));
-    const QString value = cfg.readString(QStringLiteral("DB"), QStringLiteral("PwdSrc"));
-    return value.isEmpty() ? QString::fromLatin1(BuiltInPasswordSource) : value;
+    return ProgramCfgValue(appDir, QStringLiteral("DB"), QStringLiteral("PwdSrc"), QString::fromLatin1(BuiltInPasswordSource));
 }
 
 QByteArray DatabaseKey(const QString& appDir)

@@ -46,6 +46,7 @@ TDM::TDM()
     WireUserRules();
     WireRefBookRules();
     WireOrderRules();
+    WireNotificationRules();
 }
 
 TDM::~TDM()
@@ -56,6 +57,6 @@ TDM::~TDM()
     // turn, the repair list's source before the warehouse's details).
     for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv,
                                                               &qrTMCDoc_Tbl, &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt, &qrDvcCsh,
-                                                              &qrTMCDoc_Csh})
+                                                              &qrTMCDoc_Csh, &qrNtf})
         detail->SetMasterSource(nullptr);
 }

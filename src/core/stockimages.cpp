@@ -11,11 +11,27 @@ struct StockImageFile {
 
 // From image number to icon (resources/icons/README.md says where each comes from).
 constexpr StockImageFile StockImageFiles[] = {
+    {1, "list-add.png"},
+    {2, "document-edit.png"},
+    {3, "edit-delete.png"},
+    {30, "mail-queued.png"},
+    {31, "mail-send.png"},
+    {32, "task-complete.png"},
+    {33, "state-error.png"},
+    {35, "view-sort-ascending.png"},
+    {36, "view-sort-descending.png"},
     {39, "document-new.png"},
     {43, "emblem-added.png"},
     {44, "emblem-remove.png"},
     {51, "tag.png"},
+    {54, "edit-copy.png"},
     {67, "view-pim-notes.png"},
+    {73, "view-file-columns.png"},
+    {74, "edit-select-all.png"},
+    {75, "edit-select-none.png"},
+    {76, "edit-rename.png"},
+    {80, "configure.png"},
+    {82, "view-refresh.png"},
 };
 
 const char* fileOf(int number)

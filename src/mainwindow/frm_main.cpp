@@ -3,6 +3,7 @@
 #include "frm_main.h"
 
 #include "core/dm/bridges.h"
+#include "core/dm/notifications.h"
 #include "core/dm/connection.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/repairs.h"
@@ -281,8 +282,8 @@ void TfrmMain::PostPendingEdits()
             page->PostPendingEdits(progress);
     }
     // A status notification held back goes out now.
-    if (INotificationBridge* ntf = NotificationBridge())
-        ntf->FlushStsNtf();
+    if (DMNotifications)
+        DMNotifications->FlushStsNtf();
 }
 
 // ---------------------------------------------------------------- activation, closing

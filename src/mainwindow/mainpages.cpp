@@ -6,6 +6,7 @@
 #include "mainwindow/cash/cashpage.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "mainwindow/mainpage.h"
+#include "mainwindow/ntf/ntfpage.h"
 #include "mainwindow/orders/orderspage.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/warehousepage.h"
@@ -15,7 +16,7 @@ void RegisterMainPages(TMainPageRegistry& registry)
     registry.Add<TRepairListPage>();                                               // tsDvcLst
     registry.Add<TRepairCard>();                                                   // tsDvc
     registry.Add<TWarehousePage>();                                                // tsTMC
-    registry.AddPlaceholder("tsNtf", "Уведомления", Rights::ViewNotifications);
+    registry.Add<TNotificationsPage>();                                            // tsNtf
     registry.Add<TCashPage>();                                                     // tsCsh
     registry.AddPlaceholder("tsAvlTMC", "Наличие");
     registry.AddPlaceholder("tsTMCFoto", "Фото товаров");

@@ -78,6 +78,22 @@ private slots:
         QVERIFY(!m_memo->Enabled());
     }
 
+    // A memo on a panel that is disabled while bound, and enabled later, offers its button.
+    void buttonFollowsTheEnablingOfItsWindow()
+    {
+        QWidget panel;
+        panel.setEnabled(false);
+        m_memo->setParent(&panel);
+        m_memo->SetListSource(nullptr);
+        m_memo->SetListSource(m_source.get());
+        QVERIFY(!m_memo->Button()->isEnabled());
+        panel.setEnabled(true);
+        QVERIFY(m_memo->Button()->isEnabled());
+        m_memo->setEnabled(false);
+        QVERIFY(!m_memo->Button()->isEnabled());
+        m_memo->setParent(nullptr);
+    }
+
     void dialogChoiceIsKeptEvenWhenClosedByTheWindow_data()
     {
         QTest::addColumn<bool>("byOk");

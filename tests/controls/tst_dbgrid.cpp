@@ -87,7 +87,7 @@ private slots:
         QFETCH(int, quantity);
         QFETCH(QStringList, order);
         fill(5);  // read in the order of their quantities
-        m_table->RowOrder = "Qnt";
+        m_table->SetSortedFields("Qnt");
         open();
         QStringList names;
         for (int r = 0; r < m_table->RecordCount(); ++r)

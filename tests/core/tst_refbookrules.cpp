@@ -530,7 +530,7 @@ void TestRefBookRules::modelDocRemovalFollowsNoLink()
 void TestRefBookRules::stockImages()
 {
     const TStockImageList images;
-    QCOMPARE(images.Numbers(), (QList<int>{39, 43, 44, 51, 67}));
+    QCOMPARE(images.Numbers(), (QList<int>{1, 2, 3, 30, 31, 32, 33, 35, 36, 39, 43, 44, 51, 54, 67, 73, 74, 75, 76, 80, 82}));
     for (int number : images.Numbers()) {
         const QPixmap image = images.Image(number);
         QVERIFY2(!image.isNull(), qPrintable(QString::number(number)));
@@ -538,9 +538,9 @@ void TestRefBookRules::stockImages()
     }
     QVERIFY(images.Image(39).toImage() != images.Image(67).toImage());
     QVERIFY(images.Image(43).toImage() != images.Image(44).toImage());
-    QVERIFY(images.Image(1).isNull());
-    QVERIFY(!images.HasImage(1));
-    QVERIFY(images.ImageStream(1).isEmpty());
+    QVERIFY(images.Image(4).isNull());
+    QVERIFY(!images.HasImage(4));
+    QVERIFY(images.ImageStream(4).isEmpty());
 }
 
 QTEST_MAIN(TestRefBookRules)

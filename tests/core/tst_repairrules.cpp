@@ -7,6 +7,7 @@
 #include "core/dm/bridges.h"
 #include "core/frm_dm_rs.h"
 #include "core/valuehelpers.h"
+#include "core/gunit.h"
 
 #include <QDir>
 #include <QFile>
@@ -572,6 +573,58 @@ private slots:
         f.answer = mrYes;
         rules.Delete();
         QCOMPARE(rules.RecordCount(), 2);
+    }
+
+    // The rules kept in the program settings come back where the settings load; a value that
+    // is empty, of another kind or damaged gives an empty open table.
+    void colourRulesLoadWithTheSettings_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("rules");
+        QTest::newRow("stored") << QString() << 2;
+        QTest::newRow("empty") << "empty" << 0;
+        QTest::newRow("not hex") << "not hex" << 0;
+        QTest::newRow("another kind") << "another kind" << 0;
+        QTest::newRow("cut short") << "cut short" << 0;
+    }
+    void colourRulesLoadWithTheSettings()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, rules);
+        RepairFixture f(QStringLiteral("[ListColors]\r\nEnable=1\r\n"));
+        TMemDataSet& table = f.dm->tbLstClrCfg;
+        QVERIFY(table.Active());
+        QVERIFY(table.IsEmpty());
+        for (const char* condition : {"ActualStatus = 6", "ActualStatus = 1"}) {
+            table.Append();
+            table.FieldByName(QStringLiteral("Cnd")).SetValue(QLatin1String(condition));
+            table.FieldByName(QStringLiteral("Clr")).SetValue(255);
+            table.Post();
+        }
+        f.dm->StoreListColorRules();
+        IniFile& settings = SharedSettings();
+        const QString stored = settings.readString(QStringLiteral("ListColors"), QStringLiteral("Setting"));
+        QVERIFY(!stored.isEmpty());
+        if (damage == QLatin1String("empty"))
+            settings.writeString(QStringLiteral("ListColors"), QStringLiteral("Setting"), QString());
+        else if (damage == QLatin1String("not hex"))
+            settings.writeString(QStringLiteral("ListColors"), QStringLiteral("Setting"), QStringLiteral("ZZ") + stored);
+        else if (damage == QLatin1String("another kind"))
+            settings.writeBinary(QStringLiteral("ListColors"), QStringLiteral("Setting"), f.dm->bdsExtFltrCfg.SaveToBytes());
+        else if (damage == QLatin1String("cut short"))
+            settings.writeString(QStringLiteral("ListColors"), QStringLiteral("Setting"), stored.left(stored.size() - 10));
+        f.dm->SaveCfgToDB();
+        table.EmptyDataSet();
+        // While the settings window edits the rules, a load leaves them alone.
+        f.dm->ListColorRulesEditing = true;
+        f.dm->LoadCfgFromDB(true);
+        QCOMPARE(table.RecordCount(), 0);
+        f.dm->ListColorRulesEditing = false;
+        f.dm->LoadCfgFromDB(true);
+        QVERIFY(table.Active());
+        QCOMPARE(table.RecordCount(), rules);
+        if (rules > 0)
+            QCOMPARE(table.RowValue(0, table.FieldByName(QStringLiteral("Cnd"))).toString(), QStringLiteral("ActualStatus = 6"));
     }
 
 private:

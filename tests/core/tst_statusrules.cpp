@@ -28,30 +28,20 @@ public:
     bool otherDataPage = false;
     int stored = 0;
 };
-class Notifier : public INotificationBridge {
-public:
-    void FlushStsNtf() override { calls << QStringLiteral("flush"); }
-    void HoldStsNtf(const TStatusChangeNotifyInfo& r) override { calls << QStringLiteral("hold"); last = r; }
-    void SendStsNtf(const TStatusChangeNotifyInfo& r) override { calls << QStringLiteral("send"); last = r; }
-    QStringList calls;
-    TStatusChangeNotifyInfo last;
-};
 class Reports : public IReportBridge {
 public:
     void PrintRpt2(const QVariant& key) override { printed << key.toInt(); }
     QList<int> printed;
 };
 struct Bridges {
-    Bridges(IRepairCardBridge* m, INotificationBridge* n, IReportBridge* r)
+    Bridges(IRepairCardBridge* m, IReportBridge* r)
     {
         SetRepairCardBridge(m);
-        SetNotificationBridge(n);
         SetReportBridge(r);
     }
     ~Bridges()
     {
         SetRepairCardBridge(nullptr);
-        SetNotificationBridge(nullptr);
         SetReportBridge(nullptr);
     }
 };
@@ -446,50 +436,61 @@ private slots:
         QVERIFY(!f.dm->DB.inTransaction());
     }
 
+    // What a new status sets off: the act, and the notification sent now (a row) or held on the
+    // page of other data (no row yet).
     void issueOnALoadedCard_data()
     {
         QTest::addColumn<bool>("right39");
         QTest::addColumn<bool>("notify");
         QTest::addColumn<bool>("otherDataPage");
-        QTest::addColumn<QStringList>("calls");
-        QTest::newRow("act and sent now") << true << true << false << QStringList{QStringLiteral("flush"), QStringLiteral("send")};
-        QTest::newRow("held on the page of other data") << false << true << true
-                                                        << QStringList{QStringLiteral("flush"), QStringLiteral("hold")};
-        QTest::newRow("notifications off") << true << false << false << QStringList{};
+        QTest::newRow("act and sent now") << true << true << false;
+        QTest::newRow("held on the page of other data") << false << true << true;
+        QTest::newRow("notifications off") << true << false << false;
     }
     void issueOnALoadedCard()
     {
         QFETCH(bool, right39);
         QFETCH(bool, notify);
         QFETCH(bool, otherDataPage);
-        QFETCH(QStringList, calls);
-        RepairFixture f(QStringLiteral("[Ntf]\r\nEnable=%1\r\nFromEml=shop@example.org\r\n").arg(notify ? 1 : 0));
+        RepairFixture f(QStringLiteral("[Ntf]\r\nEnable=%1\r\nQuery=0\r\nFromEml=shop@example.org\r\n").arg(notify ? 1 : 0));
         Clock clock(at(1));
         const int key = f.newRepair();
-        f.exec("UPDATE DvcSts SET NtfEnbl = 1, NtfSbjTmpl = 'Ready', NtfTmpl = 'Come [N]' WHERE StsID = 6");
+        f.exec("UPDATE DvcSts SET NtfEnbl = 1, NtfToEmlTmpl = 'client@x.test', NtfSbjTmpl = 'Ready', NtfTmpl = 'Come [N]' "
+               "WHERE StsID = 6");
         f.dm->tbDvcSts.Refresh();
         CurrentUserRights->SetPrm(13, true);
         CurrentUserRights->SetPrm(39, right39);
-        f.dm->qrDvcStsHst.Open();
+        for (TDataSet* ds : {static_cast<TDataSet*>(&f.dm->qrDvcStsHst), static_cast<TDataSet*>(&f.dm->qrDvcWrk),
+                             static_cast<TDataSet*>(&f.dm->qrDvc_Ttl), static_cast<TDataSet*>(&f.dm->qrNtf)})
+            ds->Open();
         LoadedCard card;
         card.otherDataPage = otherDataPage;
-        Notifier notifier;
         Reports reports;
-        Bridges bridges(&card, &notifier, &reports);
+        Bridges bridges(&card, &reports);
+        auto rows = [&] { return f.count("SELECT Count(*) FROM Ntf WHERE Dvc = :pKey", key); };
         addStatus(f, 4, at(2));  // no notification for this status
-        QVERIFY(notifier.calls.isEmpty());
+        QCOMPARE(rows(), 0);
         addStatus(f, 6, at(3));
         QCOMPARE(reports.printed, right39 ? QList<int>{key} : QList<int>{});
-        QCOMPARE(notifier.calls, calls);
         QCOMPARE(card.stored, notify ? 1 : 0);
+        QCOMPARE(f.dm->PendingStsNtf.pending, notify && otherDataPage);
+        QCOMPARE(rows(), notify && !otherDataPage ? 1 : 0);
+        if (notify && otherDataPage) {
+            const TStatusChangeNotifyInfo& held = f.dm->PendingStsNtf;
+            QCOMPARE(held.repairKey, key);
+            QCOMPARE(held.senderName, QStringLiteral("Мастерская"));
+            QCOMPARE(held.senderAddress, QStringLiteral("shop@example.org"));
+            QCOMPARE(held.subjectTemplate, QStringLiteral("Ready"));
+            QCOMPARE(held.messageTemplate, QStringLiteral("Come [N]"));
+            QCOMPARE(held.recipientTemplate, QStringLiteral("client@x.test"));
+            f.dm->FlushStsNtf();  // the user leaves the page
+            QCOMPARE(rows(), 1);
+        }
         if (notify) {
-            QCOMPARE(notifier.last.repairKey, key);
-            QCOMPARE(notifier.last.pending, otherDataPage);
-            QCOMPARE(notifier.last.senderName, QStringLiteral("Мастерская"));
-            QCOMPARE(notifier.last.senderAddress, QStringLiteral("shop@example.org"));
-            QCOMPARE(notifier.last.subjectTemplate, QStringLiteral("Ready"));
-            QCOMPARE(notifier.last.messageTemplate, QStringLiteral("Come [N]"));
-            QCOMPARE(notifier.last.recipientTemplate, QString());
+            QCOMPARE(f.scalar("SELECT SndrNm || '|' || Sndr || '|' || Sbj || '|' || Msg FROM Ntf").toString(),
+                     QStringLiteral("Мастерская|shop@example.org|Ready|Come [N]"));
+            // No SMTP server is set: the worker gives up at once, without a connection.
+            QTRY_COMPARE(f.scalar("SELECT Sts FROM Ntf").toInt(), 17);
         }
     }
 

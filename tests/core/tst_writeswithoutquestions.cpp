@@ -80,12 +80,17 @@ private:
     Recorder& m_r;
 };
 
-class Sender : public INotificationBridge {
+// The notification preview, asked before a notification goes; the user cancels.
+class Preview : public INotificationPreview {
 public:
-    explicit Sender(Recorder& r) : m_r(r) {}
-    void FlushStsNtf() override { m_r.note(QStringLiteral("FlushStsNtf")); }
-    void HoldStsNtf(const TStatusChangeNotifyInfo&) override { m_r.note(QStringLiteral("HoldStsNtf")); }
-    void SendStsNtf(const TStatusChangeNotifyInfo&) override { m_r.note(QStringLiteral("SendStsNtf")); }
+    explicit Preview(Recorder& r) : m_r(r) {}
+    int ShowNotification(TDataSet& ds, int) override
+    {
+        m_r.note(QStringLiteral("ShowNotification"));
+        ds.Cancel();
+        return 0;
+    }
+    bool PreviewShown() const override { return false; }
 
 private:
     Recorder& m_r;
@@ -156,10 +161,10 @@ private slots:
         Recorder recorder;
         Card card(recorder);
         card.refuse = write == int(Write::RefusedStatusSave);
-        Sender sender(recorder);
+        Preview preview(recorder);
         Reports reports(recorder);
         SetRepairCardBridge(&card);
-        SetNotificationBridge(&sender);
+        SetNotificationPreview(&preview);
         SetReportBridge(&reports);
         const QMetaObject* events = f.dm->Events.metaObject();
         const QMetaMethod noted = recorder.metaObject()->method(recorder.metaObject()->indexOfSlot("signalSent()"));
@@ -185,7 +190,8 @@ private slots:
             addStatus(f, 6, 4);
             QCOMPARE(f.count("SELECT LSts FROM Dvc WHERE DvcID = :pKey", key), 6);
             QVERIFY(recorder.calls.contains(QStringLiteral("PrintRpt2")));
-            QVERIFY(recorder.calls.contains(QStringLiteral("SendStsNtf")));
+            QVERIFY(recorder.calls.contains(QStringLiteral("ShowNotification")));
+            QCOMPARE(f.scalar("SELECT Count(*) FROM Ntf").toInt(), 0);
             break;
         case Write::DeleteStatus:
             history.First();
@@ -220,7 +226,7 @@ private slots:
             break;
         }
         SetRepairCardBridge(nullptr);
-        SetNotificationBridge(nullptr);
+        SetNotificationPreview(nullptr);
         SetReportBridge(nullptr);
 
         QVERIFY2(recorder.callsInWrite.isEmpty(), qPrintable(recorder.callsInWrite.join(QStringLiteral(", "))));

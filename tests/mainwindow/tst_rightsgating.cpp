@@ -4,6 +4,8 @@
 #include "mainwindowfixture.h"
 
 #include "controls/dbfieldwidgets.h"
+#include "controls/wudlodbchecklistmemo.h"
+#include "controls/wudlodblookupedit.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/statuses.h"
@@ -14,6 +16,7 @@
 #include "mainwindow/card/notificationspage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
+#include "mainwindow/list/frm_extfltrcfg.h"
 #include "mainwindow/rightsgate.h"
 
 #include <QAction>
@@ -313,8 +316,7 @@ private slots:
         QVERIFY(startAs(QStringLiteral("Мастер"), {}));
         QCOMPARE(w().MissingRightsTargets(),
                  QStringList({"frmPrn.seCps", "frmTMCSel.dbgTMCLst.PrcIn", "btAddTMC", "btRprTMCBC", "btEdtTMC",
-                              "btDelTMC", "frmExtFltrCfg.lcbSubDiv", "frmExtFltrCfg.btSubDiv_Clear",
-                              "frmExtFltrCfg.clmMstr"}));
+                              "btDelTMC"}));
 
         QWidget prn;
         prn.setObjectName(QStringLiteral("frmPrn"));
@@ -326,14 +328,10 @@ private slots:
         goods->setObjectName(QStringLiteral("dbgTMCLst"));
         goods->Columns().Add(QStringLiteral("TMCNm"));
         TwudloColumn& purchase = goods->Columns().Add(QStringLiteral("PrcIn"));
-        QWidget filters;
-        filters.setObjectName(QStringLiteral("frmExtFltrCfg"));
-        QList<QWidget*> filterControls;
-        for (const char* name : {"lcbSubDiv", "btSubDiv_Clear", "clmMstr"}) {
-            auto* control = new QToolButton(&filters);
-            control->setObjectName(QLatin1String(name));
-            filterControls << control;
-        }
+        // The user filters' editor exists with the list.
+        QVERIFY(frmExtFltrCfg);
+        const QList<QWidget*> filterControls{frmExtFltrCfg->lcbSubDiv, frmExtFltrCfg->btSubDiv_Clear,
+                                             static_cast<QWidget*>(frmExtFltrCfg->clmMstr)};
 
         struct Case {
             QList<int> rights;
@@ -350,9 +348,10 @@ private slots:
             QCOMPARE(w().MissingRightsTargets(), QStringList({"btAddTMC", "btRprTMCBC", "btEdtTMC", "btDelTMC"}));
             QCOMPARE(copies->isEnabled(), c.copies);
             QCOMPARE(purchase.Visible(), c.purchaseShown);
-            QCOMPARE(filterControls.at(0)->isEnabled(), c.branch);
-            QCOMPARE(filterControls.at(1)->isEnabled(), c.branch);
-            QCOMPARE(filterControls.at(2)->isEnabled(), c.masters);
+            // (the editor's options panel is disabled while it shows no filter row)
+            QCOMPARE(filterControls.at(0)->isEnabledTo(frmExtFltrCfg->pnlCfg), c.branch);
+            QCOMPARE(filterControls.at(1)->isEnabledTo(frmExtFltrCfg->pnlCfg), c.branch);
+            QCOMPARE(filterControls.at(2)->isEnabledTo(frmExtFltrCfg->pnlCfg), c.masters);
         }
     }
 

@@ -219,6 +219,37 @@ private slots:
         QCOMPARE(card.lcbDvcTp->KeyValue().toInt(), laptop);
         QCOMPARE(card.lcbDvcTp->GetText(), QStringLiteral("Ноутбук"));
     }
+    // The list replaces the type of its selected repairs with one chosen in the types book.
+    void listReplacesTheTypeFromTheBook()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        TRepairListPage& list = f->list();
+        QVERIFY(list.miLstRepDvcTp->isEnabled());
+        const int laptop = db::scalar(DM->DB, QStringLiteral("SELECT DvcTpID FROM DvcTp WHERE DvcTpNm = 'Ноутбук'")).toInt();
+        list.miLstSelMode->trigger();
+        list.miLstUnSelAll->trigger();
+        for (const char* number : {"R1", "R2"}) {
+            QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QLatin1String(number)));
+            list.dbgDvc->SelectCurrentRow(true);
+        }
+        whileShown(frmHdBk, [&] {
+            QCOMPARE(frmHdBk->windowTitle(), QStringLiteral("Справочник: <Тип устройства>"));
+            TDataSet* types = frmHdBk->DataSet();
+            frmHdBk->dbg->setFocus();
+            for (int i = 0; i < types->RecordCount() && types->FieldByName(QStringLiteral("DvcTpID")).AsInteger() != laptop; ++i)
+                QTest::keyClick(frmHdBk->dbg, Qt::Key_Down);
+            QTest::mouseClick(frmHdBk->btOk, Qt::LeftButton);
+        });
+        f->answer = mrYes;
+        list.miLstRepDvcTp->trigger();
+        QVERIFY(f->promptTexts().last().contains(QStringLiteral("(2 шт.)")));
+        QVERIFY(f->promptTexts().last().contains(QStringLiteral("\"Ноутбук\"")));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM Dvc WHERE DvcTp = :t AND N IN ('R1', 'R2')"),
+                            {{QStringLiteral("t"), laptop}})
+                     .toInt(),
+                 2);
+    }
+
     // The card's works page picks a work from the tree book of works, in selection mode, with
     // the button that adds a work while the book stays open.
     void cardPicksAWorkFromTheTreeBook()

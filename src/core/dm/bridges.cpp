@@ -5,7 +5,7 @@ IRepairCardBridge* g_card = nullptr;
 IRepairListBridge* g_list = nullptr;
 IWarehouseDocPageBridge* g_docPage = nullptr;
 IReportBridge* g_report = nullptr;
-INotificationBridge* g_notification = nullptr;
+INotificationPreview* g_preview = nullptr;
 }
 
 IRepairCardBridge* RepairCardBridge() { return g_card; }
@@ -16,5 +16,5 @@ IWarehouseDocPageBridge* WarehouseDocPageBridge() { return g_docPage; }
 void SetWarehouseDocPageBridge(IWarehouseDocPageBridge* bridge) { g_docPage = bridge; }
 IReportBridge* ReportBridge() { return g_report; }
 void SetReportBridge(IReportBridge* bridge) { g_report = bridge; }
-INotificationBridge* NotificationBridge() { return g_notification; }
-void SetNotificationBridge(INotificationBridge* bridge) { g_notification = bridge; }
+INotificationPreview* NotificationPreview() { return g_preview; }
+void SetNotificationPreview(INotificationPreview* preview) { g_preview = preview; }

@@ -79,27 +79,16 @@ public:
     virtual void SetDefaultCopies(int copies) {}
 };
 
-// A notification to the client about a status change of a repair.
-struct TStatusChangeNotifyInfo {
-    int repairKey = 0;
-    bool pending = false;
-    QString senderName;
-    QString senderAddress;
-    QString recipientTemplate;
-    QString subjectTemplate;
-    QString messageTemplate;
-};
-
-// The notification sender.
-class INotificationBridge {
+// The notification preview (TfrmNtf).
+class INotificationPreview {
 public:
-    virtual ~INotificationBridge() = default;
-    // Sends a request still held from before.
-    virtual void FlushStsNtf() {}
-    // Holds the request until the user leaves the card's page of other data.
-    virtual void HoldStsNtf(const TStatusChangeNotifyInfo& request) {}
-    // Creates and sends the notification now.
-    virtual void SendStsNtf(const TStatusChangeNotifyInfo& request) {}
+    virtual ~INotificationPreview() = default;
+    // Shows the current notification of the dataset in a mode: 0 before an e-mail goes (all
+    // may change), 1 the note alone, 2 before a messenger link opens (recipient, message and
+    // note), 3 nothing. The edit is posted on OK and cancelled otherwise; 1 when confirmed.
+    virtual int ShowNotification(TDataSet& ds, int mode) = 0;
+    // The preview is open (a worker then leaves the lists to it).
+    virtual bool PreviewShown() const = 0;
 };
 
 IRepairCardBridge* RepairCardBridge();
@@ -110,5 +99,5 @@ IWarehouseDocPageBridge* WarehouseDocPageBridge();
 void SetWarehouseDocPageBridge(IWarehouseDocPageBridge* bridge);
 IReportBridge* ReportBridge();
 void SetReportBridge(IReportBridge* bridge);
-INotificationBridge* NotificationBridge();
-void SetNotificationBridge(INotificationBridge* bridge);
+INotificationPreview* NotificationPreview();
+void SetNotificationPreview(INotificationPreview* preview);

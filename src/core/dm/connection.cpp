@@ -217,6 +217,7 @@ void TDMConnection::LoadCfgFromDB(bool reopen)
     // The settings window's working copy follows the settings loaded.
     Cfg().Load(SharedSettings());
     Cfg().Load(LocalSettings(), TCfgStore::Local);
+    m_dm.LoadListColorRules();
 }
 
 void TDMConnection::SaveCfgToDB()

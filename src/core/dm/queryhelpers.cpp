@@ -5,41 +5,20 @@
 #include "core/frm_dm.h"
 #include "core/frmsrunits.h"
 #include "core/gunit.h"
+#include "core/storedrows.h"
 #include "core/valuehelpers.h"
 
 #include <QBuffer>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 
 namespace {
-// The stored filter rows: a marker and a format version ahead of the rows, so that a later
-// layout of the rows can still read what an earlier program stored.
+// The stored filter rows (see storedrows.h).
 const QByteArray FltrCfgMarker = QByteArrayLiteral("VLBRKFLT");
 constexpr quint16 FltrCfgVersion = 1;
 
-QByteArray WrapFltrCfg(const QByteArray& rows)
-{
-    QByteArray stream;
-    QDataStream out(&stream, QIODevice::WriteOnly);
-    out.writeRawData(FltrCfgMarker.constData(), int(FltrCfgMarker.size()));
-    out << FltrCfgVersion;
-    stream.append(rows);
-    return stream;
-}
-
-// The rows of a stored stream; empty when the stream is not one this program writes.
-QByteArray UnwrapFltrCfg(const QByteArray& stream)
-{
-    if (!stream.startsWith(FltrCfgMarker))
-        return {};
-    QDataStream in(stream.mid(FltrCfgMarker.size()));
-    quint16 version = 0;
-    in >> version;
-    if (in.status() != QDataStream::Ok || version != FltrCfgVersion)
-        return {};
-    return stream.mid(FltrCfgMarker.size() + int(sizeof(quint16)));
-}
+QByteArray WrapFltrCfg(const QByteArray& rows) { return WrapStoredRows(FltrCfgMarker, FltrCfgVersion, rows); }
+QByteArray UnwrapFltrCfg(const QByteArray& stream) { return UnwrapStoredRows(FltrCfgMarker, FltrCfgVersion, stream); }
 
 constexpr int DefaultFltrPnlHeight = 32;
 }  // namespace

@@ -44,20 +44,6 @@ const QStringList RepairColumns{
 
 QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
 
-// "Dvc.Dt Desc, Dvc.DvcID DESC;" as the dataset writes an order: "Dt DESC;DvcID DESC".
-QString RowOrderOfOrderBy(QString orderBy)
-{
-    orderBy.remove(QLatin1Char(';'));
-    QStringList fields;
-    for (const QString& term : orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList words = term.simplified().split(QLatin1Char(' '));
-        const QString column = words.first().section(QLatin1Char('.'), -1);
-        const bool descending = words.size() > 1 && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
-        fields << column + (descending ? QStringLiteral(" DESC") : QString());
-    }
-    return fields.join(QLatin1Char(';'));
-}
-
 }  // namespace
 
 TDMRepairs* RepairsPartOfDM() { return DM; }
@@ -114,6 +100,9 @@ void TDMRepairs::WireRepairQuery()
         QStringLiteral("Dvc.Dt Desc, Dvc.DvcID DESC;"),
     };
     qrDvc.KeyFields = QStringLiteral("DvcID");
+    // The order of line 6: a saved repair moves to where it puts it (the list's title click
+    // changes both).
+    qrDvc.SetSortedFields(QStringLiteral("Dt DESC;DvcID DESC"));
     qrDvc.UpdateObject = &usDvc;
 
     QStringList values;
@@ -515,8 +504,6 @@ void TDMRepairs::qrDvcAfterDelete(TDataSet&)
 
 void TDMRepairs::qrDvcBeforeOpen(TDataSet&)
 {
-    // A saved repair takes its place in the order the list is read in (its last line).
-    qrDvc.RowOrder = RowOrderOfOrderBy(qrDvc.SQL.value(qrDvc.SQL.size() - 1));
     // The lookups see the rows added meanwhile.
     for (TDataSet* ds : std::initializer_list<TDataSet*>{&m_dm.tbDvcTp, &m_dm.tbBrnd, &m_dm.tbUsr, &m_dm.tbClnt, &m_dm.tbDvcSts})
         RefreshIfActive(*ds);
@@ -582,7 +569,7 @@ void TDMRepairs::tbLstClrCfgBeforeDelete(TDataSet&)
 
 QVariant TDMRepairs::LstClrOfRow(int row)
 {
-    if (!Cfg().cbEnLstClr || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RowsLoaded())
+    if (!Cfg().cbEnLstClr || ListColorRulesEditing || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RowsLoaded())
         return QVariant();
     // The rules are tried in ascending Ord (the table's order); the first that holds colours.
     QStringList conditions;

@@ -53,6 +53,13 @@ public:
     // The colour rules of the repair list with their expression parser.
     TMemDataSet tbLstClrCfg{QStringLiteral("tbLstClrCfg")};
     std::unique_ptr<report::ColourRules> LstClrRules;
+    // The rules from the program settings (ListColors/Setting), where the settings load; an
+    // empty, unknown or damaged value gives an empty open table. While the settings window
+    // edits the rules (ListColorRulesEditing) the load leaves them alone and the list draws
+    // none; the window stores them with StoreListColorRules.
+    void LoadListColorRules();
+    void StoreListColorRules();
+    bool ListColorRulesEditing = false;
 
     void StampModified(TDataSet& ds);
     QString AuditText(TDataSet& ds);

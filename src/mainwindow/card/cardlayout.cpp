@@ -85,6 +85,7 @@ void TRepairCard::buildClientBox(QWidget* parent)
         e->SetSearchOnlyFromBegin(false);
     btClntFind = CardToolButton(gbClnt, "btClntFind", QStringLiteral("Подбор"), QStringLiteral("Подбор клиента по наименованию/ФИО или телефону"));
     btClntFromHB = CardToolButton(gbClnt, "btClntFromHB", QStringLiteral("..."), QStringLiteral("Клиент из справочника"));
+    btSendEml = CardToolButton(gbClnt, "btSendEml", QStringLiteral("@"), QStringLiteral("Отправить почту клиенту..."));
     imgNotInHB = Named(new QLabel(gbClnt), "imgNotInHB");
     imgNotInHB->setPixmap(gbClnt->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     imgNotInHB->setToolTip(QStringLiteral("Возможно клиента с такими данными нет в справочнике, он будет добавлен автоматически."));
@@ -108,6 +109,7 @@ void TRepairCard::buildClientBox(QWidget* parent)
     grid->addWidget(leClntAdr, 2, 1, 1, 3);
     grid->addWidget(LabelFor(gbClnt, "lbClntEml", QStringLiteral("E&Mail:"), leClntEml), 3, 0);
     grid->addWidget(leClntEml, 3, 1, 1, 3);
+    grid->addWidget(btSendEml, 3, 4);
     grid->addWidget(LabelFor(gbClnt, "lbTDsc", QStringLiteral("Скидка запч.(%):"), edTDsc), 4, 0);
     grid->addWidget(edTDsc, 4, 1);
     grid->addWidget(LabelFor(gbClnt, "lbWDsc", QStringLiteral("Скидка раб.(%):"), edWDsc), 4, 2);
@@ -117,6 +119,7 @@ void TRepairCard::buildClientBox(QWidget* parent)
 
     connect(btClntFind, &QToolButton::clicked, this, [this] { btClntFindClick(); });
     connect(btClntFromHB, &QToolButton::clicked, this, [this] { btClntFromHBClick(); });
+    connect(btSendEml, &QToolButton::clicked, this, [this] { btSendEmlClick(); });
 }
 
 void TRepairCard::buildDeviceBox(QWidget* parent)

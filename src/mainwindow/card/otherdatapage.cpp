@@ -1,7 +1,7 @@
 #include "mainwindow/card/otherdatapage.h"
 
 #include "controls/wudlodbgrid.h"
-#include "core/dm/bridges.h"
+#include "core/dm/notifications.h"
 #include "core/dm/refbooks.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
@@ -197,6 +197,6 @@ void TCardOtherDataPage::Leaving()
 {
     if (DMRefBooks && DMRefBooks->qrDvcADt.Active())
         CardAction([] { PostIfEditing(DMRefBooks->qrDvcADt); });
-    if (INotificationBridge* ntf = NotificationBridge())
-        ntf->FlushStsNtf();
+    if (DMNotifications)
+        DMNotifications->FlushStsNtf();
 }

@@ -10,6 +10,7 @@
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
+#include "core/dm/notifications.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
@@ -162,6 +163,11 @@ void TRepairCard::connectDataModule()
 }
 
 bool TRepairCard::RepairCardShown() const { return cardShown(); }
+
+bool TRepairCard::CardShowsOtherDataPage() const
+{
+    return !CardClosed && cardShown() && pcDvc->ActivePage() == tsADt;
+}
 
 bool TRepairCard::CardRepairerKey(QVariant& key) const
 {
@@ -641,8 +647,8 @@ void TRepairCard::tsDvcHide(TMainPage* newPage)
         newPage->setEnabled(false);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    if (INotificationBridge* ntf = NotificationBridge())
-        ntf->FlushStsNtf();
+    if (DMNotifications)
+        DMNotifications->FlushStsNtf();
     RestoreCardControls();
     bool returnToCard = false;
     try {

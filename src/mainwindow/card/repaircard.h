@@ -56,6 +56,7 @@ public:
     QGroupBox* gbClnt = nullptr;
     TwudloDBLookupEdit *leClntNm = nullptr, *leClntAdr = nullptr, *leClntTel = nullptr, *leClntEml = nullptr;
     QToolButton *btClntFind = nullptr, *btClntFromHB = nullptr;
+    QToolButton* btSendEml = nullptr;  // a mail to the client in the user's own mail program (cardmail.cpp)
     QLabel* imgNotInHB = nullptr;
     TRxDBSpinEdit *edTDsc = nullptr, *edWDsc = nullptr;
     QGroupBox* gbDvcInfo = nullptr;
@@ -149,6 +150,7 @@ public:
     void leClntSelect(TwudloCustomDBLookupEdit& sender);
     void btClntFindClick();
     void btClntFromHBClick();
+    void btSendEmlClick();
     void lcbDvcChangedDataField();
     void lcbMdlEnter();
     void lcbMdlOnSelect();
@@ -181,6 +183,7 @@ public:
     // ---- IRepairCardBridge
     bool RepairCardShown() const override;
     bool RepairCardLoaded() const override { return !CardClosed; }
+    bool CardShowsOtherDataPage() const override;
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
     bool StoredRepairChanged(TDataSet& storedRow) override;

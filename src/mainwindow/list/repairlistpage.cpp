@@ -97,6 +97,8 @@ TRepairListPage::TRepairListPage(IMainShell& shell)
 {
     g_listPage = this;
     buildListPage();
+    buildGridCommands();
+    buildUserFilters();
     lbDvcCount = new QLabel(this);
     lbDvcCount->setObjectName(QStringLiteral("lbDvcCount"));
     Shell().AddStatusWidget(lbDvcCount);
@@ -230,7 +232,8 @@ void TRepairListPage::showFilterState(bool fltrOn, int fltrPnlHeight)
 
 void TRepairListPage::NewRepair()
 {
-    if (!DMRepairs || !DMRepairs->qrDvc.Active())
+    // As the button: not while the order filter (or the user's rights) keep it disabled.
+    if (!tbAdd->isEnabled() || !DMRepairs || !DMRepairs->qrDvc.Active())
         return;
     TDataSet& list = DMRepairs->qrDvc;
     PostIfEditing(list);
@@ -281,12 +284,10 @@ void TRepairListPage::RefreshUserFilterCountsAndList()
 
 // ---------------------------------------------------------------- the page
 
-void TRepairListPage::Entered(TMainPage* previous)
+void TRepairListPage::Entered(TMainPage*)
 {
-    // Back from the card: the repair it showed (a new one saved, say) is the current row; rows
-    // picked before stay picked only when it is one of them.
-    if (previous && previous->Name() == QLatin1String("tsDvc") && !dbgDvc->CurrentRowSelected())
-        dbgDvc->ClearSelection();
+    // tsDvcLstShow: the selected rows are cleared on every entry.
+    dbgDvc->ClearSelection();
     // Back on the list: the user-filter counts are brought up to date.
     if (!UserFilterCountsValid)
         RefreshUserFilterCountsAndList();
@@ -340,6 +341,7 @@ void TRepairListPage::ApplyUserRights(bool newUser)
         bool fltrOn = false;
         int height = 0;
         DMQueryHelpers->LoadUsrFltrCfg(CurrentUserName, fltrOn, height);
+        BuildUserFilterButtons();
         btExtFltr->setChecked(fltrOn);
         if (height > 0) {
             sbxExtFltr->setMinimumHeight(0);

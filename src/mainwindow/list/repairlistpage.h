@@ -4,14 +4,21 @@
 // repair grid over DM.qrDvc. It composes the list statement's filter before every open and
 // refresh, and shows the count of repairs on the window's status bar.
 #include "core/dm/bridges.h"
+#include "mainwindow/card/cardbooks.h"
+#include "mainwindow/list/userfiltersql.h"
 #include "mainwindow/list/repairlistfilter.h"
 #include "mainwindow/mainpage.h"
 
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <functional>
 
 class QAction;
+class QAbstractButton;
+class QPainter;
+class TwudloColumn;
+struct TGridDrawState;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -87,11 +94,6 @@ public:
     // ---- the repair list (repairlistpage.cpp)
     // A new repair: the list's row appended and the card shown (the row goes when it can't be).
     void NewRepair();
-    // The list's own commands (listcommands.cpp): open the card on the current repair, delete
-    // it, copy it into a new one.
-    void ToolButton3Click();
-    void btDelClick();
-    void btCopyRprClick();
     // Refreshes the list and keeps the current repair when it is still listed.
     void RefreshRepairList();
     void UpdateRepairCount();
@@ -126,6 +128,44 @@ public:
     void RestoreState() override;
     void SaveState() override;
 
+    // ---- the grid and the list's commands (repairlistgrid.cpp, repairlistbulk.cpp)
+    QAction *miLstSelMode = nullptr, *miLstSelAll = nullptr, *miLstUnSelAll = nullptr;
+    QAction *miLstRepDvcTp = nullptr, *miLstRepBrnd = nullptr, *miLstRepMdl = nullptr;
+    // The reference books (the card's one seam); replacing type and brand waits for it.
+    TCardBookPicker PickFromBook;
+    void dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column, const TGridDrawState& state);
+    void dbgDvcTitleClick(TwudloColumn& column);
+    void dbgDvcDblClick();
+    void ToolButton3Click();
+    void btDelClick();
+    void btCopyRprClick();
+    void miLstSelModeClick();
+    void miLstSelAllClick();
+    void miLstUnSelAllClick();
+    void miLstRepDvcTpClick();
+    void miLstRepBrndClick();
+    void miLstRepMdlClick();
+    // The replacement menu items follow whether the reference books are installed.
+    void UpdateReplaceItems();
+
+    // ---- user filters (userfilters.cpp)
+    QToolButton* btExtFltrCfg = nullptr;
+    QMenu* pmExtFltr = nullptr;
+    QAction *miExtFltrCfg = nullptr, *miExtFltrRefresh = nullptr;
+    QList<QToolButton*> UserFilterButtons() const;
+    void BuildUserFilterButtons();
+    // The condition of a filter button (empty: none); its values bound under the prefix.
+    QString UserFilterSqlOf(const QAbstractButton* button, QVariantMap& params, const QString& prefix);
+    // Counts every filter anew; true when that hid the pressed button.
+    bool RecountUserFilters();
+    void StyleUserFilterButton(QToolButton* button);
+    void SizeUserFilterButton(QToolButton* button);
+    void UserFilterButtonClick(QToolButton* button);
+    void btExtFltrCfgClick();
+    void miExtFltrCfgClick();
+    void miExtFltrRefreshClick();
+    TUserFilterRights CurrentUserFilterRights() const;
+
     // ---- IRepairListBridge
     bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) override;
 
@@ -147,6 +187,15 @@ private:
     void setListControlsEnabled(bool enabled);
     void statusButtonClicked(QToolButton* button);
     void connectListCommands();
+    void buildGridCommands();
+    void buildUserFilters();
+    void showFilterEditor();
+    // Replacement in the selected repairs: there is a selection (else the message), the value
+    // chosen in a reference book, the question, the writes.
+    bool canReplaceInSelected();
+    void replaceByBook(TDataSet& book, const QString& keyField, const QString& nameField, const QString& title,
+                       const QString& caption, const QString& section, const QString& field, const QString& question);
+    void replaceInSelected(const QString& field, const QVariant& value, const QString& question, const QString& name);
 
     QList<QAction*> m_quickFindItems;
     TDataSource* m_dsDvcTp = nullptr;
@@ -155,6 +204,7 @@ private:
     std::function<void(TDataSet&)> m_prevBeforeOpen, m_prevBeforeRefresh, m_prevAfterOpen, m_prevAfterRefresh;
     bool m_listHooked = false;
     bool m_applyingState = false;  // handlers stay quiet while the state is applied
+    QPointer<QObject> m_extFltrPopupSender;  // the control the filter pop-up was opened on
 };
 
 // The start of the period filter: the same day the given number of calendar years back

@@ -129,9 +129,12 @@ public:
     // Rows kept sorted by fields: "OrdN", "Dt DESC", "Dt DESC;TMCDocID DESC"; empty: as loaded.
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void SetIndexFieldNames(const QString& fields);
-    // The order the rows are read in (a statement's ORDER BY, in the same form): they are not
-    // sorted by it, but a posted row moves to its place in it. An index, when set, rules.
-    QString RowOrder;
+    // The order the rows come in from the database ("Dt DESC;DvcID DESC"), text compared as the
+    // database's text collation does: the rows read are not sorted again, but a row posted
+    // moves to where that order puts it, reading on while its place lies beyond the rows read
+    // so far. Without IndexFieldNames only.
+    QString SortedFields() const { return m_sortedFields; }
+    void SetSortedFields(const QString& fields) { m_sortedFields = fields; }
 
     // ---- observers
     void DisableControls();
@@ -287,7 +290,7 @@ private:
     std::vector<SortKey> sortKeys(const QString& fields);
     void sortRows();
     int sortedPosition(int row);
-    int compareRows(Record& a, Record& b, const std::vector<SortKey>& keys);
+    int compareRows(Record& a, Record& b, const std::vector<SortKey>& keys, bool engineCollation = false);
     int findRow(const QStringList& fields, const QVariantList& values, TLocateOptions options, bool readOn = true);
     // The first row whose integer field holds the key (lookups of names by key), -1 none.
     int indexedRow(const TField& field, const QVariant& key);
@@ -334,6 +337,7 @@ private:
     std::shared_ptr<FilterExpression> m_filterExpression;
     bool m_filtered = false;
     QString m_indexFieldNames;
+    QString m_sortedFields;
     int m_disableCount = 0;
     bool m_pendingChange = false;
     int m_rowAtDisable = -1;

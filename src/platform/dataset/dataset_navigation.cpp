@@ -2,6 +2,7 @@
 #include "dataset.h"
 
 #include "platform/dataset/filterexpression.h"
+#include "platform/db/jetfunctions.h"
 
 #include <QScopeGuard>
 
@@ -436,10 +437,17 @@ std::vector<TDataSet::SortKey> TDataSet::sortKeys(const QString& fields)
     return keys;
 }
 
-int TDataSet::compareRows(Record& a, Record& b, const std::vector<SortKey>& keys)
+int TDataSet::compareRows(Record& a, Record& b, const std::vector<SortKey>& keys, bool engineCollation)
 {
     for (const SortKey& k : keys) {
-        const int c = compareStored(*k.field, slotValue(a, *k.field), slotValue(b, *k.field));
+        const QVariant va = slotValue(a, *k.field), vb = slotValue(b, *k.field);
+        int c = 0;
+        if (engineCollation && va.typeId() == QMetaType::QString && vb.typeId() == QMetaType::QString) {
+            const QByteArray ua = va.toString().toUtf8(), ub = vb.toString().toUtf8();
+            c = db::compareNoCase(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
+        } else {
+            c = compareStored(*k.field, va, vb);
+        }
         if (c != 0)
             return k.descending ? -c : c;
     }
@@ -480,28 +488,28 @@ void TDataSet::sortRows()
 
 int TDataSet::sortedPosition(int row)
 {
-    // The index rules; without one, the order the rows were read in.
-    const QString& order = m_indexFieldNames.trimmed().isEmpty() ? RowOrder : m_indexFieldNames;
-    if (order.trimmed().isEmpty() || row < 0 || row >= recordCount())
+    const bool indexed = !m_indexFieldNames.trimmed().isEmpty();
+    const QString& fields = indexed ? m_indexFieldNames : m_sortedFields;
+    if (fields.trimmed().isEmpty() || row < 0 || row >= recordCount())
         return row;
-    for (const QString& part : splitFieldNames(order))
-        if (!FindField(part.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty)))
-            return row;  // an order by something that is no field: the row stays where it is
-    const auto keys = sortKeys(order);
-    Record& rec = *m_records[size_t(row)];
-    const bool afterPrev = row == 0 || compareRows(*m_records[size_t(row - 1)], rec, keys) <= 0;
-    const bool beforeNext = row + 1 >= recordCount() || compareRows(rec, *m_records[size_t(row + 1)], keys) <= 0;
+    const auto keys = sortKeys(fields);
+    const bool engine = !indexed;
+    Record* moving = m_records[size_t(row)];
+    // Rows not read yet may come before it: read on while it would stand after the last row read.
+    const auto beyondLast = [&] {
+        const int last = recordCount() - 1;
+        const int other = last == row ? last - 1 : last;
+        return other >= 0 && compareRows(*moving, *m_records[size_t(other)], keys, engine) >= 0;
+    };
+    while (!indexed && beyondLast() && canFetchNow() && fetchRows(packetRows()) >= 0) {
+    }
+    const bool afterPrev = row == 0 || compareRows(*m_records[size_t(row - 1)], *moving, keys, engine) <= 0;
+    const bool beforeNext = row + 1 >= recordCount() || compareRows(*moving, *m_records[size_t(row + 1)], keys, engine) <= 0;
     if (afterPrev && beforeNext)
         return row;
-    Record* moving = m_records[size_t(row)];
     m_records.erase(m_records.begin() + row);
     auto it = std::upper_bound(m_records.begin(), m_records.end(), moving,
-                               [&](Record* a, Record* b) { return compareRows(*a, *b, keys) < 0; });
-    if (it == m_records.end() && m_moreRows) {
-        // Its place lies among the rows not read yet: it stays where it is until they are.
-        m_records.insert(m_records.begin() + row, moving);
-        return row;
-    }
+                               [&](Record* a, Record* b) { return compareRows(*a, *b, keys, engine) < 0; });
     const int target = int(it - m_records.begin());
     m_records.insert(it, moving);
     m_current = target;

@@ -1,5 +1,7 @@
 #include "datasetmodel.h"
 
+#include <QScopedValueRollback>
+
 TDataSetModel::TDataSetModel(TDataSource& source, QObject* parent) : QAbstractTableModel(parent), m_source(&source)
 {
     m_source->addObserver(this);
@@ -197,20 +199,22 @@ void TDataSetModel::dataSetEvent(TDataSet& ds, TDataEvent event, int info)
     case TDataEvent::RowInserted:
         if (info < 0 || info > m_rowCount)
             break;
-        m_changingRows = true;
+    {
+        const QScopedValueRollback changing(m_rowsChanging, true);
         beginInsertRows(QModelIndex(), info, info);
         ++m_rowCount;
         endInsertRows();
-        m_changingRows = false;
         return;
+    }
     case TDataEvent::RowRemoved:
         if (info < 0 || info >= m_rowCount)
             break;
-        m_changingRows = true;
+    {
+        const QScopedValueRollback changing(m_rowsChanging, true);
         beginRemoveRows(QModelIndex(), info, info);
         --m_rowCount;
         endRemoveRows();
-        m_changingRows = false;
+    }
         if (m_rowCount == ds.RowsLoaded() && ds.CurrentRow() != m_lastCurrent) {
             m_lastCurrent = ds.CurrentRow();
             emit currentRowChanged(m_lastCurrent);

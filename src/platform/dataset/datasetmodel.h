@@ -40,9 +40,9 @@ public:
 
     void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
     void dataSetDestroyed(TDataSet& dataSet) override;
-    // Rows are being inserted or removed after the dataset: a current row the view moves to
-    // meanwhile is not the user's choice, and the dataset's own current row follows.
-    bool ChangingRows() const { return m_changingRows; }
+
+    // A row is being taken out or put in: a current row the view moves to meanwhile is not chosen.
+    bool RowsChanging() const { return m_rowsChanging; }
 
 public slots:
     void setCurrentRow(int row);
@@ -63,5 +63,5 @@ private:
     bool m_explicitList = false;
     int m_rowCount = 0;
     int m_lastCurrent = -1;
-    bool m_changingRows = false;
+    bool m_rowsChanging = false;
 };

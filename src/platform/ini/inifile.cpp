@@ -190,6 +190,22 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+QByteArray IniFile::readBinary(const QString& section, const QString& key) const
+{
+    const QString text = readString(section, key);
+    if (text.size() % 2 != 0)
+        return {};
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return {};
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+void IniFile::writeBinary(const QString& section, const QString& key, const QByteArray& value)
+{
+    writeString(section, key, QString::fromLatin1(value.toHex().toUpper()));
+}
+
 bool IniFile::sectionExists(const QString& section) const { return findSection(section) != nullptr; }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const

@@ -45,6 +45,10 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);
+    // Binary values: two upper-case hexadecimal digits per byte, nothing between them. A value
+    // that is not such text (odd length, another character) reads as empty.
+    QByteArray readBinary(const QString& section, const QString& key) const;
+    void writeBinary(const QString& section, const QString& key, const QByteArray& value);
 
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;

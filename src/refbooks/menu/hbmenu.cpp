@@ -399,5 +399,11 @@ TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window)
                     page->ShowADtValHB();
             };
     }
+    // The repair list replaces type and maker in its selected repairs through the same books.
+    if (TRepairListPage* list = window.PageOf<TRepairListPage>()) {
+        QWidget* owner = &window;
+        list->PickFromBook = [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); };
+        list->UpdateReplaceItems();
+    }
     return menu;
 }

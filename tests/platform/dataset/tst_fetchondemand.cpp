@@ -251,6 +251,38 @@ private slots:
         }
     }
 
+    // Rows that come in the database's order keep it: the list is not read to its end to be
+    // sorted, and a row posted moves to where the order puts it (text compared as the database
+    // compares it).
+    void postedRowTakesItsPlaceInTheServerOrder()
+    {
+        TestDb t;
+        addRepairs(t);
+        TQuery list(&t.db, QStringLiteral("qrDvc"));
+        list.SetSQL(QStringLiteral("SELECT Dvc.* FROM Dvc ORDER BY Dvc.N DESC, Dvc.DvcID DESC"));
+        list.PacketRecords = SmallPacket;
+        list.SetSortedFields(QStringLiteral("N DESC;DvcID DESC;"));
+        list.Open();
+        QVERIFY(!list.AllRowsLoaded());
+        QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R10000"));
+        // Lower case sorts with upper case: "r09998x" stands between "R09999" and "R09998".
+        list.Edit();
+        list.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("r09998x"));
+        list.Post();
+        const TField& n = list.FieldByName(QStringLiteral("N"));
+        QCOMPARE(list.CurrentRow(), 1);
+        QCOMPARE(n.AsString(), QStringLiteral("r09998x"));
+        QCOMPARE(list.RowValue(0, n).toString(), QStringLiteral("R09999"));
+        QCOMPARE(list.RowValue(2, n).toString(), QStringLiteral("R09998"));
+        // A row that belongs after every row stands last.
+        list.First();
+        list.Edit();
+        list.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("0"));
+        list.Post();
+        QVERIFY(list.AllRowsLoaded());
+        QCOMPARE(list.RecNo(), list.RecordCount());
+    }
+
     void tableRefreshKeepsItsRowsWhileNothingWasWritten()
     {
         TestDb t;

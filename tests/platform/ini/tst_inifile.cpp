@@ -40,6 +40,35 @@ private slots:
         QCOMPARE(read.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt")), QStringLiteral("[YY]-[N]"));
     }
 
+    // Binary values are two upper-case hexadecimal digits per byte; anything else reads as
+    // empty rather than as bytes half made up.
+    void binaryValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("bytes") << "00FF7F0A" << QByteArray("\x00\xff\x7f\x0a", 4);
+        QTest::newRow("empty") << "" << QByteArray();
+        QTest::newRow("odd length") << "0FF" << QByteArray();
+        QTest::newRow("not hex") << "0G" << QByteArray();
+        QTest::newRow("lower case") << "ff" << QByteArray();
+        QTest::newRow("spaced") << "0F FF" << QByteArray();
+    }
+
+    void binaryValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        IniFile ini;
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), text);
+        QCOMPARE(ini.readBinary(QStringLiteral("S"), QStringLiteral("K")), bytes);
+        QVERIFY(ini.readBinary(QStringLiteral("S"), QStringLiteral("Missing")).isEmpty());
+        if (!bytes.isEmpty()) {
+            IniFile written;
+            written.writeBinary(QStringLiteral("S"), QStringLiteral("K"), bytes);
+            QCOMPARE(written.readString(QStringLiteral("S"), QStringLiteral("K")), text);
+        }
+    }
+
     // A line break would end the value and start lines of its own: a key in another section
     // of the settings every copy shares. Refused, and nothing is written.
     void whatTheFormatCannotKeepIsRefused_data()
