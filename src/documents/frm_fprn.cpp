@@ -121,6 +121,8 @@ TfrmFPrn::~TfrmFPrn()
     }
     if (frmFPrn == this)
         frmFPrn = nullptr;
+    // The grid's model watches ds, a member that goes before the child widgets do.
+    delete dbg;
 }
 
 QString TfrmFPrn::FRDocInfo_ToStr() const
