@@ -1,18 +1,12 @@
 #pragma once
 // Timing a dataset's statement as the engine alone runs it (every column of every row read,
 // the parameters bound as the dataset binds them): the limit a dataset is measured against.
+#include "benchfigures.h"
 #include "platform/dataset/query.h"
 #include "platform/db/database.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <vector>
-
-inline double MedianMs(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The median of runs of the query's statement stepped to its end; rows: the rows it gave.
 inline double EngineMs(db::Database& database, TQuery& query, int runs, int& rows)
@@ -35,7 +29,7 @@ inline double EngineMs(db::Database& database, TQuery& query, int runs, int& row
         }
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return MedianMs(times);
+    return bench::median(times);
 }
 
 // A list opened as the program opens it, then its first screen's texts as a grid paints them
@@ -62,7 +56,7 @@ inline TListTimes ListOpenAndScreenMs(TQuery& list, int runs, int screenRows)
                 result.seen += list.RowDisplayText(row, *field).size();
         screenTimes.push_back(timer.nsecsElapsed() / 1e6);
     }
-    result.openMs = MedianMs(openTimes);
-    result.screenMs = MedianMs(screenTimes);
+    result.openMs = bench::median(openTimes);
+    result.screenMs = bench::median(screenTimes);
     return result;
 }

@@ -1,6 +1,7 @@
 // The lookup editor over a 50,000-row list with filtering on: time from the end of the typing
 // pause to the filtered popup on the screen, beside the same filter applied to the dataset alone,
 // and their ratio. Each figure is the median of several runs.
+#include "benchfigures.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlolookupsearch.h"
 #include "platform/dataset/memdataset.h"
@@ -30,12 +31,6 @@ void fill(TMemDataSet& ds)
     for (int i = 0; i < kRows; ++i)
         ds.AppendRecord({i + 1, QStringLiteral("%1 %2").arg(kSurnames.at(i % kSurnames.size())).arg(i * 7919 % 100003)});
     ds.First();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void type(QWidget* w, const QString& text)
@@ -118,7 +113,7 @@ int main(int argc, char** argv)
             editor.push_back(throughEditor(text, &rows));
             alone.push_back(filterAlone(text));
         }
-        const double e = median(editor), a = median(alone);
+        const double e = bench::median(editor), a = bench::median(alone);
         std::printf("%s %8d %14.2f %14.2f %7.2f\n", text.leftJustified(12).toUtf8().constData(), rows, e, a,
                     a > 0 ? e / a : 0.0);
     }

@@ -3,6 +3,7 @@
 // texts of its first screen (operation, document number, client, purpose, audit), beside the
 // raw engine stepping the same statement with every column read, which is the limit.
 #include "common/enginetiming.h"
+#include "common/benchprogram.h"
 #include "core/databasefile.h"
 #include "core/dm/money.h"
 #include "core/frm_dm.h"
@@ -91,20 +92,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    InitGunit(dir.path(), dir.filePath(QStringLiteral("config")));
-    CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-    {
-        db::Database database;
-        OpenProgramDatabase(database, AppDir);
-        QElapsedTimer timer;
-        timer.start();
-        generate(database);
-        std::printf("generated %d money rows in %.1f s\n", MoneyRowCount, timer.elapsed() / 1000.0);
-    }
-    DM = new TDM;
-    DM->ConnectDB({}, false, false);
-    CurrentUserName = QStringLiteral("Admin");
-    SetAdminRights(*CurrentUserRights);
+    const double seconds = MakeBenchDatabase(dir.path(), generate);
+    std::printf("generated %d money rows in %.1f s\n", MoneyRowCount, seconds);
+    ConnectBenchDataModule();
 
     TQuery& journal = DMMoney->qrCshAll;
     const TListTimes times = ListOpenAndScreenMs(journal, Runs, Screen);

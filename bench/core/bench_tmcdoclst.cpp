@@ -2,6 +2,7 @@
 // texts of its first screen (operation, warehouse, permission, the warehouses' names), beside
 // the raw engine stepping the same statement with every column read, which is the limit.
 #include "common/enginetiming.h"
+#include "common/benchprogram.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "core/gunit.h"
@@ -64,21 +65,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    InitGunit(dir.path(), dir.filePath(QStringLiteral("config")));
-    CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-    {
-        db::Database database;
-        OpenProgramDatabase(database, AppDir);
-        QElapsedTimer timer;
-        timer.start();
-        generate(database);
-        std::printf("generated %d documents in %.1f s\n", DocumentCount, timer.elapsed() / 1000.0);
-    }
-    DM = new TDM;
-    DM->ConnectDB({}, false, false);
+    const double seconds = MakeBenchDatabase(dir.path(), generate);
+    std::printf("generated %d documents in %.1f s\n", DocumentCount, seconds);
+    ConnectBenchDataModule();
     DM->PrepareSthDatasets();
-    CurrentUserName = QStringLiteral("Admin");
-    SetAdminRights(*CurrentUserRights);
     DM->ApplyWarehouseOpRights();
 
     TQuery& list = DM->qrTMCDocLst;
@@ -98,7 +88,7 @@ int main(int argc, char* argv[])
         unsortedTimes.push_back(timer.nsecsElapsed() / 1e6);
     }
     list.SetIndexFieldNames(index);
-    const double unsorted = MedianMs(unsortedTimes);
+    const double unsorted = bench::median(unsortedTimes);
 
     int rows = 0;
     const double raw = EngineMs(DM->DB, list, Runs, rows);

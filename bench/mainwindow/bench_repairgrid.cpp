@@ -4,6 +4,7 @@
 // the engine's ORDER BY for the first screen of rows. Each step as a ratio. With --make-db it
 // writes a small database to try the grid on instead.
 #include "../benchfigures.h"
+#include "common/benchprogram.h"
 #include "repairgenerator.h"
 
 #include "controls/wudlodbgrid.h"
@@ -78,11 +79,8 @@ void printRatio(const char* what, double window, double raw, const char* rawWhat
 }  // namespace
 
 // The repairs, with two labels with icons on every third repair and notes on every fifth.
-void fillDatabase(int count)
+void fillDatabase(db::Database& database, int count)
 {
-    CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-    db::Database database;
-    OpenProgramDatabase(database, AppDir);
     GenerateRepairs(database, count, std::max(10, count / 5));
     for (int key = 1; key <= 2; ++key) {
         db::Statement label(database, QStringLiteral("INSERT INTO Lbl (LblID, Nm, Img) VALUES (:k, :n, :i)"));
@@ -99,10 +97,8 @@ void fillDatabase(int count)
 // rules switched on, and three user filters of Admin shown.
 int makeDatabase(const QString& folder, int count)
 {
-    InitGunit(QDir(folder).absolutePath() + QLatin1Char('/'), QDir(folder).filePath(QStringLiteral("config")));
-    fillDatabase(count);
-    DM = new TDM;
-    DM->ConnectDB({}, false, false);
+    MakeBenchDatabase(folder, [count](db::Database& database) { fillDatabase(database, count); });
+    ConnectBenchDataModule();
     const std::pair<const char*, int> rules[] = {{"ActualStatus = 5", 0x90EE90}, {"WarrantyRepair", 0xFFD0A0}};
     for (const auto& [condition, colour] : rules) {
         DM->tbLstClrCfg.Append();
@@ -141,12 +137,8 @@ int main(int argc, char* argv[])
     if (argc == 4 && QByteArray(argv[1]) == "--make-db")
         return makeDatabase(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     QTemporaryDir dir;
-    InitGunit(dir.path(), dir.filePath(QStringLiteral("config")));
-    fillDatabase(RepairCount);
-    DM = new TDM;
-    DM->ConnectDB({}, false, false);
-    CurrentUserName = QStringLiteral("Admin");
-    SetAdminRights(*CurrentUserRights);
+    MakeBenchDatabase(dir.path(), [](db::Database& database) { fillDatabase(database, RepairCount); });
+    ConnectBenchDataModule();
     auto* window = new TfrmMain;
     window->ApplyUserRights(true);
     window->resize(1280, 800);

@@ -3,6 +3,7 @@
 // and a quick find, each beside the same statement stepped by the engine alone (every column
 // read as text), which is the limit.
 #include "../benchfigures.h"
+#include "common/benchprogram.h"
 #include "repairgenerator.h"
 
 #include "controls/wudlodbgrid.h"
@@ -87,11 +88,7 @@ void printStep(const char* what, int rows, double window, double raw, const char
 // --make-db FOLDER COUNT: only writes a program database with COUNT repairs into FOLDER.
 int makeDatabase(const QString& folder, int count)
 {
-    InitGunit(QDir(folder).absolutePath() + QLatin1Char('/'), QDir(folder).filePath(QStringLiteral("config")));
-    CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-    db::Database database;
-    OpenProgramDatabase(database, AppDir);
-    GenerateRepairs(database, count, std::max(10, count / 5));
+    MakeBenchDatabase(folder, [count](db::Database& database) { GenerateRepairs(database, count, std::max(10, count / 5)); });
     std::printf("%s: %d repairs\n", qPrintable(DatabasePath), count);
     return 0;
 }
@@ -103,20 +100,9 @@ int main(int argc, char* argv[])
     if (argc == 4 && QByteArray(argv[1]) == "--make-db")
         return makeDatabase(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     QTemporaryDir dir;
-    InitGunit(dir.path(), dir.filePath(QStringLiteral("config")));
-    CreateDatabase(DatabasePath, DatabaseKey(AppDir));
-    {
-        db::Database database;
-        OpenProgramDatabase(database, AppDir);
-        QElapsedTimer timer;
-        timer.start();
-        GenerateRepairs(database, RepairCount, 20000);
-        std::printf("generated %d repairs in %.1f s\n", RepairCount, timer.elapsed() / 1000.0);
-    }
-    DM = new TDM;
-    DM->ConnectDB({}, false, false);
-    CurrentUserName = QStringLiteral("Admin");
-    SetAdminRights(*CurrentUserRights);
+    const double seconds = MakeBenchDatabase(dir.path(), [](db::Database& database) { GenerateRepairs(database, RepairCount, 20000); });
+    std::printf("generated %d repairs in %.1f s\n", RepairCount, seconds);
+    ConnectBenchDataModule();
     auto* window = new TfrmMain;
     window->ApplyUserRights(true);
     window->resize(1280, 800);

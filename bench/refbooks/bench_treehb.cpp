@@ -4,6 +4,7 @@
 // the engine) is printed beside it, as bench_dataset measures it.
 #include "../benchfigures.h"
 #include "../common/enginetiming.h"
+#include "common/benchprogram.h"
 
 #include "controls/wudlorxdbgrid.h"
 #include "core/databasefile.h"
@@ -99,18 +100,9 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    InitGunit(dir.path(), dir.filePath(QStringLiteral("config")));
-    CreateDatabase(DatabasePath, DatabaseKey(AppDir));
     QList<qint64> folders;
-    {
-        db::Database database;
-        OpenProgramDatabase(database, AppDir);
-        folders = fillGoods(database);
-    }
-    DM = new TDM;
-    DM->ConnectDB({}, false, false);
-    CurrentUserName = QStringLiteral("Admin");
-    SetAdminRights(*CurrentUserRights);
+    MakeBenchDatabase(dir.path(), [&](db::Database& database) { folders = fillGoods(database); });
+    ConnectBenchDataModule();
     std::printf("goods book: %d goods in %d folders\n", Goods, TopFolders * (FoldersPerTop + 1));
 
     // The dataset layer alone: the goods table opened and read to its end (bench_dataset's ratio).
