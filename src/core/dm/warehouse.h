@@ -54,6 +54,7 @@ public:
     // ---- the current repair's write-off documents and their rows (its materials)
     THZQuery qrDvc_TMCDoc{&m_db, QStringLiteral("qrDvc_TMCDoc")};
     THZQuery qrDvc_TMCMv{&m_db, QStringLiteral("qrDvc_TMCMv")};
+    TDataSource dsDvc_TMCMv{&qrDvc_TMCMv};
 
     TMemDataSet tbLoadTMC{QStringLiteral("tbLoadTMC")};
 
