@@ -173,17 +173,22 @@ int TfrmLnkWrkMat::LinkWorkMaterial(const QVariant& workKey, const QVariant& mat
                         linked += NvlCurr(materials.RowValue(row, amount));
             }
             edPrcTMC->setValue(linked.toDouble());
-            // For the work confirmed last time the total typed then stays in the editor.
+            // For the work confirmed last time the total typed then comes back, whatever was
+            // shown for other works in between.
             if (IsNullValue(m_lastWork) || NvlInt(m_lastWork) != NvlInt(workKey))
                 edPrcTtl->setValue((editorValue(edPrcWrk) + editorValue(edPrcTMC)).toDouble());
+            else
+                edPrcTtl->setValue(m_lastTotal.toDouble());
             quiet.unblock();
             m_initialWorkPrice = editorValue(edPrcWrk);
             UpdateOkButton();
             edPrcTtl->setFocus();
             edPrcTtl->selectAll();
             result = exec();
-            if (result == QDialog::Accepted)
+            if (result == QDialog::Accepted) {
                 m_lastWork = workKey;
+                m_lastTotal = editorValue(edPrcTtl);
+            }
         }
         lcbWrk->SetLookupSource(nullptr);
         lcbTMC->SetLookupSource(nullptr);

@@ -44,7 +44,8 @@ public:
 
 private:
     Currency m_initialWorkPrice;
-    QVariant m_lastWork;  // the work the dialog was last confirmed for
+    QVariant m_lastWork;  // the work the dialog was last confirmed for, and the total then
+    Currency m_lastTotal;
 };
 
 extern QPointer<TfrmLnkWrkMat> frmLnkWrkMat;
