@@ -57,6 +57,7 @@ std::vector<std::pair<TParams*, QString>> TDMQueryHelpers::IgnFlgsParams()
         {&m_dm.udsAvlTMC.Params, QStringLiteral("[pIgnFlgs]")},
         {&m_dm.qrDvc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
         {&m_dm.qrTMCDoc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
+        {&m_dm.qrTMCMvLastPrices.Params(), QStringLiteral("pIgnFlgs")},
         {&m_dm.qrShopTMCLastWrnt.Params(), QStringLiteral("pIgnFlgs")},
     };
     params.insert(params.end(), m_ignFlgsFollowers.begin(), m_ignFlgsFollowers.end());

@@ -50,6 +50,10 @@ public:
     TUpdateSQL usTMCDoc_Tbl;
     TReadOnlyQuery qrTMCDoc_Ttl{&m_db, QStringLiteral("qrTMCDoc_Ttl")};
     TReadOnlyQuery qrTMCDoc_Dvc{&m_db, QStringLiteral("qrTMCDoc_Dvc")};
+    // The last prices (CurPrcIn, PrcIn, PrcOut) of goods :pTMC in the latest document dated on or
+    // before :pDt whose warehouse fields give the direction :pMvTp (1 receiving only, 2 issuing
+    // only, 3 both), leaving out row :pSID; only counted rows (:pIgnFlgs). At most one row.
+    TReadOnlyQuery qrTMCMvLastPrices{&m_db, QStringLiteral("qrTMCMvLastPrices")};
 
     // ---- the current repair's write-off documents and their rows (its materials)
     THZQuery qrDvc_TMCDoc{&m_db, QStringLiteral("qrDvc_TMCDoc")};

@@ -147,6 +147,13 @@ void TDMWarehouse::WireDocuments()
     };
     qrTMCDoc_Dvc.AddCalcField(QStringLiteral("clcDvcStr"), ftString, 255);
     qrTMCDoc_Dvc.OnCalcFields = [this](TDataSet& ds) { qrTMCDoc_DvcCalcFields(ds); };
+
+    qrTMCMvLastPrices.SQL = QStringList{
+        QStringLiteral("SELECT m.CurPrcIn, m.PrcIn, m.PrcOut FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc"),
+        QStringLiteral("WHERE (m.TMC = :pTMC) AND (m.TMCMvID <> :pSID) AND (d.Dt <= :pDt) AND %1").arg(counted("m")),
+        QStringLiteral("AND ((CASE WHEN d.SthO IS NULL THEN 0 ELSE 2 END) + (CASE WHEN d.SthI IS NULL THEN 0 ELSE 1 END) = :pMvTp)"),
+        QStringLiteral("ORDER BY d.Dt DESC, d.TMCDocID DESC, m.TMCMvID DESC LIMIT 1;"),
+    };
 }
 
 // ---------------------------------------------------------------- documents
