@@ -25,6 +25,7 @@ public:
     // ---- goods and warehouses
     THZTable tbTMC{&m_db, QStringLiteral("TMC"), QStringLiteral("tbTMC")};
     THZTable tbSth{&m_db, QStringLiteral("Sth"), QStringLiteral("tbSth")};
+    TDataSource dsSth{&tbSth};
     // The warehouses with one calculated Boolean per warehouse operation (prm0..prm2), added
     // by PrepareSthDatasets.
     THZTable tbSthWithUsrPrm{&m_db, QStringLiteral("Sth"), QStringLiteral("tbSthWithUsrPrm")};
@@ -40,6 +41,7 @@ public:
     // ---- availability of goods per warehouse; the shop's list is its twin (qrShopAvl)
     THZQuery qrAvlTMC{&m_db, QStringLiteral("qrAvlTMC")};
     TUpdateSQL udsAvlTMC;
+    TDataSource dsAvlTMC{&qrAvlTMC};
 
     // ---- warehouse documents, the current document's rows and totals, the repairs a
     // document may belong to
