@@ -4,6 +4,7 @@
 #include "coreui/startup.h"
 #include "coreui/frm_auth.h"
 #include "app/fiscalglue.h"
+#include "app/goodsglue.h"
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
         if (auto* window = qobject_cast<TfrmMain*>(mainForm))
             InstallReferenceBookMenu(*window);
     });
+    InstallGoodsSelection();
     InstallNtfWindow();
     InstallReportDataModule();
     InstallFPrnWindow();

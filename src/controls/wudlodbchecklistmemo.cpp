@@ -1,4 +1,5 @@
 #include "controls/wudlodbchecklistmemo.h"
+#include "platform/dataset/prompter.h"
 
 #include <QEvent>
 
@@ -56,7 +57,7 @@ void TwudloDBCheckListMemo_List::wheelEvent(QWheelEvent* event)
     event->accept();
     if (!ds || !ds->Active() || event->angleDelta().y() == 0)
         return;
-    guarded([&] { event->angleDelta().y() < 0 ? ds->Next() : ds->Prior(); });
+    RunShowingErrors([&] { event->angleDelta().y() < 0 ? ds->Next() : ds->Prior(); });
 }
 
 // ---------------------------------------------------------------- dialog

@@ -108,7 +108,7 @@ TCustomWudloDBGrid::TCustomWudloDBGrid(QWidget* parent) : QTableView(parent)
     connect(header, &QHeaderView::sectionResized, this, &TCustomWudloDBGrid::onSectionResized);
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (TwudloColumn* c = columnAt(section); c && OnTitleClick)
-            guarded([&] { OnTitleClick(*this, *c); });
+            RunShowingErrors([&] { OnTitleClick(*this, *c); });
     });
     m_options = TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines | dgRowLines |
                                dgTabs | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);
@@ -341,24 +341,9 @@ void TCustomWudloDBGrid::onSectionResized(int logical, int, int newSize)
 void TCustomWudloDBGrid::columnMoved(int from, int to)
 {
     if (OnColumnMoved)
-        guarded([&] { OnColumnMoved(*this, from, to); });
+        RunShowingErrors([&] { OnColumnMoved(*this, from, to); });
 }
 
-bool TCustomWudloDBGrid::guarded(const std::function<void()>& operation)
-{
-    try {
-        operation();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EAppError& e) {
-        MessageDlg(e.message(), mtError, mbOK);
-        return false;
-    } catch (const std::exception& e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-        return false;
-    }
-}
 
 bool TCustomWudloDBGrid::insertBlockedOnEmpty() const
 {
@@ -389,14 +374,14 @@ void TCustomWudloDBGrid::deleteCurrentRow()
     if (m_options.testFlag(dgConfirmDelete) && MessageDlg(wudlodbgrid::sdeleterecord.text(), mtConfirmation, mbOKCancel) != mrOk)
         return;
     TDataSet* ds = DataSet();
-    guarded([ds] { ds->Delete(); });
+    RunShowingErrors([ds] { ds->Delete(); });
 }
 
 void TCustomWudloDBGrid::postIfEditing()
 {
     TDataSet* ds = DataSet();
     if (PostOnEnterPress && ds && ds->Active() && ds->State() != dsBrowse)
-        guarded([ds] { ds->Post(); });
+        RunShowingErrors([ds] { ds->Post(); });
 }
 
 void TCustomWudloDBGrid::syncCurrentFromDataSet(int row)
@@ -435,7 +420,7 @@ void TCustomWudloDBGrid::currentChanged(const QModelIndex& current, const QModel
     if (m_model && (m_model->RowsChanging() || m_model->rowCount() != ds->RowsLoaded()))
         return;
     const int row = current.row();
-    guarded([ds, row] { ds->SetRecNo(row + 1); });
+    RunShowingErrors([ds, row] { ds->SetRecNo(row + 1); });
     if (ds->Active() && ds->CurrentRow() != row)
         syncCurrentFromDataSet(ds->CurrentRow());  // a rule or a failed post kept the row
 }
@@ -460,7 +445,7 @@ bool TCustomWudloDBGrid::startRowEdit(QWidget* editor)
     if (!ds || !ds->Active() || editor != Editor())
         return false;  // an editor already closing takes no key
     if (ds->State() == dsBrowse && currentIndex().isValid() && currentIndex().row() == ds->CurrentRow())
-        guarded([ds] { ds->Edit(); });
+        RunShowingErrors([ds] { ds->Edit(); });
     if (ds->State() == dsEdit || ds->State() == dsInsert)
         return true;
     m_editor = nullptr;
@@ -535,7 +520,7 @@ void TCustomWudloDBGrid::focusOutEvent(QFocusEvent* event)
     // An untouched new row goes when the user leaves the grid.
     if (m_options.testFlag(dgCancelOnExit) && ds && ds->Active() && ds->State() == dsInsert && !ds->Modified() &&
         state() != EditingState && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        guarded([ds] { ds->Cancel(); });
+        RunShowingErrors([ds] { ds->Cancel(); });
 }
 
 void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
@@ -567,7 +552,7 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
         if (mods == Qt::NoModifier) {
             event->accept();
             if (canInsert())
-                guarded([ds] { ds->Insert(); });
+                RunShowingErrors([ds] { ds->Insert(); });
             return;
         }
         break;
@@ -576,14 +561,14 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
             (ds->IsEmpty() || (ds->CurrentRow() >= ds->RowsLoaded() - 1 && ds->CurrentRow() == ds->RecordCount() - 1))) {
             event->accept();
             if (canInsert() && !(ds->State() == dsInsert && !ds->Modified()))
-                guarded([ds] { ds->Append(); });
+                RunShowingErrors([ds] { ds->Append(); });
             return;
         }
         break;
     case Qt::Key_Escape:
         if (active && state() != EditingState && (ds->State() == dsEdit || ds->State() == dsInsert)) {
             event->accept();
-            guarded([ds] { ds->Cancel(); });
+            RunShowingErrors([ds] { ds->Cancel(); });
             return;
         }
         break;
@@ -606,7 +591,7 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
             !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
             event->accept();
             // Typing into an empty grid starts a new row.
-            if (canInsert() && guarded([ds] { ds->Append(); }) && currentIndex().isValid())
+            if (canInsert() && RunShowingErrors([ds] { ds->Append(); }) && currentIndex().isValid())
                 edit(currentIndex(), AnyKeyPressed, event);
             return;
         }
@@ -620,7 +605,7 @@ void TCustomWudloDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
     if (OnDblClick && indexAt(event->position().toPoint()).isValid())
-        guarded([this] { OnDblClick(*this); });
+        RunShowingErrors([this] { OnDblClick(*this); });
 }
 
 void TCustomWudloDBGrid::paintEvent(QPaintEvent* event)
@@ -803,7 +788,7 @@ void TwudloDBGrid::addRange(int from, int to)
     const int step = from <= to ? 1 : -1;
     ds->DisableControls();
     auto enable = qScopeGuard([ds] { ds->EnableControls(); });
-    guarded([&] {
+    RunShowingErrors([&] {
         for (int r = from;; r += step) {
             ds->SetRecNo(r + 1);
             SelectCurrentRow(true);

@@ -267,8 +267,6 @@ protected:
     // read-only grid, one without dgEditing or an empty dataset refuse it.
     bool canDelete() const;
     void deleteCurrentRow();
-    // Runs a dataset operation; a silent abort is swallowed, an error reported.
-    bool guarded(const std::function<void()>& operation);
     void relayoutColumns();
     void applyOptions();
     void postIfEditing();

@@ -1,6 +1,7 @@
 // The grid's current cell (its column and field, the cell editor opened and closed by code) and
 // the cell buttons of columns that have one.
 #include "controls/wudlodbgrid.h"
+#include "platform/dataset/prompter.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,7 +76,7 @@ bool TCustomWudloDBGrid::pressCellButton(const QModelIndex& index)
     TDataSet* ds = DataSet();
     if (!index.isValid() || !ds || !ds->Active())
         return false;
-    if (ds->CurrentRow() != index.row() && !guarded([&] { ds->SetRecNo(index.row() + 1); }))
+    if (ds->CurrentRow() != index.row() && !RunShowingErrors([&] { ds->SetRecNo(index.row() + 1); }))
         return true;
     if (ds->CurrentRow() != index.row())
         return true;  // a rule kept the row
@@ -83,7 +84,7 @@ bool TCustomWudloDBGrid::pressCellButton(const QModelIndex& index)
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
     if (OnEditButtonClick)
-        guarded([this] { OnEditButtonClick(*this); });
+        RunShowingErrors([this] { OnEditButtonClick(*this); });
     return true;
 }
 

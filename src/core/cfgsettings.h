@@ -44,6 +44,10 @@ public:
     int rgDfltPrfm;            // Prfm/DfltPrfm: performer of a new work, 0 the logged-in user, 1 the repair's master
     QVariant lcbDfltUnt;       // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
     bool cbTMCArtDupWarn;      // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
+    QString edACurNm;          // AddCurrency/Name: name of the additional currency
+    bool cbQuerySumWhenLinkWrkTMC; // QuerySumWhenLinkWrkTMC/Enable: ask for the full service price when materials are linked to a work
+    bool cbNotUseTMCSelForm;   // NotUseTMCSelForm/Enable: a write-off opens the goods book instead of the goods selection window
+    QVariant lcbDfltSth;       // NotUseTMCSelForm/DfltSth: default write-off warehouse (key of Sth), Null for none (stored as 0)
     int rgBarCode;             // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
     // DfltDestPay/DvcPrt, DvcWrk, SthPst, SthWOff, Other: the program-wide default payment
     // purposes (keys of DestPay, Null for none, stored as 0), the first row of dbgDfltDestPay.

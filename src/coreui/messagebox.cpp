@@ -1,8 +1,10 @@
 #include "messagebox.h"
 
+#include "platform/dataset/inputquery.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -35,6 +37,25 @@ TModalResult showBox(const TPrompt& p)
     default: return p.buttons == mbOK ? mrOk : mrCancel;
     }
 }
+
+TModalResult showInputBox(const TPrompt& p, QString& value)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return mrCancel;
+    QInputDialog box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("InputQuery"));
+    box.setWindowTitle(p.caption);
+    box.setLabelText(p.text);
+    box.setTextValue(value);
+    if (box.exec() != QDialog::Accepted)
+        return mrCancel;
+    value = box.textValue();
+    return mrOk;
+}
 }  // namespace
 
-void InstallMessageBoxes() { Prompter::setShower(showBox); }
+void InstallMessageBoxes()
+{
+    Prompter::setShower(showBox);
+    Prompter::setInputShower(showInputBox);
+}

@@ -4,6 +4,7 @@
 #include "core/frm_dm_works_rs.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
+#include "platform/dataset/prompter.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -76,7 +77,7 @@ void FlagsCellClick(TCustomWudloDBGrid& grid, int returnColumn)
         const QVariant stored = field.Value();
         int flags = IsNullValue(stored) ? 1 : NvlInt(stored);
         if (flagsEditor()(FlagNames(), flags) == 1 && (IsNullValue(stored) || flags != NvlInt(stored))) {
-            CardAction([&] {
+            RunShowingErrors([&] {
                 ds->Edit();
                 if (ds->State() != dsEdit && ds->State() != dsInsert)
                     return;  // the rules refused the change

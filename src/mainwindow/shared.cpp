@@ -30,8 +30,10 @@ void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor)
     font.setItalic(!enabled);
     font.setStrikeOut(!enabled);
     if (!enabled)
-        fontColor = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        DrawCellGrayed(fontColor);
 }
+
+void DrawCellGrayed(QColor& fontColor) { fontColor = QApplication::palette().color(QPalette::Disabled, QPalette::Text); }
 
 const TClassPropIniInfos& LayoutClassInfos()
 {

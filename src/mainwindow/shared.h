@@ -15,6 +15,9 @@ TwudloColumn* FindColumnByFieldName(TCustomWudloDBGrid& grid, const QString& nam
 bool IsBlankValue(const QVariant& value);
 // The look of a lookup cell whose item is disabled: italic, struck out, in the grey text colour.
 void SetGrayedLook(bool enabled, QFont& font, QColor& fontColor);
+// A cell painted in the grey text colour (a row the user may not change), otherwise as usual:
+// called from a grid's cell properties, which paint the cell with it.
+void DrawCellGrayed(QColor& fontColor);
 // The main window's layout descriptions: windows with their defaults, grid columns with theirs,
 // grids with no properties of their own (their columns only).
 const TClassPropIniInfos& LayoutClassInfos();

@@ -99,7 +99,7 @@ void TfrmHdBk::buildToolBar()
         b->setToolButtonStyle(icon ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
         if (click)
-            connect(b, &QToolButton::clicked, this, [this, click] { RunBookStep([&] { (this->*click)(); }); });
+            connect(b, &QToolButton::clicked, this, [this, click] { RunShowingErrors([&] { (this->*click)(); }); });
         m_toolItems.insert(b, ToolBar1->addWidget(b));
     };
     auto separator = [this](QAction*& a, const char* name) {
@@ -272,7 +272,7 @@ void TfrmHdBk::searchClosed(TField* field)
     if (field && ds && field->FieldKind() == fkLookup) {
         const QVariant key = Search->lcbFind->KeyValue();
         if (!IsNullValue(key))
-            RunBookStep([&] { ds->Locate(field->KeyFields, key); });
+            RunShowingErrors([&] { ds->Locate(field->KeyFields, key); });
     }
     dbg->setFocus();
 }
@@ -358,7 +358,7 @@ void TfrmHdBk::done(int result)
 {
     TDataSet* ds = DataSet();
     // A pending edit that cannot be posted keeps the window open, with its message shown.
-    if (ds && ds->Active() && ds->State() != dsBrowse && !RunBookStep([&] { ds->Post(); }))
+    if (ds && ds->Active() && ds->State() != dsBrowse && !RunShowingErrors([&] { ds->Post(); }))
         return;
     saveLayout();
     QDialog::done(result);

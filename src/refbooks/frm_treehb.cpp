@@ -146,16 +146,16 @@ void TfrmTreeHB::buildWindow()
     buttons->addWidget(btCancel);
     layout->addWidget(pnlBtn);
 
-    connect(btOk, &QPushButton::clicked, this, [this] { RunBookStep([this] { btOkClick(); }); });
+    connect(btOk, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btOkClick(); }); });
     connect(btCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btCallBackProc, &QPushButton::clicked, this, [this] { RunBookStep([this] { btCallBackProcClick(); }); });
+    connect(btCallBackProc, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btCallBackProcClick(); }); });
     connect(tv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
         if (m_treeEvents)
             tvChange(current, previous);
     });
     connect(tv, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
         if (m_treeEvents && !m_loadingTree)
-            RunBookStep([&] { tvEdited(node); });
+            RunShowingErrors([&] { tvEdited(node); });
     });
 }
 
@@ -174,7 +174,7 @@ void TfrmTreeHB::buildToolBar()
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setAutoRaise(true);
         b->setCheckable(checkable);
-        connect(b, &QToolButton::clicked, this, [this, click] { RunBookStep([&] { (this->*click)(); }); });
+        connect(b, &QToolButton::clicked, this, [this, click] { RunShowingErrors([&] { (this->*click)(); }); });
         tb->addWidget(b);
     };
     button(btAdd, "btAdd", "Добавить элемент в текущую папку", "list-add", false, &TfrmTreeHB::btAddClick);
@@ -192,7 +192,7 @@ void TfrmTreeHB::buildToolBar()
     Search->OnClosed = [this](TField* field) {
         // A row found through a lookup list is looked for in the book itself.
         if (field && field->FieldKind() == fkLookup && m_dataSet && !IsNullValue(Search->lcbFind->KeyValue()))
-            RunBookStep([&] { m_dataSet->Locate(field->KeyFields, Search->lcbFind->KeyValue()); });
+            RunShowingErrors([&] { m_dataSet->Locate(field->KeyFields, Search->lcbFind->KeyValue()); });
         callAfterScroll();
         updateFotoPanel();
     };
@@ -235,7 +235,7 @@ void TfrmTreeHB::buildTreeMenu()
     auto item = [this](QAction*& a, const char* name, void (TfrmTreeHB::*click)()) {
         a = pmtv->addAction(QString());
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, click] { RunBookStep([&] { (this->*click)(); }); });
+        connect(a, &QAction::triggered, this, [this, click] { RunShowingErrors([&] { (this->*click)(); }); });
     };
     item(miNewNode, "miNewNode", &TfrmTreeHB::miNewNodeClick);
     item(miRenNode, "miRenNode", &TfrmTreeHB::miRenNodeClick);
@@ -399,7 +399,7 @@ void TfrmTreeHB::buildColumns(const QStringList& cols, const QStringList& captio
 void TfrmTreeHB::done(int result)
 {
     // A pending edit that cannot be posted keeps the window open, with its message shown.
-    if (m_dataSet && m_dataSet->Active() && m_dataSet->State() != dsBrowse && !RunBookStep([this] { m_dataSet->Post(); }))
+    if (m_dataSet && m_dataSet->Active() && m_dataSet->State() != dsBrowse && !RunShowingErrors([this] { m_dataSet->Post(); }))
         return;
     saveLayout();
     QDialog::done(result);

@@ -113,7 +113,7 @@ void TfrmTreeHB::loadLevel(QTreeWidgetItem* node, const QHash<qint64, QList<QPai
 void TfrmTreeHB::tvChange(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
     // The folder left keeps no pending edit: it is posted first, and a failed post stays.
-    if (m_dataSet && m_dataSet->Active() && m_dataSet->State() != dsBrowse && !RunBookStep([this] { m_dataSet->Post(); })) {
+    if (m_dataSet && m_dataSet->Active() && m_dataSet->State() != dsBrowse && !RunShowingErrors([this] { m_dataSet->Post(); })) {
         const QSignalBlocker block(tv);
         tv->setCurrentItem(previous);
         return;
@@ -386,7 +386,7 @@ void TTreeHBTree::dropEvent(QDropEvent* event)
     }
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     event->acceptProposedAction();
-    RunBookStep([&] { m_owner.DropRowOnNode(target); });
+    RunShowingErrors([&] { m_owner.DropRowOnNode(target); });
 }
 
 // A row dragged from the grid carries its key; the tree takes it.

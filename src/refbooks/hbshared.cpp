@@ -1,23 +1,5 @@
 #include "refbooks/hbshared.h"
 
-#include "platform/dataset/prompter.h"
-#include "platform/errors.h"
-
-bool RunBookStep(const std::function<void()>& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EAppError& e) {
-        MessageDlg(e.message(), mtError, mbOK);
-    } catch (const std::exception& e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-    }
-    return false;
-}
-
 QIcon BookImage(int number)
 {
     auto pixmap = [](const char* name) { return QPixmap(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))); };

@@ -1,13 +1,8 @@
 #pragma once
-// What the reference books share: running a step of the user's that may fail as the event loop
-// would (a silent abort ends it, any other error is shown), and the pictures of the books.
+// What the reference books share: the pictures of the books and their grids' layout entries.
 #include "core/formsaver.h"
 
 #include <QIcon>
-#include <functional>
-
-// Runs the step; false when it ended with an exception (shown unless it was a silent abort).
-bool RunBookStep(const std::function<void()>& step);
 
 // Pictures of the books' image list by their numbers: 4/5 a folder (closed, selected), 8 an
 // element, 18/19 the root (closed, selected); an icon with the selected picture in its

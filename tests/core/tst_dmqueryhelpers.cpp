@@ -233,6 +233,7 @@ private slots:
         QVERIFY(fresh.IgnFlgs);
         QCOMPARE(fresh.qrAvlTMC.Params().ParamByName(QStringLiteral("[pIgnFlgs]")).Value.toBool(), true);
         QCOMPARE(fresh.udsAvlTMC.Params.ParamByName(QStringLiteral("[pIgnFlgs]")).Value.toBool(), true);
+        QCOMPARE(fresh.qrTMCMvLastPrices.Params().ParamByName(QStringLiteral("pIgnFlgs")).Value.toBool(), true);
 
         // After a close the availability parameters start over; IgnFlgs stays.
         fresh.qrShopAvl.Params().ParamByName(QStringLiteral("[pTMCNm]")).Value = QStringLiteral("abc");

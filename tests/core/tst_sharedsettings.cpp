@@ -142,6 +142,34 @@ private slots:
         QCOMPARE(sharedOut.readInteger(QStringLiteral("FR10"), QStringLiteral("TaxSys"), -1), 1);
         QVERIFY(!sharedOut.valueExists(QStringLiteral("FR10"), QStringLiteral("Enable")));
     }
+
+    // The goods selection's keys: their defaults, and a stored warehouse 0 meaning none.
+    void goodsSelectionKeys()
+    {
+        const TCfgSettings defaults;
+        QCOMPARE(defaults.cbNotUseTMCSelForm, false);
+        QVERIFY(defaults.lcbDfltSth.isNull());
+        QCOMPARE(defaults.edACurNm, QStringLiteral("USD"));
+        QCOMPARE(defaults.cbQuerySumWhenLinkWrkTMC, false);
+
+        IniFile shared;
+        shared.setText(QStringLiteral("[NotUseTMCSelForm]\nEnable=1\nDfltSth=3\n[AddCurrency]\nName=EUR\n"
+                                      "[QuerySumWhenLinkWrkTMC]\nEnable=1\n"));
+        TCfgSettings cfg;
+        cfg.Load(shared);
+        QCOMPARE(cfg.cbNotUseTMCSelForm, true);
+        QCOMPARE(cfg.lcbDfltSth, QVariant(3));
+        QCOMPARE(cfg.edACurNm, QStringLiteral("EUR"));
+        QCOMPARE(cfg.cbQuerySumWhenLinkWrkTMC, true);
+
+        cfg.lcbDfltSth = QVariant();
+        IniFile out;
+        cfg.Store(out);
+        QCOMPARE(out.readInteger(QStringLiteral("NotUseTMCSelForm"), QStringLiteral("DfltSth"), -1), 0);
+        shared.setText(QStringLiteral("[NotUseTMCSelForm]\nDfltSth=0\n"));
+        cfg.Load(shared);
+        QVERIFY(cfg.lcbDfltSth.isNull());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSharedSettings)

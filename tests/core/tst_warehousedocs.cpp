@@ -334,6 +334,76 @@ private slots:
         QCOMPARE(WarehouseFixture::money(f.dm->qrTMCDoc_Ttl.FieldByName("AmIn")), QStringLiteral("0.00₽"));
     }
 
+    // The last prices of goods: from the latest earlier document of the same direction, counted
+    // rows only (all rows with the ignore-flags value on), never the asking row itself.
+    void lastPricesOfGoods_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<bool>("ignoreFlags");
+        QTest::addColumn<bool>("otherGoods");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<double>("curIn");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("receipts") << 1 << false << false << true << 2.0 << 100.0 << 120.0;
+        QTest::newRow("receipts, uncounted rows too") << 1 << true << false << true << 0.0 << 999.0 << 0.0;
+        QTest::newRow("write-offs") << 2 << false << false << true << 0.0 << 0.0 << 150.0;
+        QTest::newRow("transfers: none before") << 3 << false << false << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("goods never moved") << 1 << false << true << false << 0.0 << 0.0 << 0.0;
+    }
+
+    void lastPricesOfGoods()
+    {
+        QFETCH(int, direction);
+        QFETCH(bool, ignoreFlags);
+        QFETCH(bool, otherGoods);
+        QFETCH(bool, found);
+        QFETCH(double, curIn);
+        QFETCH(double, in);
+        QFETCH(double, out);
+        WarehouseFixture f;
+        const int second = f.addWarehouse(QStringLiteral("Второй"));
+        const int goods = f.addGoods(QStringLiteral("Кабель"));
+        const int other = f.addGoods(QStringLiteral("Экран"));
+        auto day = [](int month, int d) { return QDateTime(QDate(2025, month, d), QTime(0, 0)); };
+        const int receipt = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("1"), QVariant(), day(5, 1));
+        f.dm->DB.exec(QStringLiteral("UPDATE TMCMv SET CurPrcIn = 2 WHERE TMCMvID = %1").arg(f.addRow(receipt, goods, 1, 120, QVariant(), 1, 100)));
+        const int writeOff = f.addDocument(QVariant(), f.mainSth, QVariant(), QStringLiteral("2"), QVariant(), day(5, 10));
+        f.addRow(writeOff, goods, 1, 150);
+        const int uncounted = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("3"), QVariant(), day(5, 15));
+        f.addRow(uncounted, goods, 1, 0, QVariant(), 0, 999);
+        const int later = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("4"), QVariant(), day(7, 1));
+        f.addRow(later, goods, 1, 700, QVariant(), 1, 500);
+        const int transferLater = f.addDocument(second, f.mainSth, QVariant(), QStringLiteral("5"), QVariant(), day(7, 1));
+        f.addRow(transferLater, goods, 1, 70, QVariant(), 1, 50);
+        const int current = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("6"), QVariant(), day(6, 1));
+        const int asking = f.addRow(current, goods, 1, 1, QVariant(), 1, 1);
+
+        f.dm->SetIgnFlgs(ignoreFlags);
+        TReadOnlyQuery& last = f.dm->qrTMCMvLastPrices;
+        last.ParamByName(QStringLiteral("pDt")).Value = day(6, 1);
+        last.ParamByName(QStringLiteral("pMvTp")).Value = direction;
+        last.ParamByName(QStringLiteral("pTMC")).Value = otherGoods ? other : goods;
+        last.ParamByName(QStringLiteral("pSID")).Value = asking;
+        last.Open();
+        QCOMPARE(!last.IsEmpty(), found);
+        if (found) {
+            QCOMPARE(NvlCurr(last.FieldByName(QStringLiteral("CurPrcIn")).Value()), Currency::fromDouble(curIn));
+            QCOMPARE(NvlCurr(last.FieldByName(QStringLiteral("PrcIn")).Value()), Currency::fromDouble(in));
+            QCOMPARE(NvlCurr(last.FieldByName(QStringLiteral("PrcOut")).Value()), Currency::fromDouble(out));
+        }
+        last.Close();
+        // The asking row itself is left out even as the only one.
+        last.ParamByName(QStringLiteral("pDt")).Value = day(12, 31);
+        last.ParamByName(QStringLiteral("pMvTp")).Value = 1;
+        last.ParamByName(QStringLiteral("pTMC")).Value = goods;
+        f.dm->DB.exec(QStringLiteral("DELETE FROM TMCMv WHERE TMCMvID <> %1").arg(asking));
+        last.Open();
+        QVERIFY(last.IsEmpty());
+        last.Close();
+        f.dm->SetIgnFlgs(false);
+    }
+
     void rowsNeedASavedDocument()
     {
         WarehouseFixture f;

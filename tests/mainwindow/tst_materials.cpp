@@ -7,6 +7,7 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/repairs.h"
 #include "core/dm/warehouse.h"
+#include "core/cfgsettings.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
@@ -57,6 +58,19 @@ void chooseInMenu(const QString& text, QStringList* listed = nullptr, int triesL
     });
 }
 
+// Runs act once the window is shown (looked for every 10 ms, for two seconds at most).
+void whenShown(QPointer<QWidget> window, std::function<void()> act, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [window, act, triesLeft] {
+        if (!window)
+            return;
+        if (window->isVisible())
+            act();
+        else if (triesLeft > 0)
+            whenShown(window, act, triesLeft - 1);
+    });
+}
+
 // An amount as a user types it: no group separators, the locale's decimal mark.
 QString typedAmount(double amount) { return QString::number(amount, 'f', 2).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
 
@@ -66,7 +80,7 @@ QColor pixel(const QImage& image, const QPoint& at) { return QColor(image.pixel(
 class TestMaterials : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f;
-    int repair = 0, mainSth = 1, secondSth = 0, goods = 0, screenWork = 0, cleaningWork = 0, document = 0, material = 0;
+    int repair = 0, mainSth = 1, secondSth = 0, goods = 0, secondGoods = 0, screenWork = 0, cleaningWork = 0, document = 0, material = 0;
     QLocale savedLocale;
 
     TfrmMain& w() { return *f->window; }
@@ -96,7 +110,7 @@ class TestMaterials : public QObject {
     }
 
     // Admin on the card of R1, the materials tab shown, the popup and the link dialog installed.
-    void openMaterials(const QVariant& materialFlags = 1)
+    void openMaterials(const QVariant& materialFlags = 1, bool withMaterial = true)
     {
         db::Database& db = DM->DB;
         repair = f->repairKey(QStringLiteral("R1"));
@@ -105,9 +119,12 @@ class TestMaterials : public QObject {
         const int admin = DM->GetUsrID(QStringLiteral("Admin"));
         screenWork = addWork(QStringLiteral("Замена экрана"), 100, 2, 10, admin);
         cleaningWork = addWork(QStringLiteral("Чистка"), 50, 1, 0, f->petrov, QVariant());
-        document = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-01-10 00:00:00', 'R-R1/S1', :pSth, :pDvc)"),
-                          {{QStringLiteral("pSth"), mainSth}, {QStringLiteral("pDvc"), repair}});
-        material = insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Dsc, Flgs, DvcWrk) "
+        if (withMaterial)
+            document = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-01-10 00:00:00', 'R-R1/S1', :pSth, :pDvc)"),
+                              {{QStringLiteral("pSth"), mainSth}, {QStringLiteral("pDvc"), repair}});
+        secondGoods = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (0, 0, 'Кабель', 'C-2', 0)"));
+        if (withMaterial)
+            material = insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Dsc, Flgs, DvcWrk) "
                                          "VALUES (:pDoc, :pTMC, 1, 0, 300, 0, :pFlgs, :pWrk)"),
                           {{QStringLiteral("pDoc"), document}, {QStringLiteral("pTMC"), goods},
                            {QStringLiteral("pFlgs"), materialFlags}, {QStringLiteral("pWrk"), screenWork}});
@@ -128,7 +145,7 @@ class TestMaterials : public QObject {
         QVERIFY(w().SelectPage(1));
         QVERIFY(!card().CardClosed);
         showPage(&page());
-        QCOMPARE(materials().RecordCount(), 1);
+        QCOMPARE(materials().RecordCount(), withMaterial ? 1 : 0);
     }
     void showPage(TCardSubPage* sub)
     {
@@ -156,6 +173,8 @@ private slots:
         savedLocale = QLocale();
         f = std::make_unique<MainWindowFixture>();
         f->answer = mrYes;
+        picks.clear();
+        asked.clear();
     }
     void cleanup()
     {
@@ -185,6 +204,137 @@ private slots:
             QVERIFY(b->isEnabled());
         // No barcode command is installed here: its button stays disabled.
         QVERIFY(!page().btRprTMCBC->isEnabled());
+    }
+
+    // ---- goods of a row
+
+private:
+    // The goods selection stands in: it records each opening and answers as the test says.
+    struct Pick {
+        int result = 1;
+        int goods = 0, warehouse = 0;
+        double quantity = 1;
+        Currency price;
+    };
+    QList<Pick> picks;  // the answers, in order
+    QList<Pick> asked;  // what each opening received
+    void installSelection()
+    {
+        page().SelectGoods = [this](int& g, int& w, double& q, Currency& p) {
+            asked << Pick{0, g, w, q, p};
+            const Pick answer = picks.takeFirst();
+            if (answer.result == 1) {
+                g = answer.goods;
+                w = answer.warehouse;
+                q = answer.quantity;
+                p = answer.price;
+            }
+            return answer.result;
+        };
+    }
+    int documentsOf(int sth, const QString& number)
+    {
+        return scalar(QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE Dvc = :pDvc AND SthO = :pSth AND SthI Is Null AND N = :pN"),
+                      {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pSth"), sth}, {QStringLiteral("pN"), number}})
+            .toInt();
+    }
+    QVariant rowDocument(int row) { return scalar(QStringLiteral("SELECT TMCDoc FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), row}}); }
+    // The name cell's button on the current row, as a user clicks it.
+    void clickGoodsButton()
+    {
+        TwudloDBGrid& grid = *page().dbgTMC;
+        cellRect(grid, materials().CurrentRow(), 1);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, page().GoodsButton->ButtonRect().center());
+    }
+
+private slots:
+    void cancelledPickLeavesNoRow()
+    {
+        openMaterials();
+        installSelection();
+        picks << Pick{2};
+        QTest::mouseClick(page().btAddTMC, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).goods, 0);
+        QCOMPARE(asked.at(0).quantity, 1.0);
+        QCOMPARE(materials().State(), dsBrowse);
+        QCOMPARE(materials().RecordCount(), 1);
+        // Confirmed without goods: no row either.
+        picks << Pick{1, 0, mainSth};
+        QTest::mouseClick(page().btAddTMC, Qt::LeftButton);
+        QCOMPARE(materials().State(), dsBrowse);
+        QCOMPARE(materials().RecordCount(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt(), 1);
+    }
+
+    void rowFollowsTheWarehouseOfItsGoods()
+    {
+        openMaterials(1, false);
+        installSelection();
+        // From warehouse 2: a document of the repair for it, created with the row.
+        picks << Pick{1, goods, secondSth, 2, Currency::fromInt(150)};
+        QTest::mouseClick(page().btAddTMC, Qt::LeftButton);
+        QCOMPARE(materials().State(), dsBrowse);
+        QCOMPARE(documentsOf(secondSth, QStringLiteral("R-R1/S2")), 1);
+        const int row = materials().FieldByName(QStringLiteral("TMCMvID")).AsInteger();
+        const QVariant second = rowDocument(row);
+        QCOMPARE(scalar(QStringLiteral("SELECT N FROM TMCDoc WHERE TMCDocID = :pID"), {{QStringLiteral("pID"), second}}).toString(),
+                 QStringLiteral("R-R1/S2"));
+        QCOMPARE(SelectedIndex(*page().dbgTMC), ColPrice);
+        // Other goods of the same warehouse: the row keeps its document; the selection starts
+        // from the row's goods, warehouse, quantity and price.
+        picks << Pick{1, secondGoods, secondSth, 1, Currency::fromInt(80)};
+        clickGoodsButton();
+        QCOMPARE(asked.last().goods, goods);
+        QCOMPARE(asked.last().warehouse, secondSth);
+        QCOMPARE(asked.last().quantity, 2.0);
+        QCOMPARE(asked.last().price, Currency::fromInt(150));
+        QCOMPARE(materials().State(), dsEdit);
+        QCOMPARE(materials().FieldByName(QStringLiteral("TMCDoc")).Value(), second);
+        QCOMPARE(materials().FieldByName(QStringLiteral("TMC")).AsInteger(), secondGoods);
+        QTest::keyClick(page().dbgTMC, Qt::Key_Return);  // posts
+        QCOMPARE(materials().State(), dsBrowse);
+        QCOMPARE(rowDocument(row), second);
+        // Warehouse 1: the row moves into its document, created then and reused by the next move.
+        picks << Pick{1, goods, mainSth, 1, Currency::fromInt(90)};
+        clickGoodsButton();
+        QCOMPARE(materials().State(), dsBrowse);  // created and written together
+        QCOMPARE(documentsOf(mainSth, QStringLiteral("R-R1/S1")), 1);
+        const QVariant first = rowDocument(row);
+        QVERIFY(first != second);
+        picks << Pick{1, secondGoods, secondSth, 1, Currency::fromInt(80)};
+        QTest::mouseClick(page().btAddTMC, Qt::LeftButton);
+        QCOMPARE(materials().State(), dsInsert);  // into a document that exists: the user posts
+        QTest::keyClick(page().dbgTMC, Qt::Key_Return);
+        QCOMPARE(documentsOf(secondSth, QStringLiteral("R-R1/S2")), 1);
+        const int another = materials().FieldByName(QStringLiteral("TMCMvID")).AsInteger();
+        QCOMPARE(rowDocument(another), second);
+        picks << Pick{1, secondGoods, mainSth, 1, Currency::fromInt(80)};
+        clickGoodsButton();
+        QTest::keyClick(page().dbgTMC, Qt::Key_Return);
+        QCOMPARE(rowDocument(another), first);
+        QCOMPARE(documentsOf(mainSth, QStringLiteral("R-R1/S1")), 1);
+        QVERIFY(picks.isEmpty());
+    }
+
+    void noWarehouseAllowsWriteOffs()
+    {
+        openMaterials();
+        installSelection();
+        QVERIFY(page().btAddTMC->isEnabled());
+        // Without a warehouse that allows write-offs to repairs (none at all here).
+        db::Statement(DM->DB, QStringLiteral("DELETE FROM Sth")).execute();
+        DM->tbSth.Refresh();
+        DM->tbSthWithUsrPrm.Refresh();
+        w().ApplyUserRights(false);
+        QVERIFY(!page().btAddTMC->isEnabled());
+        QVERIFY(page().btEdtTMC->isEnabled());  // its right alone decides
+        QCOMPARE(materials().RecordCount(), 1);
+        QVERIFY(!materials().FieldByName(QStringLiteral("clcAllow")).AsBoolean());
+        clickGoodsButton();
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(materials().State(), dsBrowse);
+        QCOMPARE(materials().FieldByName(QStringLiteral("TMC")).AsInteger(), goods);
     }
 
     // ---- the link menu
@@ -239,6 +389,45 @@ private slots:
             QVERIFY(IsNullValue(work));
     }
 
+    // With the setting on, choosing a work asks for the service's full price at once.
+    void linkingAsksForTheFullPrice()
+    {
+        openMaterials();
+        Cfg().cbQuerySumWhenLinkWrkTMC = true;
+        TwudloDBGrid& grid = *page().dbgTMC;
+        SetSelectedIndex(grid, ColWork);
+        grid.setFocus();
+        QString work, row;
+        whenShown(frmLnkWrkMat.data(), [&] {
+            work = frmLnkWrkMat->lcbWrk->GetText();
+            row = frmLnkWrkMat->lcbTMC->GetText();
+            QTest::mouseClick(frmLnkWrkMat->btCancel, Qt::LeftButton);
+        });
+        chooseInMenu(QStringLiteral("Чистка; Петров"));
+        QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+        Cfg().cbQuerySumWhenLinkWrkTMC = false;
+        QCOMPARE(work, QStringLiteral("Чистка"));
+        QCOMPARE(row, QStringLiteral("Фильтр"));
+        // The dialog posted the link before it opened.
+        QCOMPARE(scalar(QStringLiteral("SELECT DvcWrk FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}}).toInt(),
+                 cleaningWork);
+        // "No work" opens nothing.
+        Cfg().cbQuerySumWhenLinkWrkTMC = true;
+        bool opened = false;
+        whenShown(frmLnkWrkMat.data(), [&] {
+            opened = true;
+            frmLnkWrkMat->reject();
+        });
+        QCOMPARE(SelectedIndex(grid), ColPrice);
+        SetSelectedIndex(grid, ColWork);
+        chooseInMenu(QStringLiteral("Без связи с работой"));
+        QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+        Cfg().cbQuerySumWhenLinkWrkTMC = false;
+        QVERIFY(materials().FieldByName(QStringLiteral("DvcWrk")).IsNull());
+        QVERIFY(!opened);
+        QVERIFY(!frmLnkWrkMat->isVisible());
+    }
+
     void clickOnTheLinkCell()
     {
         openMaterials();
@@ -251,6 +440,7 @@ private slots:
         QCOMPARE(materials().State(), dsBrowse);
         // A row being added: the menu.
         materials().Append();
+        QCOMPARE(materials().State(), dsInsert);
         chooseInMenu(QString(), &listed);
         clickCell(grid, materials().CurrentRow(), ColWork);
         QCOMPARE(listed, QStringList({"Без связи с работой", "Замена экрана; Admin", "Чистка; Петров"}));

@@ -3,6 +3,8 @@
 // repairer restrictions of the lists.
 #include "mainwindowfixture.h"
 
+#include "mainwindow/dialogs/frm_tmcsel.h"
+
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbchecklistmemo.h"
 #include "controls/wudlodblookupedit.h"
@@ -314,20 +316,16 @@ private slots:
     // pages are not built yet are listed, and each issue that builds one removes its names here.
     void windowsOfTheirOwnFollowTheRights()
     {
+        // The goods selection exists from the start; the print dialog is not built yet.
+        TfrmTMCSel selection;
         QVERIFY(startAs(QStringLiteral("Мастер"), {}));
-        QCOMPARE(w().MissingRightsTargets(),
-                 QStringList({"frmPrn.seCps", "frmTMCSel.dbgTMCLst.PrcIn"}));
+        QCOMPARE(w().MissingRightsTargets(), QStringList({"frmPrn.seCps"}));
 
         QWidget prn;
         prn.setObjectName(QStringLiteral("frmPrn"));
         auto* copies = new QSpinBox(&prn);
         copies->setObjectName(QStringLiteral("seCps"));
-        QWidget selection;
-        selection.setObjectName(QStringLiteral("frmTMCSel"));
-        auto* goods = new TwudloRxDBGrid(&selection);
-        goods->setObjectName(QStringLiteral("dbgTMCLst"));
-        goods->Columns().Add(QStringLiteral("TMCNm"));
-        TwudloColumn& purchase = goods->Columns().Add(QStringLiteral("PrcIn"));
+        TwudloColumn& purchase = *selection.dbgTMCLst->Columns().ColumnByFieldName(QStringLiteral("PrcIn"));
         // The user filters' editor exists with the list.
         QVERIFY(frmExtFltrCfg);
         const QList<QWidget*> filterControls{frmExtFltrCfg->lcbSubDiv, frmExtFltrCfg->btSubDiv_Clear,

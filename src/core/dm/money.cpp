@@ -114,18 +114,10 @@ void TDMMoney::WireMoneyRules()
     qrCshAll.KeyFields = QStringLiteral("CshID");
     qrCshAll.SetIndexFieldNames(QStringLiteral("Dt DESC"));
     qrCshAll.UpdateObject = &usCshAll;
-    QStringList values;
-    QStringList assignments;
-    for (const QString& column : JournalColumns) {
-        values << QLatin1Char(':') + column;
-        assignments << column + QStringLiteral(" = :") + column;
-    }
-    usCshAll.InsertSQL = QStringList{
-        QStringLiteral("INSERT INTO Csh (%1) VALUES (%2)").arg(JournalColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))};
-    usCshAll.ModifySQL = QStringList{QStringLiteral("UPDATE Csh SET %1 WHERE CshID = :OLD_CshID").arg(assignments.join(QStringLiteral(", ")))};
-    usCshAll.DeleteSQL = QStringList{QStringLiteral("DELETE FROM Csh WHERE CshID = :OLD_CshID")};
     // A posted row is read again with the numbers and clients it names now.
-    usCshAll.RefreshSQL = QStringList{JournalSelect + QLatin1Char(' ') + JournalFrom + QStringLiteral(" WHERE Csh.CshID = :NEW_CshID")};
+    TDMQueryHelpers::SetTableWriteStatements(usCshAll, QStringLiteral("Csh"), QStringLiteral("CshID"), JournalColumns,
+                                             JournalSelect + QLatin1Char(' ') + JournalFrom +
+                                                 QStringLiteral(" WHERE Csh.CshID = :NEW_CshID"));
     AddMoneyRowFields(qrCshAll);
     qrCshAll.AddLookupField(QStringLiteral("luClnt"), ftString, m_dm.tbClnt, QStringLiteral("Clnt"), QStringLiteral("ClntID"),
                             QStringLiteral("Nm"), 255);

@@ -57,6 +57,7 @@ std::vector<std::pair<TParams*, QString>> TDMQueryHelpers::IgnFlgsParams()
         {&m_dm.udsAvlTMC.Params, QStringLiteral("[pIgnFlgs]")},
         {&m_dm.qrDvc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
         {&m_dm.qrTMCDoc_Ttl.Params(), QStringLiteral("pIgnFlgs")},
+        {&m_dm.qrTMCMvLastPrices.Params(), QStringLiteral("pIgnFlgs")},
         {&m_dm.qrShopTMCLastWrnt.Params(), QStringLiteral("pIgnFlgs")},
     };
     params.insert(params.end(), m_ignFlgsFollowers.begin(), m_ignFlgsFollowers.end());
@@ -84,6 +85,23 @@ void TDMQueryHelpers::SetIgnFlgs(bool value)
 TParam& TDMQueryHelpers::FindOrAddParam(TParams& params, const QString& name)
 {
     return params.FindOrAdd(name);
+}
+
+void TDMQueryHelpers::SetTableWriteStatements(TUpdateSQL& update, const QString& table, const QString& key, const QStringList& columns,
+                                               const QString& refresh)
+{
+    QStringList values;
+    QStringList assignments;
+    for (const QString& column : columns) {
+        values << QLatin1Char(':') + column;
+        assignments << column + QStringLiteral(" = :") + column;
+    }
+    update.InsertSQL = QStringList{QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))};
+    update.ModifySQL = QStringList{
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(table, assignments.join(QStringLiteral(", ")), key)};
+    update.DeleteSQL = QStringList{QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(table, key)};
+    update.RefreshSQL = QStringList{refresh};
 }
 
 QString TDMQueryHelpers::CountedRowsSql(const QString& alias)

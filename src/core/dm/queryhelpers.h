@@ -7,6 +7,7 @@
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/params.h"
 #include "platform/dataset/query.h"
+#include "platform/dataset/updatesql.h"
 
 #include <QString>
 #include <QVariant>
@@ -28,6 +29,10 @@ public:
     // The SQL condition of the rows the totals count (the row's table named by alias): every
     // row when :pIgnFlgs is set, otherwise those whose Flgs has bit 0 set or is Null.
     static QString CountedRowsSql(const QString& alias);
+    // The insert, modify and delete statements of a row of one table with a single key
+    // (columns bound by name, the key by its old value), and the statement that reads it again.
+    static void SetTableWriteStatements(TUpdateSQL& update, const QString& table, const QString& key,
+                                        const QStringList& columns, const QString& refresh);
     void PrepAvlTMCParams();
     void PrepShopAvlParams();
 

@@ -29,7 +29,7 @@ const char* const AvlSelect =
     "LEFT JOIN vwAvl_LastPrc AS p ON p.AvlID = i.AvlID ";
 const char* const AvlWhere =
     "WHERE (IFNULL([pSthID], '%') = '%' OR i.SthID = [pSthID]) AND (IFNULL([pTMCID], '%') = '%' OR i.TMCID = [pTMCID]) "
-    "AND (IFNULL([pTMCNm], '%') = '%' OR TMC.TMCNm LIKE [pTMCNm]) AND (IFNULL([pCmptb], '%') = '%' OR TMC.Cmptb = [pCmptb]) "
+    "AND (IFNULL([pTMCNm], '%') = '%' OR TMC.TMCNm LIKE [pTMCNm] ESCAPE '\\') AND (IFNULL([pCmptb], '%') = '%' OR TMC.Cmptb = [pCmptb]) "
     "AND (IFNULL([pUpID], '%') = '%' OR TMC.UpID = [pUpID]) AND (IFNULL([pShop], 0) = 0 OR [pShop] = '%' OR TMC.Shop <> 0) "
     "ORDER BY TMC.TMCNm";
 

@@ -25,6 +25,7 @@ public:
     // ---- goods and warehouses
     THZTable tbTMC{&m_db, QStringLiteral("TMC"), QStringLiteral("tbTMC")};
     THZTable tbSth{&m_db, QStringLiteral("Sth"), QStringLiteral("tbSth")};
+    TDataSource dsSth{&tbSth};
     // The warehouses with one calculated Boolean per warehouse operation (prm0..prm2), added
     // by PrepareSthDatasets.
     THZTable tbSthWithUsrPrm{&m_db, QStringLiteral("Sth"), QStringLiteral("tbSthWithUsrPrm")};
@@ -40,6 +41,7 @@ public:
     // ---- availability of goods per warehouse; the shop's list is its twin (qrShopAvl)
     THZQuery qrAvlTMC{&m_db, QStringLiteral("qrAvlTMC")};
     TUpdateSQL udsAvlTMC;
+    TDataSource dsAvlTMC{&qrAvlTMC};
 
     // ---- warehouse documents, the current document's rows and totals, the repairs a
     // document may belong to
@@ -50,6 +52,10 @@ public:
     TUpdateSQL usTMCDoc_Tbl;
     TReadOnlyQuery qrTMCDoc_Ttl{&m_db, QStringLiteral("qrTMCDoc_Ttl")};
     TReadOnlyQuery qrTMCDoc_Dvc{&m_db, QStringLiteral("qrTMCDoc_Dvc")};
+    // The last prices (CurPrcIn, PrcIn, PrcOut) of goods :pTMC in the latest document dated on or
+    // before :pDt whose warehouse fields give the direction :pMvTp (1 receiving only, 2 issuing
+    // only, 3 both), leaving out row :pSID; only counted rows (:pIgnFlgs). At most one row.
+    TReadOnlyQuery qrTMCMvLastPrices{&m_db, QStringLiteral("qrTMCMvLastPrices")};
 
     // ---- the current repair's write-off documents and their rows (its materials)
     THZQuery qrDvc_TMCDoc{&m_db, QStringLiteral("qrDvc_TMCDoc")};

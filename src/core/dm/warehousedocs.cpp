@@ -38,23 +38,6 @@ const QStringList RowColumns{QStringLiteral("TMC"),    QStringLiteral("Qnt"),   
                              QStringLiteral("Wrnt"),   QStringLiteral("Nts"),      QStringLiteral("Flgs"),
                              QStringLiteral("DvcWrk"), QStringLiteral("WrntUnt")};
 
-void writeStatements(TUpdateSQL& update, const QString& table, const QString& key, const QStringList& columns,
-                     const QString& refresh)
-{
-    QStringList values;
-    QStringList assignments;
-    for (const QString& column : columns) {
-        values << QLatin1Char(':') + column;
-        assignments << column + QStringLiteral(" = :") + column;
-    }
-    update.InsertSQL = QStringList{QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))};
-    update.ModifySQL = QStringList{
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(table, assignments.join(QStringLiteral(", ")), key)};
-    update.DeleteSQL = QStringList{QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(table, key)};
-    update.RefreshSQL = QStringList{refresh};
-}
-
 QString counted(const char* alias) { return TDMQueryHelpers::CountedRowsSql(QLatin1String(alias)); }
 
 }  // namespace
@@ -71,7 +54,7 @@ void TDMWarehouse::WireDocuments()
     qrTMCDocLst.KeyFields = QStringLiteral("TMCDocID");
     qrTMCDocLst.SetIndexFieldNames(QStringLiteral("Dt DESC"));
     qrTMCDocLst.UpdateObject = &usTMCDocLst;
-    writeStatements(usTMCDocLst, QStringLiteral("TMCDoc"), QStringLiteral("TMCDocID"), DocumentColumns,
+    TDMQueryHelpers::SetTableWriteStatements(usTMCDocLst, QStringLiteral("TMCDoc"), QStringLiteral("TMCDocID"), DocumentColumns,
                     QStringLiteral("SELECT * FROM TMCDoc WHERE TMCDocID = :NEW_TMCDocID"));
     // The document and its rows go in one transaction; its money stays in the cash journal.
     usTMCDocLst.DeleteSQL.clear();
@@ -105,7 +88,7 @@ void TDMWarehouse::WireDocuments()
     qrTMCDoc_Tbl.LinkedFields = QStringLiteral("TMCDoc");
     qrTMCDoc_Tbl.KeyFields = QStringLiteral("TMCMvID");
     qrTMCDoc_Tbl.UpdateObject = &usTMCDoc_Tbl;
-    writeStatements(usTMCDoc_Tbl, QStringLiteral("TMCMv"), QStringLiteral("TMCMvID"), RowColumns,
+    TDMQueryHelpers::SetTableWriteStatements(usTMCDoc_Tbl, QStringLiteral("TMCMv"), QStringLiteral("TMCMvID"), RowColumns,
                     rowSelect + QLatin1Char(' ') + rowFrom + QStringLiteral(" WHERE TMCMv.TMCMvID = :NEW_TMCMvID"));
     qrTMCDoc_Tbl.AddField(QStringLiteral("CurPrcIn")).OnChange = [this](TField& f) { qrTMCDoc_TblCurPrcInChange(f); };
     for (const char* name : {"TMCArt", "TMCNm"})
@@ -147,6 +130,13 @@ void TDMWarehouse::WireDocuments()
     };
     qrTMCDoc_Dvc.AddCalcField(QStringLiteral("clcDvcStr"), ftString, 255);
     qrTMCDoc_Dvc.OnCalcFields = [this](TDataSet& ds) { qrTMCDoc_DvcCalcFields(ds); };
+
+    qrTMCMvLastPrices.SQL = QStringList{
+        QStringLiteral("SELECT m.CurPrcIn, m.PrcIn, m.PrcOut FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc"),
+        QStringLiteral("WHERE (m.TMC = :pTMC) AND (m.TMCMvID <> :pSID) AND (d.Dt <= :pDt) AND %1").arg(counted("m")),
+        QStringLiteral("AND ((CASE WHEN d.SthO IS NULL THEN 0 ELSE 2 END) + (CASE WHEN d.SthI IS NULL THEN 0 ELSE 1 END) = :pMvTp)"),
+        QStringLiteral("ORDER BY d.Dt DESC, d.TMCDocID DESC, m.TMCMvID DESC LIMIT 1;"),
+    };
 }
 
 // ---------------------------------------------------------------- documents

@@ -162,15 +162,3 @@ bool TGridColumnButton::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-bool CardAction(const std::function<void()>& action)
-{
-    try {
-        action();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EAppError& e) {
-        MessageDlg(e.message(), mtError, mbOK);
-        return false;
-    }
-}

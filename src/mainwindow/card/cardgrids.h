@@ -51,6 +51,3 @@ private:
     bool m_enabled = true;
 };
 
-// Runs what a button of a page does: a silent abort of a rule ends it quietly, an error is shown.
-// False when it did not run to its end.
-bool CardAction(const std::function<void()>& action);

@@ -2,15 +2,23 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
+#include "core/usrprm.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/warehouse.h"
+#include "core/ops/addgoods.h"
+#include "core/ops/repairmaterialdoc.h"
+#include "core/waitscope.h"
+#include "core/frm_dm.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardwidgets.h"
 #include "mainwindow/flagcells.h"
+#include "mainwindow/frm_main_rs.h"
 #include "mainwindow/mainpage.h"
+#include "mainwindow/shared.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -37,11 +45,10 @@ const int WorkImage = 16;
 
 TDataSet& materials() { return DMWarehouse->qrDvc_TMCMv; }
 bool materialsEmpty() { return !DMWarehouse || !materials().Active() || materials().IsEmpty(); }
-bool querySumWhenLinking() { return false; }  // WAITING: the setting comes with the warehouse page's settings
 }  // namespace
 
-TCardMaterialsPage::TCardMaterialsPage(QWidget* parent)
-    : TCardSubPage(QStringLiteral("tsDvcTMC"), QStringLiteral("Материалы"), parent)
+TCardMaterialsPage::TCardMaterialsPage(const TCardBookPicker& books, QWidget* parent)
+    : TCardSubPage(QStringLiteral("tsDvcTMC"), QStringLiteral("Материалы"), parent), m_books(books)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -80,6 +87,15 @@ TCardMaterialsPage::TCardMaterialsPage(QWidget* parent)
     AddCardColumn(*dbgTMC, QStringLiteral("clcFlgs"), QStringLiteral("Признаки"), 70, true);
     AddCardColumn(*dbgTMC, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
     ItalicAuditColumn(*dbgTMC);
+    // A row the user's warehouse rights do not allow is shown grayed.
+    const auto italic = dbgTMC->OnGetCellProps;
+    dbgTMC->OnGetCellProps = [italic](TCustomWudloDBGrid& sender, TField* field, QFont& font, QColor& background,
+                                      QColor& foreground) {
+        italic(sender, field, font, background, foreground);
+        TDataSet* ds = sender.DataSet();
+        if (ds && !ds->IsEmpty() && !ds->FieldByName(QStringLiteral("clcAllow")).AsBoolean())
+            DrawCellGrayed(foreground);
+    };
     WireFlagsColumn(*dbgTMC, colPrice);
     // The name, the amount and the work link are changed through their cell buttons.
     auto cellButton = [this](const QString& field, int column) {
@@ -123,7 +139,7 @@ void TCardMaterialsPage::tsDvcTMCShow()
     if (!DMWarehouse || !DMRepairs)
         return;
     BuildLinkMenu();
-    CardAction([] {
+    RunShowingErrors([] {
         // The documents first: the rows show their document's warehouse, number and date.
         RefreshIfActive(DMWarehouse->qrDvc_TMCDoc);
         RefreshIfActive(materials());
@@ -133,7 +149,7 @@ void TCardMaterialsPage::tsDvcTMCShow()
 void TCardMaterialsPage::tsDvcTMCHide()
 {
     if (DMWarehouse && materials().Active())
-        CardAction([] { PostIfEditing(materials()); });
+        RunShowingErrors([] { PostIfEditing(materials()); });
 }
 
 void TCardMaterialsPage::Leaving() { tsDvcTMCHide(); }
@@ -171,7 +187,7 @@ void TCardMaterialsPage::miLnkWrkMatClick(QAction* item)
     const int tag = item->data().toInt();
     const QVariant work = tag == 0 ? QVariant() : QVariant(tag);
     TDataSet& ds = materials();
-    const bool linked = CardAction([&] {
+    const bool linked = RunShowingErrors([&] {
         ds.Edit();
         if (ds.State() != dsEdit && ds.State() != dsInsert)
             Abort();  // the rules refused the change
@@ -181,8 +197,10 @@ void TCardMaterialsPage::miLnkWrkMatClick(QAction* item)
             ds.FieldByName(QStringLiteral("DvcWrk")).SetValue(work);
     });
     SetSelectedIndex(*dbgTMC, colPrice);
-    if (linked && querySumWhenLinking() && !ds.FieldByName(QStringLiteral("DvcWrk")).IsNull() && LinkWorkMaterial)
+    if (linked && Cfg().cbQuerySumWhenLinkWrkTMC && !ds.FieldByName(QStringLiteral("DvcWrk")).IsNull() && LinkWorkMaterial) {
         LinkWorkMaterial(ds.FieldByName(QStringLiteral("DvcWrk")).Value(), ds.FieldByName(QStringLiteral("TMCMvID")).Value());
+        SetSelectedIndex(*dbgTMC, colPrice);  // the grid was read again meanwhile
+    }
 }
 
 // ---------------------------------------------------------------- buttons
@@ -191,7 +209,7 @@ void TCardMaterialsPage::btAddTMCClick()
 {
     if (!DMWarehouse)
         return;
-    if (!CardAction([] { materials().Append(); }) || materials().State() != dsInsert)
+    if (!RunShowingErrors([] { materials().Append(); }) || materials().State() != dsInsert)
         return;
     SetSelectedIndex(*dbgTMC, colName);
     dbgTMCEditButtonClick();
@@ -203,7 +221,7 @@ void TCardMaterialsPage::btEdtTMCClick()
     if (materialsEmpty())
         return;
     SetSelectedIndex(*dbgTMC, colPrice);
-    if (!CardAction([] { materials().Edit(); }) || materials().State() == dsBrowse)
+    if (!RunShowingErrors([] { materials().Edit(); }) || materials().State() == dsBrowse)
         return;
     dbgTMC->SetEditorMode(true);
     dbgTMC->setFocus();
@@ -212,7 +230,7 @@ void TCardMaterialsPage::btEdtTMCClick()
 void TCardMaterialsPage::btDelTMCClick()
 {
     if (!materialsEmpty())
-        CardAction([] { materials().Delete(); });
+        RunShowingErrors([] { materials().Delete(); });
 }
 
 void TCardMaterialsPage::btRprTMCBCClick()
@@ -234,20 +252,91 @@ void TCardMaterialsPage::dbgTMCEditButtonClick()
         return;
     TDataSet& ds = materials();
     if (ds.State() != dsInsert) {
-        if (!CardAction([&ds] { ds.Edit(); }) || ds.State() != dsEdit)
+        if (!RunShowingErrors([&ds] { ds.Edit(); }) || ds.State() != dsEdit)
             return;  // the rules refused the change
     }
     switch (SelectedIndex(*dbgTMC)) {
     case colName:
+        pickGoods();
         break;
     case colWork:
         popupLinkMenu();
         break;
     case colAmount:
+        RunShowingErrors([&ds] {
+            AskDiscountBySum(ds.FieldByName(QStringLiteral("Dsc")), ds.FieldByName(QStringLiteral("clcAmnt")),
+                             ds.FieldByName(QStringLiteral("PrcOut")), ds.FieldByName(QStringLiteral("Qnt")));
+        });
+        SetSelectedIndex(*dbgTMC, colDsc);
+        dbgTMC->SetEditorMode(true);
         break;
     default:
         break;
     }
+}
+
+void TCardMaterialsPage::pickGoods()
+{
+    TDataSet& ds = materials();
+    const bool inserting = ds.State() == dsInsert;
+    if ((!inserting && !ds.FieldByName(QStringLiteral("clcAllow")).AsBoolean()) || materialsEmpty() || ds.Tag == 0)
+        return;
+    RunShowingErrors([] {
+        if (!DMWarehouse->qrDvc_TMCDoc.Active())
+            DMWarehouse->qrDvc_TMCDoc.Open();
+    });
+    int warehouse = NvlInt(ds.FieldByName(QStringLiteral("clcSthID")).Value());
+    const bool hasGoods = NvlInt(ds.FieldByName(QStringLiteral("TMC")).Value()) > 0;
+    int goods = hasGoods ? NvlInt(ds.FieldByName(QStringLiteral("TMC")).Value()) : 0;
+    Currency price = hasGoods ? NvlCurr(ds.FieldByName(QStringLiteral("PrcOut")).Value()) : Currency();
+    double quantity = hasGoods ? NvlFloat(ds.FieldByName(QStringLiteral("Qnt")).Value()) : 1;
+    const int defaultWarehouse = NvlInt(Cfg().lcbDfltSth);
+    if (Cfg().cbNotUseTMCSelForm && defaultWarehouse != 0 && inserting && m_books) {
+        // The goods tree book; goods picked while it stays open are added at once.
+        TCardBookRequest request;
+        request.dataSet = &DMWarehouse->tbTMC;
+        request.fields = QStringList{QStringLiteral("TMCArt"), QStringLiteral("TMCNm"), QStringLiteral("luUnt"), QStringLiteral("Dsc")};
+        request.captions = QStringList{frm_main::rs016, frm_main::rs017, frm_main::rs080, frm_main::rs059};
+        request.caption = frm_main::rs018;
+        request.section = QStringLiteral("TMCHB");
+        request.keyField = QStringLiteral("TMCID");
+        request.kind = TCardBookKind::Tree;
+        request.parentField = QStringLiteral("UpID");
+        request.folderField = QStringLiteral("IsFld");
+        request.initialKey = goods;
+        request.editRight = Rights::GoodsBook;
+        request.pick = [](const QVariant& key) { RunShowingErrors([&key] { PickForGridRow(key); }); };
+        const int chosen = NvlInt(m_books(request));
+        if (chosen > 0) {
+            goods = chosen;
+            warehouse = defaultWarehouse;
+            quantity = 1;
+            const TWaitScope wait(frm_main::rs015);
+            RunShowingErrors([&] { price = AvailablePrice(defaultWarehouse, goods); });
+        }
+    } else {
+        if (!SelectGoods)
+            return;
+        const int result = SelectGoods(goods, warehouse, quantity, price);
+        if (result != 1) {
+            if (ds.State() == dsInsert)
+                ds.Cancel();
+            return;
+        }
+    }
+    // Goods added while the window stayed open took the place of the row being added.
+    if (inserting && ds.State() != dsInsert)
+        return;
+    if (goods <= 0) {
+        ds.Cancel();
+        return;
+    }
+    if (!RunShowingErrors([&] { PutMaterialIntoRepairDoc(warehouse, goods, price, quantity); })) {
+        if (ds.State() == dsInsert)
+            ds.Cancel();  // no blank row stays behind
+        return;
+    }
+    SetSelectedIndex(*dbgTMC, colPrice);
 }
 
 void TCardMaterialsPage::dbgTMCCellClick(int columnIndex)

@@ -1,4 +1,5 @@
 #include "mainwindow/card/notespage.h"
+#include "platform/dataset/prompter.h"
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
@@ -110,7 +111,7 @@ void TCardNotesPage::btAddLblClick()
     if (IsNullValue(chosen))
         return;
     TDataSet& rows = DMRefBooks->qrDvcLbl;
-    CardAction([&] {
+    RunShowingAppErrors([&] {
         rows.Append();
         rows.FieldByName(QStringLiteral("Lbl")).SetValue(chosen);
         rows.Post();
@@ -126,7 +127,7 @@ void TCardNotesPage::dbgDvcLblsEditButtonClick()
     const QVariant chosen = pickLabel();
     if (IsNullValue(chosen))
         return;
-    CardAction([&] {
+    RunShowingAppErrors([&] {
         rows.Edit();
         rows.FieldByName(QStringLiteral("Lbl")).SetValue(chosen);
         rows.Post();
@@ -137,7 +138,7 @@ void TCardNotesPage::btDelSts1Click()
 {
     TDataSet& rows = DMRefBooks->qrDvcLbl;
     if (rows.Active() && !rows.IsEmpty())
-        CardAction([&rows] { rows.Delete(); });
+        RunShowingAppErrors([&rows] { rows.Delete(); });
 }
 
 QList<TDataSet*> TCardNotesPage::DetailDataSets() const

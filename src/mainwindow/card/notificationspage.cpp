@@ -1,4 +1,5 @@
 #include "mainwindow/card/notificationspage.h"
+#include "platform/dataset/prompter.h"
 
 #include "core/dm/bridges.h"
 #include "core/dm/notifications.h"
@@ -32,7 +33,7 @@ void TCardNotificationsPage::dbgDvcNtfDblClick()
     INotificationPreview* preview = NotificationPreview();
     if (!DMNotifications || !preview || !DMNotifications->qrNtf.Active() || DMNotifications->qrNtf.IsEmpty())
         return;
-    CardAction([&] { preview->ShowNotification(DMNotifications->qrNtf, 1); });
+    RunShowingAppErrors([&] { preview->ShowNotification(DMNotifications->qrNtf, 1); });
 }
 
 QList<TDataSet*> TCardNotificationsPage::DetailDataSets() const

@@ -1,4 +1,5 @@
 #include "mainwindow/card/otherdatapage.h"
+#include "platform/dataset/prompter.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/notifications.h"
@@ -83,7 +84,7 @@ void TCardOtherDataPage::SetValueEditor(TADtValDBGLookupEditor* editor)
 void TCardOtherDataPage::btAddADtClick()
 {
     TDataSet& rows = DMRefBooks->qrDvcADt;
-    if (!CardAction([&rows] { rows.Append(); }))
+    if (!RunShowingAppErrors([&rows] { rows.Append(); }))
         return;
     SetSelectedIndex(*dbgDvcADt, 0);
     dbgDvcADt->setFocus();
@@ -96,7 +97,7 @@ void TCardOtherDataPage::btEdtADtClick()
     if (!rows.Active() || rows.IsEmpty())
         return;
     SetSelectedIndex(*dbgDvcADt, 1);
-    if (!CardAction([&rows] { rows.Edit(); }))
+    if (!RunShowingAppErrors([&rows] { rows.Edit(); }))
         return;
     OpenCellEditor(*dbgDvcADt);
     dbgDvcADt->setFocus();
@@ -106,7 +107,7 @@ void TCardOtherDataPage::btDelADtClick()
 {
     TDataSet& rows = DMRefBooks->qrDvcADt;
     if (rows.Active() && !rows.IsEmpty())
-        CardAction([&rows] { rows.Delete(); });
+        RunShowingAppErrors([&rows] { rows.Delete(); });
 }
 
 void TCardOtherDataPage::miAddADtClick()
@@ -121,7 +122,7 @@ void TCardOtherDataPage::miAddADtClick()
     for (int row = 0; row < kinds.RecordCount(); ++row) {
         const QVariant kind = kinds.RowValue(row, key);
         const QVariant defaultValue = kinds.RowValue(row, value);
-        if (!CardAction([&] {
+        if (!RunShowingAppErrors([&] {
                 rows.Insert();
                 rows.FieldByName(QStringLiteral("ADt")).SetValue(kind);
                 rows.FieldByName(QStringLiteral("Vle")).SetValue(defaultValue);
@@ -140,7 +141,7 @@ void TCardOtherDataPage::dbgDvcADtEditingDone(const QString& editorText)
     if (IsNullValue(kinds.Lookup(QStringLiteral("ADtNm"), editorText, QStringLiteral("ADtID"))))
         return;  // not the name of an item
     const QVariant defaultValue = kinds.Lookup(QStringLiteral("ADtNm"), editorText, QStringLiteral("DfltVal"));
-    CardAction([&] { rows.FieldByName(QStringLiteral("Vle")).SetValue(defaultValue); });
+    RunShowingAppErrors([&] { rows.FieldByName(QStringLiteral("Vle")).SetValue(defaultValue); });
 }
 
 void TCardOtherDataPage::ShowADtValHB()
@@ -148,7 +149,7 @@ void TCardOtherDataPage::ShowADtValHB()
     if (!DMRefBooks || !m_books)
         return;
     TDataSet& kinds = DMRefBooks->tbADt;
-    if (!CardAction([&kinds] { PostIfEditing(kinds); }))
+    if (!RunShowingAppErrors([&kinds] { PostIfEditing(kinds); }))
         return;
     if (!kinds.Active() || kinds.IsEmpty() || kinds.FieldByName(QStringLiteral("ADtID")).IsNull())
         return;
@@ -196,7 +197,7 @@ void TCardOtherDataPage::DetachControls()
 void TCardOtherDataPage::Leaving()
 {
     if (DMRefBooks && DMRefBooks->qrDvcADt.Active())
-        CardAction([] { PostIfEditing(DMRefBooks->qrDvcADt); });
+        RunShowingAppErrors([] { PostIfEditing(DMRefBooks->qrDvcADt); });
     if (DMNotifications)
         DMNotifications->FlushStsNtf();
 }

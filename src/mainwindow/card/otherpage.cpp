@@ -143,11 +143,11 @@ void TCardOtherPage::btAddStsClick()
     TDataSet& repair = DMRepairs->qrDvc;
     if (repair.State() == dsInsert) {
         // A repair never saved is saved first; the next click adds the status.
-        CardAction([&repair] { repair.Post(); });
+        RunShowingAppErrors([&repair] { repair.Post(); });
         return;
     }
     TDataSet& history = DMStatuses->qrDvcStsHst;
-    if (!CardAction([&history] { history.Append(); }))
+    if (!RunShowingAppErrors([&history] { history.Append(); }))
         return;
     dbgSts->setFocus();
     SetSelectedIndex(*dbgSts, 1);
@@ -160,7 +160,7 @@ void TCardOtherPage::btEdtStsClick()
     if (!history.Active() || history.IsEmpty())
         return;
     SetSelectedIndex(*dbgSts, 1);
-    if (!CardAction([&history] { history.Edit(); }) || history.State() != dsEdit)
+    if (!RunShowingAppErrors([&history] { history.Edit(); }) || history.State() != dsEdit)
         return;
     OpenCellEditor(*dbgSts);
     dbgSts->setFocus();
@@ -170,7 +170,7 @@ void TCardOtherPage::btDelStsClick()
 {
     TDataSet& history = DMStatuses->qrDvcStsHst;
     if (history.Active() && !history.IsEmpty())
-        CardAction([&history] { history.Delete(); });
+        RunShowingAppErrors([&history] { history.Delete(); });
 }
 
 // ---------------------------------------------------------------- complect
@@ -244,7 +244,7 @@ void TCardOtherPage::AddPickedText(TwudloCustomDBLookupEdit& picker, TDBMemo& me
         return;
     TDataSet& repair = DMRepairs->qrDvc;
     const QString text = memo.toPlainText();
-    CardAction([&] {
+    RunShowingAppErrors([&] {
         if (repair.State() != dsEdit && repair.State() != dsInsert)
             repair.Edit();
         repair.FieldByName(fieldName).SetValue(text.isEmpty() ? picked : text + QLatin1Char('\n') + picked);
@@ -290,7 +290,7 @@ void TCardOtherPage::Leaving()
 {
     // A pending status edit is stored when the page is left.
     if (DMStatuses && DMStatuses->qrDvcStsHst.Active())
-        CardAction([] { PostIfEditing(DMStatuses->qrDvcStsHst); });
+        RunShowingAppErrors([] { PostIfEditing(DMStatuses->qrDvcStsHst); });
 }
 
 void TCardOtherPage::ApplyUserRights()

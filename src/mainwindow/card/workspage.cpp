@@ -1,4 +1,5 @@
 #include "mainwindow/card/workspage.h"
+#include "platform/dataset/prompter.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/refbooks.h"
@@ -81,7 +82,7 @@ void TCardWorksPage::btAddWrkClick()
     if (!DMRepairs)
         return;
     TDataSet& works = DMRepairs->qrDvcWrk;
-    if (!CardAction([&works] { works.Append(); }))
+    if (!RunShowingAppErrors([&works] { works.Append(); }))
         return;
     SetSelectedIndex(*dbgDvcWrk, 1);
     if (m_books)
@@ -97,7 +98,7 @@ void TCardWorksPage::btEdtWrkClick()
     if (!works.Active() || works.IsEmpty())
         return;
     SetSelectedIndex(*dbgDvcWrk, 1);
-    if (!CardAction([&works] { works.Edit(); }) || works.State() != dsEdit)
+    if (!RunShowingAppErrors([&works] { works.Edit(); }) || works.State() != dsEdit)
         return;
     OpenCellEditor(*dbgDvcWrk);
     dbgDvcWrk->setFocus();
@@ -107,7 +108,7 @@ void TCardWorksPage::btDelWrkClick()
 {
     TDataSet& works = DMRepairs->qrDvcWrk;
     if (works.Active() && !works.IsEmpty())
-        CardAction([&works] { works.Delete(); });
+        RunShowingAppErrors([&works] { works.Delete(); });
 }
 
 void TCardWorksPage::dbgDvcWrkEditButtonClick()
@@ -115,7 +116,7 @@ void TCardWorksPage::dbgDvcWrkEditButtonClick()
     TDataSet& works = DMRepairs->qrDvcWrk;
     if (!m_books || !works.Active() || works.IsEmpty() || SelectedIndex(*dbgDvcWrk) != 1)
         return;
-    if (works.State() == dsBrowse && !CardAction([&works] { works.Edit(); }))
+    if (works.State() == dsBrowse && !RunShowingAppErrors([&works] { works.Edit(); }))
         return;
     if (works.State() == dsBrowse)
         return;  // the rules refused the change
@@ -134,7 +135,7 @@ void TCardWorksPage::dbgDvcWrkEditButtonClick()
     const QVariant chosen = m_books(request);
     if (!IsNullValue(chosen) && (works.State() == dsEdit || works.State() == dsInsert)) {
         const QVariant price = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), chosen, QStringLiteral("WrkPrc"));
-        CardAction([&] {
+        RunShowingAppErrors([&] {
             works.FieldByName(QStringLiteral("Wrk")).SetValue(chosen);
             works.FieldByName(QStringLiteral("Prc")).SetValue(QVariant::fromValue(NvlCurr(price)));
         });
@@ -151,7 +152,7 @@ void TCardWorksPage::PickForGridRow(const QVariant& workKey)
     if (IsNullValue(workKey) || !works.Active())
         return;
     const QVariant price = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), workKey, QStringLiteral("WrkPrc"));
-    CardAction([&] {
+    RunShowingAppErrors([&] {
         if (works.State() == dsInsert)
             works.Cancel();
         else
@@ -205,7 +206,7 @@ void TCardWorksPage::DetachControls()
 void TCardWorksPage::Leaving()
 {
     if (DMRepairs && DMRepairs->qrDvcWrk.Active())
-        CardAction([] { PostIfEditing(DMRepairs->qrDvcWrk); });
+        RunShowingAppErrors([] { PostIfEditing(DMRepairs->qrDvcWrk); });
 }
 
 void TCardWorksPage::ApplyUserRights()

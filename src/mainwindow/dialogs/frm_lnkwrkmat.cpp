@@ -8,9 +8,9 @@
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "coreui/startup.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/dialogs/frm_lnkwrkmat_rs.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -208,7 +208,7 @@ void TfrmLnkWrkMat::btOkClick()
     }
     TDataSet& works = DMRepairs->qrDvcWrk;
     bool stored = false;
-    CardAction([&] {
+    RunShowingErrors([&] {
         works.Edit();
         if (works.State() != dsEdit)
             return;  // the rules refused the change

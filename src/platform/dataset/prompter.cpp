@@ -1,5 +1,7 @@
 #include "prompter.h"
 
+#include "platform/errors.h"
+
 #include <QGuiApplication>
 #include <QList>
 
@@ -57,3 +59,26 @@ ScopedPromptAnswerer::ScopedPromptAnswerer(Prompter::Answerer custom) : m_custom
 }
 
 ScopedPromptAnswerer::~ScopedPromptAnswerer() { Prompter::setAnswerer(std::move(m_previous)); }
+
+bool RunShowingAppErrors(const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const EAppError& e) {
+        MessageDlg(e.message(), mtError, mbOK);
+        return false;
+    }
+}
+
+bool RunShowingErrors(const std::function<void()>& command)
+{
+    try {
+        return RunShowingAppErrors(command);
+    } catch (const std::exception& e) {
+        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        return false;
+    }
+}

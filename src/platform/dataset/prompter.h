@@ -22,6 +22,11 @@ struct TPrompt {
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption = QString());
 // An information box with OK.
 void ShowMessage(const QString& text);
+// Runs a user's command: an abort ends it quietly, the program's own error is shown in an error
+// box; true when it ran to its end. Other exceptions go on to the caller.
+bool RunShowingAppErrors(const std::function<void()>& command);
+// The same, with any other exception shown in an error box too.
+bool RunShowingErrors(const std::function<void()>& command);
 
 namespace Prompter {
 using Answerer = std::function<TModalResult(const TPrompt& prompt)>;

@@ -1,4 +1,5 @@
 #include "refbooks/menu/hbmenu.h"
+#include "platform/dataset/prompter.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/clients.h"
@@ -386,7 +387,7 @@ TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window)
     QPointer<TReferenceBookMenu> guarded(menu);
     window.Commands.ShowReferenceBook = [guarded](const QString& item) {
         if (guarded)
-            RunBookStep([&] { guarded->Run(item); });
+            RunShowingErrors([&] { guarded->Run(item); });
     };
     // The card picks from the books (clients, types, makers, works, labels, complect parts...);
     // the other-data book's value column opens an item's value list through the card's page.

@@ -1,0 +1,535 @@
+#include "mainwindow/dialogs/frm_tmcsel.h"
+
+#include "controls/wudlodblookupedit.h"
+#include "controls/wudlorxdbgrid.h"
+#include "core/dm/connection.h"
+#include "core/dm/warehouse.h"
+#include "core/formsaver.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "core/waitscope.h"
+#include "coreui/startup.h"
+#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/shared.h"
+#include "platform/dataset/prompter.h"
+#include "platform/db/likepattern.h"
+#include "platform/i18n/resourcestring.h"
+#include "platform/ini/inifile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <optional>
+
+VLBRK_RESOURCESTRING(frm_tmcsel, rs004, "Закрыть")
+VLBRK_RESOURCESTRING(frm_tmcsel, rs005, "Цена равна нулю?")
+VLBRK_RESOURCESTRING(frm_tmcsel, rs006, "Результаты поиска:")
+VLBRK_RESOURCESTRING(frm_tmcsel, rs007, "Введите фразу для поиска и нажмите <Enter>")
+
+QPointer<TfrmTMCSel> frmTMCSel;
+
+namespace {
+
+const QString Section = QStringLiteral("TMCSel");
+const QString ShowAllKey = QStringLiteral("ShowAllIfEmptyFltr");
+
+// The window's layout: the window's defaults, the columns without their visibility (the rights
+// decide it), the grid with no properties of its own.
+const TClassPropIniInfos& layoutInfos()
+{
+    static const TClassPropIniInfos infos = [] {
+        TClassPropIniInfos list = LayoutClassInfos();
+        for (TClassPropIniInfo& info : list)
+            if (info.ClassName == QLatin1String("TColumn"))
+                info.Props.removeIf([](const TPropIniInfo& p) { return p.PropName == QLatin1String("Visible"); });
+        return list;
+    }();
+    return infos;
+}
+
+// Currency from a box's value: the typed value x 10000, rounded.
+Currency boxMoney(double value) { return Currency::fromDouble(value); }
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setIcon(parent->style()->standardIcon(icon));
+    return button;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TCalcEdit
+
+TCalcEdit::TCalcEdit(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    setDecimals(4);
+    setRange(-1e12, 1e12);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+}
+
+QString TCalcEdit::textFromValue(double value) const
+{
+    QString text = locale().toString(value, 'f', 4);
+    const QChar point = locale().decimalPoint().at(0);
+    // 12.5000 reads 12.50; 12.3456 stays.
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(point) >= 0 && text.size() - text.indexOf(point) > 3)
+        text.chop(1);
+    return text;
+}
+
+// ---------------------------------------------------------------- the window
+
+TfrmTMCSel::TfrmTMCSel(QWidget* parent) : QDialog(parent), qrTMC(DMConnection ? &DMConnection->DB : nullptr, QStringLiteral("qrTMC"))
+{
+    setObjectName(QStringLiteral("frmTMCSel"));
+    setWindowTitle(QStringLiteral("Поиск материалов"));
+    setMinimumSize(1000, 300);
+    qrTMC.SetSQL(QStringLiteral("SELECT TMCID, TMCArt, TMCNm, "
+                                "CASE WHEN TMCArt IS NULL THEN '' ELSE '[' || TMCArt || '] ' END || IFNULL(TMCNm, '') AS ArtNm "
+                                "FROM TMC WHERE IsFld = 0 ORDER BY TMCNm"));
+    buildControls();
+
+    // The stored choice of "show all", with the boxes' handlers still unconnected.
+    cbShowAllIfEmptyFltr->setChecked(LocalSettings().readBool(Section, ShowAllKey, true));
+    connect(cbOnlyAvl, &QCheckBox::toggled, this, [this] { SearchTMC(); });
+    connect(cbShowAllIfEmptyFltr, &QCheckBox::toggled, this, [this] { SearchTMC(); });
+}
+
+TfrmTMCSel::~TfrmTMCSel()
+{
+    IniFile& ini = LocalSettings();
+    ini.writeBool(Section, ShowAllKey, cbShowAllIfEmptyFltr->isChecked());
+    SaveLayout(this, &ini, Section, layoutInfos(), QStringLiteral("frm"));
+    SaveLayout(dbgTMCLst, &ini, Section, layoutInfos(), QStringLiteral("dbg"));
+    RestoreListHandlers();
+}
+
+void TfrmTMCSel::buildControls()
+{
+    auto* root = new QVBoxLayout(this);
+
+    gbFltr = new QGroupBox(QStringLiteral("Фильтр"), this);
+    gbFltr->setObjectName(QStringLiteral("gbFltr"));
+    auto* filter = new QVBoxLayout(gbFltr);
+    auto* row = new QHBoxLayout;
+    lcbTMC = new TwudloDBLookupEdit(gbFltr);
+    lcbTMC->setObjectName(QStringLiteral("lcbTMC"));
+    lcbTMC->setAccessibleName(QStringLiteral("Материал"));
+    lcbTMC->SetLookupSource(&dsTMC);
+    lcbTMC->SetLookupField(QStringLiteral("TMCID"));
+    lcbTMC->SetLookupDisplay(QStringLiteral("ArtNm"));
+    lcbTMC->SetSearchOnlyFromBegin(false);
+    lcbTMC->SetFilterOnlyFromBegin(false);
+    lcbTMC->OnUTF8KeyPress = [this](TwudloCustomDBLookupEdit& sender, QString& key) {
+        if (key == QLatin1String("\r") && !sender.IsPopupVisible()) {
+            key.clear();
+            SearchTMC();
+        }
+    };
+    btTMCSel = toolButton(gbFltr, "btTMCSel", QStringLiteral("Выбрать из справочника..."), QStyle::SP_DirOpenIcon);
+    btFndNow = toolButton(gbFltr, "btFndNow", QStringLiteral("Найти...(Enter)"), QStyle::SP_FileDialogContentsView);
+    cbOnlyAvl = new QCheckBox(QStringLiteral("только в наличии"), gbFltr);
+    cbOnlyAvl->setObjectName(QStringLiteral("cbOnlyAvl"));
+    cbOnlyAvl->setChecked(true);
+    lbSth = new QLabel(QStringLiteral("Склад: "), gbFltr);
+    lbSth->setObjectName(QStringLiteral("lbSth"));
+    lcbSth = new TwudloDBLookupEdit(gbFltr);
+    lcbSth->setObjectName(QStringLiteral("lcbSth"));
+    lbSth->setBuddy(lcbSth);
+    if (DMWarehouse)
+        lcbSth->SetLookupSource(&DMWarehouse->dsSth);
+    lcbSth->SetLookupField(QStringLiteral("SthID"));
+    lcbSth->SetLookupDisplay(QStringLiteral("SthNm"));
+    lcbSth->SetOnlyFromListValues(true);
+    lcbSth->SetDirectInput(false);
+    lcbSth->SetSearchOnlyFromBegin(false);
+    lcbSth->OnGetGridCellProps = [this](TField&, QFont& font, QColor&) {
+        // Rows a write-off to a repair may not come from look greyed (none while no warehouse
+        // is chosen); in the search-only mode every row looks normal.
+        bool normal = Mode == 1;
+        if (!normal && !IsNullValue(lcbSth->KeyValue()) && DMWarehouse) {
+            const QVariant row = DMWarehouse->tbSth.FieldByName(QStringLiteral("SthID")).Value();
+            normal = DMWarehouse->SthMvAllowed(QVariant(), row, QVariant(), QVariant(0));
+        }
+        QColor ignored;
+        SetGrayedLook(normal, font, ignored);
+    };
+    row->addWidget(lcbTMC, 1);
+    row->addWidget(btTMCSel);
+    row->addWidget(btFndNow);
+    row->addWidget(cbOnlyAvl);
+    row->addWidget(lbSth);
+    row->addWidget(lcbSth);
+    filter->addLayout(row);
+    cbShowAllIfEmptyFltr =
+        new QCheckBox(QStringLiteral("Показывать все если поисковая фраза пуста/показывать все при открытии этого окна"), gbFltr);
+    cbShowAllIfEmptyFltr->setObjectName(QStringLiteral("cbShowAllIfEmptyFltr"));
+    filter->addWidget(cbShowAllIfEmptyFltr);
+    root->addWidget(gbFltr);
+
+    gbTMCLst = new QGroupBox(QStringLiteral("Результаты поиска"), this);
+    gbTMCLst->setObjectName(QStringLiteral("gbTMCLst"));
+    auto* list = new QVBoxLayout(gbTMCLst);
+    dbgTMCLst = new TwudloRxDBGrid(gbTMCLst);
+    dbgTMCLst->setObjectName(QStringLiteral("dbgTMCLst"));
+    dbgTMCLst->setAccessibleName(QStringLiteral("Результаты поиска"));
+    dbgTMCLst->SetOptions((dbgTMCLst->Options() | dgRowSelect | dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete) & ~dgEditing);
+    const QList<std::pair<const char*, const char*>> columns{{"SthNm", "Склад"},  {"TMCArt", "Артикул"}, {"TMCNm", "Наименование"},
+                                                             {"TMCDsc", "Примечания"}, {"Avl", "Кол-во"},     {"PrcIn", "Цена(закупка)"},
+                                                             {"Prc", "Цена"},    {"Cmptb", "Аналоги"}};
+    for (const auto& [field, title] : columns)
+        dbgTMCLst->Columns().Add(QLatin1String(field)).SetTitle(QString::fromUtf8(title));
+    dbgTMCLst->OnDblClick = [this](TCustomWudloDBGrid&) { dbgTMCLstDblClick(); };
+    list->addWidget(dbgTMCLst);
+    root->addWidget(gbTMCLst, 1);
+
+    auto* bottom = new QHBoxLayout;
+    lbTMCNm = new QLabel(this);
+    lbTMCNm->setObjectName(QStringLiteral("lbTMCNm"));
+    lbTMCNm->setWordWrap(true);
+    QFont bold = lbTMCNm->font();
+    bold.setBold(true);
+    lbTMCNm->setFont(bold);
+    lbQty = new QLabel(QStringLiteral("Количество:"), this);
+    lbQty->setObjectName(QStringLiteral("lbQty"));
+    edQnt = new QDoubleSpinBox(this);
+    edQnt->setObjectName(QStringLiteral("edQnt"));
+    edQnt->setDecimals(3);
+    edQnt->setRange(0, 1e9);
+    edQnt->setValue(1);
+    edQnt->setFont(bold);
+    lbQty->setBuddy(edQnt);
+    lbPrc = new QLabel(QStringLiteral("Цена:"), this);
+    lbPrc->setObjectName(QStringLiteral("lbPrc"));
+    edPrc = new TCalcEdit(this);
+    edPrc->setObjectName(QStringLiteral("edPrc"));
+    edPrc->setFont(bold);
+    lbPrc->setBuddy(edPrc);
+    connect(edPrc, &QDoubleSpinBox::valueChanged, this, [this] { edPrcChange(); });
+    btAddToCurrDoc = new QPushButton(QStringLiteral("+"), this);
+    btAddToCurrDoc->setObjectName(QStringLiteral("btAddToCurrDoc"));
+    btAddToCurrDoc->setToolTip(QStringLiteral("Добавить выбранную позицию в текущий документ не закрывая это окно"));
+    btAddToCurrDoc->setAccessibleName(btAddToCurrDoc->toolTip());
+    btAddToCurrDoc->setAutoDefault(false);
+    btOk = new QPushButton(QStringLiteral("OK"), this);
+    btOk->setObjectName(QStringLiteral("btOk"));
+    btOk->setToolTip(QStringLiteral("Добавить выбранную позицию в текущий документ и закрыть это окно"));
+    btOk->setAutoDefault(false);
+    btCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    btCancel->setAutoDefault(false);
+    bottom->addWidget(lbTMCNm, 1);
+    bottom->addWidget(lbQty);
+    bottom->addWidget(edQnt);
+    bottom->addWidget(lbPrc);
+    bottom->addWidget(edPrc);
+    bottom->addWidget(btAddToCurrDoc);
+    bottom->addWidget(btOk);
+    bottom->addWidget(btCancel);
+    root->addLayout(bottom);
+
+    connect(btFndNow, &QToolButton::clicked, this, [this] { SearchTMC(); });
+    connect(btTMCSel, &QToolButton::clicked, this, [this] { btTMCSelClick(); });
+    connect(btAddToCurrDoc, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btAddToCurrDocClick(); }); });
+    connect(btOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+}
+
+// ---------------------------------------------------------------- the list's handlers
+
+void TfrmTMCSel::SwapListHandlers()
+{
+    if (m_handlersSwapped || !DMWarehouse)
+        return;
+    TDataSet& list = DMWarehouse->qrAvlTMC;
+    m_savedAfterScroll = std::move(list.AfterScroll);
+    m_savedAfterOpen = std::move(list.AfterOpen);
+    list.AfterScroll = [this](TDataSet&) { ShowGoodsName(); };
+    list.AfterOpen = [this](TDataSet&) { ShowGoodsName(); };
+    m_handlersSwapped = true;
+}
+
+void TfrmTMCSel::RestoreListHandlers()
+{
+    if (!m_handlersSwapped || !DMWarehouse)
+        return;
+    TDataSet& list = DMWarehouse->qrAvlTMC;
+    list.AfterScroll = std::move(m_savedAfterScroll);
+    list.AfterOpen = std::move(m_savedAfterOpen);
+    m_handlersSwapped = false;
+}
+
+void TfrmTMCSel::ShowGoodsName()
+{
+    TDataSet& list = DMWarehouse->qrAvlTMC;
+    lbTMCNm->setText(list.Active() && !list.IsEmpty() ? NvlStr(list.FieldByName(QStringLiteral("TMCNm")).Value()) : QString());
+}
+
+// ---------------------------------------------------------------- opening
+
+int TfrmTMCSel::SelectTMC(int& goods, int& warehouse, double* quantity, Currency& price, bool warehouseChangeable,
+                          Currency* purchasePrice, TAddCallback addCallback)
+{
+    m_addCallback = std::move(addCallback);
+    const QString cancelCaption = btCancel->text();
+    TDataSet& list = DMWarehouse->qrAvlTMC;
+    int result = QDialog::Rejected;
+    {
+        // The busy window stays up, whatever the search inside shows and hides, until the
+        // window opens.
+        std::optional<TWaitScope> wait(std::in_place, frm_main::rs015, true);
+        m_waitHeld = true;
+        auto restore = qScopeGuard([&] {
+            m_waitHeld = false;
+            btCancel->setText(cancelCaption);
+            lcbSth->OnChangedKeyValue = nullptr;
+            RestoreListHandlers();
+            list.Close();
+            qrTMC.Close();
+            dbgTMCLst->SetDataSource(nullptr);
+        });
+        lbTMCNm->clear();
+        dbgTMCLst->SetDataSource(&DMWarehouse->dsAvlTMC);
+        lcbSth->OnChangedKeyValue = nullptr;
+        SwapListHandlers();
+        qrTMC.Open();
+
+        lcbSth->setEnabled(warehouseChangeable);
+        lcbSth->setToolTip(QString());
+        if (warehouse != 0)
+            lcbSth->SetKeyValue(warehouse);
+        else if (IsNullValue(lcbSth->KeyValue()) && DMWarehouse->tbSth.Active() && !DMWarehouse->tbSth.IsEmpty())
+            lcbSth->SetKeyValue(DMWarehouse->tbSth.FieldByName(QStringLiteral("SthID")).Value());
+        lcbSth->OnChangedKeyValue = [this](TwudloCustomDBLookupEdit&) { RunShowingErrors([this] { lcbSthChangeKeyValue(); }); };
+
+        ShowGoodsKey(goods);
+        if (quantity)
+            edQnt->setValue(*quantity);
+        edPrc->setValue(price.toDouble());
+
+        if (Mode != 1)
+            Mode = goods == 0 ? 2 : 3;
+        const bool picking = Mode != 1;
+        lbQty->setVisible(picking && quantity);
+        edQnt->setVisible(picking && quantity);
+        lbPrc->setVisible(picking && !purchasePrice);
+        edPrc->setVisible(picking && !purchasePrice);
+        btOk->setVisible(picking);
+        btAddToCurrDoc->setVisible(Mode == 2 && m_addCallback);
+        CheckWarehouse();
+        edPrcChange();
+
+        m_waitHeld = false;
+        wait.reset();
+        result = exec();
+
+        TDataSet& rows = list;
+        const bool row = rows.Active() && !rows.IsEmpty();
+        goods = row ? NvlInt(rows.FieldByName(QStringLiteral("TMCID")).Value()) : 0;
+        warehouse = NvlInt(lcbSth->KeyValue());
+        if (purchasePrice) {
+            *purchasePrice = row ? NvlCurr(rows.FieldByName(QStringLiteral("PrcIn")).Value()) : Currency();
+            price = row ? NvlCurr(rows.FieldByName(QStringLiteral("Prc")).Value()) : Currency();
+        } else {
+            price = boxMoney(edPrc->value());
+        }
+        if (quantity)
+            *quantity = edQnt->value();
+    }
+    return result == QDialog::Accepted ? 1 : 2;
+}
+
+void TfrmTMCSel::ShowTMCSearch()
+{
+    Mode = 1;
+    m_addCallback = nullptr;
+    int goods = 0, warehouse = 0;
+    double quantity = 0;
+    Currency price;
+    const QString cancelCaption = btCancel->text();
+    btCancel->setText(frm_tmcsel::rs004);
+    auto restore = qScopeGuard([&] {
+        btCancel->setText(cancelCaption);
+        Mode = 2;
+    });
+    SelectTMC(goods, warehouse, &quantity, price, true, nullptr, nullptr);
+}
+
+void TfrmTMCSel::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_firstActivation)
+        return;
+    m_firstActivation = false;
+    RestoreLayout(this, &LocalSettings(), Section, layoutInfos(), QStringLiteral("frm"));
+    RestoreLayout(dbgTMCLst, &LocalSettings(), Section, layoutInfos(), QStringLiteral("dbg"));
+}
+
+// ---------------------------------------------------------------- searching
+
+void TfrmTMCSel::SearchTMC()
+{
+    if (!DMWarehouse)
+        return;
+    std::optional<TWaitScope> wait;
+    if (!m_waitHeld)
+        wait.emplace(frm_main::rs015, true);
+    TQuery& list = DMWarehouse->qrAvlTMC;
+    list.Close();
+    // No analogue group is chosen here: the name and goods filters are open.
+    for (QWidget* control : std::initializer_list<QWidget*>{lcbTMC, cbShowAllIfEmptyFltr, btTMCSel, btFndNow})
+        control->setEnabled(true);
+    btTMCSel->setEnabled(bool(GoodsBook));
+
+    const QVariant key = lcbTMC->KeyValue();
+    const bool noKey = IsNullValue(key) || key.toString().isEmpty() || key.toLongLong() == 0;
+    const QString text = lcbTMC->GetText();
+    const bool empty = noKey && text.isEmpty();
+    QString caption;
+    if (empty && !cbShowAllIfEmptyFltr->isChecked()) {
+        caption = frm_tmcsel::rs007;
+    } else {
+        TParam& name = list.ParamByName(QStringLiteral("[pTMCNm]"));
+        TParam& goods = list.ParamByName(QStringLiteral("[pTMCID]"));
+        name.Value = QStringLiteral("%");
+        goods.Value = QStringLiteral("%");
+        // The phrase is bound as a pattern whose own wildcards count as plain characters.
+        if (noKey && !text.isEmpty())
+            name.Value = db::ContainsLikePattern(text);
+        else if (!noKey && !text.isEmpty())
+            goods.Value = key.toLongLong();
+        const QVariant warehouse = lcbSth->KeyValue();
+        list.ParamByName(QStringLiteral("[pSthID]")).Value = IsNullValue(warehouse) ? QVariant(QString()) : QVariant(warehouse.toLongLong());
+        list.SetFilter(QStringLiteral("Avl>0"));
+        list.SetFiltered(cbOnlyAvl->isChecked());
+        list.Open();
+        if (!empty)
+            caption = frm_tmcsel::rs006.text() + QStringLiteral(" \"") + text + QStringLiteral("\", ");
+    }
+    if (cbOnlyAvl->isChecked())
+        caption += cbOnlyAvl->text() + QStringLiteral(", ");
+    caption += lcbSth->GetText();
+    gbTMCLst->setTitle(caption);
+    if (isVisible())
+        lcbTMC->setFocus();
+}
+
+void TfrmTMCSel::ShowGoodsKey(int key)
+{
+    std::optional<TWaitScope> wait;
+    if (!m_waitHeld)
+        wait.emplace(frm_main::rs015, true);
+    lcbTMC->SetKeyValue(key > 0 ? QVariant(key) : QVariant());
+    SearchTMC();
+    TDataSet& list = DMWarehouse->qrAvlTMC;
+    if (key <= 0 || (list.Active() && list.Locate(QStringLiteral("TMCID"), key)))
+        return;
+    // Goods out of stock still show: the stock filter goes (its box searches again).
+    const QSignalBlocker blocker(cbOnlyAvl);
+    cbOnlyAvl->setChecked(false);
+    SearchTMC();
+    if (list.Active())
+        list.Locate(QStringLiteral("TMCID"), key);
+}
+
+void TfrmTMCSel::lcbSthChangeKeyValue()
+{
+    SearchTMC();
+    CheckWarehouse();
+}
+
+// ---------------------------------------------------------------- checks and buttons
+
+void TfrmTMCSel::CheckWarehouse()
+{
+    const QVariant warehouse = lcbSth->KeyValue();
+    const bool allowed = !lcbSth->isEnabled() || Mode == 1 ||
+                         (DMWarehouse && !IsNullValue(warehouse) && DMWarehouse->SthMvTpAllowed(2, warehouse));
+    QFont font = lcbSth->font();
+    font.setStrikeOut(!allowed);
+    lcbSth->setFont(font);
+    btOk->setEnabled(allowed);
+}
+
+void TfrmTMCSel::edPrcChange()
+{
+    QPalette palette = edPrc->palette();
+    palette.setColor(QPalette::Base, edPrc->value() <= 0 ? QApplication::palette().color(QPalette::Active, QPalette::Highlight)
+                                                         : QApplication::palette().color(QPalette::Base));
+    edPrc->setPalette(palette);
+}
+
+bool TfrmTMCSel::ConfirmZeroPrice()
+{
+    if (edPrc->value() != 0 || MessageDlg(frm_tmcsel::rs005, mtConfirmation, mbYesNo) == mrYes)
+        return true;
+    if (edPrc->isVisible()) {
+        edPrc->setFocus();
+        edPrc->selectAll();
+    }
+    return false;
+}
+
+void TfrmTMCSel::btAddToCurrDocClick()
+{
+    TDataSet& list = DMWarehouse->qrAvlTMC;
+    if (!list.Active() || list.IsEmpty())
+        return;
+    if (!ConfirmZeroPrice())
+        return;
+    const TWaitScope wait(frm_main::rs015, true);
+    btOk->setEnabled(false);
+    btCancel->setText(frm_tmcsel::rs004);
+    if (m_addCallback)
+        m_addCallback(NvlInt(list.FieldByName(QStringLiteral("SthID")).Value()), NvlInt(list.FieldByName(QStringLiteral("TMCID")).Value()),
+                      boxMoney(edPrc->value()), edQnt->value(), nullptr);
+    list.Refresh();
+}
+
+void TfrmTMCSel::btTMCSelClick()
+{
+    if (!GoodsBook)
+        return;
+    bool modified = false;
+    const int chosen = GoodsBook(NvlInt(lcbTMC->KeyValue()), modified);
+    if (modified)
+        qrTMC.Refresh();
+    if (chosen > 0)
+        ShowGoodsKey(chosen);
+}
+
+void TfrmTMCSel::dbgTMCLstDblClick()
+{
+    TDataSet& list = DMWarehouse->qrAvlTMC;
+    if (list.Active() && !list.IsEmpty())
+        edPrc->setValue(NvlCurr(list.FieldByName(QStringLiteral("Prc")).Value()).toDouble());
+}
+
+void TfrmTMCSel::done(int result)
+{
+    // OK with a zero price asks first; No keeps the window with the price selected.
+    if (result == QDialog::Accepted && edPrc->isVisible() && !ConfirmZeroPrice())
+        return;
+    QDialog::done(result);
+}
+
+void InstallTMCSelWindow(std::function<void(TfrmTMCSel& window)> configure)
+{
+    Startup::SetCreationSlot(QStringLiteral("frmTMCSel"), [configure] {
+        frmTMCSel = new TfrmTMCSel(Startup::MainForm());
+        if (configure)
+            configure(*frmTMCSel);
+        return frmTMCSel.data();
+    });
+}

@@ -1,0 +1,259 @@
+// The goods selection window driven as a user would: the prompt for an empty phrase, phrases
+// whose wildcards count literally, goods out of stock passed in, the zero-price question on OK
+// and on adding without closing, the search-only mode, a warehouse no write-off to a repair may
+// come from, and the list's handlers put back even when the search fails.
+#include "core/warehousefixture.h"
+
+#include "controls/wudlodblookupedit.h"
+#include "controls/wudlorxdbgrid.h"
+#include "mainwindow/dialogs/frm_tmcsel.h"
+#include "platform/errors.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Runs the check once the modal window is up, then closes it with the result.
+void whileOpen(TfrmTMCSel& w, std::function<void()> check, int result = QDialog::Rejected)
+{
+    QTimer::singleShot(0, &w, [&w, check = std::move(check), result] {
+        check();
+        if (w.isVisible())
+            w.done(result);
+    });
+}
+
+struct Goods {
+    int cable = 0, percent = 0, fivehundred = 0, under = 0, axb = 0, bracket = 0, sold = 0;
+};
+
+// Goods received into the main warehouse (all but "sold", which is all gone).
+Goods stock(WarehouseFixture& f)
+{
+    Goods g;
+    g.cable = f.addGoods(QStringLiteral("Кабель"), QStringLiteral("K-1"));
+    g.percent = f.addGoods(QStringLiteral("Скидка 50% шт"));
+    g.fivehundred = f.addGoods(QStringLiteral("Скидка 500 шт"));
+    g.under = f.addGoods(QStringLiteral("a_b"));
+    g.axb = f.addGoods(QStringLiteral("axb"));
+    g.bracket = f.addGoods(QStringLiteral("[x]"));
+    g.sold = f.addGoods(QStringLiteral("Продано"));
+    const int receipt = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("P-1"));
+    for (int goods : {g.cable, g.percent, g.fivehundred, g.under, g.axb, g.bracket, g.sold})
+        f.addRow(receipt, goods, 3, 120, QVariant(), 1, 100);
+    f.addRow(f.addDocument(QVariant(), f.mainSth, QVariant(), QStringLiteral("W-1")), g.sold, 3, 150);
+    return g;
+}
+
+QStringList listedNames()
+{
+    QStringList names;
+    TDataSet& list = DMWarehouse->qrAvlTMC;
+    if (!list.Active())
+        return names;
+    for (int row = 0; row < list.RecordCount(); ++row)
+        names << list.RowValue(row, list.FieldByName(QStringLiteral("TMCNm"))).toString();
+    return names;
+}
+
+}  // namespace
+
+class TestTMCSel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyPhraseAsksForOne()
+    {
+        WarehouseFixture f;
+        stock(f);
+        TfrmTMCSel w;
+        w.cbShowAllIfEmptyFltr->setChecked(false);
+        int goods = 0, warehouse = f.mainSth;
+        Currency price;
+        whileOpen(w, [&] {
+            QVERIFY(w.gbTMCLst->title().startsWith(QStringLiteral("Введите фразу для поиска и нажмите <Enter>")));
+            QVERIFY(!DMWarehouse->qrAvlTMC.Active());
+            // Showing all lists every goods item in stock.
+            QTest::mouseClick(w.cbShowAllIfEmptyFltr, Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(listedNames().size(), 6);
+            QVERIFY(!listedNames().contains(QStringLiteral("Продано")));
+            QCOMPARE(w.gbTMCLst->title(), QStringLiteral("только в наличии, Основной склад"));
+        });
+        QCOMPARE(w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr), 2);
+    }
+
+    void phraseMatchesLiterally_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("percent") << "50%" << QStringList{"Скидка 50% шт"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"a_b"};
+        QTest::newRow("brackets") << "[x]" << QStringList{"[x]"};
+        QTest::newRow("any case") << "КАБ" << QStringList{"Кабель"};
+    }
+
+    void phraseMatchesLiterally()
+    {
+        QFETCH(QString, phrase);
+        QFETCH(QStringList, names);
+        WarehouseFixture f;
+        stock(f);
+        TfrmTMCSel w;
+        int goods = 0, warehouse = f.mainSth;
+        Currency price;
+        whileOpen(w, [&] {
+            w.lcbTMC->SetKeyValue(QVariant());
+            w.lcbTMC->SetText(phrase);
+            QTest::mouseClick(w.btFndNow, Qt::LeftButton);
+            QCOMPARE(listedNames(), names);
+            QVERIFY(w.gbTMCLst->title().startsWith(QStringLiteral("Результаты поиска: \"%1\", ").arg(phrase)));
+        });
+        w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
+    }
+
+    void goodsOutOfStockStillShow()
+    {
+        WarehouseFixture f;
+        const Goods g = stock(f);
+        TfrmTMCSel w;
+        int goods = g.sold, warehouse = f.mainSth;
+        double quantity = 2;
+        Currency price = Currency::fromInt(150);
+        whileOpen(w, [&] {
+            QVERIFY(!w.cbOnlyAvl->isChecked());
+            QCOMPARE(DMWarehouse->qrAvlTMC.FieldByName(QStringLiteral("TMCID")).AsInteger(), g.sold);
+            QCOMPARE(w.lbTMCNm->text(), QStringLiteral("Продано"));
+            QCOMPARE(w.edQnt->value(), 2.0);
+            QCOMPARE(w.edPrc->value(), 150.0);
+            QVERIFY(w.btOk->isVisible() && w.edPrc->isVisible() && w.edQnt->isVisible());
+            QVERIFY(!w.btAddToCurrDoc->isVisible());  // picking for an existing goods item
+            w.edPrc->setValue(99.5);
+        }, QDialog::Accepted);
+        QCOMPARE(w.SelectTMC(goods, warehouse, &quantity, price, false, nullptr, nullptr), 1);
+        QCOMPARE(goods, g.sold);
+        QCOMPARE(warehouse, f.mainSth);
+        QCOMPARE(price, Currency::fromDouble(99.5));
+        QCOMPARE(w.Mode, quint8(3));
+        QVERIFY(!DMWarehouse->qrAvlTMC.Active());
+        QVERIFY(!w.dbgTMCLst->DataSource());
+    }
+
+    // A transfer asks for the purchase price: the row's prices come back, the price box hides.
+    void transferTakesTheRowsPrices()
+    {
+        WarehouseFixture f;
+        const Goods g = stock(f);
+        TfrmTMCSel w;
+        int goods = g.cable, warehouse = f.mainSth;
+        double quantity = 1;
+        Currency price, purchase;
+        whileOpen(w, [&] { QVERIFY(!w.edPrc->isVisible()); }, QDialog::Accepted);
+        QCOMPARE(w.SelectTMC(goods, warehouse, &quantity, price, false, &purchase, nullptr), 1);
+        QCOMPARE(price, Currency::fromInt(120));
+        QCOMPARE(purchase, Currency::fromInt(100));
+    }
+
+    void zeroPriceIsConfirmed()
+    {
+        WarehouseFixture f;
+        const Goods g = stock(f);
+        TfrmTMCSel w;
+        int goods = g.cable, warehouse = f.mainSth;
+        double quantity = 1;
+        Currency price;
+        QList<std::tuple<int, int, Currency, double>> added;
+        auto add = [&](int sth, int tmc, Currency prc, double qnt, const Currency*) { added.append({sth, tmc, prc, qnt}); };
+        f.answer = mrNo;
+        whileOpen(w, [&] {
+            // OK: No keeps the window, the price selected.
+            QTest::mouseClick(w.btOk, Qt::LeftButton);
+            QVERIFY(w.isVisible());
+            QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Цена равна нулю?")});
+            QVERIFY(w.edPrc->hasFocus() || QApplication::focusWidget() == nullptr);
+            QVERIFY(!w.edPrc->findChild<QLineEdit*>()->selectedText().isEmpty());
+            // Adding without closing asks too; No adds nothing.
+            QTest::mouseClick(w.btAddToCurrDoc, Qt::LeftButton);
+            QVERIFY(added.isEmpty());
+            f.answer = mrYes;
+            w.edQnt->setValue(2);
+            QVERIFY(DMWarehouse->qrAvlTMC.Locate(QStringLiteral("TMCID"), g.cable));
+            QTest::mouseClick(w.btAddToCurrDoc, Qt::LeftButton);
+            QCOMPARE(added.size(), 1);
+            QCOMPARE(std::get<1>(added[0]), g.cable);
+            QCOMPARE(std::get<0>(added[0]), f.mainSth);
+            QCOMPARE(std::get<3>(added[0]), 2.0);
+            QVERIFY(!w.btOk->isEnabled());
+            QCOMPARE(w.btCancel->text(), QStringLiteral("Закрыть"));
+        });
+        goods = 0;  // picking for new rows: the add button shows
+        w.SelectTMC(goods, warehouse, &quantity, price, false, nullptr, add);
+        QCOMPARE(w.btCancel->text(), QStringLiteral("Отмена"));
+    }
+
+    void searchOnlyMode()
+    {
+        WarehouseFixture f;
+        stock(f);
+        TfrmTMCSel w;
+        whileOpen(w, [&] {
+            QVERIFY(!w.btOk->isVisible());
+            QVERIFY(!w.edQnt->isVisible());
+            QVERIFY(!w.edPrc->isVisible());
+            QVERIFY(!w.btAddToCurrDoc->isVisible());
+            QCOMPARE(w.btCancel->text(), QStringLiteral("Закрыть"));
+            QCOMPARE(w.Mode, quint8(1));
+        });
+        w.ShowTMCSearch();
+        QCOMPARE(w.btCancel->text(), QStringLiteral("Отмена"));
+        QCOMPARE(w.Mode, quint8(2));
+    }
+
+    void warehouseWithoutWriteOffToRepair()
+    {
+        WarehouseFixture f;
+        const Goods g = stock(f);
+        const int gone = f.addWarehouse(QStringLiteral("Закрытый"));
+        TfrmTMCSel w;
+        int goods = g.cable, warehouse = gone;
+        Currency price;
+        f.exec("DELETE FROM Sth WHERE SthNm = 'Закрытый'");
+        f.reloadWarehouses();
+        whileOpen(w, [&] {
+            QVERIFY(w.lcbSth->font().strikeOut());
+            QVERIFY(!w.btOk->isEnabled());
+            w.lcbSth->SetKeyValue(f.mainSth);
+            QVERIFY(!w.lcbSth->font().strikeOut());
+            QVERIFY(w.btOk->isEnabled());
+        });
+        w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
+    }
+
+    void listHandlersComeBackWhenTheSearchFails()
+    {
+        WarehouseFixture f;
+        const Goods g = stock(f);
+        TfrmTMCSel w;
+        TDataSet& list = DMWarehouse->qrAvlTMC;
+        int scrolled = 0;
+        list.AfterScroll = [&](TDataSet&) { ++scrolled; };
+        list.BeforeOpen = [](TDataSet&) { throw EDatabaseError(QStringLiteral("disk gone"), 10); };
+        int goods = g.cable, warehouse = f.mainSth;
+        Currency price;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr));
+        QVERIFY(list.AfterScroll);
+        list.AfterScroll(list);
+        QCOMPARE(scrolled, 1);
+        QVERIFY(!list.AfterOpen);
+        QVERIFY(!w.dbgTMCLst->DataSource());
+        list.BeforeOpen = nullptr;
+    }
+};
+
+QTEST_MAIN(TestTMCSel)
+#include "tst_tmcsel.moc"
