@@ -20,19 +20,7 @@ void InstallGoodsSelection()
     InstallTMCSelWindow([](TfrmTMCSel& window) {
         window.GoodsBook = [owner = &window](int initialKey, bool& modified) {
             modified = false;
-            TCardBookRequest request;
-            request.dataSet = &DMWarehouse->tbTMC;
-            request.fields = QStringList{"TMCArt", "TMCNm", "luUnt", "Dsc"};
-            request.captions = QStringList{frm_main::rs016, frm_main::rs017, frm_main::rs080, frm_main::rs059};
-            request.caption = frm_main::rs018;
-            request.section = QStringLiteral("TMCHB");
-            request.keyField = QStringLiteral("TMCID");
-            request.parentField = QStringLiteral("UpID");
-            request.folderField = QStringLiteral("IsFld");
-            request.textField = QStringLiteral("TMCNm");
-            request.kind = TCardBookKind::Tree;
-            request.initialKey = initialKey;
-            request.editRight = 31;
+            const TCardBookRequest request = GoodsBookRequest(initialKey);
             return NvlInt(PickFromReferenceBook(owner, request));
         };
         // The warehouse page picks the goods of its write-offs and transfers with it.

@@ -30,9 +30,17 @@ QVariant money(Currency value) { return QVariant::fromValue(value); }
 
 bool editing(const TDataSet& ds) { return ds.State() == dsEdit || ds.State() == dsInsert; }
 
-// The goods tree book over the goods table, positioned on a goods item; picks made while it
-// stays open go to the rows (PickForGridRow).
-TCardBookRequest goodsBookRequest(int initialKey)
+// The goods book for a row: picks made while it stays open go to the rows.
+TCardBookRequest pickingGoodsBook(int initialKey)
+{
+    TCardBookRequest request = GoodsBookRequest(initialKey);
+    request.pick = [](const QVariant& key) { PickForGridRow(key); };
+    return request;
+}
+
+}  // namespace
+
+TCardBookRequest GoodsBookRequest(int initialKey)
 {
     TCardBookRequest request;
     request.dataSet = &DMWarehouse->tbTMC;
@@ -47,11 +55,8 @@ TCardBookRequest goodsBookRequest(int initialKey)
     request.kind = TCardBookKind::Tree;
     request.initialKey = initialKey;
     request.editRight = Rights::GoodsBook;
-    request.pick = [](const QVariant& key) { PickForGridRow(key); };
     return request;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- goods and discount on a row
 
@@ -90,7 +95,7 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
     case 0:
     case 4:
         if (PickFromBook)
-            goods = NvlInt(PickFromBook(goodsBookRequest(NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value()))));
+            goods = NvlInt(PickFromBook(pickingGoodsBook(NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value()))));
         break;
     case 1:
     case 2:
@@ -103,7 +108,7 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
             quantity = NvlFloat(rows.FieldByName(QStringLiteral("Qnt")).Value());
         }
         if (Cfg().cbNotUseTMCSelForm && inserting) {
-            goods = PickFromBook ? NvlInt(PickFromBook(goodsBookRequest(goods))) : 0;
+            goods = PickFromBook ? NvlInt(PickFromBook(pickingGoodsBook(goods))) : 0;
             quantity = 1;
             price = Currency();
             if (goods != 0) {

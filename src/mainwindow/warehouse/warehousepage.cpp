@@ -141,6 +141,9 @@ TWarehousePage::TWarehousePage(IMainShell& shell) : TMainPage(shell, QStringLite
     splitter->addWidget(nbTMCDoc);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
+    // The list shows its four columns at first.
+    left->setMinimumWidth(160);
+    splitter->setSizes({dbgTMCDocLst->sizeHint().width() < 380 ? 380 : dbgTMCDocLst->sizeHint().width(), 900});
 
     tmrDSDocScroll = Named(new QTimer(this), "tmrDSDocScroll");
     tmrDSDocScroll->setInterval(500);
@@ -321,7 +324,7 @@ void TWarehousePage::buildRows(QWidget* parent)
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("PrcIn"), QString(), 90);
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("PrcOut"), QStringLiteral("Цена"), 90);
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("Qnt"), QStringLiteral("Кол-во"), 60);
-    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("Dsc"), QStringLiteral("Скидка (%)"), 70);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("Dsc"), QStringLiteral("Скидка (%)"), 90);
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("clcAmntIn"), QString(), 90, true);
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("clcAmntOut"), QStringLiteral("Сумма"), 90);
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("Nts"), QStringLiteral("Примечания"), 150);
