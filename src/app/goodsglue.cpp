@@ -10,6 +10,9 @@
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
+#include "mainwindow/warehouse/warehousepage.h"
+#include "controls/wudlodblookupedit.h"
+#include "controls/wudlopagecontrol.h"
 #include "refbooks/menu/cardbookpicker.h"
 
 void InstallGoodsSelection()
@@ -18,31 +21,33 @@ void InstallGoodsSelection()
     InstallTMCSelWindow([](TfrmTMCSel& window) {
         window.GoodsBook = [owner = &window](int initialKey, bool& modified) {
             modified = false;
-            TCardBookRequest request;
-            request.dataSet = &DMWarehouse->tbTMC;
-            request.fields = QStringList{"TMCArt", "TMCNm", "luUnt", "Dsc"};
-            request.captions = QStringList{frm_main::rs016, frm_main::rs017, frm_main::rs080, frm_main::rs059};
-            request.caption = frm_main::rs018;
-            request.section = QStringLiteral("TMCHB");
-            request.keyField = QStringLiteral("TMCID");
-            request.parentField = QStringLiteral("UpID");
-            request.folderField = QStringLiteral("IsFld");
-            request.textField = QStringLiteral("TMCNm");
-            request.kind = TCardBookKind::Tree;
-            request.initialKey = initialKey;
-            request.editRight = 31;
+            const TCardBookRequest request = GoodsBookRequest(initialKey);
             return NvlInt(PickFromReferenceBook(owner, request));
         };
+        // The warehouse page picks the goods of its write-offs and transfers with it.
+        auto* main = qobject_cast<TfrmMain*>(Startup::MainForm());
+        if (auto* page = main ? main->PageOf<TWarehousePage>() : nullptr)
+            page->SelectGoods = [](int& goods, int& warehouse, double& quantity, Currency& price, Currency* purchase,
+                                   TWarehousePage::TAddGoods add) {
+                if (!frmTMCSel)
+                    return 0;
+                return frmTMCSel->SelectTMC(goods, warehouse, &quantity, price, false, purchase, std::move(add));
+            };
         // The card's materials choose a row's goods here; picks while it stays open are added.
-        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
-            if (auto* card = qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))))
-                card->tsDvcTMC->SelectGoods = [owner = &window](int& goods, int& warehouse, double& quantity, Currency& price) {
-                    return owner->SelectTMC(goods, warehouse, &quantity, price, true, nullptr, AddPickedGoods);
-                };
+        if (auto* card = main ? qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))) : nullptr)
+            card->tsDvcTMC->SelectGoods = [owner = &window](int& goods, int& warehouse, double& quantity, Currency& price) {
+                return owner->SelectTMC(goods, warehouse, &quantity, price, true, nullptr, AddPickedGoods);
+            };
     });
-    // Goods picked or scanned go where the user stands: the card's materials or works tab.
+    // Goods picked or scanned go where the user stands: the warehouse document's rows, the card's
+    // materials or works tab.
     SetGoodsPlaceProvider([] {
         auto* main = qobject_cast<TfrmMain*>(Startup::MainForm());
+        // The warehouse page's document tab: the rows of the open document, from the warehouse
+        // its editor shows.
+        auto* warehouse = main ? main->PageOf<TWarehousePage>() : nullptr;
+        if (warehouse && main->ActivePage() == warehouse && warehouse->pcTMCDoc->ActivePage() == warehouse->tsTMCDoc)
+            return TGoodsPlace{TGoodsTarget::DocumentRows, warehouse->lcbSth->KeyValue()};
         auto* card = main ? qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))) : nullptr;
         if (!card || main->ActivePage() != card || !card->ActiveSubPage())
             return TGoodsPlace{};

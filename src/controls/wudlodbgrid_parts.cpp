@@ -167,7 +167,9 @@ QVariant TwudloGridModel::headerData(int section, Qt::Orientation orientation, i
     TwudloColumn* c = m_grid->columnAt(section);
     switch (role) {
     case Qt::DisplayRole:
-        return c ? c->DisplayTitle() : TDataSetModel::headerData(section, orientation, role);
+        // "Group|Title": the group caption stands over the column's own title.
+        return c ? QVariant(c->DisplayTitle().replace(QLatin1Char('|'), QLatin1Char('\n')))
+                 : TDataSetModel::headerData(section, orientation, role);
     case Qt::DecorationRole:
         if (c && c->TitleImageIndex() >= 0 && c->TitleImageIndex() < m_grid->TitleImages.size())
             return m_grid->TitleImages.at(c->TitleImageIndex());

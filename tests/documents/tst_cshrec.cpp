@@ -91,7 +91,8 @@ void TestCshRec::changeAsTheMoneyIsTyped()
     ModalSteps steps;
     bool checked = false;
     steps.then(QStringLiteral("frmCshRec"), [&](QWidget* window) {
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->edRecv));
+        // Focus arrives with the window's activation, which a loaded machine delivers late.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->edRecv));
         QCOMPARE(w->edRecv->value(), 1000.0);
         QVERIFY(w->dbeToPay->text().startsWith(QStringLiteral("1")));
         type(w->edRecv, QStringLiteral("500"));

@@ -456,6 +456,8 @@ private slots:
     void f10ByPage()
     {
         QStringList ran;
+        // The warehouse page's key adds rows to a document it may change.
+        DM->DB.exec(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) SELECT '2024-06-01 00:00:00', 'F10', Min(SthID) FROM Sth"));
         card().tsDvcTMC->AddRepairMaterialByBarcode = [&] { ran << QStringLiteral("material"); };
         w().PageOf<TWarehousePage>()->AddDocumentRowByBarcode = [&] { ran << QStringLiteral("document"); };
         w().PageOf<TShopPage>()->FindByBarcode = [&] { ran << QStringLiteral("shop"); };
@@ -502,7 +504,7 @@ private slots:
         docs.BeforePost = nullptr;
         QTest::keyClick(w().pcMain, Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
-        QCOMPARE(docs.State(), dsBrowse);
+        QVERIFY(!docs.Active());  // the page lets its list go when it is left
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE N = 'D-1'")).toInt(), 1);
         docs.Close();
     }

@@ -50,8 +50,11 @@ public:
     TDataSource dsTMCDocLst{&qrTMCDocLst};
     THZQuery qrTMCDoc_Tbl{&m_db, QStringLiteral("qrTMCDoc_Tbl")};
     TUpdateSQL usTMCDoc_Tbl;
+    TDataSource dsTMCDoc_Tbl{&qrTMCDoc_Tbl};
     TReadOnlyQuery qrTMCDoc_Ttl{&m_db, QStringLiteral("qrTMCDoc_Ttl")};
+    TDataSource dsTMCDoc_Ttl{&qrTMCDoc_Ttl};
     TReadOnlyQuery qrTMCDoc_Dvc{&m_db, QStringLiteral("qrTMCDoc_Dvc")};
+    TDataSource dsTMCDoc_Dvc{&qrTMCDoc_Dvc};
     // The last prices (CurPrcIn, PrcIn, PrcOut) of goods :pTMC in the latest document dated on or
     // before :pDt whose warehouse fields give the direction :pMvTp (1 receiving only, 2 issuing
     // only, 3 both), leaving out row :pSID; only counted rows (:pIgnFlgs). At most one row.

@@ -242,6 +242,7 @@ void TDMWarehouse::LeaveOpenDocument()
     page->ShowDocWaitPage();
     page->DetachTMCDocCtrls();
     qrTMCDoc_Tbl.Close();
+    m_dm.qrTMCDoc_Csh.Close();
     qrTMCDoc_Ttl.Close();
 }
 

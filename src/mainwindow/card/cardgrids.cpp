@@ -141,6 +141,10 @@ void TGridColumnButton::Click()
 
 bool TGridColumnButton::eventFilter(QObject* watched, QEvent* event)
 {
+    // The type first: while the grid is being destroyed its viewport still sends events here,
+    // and the grid must not be touched then.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
+        return false;
     if (!m_grid)
         return false;
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {

@@ -1,21 +1,382 @@
 #include "mainwindow/warehouse/warehousepage.h"
 
+#include "controls/dbfieldwidgets.h"
+#include "controls/wudlodbdateedit.h"
+#include "controls/wudlodbgrid.h"
+#include "controls/wudlodblookupedit.h"
+#include "controls/wudlopagecontrol.h"
+#include "controls/wudlorxdbgrid.h"
 #include "core/dm/money.h"
+#include "core/dm/refbooks.h"
 #include "core/dm/warehouse.h"
+#include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/rightsgate.h"
+#include "mainwindow/flagcells.h"
+#include "mainwindow/shared.h"
+#include "mainwindow/warehouse/docmoneypage.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
 
-TWarehousePage::TWarehousePage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsTMC"), QStringLiteral("Склад")) {}
+#include <QApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The list's handlers of moving, cleared while the page positions the list and put back after,
+// also when opening the list fails.
+class TScrollHandlersSuspended {
+public:
+    explicit TScrollHandlersSuspended(TDataSet& ds)
+        : m_ds(ds), m_before(std::exchange(ds.BeforeScroll, nullptr)), m_after(std::exchange(ds.AfterScroll, nullptr))
+    {
+    }
+    ~TScrollHandlersSuspended()
+    {
+        m_ds.BeforeScroll = std::move(m_before);
+        m_ds.AfterScroll = std::move(m_after);
+    }
+    TScrollHandlersSuspended(const TScrollHandlersSuspended&) = delete;
+    TScrollHandlersSuspended& operator=(const TScrollHandlersSuspended&) = delete;
+
+private:
+    TDataSet& m_ds;
+    TDataSetNotifyEvent m_before, m_after;
+};
+
+// The list's controls disabled for a scope.
+class TControlsDisabled {
+public:
+    explicit TControlsDisabled(TDataSet& ds) : m_ds(ds) { m_ds.DisableControls(); }
+    ~TControlsDisabled() { m_ds.EnableControls(); }
+    TControlsDisabled(const TControlsDisabled&) = delete;
+    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+private:
+    TDataSet& m_ds;
+};
+
+// The kind pictures of the list's operation column (the data module's image list).
+int kindImage(int kind)
+{
+    switch (kind) {
+    case 0: return 21;
+    case 1: return 20;
+    case 2: return 57;
+    case 3: return 58;
+    case 4: return 59;
+    case 5: return 84;
+    default: return -1;
+    }
+}
+
+QToolButton* barButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* button = CardToolButton(parent, name, text, hint);
+    button->setAutoRaise(true);
+    return button;
+}
+
+}  // namespace
+
+TWarehousePage::TWarehousePage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsTMC"), QStringLiteral("Склад"))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* splitter = Named(new QSplitter(Qt::Horizontal, this), "splTMC");
+    layout->addWidget(splitter);
+
+    auto* left = new QWidget(splitter);
+    buildList(left);
+
+    nbTMCDoc = Named(new QStackedWidget(splitter), "nbTMCDoc");
+    nbpTMCDoc = Named(new QWidget(nbTMCDoc), "nbpTMCDoc");
+    nbpTMCDocWait = Named(new QWidget(nbTMCDoc), "nbpTMCDocWait");
+    {
+        auto* waitLayout = new QVBoxLayout(nbpTMCDocWait);
+        auto* picture = Named(new QLabel(nbpTMCDocWait), "imgTMCDocWait");
+        picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setAccessibleName(frm_main::rs015);
+        waitLayout->addWidget(picture);
+    }
+    nbTMCDoc->addWidget(nbpTMCDoc);
+    nbTMCDoc->addWidget(nbpTMCDocWait);
+    nbTMCDoc->setCurrentWidget(nbpTMCDocWait);
+
+    auto* docLayout = new QVBoxLayout(nbpTMCDoc);
+    docLayout->setContentsMargins(0, 0, 0, 0);
+    pcTMCDoc = Named(new TwudloPageControl(nbpTMCDoc), "pcTMCDoc");
+    tsTMCDoc = Named(new QWidget(pcTMCDoc), "tsTMCDoc");
+    pcTMCDoc->addTab(tsTMCDoc, QStringLiteral("Документ"));
+    tsTMCDocMny = new TTMCDocMoneyPage(pcTMCDoc);
+    pcTMCDoc->addTab(tsTMCDocMny, tsTMCDocMny->Caption());
+    docLayout->addWidget(pcTMCDoc, 1);
+    dbtTMCDocTtl = Named(new TDBText(nbpTMCDoc), "dbtTMCDocTtl");
+    QFont bold = dbtTMCDocTtl->font();
+    bold.setBold(true);
+    dbtTMCDocTtl->setFont(bold);
+    dbtTMCDocTtl->setWordWrap(true);
+    docLayout->addWidget(dbtTMCDocTtl);
+
+    auto* docPage = new QVBoxLayout(tsTMCDoc);
+    docPage->setContentsMargins(4, 4, 4, 4);
+    buildHeader(tsTMCDoc);
+    buildRows(tsTMCDoc);
+
+    splitter->addWidget(left);
+    splitter->addWidget(nbTMCDoc);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+    // The list shows its four columns at first.
+    left->setMinimumWidth(160);
+    splitter->setSizes({dbgTMCDocLst->sizeHint().width() < 380 ? 380 : dbgTMCDocLst->sizeHint().width(), 900});
+
+    tmrDSDocScroll = Named(new QTimer(this), "tmrDSDocScroll");
+    tmrDSDocScroll->setInterval(500);
+    tmrDSDocScroll->setSingleShot(true);
+    connect(tmrDSDocScroll, &QTimer::timeout, this, [this] { RunShowingErrors([this] { tmrDSDocScrollTimer(); }); });
+
+    pcTMCDoc->OnChange = [this](TwudloPageControl& sender) { pcTMCDocTag = sender.GetPageIndex(); };
+    pcTMCDoc->OnChanging = [this](TwudloPageControl& sender, bool& allow) {
+        // Leaving the document tab posts its rows; leaving the money tab its money.
+        if (sender.ActivePage() == tsTMCDoc && DMWarehouse)
+            allow = PostIfEditingEx(DMWarehouse->qrTMCDoc_Tbl);
+        else if (sender.ActivePage() == tsTMCDocMny && DMMoney)
+            allow = PostIfEditingEx(DMMoney->qrTMCDoc_Csh);
+    };
+
+    wireLookups();
+    SetWarehouseDocPageBridge(this);
+    UpdateCommandAvailability();
+}
+
+TWarehousePage::~TWarehousePage()
+{
+    if (WarehouseDocPageBridge() == this)
+        SetWarehouseDocPageBridge(nullptr);
+}
+
+// ---------------------------------------------------------------- building
+
+void TWarehousePage::buildList(QWidget* parent)
+{
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    btAddTMCDoc = barButton(parent, "btAddTMCDoc", QStringLiteral("Добавить"), QStringLiteral("Добавить новый документ."));
+    btDelTMCDoc = barButton(parent, "btDelTMCDoc", QStringLiteral("Удалить"), QStringLiteral("Удалить документ..."));
+    bar->addWidget(btAddTMCDoc);
+    bar->addWidget(btDelTMCDoc);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    dbgTMCDocLst = Named(new TwudloDBGrid(parent), "dbgTMCDocLst");
+    dbgTMCDocLst->setAccessibleName(QStringLiteral("Документы"));
+    dbgTMCDocLst->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgRowSelect |
+                             dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete);
+    dbgTMCDocLst->SetReadOnly(true);
+    AddCardDateColumn(*dbgTMCDocLst, QStringLiteral("Dt"), QStringLiteral("Дата"), 70, false);
+    AddCardColumn(*dbgTMCDocLst, QStringLiteral("N"), QStringLiteral("№"), 70);
+    AddCardColumn(*dbgTMCDocLst, QStringLiteral("clcSth"), QStringLiteral("Склад"), 90);
+    AddCardColumn(*dbgTMCDocLst, QStringLiteral("clcOpr"), QStringLiteral("Операция"), 160);
+    // Documents the user's warehouse rights do not allow are grey; the operation column shows
+    // the kind's picture at its edge.
+    dbgTMCDocLst->OnGetCellProps = [](TCustomWudloDBGrid& sender, TField*, QFont&, QColor&, QColor& foreground) {
+        TDataSet* ds = sender.DataSet();
+        if (ds && !NvlBool(ds->FieldByName(QStringLiteral("clcAllow")).Value()))
+            DrawCellGrayed(foreground);
+    };
+    dbgTMCDocLst->OnDrawColumnCell = [](TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn&,
+                                        const TGridDrawState&) {
+        TDataSet* ds = sender.DataSet();
+        if (!ds || dataCol != 3 || !DMRefBooks)
+            return;
+        const int image = kindImage(TDMWarehouse::GetSthMvTp(
+            ds->FieldByName(QStringLiteral("SthI")).Value(), ds->FieldByName(QStringLiteral("SthO")).Value(),
+            ds->FieldByName(QStringLiteral("ShopDoc")).Value(), ds->FieldByName(QStringLiteral("Dvc")).Value()));
+        const QPixmap picture = image < 0 ? QPixmap() : DMRefBooks->ImgLst.Image(image);
+        if (picture.isNull())
+            return;
+        const int x = sender.layoutDirection() == Qt::RightToLeft ? rect.left() + 2 : rect.right() - 18;
+        canvas.drawPixmap(x, rect.top() + 1, picture);
+    };
+    layout->addWidget(dbgTMCDocLst, 1);
+    if (DMWarehouse)
+        dbgTMCDocLst->SetDataSource(&DMWarehouse->dsTMCDocLst);
+
+    connect(btAddTMCDoc, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btAddTMCDocClick(); }); });
+    connect(btDelTMCDoc, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btDocClick(); }); });
+}
+
+void TWarehousePage::buildHeader(QWidget* parent)
+{
+    auto* page = static_cast<QVBoxLayout*>(parent->layout());
+    auto* top = new QHBoxLayout;
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+
+    deDocDt = Named(new TwudloDBDateEdit(parent), "deDocDt");
+    deDocDt->setAccessibleName(QStringLiteral("Дата"));
+    dbeDocN = Named(new TDBEdit(parent), "dbeDocN");
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(deDocDt);
+    dateRow->addWidget(LabelFor(parent, "lbDocN", QStringLiteral("№"), dbeDocN));
+    dateRow->addWidget(dbeDocN, 1);
+    form->addRow(LabelFor(parent, "lbDocDt", QStringLiteral("&Дата:"), deDocDt), dateRow);
+
+    lcbSth = CardLookupEdit(parent, "lcbSth", "SthNm", "SthID");
+    lcbSth->SetOnlyFromListValues(true);
+    lcbSth->SetDirectInput(false);
+    form->addRow(LabelFor(parent, "lbSth", QStringLiteral("&Склад:"), lcbSth), lcbSth);
+
+    leTMCClnt = CardLookupEdit(parent, "leTMCClnt", "Nm;Tel;Adr", "ClntID");
+    leTMCClnt->SetOnlyFromListValues(true);
+    leTMCClnt->SetSearchOnlyFromBegin(false);
+    btTMCClntFromHB = CardToolButton(parent, "btTMCClntFromHB", QStringLiteral("..."),
+                                     QStringLiteral("Заполнить данные о клиенте из справочника..."));
+    auto* clientRow = new QHBoxLayout;
+    clientRow->addWidget(leTMCClnt, 1);
+    clientRow->addWidget(btTMCClntFromHB);
+    form->addRow(LabelFor(parent, "lbTMCClnt", QStringLiteral("&Клиент:"), leTMCClnt), clientRow);
+
+    dbeCurRate = Named(new TDBEdit(parent), "dbeCurRate");
+    lbCurRate = LabelFor(parent, "lbCurRate", QStringLiteral("К&урс"), dbeCurRate);
+    form->addRow(lbCurRate, dbeCurRate);
+    top->addLayout(form, 3);
+
+    gbOpr = Named(new QGroupBox(QStringLiteral("Операция"), parent), "gbOpr");
+    auto* opr = new QVBoxLayout(gbOpr);
+    lcbSthMvTp = CardLookupEdit(gbOpr, "lcbSthMvTp", "Nm", "ID");
+    lcbSthMvTp->SetOnlyFromListValues(true);
+    lcbSthMvTp->SetDirectInput(false);
+    lcbSthMvTp->setAccessibleName(QStringLiteral("Операция"));
+    lcbLnk = CardLookupEdit(gbOpr, "lcbLnk", "clcDvcStr", "DvcID");
+    lcbLnk->SetOnlyFromListValues(true);
+    lcbLnk->SetSearchOnlyFromBegin(false);
+    lcbLnk->setAccessibleName(QStringLiteral("Связь"));
+    opr->addWidget(lcbSthMvTp);
+    opr->addWidget(lcbLnk);
+    opr->addStretch(1);
+    top->addWidget(gbOpr, 2);
+    page->addLayout(top);
+
+    gbTMCNts = Named(new QGroupBox(QStringLiteral(" Примечания "), parent), "gbTMCNts");
+    auto* notes = new QVBoxLayout(gbTMCNts);
+    notes->setContentsMargins(2, 2, 2, 2);
+    dbmTMCNts = Named(new TDBMemo(gbTMCNts), "dbmTMCNts");
+    dbmTMCNts->setAccessibleName(QStringLiteral("Примечания"));
+    dbmTMCNts->setMaximumHeight(dbmTMCNts->fontMetrics().lineSpacing() * 3 + 12);
+    dbmTMCNts->setTabChangesFocus(true);
+    notes->addWidget(dbmTMCNts);
+    page->addWidget(gbTMCNts);
+
+    connect(btTMCClntFromHB, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btTMCClntFromHBClick(); }); });
+    deDocDt->installEventFilter(this);
+    for (QObject* child : deDocDt->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void TWarehousePage::buildRows(QWidget* parent)
+{
+    auto* page = static_cast<QVBoxLayout*>(parent->layout());
+    nbTMCDocTbl = Named(new QStackedWidget(parent), "nbTMCDocTbl");
+    nbpTMCDocTbl = Named(new QWidget(nbTMCDocTbl), "nbpTMCDocTbl");
+    nbpTMCDocTblHide = Named(new QWidget(nbTMCDocTbl), "nbpTMCDocTblHide");
+    nbTMCDocTbl->addWidget(nbpTMCDocTbl);
+    nbTMCDocTbl->addWidget(nbpTMCDocTblHide);
+    page->addWidget(nbTMCDocTbl, 1);
+
+    auto* layout = new QVBoxLayout(nbpTMCDocTbl);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    btAddTMCMv = barButton(nbpTMCDocTbl, "btAddTMCMv", QStringLiteral("Добавить"), QStringLiteral("Добавить позицию"));
+    btDelTMCMv = barButton(nbpTMCDocTbl, "btDelTMCMv", QStringLiteral("Удалить"), QStringLiteral("Удалить позицию"));
+    btCopySumTMCMv = barButton(nbpTMCDocTbl, "btCopySumTMCMv", QStringLiteral("Цены"), QStringLiteral("Копировать цену из предыдущей операции"));
+    btTMCBC = barButton(nbpTMCDocTbl, "btTMCBC", QStringLiteral("Штрих-код"), QStringLiteral("Добавить позицию по штрих-коду... (F10)"));
+    btLoadTMC = barButton(nbpTMCDocTbl, "btLoadTMC", QStringLiteral("Загрузить"), QStringLiteral("Загрузить позиции из файла..."));
+    for (QToolButton* button : {btAddTMCMv, btDelTMCMv, btCopySumTMCMv, btTMCBC, btLoadTMC})
+        bar->addWidget(button);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    dbgTMCDocTbl = Named(new TwudloRxDBGrid(nbpTMCDocTbl), "dbgTMCDocTbl");
+    dbgTMCDocTbl->setAccessibleName(QStringLiteral("Позиции документа"));
+    dbgTMCDocTbl->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                             dgAlwaysShowSelection | dgConfirmDelete | dgDisableDelete);
+    dbgTMCDocTbl->PostOnEnterPress = true;
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("TMCArt"), QStringLiteral("Артикул"), 80, true);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("TMCNm"), QStringLiteral("Наименование"), 260).SetButtonStyle(cbsEllipsis);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("CurPrcIn"), QStringLiteral("$"), 70);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("PrcIn"), QString(), 90);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("PrcOut"), QStringLiteral("Цена"), 90);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("Qnt"), QStringLiteral("Кол-во"), 60);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("Dsc"), QStringLiteral("Скидка (%)"), 90);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("clcAmntIn"), QString(), 90, true);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("clcAmntOut"), QStringLiteral("Сумма"), 90);
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("Nts"), QStringLiteral("Примечания"), 150);
+    // The flags: painted as marks, edited in the flag popup; the purchase price column is
+    // selected after.
+    AddCardColumn(*dbgTMCDocTbl, QStringLiteral("clcFlgs"), QStringLiteral("Признаки"), 70, true);
+    WireFlagsColumn(*dbgTMCDocTbl, 3);
+    dbgTMCDocTbl->OnEditButtonClick = [this](TCustomWudloDBGrid&) {
+        RunShowingErrors([this] { dbgTMCDocTblEditButtonClick(); });
+    };
+    dbgTMCDocTbl->OnGetCellProps = [](TCustomWudloDBGrid& sender, TField*, QFont&, QColor&, QColor& foreground) {
+        if (!sender.isEnabled())
+            DrawCellGrayed(foreground);
+    };
+    layout->addWidget(dbgTMCDocTbl, 1);
+
+    connect(btAddTMCMv, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btAddTMCMvClick(); }); });
+    connect(btDelTMCMv, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btDelTMCMvClick(); }); });
+    connect(btCopySumTMCMv, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btCopySumTMCMvClick(); }); });
+    connect(btTMCBC, &QToolButton::clicked, this, [this] {
+        if (btTMCBC->isEnabled() && AddDocumentRowByBarcode)
+            RunShowingErrors([this] { AddDocumentRowByBarcode(); });
+    });
+    connect(btLoadTMC, &QToolButton::clicked, this, [this] {
+        if (LoadRowsFromFile)
+            RunShowingErrors([this] { LoadRowsFromFile(); });
+    });
+}
+
+TwudloColumn* TWarehousePage::rowColumn(const char* field) const
+{
+    return FindColumnByFieldName(*dbgTMCDocTbl, QLatin1String(field));
+}
+
+// ---------------------------------------------------------------- the page
 
 QList<TDataSet*> TWarehousePage::DocumentParts() const
 {
     QList<TDataSet*> parts;
     if (DMWarehouse)
-        parts << &DMWarehouse->qrTMCDocLst;
+        parts << &DMWarehouse->qrTMCDocLst << &DMWarehouse->qrTMCDoc_Tbl;
     if (DMMoney)
         parts << &DMMoney->qrTMCDoc_Csh;
     return parts;
 }
+
+bool TWarehousePage::pageShown() const { return m_shown; }
+
+void TWarehousePage::Entered(TMainPage*) { RunShowingErrors([this] { tsTMCShow(); }); }
+
+void TWarehousePage::Left(TMainPage*) { RunShowingErrors([this] { tsTMCHide(); }); }
 
 bool TWarehousePage::CanLeave(const TPageChange&)
 {
@@ -31,24 +392,224 @@ bool TWarehousePage::StorePendingEdits()
     return true;
 }
 
-bool TWarehousePage::KeyPressed(int key, Qt::KeyboardModifiers)
-{
-    return RunKeyCommand(key, Qt::Key_F10, AddDocumentRowByBarcode);
-}
-
-void TWarehousePage::ApplyUserRights(bool)
-{
-    // The document's totals line shows money by the user's rights; the warehouses the user may
-    // work with. (The document's editability is evaluated again by the documents page.)
-    if (!DMWarehouse)
-        return;
-    RefreshIfActive(DMWarehouse->qrTMCDoc_Ttl);
-    RefreshIfActive(DMWarehouse->tbSthWithUsrPrm);
-}
-
 void TWarehousePage::PostPendingEdits(int& progress)
 {
     for (TDataSet* part : DocumentParts())
         PostIfEditing(*part);
     TWaitScope::Progress(progress, 25);
+}
+
+bool TWarehousePage::KeyPressed(int key, Qt::KeyboardModifiers)
+{
+    if (key != Qt::Key_F10)
+        return false;
+    // F10 is the barcode button's key while the button may be used.
+    if (btTMCBC->isEnabled() && AddDocumentRowByBarcode)
+        RunShowingErrors([this] { AddDocumentRowByBarcode(); });
+    return true;
+}
+
+void TWarehousePage::ApplyUserRights(bool)
+{
+    // The money tab with right 26; the totals line shows money by the user's rights; the
+    // warehouses the user may work with; what may be changed in the open document.
+    pcTMCDoc->setTabVisible(pcTMCDoc->indexOf(tsTMCDocMny), HeldRight(TTMCDocMoneyPage::ViewRight()));
+    if (!DMWarehouse)
+        return;
+    RefreshIfActive(DMWarehouse->qrTMCDoc_Ttl);
+    RefreshIfActive(DMWarehouse->tbSthWithUsrPrm);
+    if (m_shown && DMWarehouse->qrTMCDocLst.Active() && !DocWaitPageShown())
+        lcbSthMvTpChange(false);
+    else
+        ApplyTMCDocEditState();
+}
+
+void TWarehousePage::UpdateCommandAvailability()
+{
+    // Commands whose windows are not built yet stay disabled.
+    if (!AddDocumentRowByBarcode)
+        btTMCBC->setEnabled(false);
+    if (!LoadRowsFromFile)
+        btLoadTMC->setEnabled(false);
+    if (!PickFromBook)
+        btTMCClntFromHB->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- showing and leaving
+
+void TWarehousePage::tsTMCShow()
+{
+    m_shown = true;
+    if (!DMWarehouse)
+        return;
+    const TWaitScope wait(frm_main::rs015);
+    int progress = 0;
+    // The money list's and the card's pending edits go first: the documents read them.
+    if (DMMoney) {
+        PostIfEditing(DMMoney->qrCshAll);
+        PostIfEditing(DMMoney->qrDvcCsh);
+    }
+    PostIfEditing(DMWarehouse->qrDvc_TMCMv);
+
+    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    {
+        const TScrollHandlersSuspended suspended(list);
+        {
+            const TControlsDisabled disabled(list);
+            list.Open();
+            if (!IsNullValue(LastTMCDocID) && list.Locate(QStringLiteral("TMCDocID"), LastTMCDocID)) {
+                // The remembered document stands about a third from the top of a longer list.
+                const int rowHeight = qMax(1, dbgTMCDocLst->verticalHeader()->defaultSectionSize());
+                const int visible = dbgTMCDocLst->viewport()->height() / rowHeight;
+                const int count = list.RecordCount();
+                const int recNo = list.RecNo();
+                if (visible < count) {
+                    int b = visible / 3;
+                    if (recNo - 1 < b)
+                        b = recNo - 1;
+                    if (b > 0 && b < count - recNo - b)
+                        m_topRowWanted = recNo - 1 - b;
+                }
+            }
+        }
+        if (m_topRowWanted >= 0) {
+            dbgTMCDocLst->verticalScrollBar()->setValue(m_topRowWanted);
+            m_topRowWanted = -1;
+        }
+        TWaitScope::Progress(progress, 25);
+        DMWarehouse->qrTMCDoc_Dvc.Open();
+        tmrDSDocScrollTimer();
+    }
+}
+
+void TWarehousePage::tsTMCHide()
+{
+    m_shown = false;
+    tmrDSDocScroll->stop();
+    nbTMCDoc->setCurrentWidget(nbpTMCDocWait);
+    DetachTMCDocCtrls();
+    if (!DMWarehouse)
+        return;
+    DMWarehouse->qrTMCDoc_Ttl.Close();
+    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    if (list.Active() && !list.IsEmpty())
+        LastTMCDocID = list.FieldByName(QStringLiteral("TMCDocID")).Value();
+    DMWarehouse->qrTMCDoc_Tbl.Close();
+    if (DMMoney)
+        DMMoney->qrTMCDoc_Csh.Close();
+    list.Close();
+    DMWarehouse->qrTMCDoc_Dvc.Close();
+}
+
+void TWarehousePage::tmrDSDocScrollTimer()
+{
+    tmrDSDocScroll->stop();
+    if (!DMWarehouse || !DMWarehouse->qrTMCDocLst.Active())
+        return;
+    DMWarehouse->qrTMCDoc_Tbl.Open();
+    if (DMMoney)
+        DMMoney->qrTMCDoc_Csh.Open();
+
+    TDataSource* doc = &DMWarehouse->dsTMCDocLst;
+    deDocDt->SetDataSource(doc);
+    deDocDt->SetDataField(QStringLiteral("Dt"));
+    dbeDocN->SetDataSource(doc);
+    dbeDocN->SetDataField(QStringLiteral("N"));
+    dbmTMCNts->SetDataSource(doc);
+    dbmTMCNts->SetDataField(QStringLiteral("Nts"));
+    dbeCurRate->SetDataSource(doc);
+    dbeCurRate->SetDataField(QStringLiteral("CurRate"));
+    lcbSth->SetDataSource(doc);
+    lcbSth->SetLookupSource(&DMWarehouse->dsSth);
+    {
+        const QScopedValueRollback<bool> setting(m_settingKind, true);
+        lcbSthMvTp->SetLookupSource(&DMWarehouse->dsSthMvTp);
+    }
+    dbgTMCDocTbl->SetDataSource(&DMWarehouse->dsTMCDoc_Tbl);
+    tsTMCDocMny->AttachControls();
+    pcTMCDoc->setEnabled(true);
+
+    // (The kind editor's own visibility: the document's page is still behind the waiting page.)
+    if (!lcbSthMvTp->isHidden()) {
+        setKindKey(DocumentKind() == 255 ? QVariant() : QVariant(DocumentKind()));
+        lcbSthMvTpChange(false);
+    }
+    const int money = pcTMCDoc->indexOf(tsTMCDocMny);
+    if (pcTMCDoc->isTabVisible(money) && pcTMCDocTag >= 0 && pcTMCDocTag < pcTMCDoc->count())
+        pcTMCDoc->SetPageIndex(pcTMCDocTag);
+    else
+        pcTMCDoc->SetActivePage(tsTMCDoc);
+
+    DMWarehouse->qrTMCDoc_Ttl.Open();
+    dbtTMCDocTtl->SetDataSource(&DMWarehouse->dsTMCDoc_Ttl);
+    dbtTMCDocTtl->SetDataField(QStringLiteral("clcTxt"));
+    nbTMCDoc->setCurrentWidget(nbpTMCDoc);
+}
+
+void TWarehousePage::setKindKey(const QVariant& kind)
+{
+    const QScopedValueRollback<bool> setting(m_settingKind, true);
+    lcbSthMvTp->SetKeyValue(kind);
+}
+
+int TWarehousePage::DocumentKind() const
+{
+    if (!DMWarehouse)
+        return 255;
+    TDataSet& doc = DMWarehouse->qrTMCDocLst;
+    if (!doc.Active() || doc.IsEmpty())
+        return 255;
+    return TDMWarehouse::GetSthMvTp(doc.FieldByName(QStringLiteral("SthI")).Value(), doc.FieldByName(QStringLiteral("SthO")).Value(),
+                                    doc.FieldByName(QStringLiteral("ShopDoc")).Value(), doc.FieldByName(QStringLiteral("Dvc")).Value());
+}
+
+// ---------------------------------------------------------------- the data module's window interface
+
+bool TWarehousePage::DocWaitPageShown() const { return nbTMCDoc->currentWidget() == nbpTMCDocWait; }
+
+void TWarehousePage::ShowDocWaitPage()
+{
+    nbTMCDoc->setCurrentWidget(nbpTMCDocWait);
+    pcTMCDoc->setEnabled(false);
+    tmrDSDocScroll->stop();
+}
+
+void TWarehousePage::DetachTMCDocCtrls()
+{
+    deDocDt->SetDataSource(nullptr);
+    dbeDocN->SetDataSource(nullptr);
+    dbmTMCNts->SetDataSource(nullptr);
+    dbeCurRate->SetDataSource(nullptr);
+    const QScopedValueRollback<bool> setting(m_settingKind, true);
+    for (TwudloDBLookupEdit* edit : {lcbSth, lcbLnk, leTMCClnt}) {
+        edit->SetDataSource(nullptr);
+        edit->SetLookupSource(nullptr);
+    }
+    lcbSthMvTp->SetLookupSource(nullptr);
+    dbgTMCDocTbl->SetDataSource(nullptr);
+    dbtTMCDocTtl->SetDataSource(nullptr);
+    tsTMCDocMny->DetachControls();
+}
+
+void TWarehousePage::RestartDocOpening()
+{
+    // The list moves only while the page shows it; elsewhere (a report reading it) nothing opens.
+    if (!m_shown)
+        return;
+    tmrDSDocScroll->stop();
+    tmrDSDocScroll->start();
+}
+
+void TWarehousePage::ShowMovementKind(int kind) { setKindKey(kind == 255 ? QVariant() : QVariant(kind)); }
+
+void TWarehousePage::EndRowsEditing() { dbgTMCDocTbl->SetEditorMode(false); }
+
+bool TWarehousePage::MoneyTabVisible() const { return pcTMCDoc->isTabVisible(pcTMCDoc->indexOf(tsTMCDocMny)); }
+
+bool TWarehousePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+        (watched == deDocDt || deDocDt->isAncestorOf(static_cast<QWidget*>(watched))))
+        RunShowingErrors([this] { deDocDtEnter(); });
+    return TMainPage::eventFilter(watched, event);
 }

@@ -17,6 +17,7 @@
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/list/repairlistpage.h"
+#include "mainwindow/warehouse/warehousepage.h"
 #include "platform/nullvalue.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
@@ -399,6 +400,12 @@ TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window)
                 if (page)
                     page->ShowADtValHB();
             };
+    }
+    // The warehouse page picks goods and clients from the books.
+    if (TWarehousePage* warehouse = window.PageOf<TWarehousePage>()) {
+        QWidget* owner = &window;
+        warehouse->PickFromBook = [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); };
+        warehouse->UpdateCommandAvailability();
     }
     // The repair list replaces type and maker in its selected repairs through the same books.
     if (TRepairListPage* list = window.PageOf<TRepairListPage>()) {

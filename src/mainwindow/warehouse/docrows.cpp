@@ -1,0 +1,303 @@
+// The rows of the open warehouse document: goods picked into a row (from the goods book for
+// receipts, from the goods selection for write-offs and transfers), a discount asked by the
+// target sum, the last prices of the same goods copied, rows added and deleted; the document's
+// own buttons, its date and its client from the clients book.
+#include "mainwindow/warehouse/warehousepage.h"
+
+#include "controls/wudlodbdateedit.h"
+#include "controls/wudlodblookupedit.h"
+#include "controls/wudlorxdbgrid.h"
+#include "core/cfgsettings.h"
+#include "core/dm/warehouse.h"
+#include "core/ops/addgoods.h"
+#include "core/valuehelpers.h"
+#include "core/waitscope.h"
+#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/card/clientbook.h"
+#include "mainwindow/frm_main_rs.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
+#include "platform/dataset/query.h"
+
+namespace {
+
+constexpr int GoodsColumn = 1;
+constexpr int CurPrcInColumn = 2;
+constexpr int PrcInColumn = 3;
+constexpr int PrcOutColumn = 4;
+
+QVariant money(Currency value) { return QVariant::fromValue(value); }
+
+bool editing(const TDataSet& ds) { return ds.State() == dsEdit || ds.State() == dsInsert; }
+
+// The goods book for a row: picks made while it stays open go to the rows.
+TCardBookRequest pickingGoodsBook(int initialKey)
+{
+    TCardBookRequest request = GoodsBookRequest(initialKey);
+    request.pick = [](const QVariant& key) { PickForGridRow(key); };
+    return request;
+}
+
+}  // namespace
+
+TCardBookRequest GoodsBookRequest(int initialKey)
+{
+    TCardBookRequest request;
+    request.dataSet = &DMWarehouse->tbTMC;
+    request.fields = QStringList{"TMCArt", "TMCNm", "luUnt", "Dsc"};
+    request.captions = QStringList{frm_main::rs016, frm_main::rs017, frm_main::rs080, frm_main::rs059};
+    request.caption = frm_main::rs018;
+    request.section = QStringLiteral("TMCHB");
+    request.keyField = QStringLiteral("TMCID");
+    request.parentField = QStringLiteral("UpID");
+    request.folderField = QStringLiteral("IsFld");
+    request.textField = QStringLiteral("TMCNm");
+    request.kind = TCardBookKind::Tree;
+    request.initialKey = initialKey;
+    request.editRight = Rights::GoodsBook;
+    return request;
+}
+
+// ---------------------------------------------------------------- goods and discount on a row
+
+void TWarehousePage::dbgTMCDocTblEditButtonClick()
+{
+    if (!DMWarehouse)
+        return;
+    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    if (!rows.Active() || rows.IsEmpty())
+        return;
+    const TField* selected = dbgTMCDocTbl->SelectedField();
+    const QString column = selected ? selected->FieldName() : QString();
+
+    if (column == QLatin1String("clcAmntOut")) {
+        if (!editing(rows))
+            rows.Edit();
+        AskDiscountBySum(rows.FieldByName(QStringLiteral("Dsc")), rows.FieldByName(QStringLiteral("clcAmntOut")),
+                         rows.FieldByName(QStringLiteral("PrcOut")), rows.FieldByName(QStringLiteral("Qnt")));
+        SelectDocRowPriceColumn();
+        dbgTMCDocTbl->SetEditorMode(true);
+        return;
+    }
+    if (column != QLatin1String("TMCNm"))
+        return;
+
+    int goods = 0;
+    Currency price;
+    Currency purchase;
+    double quantity = 1;
+    const int kind = DocumentKind();
+    // The row the pick is for: a pick that adds goods meanwhile moves the rows elsewhere.
+    const bool inserting = rows.State() == dsInsert;
+    const TBookmark row = inserting ? TBookmark() : rows.GetBookmark();
+
+    switch (kind) {
+    case 0:
+    case 4:
+        if (PickFromBook)
+            goods = NvlInt(PickFromBook(pickingGoodsBook(NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value()))));
+        break;
+    case 1:
+    case 2:
+    case 3:
+    case 5: {
+        int warehouse = NvlInt(lcbSth->KeyValue());
+        if (!rows.FieldByName(QStringLiteral("TMC")).IsNull()) {
+            goods = NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value());
+            price = NvlCurr(rows.FieldByName(QStringLiteral("PrcOut")).Value());
+            quantity = NvlFloat(rows.FieldByName(QStringLiteral("Qnt")).Value());
+        }
+        if (Cfg().cbNotUseTMCSelForm && inserting) {
+            goods = PickFromBook ? NvlInt(PickFromBook(pickingGoodsBook(goods))) : 0;
+            quantity = 1;
+            price = Currency();
+            if (goods != 0) {
+                const TWaitScope wait(frm_main::rs015);
+                TQuery& avl = DMWarehouse->qrAvlTMC;
+                avl.Close();
+                avl.ParamByName(QStringLiteral("[pSthID]")).Value = warehouse;
+                avl.ParamByName(QStringLiteral("[pTMCNm]")).Value = QStringLiteral("%");
+                avl.ParamByName(QStringLiteral("[pTMCID]")).Value = goods;
+                const bool filtered = avl.Filtered();
+                avl.SetFiltered(false);
+                try {
+                    avl.Open();
+                    if (!avl.IsEmpty()) {
+                        price = NvlCurr(avl.FieldByName(QStringLiteral("Prc")).Value());
+                        purchase = NvlCurr(avl.FieldByName(QStringLiteral("PrcIn")).Value());
+                    }
+                } catch (...) {
+                    avl.Close();
+                    avl.SetFiltered(filtered);
+                    throw;
+                }
+                avl.Close();
+                avl.SetFiltered(filtered);
+            }
+        } else if (SelectGoods) {
+            // A transfer takes the purchase price too and adds nothing while the window is open.
+            TAddGoods add;
+            if (kind != 3)
+                add = [](int sthID, int tmcID, Currency p, double q, const Currency* in) { AddPickedGoods(sthID, tmcID, p, q, in); };
+            if (SelectGoods(goods, warehouse, quantity, price, kind == 3 ? &purchase : nullptr, add) != 1)
+                goods = 0;
+        } else {
+            goods = 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (goods == 0) {
+        if (rows.State() == dsInsert)
+            rows.Cancel();
+        return;
+    }
+    // Goods added while the window stayed open posted the blank row away or moved the rows: the
+    // chosen goods go into a row of their own, not over another one.
+    if (inserting && rows.State() != dsInsert)
+        rows.Append();
+    else if (!inserting && rows.BookmarkValid(row) && rows.State() == dsBrowse)
+        rows.GotoBookmark(row);
+    if (!editing(rows))
+        rows.Edit();
+    rows.FieldByName(QStringLiteral("TMC")).SetValue(goods);
+    rows.FieldByName(QStringLiteral("PrcOut")).SetValue(money(price));
+    rows.FieldByName(QStringLiteral("PrcIn")).SetValue(money(purchase));
+    rows.FieldByName(QStringLiteral("Qnt")).SetValue(quantity);
+    SelectDocRowPriceColumn();
+    dbgTMCDocTbl->SetEditorMode(true);
+}
+
+void TWarehousePage::SelectDocRowPriceColumn()
+{
+    const TwudloColumn* curPrcIn = rowColumn("CurPrcIn");
+    int column = PrcOutColumn;
+    if (curPrcIn && curPrcIn->Visible())
+        column = curPrcIn->ReadOnly() ? PrcInColumn : CurPrcInColumn;
+    SetSelectedIndex(*dbgTMCDocTbl, column);
+}
+
+void TWarehousePage::btAddTMCMvClick()
+{
+    if (!DMWarehouse || !DMWarehouse->qrTMCDoc_Tbl.Active())
+        return;
+    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    rows.Append();
+    if (rows.State() != dsInsert)
+        return;
+    dbgTMCDocTbl->setFocus();
+    SetSelectedIndex(*dbgTMCDocTbl, GoodsColumn);
+    dbgTMCDocTblEditButtonClick();
+}
+
+void TWarehousePage::btDelTMCMvClick()
+{
+    if (!DMWarehouse)
+        return;
+    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    if (rows.Active() && !rows.IsEmpty())
+        rows.Delete();
+}
+
+// ---------------------------------------------------------------- last prices
+
+void TWarehousePage::btCopySumTMCMvClick()
+{
+    if (!DMWarehouse)
+        return;
+    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    if (!rows.Active() || rows.IsEmpty())
+        return;
+    int direction = 0;
+    switch (DocumentKind()) {
+    case 0:
+    case 4:
+        direction = 1;
+        break;
+    case 1:
+    case 2:
+    case 5:
+        direction = 2;
+        break;
+    case 3:
+        direction = 3;
+        break;
+    default:
+        return;
+    }
+    Currency curIn, in, out;
+    {
+        const TWaitScope wait(frm_main::rs015);
+        TReadOnlyQuery& last = DMWarehouse->qrTMCMvLastPrices;
+        last.Close();
+        last.ParamByName(QStringLiteral("pDt")).Value = DMWarehouse->qrTMCDocLst.FieldByName(QStringLiteral("Dt")).Value();
+        last.ParamByName(QStringLiteral("pMvTp")).Value = direction;
+        last.ParamByName(QStringLiteral("pTMC")).Value = NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value());
+        last.ParamByName(QStringLiteral("pSID")).Value = NvlInt(rows.FieldByName(QStringLiteral("TMCMvID")).Value());
+        last.Open();
+        if (!last.IsEmpty()) {
+            curIn = NvlCurr(last.FieldByName(QStringLiteral("CurPrcIn")).Value());
+            in = NvlCurr(last.FieldByName(QStringLiteral("PrcIn")).Value());
+            out = NvlCurr(last.FieldByName(QStringLiteral("PrcOut")).Value());
+        }
+        last.Close();
+    }
+    if (curIn.isZero() && in.isZero() && out.isZero())
+        return;
+    dbgTMCDocTbl->SetEditorMode(false);
+    if (!editing(rows))
+        rows.Edit();
+    rows.FieldByName(QStringLiteral("CurPrcIn")).SetValue(money(curIn));
+    rows.FieldByName(QStringLiteral("PrcIn")).SetValue(money(in));
+    rows.FieldByName(QStringLiteral("PrcOut")).SetValue(money(out));
+    SelectDocRowPriceColumn();
+    dbgTMCDocTbl->setFocus();
+    dbgTMCDocTbl->SetEditorMode(true);
+}
+
+// ---------------------------------------------------------------- the document
+
+void TWarehousePage::btAddTMCDocClick()
+{
+    if (DMWarehouse)
+        DMWarehouse->qrTMCDocLst.Insert();
+}
+
+void TWarehousePage::btDocClick()
+{
+    if (!DMWarehouse)
+        return;
+    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    if (list.Active() && !list.IsEmpty())
+        list.Delete();
+}
+
+void TWarehousePage::deDocDtEnter()
+{
+    if (!DMWarehouse)
+        return;
+    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    if (list.Active() && !list.IsEmpty() && list.State() == dsBrowse && deDocDt->Enabled())
+        list.Edit();
+}
+
+void TWarehousePage::btTMCClntFromHBClick()
+{
+    if (!PickFromBook || !DMWarehouse || !leTMCClnt->isEnabled())
+        return;
+    TCardBookRequest request = ClientBookRequest();
+    request.initialKey = NvlInt(leTMCClnt->KeyValue());
+    const int chosen = NvlInt(PickFromBook(request));
+    if (chosen == 0)
+        return;
+    TDataSet& doc = DMWarehouse->qrTMCDocLst;
+    if (doc.Active() && !doc.IsEmpty() && leTMCClnt->DataSource() == &DMWarehouse->dsTMCDocLst) {
+        if (!editing(doc))
+            doc.Edit();
+        doc.FieldByName(QStringLiteral("Clnt")).SetValue(chosen);
+    }
+    leTMCClnt->SetKeyValue(chosen);
+}

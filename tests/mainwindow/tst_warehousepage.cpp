@@ -1,0 +1,604 @@
+// The warehouse documents page as the user meets it: the document opening once the list comes
+// to rest, the page remembering its document and tab, the page shaped by the movement kind and
+// the user's rights, and the rows driven by the pickers, the discount by sum and the last prices.
+#include "mainwindowfixture.h"
+
+#include "mainwindow/flagcells.h"
+
+#include "controls/dbfieldwidgets.h"
+#include "controls/wudlodbgrid.h"
+#include "controls/wudlopagecontrol.h"
+#include "controls/wudlorxdbgrid.h"
+#include "mainwindow/card/cardgrids.h"
+#include "core/dm/money.h"
+#include "core/dm/warehouse.h"
+#include "core/ops/addgoods.h"
+#include "core/valuehelpers.h"
+#include "mainwindow/warehouse/docmoneypage.h"
+#include "mainwindow/warehouse/warehousepage.h"
+#include "platform/dataset/inputquery.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+// Counts the openings of a dataset while it lives, keeping the dataset's own handler.
+class OpenCounter {
+public:
+    explicit OpenCounter(TDataSet& ds) : m_ds(ds), m_saved(ds.AfterOpen)
+    {
+        ds.AfterOpen = [this](TDataSet& d) {
+            ++count;
+            if (m_saved)
+                m_saved(d);
+        };
+    }
+    ~OpenCounter() { m_ds.AfterOpen = m_saved; }
+    int count = 0;
+
+private:
+    TDataSet& m_ds;
+    TDataSetNotifyEvent m_saved;
+};
+
+QVariant money(double value) { return QVariant::fromValue(Currency::fromDouble(value)); }
+
+}  // namespace
+
+class TestWarehousePage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainWindowFixture> f;
+    int mainSth = 0;
+
+    TfrmMain& w() { return *f->window; }
+    TWarehousePage& page() { return *w().PageOf<TWarehousePage>(); }
+    TDataSet& list() { return DMWarehouse->qrTMCDocLst; }
+    TDataSet& rows() { return DMWarehouse->qrTMCDoc_Tbl; }
+
+    int insert(const QString& sql, const QVariantMap& params = {})
+    {
+        db::Statement st(DM->DB, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            st.bind(it.key(), it.value());
+        return int(db::insertAndReadBackKey(st));
+    }
+    int addWarehouse(const QString& name)
+    {
+        const int key = insert(QStringLiteral("INSERT INTO Sth (SthNm) VALUES (:pNm)"), {{QStringLiteral("pNm"), name}});
+        DM->tbSth.Refresh();
+        DM->tbSthWithUsrPrm.Refresh();
+        return key;
+    }
+    int addGoods(const QString& name)
+    {
+        const int key = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, :pNm, 0)"), {{QStringLiteral("pNm"), name}});
+        DM->tbTMC.Refresh();
+        return key;
+    }
+    int addDocument(const QVariant& sthI, const QVariant& sthO, const QVariant& repair, const QString& number, const QDate& date)
+    {
+        return insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, Dvc, CurRate) VALUES (:pDt, :pN, :pI, :pO, :pDvc, 1)"),
+                      {{QStringLiteral("pDt"), QDateTime(date, QTime(0, 0))},
+                       {QStringLiteral("pN"), number},
+                       {QStringLiteral("pI"), sthI},
+                       {QStringLiteral("pO"), sthO},
+                       {QStringLiteral("pDvc"), repair}});
+    }
+    int addRow(int document, int goods, double quantity, double priceOut, double priceIn = 0)
+    {
+        return insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, :pQ, :pIn, :pOut, 1)"),
+                      {{QStringLiteral("pDoc"), document},
+                       {QStringLiteral("pTMC"), goods},
+                       {QStringLiteral("pQ"), quantity},
+                       {QStringLiteral("pIn"), priceIn},
+                       {QStringLiteral("pOut"), priceOut}});
+    }
+
+    // The user from now on holds every right that grants access, with the extra rights (bit
+    // numbers) and without the missing ones; applied to the window.
+    void setRights(const QList<int>& extra, const QList<int>& missing = {})
+    {
+        static const QList<int> restricting{22, 24, 25, 27, 28, 29, 39, 40, 41, 42, 44, 45, 46};
+        TUsrPrm prm(UserRightsByteCount);
+        for (int r = 0; r < UserRightCount; ++r)
+            prm.SetPrm(r, (!restricting.contains(r) || extra.contains(r)) && !missing.contains(r));
+        CurrentUserRights->FromHex(prm.AsHex());
+        w().ApplyUserRights(false);
+    }
+
+    // The page shown, standing on the document, opened.
+    bool openDocument(int document)
+    {
+        if (w().ActivePage() != &page() && !w().SelectPage(QStringLiteral("tsTMC")))
+            return false;
+        if (NvlInt(list().FieldByName(QStringLiteral("TMCDocID")).Value()) != document && !list().Locate(QStringLiteral("TMCDocID"), document))
+            return false;
+        if (page().DocWaitPageShown())
+            page().tmrDSDocScrollTimer();
+        return !page().DocWaitPageShown();
+    }
+
+    // The user picks a kind in the operation drop-down with the keyboard.
+    bool pickKind(int kind)
+    {
+        TwudloDBLookupEdit* kinds = page().lcbSthMvTp;
+        kinds->Edit()->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(kinds->Edit(), Qt::Key_Down);
+        if (!kinds->IsPopupVisible())
+            return false;
+        TDataSet& table = DMWarehouse->tbSthMvTp;
+        for (int step = 0; step < 8 && NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) != kind; ++step)
+            QTest::keyClick(kinds->Edit(), NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) < kind ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(kinds->Edit(), Qt::Key_Return);
+        return kinds->KeyValue() == QVariant(QString::number(kind));
+    }
+
+    // The kinds the operation drop-down offers.
+    QList<int> offeredKinds()
+    {
+        TwudloDBLookupEdit* kinds = page().lcbSthMvTp;
+        kinds->Edit()->setFocus();
+        QTest::keyClick(kinds->Edit(), Qt::Key_Down);
+        QList<int> offered;
+        TDataSet& table = DMWarehouse->tbSthMvTp;
+        for (int row = 0; row < table.RecordCount(); ++row)
+            offered << NvlInt(table.RowValue(row, table.FieldByName(QStringLiteral("ID"))));
+        QTest::keyClick(kinds->Edit(), Qt::Key_Escape);
+        return offered;
+    }
+
+    QString title(const char* field)
+    {
+        return page().dbgTMCDocTbl->Columns().ColumnByFieldName(QLatin1String(field))->Title();
+    }
+    bool shown(const char* field) { return page().dbgTMCDocTbl->Columns().ColumnByFieldName(QLatin1String(field))->Visible(); }
+    bool moneyTabShown() { return page().pcTMCDoc->isTabVisible(page().pcTMCDoc->indexOf(page().tsTMCDocMny)); }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<MainWindowFixture>();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        mainSth = db::scalar(DM->DB, QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
+        DM->tbSthWithUsrPrm.Refresh();
+    }
+    void cleanup()
+    {
+        SetGoodsPlaceProvider({});
+        f.reset();
+    }
+
+    // ---- the deferred opening
+
+    void holdingDownOpensTheDocumentOnce()
+    {
+        for (int i = 0; i < 24; ++i)
+            addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("D%1").arg(i), QDate(2024, 6, 1).addDays(-i));
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QVERIFY(!page().DocWaitPageShown());  // showing the page opens the document at once
+        QCOMPARE(page().tmrDSDocScroll->interval(), 500);
+        OpenCounter rowsOpened(rows()), moneyOpened(DMMoney->qrTMCDoc_Csh), totalsOpened(DMWarehouse->qrTMCDoc_Ttl);
+        page().dbgTMCDocLst->setFocus();
+        for (int key = 0; key < 20; ++key) {
+            QTest::keyClick(page().dbgTMCDocLst, Qt::Key_Down);
+            // Each key brings the waiting page back and starts the 500 ms again.
+            QVERIFY(page().DocWaitPageShown());
+            QVERIFY(page().tmrDSDocScroll->isActive());
+            QVERIFY(!page().pcTMCDoc->isEnabled());
+            QVERIFY(!rows().Active());
+            QVERIFY(!DMMoney->qrTMCDoc_Csh.Active());
+            QVERIFY(!DMWarehouse->qrTMCDoc_Ttl.Active());
+        }
+        QCOMPARE(list().FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("D20"));
+        QCOMPARE(rowsOpened.count, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!page().DocWaitPageShown(), 3000);
+        QCOMPARE(rowsOpened.count, 1);
+        QCOMPARE(moneyOpened.count, 1);
+        QCOMPARE(totalsOpened.count, 1);
+        QVERIFY(page().pcTMCDoc->isEnabled());
+        QCOMPARE(page().dbeDocN->text(), QStringLiteral("D20"));
+    }
+
+    void reenteringShowsTheSameDocumentAndTab()
+    {
+        int wanted = 0;
+        for (int i = 0; i < 60; ++i) {
+            const int key = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("D%1").arg(i), QDate(2024, 6, 1).addDays(-i));
+            if (i == 30)
+                wanted = key;
+        }
+        QVERIFY(openDocument(wanted));
+        // The user chooses the money tab.
+        QTest::mouseClick(page().pcTMCDoc->tabBar(), Qt::LeftButton, {},
+                          page().pcTMCDoc->tabBar()->tabRect(page().pcTMCDoc->indexOf(page().tsTMCDocMny)).center());
+        QCOMPARE(page().pcTMCDoc->currentWidget(), static_cast<QWidget*>(page().tsTMCDocMny));
+        QVERIFY(w().SelectPage(QStringLiteral("tsDvcLst")));
+        QVERIFY(!list().Active());
+        QCOMPARE(page().LastTMCDocID.toInt(), wanted);
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QCOMPARE(NvlInt(list().FieldByName(QStringLiteral("TMCDocID")).Value()), wanted);
+        QVERIFY(!page().DocWaitPageShown());
+        QCOMPARE(page().pcTMCDoc->currentWidget(), static_cast<QWidget*>(page().tsTMCDocMny));
+        // A third from the top of the grid.
+        TwudloDBGrid& grid = *page().dbgTMCDocLst;
+        const int visible = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize();
+        QVERIFY(visible > 3 && visible < 60);
+        QCOMPARE(grid.verticalScrollBar()->value(), list().RecNo() - 1 - visible / 3);
+        // Without the money right the document tab shows.
+        setRights({}, {Rights::ViewMoney});
+        QVERIFY(!moneyTabShown());
+        QCOMPARE(page().pcTMCDoc->currentWidget(), page().tsTMCDoc);
+    }
+
+    // ---- the kind
+
+    void changingTheKind_data()
+    {
+        QTest::addColumn<bool>("receiptFirst");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("secondWarehouse");
+        QTest::addColumn<QString>("expected");  // SthI|SthO|Dvc, W the document's warehouse, S the second
+        QTest::newRow("receipt to write-off") << true << 1 << true << "-|W|-";
+        QTest::newRow("receipt to transfer") << true << 3 << true << "S|W|-";
+        QTest::newRow("transfer with no other warehouse") << true << 3 << false << "0|W|-";
+        QTest::newRow("receipt to write-off to a repair") << true << 2 << true << "-|W|R";
+        QTest::newRow("write-off to receipt") << false << 0 << true << "W|-|-";
+    }
+    void changingTheKind()
+    {
+        QFETCH(bool, receiptFirst);
+        QFETCH(int, kind);
+        QFETCH(bool, secondWarehouse);
+        QFETCH(QString, expected);
+        const int second = secondWarehouse ? addWarehouse(QStringLiteral("Второй")) : 0;
+        DM->ApplyWarehouseOpRights();
+        QVERIFY(f->list().isVisible() || w().SelectPage(QStringLiteral("tsDvcLst")));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        const int repair = f->repairKey(QStringLiteral("R1"));
+        const int doc = receiptFirst ? addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("K"), QDate(2024, 6, 1))
+                                     : addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("K"), QDate(2024, 6, 1));
+        QVERIFY(openDocument(doc));
+        QCOMPARE(page().lcbSthMvTp->KeyValue(), QVariant(QString::number(receiptFirst ? 0 : 1)));
+        QVERIFY(pickKind(kind));
+        QCOMPARE(list().State(), dsEdit);
+        const auto text = [&](const char* field) {
+            const QVariant v = list().FieldByName(QLatin1String(field)).Value();
+            if (IsNullValue(v))
+                return QStringLiteral("-");
+            if (v.toInt() == mainSth && QLatin1String(field) != QLatin1String("Dvc"))
+                return QStringLiteral("W");
+            if (second && v.toInt() == second)
+                return QStringLiteral("S");
+            if (QLatin1String(field) == QLatin1String("Dvc") && v.toInt() == repair)
+                return QStringLiteral("R");
+            return v.toString();
+        };
+        QCOMPARE(text("SthI") + QLatin1Char('|') + text("SthO") + QLatin1Char('|') + text("Dvc"), expected);
+        // The warehouse editor follows the kind's warehouse field.
+        QCOMPARE(page().lcbSth->DataField(), QString(kind == 0 || kind == 4 ? "SthI" : "SthO"));
+        if (kind == 3) {
+            QCOMPARE(title("PrcIn"), QStringLiteral("Цена (перемещ.)"));
+            QCOMPARE(title("clcAmntIn"), QStringLiteral("Сумма (перемещ.)"));
+            QVERIFY(!shown("CurPrcIn"));
+        } else {
+            QCOMPARE(title("PrcIn"), QStringLiteral("Цена (закупка)|") + CurrencySymbol);
+            QCOMPARE(title("clcAmntIn"), QStringLiteral("Сумма (закупка)"));
+        }
+        QCOMPARE(page().lcbLnk->isVisibleTo(&page()), kind == 2 || kind == 3 || kind == 4);
+        QCOMPARE(shown("Dsc"), kind == 1 || kind == 2);
+        // The field rules did not run while the page wrote the fields: the data module's
+        // change handlers are back in place afterwards.
+        QVERIFY(bool(list().FieldByName(QStringLiteral("SthI")).OnChange));
+        QVERIFY(bool(list().FieldByName(QStringLiteral("SthO")).OnChange));
+        QVERIFY(bool(list().FieldByName(QStringLiteral("Dvc")).OnChange));
+    }
+
+    void purchaseColumns_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("hidePrices");
+        QTest::addColumn<bool>("curShown");
+        QTest::addColumn<bool>("inShown");
+        QTest::newRow("receipt") << 0 << false << true << true;
+        QTest::newRow("write-off") << 1 << false << false << false;
+        QTest::newRow("transfer") << 3 << false << false << true;
+        QTest::newRow("receipt, bit 24") << 0 << true << false << false;
+        QTest::newRow("write-off, bit 24") << 1 << true << false << false;
+        QTest::newRow("transfer, bit 24") << 3 << true << false << false;
+        QTest::newRow("repair receipt, bit 24") << 4 << true << false << false;
+    }
+    void purchaseColumns()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, hidePrices);
+        QFETCH(bool, curShown);
+        QFETCH(bool, inShown);
+        const int second = addWarehouse(QStringLiteral("Второй"));
+        const int repair = f->repairKey(QStringLiteral("R1"));
+        const QVariant none;
+        const QList<QVariantList> fields{{mainSth, none, none}, {none, mainSth, none}, {none, mainSth, repair},
+                                         {second, mainSth, none}, {mainSth, none, repair}};
+        const QVariantList& set = fields.at(kind);
+        const int doc = addDocument(set.at(0), set.at(1), set.at(2), QStringLiteral("P"), QDate(2024, 6, 1));
+        if (hidePrices)
+            setRights({Rights::HidePurchasePrices});
+        QVERIFY(openDocument(doc));
+        QCOMPARE(page().lcbSthMvTp->KeyValue(), QVariant(QString::number(kind)));
+        QCOMPARE(shown("CurPrcIn"), curShown);
+        QCOMPARE(shown("PrcIn"), inShown);
+        QCOMPARE(shown("clcAmntIn"), inShown);
+    }
+
+    void bit40RefusesRepairKinds_data()
+    {
+        QTest::addColumn<bool>("bit40");
+        QTest::addColumn<QList<int>>("offered");
+        QTest::newRow("without") << false << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("with bit 40") << true << QList<int>{0, 1, 3};
+    }
+    void bit40RefusesRepairKinds()
+    {
+        QFETCH(bool, bit40);
+        QFETCH(QList<int>, offered);
+        const int repair = f->repairKey(QStringLiteral("R1"));
+        const int doc = addDocument(QVariant(), mainSth, repair, QStringLiteral("B"), QDate(2024, 6, 1));
+        if (bit40)
+            setRights({Rights::NoEditOfIssuedRepair});
+        else
+            setRights({});
+        QVERIFY(openDocument(doc));
+        // Kind 5, the shop's own write-off, is never offered.
+        QCOMPARE(offeredKinds(), offered);
+        QVERIFY(page().lcbLnk->isVisibleTo(&page()));
+        QCOMPARE(page().lcbLnk->isEnabled(), !bit40);
+    }
+
+    void documentWithoutKind()
+    {
+        const int doc = addDocument(QVariant(), QVariant(), QVariant(), QStringLiteral("N0"), QDate(2024, 6, 1));
+        QVERIFY(openDocument(doc));
+        QVERIFY(IsNullValue(page().lcbSthMvTp->KeyValue()));
+        QVERIFY(!moneyTabShown());
+        QVERIFY(!page().lcbSthMvTp->isEnabled());
+        QVERIFY(!page().btLoadTMC->isEnabled());
+        QVERIFY(page().btDelTMCDoc->isEnabled());  // the list has rows
+        QCOMPARE(page().dbtTMCDocTtl->text(), QStringLiteral("?"));
+        // A receipt next to it shows its kind and the money tab.
+        const int receipt = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("N1"), QDate(2024, 6, 2));
+        list().Refresh();
+        QVERIFY(openDocument(receipt));
+        QCOMPARE(page().lcbSthMvTp->KeyValue(), QVariant(QStringLiteral("0")));
+        QVERIFY(moneyTabShown());
+        QVERIFY(page().lcbSthMvTp->isEnabled());
+    }
+
+    // ---- rights on the page (steps 5 and 6 of the user's rights)
+
+    void issuedRepairDocumentFollowsTheRights()
+    {
+        // R4 is issued: with bit 40 its write-off cannot be changed; the rights applied again
+        // give it back.
+        const int doc = addDocument(QVariant(), mainSth, f->repairKey(QStringLiteral("R4")), QStringLiteral("I"), QDate(2024, 6, 1));
+        // A write-off to a repair shows its money tab once it has money.
+        insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, TMCDoc) VALUES ('2024-06-01 10:00:00', 50, :pD)"), {{QStringLiteral("pD"), doc}});
+        QVERIFY(openDocument(doc));
+        QVERIFY(page().btAddTMCMv->isEnabled());
+        setRights({Rights::NoEditOfIssuedRepair});
+        for (QWidget* control : {static_cast<QWidget*>(page().btAddTMCMv), static_cast<QWidget*>(page().dbgTMCDocTbl),
+                                 static_cast<QWidget*>(page().dbeDocN), static_cast<QWidget*>(page().btDelTMCDoc),
+                                 static_cast<QWidget*>(page().lcbSthMvTp)})
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        setRights({});
+        QVERIFY(page().btAddTMCMv->isEnabled());
+        QVERIFY(page().dbgTMCDocTbl->isEnabled());
+        QVERIFY(moneyTabShown());
+        setRights({}, {Rights::ViewMoney});
+        QVERIFY(!moneyTabShown());
+    }
+
+    // ---- rows
+
+    void cancelledPickLeavesNoRow_data()
+    {
+        QTest::addColumn<bool>("receipt");
+        QTest::newRow("receipt, goods book") << true;
+        QTest::newRow("write-off, goods selection") << false;
+    }
+    void cancelledPickLeavesNoRow()
+    {
+        QFETCH(bool, receipt);
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = receipt ? addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("C"), QDate(2024, 6, 1))
+                                : addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("C"), QDate(2024, 6, 1));
+        addRow(doc, goods, 1, 10);
+        int asked = 0;
+        page().PickFromBook = [&](const TCardBookRequest&) { ++asked; return QVariant(); };
+        page().SelectGoods = [&](int&, int&, double&, Currency&, Currency*, TWarehousePage::TAddGoods) { ++asked; return 0; };
+        QVERIFY(openDocument(doc));
+        QCOMPARE(rows().RecordCount(), 1);
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(rows().State(), dsBrowse);
+        QCOMPARE(rows().RecordCount(), 1);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt(), 1);
+    }
+
+    // The rows' flags cell: the marks painted, a click edits them in the flag popup (a double
+    // here) and the purchase price column is selected after.
+    void flagsCellOfTheRows()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("F"), QDate(2024, 6, 1));
+        const int row = addRow(doc, goods, 1, 10);
+        db::Statement(DM->DB, QStringLiteral("UPDATE TMCMv SET Flgs = 2")).execute();
+        QVERIFY(openDocument(doc));
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        const TwudloColumn* flags = grid.Columns().ColumnByFieldName(QStringLiteral("clcFlgs"));
+        const QModelIndex cell = grid.model()->index(0, grid.viewColumnOf(*flags));
+        grid.scrollTo(cell);
+        const QRect rect = grid.visualRect(cell);
+        grid.viewport()->repaint();
+        const QImage image = grid.viewport()->grab().toImage();
+        const QList<TFlagMark> marks = FlagMarks(3, rect, QFontMetrics(grid.font()));
+        QCOMPARE(QColor(image.pixel(marks.at(1).rect.topLeft() + QPoint(1, 2))), QColor(0xFF, 0xFF, 0x00));
+        QCOMPARE(QColor(image.pixel(marks.at(0).rect.topLeft() + QPoint(1, 2))), QColor(image.pixel(rect.right() - 2, rect.top() + 2)));
+
+        QStringList names;
+        int offered = -1;
+        SetFlagsEditor([&](const QStringList& texts, int& value) {
+            names = texts;
+            offered = value;
+            value = 1;
+            return 1;
+        });
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 4, rect.center().y()));
+        SetFlagsEditor({});
+        QCOMPARE(names, QStringList({"Проведен", "Гарантия"}));
+        QCOMPARE(offered, 2);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Flgs FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), row}}).toInt(), 1);
+        QCOMPARE(SelectedIndex(grid), 3);
+    }
+
+    void pickedGoodsFillTheRow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("addCallback");
+        QTest::addColumn<double>("prcIn");
+        QTest::newRow("write-off") << 1 << true << 0.0;
+        QTest::newRow("transfer takes the purchase price") << 3 << false << 100.0;
+    }
+    void pickedGoodsFillTheRow()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, addCallback);
+        QFETCH(double, prcIn);
+        const int second = addWarehouse(QStringLiteral("Второй"));
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = kind == 3 ? addDocument(second, mainSth, QVariant(), QStringLiteral("T"), QDate(2024, 6, 1))
+                                  : addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("T"), QDate(2024, 6, 1));
+        int warehouseAsked = -1;
+        bool callbackGiven = false;
+        page().SelectGoods = [&](int& g, int& warehouse, double& quantity, Currency& price, Currency* purchase,
+                                 TWarehousePage::TAddGoods add) {
+            warehouseAsked = warehouse;
+            callbackGiven = bool(add);
+            g = goods;
+            quantity = 2;
+            price = Currency::fromDouble(120);
+            if (purchase)
+                *purchase = Currency::fromDouble(100);
+            return 1;
+        };
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(warehouseAsked, mainSth);
+        QCOMPARE(callbackGiven, addCallback);
+        QCOMPARE(rows().State(), dsInsert);
+        QCOMPARE(NvlInt(rows().FieldByName(QStringLiteral("TMC")).Value()), goods);
+        QCOMPARE(NvlCurr(rows().FieldByName(QStringLiteral("PrcOut")).Value()), Currency::fromDouble(120));
+        QCOMPARE(NvlCurr(rows().FieldByName(QStringLiteral("PrcIn")).Value()), Currency::fromDouble(prcIn));
+        QCOMPARE(NvlFloat(rows().FieldByName(QStringLiteral("Qnt")).Value()), 2.0);
+        // The selection stands on the first price to fill.
+        const TField* selected = page().dbgTMCDocTbl->SelectedField();
+        QVERIFY(selected);
+        QCOMPARE(selected->FieldName(), QStringLiteral("PrcOut"));
+        rows().Post();
+        QVERIFY(!rows().PostFailed());
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT PrcIn FROM TMCMv")).toDouble(), prcIn);
+    }
+
+    void receiptPickGoesToThePriceColumns()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R"), QDate(2024, 6, 1));
+        page().PickFromBook = [&](const TCardBookRequest& request) {
+            // The goods tree book, with the pick call-back that adds while it stays open.
+            return request.section == QLatin1String("TMCHB") && request.pick ? QVariant(goods) : QVariant();
+        };
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(NvlInt(rows().FieldByName(QStringLiteral("TMC")).Value()), goods);
+        QCOMPARE(page().dbgTMCDocTbl->SelectedField()->FieldName(), QStringLiteral("CurPrcIn"));
+        rows().Post();
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMCDoc = :pD"), {{QStringLiteral("pD"), doc}}).toInt(), 1);
+    }
+
+    void lastPrices_data()
+    {
+        QTest::addColumn<bool>("earlierReceipt");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("never received") << false << 7.0 << 9.0;
+        QTest::newRow("received at 100/120") << true << 100.0 << 120.0;
+    }
+    void lastPrices()
+    {
+        QFETCH(bool, earlierReceipt);
+        QFETCH(double, in);
+        QFETCH(double, out);
+        const int goods = addGoods(QStringLiteral("Винт"));
+        if (earlierReceipt) {
+            const int before = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("E"), QDate(2024, 5, 1));
+            addRow(before, goods, 1, 120, 100);
+        }
+        // A write-off of the same goods earlier does not count for a receipt.
+        const int writeOff = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("W"), QDate(2024, 5, 2));
+        addRow(writeOff, goods, 1, 555, 444);
+        const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("L"), QDate(2024, 6, 1));
+        addRow(doc, goods, 1, 9, 7);
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btCopySumTMCMv, Qt::LeftButton);
+        QCOMPARE(NvlCurr(rows().FieldByName(QStringLiteral("PrcIn")).Value()), Currency::fromDouble(in));
+        QCOMPARE(NvlCurr(rows().FieldByName(QStringLiteral("PrcOut")).Value()), Currency::fromDouble(out));
+        QCOMPARE(rows().State(), earlierReceipt ? dsEdit : dsBrowse);
+    }
+
+    void discountBySum_data()
+    {
+        QTest::addColumn<QString>("answer");  // empty: Cancel
+        QTest::addColumn<double>("discount");
+        QTest::newRow("255") << "255" << 15.0;
+        QTest::newRow("cancel") << QString() << 0.0;
+        QTest::newRow("abc") << "abc" << 0.0;
+    }
+    void discountBySum()
+    {
+        QFETCH(QString, answer);
+        QFETCH(double, discount);
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S"), QDate(2024, 6, 1));
+        addRow(doc, goods, 3, 100);
+        QVERIFY(openDocument(doc));
+        TwudloColumn* sum = page().dbgTMCDocTbl->Columns().ColumnByFieldName(QStringLiteral("clcAmntOut"));
+        QCOMPARE(sum->ButtonStyle(), cbsEllipsis);
+        SetSelectedIndex(*page().dbgTMCDocTbl, sum->Index());
+        std::unique_ptr<ScopedInputAnswerer> answerer =
+            answer.isEmpty() ? std::make_unique<ScopedInputAnswerer>() : std::make_unique<ScopedInputAnswerer>(answer);
+        page().dbgTMCDocTbl->setFocus();
+        QTest::keyClick(page().dbgTMCDocTbl, Qt::Key_Return, Qt::ControlModifier);  // the cell's button
+        QCOMPARE(answerer->asked().size(), 1);
+        QCOMPARE(NvlFloat(rows().FieldByName(QStringLiteral("Dsc")).Value()), discount);
+    }
+
+    void pendingEditsIncludeTheRows()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("P"), QDate(2024, 6, 1));
+        addRow(doc, goods, 1, 10);
+        QCOMPARE(page().DocumentParts(),
+                 (QList<TDataSet*>{&list(), &rows(), &DMMoney->qrTMCDoc_Csh}));
+        QVERIFY(openDocument(doc));
+        rows().Edit();
+        rows().FieldByName(QStringLiteral("Qnt")).SetValue(5);
+        // Leaving the page stores the row.
+        QVERIFY(w().SelectPage(QStringLiteral("tsDvcLst")));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Qnt FROM TMCMv")).toDouble(), 5.0);
+    }
+};
+
+QTEST_MAIN(TestWarehousePage)
+#include "tst_warehousepage.moc"
