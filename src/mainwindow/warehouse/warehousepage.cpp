@@ -206,9 +206,7 @@ void TWarehousePage::buildList(QWidget* parent)
         TDataSet* ds = sender.DataSet();
         if (!ds || dataCol != 3 || !DMRefBooks)
             return;
-        const int image = kindImage(TDMWarehouse::GetSthMvTp(
-            ds->FieldByName(QStringLiteral("SthI")).Value(), ds->FieldByName(QStringLiteral("SthO")).Value(),
-            ds->FieldByName(QStringLiteral("ShopDoc")).Value(), ds->FieldByName(QStringLiteral("Dvc")).Value()));
+        const int image = kindImage(TDMWarehouse::RowSthMvTp(*ds));
         const QPixmap picture = image < 0 ? QPixmap() : DMRefBooks->ImgLst.Image(image);
         if (picture.isNull())
             return;
@@ -552,16 +550,7 @@ void TWarehousePage::setKindKey(const QVariant& kind)
     lcbSthMvTp->SetKeyValue(kind);
 }
 
-int TWarehousePage::DocumentKind() const
-{
-    if (!DMWarehouse)
-        return 255;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
-    if (!doc.Active() || doc.IsEmpty())
-        return 255;
-    return TDMWarehouse::GetSthMvTp(doc.FieldByName(QStringLiteral("SthI")).Value(), doc.FieldByName(QStringLiteral("SthO")).Value(),
-                                    doc.FieldByName(QStringLiteral("ShopDoc")).Value(), doc.FieldByName(QStringLiteral("Dvc")).Value());
-}
+int TWarehousePage::DocumentKind() const { return DMWarehouse ? DMWarehouse->CurrentDocSthMvTp() : 255; }
 
 // ---------------------------------------------------------------- the data module's window interface
 
