@@ -239,6 +239,21 @@ void TCardMaterialsPage::btRprTMCBCClick()
         AddRepairMaterialByBarcode();
 }
 
+void TCardMaterialsPage::AddMaterialOfGoods(int goods)
+{
+    if (!DMWarehouse || goods <= 0)
+        return;
+    const bool appended = RunShowingErrors([goods] {
+        materials().Append();
+        if (materials().State() == dsInsert)
+            materials().FieldByName(QStringLiteral("TMC")).SetValue(goods);
+    });
+    if (!appended || materials().State() != dsInsert)
+        return;
+    SetSelectedIndex(*dbgTMC, colName);
+    dbgTMCEditButtonClick();
+}
+
 bool TCardMaterialsPage::KeyPressed(int key, Qt::KeyboardModifiers)
 {
     return RunKeyCommand(key, Qt::Key_F10, [this] { btRprTMCBCClick(); });
@@ -315,8 +330,11 @@ void TCardMaterialsPage::pickGoods()
             RunShowingErrors([&] { price = AvailablePrice(defaultWarehouse, goods); });
         }
     } else {
-        if (!SelectGoods)
+        if (!SelectGoods) {
+            if (ds.State() == dsInsert)
+                ds.Cancel();  // nothing to choose with: no blank row stays behind
             return;
+        }
         const int result = SelectGoods(goods, warehouse, quantity, price);
         if (result != 1) {
             if (ds.State() == dsInsert)

@@ -47,6 +47,9 @@ public:
     void btEdtTMCClick();
     void btDelTMCClick();
     void btRprTMCBCClick();
+    // A new material of the goods (found by its barcode): the row appended with them, its
+    // warehouse and price chosen as for any new material.
+    void AddMaterialOfGoods(int goods);
     void dbgTMCEditButtonClick();
     void dbgTMCCellClick(int columnIndex);
     void miLnkWrkMatClick(QAction* item);

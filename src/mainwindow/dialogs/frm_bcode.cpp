@@ -5,6 +5,8 @@
 #include "core/waitscope.h"
 #include "coreui/startup.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/dialogs/materialbarcode.h"
+#include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/dataset/query.h"
 #include "platform/i18n/resourcestring.h"
@@ -342,6 +344,9 @@ void InstallBCodeWindow()
 {
     Startup::SetCreationSlot(QStringLiteral("frmBCode"), [] {
         frmBCode = new TfrmBCode(Startup::MainForm());
+        // The card's materials take goods by their barcode through this window.
+        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
+            ConnectMaterialBarcodeSearch(*main);
         return frmBCode.data();
     });
 }
