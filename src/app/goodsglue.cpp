@@ -9,6 +9,7 @@
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
+#include "mainwindow/goodsbook.h"
 #include "mainwindow/goodsplace.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "refbooks/menu/cardbookpicker.h"

@@ -1,16 +1,15 @@
 #include "core/ops/addgoods.h"
+#include "core/ops/repairmaterialdoc.h"
 
 #include "core/cfgsettings.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/warehouse.h"
 #include "core/frm_dm.h"
-#include "core/dm/connection.h"
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
-#include "core/writescope.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 
@@ -102,24 +101,10 @@ void addMaterial(int sthID, int tmcID, Currency price, double quantity)
     // A repair not saved yet is saved (or the user declines) before the write begins.
     if (!CheckMasterSaved(DMRepairs->qrDvc, PascalFormat(frm_dm::rs020, {QStringLiteral("\n\r")}), false, frm_dm::rs016))
         return;
-    TDataSet& documents = DMWarehouse->qrDvc_TMCDoc;
-    TWriteScope write(DMConnection->DB);
-    const int before = documents.Active() ? documents.RecordCount() : 0;
-    try {
+    WriteMaterialWithItsDocument([&] {
         const int document = GetRepairTMCDoc(sthID);
         addToRowOrAppend(rows, -1, quantity, {{"TMC", tmcID}, {"PrcOut", money(price)}, {"TMCDoc", document}});
-        if (rows.PostFailed())
-            Abort();  // reported by the rows already
-    } catch (...) {
-        write.rollback();
-        // A document created for the row is gone with it.
-        if (documents.Active() && documents.RecordCount() != before)
-            documents.Refresh();
-        if (rows.State() == dsInsert || rows.State() == dsEdit)
-            rows.Cancel();
-        throw;
-    }
-    write.commit();
+    });
 }
 
 }  // namespace

@@ -50,21 +50,32 @@ void PutMaterialIntoRepairDoc(int sthID, int tmcID, Currency price, double quant
         writeRow(rows, tmcID, price, quantity, existing);
         return;
     }
-    const int before = documents.RecordCount();
-    TWriteScope write(DMConnection->DB);
-    try {
+    WriteMaterialWithItsDocument([&] {
         writeRow(rows, tmcID, price, quantity, GetRepairTMCDoc(sthID));
         rows.Post();
+    });
+}
+
+void WriteMaterialWithItsDocument(const std::function<void()>& write)
+{
+    TDataSet& rows = DMWarehouse->qrDvc_TMCMv;
+    TDataSet& documents = DMWarehouse->qrDvc_TMCDoc;
+    const int before = documents.Active() ? documents.RecordCount() : 0;
+    TWriteScope scope(DMConnection->DB);
+    try {
+        write();
         if (rows.PostFailed())
             Abort();  // reported by the rows already
     } catch (...) {
-        write.rollback();
+        scope.rollback();
         // A document created for the row is gone with it.
         if (documents.Active() && documents.RecordCount() != before)
             documents.Refresh();
+        if (rows.State() == dsInsert || rows.State() == dsEdit)
+            rows.Cancel();
         throw;
     }
-    write.commit();
+    scope.commit();
 }
 
 Currency AvailablePrice(int sthID, int tmcID)

@@ -3,6 +3,8 @@
 // inserted) and the repair's write-off document it belongs to.
 #include "platform/currency.h"
 
+#include <functional>
+
 // Writes goods, price and quantity into the current material row and puts it into the repair's
 // document of the warehouse: the row stays in its document when that is the repair's document
 // of the warehouse, goes into the repair's existing document of it otherwise; the row is left
@@ -13,3 +15,8 @@ void PutMaterialIntoRepairDoc(int sthID, int tmcID, Currency price, double quant
 // The sale price of goods in a warehouse as the availability list (qrAvlTMC) gives it, whatever
 // the stock; 0 when the list has no row for them. The list is left closed and filtered again.
 Currency AvailablePrice(int sthID, int tmcID);
+
+// Runs a write of the current material row that may create the repair's document for it, in one
+// transaction: when the write or the row's post fails, both are undone, a document created for
+// the row is gone from the repair's documents and the row's pending change is cancelled.
+void WriteMaterialWithItsDocument(const std::function<void()>& write);

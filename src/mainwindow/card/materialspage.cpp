@@ -15,6 +15,7 @@
 #include "mainwindow/card/cardwidgets.h"
 #include "mainwindow/flagcells.h"
 #include "mainwindow/frm_main_rs.h"
+#include "mainwindow/goodsbook.h"
 #include "mainwindow/mainpage.h"
 #include "mainwindow/shared.h"
 #include "platform/dataset/datasethelpers.h"
@@ -308,18 +309,7 @@ void TCardMaterialsPage::pickGoods()
     const int defaultWarehouse = NvlInt(Cfg().lcbDfltSth);
     if (Cfg().cbNotUseTMCSelForm && defaultWarehouse != 0 && inserting && m_books) {
         // The goods tree book; goods picked while it stays open are added at once.
-        TCardBookRequest request;
-        request.dataSet = &DMWarehouse->tbTMC;
-        request.fields = QStringList{QStringLiteral("TMCArt"), QStringLiteral("TMCNm"), QStringLiteral("luUnt"), QStringLiteral("Dsc")};
-        request.captions = QStringList{frm_main::rs016, frm_main::rs017, frm_main::rs080, frm_main::rs059};
-        request.caption = frm_main::rs018;
-        request.section = QStringLiteral("TMCHB");
-        request.keyField = QStringLiteral("TMCID");
-        request.kind = TCardBookKind::Tree;
-        request.parentField = QStringLiteral("UpID");
-        request.folderField = QStringLiteral("IsFld");
-        request.initialKey = goods;
-        request.editRight = Rights::GoodsBook;
+        TCardBookRequest request = GoodsBookRequest(goods);
         request.pick = [](const QVariant& key) { RunShowingErrors([&key] { PickForGridRow(key); }); };
         const int chosen = NvlInt(m_books(request));
         if (chosen > 0) {

@@ -15,6 +15,7 @@
 #include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/clientbook.h"
 #include "mainwindow/frm_main_rs.h"
+#include "mainwindow/goodsbook.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 #include "platform/dataset/query.h"
@@ -39,24 +40,6 @@ TCardBookRequest pickingGoodsBook(int initialKey)
 }
 
 }  // namespace
-
-TCardBookRequest GoodsBookRequest(int initialKey)
-{
-    TCardBookRequest request;
-    request.dataSet = &DMWarehouse->tbTMC;
-    request.fields = QStringList{"TMCArt", "TMCNm", "luUnt", "Dsc"};
-    request.captions = QStringList{frm_main::rs016, frm_main::rs017, frm_main::rs080, frm_main::rs059};
-    request.caption = frm_main::rs018;
-    request.section = QStringLiteral("TMCHB");
-    request.keyField = QStringLiteral("TMCID");
-    request.parentField = QStringLiteral("UpID");
-    request.folderField = QStringLiteral("IsFld");
-    request.textField = QStringLiteral("TMCNm");
-    request.kind = TCardBookKind::Tree;
-    request.initialKey = initialKey;
-    request.editRight = Rights::GoodsBook;
-    return request;
-}
 
 // ---------------------------------------------------------------- goods and discount on a row
 

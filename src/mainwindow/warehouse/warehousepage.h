@@ -41,10 +41,6 @@ class TwudloDBLookupEdit;
 class TwudloPageControl;
 class TwudloRxDBGrid;
 
-// The goods tree book over the goods table (settings section "TMCHB"), positioned on a goods
-// item, editable with the goods book's right.
-TCardBookRequest GoodsBookRequest(int initialKey);
-
 class TWarehousePage : public TMainPage, public IWarehouseDocPageBridge {
     Q_OBJECT
 public:
