@@ -4,6 +4,7 @@
 // repair R1 has no materials; the goods have stock in the second warehouse at the price 250.
 #include "mainwindowfixture.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
@@ -255,6 +256,24 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(f->card().pcDvc->currentWidget(), &page());
         QCOMPARE(materialRows(), QStringList{QStringLiteral("R-R1/S%1:%2:1:250").arg(secondSth).arg(goods)});
+    }
+
+    // Materials with large totals do not widen the card past a workshop's 1280-pixel screen.
+    void totalsKeepTheWindowOnTheScreen()
+    {
+        openMaterials();
+        useDefaultWarehouse(true);
+        db::Statement(DM->DB, QStringLiteral("UPDATE TMCMv SET PrcOut = 1234567.89")).execute();
+        whenModal(frmBCode, [&] {
+            scan(code(goods));
+            QTest::keyClick(frmBCode->edFndC, Qt::Key_Return);
+        });
+        QTest::mouseClick(page().btRprTMCBC, Qt::LeftButton);
+        QCOMPARE(materialRows().size(), 1);
+        QVERIFY(f->card().dbtDvcTotal->text().contains(QStringLiteral("1234567")));
+        QCoreApplication::processEvents();
+        QVERIFY2(w().minimumSizeHint().width() <= 1280, qPrintable(QString::number(w().minimumSizeHint().width())));
+        QVERIFY(w().width() <= 1280);
     }
 
     // ---- the goods tree book

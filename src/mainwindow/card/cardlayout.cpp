@@ -216,6 +216,8 @@ void TRepairCard::buildBottom(QWidget* parent)
     dbtDvcTotal->DataLink()->SetDataField(QStringLiteral("clcTxt"));
     if (DMRepairs)
         dbtDvcTotal->SetDataSource(&DMRepairs->dsDvc_Ttl);
+    // Long totals wrap instead of widening the main window past the screen.
+    dbtDvcTotal->setWordWrap(true);
     h->addWidget(dbtDvcTotal, 1);
 
     gbWrnt = Named(new QGroupBox(QStringLiteral("Гарантия"), panel), "gbWrnt");
