@@ -4,14 +4,11 @@
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
 #include "coreui/startup.h"
-#include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
+#include "mainwindow/goodsplace.h"
 #include "mainwindow/warehouse/warehousepage.h"
-#include "controls/wudlodblookupedit.h"
-#include "controls/wudlopagecontrol.h"
 #include "refbooks/menu/cardbookpicker.h"
 
 void InstallGoodsSelection()
@@ -37,19 +34,6 @@ void InstallGoodsSelection()
     // materials or works tab.
     SetGoodsPlaceProvider([] {
         auto* main = qobject_cast<TfrmMain*>(Startup::MainForm());
-        // The warehouse page's document tab: the rows of the open document, from the warehouse
-        // its editor shows.
-        auto* warehouse = main ? main->PageOf<TWarehousePage>() : nullptr;
-        if (warehouse && main->ActivePage() == warehouse && warehouse->pcTMCDoc->ActivePage() == warehouse->tsTMCDoc)
-            return TGoodsPlace{TGoodsTarget::DocumentRows, warehouse->lcbSth->KeyValue()};
-        auto* card = main ? qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))) : nullptr;
-        if (!card || main->ActivePage() != card || !card->ActiveSubPage())
-            return TGoodsPlace{};
-        const QString tab = card->ActiveSubPage()->objectName();
-        if (tab == QLatin1String("tsDvcTMC"))
-            return TGoodsPlace{TGoodsTarget::RepairMaterials, {}};
-        if (tab == QLatin1String("tsWrk"))
-            return TGoodsPlace{TGoodsTarget::RepairWorks, {}};
-        return TGoodsPlace{};
+        return main ? GoodsPlaceOf(*main) : TGoodsPlace{};
     });
 }

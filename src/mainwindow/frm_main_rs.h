@@ -78,3 +78,10 @@ VLBRK_RESOURCESTRING(frm_main, rs101, "Примечание")
 VLBRK_RESOURCESTRING(frm_main, rs102, "Справочник: <Примечания для квитка>")
 VLBRK_RESOURCESTRING(frm_main, rs103, "Значения...")
 VLBRK_RESOURCESTRING(frm_main, rs105, "Аналоги")
+
+// The barcode search over the goods availability: the captions of the goods shown.
+VLBRK_RESOURCESTRING(frm_main, rs054, "Артикул")
+VLBRK_RESOURCESTRING(frm_main, rs055, "Наименование")
+VLBRK_RESOURCESTRING(frm_main, rs056, "В наличии")
+VLBRK_RESOURCESTRING(frm_main, rs057, "Цена")
+VLBRK_RESOURCESTRING(frm_main, rs058, "Цена(закупка)")

@@ -5,6 +5,8 @@
 #include "core/waitscope.h"
 #include "coreui/startup.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/dialogs/goodsbarcode.h"
+#include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/dataset/query.h"
 #include "platform/i18n/resourcestring.h"
@@ -342,6 +344,8 @@ void InstallBCodeWindow()
 {
     Startup::SetCreationSlot(QStringLiteral("frmBCode"), [] {
         frmBCode = new TfrmBCode(Startup::MainForm());
+        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
+            ConnectGoodsBarcodeSearch(*main);
         return frmBCode.data();
     });
 }

@@ -401,9 +401,13 @@ bool TWarehousePage::KeyPressed(int key, Qt::KeyboardModifiers)
 {
     if (key != Qt::Key_F10)
         return false;
-    // F10 is the barcode button's key while the button may be used.
-    if (btTMCBC->isEnabled() && AddDocumentRowByBarcode)
-        RunShowingErrors([this] { AddDocumentRowByBarcode(); });
+    // F10 is the barcode button's key while the button may be used; the rows it adds are on
+    // the document tab, which comes to the front.
+    if (btTMCBC->isEnabled() && AddDocumentRowByBarcode) {
+        pcTMCDoc->SetActivePage(tsTMCDoc);
+        if (pcTMCDoc->ActivePage() == tsTMCDoc)  // money the rules refused keeps its tab
+            RunShowingErrors([this] { AddDocumentRowByBarcode(); });
+    }
     return true;
 }
 
