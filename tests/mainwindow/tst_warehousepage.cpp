@@ -19,6 +19,7 @@
 #include "mainwindow/goodsplace.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehousepage.h"
+#include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/inputquery.h"
 
 #include <QHeaderView>
@@ -523,6 +524,22 @@ private slots:
         QCOMPARE(page().dbgTMCDocTbl->SelectedField()->FieldName(), QStringLiteral("CurPrcIn"));
         rows().Post();
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMCDoc = :pD"), {{QStringLiteral("pD"), doc}}).toInt(), 1);
+    }
+
+    // Goods added from the book while it stays open are not added again when it closes with them.
+    void goodsPickedInTheBookAreAddedOnce()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R"), QDate(2024, 6, 1));
+        SetGoodsPlaceProvider([this] { return GoodsPlaceOf(w()); });
+        page().PickFromBook = [&](const TCardBookRequest& request) {
+            request.pick(goods);  // the book's add button, then closed
+            return QVariant(goods);
+        };
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        PostIfEditing(rows());
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 1x0/0").arg(goods)});
     }
 
     void lastPrices_data()
