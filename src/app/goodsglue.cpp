@@ -4,6 +4,8 @@
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
 #include "coreui/startup.h"
+#include "mainwindow/card/materialspage.h"
+#include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
@@ -28,6 +30,11 @@ void InstallGoodsSelection()
                 if (!frmTMCSel)
                     return 0;
                 return frmTMCSel->SelectTMC(goods, warehouse, &quantity, price, false, purchase, std::move(add));
+            };
+        // The card's materials choose a row's goods here; picks while it stays open are added.
+        if (auto* card = main ? qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))) : nullptr)
+            card->tsDvcTMC->SelectGoods = [owner = &window](int& goods, int& warehouse, double& quantity, Currency& price) {
+                return owner->SelectTMC(goods, warehouse, &quantity, price, true, nullptr, AddPickedGoods);
             };
     });
     // Goods picked or scanned go where the user stands: the warehouse document's rows, the card's

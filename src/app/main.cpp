@@ -8,9 +8,12 @@
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
+#include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/devicecodewindows.h"
+#include "mainwindow/dialogs/frm_accprty.h"
 #include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/dialogs/frm_lnkwrkmat.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "mainwindow/dialogs/frm_ntf.h"
 #include "mainwindow/frm_main.h"
@@ -88,6 +91,13 @@ int main(int argc, char* argv[])
         if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
             if (auto* card = qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))))
                 card->Collision = std::move(hooks);
+    });
+    // The flag popup edits the flags cells; the link dialog serves the card's materials.
+    InstallAccPrtyWindow();
+    InstallLnkWrkMatWindow([](std::function<int(const QVariant&, const QVariant&)> link) {
+        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
+            if (auto* card = qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))))
+                card->tsDvcTMC->LinkWorkMaterial = std::move(link);
     });
     return RunStartup(app);
 }

@@ -35,3 +35,7 @@ VLBRK_RESOURCESTRING(frm_dm, rs074, "ТМЦ <%s> есть в строках до
 // that window's catalogue names.
 inline const ResourceString TMCDocSumBuyCaption{"frm_main.rs110", "Сумма (закупка)"};
 inline const ResourceString TMCDocSumMoveCaption{"frm_main.rs111", "Сумма (перемещ.)"};
+
+// The flags of work, material and document rows: bit 0, bit 1.
+VLBRK_RESOURCESTRING(frm_dm, rs063, "Проведен")
+VLBRK_RESOURCESTRING(frm_dm, rs065, "Гарантия")

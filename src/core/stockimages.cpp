@@ -14,6 +14,7 @@ constexpr StockImageFile StockImageFiles[] = {
     {1, "list-add.png"},
     {2, "document-edit.png"},
     {3, "edit-delete.png"},
+    {16, "edit-link.png"},
     {30, "mail-queued.png"},
     {31, "mail-send.png"},
     {32, "task-complete.png"},

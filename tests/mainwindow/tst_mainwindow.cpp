@@ -461,6 +461,8 @@ private slots:
         card().tsDvcTMC->AddRepairMaterialByBarcode = [&] { ran << QStringLiteral("material"); };
         w().PageOf<TWarehousePage>()->AddDocumentRowByBarcode = [&] { ran << QStringLiteral("document"); };
         w().PageOf<TShopPage>()->FindByBarcode = [&] { ran << QStringLiteral("shop"); };
+        // The card's barcode button (and its F10) is enabled once its command is installed.
+        w().ApplyUserRights(false);
         QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvc")));
         TRepairCard& card = f->card();

@@ -258,6 +258,7 @@ private slots:
             // step 7
             {"miSth", 21, true},
             // step 10
+            {"btAddTMC", 32, true}, {"btEdtTMC", 33, true}, {"btDelTMC", 34, true},
             {"lcbMstr", 35, true}, {"lcbSubDiv", 41, false},
             // step 14
             {"leClntNm", 43, true}, {"leClntAdr", 43, true}, {"leClntTel", 43, true}, {"leClntEml", 43, true},
@@ -318,7 +319,7 @@ private slots:
         // The goods selection exists from the start; the print dialog is not built yet.
         TfrmTMCSel selection;
         QVERIFY(startAs(QStringLiteral("Мастер"), {}));
-        QCOMPARE(w().MissingRightsTargets(), QStringList({"frmPrn.seCps", "btAddTMC", "btRprTMCBC", "btEdtTMC", "btDelTMC"}));
+        QCOMPARE(w().MissingRightsTargets(), QStringList({"frmPrn.seCps"}));
 
         QWidget prn;
         prn.setObjectName(QStringLiteral("frmPrn"));
@@ -342,7 +343,7 @@ private slots:
         for (const Case& c : cases) {
             CurrentUserRights->FromHex(rightsOf(c.rights).AsHex());
             w().ApplyUserRights(false);
-            QCOMPARE(w().MissingRightsTargets(), QStringList({"btAddTMC", "btRprTMCBC", "btEdtTMC", "btDelTMC"}));
+            QVERIFY(w().MissingRightsTargets().isEmpty());
             QCOMPARE(copies->isEnabled(), c.copies);
             QCOMPARE(purchase.Visible(), c.purchaseShown);
             // (the editor's options panel is disabled while it shows no filter row)

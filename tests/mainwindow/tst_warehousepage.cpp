@@ -3,6 +3,8 @@
 // the user's rights, and the rows driven by the pickers, the discount by sum and the last prices.
 #include "mainwindowfixture.h"
 
+#include "mainwindow/flagcells.h"
+
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlopagecontrol.h"
@@ -460,6 +462,42 @@ private slots:
         QCOMPARE(rows().State(), dsBrowse);
         QCOMPARE(rows().RecordCount(), 1);
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt(), 1);
+    }
+
+    // The rows' flags cell: the marks painted, a click edits them in the flag popup (a double
+    // here) and the purchase price column is selected after.
+    void flagsCellOfTheRows()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("F"), QDate(2024, 6, 1));
+        const int row = addRow(doc, goods, 1, 10);
+        db::Statement(DM->DB, QStringLiteral("UPDATE TMCMv SET Flgs = 2")).execute();
+        QVERIFY(openDocument(doc));
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        const TwudloColumn* flags = grid.Columns().ColumnByFieldName(QStringLiteral("clcFlgs"));
+        const QModelIndex cell = grid.model()->index(0, grid.viewColumnOf(*flags));
+        grid.scrollTo(cell);
+        const QRect rect = grid.visualRect(cell);
+        grid.viewport()->repaint();
+        const QImage image = grid.viewport()->grab().toImage();
+        const QList<TFlagMark> marks = FlagMarks(3, rect, QFontMetrics(grid.font()));
+        QCOMPARE(QColor(image.pixel(marks.at(1).rect.topLeft() + QPoint(1, 2))), QColor(0xFF, 0xFF, 0x00));
+        QCOMPARE(QColor(image.pixel(marks.at(0).rect.topLeft() + QPoint(1, 2))), QColor(image.pixel(rect.right() - 2, rect.top() + 2)));
+
+        QStringList names;
+        int offered = -1;
+        SetFlagsEditor([&](const QStringList& texts, int& value) {
+            names = texts;
+            offered = value;
+            value = 1;
+            return 1;
+        });
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 4, rect.center().y()));
+        SetFlagsEditor({});
+        QCOMPARE(names, QStringList({"Проведен", "Гарантия"}));
+        QCOMPARE(offered, 2);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Flgs FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), row}}).toInt(), 1);
+        QCOMPARE(SelectedIndex(grid), 3);
     }
 
     void pickedGoodsFillTheRow_data()

@@ -63,6 +63,7 @@ public:
     // ---- the current repair's write-off documents and their rows (its materials)
     THZQuery qrDvc_TMCDoc{&m_db, QStringLiteral("qrDvc_TMCDoc")};
     THZQuery qrDvc_TMCMv{&m_db, QStringLiteral("qrDvc_TMCMv")};
+    TDataSource dsDvc_TMCMv{&qrDvc_TMCMv};
 
     TMemDataSet tbLoadTMC{QStringLiteral("tbLoadTMC")};
 
@@ -70,6 +71,11 @@ public:
     // The kind of a document from which of its references are set: 0 posting, 1 write-off,
     // 2 write-off to a repair, 3 transfer, 4 posting from a repair, 5 shop write-off, 255 none.
     static int GetSthMvTp(const QVariant& sthI, const QVariant& sthO, const QVariant& shopDoc, const QVariant& dvc);
+    // The kind of the document on the dataset's current row (its SthI, SthO, ShopDoc, Dvc); 255
+    // when the dataset is closed or empty.
+    static int RowSthMvTp(TDataSet& doc);
+    // The kind of the document chosen in the documents list.
+    int CurrentDocSthMvTp() { return RowSthMvTp(qrTMCDocLst); }
     // Whether the logged-in user may make that movement.
     bool SthMvAllowed(const QVariant& sthI, const QVariant& sthO, const QVariant& shopDoc, const QVariant& dvc);
     // Whether a movement of the kind may start from or end in the warehouse.

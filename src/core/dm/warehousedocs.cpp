@@ -368,10 +368,7 @@ void TDMWarehouse::qrTMCDoc_TtlBeforeOpen(TDataSet&)
 
 void TDMWarehouse::qrTMCDoc_TtlCalcFields(TDataSet& ds)
 {
-    int kind = 255;
-    if (qrTMCDocLst.Active() && !qrTMCDocLst.IsEmpty())
-        kind = GetSthMvTp(qrTMCDocLst.FieldByName(QStringLiteral("SthI")).Value(), qrTMCDocLst.FieldByName(QStringLiteral("SthO")).Value(),
-                          qrTMCDocLst.FieldByName(QStringLiteral("ShopDoc")).Value(), qrTMCDocLst.FieldByName(QStringLiteral("Dvc")).Value());
+    const int kind = CurrentDocSthMvTp();
     const Currency in = NvlCurr(ds.FieldByName(QStringLiteral("AmIn")).Value());
     const Currency out = NvlCurr(ds.FieldByName(QStringLiteral("AmOut")).Value());
     const Currency cash = NvlCurr(ds.FieldByName(QStringLiteral("CshAm")).Value());

@@ -41,6 +41,14 @@ int TDMWarehouse::GetSthMvTp(const QVariant& sthI, const QVariant& sthO, const Q
     }
 }
 
+int TDMWarehouse::RowSthMvTp(TDataSet& doc)
+{
+    if (!doc.Active() || doc.IsEmpty())
+        return InvalidKind;
+    return GetSthMvTp(doc.FieldByName(QStringLiteral("SthI")).Value(), doc.FieldByName(QStringLiteral("SthO")).Value(),
+                      doc.FieldByName(QStringLiteral("ShopDoc")).Value(), doc.FieldByName(QStringLiteral("Dvc")).Value());
+}
+
 int TDMWarehouse::SthRow(const QVariant& sthID)
 {
     if (!tbSthWithUsrPrm.Active() || IsNullValue(sthID))

@@ -85,14 +85,7 @@ void addToRowOrAppend(TDataSet& ds, int row, double quantity, const QList<std::p
     ds.Post();
 }
 
-int documentKind()
-{
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
-    if (!doc.Active() || doc.IsEmpty())
-        return 255;
-    return TDMWarehouse::GetSthMvTp(doc.FieldByName(QStringLiteral("SthI")).Value(), doc.FieldByName(QStringLiteral("SthO")).Value(),
-                                    doc.FieldByName(QStringLiteral("ShopDoc")).Value(), doc.FieldByName(QStringLiteral("Dvc")).Value());
-}
+int documentKind() { return DMWarehouse->CurrentDocSthMvTp(); }
 
 int defaultWarehouse() { return NvlInt(Cfg().lcbDfltSth); }
 

@@ -190,7 +190,7 @@ void TRepairCard::buildPages(QWidget* parent)
     pcDvc = Named(new TwudloPageControl(parent), "pcDvc");
     tsOther = new TCardOtherPage(PickFromBook, pcDvc);
     tsWrk = new TCardWorksPage(PickFromBook, pcDvc);
-    tsDvcTMC = new TCardMaterialsPage(pcDvc);
+    tsDvcTMC = new TCardMaterialsPage(PickFromBook, pcDvc);
     tsDvcCsh = new TCardMoneyPage(pcDvc);
     tsDvcNtf = new TCardNotificationsPage(pcDvc);
     tsDvcFoto = new TCardFilesPage(pcDvc);

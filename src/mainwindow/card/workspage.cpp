@@ -9,6 +9,7 @@
 #include "mainwindow/card/cardpages_rs.h"
 #include "mainwindow/card/cardwidgets.h"
 #include "mainwindow/celleditors.h"
+#include "mainwindow/flagcells.h"
 #include "mainwindow/rightsgate.h"
 #include "platform/dataset/datasethelpers.h"
 
@@ -43,6 +44,8 @@ TCardWorksPage::TCardWorksPage(const TCardBookPicker& books, QWidget* parent)
         if (field && performer && performer->ReadOnly() && field->FieldName() == QLatin1String("luPrfm"))
             foreground = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
     };
+    // The flags: painted as marks, edited in the flag popup; the price column is selected after.
+    WireFlagsColumn(*dbgDvcWrk, 2);
     WorkButton = new TGridColumnButton(*dbgDvcWrk, QStringLiteral("luWrkNm"), [this] { dbgDvcWrkEditButtonClick(); });
     WorkButton->setObjectName(QStringLiteral("btWrkHB"));
 

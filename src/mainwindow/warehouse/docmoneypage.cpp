@@ -79,16 +79,7 @@ void TTMCDocMoneyPage::Leaving()
         PostIfEditing(DMMoney->qrTMCDoc_Csh);
 }
 
-int TTMCDocMoneyPage::DocumentKind() const
-{
-    if (!DMWarehouse)
-        return 255;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
-    if (!doc.Active() || doc.IsEmpty())
-        return 255;
-    return TDMWarehouse::GetSthMvTp(doc.FieldByName(QStringLiteral("SthI")).Value(), doc.FieldByName(QStringLiteral("SthO")).Value(),
-                                    doc.FieldByName(QStringLiteral("ShopDoc")).Value(), doc.FieldByName(QStringLiteral("Dvc")).Value());
-}
+int TTMCDocMoneyPage::DocumentKind() const { return DMWarehouse ? DMWarehouse->CurrentDocSthMvTp() : 255; }
 
 void TTMCDocMoneyPage::pmAddTMCCshPopup()
 {

@@ -15,6 +15,7 @@
 #include "mainwindow/card/cardwidgets.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/rightsgate.h"
+#include "mainwindow/flagcells.h"
 #include "mainwindow/shared.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "platform/dataset/datasethelpers.h"
@@ -205,9 +206,7 @@ void TWarehousePage::buildList(QWidget* parent)
         TDataSet* ds = sender.DataSet();
         if (!ds || dataCol != 3 || !DMRefBooks)
             return;
-        const int image = kindImage(TDMWarehouse::GetSthMvTp(
-            ds->FieldByName(QStringLiteral("SthI")).Value(), ds->FieldByName(QStringLiteral("SthO")).Value(),
-            ds->FieldByName(QStringLiteral("ShopDoc")).Value(), ds->FieldByName(QStringLiteral("Dvc")).Value()));
+        const int image = kindImage(TDMWarehouse::RowSthMvTp(*ds));
         const QPixmap picture = image < 0 ? QPixmap() : DMRefBooks->ImgLst.Image(image);
         if (picture.isNull())
             return;
@@ -328,9 +327,10 @@ void TWarehousePage::buildRows(QWidget* parent)
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("clcAmntIn"), QString(), 90, true);
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("clcAmntOut"), QStringLiteral("Сумма"), 90);
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("Nts"), QStringLiteral("Примечания"), 150);
-    // The flags cell is painted and clicked by the repair materials' flags routine once it is
-    // wired; until then it stays a plain read-only column.
+    // The flags: painted as marks, edited in the flag popup; the purchase price column is
+    // selected after.
     AddCardColumn(*dbgTMCDocTbl, QStringLiteral("clcFlgs"), QStringLiteral("Признаки"), 70, true);
+    WireFlagsColumn(*dbgTMCDocTbl, 3);
     dbgTMCDocTbl->OnEditButtonClick = [this](TCustomWudloDBGrid&) {
         RunShowingErrors([this] { dbgTMCDocTblEditButtonClick(); });
     };
@@ -554,16 +554,7 @@ void TWarehousePage::setKindKey(const QVariant& kind)
     lcbSthMvTp->SetKeyValue(kind);
 }
 
-int TWarehousePage::DocumentKind() const
-{
-    if (!DMWarehouse)
-        return 255;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
-    if (!doc.Active() || doc.IsEmpty())
-        return 255;
-    return TDMWarehouse::GetSthMvTp(doc.FieldByName(QStringLiteral("SthI")).Value(), doc.FieldByName(QStringLiteral("SthO")).Value(),
-                                    doc.FieldByName(QStringLiteral("ShopDoc")).Value(), doc.FieldByName(QStringLiteral("Dvc")).Value());
-}
+int TWarehousePage::DocumentKind() const { return DMWarehouse ? DMWarehouse->CurrentDocSthMvTp() : 255; }
 
 // ---------------------------------------------------------------- the data module's window interface
 

@@ -1,0 +1,91 @@
+#include "core/ops/repairmaterialdoc.h"
+
+#include "core/dm/connection.h"
+#include "core/dm/warehouse.h"
+#include "core/ops/addgoods.h"
+#include "core/valuehelpers.h"
+#include "core/writescope.h"
+
+namespace {
+
+// The key of the repair's document that takes the warehouse's write-offs, 0 none.
+int repairDocumentOf(TDataSet& documents, int sthID)
+{
+    documents.FetchAll();
+    for (int row = 0; row < documents.RecordCount(); ++row)
+        if (NvlInt(documents.RowValue(row, documents.FieldByName(QStringLiteral("SthO")))) == sthID &&
+            IsNullValue(documents.RowValue(row, documents.FieldByName(QStringLiteral("SthI")))))
+            return NvlInt(documents.RowValue(row, documents.FieldByName(QStringLiteral("TMCDocID"))));
+    return 0;
+}
+
+void writeRow(TDataSet& rows, int tmcID, Currency price, double quantity, int document)
+{
+    if (rows.State() == dsBrowse)
+        rows.Edit();
+    if (rows.State() != dsEdit && rows.State() != dsInsert)
+        Abort();  // the rules refused the change
+    rows.FieldByName(QStringLiteral("TMC")).SetValue(tmcID);
+    rows.FieldByName(QStringLiteral("PrcOut")).SetValue(QVariant::fromValue(price));
+    rows.FieldByName(QStringLiteral("Qnt")).SetValue(quantity);
+    rows.FieldByName(QStringLiteral("TMCDoc")).SetValue(document);
+}
+
+}  // namespace
+
+void PutMaterialIntoRepairDoc(int sthID, int tmcID, Currency price, double quantity)
+{
+    TDataSet& rows = DMWarehouse->qrDvc_TMCMv;
+    TDataSet& documents = DMWarehouse->qrDvc_TMCDoc;
+    if (!documents.Active())
+        documents.Open();
+    // The row's own document when it is the repair's document of that warehouse.
+    const QVariant own = rows.FieldByName(QStringLiteral("TMCDoc")).Value();
+    const QVariantList ownValues = documents.Lookup(QStringLiteral("TMCDocID"), own, QStringLiteral("SthO;SthI")).toList();
+    if (!IsNullValue(own) && ownValues.size() == 2 && NvlInt(ownValues.at(0)) == sthID && IsNullValue(ownValues.at(1))) {
+        writeRow(rows, tmcID, price, quantity, NvlInt(own));
+        return;
+    }
+    if (const int existing = repairDocumentOf(documents, sthID)) {
+        writeRow(rows, tmcID, price, quantity, existing);
+        return;
+    }
+    const int before = documents.RecordCount();
+    TWriteScope write(DMConnection->DB);
+    try {
+        writeRow(rows, tmcID, price, quantity, GetRepairTMCDoc(sthID));
+        rows.Post();
+        if (rows.PostFailed())
+            Abort();  // reported by the rows already
+    } catch (...) {
+        write.rollback();
+        // A document created for the row is gone with it.
+        if (documents.Active() && documents.RecordCount() != before)
+            documents.Refresh();
+        throw;
+    }
+    write.commit();
+}
+
+Currency AvailablePrice(int sthID, int tmcID)
+{
+    TQuery& available = DMWarehouse->qrAvlTMC;
+    available.Close();
+    available.ParamByName(QStringLiteral("[pSthID]")).Value = sthID;
+    available.ParamByName(QStringLiteral("[pTMCNm]")).Value = QStringLiteral("%");
+    available.ParamByName(QStringLiteral("[pTMCID]")).Value = tmcID;
+    available.SetFiltered(false);
+    Currency price;
+    try {
+        available.Open();
+        if (!available.IsEmpty())
+            price = NvlCurr(available.FieldByName(QStringLiteral("Prc")).Value());
+    } catch (...) {
+        available.Close();
+        available.SetFiltered(true);
+        throw;
+    }
+    available.Close();
+    available.SetFiltered(true);
+    return price;
+}
