@@ -104,17 +104,6 @@ double enterToListMs(TfrmTMCSel& window)
     return bench::median(times);
 }
 
-void printPlan(TQuery& query)
-{
-    db::Statement plan(DM->DB, QStringLiteral("EXPLAIN QUERY PLAN ") + query.Params().engineSql(query.SQLText()));
-    const QStringList names = plan.parameterNames();
-    for (int i = 0; i < names.size(); ++i)
-        if (TParam* p = query.Params().FindParam(names.at(i)))
-            plan.bind(i + 1, p->Value);
-    while (plan.step())
-        std::printf("  plan: %s\n", qPrintable(plan.text(3)));
-}
-
 // One search measured: the window's time, the engine's, their ratio.
 void measure(const char* what, TfrmTMCSel& window, bool showPlan)
 {
@@ -126,7 +115,7 @@ void measure(const char* what, TfrmTMCSel& window, bool showPlan)
     std::printf("%-26s rows shown %6d (engine %6d)   window %8.1f ms   engine %8.1f ms   ratio %5.2f\n", what, shown, rows, windowMs,
                 engineMs, windowMs / engineMs);
     if (showPlan)
-        printPlan(list);
+        PrintEnginePlan(DM->DB, list);
 }
 
 // Where the engine's time goes: each saved query the statement reads, counted alone (it is
