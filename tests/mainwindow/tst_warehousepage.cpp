@@ -271,6 +271,23 @@ private slots:
         QCOMPARE(page().pcTMCDoc->currentWidget(), page().tsTMCDoc);
     }
 
+    // The document list shows its four columns whole in a window of the program's first size.
+    void listShowsItsColumns()
+    {
+        addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("W-1"), QDate(2024, 6, 1));
+        w().resize(1100, 700);
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QApplication::processEvents();
+        TwudloDBGrid& grid = *page().dbgTMCDocLst;
+        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
+        QVERIFY(grid.horizontalHeader()->length() <= grid.viewport()->width());
+        // A wider window widens the document, not the list.
+        const int listWidth = grid.width();
+        w().resize(1400, 700);
+        QApplication::processEvents();
+        QCOMPARE(grid.width(), listWidth);
+    }
+
     // ---- the kind
 
     void changingTheKind_data()

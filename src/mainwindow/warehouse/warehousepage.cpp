@@ -140,11 +140,15 @@ TWarehousePage::TWarehousePage(IMainShell& shell) : TMainPage(shell, QStringLite
 
     splitter->addWidget(left);
     splitter->addWidget(nbTMCDoc);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 3);
-    // The list shows its four columns at first.
+    // The list keeps the width of its four columns (with the indicator and a scroll bar); the
+    // document takes what the window gains or loses.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(0, false);
     left->setMinimumWidth(160);
-    splitter->setSizes({dbgTMCDocLst->sizeHint().width() < 380 ? 380 : dbgTMCDocLst->sizeHint().width(), 900});
+    const int listWidth = dbgTMCDocLst->horizontalHeader()->length() + dbgTMCDocLst->verticalHeader()->sizeHint().width() +
+                          2 * dbgTMCDocLst->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    splitter->setSizes({listWidth, 900});
 
     tmrDSDocScroll = Named(new QTimer(this), "tmrDSDocScroll");
     tmrDSDocScroll->setInterval(500);
