@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 
 #include <QElapsedTimer>
+#include <cstdio>
 #include <vector>
 
 // The median of runs of the query's statement stepped to its end; rows: the rows it gave.
@@ -30,6 +31,18 @@ inline double EngineMs(db::Database& database, TQuery& query, int runs, int& row
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     return bench::median(times);
+}
+
+// How the engine runs the query's statement, its parameters bound as the dataset binds them.
+inline void PrintEnginePlan(db::Database& database, TQuery& query)
+{
+    db::Statement plan(database, QStringLiteral("EXPLAIN QUERY PLAN ") + query.Params().engineSql(query.SQLText()));
+    const QStringList names = plan.parameterNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (TParam* p = query.Params().FindParam(names.at(i)))
+            plan.bind(i + 1, p->Value);
+    while (plan.step())
+        std::printf("  plan: %s\n", qPrintable(plan.text(3)));
 }
 
 // A list opened as the program opens it, then its first screen's texts as a grid paints them

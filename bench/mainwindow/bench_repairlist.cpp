@@ -4,6 +4,7 @@
 // read as text), which is the limit.
 #include "../benchfigures.h"
 #include "common/benchprogram.h"
+#include "common/enginetiming.h"
 #include "repairgenerator.h"
 
 #include "controls/wudlodbgrid.h"
@@ -146,15 +147,7 @@ int main(int argc, char* argv[])
     std::printf("memory of the list read to its end: %.0f bytes a row for %d columns (aim < 300)\n",
                 double(after - before) / total, list.FieldCount());
     // How the engine runs the list statement.
-    {
-        db::Statement plan(DM->DB, QStringLiteral("EXPLAIN QUERY PLAN ") + list.Params().engineSql(list.SQLText()));
-        const QStringList names = plan.parameterNames();
-        for (int i = 0; i < names.size(); ++i)
-            if (TParam* p = list.Params().FindParam(names.at(i)))
-                plan.bind(i + 1, p->Value);
-        while (plan.step())
-            std::printf("  plan: %s\n", qPrintable(plan.text(3)));
-    }
+    PrintEnginePlan(DM->DB, list);
 
     // A status filter: only the repairs in "В ремонте".
     for (QToolButton* b : page->StatusButtons())

@@ -573,6 +573,15 @@ private slots:
         photos.Open();
         QCOMPARE(photos.RecordCount(), 1);
         QCOMPARE(photos.FieldByName("Nm").AsString(), QStringLiteral("Экран [ID:%1]").arg(photos.FieldByName("TMCID").AsInteger()));
+
+        // New goods given only their place and name are stored, not offered in the shop.
+        goods.Append();
+        goods.FieldByName("UpID").SetValue(0);
+        goods.FieldByName("IsFld").SetValue(0);
+        goods.FieldByName("TMCNm").SetValue(QStringLiteral("Кабель"));
+        goods.Post();
+        QVERIFY(!goods.PostFailed());
+        QCOMPARE(f.scalar("SELECT Shop FROM TMC WHERE TMCNm = 'Кабель'").toInt(), 0);
     }
 
     void deletingGoodsTakesTheirPhotos()

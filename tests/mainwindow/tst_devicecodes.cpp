@@ -20,31 +20,6 @@
 #include <QToolButton>
 
 namespace {
-// Runs the steps once the dialog is the active modal window; closes it if the steps did not.
-// The returned timer waits until then.
-QTimer* whenShown(QDialog* dialog, const std::function<void()>& steps)
-{
-    auto* poll = new QTimer(dialog);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, steps] {
-        if (QApplication::activeModalWidget() != dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        struct Closer {
-            QDialog* d;
-            ~Closer()
-            {
-                if (d->isVisible())
-                    d->reject();
-            }
-        } closer{dialog};
-        steps();
-    });
-    poll->start();
-    return poll;
-}
-
 bool isNotFoundRed(const QLineEdit* box)
 {
     return box->palette().color(QPalette::Base) == QColor(Qt::red) && box->palette().color(QPalette::Text) == QColor(Qt::white);

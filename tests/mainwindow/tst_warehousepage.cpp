@@ -10,15 +10,22 @@
 #include "controls/wudlopagecontrol.h"
 #include "controls/wudlorxdbgrid.h"
 #include "mainwindow/card/cardgrids.h"
+#include "core/barcodenumbers.h"
+#include "core/cfgsettings.h"
 #include "core/dm/money.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/dialogs/goodsbarcode.h"
+#include "mainwindow/goodsplace.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehousepage.h"
+#include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/inputquery.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -52,6 +59,7 @@ class TestWarehousePage : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f;
     int mainSth = 0;
+    int savedBarCodeFormat = Cfg().rgBarCode;
 
     TfrmMain& w() { return *f->window; }
     TWarehousePage& page() { return *w().PageOf<TWarehousePage>(); }
@@ -158,6 +166,33 @@ class TestWarehousePage : public QObject {
     bool shown(const char* field) { return page().dbgTMCDocTbl->Columns().ColumnByFieldName(QLatin1String(field))->Visible(); }
     bool moneyTabShown() { return page().pcTMCDoc->isTabVisible(page().pcTMCDoc->indexOf(page().tsTMCDocMny)); }
 
+    // The barcode search installed as at start, goods going where the user stands, EAN-13 codes.
+    void connectBarcodeSearch()
+    {
+        Cfg().rgBarCode = BCodeFormatEAN13;
+        frmBCode = new TfrmBCode(&w());
+        ConnectGoodsBarcodeSearch(w());
+        SetGoodsPlaceProvider([this] { return GoodsPlaceOf(w()); });
+    }
+    // The code scanned into the search window, searched, then the key (Enter, F10 or Esc).
+    static void scanCode(const QString& code, Qt::Key then)
+    {
+        fixture::typeText(frmBCode->edFndC, code);
+        QTest::keyClick(frmBCode->edFndC, Qt::Key_F11);
+        QTest::keyClick(frmBCode->edFndC, then);
+    }
+    static QString goodsCode(int goods) { return MakeBCode(goods, BCodeFormatEAN13, BCodePrefixGoods); }
+    // The stored rows of a document: "goods quantity×in/out", in their order.
+    QStringList storedRows(int document)
+    {
+        db::Statement st(DM->DB, QStringLiteral("SELECT TMC, Qnt, PrcIn, PrcOut FROM TMCMv WHERE TMCDoc = :pD ORDER BY TMCMvID"));
+        st.bind(QStringLiteral("pD"), document);
+        QStringList stored;
+        while (st.step())
+            stored << QStringLiteral("%1 %2x%3/%4").arg(st.value(0).toInt()).arg(st.value(1).toDouble()).arg(st.value(2).toDouble()).arg(st.value(3).toDouble());
+        return stored;
+    }
+
 private slots:
     void init()
     {
@@ -169,6 +204,8 @@ private slots:
     void cleanup()
     {
         SetGoodsPlaceProvider({});
+        delete frmBCode.data();
+        Cfg().rgBarCode = savedBarCodeFormat;
         f.reset();
     }
 
@@ -232,6 +269,23 @@ private slots:
         setRights({}, {Rights::ViewMoney});
         QVERIFY(!moneyTabShown());
         QCOMPARE(page().pcTMCDoc->currentWidget(), page().tsTMCDoc);
+    }
+
+    // The document list shows its four columns whole in a window of the program's first size.
+    void listShowsItsColumns()
+    {
+        addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("W-1"), QDate(2024, 6, 1));
+        w().resize(1100, 700);
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QApplication::processEvents();
+        TwudloDBGrid& grid = *page().dbgTMCDocLst;
+        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
+        QVERIFY(grid.horizontalHeader()->length() <= grid.viewport()->width());
+        // A wider window widens the document, not the list.
+        const int listWidth = grid.width();
+        w().resize(1400, 700);
+        QApplication::processEvents();
+        QCOMPARE(grid.width(), listWidth);
     }
 
     // ---- the kind
@@ -527,6 +581,22 @@ private slots:
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMCDoc = :pD"), {{QStringLiteral("pD"), doc}}).toInt(), 1);
     }
 
+    // Goods added from the book while it stays open are not added again when it closes with them.
+    void goodsPickedInTheBookAreAddedOnce()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R"), QDate(2024, 6, 1));
+        SetGoodsPlaceProvider([this] { return GoodsPlaceOf(w()); });
+        page().PickFromBook = [&](const TCardBookRequest& request) {
+            request.pick(goods);  // the book's add button, then closed
+            return QVariant(goods);
+        };
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        PostIfEditing(rows());
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 1x0/0").arg(goods)});
+    }
+
     void lastPrices_data()
     {
         QTest::addColumn<bool>("earlierReceipt");
@@ -582,6 +652,87 @@ private slots:
         QTest::keyClick(page().dbgTMCDocTbl, Qt::Key_Return, Qt::ControlModifier);  // the cell's button
         QCOMPARE(answerer->asked().size(), 1);
         QCOMPARE(NvlFloat(rows().FieldByName(QStringLiteral("Dsc")).Value()), discount);
+    }
+
+    // ---- rows by barcode
+
+    void scannedGoodsFollowTheKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("heldPrice");  // the goods' row before the scan: 2 × held/held
+        QTest::addColumn<bool>("knownCode");
+        QTest::addColumn<QStringList>("after");  // %1 the goods
+        QTest::newRow("receipt, zero-price row") << 0 << 0.0 << true << QStringList{"%1 3x0/0"};
+        QTest::newRow("receipt, priced row") << 0 << 100.0 << true << QStringList{"%1 2x100/100", "%1 1x0/0"};
+        QTest::newRow("transfer") << 3 << 0.0 << true << QStringList{"%1 2x0/0"};
+        QTest::newRow("unknown code") << 0 << 0.0 << false << QStringList{"%1 2x0/0"};
+    }
+    void scannedGoodsFollowTheKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, heldPrice);
+        QFETCH(bool, knownCode);
+        QFETCH(QStringList, after);
+        const int second = addWarehouse(QStringLiteral("Второй"));
+        DM->ApplyWarehouseOpRights();
+        const int goods = addGoods(QStringLiteral("Кабель USB"));
+        const int doc = kind == 3 ? addDocument(second, mainSth, QVariant(), QStringLiteral("B"), QDate(2024, 6, 1))
+                                  : addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("B"), QDate(2024, 6, 1));
+        addRow(doc, goods, 2, heldPrice, heldPrice);
+        QVERIFY(!page().btTMCBC->isEnabled());  // no barcode search yet
+        connectBarcodeSearch();
+        QVERIFY(openDocument(doc));
+        QVERIFY(page().btTMCBC->isEnabled());
+        bool found = false;
+        QPoint searchAt;
+        whenShown(frmBCode, [&] {
+            searchAt = frmBCode->pos();
+            scanCode(goodsCode(knownCode ? goods : goods + 1000), Qt::Key_Return);
+            found = !frmBCode->isVisible();  // Enter closes only with goods found
+        });
+        QTest::mouseClick(page().btTMCBC, Qt::LeftButton);
+        QCOMPARE(found, knownCode);
+        // The window stood beside the document list.
+        QCOMPARE(searchAt.x(), page().dbgTMCDocLst->mapToGlobal(QPoint(0, 0)).x());
+        for (QString& row : after)
+            row = row.arg(goods);
+        QCOMPARE(storedRows(doc), after);
+        QCOMPARE(rows().RecordCount(), after.size());
+        // The availability list is closed and filtered on stock again.
+        QVERIFY(!DMWarehouse->qrAvlTMC.Active());
+        QVERIFY(DMWarehouse->qrAvlTMC.Filtered());
+    }
+
+    // F10 on the page opens the search on the document tab; F10 in the search hands each scan over
+    // while it stays open; Esc closes without adding more.
+    void f10ScansWhileTheSearchStaysOpen()
+    {
+        const int goods = addGoods(QStringLiteral("Кабель USB"));
+        const int other = addGoods(QStringLiteral("Винт"));
+        // The search finds goods the warehouse has held.
+        const int earlier = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("E"), QDate(2024, 5, 1));
+        addRow(earlier, goods, 1, 250, 120);
+        addRow(earlier, other, 1, 5, 2);
+        const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("F"), QDate(2024, 6, 1));
+        connectBarcodeSearch();
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().pcTMCDoc->tabBar(), Qt::LeftButton, {},
+                          page().pcTMCDoc->tabBar()->tabRect(page().pcTMCDoc->indexOf(page().tsTMCDocMny)).center());
+        QCOMPARE(page().pcTMCDoc->currentWidget(), static_cast<QWidget*>(page().tsTMCDocMny));
+        QStringList whileOpen;
+        whenShown(frmBCode, [&] {
+            scanCode(goodsCode(goods), Qt::Key_F10);
+            scanCode(goodsCode(goods), Qt::Key_F10);
+            scanCode(goodsCode(other), Qt::Key_F10);
+            QVERIFY(frmBCode->isVisible());
+            whileOpen = storedRows(doc);
+            scanCode(goodsCode(goods), Qt::Key_Escape);
+        });
+        QTest::keyClick(page().dbgTMCDocLst, Qt::Key_F10);
+        QCOMPARE(page().pcTMCDoc->currentWidget(), page().tsTMCDoc);
+        const QStringList expected{QStringLiteral("%1 2x0/0").arg(goods), QStringLiteral("%1 1x0/0").arg(other)};
+        QCOMPARE(whileOpen, expected);
+        QCOMPARE(storedRows(doc), expected);
     }
 
     void pendingEditsIncludeTheRows()

@@ -5,6 +5,7 @@
 #include "core/waitscope.h"
 #include "coreui/startup.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/dialogs/goodsbarcode.h"
 #include "mainwindow/dialogs/materialbarcode.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
@@ -344,9 +345,12 @@ void InstallBCodeWindow()
 {
     Startup::SetCreationSlot(QStringLiteral("frmBCode"), [] {
         frmBCode = new TfrmBCode(Startup::MainForm());
-        // The card's materials take goods by their barcode through this window.
-        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
+        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm())) {
+            // The warehouse page's rows and the card's materials take goods by their barcode
+            // through this window.
+            ConnectGoodsBarcodeSearch(*main);
             ConnectMaterialBarcodeSearch(*main);
+        }
         return frmBCode.data();
     });
 }

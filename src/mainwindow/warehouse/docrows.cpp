@@ -31,11 +31,15 @@ QVariant money(Currency value) { return QVariant::fromValue(value); }
 
 bool editing(const TDataSet& ds) { return ds.State() == dsEdit || ds.State() == dsInsert; }
 
-// The goods book for a row: picks made while it stays open go to the rows.
-TCardBookRequest pickingGoodsBook(int initialKey)
+// The goods book for a row: picks made while it stays open go to the rows (and are noted).
+TCardBookRequest pickingGoodsBook(int initialKey, QList<int>* picked = nullptr)
 {
     TCardBookRequest request = GoodsBookRequest(initialKey);
-    request.pick = [](const QVariant& key) { PickForGridRow(key); };
+    request.pick = [picked](const QVariant& key) {
+        PickForGridRow(key);
+        if (picked)
+            picked->append(NvlInt(key));
+    };
     return request;
 }
 
@@ -73,12 +77,13 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
     // The row the pick is for: a pick that adds goods meanwhile moves the rows elsewhere.
     const bool inserting = rows.State() == dsInsert;
     const TBookmark row = inserting ? TBookmark() : rows.GetBookmark();
+    QList<int> picked;  // goods the book added while it stayed open
 
     switch (kind) {
     case 0:
     case 4:
         if (PickFromBook)
-            goods = NvlInt(PickFromBook(pickingGoodsBook(NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value()))));
+            goods = NvlInt(PickFromBook(pickingGoodsBook(NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value()), &picked)));
         break;
     case 1:
     case 2:
@@ -138,6 +143,10 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
             rows.Cancel();
         return;
     }
+    // The book answers with the last goods it added when it closes without a choice of its own:
+    // those are in the rows already.
+    if (inserting && rows.State() != dsInsert && picked.contains(goods))
+        return;
     // Goods added while the window stayed open posted the blank row away or moved the rows: the
     // chosen goods go into a row of their own, not over another one.
     if (inserting && rows.State() != dsInsert)

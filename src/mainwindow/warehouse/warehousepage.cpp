@@ -140,11 +140,15 @@ TWarehousePage::TWarehousePage(IMainShell& shell) : TMainPage(shell, QStringLite
 
     splitter->addWidget(left);
     splitter->addWidget(nbTMCDoc);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 3);
-    // The list shows its four columns at first.
+    // The list keeps the width of its four columns (with the indicator and a scroll bar); the
+    // document takes what the window gains or loses.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(0, false);
     left->setMinimumWidth(160);
-    splitter->setSizes({dbgTMCDocLst->sizeHint().width() < 380 ? 380 : dbgTMCDocLst->sizeHint().width(), 900});
+    const int listWidth = dbgTMCDocLst->horizontalHeader()->length() + dbgTMCDocLst->verticalHeader()->sizeHint().width() +
+                          2 * dbgTMCDocLst->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    splitter->setSizes({listWidth, 900});
 
     tmrDSDocScroll = Named(new QTimer(this), "tmrDSDocScroll");
     tmrDSDocScroll->setInterval(500);
@@ -401,9 +405,13 @@ bool TWarehousePage::KeyPressed(int key, Qt::KeyboardModifiers)
 {
     if (key != Qt::Key_F10)
         return false;
-    // F10 is the barcode button's key while the button may be used.
-    if (btTMCBC->isEnabled() && AddDocumentRowByBarcode)
-        RunShowingErrors([this] { AddDocumentRowByBarcode(); });
+    // F10 is the barcode button's key while the button may be used; the rows it adds are on
+    // the document tab, which comes to the front.
+    if (btTMCBC->isEnabled() && AddDocumentRowByBarcode) {
+        pcTMCDoc->SetActivePage(tsTMCDoc);
+        if (pcTMCDoc->ActivePage() == tsTMCDoc)  // money the rules refused keeps its tab
+            RunShowingErrors([this] { AddDocumentRowByBarcode(); });
+    }
     return true;
 }
 
