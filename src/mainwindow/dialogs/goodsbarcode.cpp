@@ -5,6 +5,7 @@
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
+#include "core/ops/anystockavailability.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
@@ -22,28 +23,6 @@
 namespace {
 
 constexpr int CountdownSeconds = 3;
-
-// The availability list searched for every goods item, whatever its stock; closed and filtered
-// as before when the search ends, also when it fails.
-class TAvailabilityOfAnyStock {
-public:
-    explicit TAvailabilityOfAnyStock(TQuery& avl) : m_avl(avl), m_filtered(avl.Filtered())
-    {
-        m_avl.ParamByName(QStringLiteral("[pTMCNm]")).Value = QStringLiteral("%");
-        m_avl.SetFiltered(false);
-    }
-    ~TAvailabilityOfAnyStock()
-    {
-        m_avl.Close();
-        m_avl.SetFiltered(m_filtered);
-    }
-    TAvailabilityOfAnyStock(const TAvailabilityOfAnyStock&) = delete;
-    TAvailabilityOfAnyStock& operator=(const TAvailabilityOfAnyStock&) = delete;
-
-private:
-    TQuery& m_avl;
-    bool m_filtered;
-};
 
 // The document header stored without the list's before-scroll handler: storing it must not let
 // go of the header's editors.

@@ -4,6 +4,7 @@
 #include "core/cfgsettings.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
+#include "core/ops/anystockavailability.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/repaircard.h"
@@ -64,24 +65,14 @@ private:
 void addFromDefaultWarehouse(TfrmBCode& search, int warehouse)
 {
     TQuery& avl = DMWarehouse->qrAvlTMC;
-    const bool filtered = avl.Filtered();
-    avl.ParamByName(QStringLiteral("[pTMCNm]")).Value = QStringLiteral("%");
-    avl.SetFiltered(false);
-    try {
-        const QStringList fields{"TMCArt", "TMCNm", "Avl", "Prc", "PrcIn"};
-        const QStringList captions{frm_main::rs054, frm_main::rs055, frm_main::rs056, frm_main::rs057, frm_main::rs058};
-        const int goods = search.ShowBCodeSearch(avl, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), warehouse,
-                                                 QStringLiteral("TMCID"), fields, captions, AvailabilityCountdown,
-                                                 [] { RunShowingErrors([] { AddGoodsByBarcode(); }); });
-        if (goods != 0)
-            RunShowingErrors([] { AddGoodsByBarcode(); });
-    } catch (...) {
-        avl.Close();
-        avl.SetFiltered(filtered);
-        throw;
-    }
-    avl.Close();
-    avl.SetFiltered(filtered);
+    const TAvailabilityOfAnyStock anyStock(avl);
+    const QStringList fields{"TMCArt", "TMCNm", "Avl", "Prc", "PrcIn"};
+    const QStringList captions{frm_main::rs054, frm_main::rs055, frm_main::rs056, frm_main::rs057, frm_main::rs058};
+    const int goods = search.ShowBCodeSearch(avl, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), warehouse,
+                                             QStringLiteral("TMCID"), fields, captions, AvailabilityCountdown,
+                                             [] { RunShowingErrors([] { AddGoodsByBarcode(); }); });
+    if (goods != 0)
+        RunShowingErrors([] { AddGoodsByBarcode(); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/cfgsettings.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
+#include "core/ops/anystockavailability.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "mainwindow/card/cardgrids.h"
@@ -104,23 +105,13 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
                 TQuery& avl = DMWarehouse->qrAvlTMC;
                 avl.Close();
                 avl.ParamByName(QStringLiteral("[pSthID]")).Value = warehouse;
-                avl.ParamByName(QStringLiteral("[pTMCNm]")).Value = QStringLiteral("%");
                 avl.ParamByName(QStringLiteral("[pTMCID]")).Value = goods;
-                const bool filtered = avl.Filtered();
-                avl.SetFiltered(false);
-                try {
-                    avl.Open();
-                    if (!avl.IsEmpty()) {
-                        price = NvlCurr(avl.FieldByName(QStringLiteral("Prc")).Value());
-                        purchase = NvlCurr(avl.FieldByName(QStringLiteral("PrcIn")).Value());
-                    }
-                } catch (...) {
-                    avl.Close();
-                    avl.SetFiltered(filtered);
-                    throw;
+                const TAvailabilityOfAnyStock anyStock(avl);
+                avl.Open();
+                if (!avl.IsEmpty()) {
+                    price = NvlCurr(avl.FieldByName(QStringLiteral("Prc")).Value());
+                    purchase = NvlCurr(avl.FieldByName(QStringLiteral("PrcIn")).Value());
                 }
-                avl.Close();
-                avl.SetFiltered(filtered);
             }
         } else if (SelectGoods) {
             // A transfer takes the purchase price too and adds nothing while the window is open.
