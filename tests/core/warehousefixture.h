@@ -3,6 +3,7 @@
 // movement kinds, the materials switch), money shown with the symbol "₽" and numbers in the C
 // form, and small builders of warehouses, goods, works, documents and their rows.
 #include "repairfixture.h"
+#include "insertrow.h"
 
 #include "core/valuehelpers.h"
 
@@ -27,13 +28,7 @@ public:
         dm->ApplyWarehouseOpRights();
     }
 
-    int insert(const QString& sql, const QVariantMap& params = {})
-    {
-        db::Statement st(dm->DB, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            st.bind(it.key(), it.value());
-        return int(db::insertAndReadBackKey(st));
-    }
+    int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(dm->DB, sql, params); }
 
     int addWarehouse(const QString& name)
     {

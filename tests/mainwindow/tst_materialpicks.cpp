@@ -3,6 +3,7 @@
 // when the goods selection is switched off, and the discount asked for by a target sum. The
 // repair R1 has no materials; the goods have stock in the second warehouse at the price 250.
 #include "mainwindowfixture.h"
+#include "insertrow.h"
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
@@ -61,14 +62,7 @@ class TestMaterialPicks : public QObject {
     TCardMaterialsPage& page() { return *f->card().tsDvcTMC; }
     TDataSet& materials() { return DMWarehouse->qrDvc_TMCMv; }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params); }
-    int insert(const QString& sql, const QVariantMap& params = {})
-    {
-        db::Statement st(DM->DB, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            st.bind(it.key(), it.value());
-        st.execute();
-        return int(DM->DB.lastInsertId());
-    }
+    int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
 
     // Admin on the materials tab of R1, the barcode search and the goods selection in place.
     void openMaterials()

@@ -3,6 +3,7 @@
 // the flag popup (materials and works), and the buttons a user's warehouses allow. The repair
 // R1 has two works and a material taken from the main warehouse; a second warehouse exists.
 #include "mainwindowfixture.h"
+#include "insertrow.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/repairs.h"
@@ -90,14 +91,7 @@ class TestMaterials : public QObject {
     TDataSet& works() { return DMRepairs->qrDvcWrk; }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params); }
 
-    int insert(const QString& sql, const QVariantMap& params = {})
-    {
-        db::Statement st(DM->DB, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            st.bind(it.key(), it.value());
-        st.execute();
-        return int(DM->DB.lastInsertId());
-    }
+    int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
     int addWork(const QString& name, double price, double quantity, int discount, int performer, const QVariant& flags = 1)
     {
         const int wrk = insert(QStringLiteral("INSERT INTO Wrk (UpID, IsFld, WrkNm, WrkPrc) VALUES (0, 0, :pNm, :pPrc)"),

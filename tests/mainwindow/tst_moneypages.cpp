@@ -2,6 +2,7 @@
 // the cash posting, the warehouse document's money page on its own, and the cash page with the
 // journal and the client of a row.
 #include "mainwindowfixture.h"
+#include "insertrow.h"
 
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
@@ -58,13 +59,7 @@ class TestMoneyPages : public QObject {
     TCashPage& cash() { return *w().PageOf<TCashPage>(); }
 
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params); }
-    int insert(const QString& sql, const QVariantMap& params = {})
-    {
-        db::Statement st(DM->DB, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            st.bind(it.key(), it.value());
-        return int(db::insertAndReadBackKey(st));
-    }
+    int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
     // Parts and works of a repair and the money received for it.
     void repairWorth(const QString& number, double parts, double works, double received)
     {

@@ -2,6 +2,7 @@
 // to rest, the page remembering its document and tab, the page shaped by the movement kind and
 // the user's rights, and the rows driven by the pickers, the discount by sum and the last prices.
 #include "mainwindowfixture.h"
+#include "insertrow.h"
 
 #include "mainwindow/flagcells.h"
 
@@ -66,13 +67,7 @@ class TestWarehousePage : public QObject {
     TDataSet& list() { return DMWarehouse->qrTMCDocLst; }
     TDataSet& rows() { return DMWarehouse->qrTMCDoc_Tbl; }
 
-    int insert(const QString& sql, const QVariantMap& params = {})
-    {
-        db::Statement st(DM->DB, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            st.bind(it.key(), it.value());
-        return int(db::insertAndReadBackKey(st));
-    }
+    int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
     int addWarehouse(const QString& name)
     {
         const int key = insert(QStringLiteral("INSERT INTO Sth (SthNm) VALUES (:pNm)"), {{QStringLiteral("pNm"), name}});
