@@ -52,6 +52,17 @@ void placeBeside(QWidget& search, const QWidget& list)
 
 }  // namespace
 
+void AddGoodsFromAvailabilityByBarcode(TfrmBCode& search, TQuery& avl, int warehouse)
+{
+    const QStringList fields{"TMCArt", "TMCNm", "Avl", "Prc", "PrcIn"};
+    const QStringList captions{frm_main::rs054, frm_main::rs055, frm_main::rs056, frm_main::rs057, frm_main::rs058};
+    const int goods = search.ShowBCodeSearch(avl, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), warehouse,
+                                             QStringLiteral("TMCID"), fields, captions, CountdownSeconds,
+                                             [] { RunShowingErrors([] { AddGoodsByBarcode(); }); });
+    if (goods != 0)
+        AddGoodsByBarcode();
+}
+
 void AddDocumentRowsByBarcode(TWarehousePage& page, TfrmBCode& search)
 {
     if (!DMWarehouse || !page.btTMCBC->isEnabled() || page.DocWaitPageShown())
@@ -66,13 +77,7 @@ void AddDocumentRowsByBarcode(TWarehousePage& page, TfrmBCode& search)
         // Rows need a stored document; a header its rules refuse keeps the user where he is.
         if (!postHeader(list))
             return;
-        const QStringList fields{"TMCArt", "TMCNm", "Avl", "Prc", "PrcIn"};
-        const QStringList captions{frm_main::rs054, frm_main::rs055, frm_main::rs056, frm_main::rs057, frm_main::rs058};
-        const int goods = search.ShowBCodeSearch(avl, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"),
-                                                 NvlInt(page.lcbSth->KeyValue()), QStringLiteral("TMCID"), fields, captions,
-                                                 CountdownSeconds, [] { RunShowingErrors([] { AddGoodsByBarcode(); }); });
-        if (goods != 0)
-            AddGoodsByBarcode();
+        AddGoodsFromAvailabilityByBarcode(search, avl, NvlInt(page.lcbSth->KeyValue()));
     }
     page.SelectDocRowPriceColumn();
     page.dbgTMCDocTbl->SetEditorMode(true);

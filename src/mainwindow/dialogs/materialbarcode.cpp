@@ -9,6 +9,7 @@
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/dialogs/goodsbarcode.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/dataset/prompter.h"
@@ -23,7 +24,6 @@ namespace {
 
 // A scanner user waits longer for the availability (it shows stock and prices to check) than
 // for the bare goods book.
-constexpr int AvailabilityCountdown = 3;
 constexpr int GoodsBookCountdown = 1;
 
 // The search window's right and bottom edges on the main window's, kept on its screen; placed
@@ -66,13 +66,7 @@ void addFromDefaultWarehouse(TfrmBCode& search, int warehouse)
 {
     TQuery& avl = DMWarehouse->qrAvlTMC;
     const TAvailabilityOfAnyStock anyStock(avl);
-    const QStringList fields{"TMCArt", "TMCNm", "Avl", "Prc", "PrcIn"};
-    const QStringList captions{frm_main::rs054, frm_main::rs055, frm_main::rs056, frm_main::rs057, frm_main::rs058};
-    const int goods = search.ShowBCodeSearch(avl, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), warehouse,
-                                             QStringLiteral("TMCID"), fields, captions, AvailabilityCountdown,
-                                             [] { RunShowingErrors([] { AddGoodsByBarcode(); }); });
-    if (goods != 0)
-        RunShowingErrors([] { AddGoodsByBarcode(); });
+    RunShowingErrors([&] { AddGoodsFromAvailabilityByBarcode(search, avl, warehouse); });
 }
 
 }  // namespace
