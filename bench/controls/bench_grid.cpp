@@ -33,10 +33,14 @@ public:
             return {};
         const Row& r = m_rows[size_t(index.row())];
         switch (index.column()) {
-        case 0: return r.id;
-        case 1: return r.name;
-        case 2: return r.date.toString("dd.MM.yyyy HH:mm");
-        default: return QString::number(r.price, 'f', 2);
+        case 0:
+            return r.id;
+        case 1:
+            return r.name;
+        case 2:
+            return r.date.toString("dd.MM.yyyy HH:mm");
+        default:
+            return QString::number(r.price, 'f', 2);
         }
     }
 

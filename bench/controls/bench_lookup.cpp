@@ -18,10 +18,10 @@ namespace {
 constexpr int kRows = 50000;
 constexpr int kRuns = 7;
 
-const QStringList kSurnames = {QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Сидоров"),
+const QStringList kSurnames = {QStringLiteral("Иванов"),   QStringLiteral("Петров"),  QStringLiteral("Сидоров"),
                                QStringLiteral("Кузнецов"), QStringLiteral("Смирнов"), QStringLiteral("Попов"),
                                QStringLiteral("Васильев"), QStringLiteral("Новиков"), QStringLiteral("Фёдоров"),
-                               QStringLiteral("Морозов"), QStringLiteral("Волков"), QStringLiteral("Алексеев")};
+                               QStringLiteral("Морозов"),  QStringLiteral("Волков"),  QStringLiteral("Алексеев")};
 
 void fill(TMemDataSet& ds)
 {
@@ -105,8 +105,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::printf("lookup editor, %d rows, filter anywhere in the shown value (median of %d runs)\n", kRows, kRuns);
     std::printf("%-12s %8s %14s %14s %7s\n", "text", "rows", "editor, ms", "dataset, ms", "ratio");
-    for (const QString& text : {QStringLiteral("ов"), QStringLiteral("иванов"), QStringLiteral("смирнов 1"),
-                                QStringLiteral("яяя")}) {
+    for (const QString& text :
+         {QStringLiteral("ов"), QStringLiteral("иванов"), QStringLiteral("смирнов 1"), QStringLiteral("яяя")}) {
         std::vector<double> editor, alone;
         int rows = 0;
         for (int i = 0; i < kRuns; ++i) {
@@ -114,8 +114,7 @@ int main(int argc, char** argv)
             alone.push_back(filterAlone(text));
         }
         const double e = bench::median(editor), a = bench::median(alone);
-        std::printf("%s %8d %14.2f %14.2f %7.2f\n", text.leftJustified(12).toUtf8().constData(), rows, e, a,
-                    a > 0 ? e / a : 0.0);
+        std::printf("%s %8d %14.2f %14.2f %7.2f\n", text.leftJustified(12).toUtf8().constData(), rows, e, a, a > 0 ? e / a : 0.0);
     }
     return 0;
 }

@@ -2,8 +2,8 @@
 // documents (some of them a repair's) and rows of a client only: opening it and computing the
 // texts of its first screen (operation, document number, client, purpose, audit), beside the
 // raw engine stepping the same statement with every column read, which is the limit.
-#include "common/enginetiming.h"
 #include "common/benchprogram.h"
+#include "common/enginetiming.h"
 #include "core/databasefile.h"
 #include "core/dm/money.h"
 #include "core/frm_dm.h"
@@ -56,7 +56,8 @@ void generate(db::Database& database)
         repair.reset();
     }
     // Postings with a supplier, and write-offs to a repair.
-    db::Statement doc(database, QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, Dvc, Clnt) VALUES (:pDt, :pN, :pI, :pO, :pDvc, :pC)"));
+    db::Statement doc(
+        database, QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, Dvc, Clnt) VALUES (:pDt, :pN, :pI, :pO, :pDvc, :pC)"));
     for (int i = 0; i < DocumentCount; ++i) {
         const bool toRepair = i % 2;
         doc.bind(QStringLiteral("pDt"), dateText(i));

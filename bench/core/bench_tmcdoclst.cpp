@@ -1,8 +1,8 @@
 // The warehouse document list on a database of 100,000 documents: opening it and computing the
 // texts of its first screen (operation, warehouse, permission, the warehouses' names), beside
 // the raw engine stepping the same statement with every column read, which is the limit.
-#include "common/enginetiming.h"
 #include "common/benchprogram.h"
+#include "common/enginetiming.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "core/gunit.h"

@@ -14,13 +14,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 using bench::median;
 using bench::residentBytes;
-
 
 constexpr int Rows = 100000;
 constexpr int Runs = 3;
@@ -36,13 +35,18 @@ void createRows(db::Database& database)
         " PNts TEXT COLLATE UNOCASE, DID INTEGER, WrntBgn DATETIME, WrntEnd DATETIME, Lbls TEXT(255) COLLATE UNOCASE,"
         " ChkDt DATETIME, Prc CURRENCY)"));
     db::Transaction tx(database);
-    db::Statement ins(database, QStringLiteral(
-        "INSERT INTO Dvc (Dt, N, SN, DvcNm, DmgNm, Nts, LSts, Wrnt, DvcTp, Brnd, Cmpl, Mstr, _Dt, _Usr, WDsc, TDsc,"
-        " WrntRpr, PNts, DID, WrntBgn, WrntEnd, Lbls, ChkDt, Prc) VALUES (:Dt, :N, :SN, :DvcNm, :DmgNm, :Nts, :LSts,"
-        " :Wrnt, :DvcTp, :Brnd, :Cmpl, :Mstr, :_Dt, :_Usr, :WDsc, :TDsc, :WrntRpr, :PNts, :DID, :WrntBgn, :WrntEnd,"
-        " :Lbls, :ChkDt, :Prc)"));
+    db::Statement ins(
+        database,
+        QStringLiteral(
+            "INSERT INTO Dvc (Dt, N, SN, DvcNm, DmgNm, Nts, LSts, Wrnt, DvcTp, Brnd, Cmpl, Mstr, _Dt, _Usr, WDsc, TDsc,"
+            " WrntRpr, PNts, DID, WrntBgn, WrntEnd, Lbls, ChkDt, Prc) VALUES (:Dt, :N, :SN, :DvcNm, :DmgNm, :Nts, :LSts,"
+            " :Wrnt, :DvcTp, :Brnd, :Cmpl, :Mstr, :_Dt, :_Usr, :WDsc, :TDsc, :WrntRpr, :PNts, :DID, :WrntBgn, :WrntEnd,"
+            " :Lbls, :ChkDt, :Prc)"));
     for (int i = 0; i < Rows; ++i) {
-        const QString dt = QStringLiteral("2025-%1-%2 10:%3:00").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        const QString dt = QStringLiteral("2025-%1-%2 10:%3:00")
+                               .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                               .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                               .arg(i % 60, 2, 10, QLatin1Char('0'));
         ins.bind(QStringLiteral("Dt"), dt);
         ins.bind(QStringLiteral("N"), QString::number(i + 1));
         ins.bind(QStringLiteral("SN"), QStringLiteral("SN%1").arg(i * 7919));
@@ -87,14 +91,22 @@ double rawStepping(sqlite3* h, int rows, Cells cells, long long* checksum)
     for (int n = 0; (rows < 0 || n < rows) && sqlite3_step(st) == SQLITE_ROW; ++n) {
         for (int c = 0; c < columns; ++c) {
             if (cells == Cells::Painted) {
-                sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)).size();
+                sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c))
+                           .size();
                 continue;
             }
             switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: sum += static_cast<long long>(sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT: sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
-            default: break;
+            case SQLITE_INTEGER:
+                sum += sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                sum += static_cast<long long>(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_TEXT:
+                sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+                break;
+            default:
+                break;
             }
         }
     }

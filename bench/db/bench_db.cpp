@@ -86,7 +86,8 @@ double rawSelect(sqlite3* h, qint64& checksum)
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, "SELECT ID, Nm, N, Prc FROM R", -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const QString nm = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+        const QString nm =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
         checksum += sqlite3_column_int64(st, 0) + nm.size() + sqlite3_column_int64(st, 2);
         checksum += static_cast<qint64>(sqlite3_column_double(st, 3));
     }
@@ -102,9 +103,9 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     db::Database database;
     database.create(dir.filePath(QStringLiteral("bench.mdb")), "bench-key");
-    database.exec(QStringLiteral(
-        "CREATE TABLE L (ID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT COLLATE UNOCASE, N INTEGER, Prc REAL);"
-        "CREATE TABLE R (ID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT COLLATE UNOCASE, N INTEGER, Prc REAL);"));
+    database.exec(
+        QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT COLLATE UNOCASE, N INTEGER, Prc REAL);"
+                       "CREATE TABLE R (ID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT COLLATE UNOCASE, N INTEGER, Prc REAL);"));
 
     // Both run on the same connection and file; the raw side uses the engine's handle directly.
     // Each side runs three times in turns and keeps its best time, so caches favour neither.
@@ -121,10 +122,10 @@ int main(int argc, char* argv[])
     }
 
     std::printf("rows: %d\n", Rows);
-    std::printf("insert  layer %8.1f ms (%9.0f rows/s)  raw %8.1f ms (%9.0f rows/s)  ratio %.2f\n",
-                li, Rows / li * 1000, ri, Rows / ri * 1000, li / ri);
-    std::printf("select  layer %8.1f ms (%9.0f rows/s)  raw %8.1f ms (%9.0f rows/s)  ratio %.2f\n",
-                ls, Rows / ls * 1000, rs, Rows / rs * 1000, ls / rs);
+    std::printf("insert  layer %8.1f ms (%9.0f rows/s)  raw %8.1f ms (%9.0f rows/s)  ratio %.2f\n", li, Rows / li * 1000, ri,
+                Rows / ri * 1000, li / ri);
+    std::printf("select  layer %8.1f ms (%9.0f rows/s)  raw %8.1f ms (%9.0f rows/s)  ratio %.2f\n", ls, Rows / ls * 1000, rs,
+                Rows / rs * 1000, ls / rs);
     std::printf("select as QVariant %8.1f ms (%9.0f rows/s)  ratio to raw %.2f\n", lv, Rows / lv * 1000, lv / rs);
     std::printf("checksums %s\n", c1 == c2 && c2 == c3 ? "equal" : "DIFFER");
     return c1 == c2 && c2 == c3 ? 0 : 1;

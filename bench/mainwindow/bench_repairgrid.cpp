@@ -10,9 +10,9 @@
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
 #include "core/databasefile.h"
-#include "core/schema.h"
 #include "core/frm_dm.h"
 #include "core/gunit.h"
+#include "core/schema.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/frm_main.h"
@@ -112,8 +112,9 @@ int makeDatabase(const QString& folder, int count)
     bool on = false;
     int height = 0;
     DM->LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
-    const std::tuple<const char*, const char*, int> filters[] = {
-        {"Приняты", "Sts=1", 0x80FFFF}, {"Гарантия", "Wrnt=1", 0xFFC0C0}, {"Долго в ремонте", "Sts=2,3,4\nStsDaysMin=30", 0xC0C0FF}};
+    const std::tuple<const char*, const char*, int> filters[] = {{"Приняты", "Sts=1", 0x80FFFF},
+                                                                 {"Гарантия", "Wrnt=1", 0xFFC0C0},
+                                                                 {"Долго в ремонте", "Sts=2,3,4\nStsDaysMin=30", 0xC0C0FF}};
     int n = 0;
     for (const auto& [name, options, colour] : filters) {
         DM->bdsExtFltrCfg.Append();
@@ -177,8 +178,10 @@ int main(int argc, char* argv[])
     // ---- ten user filters
     TDataSet& filters = DM->bdsExtFltrCfg;
     const char* const options[] = {
-        "Sts=1",          "Sts=1,2,3",     "Wrnt=1",      "Wrnt=0\nSts=5", "Mstr=1",
-        "StsDaysMin=30",  "StsDaysMax=10", "SubDiv=1",    "StsDaysMin=5\nStsDaysMax=400\nSts=4", "Sts=6\nWrnt=0",
+        "Sts=1",         "Sts=1,2,3", "Wrnt=1",
+        "Wrnt=0\nSts=5", "Mstr=1",    "StsDaysMin=30",
+        "StsDaysMax=10", "SubDiv=1",  "StsDaysMin=5\nStsDaysMax=400\nSts=4",
+        "Sts=6\nWrnt=0",
     };
     int n = 0;
     for (const char* option : options) {
@@ -197,8 +200,8 @@ int main(int argc, char* argv[])
             for (QToolButton* button : page->UserFilterButtons()) {
                 QVariantMap params;
                 const QString condition = page->UserFilterSqlOf(button, params, QStringLiteral("pUF"));
-                db::Statement st(DM->DB, QStringLiteral("SELECT Count(Dvc.DvcID) FROM Dvc")
-                                             + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
+                db::Statement st(DM->DB, QStringLiteral("SELECT Count(Dvc.DvcID) FROM Dvc") +
+                                             (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
                 for (auto it = params.cbegin(); it != params.cend(); ++it)
                     st.bind(it.key(), it.value());
                 st.step();
@@ -223,8 +226,7 @@ int main(int argc, char* argv[])
             for (int i = 0; i < names.size(); ++i)
                 if (TParam* p = list.Params().FindParam(names.at(i)))
                     st.bind(i + 1, p->Value);
-            for (int row = 0; row < TSqlDataSet::DefaultPacketRecords && st.step(); ++row) {
-            }
+            for (int row = 0; row < TSqlDataSet::DefaultPacketRecords && st.step(); ++row) {}
         }));
     }
     printRatio("title click (client), first screen", median(sorts), median(orders), "ORDER BY");

@@ -101,7 +101,8 @@ int main(int argc, char* argv[])
     if (argc == 4 && QByteArray(argv[1]) == "--make-db")
         return makeDatabase(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     QTemporaryDir dir;
-    const double seconds = MakeBenchDatabase(dir.path(), [](db::Database& database) { GenerateRepairs(database, RepairCount, 20000); });
+    const double seconds =
+        MakeBenchDatabase(dir.path(), [](db::Database& database) { GenerateRepairs(database, RepairCount, 20000); });
     std::printf("generated %d repairs in %.1f s\n", RepairCount, seconds);
     ConnectBenchDataModule();
     auto* window = new TfrmMain;
@@ -121,7 +122,12 @@ int main(int argc, char* argv[])
     // and the memory it takes once read to its end. The first open is the one measured for
     // memory: later ones reuse the memory of the list they replace.
     const long before = residentBytes();
-    const double firstOpen = windowMs([&] { page->BuildRepairListQuery(false, true); paint(); }, 1);
+    const double firstOpen = windowMs(
+        [&] {
+            page->BuildRepairListQuery(false, true);
+            paint();
+        },
+        1);
     const double firstFetch = windowMs([&] { list.FetchAll(); }, 1);
     const long after = residentBytes();
     const int total = list.RecordCount();
@@ -135,7 +141,8 @@ int main(int argc, char* argv[])
     const double rawFirst = rawMs(list, TSqlDataSet::DefaultPacketRecords, rows);
     const double rawAll = rawMs(list, -1, rows);
     const double open = median(steps), screen = median(screens), fetch = median(fetches);
-    std::printf("open the list (no paint)     rows %6d   window %7.1f ms   engine %7.1f ms (first %d rows)   ratio %5.2f   aim <= 2x: %s\n",
+    std::printf("open the list (no paint)     rows %6d   window %7.1f ms   engine %7.1f ms (first %d rows)   ratio %5.2f   aim "
+                "<= 2x: %s\n",
                 TSqlDataSet::DefaultPacketRecords, open, rawFirst, TSqlDataSet::DefaultPacketRecords, open / rawFirst,
                 open <= 2 * rawFirst ? "met" : "NOT met");
     std::printf("open to the first screen painted               %7.1f ms   aim < 100 ms: %s   (first of the process %.1f ms)\n",
@@ -152,7 +159,10 @@ int main(int argc, char* argv[])
     // A status filter: only the repairs in "В ремонте".
     for (QToolButton* b : page->StatusButtons())
         b->setChecked(b->property("Tag").toInt() == 4);
-    const double status = windowMs([&] { page->RepairListFilterChanged(page->StatusButton(4), false); paint(); });
+    const double status = windowMs([&] {
+        page->RepairListFilterChanged(page->StatusButton(4), false);
+        paint();
+    });
     printStep("status filter", list.RecordCount(), status, rawMs(list, -1, rows), "all rows");
 
     // A quick find on the client over every status.
@@ -186,16 +196,17 @@ int main(int argc, char* argv[])
         {"order sub-select", "SELECT Count(*) FROM Dvc WHERE ((SELECT Count(DvcOrd.ID) FROM DvcOrd WHERE DvcOrd.Dvc=Dvc.DvcID "
                              "AND DvcOrd.Ord = 0)) >= 0"},
         {"branch, master Like", "SELECT Count(*) FROM Dvc WHERE Dvc.SubDiv Like '%' AND Dvc.Mstr Like '%'"},
-        {"short notes", "SELECT Count(IIf(InStr(Dvc.PNts,Chr(13))>0,Mid(Dvc.PNts,1,InStr(Dvc.PNts,Chr(13))-1),Dvc.PNts)) FROM Dvc"},
-        {"client Like", "SELECT Count(*) FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt WHERE Clnt.Nm Like '%o''brien 1234%' ESCAPE '\\'"},
+        {"short notes",
+         "SELECT Count(IIf(InStr(Dvc.PNts,Chr(13))>0,Mid(Dvc.PNts,1,InStr(Dvc.PNts,Chr(13))-1),Dvc.PNts)) FROM Dvc"},
+        {"client Like",
+         "SELECT Count(*) FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt WHERE Clnt.Nm Like '%o''brien 1234%' ESCAPE '\\'"},
         {"sorted", "SELECT Dvc.DvcID FROM Dvc ORDER BY Dvc.Dt DESC, Dvc.DvcID DESC"},
     };
     for (const auto& [name, sql] : parts) {
         QElapsedTimer timer;
         timer.start();
         db::Statement st(DM->DB, QString::fromUtf8(sql));
-        while (st.step()) {
-        }
+        while (st.step()) {}
         std::printf("  engine part %-22s %8.1f ms\n", name, timer.nsecsElapsed() / 1e6);
     }
 

@@ -30,7 +30,8 @@ constexpr int DocumentCount = 20000;
 constexpr int RowsPerDocument = 10;  // 200,000 movements
 constexpr int Runs = 5;
 
-const char* const Kinds[] = {"Кабель", "Винт", "Экран", "Аккумулятор", "Разъём", "Шлейф", "Клавиатура", "Плата", "Динамик", "Камера"};
+const char* const Kinds[] = {"Кабель", "Винт",       "Экран", "Аккумулятор", "Разъём",
+                             "Шлейф",  "Клавиатура", "Плата", "Динамик",     "Камера"};
 const char* const Makers[] = {"Samsung", "Apple", "Xiaomi", "Huawei", "Lenovo", "Asus", "Acer", "HP", "Dell", "Sony"};
 
 // A fixed sequence, so that every run measures the same database.
@@ -50,16 +51,22 @@ void generate(db::Database& database)
     db::Transaction tx(database);
     for (int s = 2; s <= WarehouseCount; ++s)
         database.exec(QStringLiteral("INSERT INTO Sth (SthNm) VALUES ('Склад %1')").arg(s));
-    db::Statement goods(database, QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCArt, TMCNm, Shop) VALUES (0, 0, :pArt, :pNm, 0)"));
+    db::Statement goods(database,
+                        QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCArt, TMCNm, Shop) VALUES (0, 0, :pArt, :pNm, 0)"));
     for (int i = 0; i < GoodsCount; ++i) {
         goods.bind(QStringLiteral("pArt"), QStringLiteral("A-%1").arg(i + 1, 5, 10, QLatin1Char('0')));
-        goods.bind(QStringLiteral("pNm"), QStringLiteral("%1 %2 M%3").arg(QString::fromUtf8(Kinds[i % 10]), QLatin1String(Makers[(i / 10) % 10])).arg(i / 100));
+        goods.bind(
+            QStringLiteral("pNm"),
+            QStringLiteral("%1 %2 M%3").arg(QString::fromUtf8(Kinds[i % 10]), QLatin1String(Makers[(i / 10) % 10])).arg(i / 100));
         goods.execute();
         goods.reset();
     }
     const int firstWarehouse = db::scalar(database, QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
-    db::Statement doc(database, QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, CurRate) VALUES (:pDt, :pN, :pI, :pO, 1)"));
-    db::Statement row(database, QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, :pQ, :pIn, :pOut, 1)"));
+    db::Statement doc(database,
+                      QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, CurRate) VALUES (:pDt, :pN, :pI, :pO, 1)"));
+    db::Statement row(
+        database,
+        QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, :pQ, :pIn, :pOut, 1)"));
     Sequence random;
     for (int i = 0; i < DocumentCount; ++i) {
         const int kind = random.next(100);
@@ -112,8 +119,8 @@ void measure(const char* what, TfrmTMCSel& window, bool showPlan)
     const int shown = list.Active() ? list.RecordCount() : 0;
     int rows = 0;
     const double engineMs = EngineMs(DM->DB, list, Runs, rows);
-    std::printf("%-26s rows shown %6d (engine %6d)   window %8.1f ms   engine %8.1f ms   ratio %5.2f\n", what, shown, rows, windowMs,
-                engineMs, windowMs / engineMs);
+    std::printf("%-26s rows shown %6d (engine %6d)   window %8.1f ms   engine %8.1f ms   ratio %5.2f\n", what, shown, rows,
+                windowMs, engineMs, windowMs / engineMs);
     if (showPlan)
         PrintEnginePlan(DM->DB, list);
 }

@@ -6,12 +6,12 @@
 #include <QStringList>
 
 namespace {
-const QStringList Surnames{QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Сидоров"),
+const QStringList Surnames{QStringLiteral("Иванов"),   QStringLiteral("Петров"),  QStringLiteral("Сидоров"),
                            QStringLiteral("Кузнецов"), QStringLiteral("Смирнов"), QStringLiteral("O'Brien"),
-                           QStringLiteral("Miller"), QStringLiteral("Соколов"), QStringLiteral("Попов")};
+                           QStringLiteral("Miller"),   QStringLiteral("Соколов"), QStringLiteral("Попов")};
 const QStringList Models{QStringLiteral("Galaxy A5"), QStringLiteral("iPhone 8"), QStringLiteral("ThinkPad T480"),
-                         QStringLiteral("Redmi 9"), QStringLiteral("Aspire 5"), QStringLiteral("Pavilion 15")};
-}
+                         QStringLiteral("Redmi 9"),   QStringLiteral("Aspire 5"), QStringLiteral("Pavilion 15")};
+}  // namespace
 
 RepairGeneratorInfo GenerateRepairs(db::Database& database, int repairCount, int clientCount, quint32 seed)
 {
@@ -38,9 +38,10 @@ RepairGeneratorInfo GenerateRepairs(db::Database& database, int repairCount, int
         }
     }
     const int admin = int(db::scalar(database, QStringLiteral("SELECT UsrID FROM Usr WHERE UsrNm = 'Admin'")).toLongLong());
-    db::Statement insert(database, QStringLiteral(
-        "INSERT INTO Dvc (Dt, N, Clnt, DvcTp, Brnd, DvcNm, SN, LSts, WrntRpr, WrntEnd, Mstr, SubDiv, PNts) "
-        "VALUES (:pDt, :pN, :pClnt, :pTp, :pBrnd, :pMdl, :pSN, :pSts, :pWrnt, :pWEnd, :pMstr, 1, :pPNts)"));
+    db::Statement insert(
+        database,
+        QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcTp, Brnd, DvcNm, SN, LSts, WrntRpr, WrntEnd, Mstr, SubDiv, PNts) "
+                       "VALUES (:pDt, :pN, :pClnt, :pTp, :pBrnd, :pMdl, :pSN, :pSts, :pWrnt, :pWEnd, :pMstr, 1, :pPNts)"));
     const QDate first(2019, 1, 1);
     for (int i = 0; i < repairCount; ++i) {
         const QDate date = first.addDays(int(random.bounded(5 * 365)));

@@ -68,7 +68,8 @@ int main()
         loaded.LoadFromBytes(stream);
     });
 
-    const QString filter = QStringLiteral("(Nm = 'Бол*' OR Qnt >= 2) AND Dt IS NOT NULL AND ").repeated(100) + QStringLiteral("N > 0");
+    const QString filter =
+        QStringLiteral("(Nm = 'Бол*' OR Qnt >= 2) AND Dt IS NOT NULL AND ").repeated(100) + QStringLiteral("N > 0");
     measure("Filter: parse a 300-comparison text 1,000 times", [&] {
         for (int i = 0; i < 1000; ++i)
             FilterExpression parsed(filter);

@@ -14,9 +14,9 @@ using namespace report;
 namespace {
 
 struct Row {
-    QVariant status;    // integer
-    QVariant docDate;   // date-time
-    QVariant chkDate;   // date-time, sometimes Null
+    QVariant status;  // integer
+    QVariant docDate;  // date-time
+    QVariant chkDate;  // date-time, sometimes Null
     QVariant warranty;  // Boolean
     // the same values as native types for the hand-written rules: dates as milliseconds
     qint64 nStatus;
@@ -35,10 +35,7 @@ const QStringList Rules{
 
 constexpr qint64 MsPerDay = 86400000;
 
-qint64 localMs(const QDateTime& dt)
-{
-    return dt.date().toJulianDay() * MsPerDay + dt.time().msecsSinceStartOfDay();
-}
+qint64 localMs(const QDateTime& dt) { return dt.date().toJulianDay() * MsPerDay + dt.time().msecsSinceStartOfDay(); }
 
 std::vector<Row> makeRows(int count)
 {
@@ -125,43 +122,52 @@ int main()
     const int sWarranty = slotted.bindSlot(QStringLiteral("WarrantyRepair"));
 
     long sumByName = 0, sumSlots = 0, sumHand = 0;
-    const double rateByName = bestRate(evaluations, [&] {
-        long sum = 0;
-        for (const Row& r : rows) {
-            current = &r;
-            for (const QString& rule : Rules)
-                sum += conditionHolds(byName.parser(), rule);
-        }
-        return sum;
-    }, sumByName);
+    const double rateByName = bestRate(
+        evaluations,
+        [&] {
+            long sum = 0;
+            for (const Row& r : rows) {
+                current = &r;
+                for (const QString& rule : Rules)
+                    sum += conditionHolds(byName.parser(), rule);
+            }
+            return sum;
+        },
+        sumByName);
 
-    const double rateSlots = bestRate(evaluations, [&] {
-        long sum = 0;
-        for (const Row& r : rows) {
-            slotted.setSlotValue(sStatus, r.status);
-            slotted.setSlotValue(sNow, CurrentDateTime());
-            slotted.setSlotValue(sDocDate, r.docDate);
-            slotted.setSlotValue(sChkDate, r.chkDate);
-            slotted.setSlotValue(sWarranty, r.warranty);
-            for (const QString& rule : Rules)
-                sum += conditionHolds(slotted, rule);
-        }
-        return sum;
-    }, sumSlots);
+    const double rateSlots = bestRate(
+        evaluations,
+        [&] {
+            long sum = 0;
+            for (const Row& r : rows) {
+                slotted.setSlotValue(sStatus, r.status);
+                slotted.setSlotValue(sNow, CurrentDateTime());
+                slotted.setSlotValue(sDocDate, r.docDate);
+                slotted.setSlotValue(sChkDate, r.chkDate);
+                slotted.setSlotValue(sWarranty, r.warranty);
+                for (const QString& rule : Rules)
+                    sum += conditionHolds(slotted, rule);
+            }
+            return sum;
+        },
+        sumSlots);
 
-    const double rateHand = bestRate(evaluations, [&] {
-        long sum = 0;
-        for (const Row& r : rows)
-            sum += handWritten(r);
-        return sum;
-    }, sumHand);
+    const double rateHand = bestRate(
+        evaluations,
+        [&] {
+            long sum = 0;
+            for (const Row& r : rows)
+                sum += handWritten(r);
+            return sum;
+        },
+        sumHand);
 
-    std::printf("colour rules: %d rules x %d rows = %d evaluations (matches: %ld / %ld / %ld)\n",
-                int(Rules.size()), rowCount, evaluations, sumByName, sumSlots, sumHand);
-    std::printf("  engine, variables by name : %12.0f evaluations/s  (hand-written is %.1fx faster)\n",
-                rateByName, rateHand / rateByName);
-    std::printf("  engine, variables in slots: %12.0f evaluations/s  (hand-written is %.1fx faster)\n",
-                rateSlots, rateHand / rateSlots);
+    std::printf("colour rules: %d rules x %d rows = %d evaluations (matches: %ld / %ld / %ld)\n", int(Rules.size()), rowCount,
+                evaluations, sumByName, sumSlots, sumHand);
+    std::printf("  engine, variables by name : %12.0f evaluations/s  (hand-written is %.1fx faster)\n", rateByName,
+                rateHand / rateByName);
+    std::printf("  engine, variables in slots: %12.0f evaluations/s  (hand-written is %.1fx faster)\n", rateSlots,
+                rateHand / rateSlots);
     std::printf("  hand-written C++ (limit)  : %12.0f evaluations/s\n", rateHand);
     if (sumByName != sumHand || sumSlots != sumHand) {
         std::printf("MISMATCH: the engine and the hand-written rules disagree\n");

@@ -62,8 +62,8 @@ int paintByHand(const std::vector<Row>& rows, const QString& path)
     QFont bold = font;
     bold.setBold(true);
     auto text = [&](double x, double y, double w, double h, const QString& s, bool right = false) {
-        painter.drawText(QRectF(x * dots, y * dots, w * dots, h * dots),
-                         (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, s);
+        painter.drawText(QRectF(x * dots, y * dots, w * dots, h * dots), (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
+                         s);
     };
     int page = 0;
     double y = PageHeight;

@@ -79,7 +79,7 @@ void InstallCashPostingIntoPages()
     card->tsDvcCsh->SetShowCshRec([](const TCshRecRequest& request) {
         if (!frmCshRec || !request.dataSet)
             return 0;
-        return frmCshRec->ShowCshRec(*request.dataSet, request.amountField, request.destPayField, request.noteField,
-                                     request.mode, request.key);
+        return frmCshRec->ShowCshRec(*request.dataSet, request.amountField, request.destPayField, request.noteField, request.mode,
+                                     request.key);
     });
 }

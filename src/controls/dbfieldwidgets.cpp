@@ -20,9 +20,8 @@ TDBEdit::TDBEdit(QWidget* parent) : TFieldBound(parent)
         if (text != this->text())
             setText(text);
     };
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_link->Write(text.isEmpty() ? QVariant() : QVariant(text));
-    });
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_link->Write(text.isEmpty() ? QVariant() : QVariant(text)); });
     showField();
 }
 

@@ -35,11 +35,11 @@ public:
     bool Write(const QVariant& value);
 
     // What happened, for the control to follow.
-    std::function<void()> OnActiveChanged;               // opened, closed, another dataset
-    std::function<void()> OnLayoutChanged;               // fields added or removed
+    std::function<void()> OnActiveChanged;  // opened, closed, another dataset
+    std::function<void()> OnLayoutChanged;  // fields added or removed
     std::function<void(TField* field)> OnRecordChanged;  // a field of the row; null: the whole row
-    std::function<void()> OnStateChanged;                // browse, edit, insert
-    std::function<void()> OnUpdateData;                  // the dataset asks for the pending edit
+    std::function<void()> OnStateChanged;  // browse, edit, insert
+    std::function<void()> OnUpdateData;  // the dataset asks for the pending edit
 
     void dataSetEvent(TDataSet& dataSet, TDataEvent event, int info) override;
     void dataSetDestroyed(TDataSet& dataSet) override;

@@ -193,10 +193,7 @@ void TCustomWudloDateEdit::acceptUserDate()
     selectAll();
 }
 
-bool TCustomWudloDateEdit::Blinking() const
-{
-    return m_blinkTimer->isActive();
-}
+bool TCustomWudloDateEdit::Blinking() const { return m_blinkTimer->isActive(); }
 
 void TCustomWudloDateEdit::startBlink()
 {
@@ -256,10 +253,7 @@ void TCustomWudloDateEdit::SetDirectInput(bool directInput)
     updateTextReadOnly();
 }
 
-void TCustomWudloDateEdit::updateTextReadOnly()
-{
-    setReadOnly(m_readOnly || !m_directInput);
-}
+void TCustomWudloDateEdit::updateTextReadOnly() { setReadOnly(m_readOnly || !m_directInput); }
 
 void TCustomWudloDateEdit::setEffectiveEnabled(bool enabled)
 {
@@ -269,10 +263,7 @@ void TCustomWudloDateEdit::setEffectiveEnabled(bool enabled)
         setEnabled(enabled);
 }
 
-void TCustomWudloDateEdit::updateButtonState()
-{
-    m_button->setEnabled(isEnabled() && !m_readOnly);
-}
+void TCustomWudloDateEdit::updateButtonState() { m_button->setEnabled(isEnabled() && !m_readOnly); }
 
 void TCustomWudloDateEdit::SetButtonWidth(int width)
 {
@@ -357,10 +348,7 @@ void TCustomWudloDateEdit::focusOutEvent(QFocusEvent* event)
 
 // ---- calendars
 
-bool TCustomWudloDateEdit::PopupVisible() const
-{
-    return m_popup && m_popup->window()->isVisible();
-}
+bool TCustomWudloDateEdit::PopupVisible() const { return m_popup && m_popup->window()->isVisible(); }
 
 QCalendarWidget* TCustomWudloDateEdit::PopupCalendar() const { return m_popup; }
 
@@ -420,9 +408,8 @@ void TCustomWudloDateEdit::ButtonClick()
         runDialog();
 }
 
-static void applyCalendarSettings(QCalendarWidget* calendar, Qt::DayOfWeek startOfWeek,
-                                  const QList<Qt::DayOfWeek>& weekends, const QColor& weekendColor,
-                                  const QStringList& hints)
+static void applyCalendarSettings(QCalendarWidget* calendar, Qt::DayOfWeek startOfWeek, const QList<Qt::DayOfWeek>& weekends,
+                                  const QColor& weekendColor, const QStringList& hints)
 {
     calendar->setFirstDayOfWeek(startOfWeek);
     for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {

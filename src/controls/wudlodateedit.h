@@ -96,7 +96,7 @@ protected:
     virtual void beforeCalendar() {}
     virtual void updateButtonState();
     void setUserDate(const QDate& date);  // a user change: stays pending
-    void setDateValue(const QDate& date); // shows a date; stops a blink
+    void setDateValue(const QDate& date);  // shows a date; stops a blink
     bool userDatePending() const { return m_userDatePending; }
     // Text part read-only through ReadOnly or DirectInput.
     void updateTextReadOnly();

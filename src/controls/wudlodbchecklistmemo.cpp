@@ -195,8 +195,7 @@ QString TwudloDBCheckListMemo::Value()
             }
             try {
                 ds->GotoBookmark(place);
-            } catch (const EAppError&) {
-            }
+            } catch (const EAppError&) {}
         }
     }
     m_memo->setPlainText(names.join(QStringLiteral("; ")));
@@ -231,8 +230,7 @@ void TwudloDBCheckListMemo::ButtonClick()
     if (linkActive()) {
         try {
             m_listLink->DataSet()->First();
-        } catch (const EAbort&) {
-        }
+        } catch (const EAbort&) {}
     }
     m_dialog->exec();
     Value();  // whatever the result: the names follow the selection made in the dialog

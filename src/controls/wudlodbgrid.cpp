@@ -5,9 +5,9 @@
 #include "platform/i18n/windowtext.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +22,10 @@ namespace {
 // (the rule that refused is asked once, not at every key).
 class CellEditorTyping : public QObject {
 public:
-    CellEditorTyping(QWidget* editor, TCustomWudloDBGrid* grid) : QObject(editor), m_grid(grid) { editor->installEventFilter(this); }
+    CellEditorTyping(QWidget* editor, TCustomWudloDBGrid* grid) : QObject(editor), m_grid(grid)
+    {
+        editor->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -169,16 +172,14 @@ void TCustomWudloDBGrid::applyOptions()
 {
     horizontalHeader()->setVisible(m_options.testFlag(dgTitles));
     verticalHeader()->setVisible(m_options.testFlag(dgIndicator));
-    horizontalHeader()->setSectionResizeMode(m_options.testFlag(dgColumnResize) ? QHeaderView::Interactive
-                                                                                 : QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(m_options.testFlag(dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(m_options.testFlag(dgColumnMove));
     horizontalHeader()->setHighlightSections(m_options.testFlag(dgHeaderHotTracking));
     setShowGrid(m_options.testFlag(dgColLines) || m_options.testFlag(dgRowLines));
     setTabKeyNavigation(m_options.testFlag(dgTabs));
     setSelectionBehavior(m_options.testFlag(dgRowSelect) ? SelectRows : SelectItems);
     const bool editing = m_options.testFlag(dgEditing) && !m_options.testFlag(dgRowSelect) && !m_readOnly;
-    setEditTriggers(editing ? EditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked)
-                            : NoEditTriggers);
+    setEditTriggers(editing ? EditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked) : NoEditTriggers);
     viewport()->update();
 }
 
@@ -344,7 +345,6 @@ void TCustomWudloDBGrid::columnMoved(int from, int to)
         RunShowingErrors([&] { OnColumnMoved(*this, from, to); });
 }
 
-
 bool TCustomWudloDBGrid::insertBlockedOnEmpty() const
 {
     TDataSet* ds = DataSet();
@@ -363,8 +363,8 @@ VLBRK_RESOURCESTRING(wudlodbgrid, sdeleterecord, "Удалить запись?")
 bool TCustomWudloDBGrid::canDelete() const
 {
     TDataSet* ds = DataSet();
-    return ds && ds->Active() && !ds->IsEmpty() && m_options.testFlag(dgEditing) &&
-           !m_options.testFlag(dgDisableDelete) && !m_readOnly && ds->CanModify();
+    return ds && ds->Active() && !ds->IsEmpty() && m_options.testFlag(dgEditing) && !m_options.testFlag(dgDisableDelete) &&
+           !m_readOnly && ds->CanModify();
 }
 
 void TCustomWudloDBGrid::deleteCurrentRow()
@@ -396,15 +396,14 @@ void TCustomWudloDBGrid::syncCurrentFromDataSet(int row)
     }
     int column = currentIndex().isValid() ? currentIndex().column() : -1;
     if (column < 0 || isColumnHidden(column))
-        for (column = 0; column < m_model->columnCount() && isColumnHidden(column); ++column) {
-        }
+        for (column = 0; column < m_model->columnCount() && isColumnHidden(column); ++column) {}
     if (column >= m_model->columnCount())
         return;
     const QModelIndex target = m_model->index(row, column);
     if (target != currentIndex())
-        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
-                                                      (m_options.testFlag(dgRowSelect) ? QItemSelectionModel::Rows
-                                                                                       : QItemSelectionModel::NoUpdate));
+        selectionModel()->setCurrentIndex(
+            target, QItemSelectionModel::ClearAndSelect |
+                        (m_options.testFlag(dgRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
     verticalHeader()->viewport()->update();
 }
 
@@ -629,8 +628,7 @@ void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem
     const bool active = opt.state.testFlag(QStyle::State_Active);
     const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
     QColor background = selected ? opt.palette.color(group, QPalette::Highlight) : opt.palette.color(group, QPalette::Base);
-    QColor foreground =
-        selected ? opt.palette.color(group, QPalette::HighlightedText) : opt.palette.color(group, QPalette::Text);
+    QColor foreground = selected ? opt.palette.color(group, QPalette::HighlightedText) : opt.palette.color(group, QPalette::Text);
     if (!selected && column && column->FontColor().isValid())
         foreground = column->FontColor();
     QFont font = opt.font;
@@ -671,7 +669,8 @@ TwudloDBGrid::TwudloDBGrid(QWidget* parent) : TCustomWudloDBGrid(parent) { m_sav
 
 void TwudloDBGrid::SetOptions(TDBGridOptions options)
 {
-    if (m_multiSelectMode && !(!options.testFlag(dgEditing) && options.testFlag(dgRowSelect) && options.testFlag(dgMultiselect))) {
+    if (m_multiSelectMode &&
+        !(!options.testFlag(dgEditing) && options.testFlag(dgRowSelect) && options.testFlag(dgMultiselect))) {
         // Options that do not fit the mode end it: the options saved at its start come back.
         m_multiSelectMode = false;
         TCustomWudloDBGrid::SetOptions(m_savedOptions);

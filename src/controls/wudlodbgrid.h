@@ -176,8 +176,8 @@ public:
     using TOnGridEditorEnable = std::function<void(TCustomWudloDBGrid& sender, bool& enable)>;
     using TGetCellPropsEvent =
         std::function<void(TCustomWudloDBGrid& sender, TField* field, QFont& font, QColor& background, QColor& foreground)>;
-    using TDrawColumnCellEvent = std::function<void(TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect,
-                                                    int dataCol, TwudloColumn& column, const TGridDrawState& state)>;
+    using TDrawColumnCellEvent = std::function<void(TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect, int dataCol,
+                                                    TwudloColumn& column, const TGridDrawState& state)>;
     using TColumnEvent = std::function<void(TCustomWudloDBGrid& sender, TwudloColumn& column)>;
     using TNotifyEvent = std::function<void(TCustomWudloDBGrid& sender)>;
     using TMovedEvent = std::function<void(TCustomWudloDBGrid& sender, int fromIndex, int toIndex)>;

@@ -10,8 +10,7 @@
 int TCustomWudloDBGrid::SelectedIndex() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() && current.column() < int(m_viewToColumn.size()) ? m_viewToColumn[size_t(current.column())]
-                                                                             : -1;
+    return current.isValid() && current.column() < int(m_viewToColumn.size()) ? m_viewToColumn[size_t(current.column())] : -1;
 }
 
 void TCustomWudloDBGrid::SetSelectedIndex(int index)

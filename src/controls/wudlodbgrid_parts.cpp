@@ -10,16 +10,56 @@
 // ---------------------------------------------------------------- columns
 
 void TwudloColumn::changed(bool layout) { m_owner->changed(layout); }
-void TwudloColumn::SetFieldName(const QString& name) { m_fieldName = name; changed(true); }
-void TwudloColumn::SetTitle(const QString& title) { m_title = title; changed(false); }
-void TwudloColumn::SetWidth(int width) { m_width = width; changed(false); }
-void TwudloColumn::SetVisible(bool visible) { m_visible = visible; changed(false); }
-void TwudloColumn::SetFontColor(const QColor& color) { m_fontColor = color; changed(false); }
-void TwudloColumn::SetAlignment(Qt::Alignment alignment) { m_alignment = alignment; changed(false); }
-void TwudloColumn::SetTitleImageIndex(int index) { m_titleImageIndex = index; changed(false); }
-void TwudloColumn::SetSortMarker(TSortMarker marker) { m_sortMarker = marker; changed(false); }
-void TwudloColumn::SetSortPosition(int position) { m_sortPosition = position; changed(false); }
-void TwudloColumn::SetButtonStyle(TColumnButtonStyle style) { m_buttonStyle = style; changed(false); }
+void TwudloColumn::SetFieldName(const QString& name)
+{
+    m_fieldName = name;
+    changed(true);
+}
+void TwudloColumn::SetTitle(const QString& title)
+{
+    m_title = title;
+    changed(false);
+}
+void TwudloColumn::SetWidth(int width)
+{
+    m_width = width;
+    changed(false);
+}
+void TwudloColumn::SetVisible(bool visible)
+{
+    m_visible = visible;
+    changed(false);
+}
+void TwudloColumn::SetFontColor(const QColor& color)
+{
+    m_fontColor = color;
+    changed(false);
+}
+void TwudloColumn::SetAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    changed(false);
+}
+void TwudloColumn::SetTitleImageIndex(int index)
+{
+    m_titleImageIndex = index;
+    changed(false);
+}
+void TwudloColumn::SetSortMarker(TSortMarker marker)
+{
+    m_sortMarker = marker;
+    changed(false);
+}
+void TwudloColumn::SetSortPosition(int position)
+{
+    m_sortPosition = position;
+    changed(false);
+}
+void TwudloColumn::SetButtonStyle(TColumnButtonStyle style)
+{
+    m_buttonStyle = style;
+    changed(false);
+}
 int TwudloColumn::Index() const { return m_owner->IndexOf(this); }
 
 QStringList TwudloColumn::PickList() const
@@ -147,9 +187,7 @@ void TwudloDBGridColumns::changed(bool layout)
 
 // ---------------------------------------------------------------- model
 
-TwudloGridModel::TwudloGridModel(TDataSource& source, TCustomWudloDBGrid* grid) : TDataSetModel(source, grid), m_grid(grid)
-{
-}
+TwudloGridModel::TwudloGridModel(TDataSource& source, TCustomWudloDBGrid* grid) : TDataSetModel(source, grid), m_grid(grid) {}
 
 QVariant TwudloGridModel::data(const QModelIndex& index, int role) const
 {
@@ -258,7 +296,8 @@ void TwudloGridIndicator::paintSection(QPainter* painter, const QRect& rect, int
     if (m_grid->indicatorTicks()) {
         if (m_grid->rowPaintedSelected(logicalIndex, false)) {
             painter->setPen(QPen(color, 2));
-            painter->drawPolyline(QPolygon({QPoint(c.x() - 4, c.y()), QPoint(c.x() - 1, c.y() + 3), QPoint(c.x() + 4, c.y() - 3)}));
+            painter->drawPolyline(
+                QPolygon({QPoint(c.x() - 4, c.y()), QPoint(c.x() - 1, c.y() + 3), QPoint(c.x() + 4, c.y() - 3)}));
         }
     } else if (logicalIndex == ds->CurrentRow()) {
         painter->setPen(color);

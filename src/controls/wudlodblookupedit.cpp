@@ -3,11 +3,11 @@
 #include "platform/i18n/resourcestring.h"
 #include "platform/nullvalue.h"
 
-#include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QTimer>
@@ -18,7 +18,6 @@ VLBRK_RESOURCESTRING(wudlodblookupedit, sfieldnotfound, "Field not found")
 namespace {
 constexpr int kDefaultSearchDelay = 500;  // ms after the last keystroke
 constexpr int kMinimumHeight = 21;
-
 
 // "a;b;;c;" -> a, b, "", c: an empty name between two ";", none after a final one.
 QStringList splitDisplayNames(const QString& names)
@@ -109,7 +108,8 @@ TwudloCustomDBLookupEdit::TwudloCustomDBLookupEdit(QWidget* parent) : QWidget(pa
         fire(OnClosePopup, 5);
     });
     connect(m_popup, &TPopUpForm::outsidePressed, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { leaveCheck(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { leaveCheck(false); }, Qt::QueuedConnection);
     });
 
     m_lookupLink->OnActiveChanged = [this] { LookupActiveChanged(); };
@@ -140,10 +140,7 @@ TwudloCustomDBLookupEdit::~TwudloCustomDBLookupEdit()
     m_popup = nullptr;
 }
 
-QSize TwudloCustomDBLookupEdit::sizeHint() const
-{
-    return QSize(100, qMax(kMinimumHeight, m_edit->sizeHint().height()));
-}
+QSize TwudloCustomDBLookupEdit::sizeHint() const { return QSize(100, qMax(kMinimumHeight, m_edit->sizeHint().height())); }
 
 bool TwudloCustomDBLookupEdit::fire(const TNotifyEvent& event, int id)
 {
@@ -238,7 +235,8 @@ void TwudloCustomDBLookupEdit::bindLookup(bool raiseMissing)
     if (m_keyField && m_displayField)
         readKeyFromField(true);
     if (raiseMissing && ds && ds->Active() && !valid && !m_lookupField.isEmpty())
-        DatabaseError(QStringLiteral("%1: \"%2: %3\"").arg(objectName(), wudlodblookupedit::sfieldnotfound.text(), m_missingName));
+        DatabaseError(
+            QStringLiteral("%1: \"%2: %3\"").arg(objectName(), wudlodblookupedit::sfieldnotfound.text(), m_missingName));
 }
 
 void TwudloCustomDBLookupEdit::LookupActiveChanged() { bindLookup(false); }
@@ -378,10 +376,7 @@ void TwudloCustomDBLookupEdit::writeDataField()
 
 // ---------------------------------------------------------------- the key
 
-QVariant TwudloCustomDBLookupEdit::KeyValue() const
-{
-    return m_keyText == m_emptyValue ? QVariant() : QVariant(m_keyText);
-}
+QVariant TwudloCustomDBLookupEdit::KeyValue() const { return m_keyText == m_emptyValue ? QVariant() : QVariant(m_keyText); }
 
 void TwudloCustomDBLookupEdit::SetKeyValue(const QVariant& value)
 {
@@ -442,10 +437,7 @@ bool TwudloCustomDBLookupEdit::SendToEdit(QEvent* event)
     return event->isAccepted();
 }
 
-QString TwudloCustomDBLookupEdit::GetDisplayFieldName() const
-{
-    return m_displayField ? m_displayField->FieldName() : QString();
-}
+QString TwudloCustomDBLookupEdit::GetDisplayFieldName() const { return m_displayField ? m_displayField->FieldName() : QString(); }
 
 bool TwudloCustomDBLookupEdit::IsPopupVisible() const { return m_popup && m_popup->isVisible(); }
 
@@ -532,8 +524,8 @@ void TwudloCustomDBLookupEdit::updateButtonState() { m_button->setEnabled(button
 
 void TwudloCustomDBLookupEdit::updateTextPartState()
 {
-    const bool readOnly = !m_directInput || m_readOnly ||
-                          (m_dataLink->DataSource() && m_dataLink->DataSet() && !m_lookupFieldsValid);
+    const bool readOnly =
+        !m_directInput || m_readOnly || (m_dataLink->DataSource() && m_dataLink->DataSet() && !m_lookupFieldsValid);
     m_edit->setReadOnly(readOnly);
     if (readOnly && isEnabled())
         m_edit->setCursor(Qt::ArrowCursor);

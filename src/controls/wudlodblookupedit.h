@@ -116,8 +116,8 @@ public:
     QString GetDisplayFieldName() const;
 
     // ---- settings
-    QColor EmptyItemColor;            // stored only
-    bool DisplayAllFields = false;    // stored only
+    QColor EmptyItemColor;  // stored only
+    bool DisplayAllFields = false;  // stored only
     bool OnlyFromListValues() const { return m_onlyFromListValues; }
     void SetOnlyFromListValues(bool on);
     bool DirectInput() const { return m_directInput; }
@@ -271,13 +271,13 @@ private:
     Snapshot m_snapshot;
 
     // guards
-    bool m_settingText = false;     // OnSelect suppressed
-    bool m_ownText = false;         // the control sets the text itself: no search
-    bool m_writingField = false;    // the field is not read back while written
+    bool m_settingText = false;  // OnSelect suppressed
+    bool m_ownText = false;  // the control sets the text itself: no search
+    bool m_writingField = false;  // the field is not read back while written
     bool m_immediateSearch = false;
-    bool m_inFocusOut = false;      // editing done is not reported for a focus loss
+    bool m_inFocusOut = false;  // editing done is not reported for a focus loss
     bool m_leaving = false;
-    bool m_entered = false;         // between entering the text part and leaving it
+    bool m_entered = false;  // between entering the text part and leaving it
     int m_runningEvents = 0;
     quint32 m_eventMask = 0;
 };

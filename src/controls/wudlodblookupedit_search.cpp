@@ -4,9 +4,9 @@
 
 #include "platform/nullvalue.h"
 
-#include <QScopedValueRollback>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {

@@ -229,9 +229,9 @@ void TPopUpGrid::ApplyOptions(const TPopUpFormOptions& options)
     m_options = options;
     verticalHeader()->setVisible(options.Options.testFlag(pfgIndicator));
     setShowGrid(options.Options.testFlag(pfgColLines) || options.Options.testFlag(pfgRowLines));
-    horizontalHeader()->setSectionResizeMode(options.AutoFillColumns ? QHeaderView::Stretch
+    horizontalHeader()->setSectionResizeMode(options.AutoFillColumns                     ? QHeaderView::Stretch
                                              : options.Options.testFlag(pfgColumnResize) ? QHeaderView::Interactive
-                                                                                          : QHeaderView::Fixed);
+                                                                                         : QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(options.Options.testFlag(pfgColumnMove));
     horizontalHeader()->setVisible(options.ShowTitles);
     horizontalHeader()->setSectionsClickable(options.TitleButtons);
@@ -477,8 +477,7 @@ void TPopUpForm::changeEvent(QEvent* event)
 {
     QFrame::changeEvent(event);
     // A window system that activates it anyway: the editor's window gets the activation back.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_returnActivationTo &&
-        m_returnActivationTo != this)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_returnActivationTo && m_returnActivationTo != this)
         m_returnActivationTo->activateWindow();
 }
 
@@ -531,8 +530,7 @@ bool TPopUpForm::eventFilter(QObject* watched, QEvent* event)
         if (button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton) {
             const QPoint pos = mouse->globalPosition().toPoint();
             const bool inPopup = isVisible() && frameGeometry().contains(pos);
-            const bool inControl =
-                m_control && QRect(m_control->mapToGlobal(QPoint(0, 0)), m_control->size()).contains(pos);
+            const bool inControl = m_control && QRect(m_control->mapToGlobal(QPoint(0, 0)), m_control->size()).contains(pos);
             if (!inPopup && !inControl) {
                 watchMouse(false);
                 emit outsidePressed();

@@ -43,14 +43,14 @@ struct TPopUpColumnTitle {
 struct TPopUpColumn {
     QString FieldName;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor Color;             // invalid: the window colour
-    QString DisplayFormat;    // numbers and dates, as TField::DisplayFormat
+    QColor Color;  // invalid: the window colour
+    QString DisplayFormat;  // numbers and dates, as TField::DisplayFormat
     QFont Font;
-    bool HasFont = false;     // false: the grid's font
-    QString ValueChecked;     // shown as a check mark when the value equals it
+    bool HasFont = false;  // false: the grid's font
+    QString ValueChecked;  // shown as a check mark when the value equals it
     QString ValueUnchecked;
     int SizePriority = 1;
-    int Width = 65;           // 0: the grid's default
+    int Width = 65;  // 0: the grid's default
     TPopUpColumnTitle Title;
     // Name shown in a designer: "FieldName -> Caption" when a caption is set.
     QString DisplayName() const;
@@ -63,7 +63,7 @@ using TGetCellPropsEvent = std::function<void(TField& field, QFont& font, QColor
 // The look of the popup (the editor's PopUpFormOptions).
 struct TPopUpFormOptions {
     QColor AlternateColor;  // invalid: no alternating rows
-    QColor Color;           // invalid: the window colour
+    QColor Color;  // invalid: the window colour
     bool AutoFillColumns = false;
     bool AutoSort = false;
     TPopUpBorderStyle BorderStyle = bsNone;

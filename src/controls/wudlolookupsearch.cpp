@@ -94,8 +94,7 @@ QHash<TDataSet*, TLookupFilterGuard*>& guards()
 }
 }  // namespace
 
-TLookupFilterGuard::TLookupFilterGuard(TDataSet& dataSet, TFilterRecordEvent filter, bool filterAtOnce)
-    : m_dataSet(&dataSet)
+TLookupFilterGuard::TLookupFilterGuard(TDataSet& dataSet, TFilterRecordEvent filter, bool filterAtOnce) : m_dataSet(&dataSet)
 {
     if (TLookupFilterGuard* previous = guards().value(&dataSet))
         previous->restore();
@@ -115,8 +114,7 @@ TLookupFilterGuard::TLookupFilterGuard(TDataSet& dataSet, TFilterRecordEvent fil
     } catch (...) {
         try {
             restore();
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
 }

@@ -6,10 +6,7 @@
 #include <QShortcutEvent>
 #include <QWheelEvent>
 
-TwudloTabBar::TwudloTabBar(TwudloPageControl* owner) : QTabBar(owner), m_owner(owner)
-{
-    setObjectName(QStringLiteral("tabBar"));
-}
+TwudloTabBar::TwudloTabBar(TwudloPageControl* owner) : QTabBar(owner), m_owner(owner) { setObjectName(QStringLiteral("tabBar")); }
 
 bool TwudloTabBar::event(QEvent* event)
 {
@@ -62,10 +59,7 @@ void TwudloTabBar::keyPressEvent(QKeyEvent* event)
         QTabBar::keyPressEvent(event);
 }
 
-TwudloPageControl::TwudloPageControl(QWidget* parent) : QTabWidget(parent)
-{
-    setTabBar(new TwudloTabBar(this));
-}
+TwudloPageControl::TwudloPageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new TwudloTabBar(this)); }
 
 void TwudloPageControl::SetActivePage(QWidget* page)
 {
@@ -157,10 +151,18 @@ bool TwudloPageControl::handleKey(QKeyEvent* event, bool fromTabBar)
     const bool horizontal = tabPosition() == North || tabPosition() == South;
     int step = 0;
     switch (key) {
-    case Qt::Key_Left: step = horizontal ? -1 : 0; break;
-    case Qt::Key_Right: step = horizontal ? 1 : 0; break;
-    case Qt::Key_Up: step = horizontal ? 0 : -1; break;
-    case Qt::Key_Down: step = horizontal ? 0 : 1; break;
+    case Qt::Key_Left:
+        step = horizontal ? -1 : 0;
+        break;
+    case Qt::Key_Right:
+        step = horizontal ? 1 : 0;
+        break;
+    case Qt::Key_Up:
+        step = horizontal ? 0 : -1;
+        break;
+    case Qt::Key_Down:
+        step = horizontal ? 0 : 1;
+        break;
     default:
         // Any other key on the tabs is swallowed.
         event->accept();

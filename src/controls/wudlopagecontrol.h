@@ -13,7 +13,7 @@
 class TwudloPageControl;
 
 enum TCTabControlOption {
-    nboKeyboardTabSwitch = 0x1,   // Ctrl+Tab and Ctrl+Shift+Tab switch pages
+    nboKeyboardTabSwitch = 0x1,  // Ctrl+Tab and Ctrl+Shift+Tab switch pages
     nboDoChangeOnSetIndex = 0x2,  // a change from code asks OnChanging and fires OnChange
 };
 Q_DECLARE_FLAGS(TCTabControlOptions, TCTabControlOption)
@@ -21,9 +21,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TCTabControlOptions)
 
 // Values of PageChangeSource.
 enum TPageChangeSource {
-    pcsMouse = 0,     // a click on a tab or the wheel over the tabs (also: no change pending)
+    pcsMouse = 0,  // a click on a tab or the wheel over the tabs (also: no change pending)
     pcsKeyboard = 1,  // arrows, Ctrl+Tab, Alt+letter
-    pcsProgram = 2,   // SetActivePage / SetPageIndex
+    pcsProgram = 2,  // SetActivePage / SetPageIndex
 };
 
 // The tab bar of TwudloPageControl: it hands every change it would make to its page control.

@@ -29,8 +29,7 @@ QString TwudloRxDBGrid::cellHint(const QModelIndex& index)
         TField* field = column ? column->Field() : nullptr;
         try {
             ds->WithRow(index.row(), [&] { OnGetCellHint(*this, field, hint); });
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return hint;
 }

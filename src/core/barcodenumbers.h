@@ -9,12 +9,12 @@
 
 // The kinds of record a code carries (its first character).
 inline constexpr QChar BCodePrefixDevice = u'0';  // a device identification code
-inline constexpr QChar BCodePrefixGoods = u'1';   // a goods item (TMC.TMCID)
+inline constexpr QChar BCodePrefixGoods = u'1';  // a goods item (TMC.TMCID)
 inline constexpr QChar BCodePrefixRepair = u'2';  // a repair (Dvc.DvcID)
 
 // The code formats of the setting BarCode/Format.
 inline constexpr int BCodeFormatCode39 = 0;  // 12 characters
-inline constexpr int BCodeFormatEAN13 = 1;   // the 12 characters and the EAN-13 check digit
+inline constexpr int BCodeFormatEAN13 = 1;  // the 12 characters and the EAN-13 check digit
 
 // The check character of at most eleven decimal digits: the weighted sum mod 11 as a digit,
 // "0" for remainder 10; "?" for an empty text, a text with any other character or one longer

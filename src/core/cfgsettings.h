@@ -10,8 +10,8 @@
 
 #include <QString>
 #include <QVariant>
-#include <vector>
 #include <variant>
+#include <vector>
 
 // Where a setting is kept: the program settings of every workplace, or this workplace's.
 enum class TCfgStore { Shared, Local };
@@ -20,48 +20,49 @@ class TCfgSettings {
 public:
     TCfgSettings();  // every field at its default
 
-    int Lang;                  // Lang/Value: interface language (0 automatic, 1 English, 2 Russian, 3 file)
-    bool cbAutoNum;            // AutoNum/Enable: repair numbers from the counter
-    int edNumCharCnt;          // AutoNum/NumCharCnt: digits of the counter part
-    QString edNumFmt;          // AutoNum/Fmt: the number's format
-    bool cbNtfEnable;          // Ntf/Enable: status notifications on
-    QString edFromEml;         // Ntf/FromEml: sender address of notifications
-    bool cbNtfQr;              // Ntf/Query: a notification is shown for confirmation before it goes
-    int rgNtfMode;             // Ntf/NtfMode: 0 e-mail, 1 messenger link
-    QString edSMTPSrv;         // Ntf/SMTPSrv: SMTP server
-    QString edSMTPPrt;         // Ntf/SMTPPrt: SMTP port (kept as typed; the sender reads the text)
-    QString edSMTPUsr;         // Ntf/SMTPUsr: SMTP user
-    QString edSMTPPwd;         // Ntf/SMTPPwd: SMTP password (never logged or shown)
-    bool cbEnLstClr;           // ListColors/Enable: colour marking of the repair list
-    QVariant lcbDfltBrnd;      // DfltBrnd/Val: default maker, Null for none (stored as 0)
-    int edChkDt;               // ChkDt/Val: days from intake to the control date
-    int edDfltWrnt;            // DfltWrnt/Val: default warranty of a repair
-    int lcbDfltWrntUnt;        // DfltWrnt/Unt: its unit (key of WrntUnt)
-    bool cbOnlyPwdAuth;        // OnlyPwdAuth/Enable: log in by password alone
-    bool cbEnableModelHint;    // EnableModelHint/Enable: earlier models offered while typing one
-    bool cbLstFltr_Prd_Enable; // LstFltr/Prd_Enable: the repair list starts filtered by period
-    int seLstFltr_Prd;         // LstFltr/Prd: that period in calendar years back from today
-    int rgDfltPrfm;            // Prfm/DfltPrfm: performer of a new work, 0 the logged-in user, 1 the repair's master
-    QVariant lcbDfltUnt;       // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
-    bool cbTMCArtDupWarn;      // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
-    QString edACurNm;          // AddCurrency/Name: name of the additional currency
-    bool cbQuerySumWhenLinkWrkTMC; // QuerySumWhenLinkWrkTMC/Enable: ask for the full service price when materials are linked to a work
-    bool cbNotUseTMCSelForm;   // NotUseTMCSelForm/Enable: a write-off opens the goods book instead of the goods selection window
-    QVariant lcbDfltSth;       // NotUseTMCSelForm/DfltSth: default write-off warehouse (key of Sth), Null for none (stored as 0)
-    int rgBarCode;             // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
+    int Lang;  // Lang/Value: interface language (0 automatic, 1 English, 2 Russian, 3 file)
+    bool cbAutoNum;  // AutoNum/Enable: repair numbers from the counter
+    int edNumCharCnt;  // AutoNum/NumCharCnt: digits of the counter part
+    QString edNumFmt;  // AutoNum/Fmt: the number's format
+    bool cbNtfEnable;  // Ntf/Enable: status notifications on
+    QString edFromEml;  // Ntf/FromEml: sender address of notifications
+    bool cbNtfQr;  // Ntf/Query: a notification is shown for confirmation before it goes
+    int rgNtfMode;  // Ntf/NtfMode: 0 e-mail, 1 messenger link
+    QString edSMTPSrv;  // Ntf/SMTPSrv: SMTP server
+    QString edSMTPPrt;  // Ntf/SMTPPrt: SMTP port (kept as typed; the sender reads the text)
+    QString edSMTPUsr;  // Ntf/SMTPUsr: SMTP user
+    QString edSMTPPwd;  // Ntf/SMTPPwd: SMTP password (never logged or shown)
+    bool cbEnLstClr;  // ListColors/Enable: colour marking of the repair list
+    QVariant lcbDfltBrnd;  // DfltBrnd/Val: default maker, Null for none (stored as 0)
+    int edChkDt;  // ChkDt/Val: days from intake to the control date
+    int edDfltWrnt;  // DfltWrnt/Val: default warranty of a repair
+    int lcbDfltWrntUnt;  // DfltWrnt/Unt: its unit (key of WrntUnt)
+    bool cbOnlyPwdAuth;  // OnlyPwdAuth/Enable: log in by password alone
+    bool cbEnableModelHint;  // EnableModelHint/Enable: earlier models offered while typing one
+    bool cbLstFltr_Prd_Enable;  // LstFltr/Prd_Enable: the repair list starts filtered by period
+    int seLstFltr_Prd;  // LstFltr/Prd: that period in calendar years back from today
+    int rgDfltPrfm;  // Prfm/DfltPrfm: performer of a new work, 0 the logged-in user, 1 the repair's master
+    QVariant lcbDfltUnt;  // DfltUnt/Val: unit of new goods (key of Unt), Null for none (stored as 0)
+    bool cbTMCArtDupWarn;  // TMCArtDupWarn/Enable: warn about a duplicate article in the goods book
+    QString edACurNm;  // AddCurrency/Name: name of the additional currency
+    bool
+        cbQuerySumWhenLinkWrkTMC;  // QuerySumWhenLinkWrkTMC/Enable: ask for the full service price when materials are linked to a work
+    bool cbNotUseTMCSelForm;  // NotUseTMCSelForm/Enable: a write-off opens the goods book instead of the goods selection window
+    QVariant lcbDfltSth;  // NotUseTMCSelForm/DfltSth: default write-off warehouse (key of Sth), Null for none (stored as 0)
+    int rgBarCode;  // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
     // DfltDestPay/DvcPrt, DvcWrk, SthPst, SthWOff, Other: the program-wide default payment
     // purposes (keys of DestPay, Null for none, stored as 0), the first row of dbgDfltDestPay.
     QVariant DfltDestPayDvcPrt, DfltDestPayDvcWrk, DfltDestPaySthPst, DfltDestPaySthWOff, DfltDestPayOther;
     // The fiscal register: program-wide tax settings and repair positions (FR10/TaxSys, TaxTp,
     // RptItemsType), and this workplace's connection (FR10/Enable, Mdl, Port, PortSpeed, Cashier).
-    int lcbTaxSys;             // taxation system, index of the driver wrapper's list
-    int lcbTaxTp;              // tax kind of the positions, index of its list
-    int rgFRRprItemType;       // repair positions: 0 services and goods, 1 works and goods, 2 one service
-    bool cbUseFR;              // the register is used at this workplace
-    int lcbFRMdl;              // its model, index of the model list
-    int seFRPort;              // serial port number, 1 to 256
-    int lcbFRPSpd;             // baud rate, index of the speed list
-    QString edCashier;         // the cashier's name on receipts
+    int lcbTaxSys;  // taxation system, index of the driver wrapper's list
+    int lcbTaxTp;  // tax kind of the positions, index of its list
+    int rgFRRprItemType;  // repair positions: 0 services and goods, 1 works and goods, 2 one service
+    bool cbUseFR;  // the register is used at this workplace
+    int lcbFRMdl;  // its model, index of the model list
+    int seFRPort;  // serial port number, 1 to 256
+    int lcbFRPSpd;  // baud rate, index of the speed list
+    QString edCashier;  // the cashier's name on receipts
 
     // The receipts go to the fiscal register at this workplace.
     bool UseFR() const { return cbUseFR; }

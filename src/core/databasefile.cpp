@@ -5,10 +5,7 @@
 
 #include <QDir>
 
-QString DatabaseFilePath(const QString& appDir)
-{
-    return QDir(appDir).filePath(QStringLiteral("vlbrk.mdb"));
-}
+QString DatabaseFilePath(const QString& appDir) { return QDir(appDir).filePath(QStringLiteral("vlbrk.mdb")); }
 
 QString DatabasePassword(const QString& scrambled)
 {
@@ -30,10 +27,7 @@ QString StoredPasswordSource(const QString& appDir)
     return ProgramCfgValue(appDir, QStringLiteral("DB"), QStringLiteral("PwdSrc"), QString::fromLatin1(BuiltInPasswordSource));
 }
 
-QByteArray DatabaseKey(const QString& appDir)
-{
-    return DatabasePassword(StoredPasswordSource(appDir)).toUtf8();
-}
+QByteArray DatabaseKey(const QString& appDir) { return DatabasePassword(StoredPasswordSource(appDir)).toUtf8(); }
 
 QString CheckDatabaseFile(const QString& path)
 {

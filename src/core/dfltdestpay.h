@@ -15,8 +15,8 @@ enum TDfltDestPayPos : int {
     ddpDvcPrt = 0,  // goods of a repair
     ddpDvcWrk = 1,  // works of a repair
     ddpSthPst = 2,  // warehouse postings
-    ddpSthWOff = 3, // warehouse write-offs
-    ddpOther = 4,   // anything else; the default of every new money row
+    ddpSthWOff = 3,  // warehouse write-offs
+    ddpOther = 4,  // anything else; the default of every new money row
 };
 
 struct TDfltDestPayRec {

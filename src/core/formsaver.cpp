@@ -151,8 +151,8 @@ void saveProperties(const TLayoutItem& item, const TLayoutClass* cls, const TPro
     }
 }
 
-void saveColumns(QObject& grid, const TLayoutClass& cls, const TClassPropIniInfos& infos, IniFile& ini,
-                 const QString& section, const QString& prefix)
+void saveColumns(QObject& grid, const TLayoutClass& cls, const TClassPropIniInfos& infos, IniFile& ini, const QString& section,
+                 const QString& prefix)
 {
     const TClassPropIniInfo* entry = columnEntry(infos);
     if (!entry)
@@ -285,8 +285,7 @@ TClassPropIniInfo MakeClassPropIniInfo(const QString& className, const TPropIniI
     return TClassPropIniInfo{className, props};
 }
 
-void SaveLayout(QObject* control, IniFile* ini, const QString& section, const TClassPropIniInfos& infos,
-                const QString& prefix)
+void SaveLayout(QObject* control, IniFile* ini, const QString& section, const TClassPropIniInfos& infos, const QString& prefix)
 {
     if (infos.isEmpty() || !control || !ini || section.isEmpty() || prefix.isEmpty())
         return;
@@ -303,8 +302,7 @@ void SaveLayout(QObject* control, IniFile* ini, const QString& section, const TC
     ini->updateFile();
 }
 
-void RestoreLayout(QObject* control, IniFile* ini, const QString& section, const TClassPropIniInfos& infos,
-                   const QString& prefix)
+void RestoreLayout(QObject* control, IniFile* ini, const QString& section, const TClassPropIniInfos& infos, const QString& prefix)
 {
     if (infos.isEmpty() || !control || !ini || section.isEmpty() || prefix.isEmpty())
         return;

@@ -34,7 +34,7 @@ using TPropWriteProc = std::function<void(const TLayoutItem& item, const QString
 struct TPropIniInfo {
     QString PropName;
     QString IniKey;
-    TPropReadProc Read;    // empty: the property read by name
+    TPropReadProc Read;  // empty: the property read by name
     TPropWriteProc Write;  // empty: the property written by name
 };
 using TPropIniInfos = QList<TPropIniInfo>;
@@ -54,8 +54,7 @@ TClassPropIniInfo MakeClassPropIniInfo(const QString& className, const TPropIniI
 
 // Nothing when the entry list is empty, the INI object, the section or the prefix is missing.
 // Saving writes the INI object's file afterwards.
-void SaveLayout(QObject* control, IniFile* ini, const QString& section, const TClassPropIniInfos& infos,
-                const QString& prefix);
+void SaveLayout(QObject* control, IniFile* ini, const QString& section, const TClassPropIniInfos& infos, const QString& prefix);
 void RestoreLayout(QObject* control, IniFile* ini, const QString& section, const TClassPropIniInfos& infos,
                    const QString& prefix);
 

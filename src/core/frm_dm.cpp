@@ -10,17 +10,8 @@ TDM* DM = nullptr;
 TDataModulePart::TDataModulePart(TDM& dm) : m_dm(dm), m_db(dm.DB) {}
 
 TDM::TDM()
-    : TDMConnection(*this),
-      TDMUsers(*this),
-      TDMRefBooks(*this),
-      TDMClients(*this),
-      TDMWarehouse(*this),
-      TDMMoney(*this),
-      TDMShop(*this),
-      TDMRepairs(*this),
-      TDMStatuses(*this),
-      TDMNotifications(*this),
-      TDMQueryHelpers(*this)
+    : TDMConnection(*this), TDMUsers(*this), TDMRefBooks(*this), TDMClients(*this), TDMWarehouse(*this), TDMMoney(*this),
+      TDMShop(*this), TDMRepairs(*this), TDMStatuses(*this), TDMNotifications(*this), TDMQueryHelpers(*this)
 {
     // The repair list and the document lists match every branch and master until the main
     // window sets its filters.
@@ -55,8 +46,8 @@ TDM::~TDM()
     DisconnectDB();
     // The details let go of their masters' sources before those go (the parts are destroyed in
     // turn, the repair list's source before the warehouse's details).
-    for (TDataSet* detail : std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv,
-                                                              &qrTMCDoc_Tbl, &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt, &qrDvcCsh,
-                                                              &qrTMCDoc_Csh, &qrNtf})
+    for (TDataSet* detail :
+         std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv, &qrTMCDoc_Tbl,
+                                          &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt, &qrDvcCsh, &qrTMCDoc_Csh, &qrNtf})
         detail->SetMasterSource(nullptr);
 }

@@ -28,7 +28,7 @@ class TDM : public TDMConnection,
             public TDMNotifications,
             public TDMQueryHelpers {
 public:
-    TDM();   // DataModuleCreate
+    TDM();  // DataModuleCreate
     ~TDM();  // DataModuleDestroy
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;

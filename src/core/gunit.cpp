@@ -29,7 +29,7 @@ const QString TempFolderPrefix = QStringLiteral("vlbrk-");
 
 IniFile g_shared;
 std::unique_ptr<IniFile> g_local = std::make_unique<IniFile>();
-}
+}  // namespace
 
 IniFile& SharedSettings() { return g_shared; }
 IniFile& LocalSettings() { return *g_local; }
@@ -48,7 +48,8 @@ void InitGunit(const QString& appDir, const QString& configDir)
 
     QString config = configDir;
     if (config.isEmpty())
-        config = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("Velbrosket"));
+        config =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("Velbrosket"));
     QDir().mkpath(config);
     g_local = std::make_unique<IniFile>(QDir(config).filePath(QStringLiteral("Velbrosket.ini")));
     // The workplace's fiscal register keeps its files beside the workplace settings.
@@ -67,8 +68,8 @@ int RemoveTempFoldersOfEndedSessions(const QString& tempFolder)
     static const QRegularExpression name(QStringLiteral("^vlbrk-([1-9][0-9]{0,9})$"));
     const qint64 ownPid = QCoreApplication::applicationPid();
     int removed = 0;
-    const QFileInfoList entries = QDir(tempFolder).entryInfoList({TempFolderPrefix + QLatin1Char('*')},
-                                                                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        QDir(tempFolder).entryInfoList({TempFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         const QRegularExpressionMatch match = name.match(entry.fileName());
         if (!match.hasMatch() || entry.isSymLink() || !entry.isDir() || entry.ownerId() != uint(getuid()))

@@ -7,14 +7,14 @@
 #include <QString>
 #include <memory>
 
-extern QString AppDir;          // folder of the program file, with a trailing separator
-extern QString RprDir;          // AppDir + "Files/Rpr/": attached files, one folder per repair
-extern QString PrtDir;          // AppDir + "Files/Prt/": photos of goods, one folder per goods item
-extern QString MdlDocDir;       // AppDir + "Files/MdlDoc/": documentation folders of models
-extern QString DatabasePath;    // AppDir + "vlbrk.mdb"
-extern QString LangFilePath;    // AppDir + "vlbrk.lng"
+extern QString AppDir;  // folder of the program file, with a trailing separator
+extern QString RprDir;  // AppDir + "Files/Rpr/": attached files, one folder per repair
+extern QString PrtDir;  // AppDir + "Files/Prt/": photos of goods, one folder per goods item
+extern QString MdlDocDir;  // AppDir + "Files/MdlDoc/": documentation folders of models
+extern QString DatabasePath;  // AppDir + "vlbrk.mdb"
+extern QString LangFilePath;  // AppDir + "vlbrk.lng"
 extern QString TempFilePrefix;  // temporary files of this process: its own folder + "vlbrk_tmp_"
-extern QString CurrentUserName; // "Admin" until the login replaces it
+extern QString CurrentUserName;  // "Admin" until the login replaces it
 // The user locale's currency symbol, read at start (empty when the locale has none); money
 // texts end with it. Tests pin it.
 extern QString CurrencySymbol;

@@ -15,7 +15,7 @@ std::function<void()> g_beforeExit;
     std::fflush(stdout);
     std::_Exit(exitCode);
 }
-}
+}  // namespace
 
 HaltHooks::Handler HaltHooks::setHandler(Handler handler)
 {

@@ -28,4 +28,4 @@ using Handler = std::function<void(const QString& message, int exitCode)>;
 Handler setHandler(Handler handler);
 // Runs right before the process ends (the clean-up of this process's temporary folder).
 void setBeforeExit(std::function<void()> cleanUp);
-}
+}  // namespace HaltHooks

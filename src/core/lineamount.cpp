@@ -5,10 +5,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
-Currency LineProduct(const QVariant& price, const QVariant& quantity)
-{
-    return NvlCurr(quantity) * NvlCurr(price);
-}
+Currency LineProduct(const QVariant& price, const QVariant& quantity) { return NvlCurr(quantity) * NvlCurr(price); }
 
 Currency LineAmount(const QVariant& price, const QVariant& quantity, const QVariant& discount)
 {

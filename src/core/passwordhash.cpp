@@ -22,8 +22,8 @@ QByteArray derive(const QString& plain, const QByteArray& salt, int iterations, 
     const QByteArray password = plain.toUtf8();
     QByteArray out(length, '\0');
     if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                          iterations, EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data())) != 1)
+                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()), iterations,
+                          EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data())) != 1)
         throw EAppError(QStringLiteral("Password hashing failed."));
     return out;
 }

@@ -25,18 +25,19 @@ const SavedQuery savedQueries[] = {
     {"vwAvl", "",
      "SELECT d.SthI || '-' || m.TMC AS AvlID, Sum(m.Qnt) AS InQnt, NULL AS OutQnt "
      "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
-     "WHERE d.SthI IS NOT NULL AND " COUNTED("m") " AND " IN_PERIOD("d") " "
-     "GROUP BY d.SthI, m.TMC "
-     "UNION ALL "
-     "SELECT d.SthO || '-' || m.TMC, NULL, Sum(m.Qnt) "
-     "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
-     "WHERE d.SthO IS NOT NULL AND " COUNTED("m") " AND " IN_PERIOD("d") " "
-     "GROUP BY d.SthO, m.TMC"},
+     "WHERE d.SthI IS NOT NULL AND " COUNTED("m") " AND " IN_PERIOD(
+         "d") " "
+              "GROUP BY d.SthI, m.TMC "
+              "UNION ALL "
+              "SELECT d.SthO || '-' || m.TMC, NULL, Sum(m.Qnt) "
+              "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
+              "WHERE d.SthO IS NOT NULL AND " COUNTED("m") " AND " IN_PERIOD("d") " "
+                                                                                  "GROUP BY d.SthO, m.TMC"},
     {"vwAvl_LastInDt", "",
      "SELECT d.SthI || '-' || m.TMC AS AvlID, d.SthI AS SthI, m.TMC AS TMC, Max(d.Dt) AS LastInDt "
      "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
      "WHERE d.SthI IS NOT NULL AND " COUNTED("m") " AND " IN_PERIOD("d") " "
-     "GROUP BY d.SthI, m.TMC"},
+                                                                         "GROUP BY d.SthI, m.TMC"},
     // The latest receipt: the newest document date, and on that date the last line entered.
     {"vwAvl_LastPrc", "vwAvl_LastInDt",
      "SELECT l.AvlID AS AvlID, lm.PrcIn AS LastPrcIn, lm.PrcOut AS LastPrcOut "
@@ -116,7 +117,7 @@ QStringList SavedQueryParameters(const QString& name)
 
 QStringList JetQueryParameterNames()
 {
-    return {QStringLiteral("pFDt"),   QStringLiteral("pLDt"),  QStringLiteral("pIgnFlgs"),
+    return {QStringLiteral("pFDt"),   QStringLiteral("pLDt"),   QStringLiteral("pIgnFlgs"),
             QStringLiteral("pSthID"), QStringLiteral("pTMCID"), QStringLiteral("pShop"),
             QStringLiteral("pCmptb"), QStringLiteral("pUpID"),  QStringLiteral("pTMCNm")};
 }

@@ -8,10 +8,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
-static void initSchemaResources()
-{
-    Q_INIT_RESOURCE(vlbrk_schema);
-}
+static void initSchemaResources() { Q_INIT_RESOURCE(vlbrk_schema); }
 
 static QString readResource(const QString& name)
 {

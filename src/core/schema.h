@@ -15,7 +15,6 @@ QString SchemaSql();
 // The SQL text of the first rows; parameters :pDBID and :pAdminPwd.
 QString FirstRowsSql();
 
-
 // Creates a new encrypted database file with the structure and the first rows, in one
 // transaction; raises EDatabaseError when the file exists or anything fails (a failed
 // creation leaves no file behind). The database gets a new identifier (DBInfo.DBID).

@@ -66,17 +66,14 @@ QHash<QString, QString> resourceTranslations(const PoCatalog& catalogue, const Q
     return byName;
 }
 
-QString languageFilePath(const QString& appDir)
-{
-    return QDir(appDir).filePath(QString::fromLatin1(LanguageFileName));
-}
+QString languageFilePath(const QString& appDir) { return QDir(appDir).filePath(QString::fromLatin1(LanguageFileName)); }
 
 // Stores the names that differ; one transaction for all of them.
 void writeNames(db::Database& database, const QString& table, const QString& keyColumn, const QString& nameColumn,
                 const std::vector<std::pair<int, const ResourceString*>>& names)
 {
-    db::Statement read(database, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN :pFrom AND :pTo")
-                                     .arg(keyColumn, nameColumn, table));
+    db::Statement read(
+        database, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN :pFrom AND :pTo").arg(keyColumn, nameColumn, table));
     read.bind(QStringLiteral("pFrom"), names.front().first);
     read.bind(QStringLiteral("pTo"), names.back().first);
     std::vector<std::pair<int, QString>> changes;
@@ -94,8 +91,7 @@ void writeNames(db::Database& database, const QString& table, const QString& key
     if (changes.empty())
         return;
     db::Transaction transaction(database);
-    db::Statement update(database,
-                         QStringLiteral("UPDATE %1 SET %2 = :pNm WHERE %3 = :pID").arg(table, nameColumn, keyColumn));
+    db::Statement update(database, QStringLiteral("UPDATE %1 SET %2 = :pNm WHERE %3 = :pID").arg(table, nameColumn, keyColumn));
     for (const auto& [key, name] : changes) {
         update.reset();
         update.bind(QStringLiteral("pNm"), name);
@@ -104,7 +100,7 @@ void writeNames(db::Database& database, const QString& table, const QString& key
     }
     transaction.commit();
 }
-}
+}  // namespace
 
 QLocale::Language DesktopInterfaceLanguage()
 {
@@ -126,17 +122,15 @@ LangSetting ChooseLanguage(int settingValue, const QString& appDir, QLocale::Lan
 
 const QStringList& TranslatedUnits()
 {
-    static const QStringList units{
-        "frm_dm",         "frm_about",        "frm_auth",      "frm_hdbk",       "frm_main",  "frm_prn",
-        "frm_treehb",     "frm_usrs",         "frm_rdm",       "gunit",          "frm_cfg",   "fram_dbimglst",
-        "fram_dbflslst",  "fram_dbimg",       "frm_dids",      "frm_did",        "frm_tmcsel", "curr2str",
-        "frm_fprn",       "frm_WebCam",       "frm_RecCollision", "frm_ExtFltrCfg", "frm_CmptbPart",
-        "frm_LnkWrkMat"};
+    static const QStringList units{"frm_dm",           "frm_about",      "frm_auth",      "frm_hdbk",     "frm_main",
+                                   "frm_prn",          "frm_treehb",     "frm_usrs",      "frm_rdm",      "gunit",
+                                   "frm_cfg",          "fram_dbimglst",  "fram_dbflslst", "fram_dbimg",   "frm_dids",
+                                   "frm_did",          "frm_tmcsel",     "curr2str",      "frm_fprn",     "frm_WebCam",
+                                   "frm_RecCollision", "frm_ExtFltrCfg", "frm_CmptbPart", "frm_LnkWrkMat"};
     return units;
 }
 
-AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Database& database,
-                              QLocale::Language desktopLanguage)
+AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Database& database, QLocale::Language desktopLanguage)
 {
     // Start from the texts written in the code.
     ResetInterfaceLanguage();
@@ -148,8 +142,7 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
     bool readable = true;
     switch (applied.language) {
     case LangSetting::English:
-        catalogue = std::make_unique<PoCatalog>(
-            PoCatalog::fromFile(QString::fromLatin1(EnglishCatalogueResource), &readable));
+        catalogue = std::make_unique<PoCatalog>(PoCatalog::fromFile(QString::fromLatin1(EnglishCatalogueResource), &readable));
         break;
     case LangSetting::File:
         catalogue = std::make_unique<PoCatalog>(PoCatalog::fromFile(languageFilePath(appDir), &readable));
@@ -180,10 +173,9 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
         if (!readable || catalogue->isDamaged()) {
             // A catalogue read only in part would give a window of mixed languages.
             applied.catalogueDamaged = true;
-            applied.catalogueError = readable ? QStringLiteral("line %1: %2")
-                                                    .arg(catalogue->errorLine())
-                                                    .arg(catalogue->errorString())
-                                              : QStringLiteral("the catalogue cannot be read");
+            applied.catalogueError = readable
+                                         ? QStringLiteral("line %1: %2").arg(catalogue->errorLine()).arg(catalogue->errorString())
+                                         : QStringLiteral("the catalogue cannot be read");
         } else {
             ResourceStrings::setTranslations(resourceTranslations(*catalogue, TranslatedUnits()));
             installWindowCatalogue(std::move(catalogue));
@@ -195,10 +187,7 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
     return applied;
 }
 
-void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer)
-{
-    windowTranslatorInstaller() = std::move(installer);
-}
+void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer) { windowTranslatorInstaller() = std::move(installer); }
 
 void ResetInterfaceLanguage()
 {

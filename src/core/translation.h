@@ -28,10 +28,10 @@ LangSetting ChooseLanguage(int settingValue, const QString& appDir, QLocale::Lan
 
 struct AppliedLanguage {
     LangSetting language = LangSetting::Russian;  // English, Russian or File
-    bool catalogueInstalled = false;             // a catalogue translates texts and windows
-    bool catalogueDamaged = false;               // it could not be read whole: texts stay untranslated
+    bool catalogueInstalled = false;  // a catalogue translates texts and windows
+    bool catalogueDamaged = false;  // it could not be read whole: texts stay untranslated
     QString catalogueError;
-    bool qtCatalogueInstalled = false;           // Qt's own texts are translated too
+    bool qtCatalogueInstalled = false;  // Qt's own texts are translated too
 };
 
 // The units whose resource strings the chosen catalogue translates.

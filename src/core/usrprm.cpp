@@ -4,10 +4,7 @@
 
 #include <QBuffer>
 
-TUsrPrm::TUsrPrm(int byteCount)
-    : m_bytes(qMax(byteCount, 0), '\0')
-{
-}
+TUsrPrm::TUsrPrm(int byteCount) : m_bytes(qMax(byteCount, 0), '\0') {}
 
 bool TUsrPrm::GetBit(int byteIndex, int bit) const
 {
@@ -50,15 +47,9 @@ bool TUsrPrm::SetByte(int byteIndex, quint8 value)
     return true;
 }
 
-void TUsrPrm::SetFirstByteFull()
-{
-    SetByte(0, 255);
-}
+void TUsrPrm::SetFirstByteFull() { SetByte(0, 255); }
 
-void TUsrPrm::Clear()
-{
-    m_bytes.fill('\0');
-}
+void TUsrPrm::Clear() { m_bytes.fill('\0'); }
 
 static void openForReadWrite(QBuffer& stream)
 {
@@ -85,10 +76,7 @@ void TUsrPrm::LoadFromStream(QBuffer& stream)
     std::copy(read.cbegin(), read.cend(), m_bytes.begin());
 }
 
-QString TUsrPrm::AsHex() const
-{
-    return QString::fromLatin1(m_bytes.toHex().toUpper());
-}
+QString TUsrPrm::AsHex() const { return QString::fromLatin1(m_bytes.toHex().toUpper()); }
 
 static int hexDigitValue(QChar c)
 {
@@ -112,8 +100,7 @@ void TUsrPrm::FromHex(const QString& text)
             const int high = hexDigitValue(text.at(i));
             const int low = hexDigitValue(text.at(i + 1));
             if (high < 0 || low < 0)
-                throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal value")
-                                        .arg(text.mid(i, 2)));
+                throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal value").arg(text.mid(i, 2)));
             bytes.append(char(high * 16 + low));
         }
     }
@@ -129,15 +116,11 @@ void SetAdminRights(TUsrPrm& rights)
     using namespace Rights;
     for (int n : {NoActWithoutReadyAndIssued, NoWarrantyActWithoutFlag, NoIntakeActWithoutPayment, HidePurchasePrices,
                   NoActWithoutPayment, ClientNameRequired, ClientPhoneRequired, NoIntakeActWhenIssued, ActOnIssue,
-                  NoEditOfIssuedRepair, OwnBranchOnly, OwnRepairsOnly, IssueNeedsReady, ActOnFullPayment,
-                  OwnDataInStaffReport})
+                  NoEditOfIssuedRepair, OwnBranchOnly, OwnRepairsOnly, IssueNeedsReady, ActOnFullPayment, OwnDataInStaffReport})
         rights.SetPrm(n, false);
 }
 
-QString RightFieldName(int n)
-{
-    return QStringLiteral("prm") + QString::number(n);
-}
+QString RightFieldName(int n) { return QStringLiteral("prm") + QString::number(n); }
 
 TUsrPrm& currentUserRightsInstance()
 {

@@ -48,7 +48,7 @@ private:
 // item n + 1). Rights 3 to 6 and 36 to 38 grant a report of the print dialog.
 namespace Rights {
 enum : int {
-    UsersBook = 0,               // the users window
+    UsersBook = 0,  // the users window
     DeleteRepair = 1,
     ReportDesigner = 2,
     PrintCopies = 7,

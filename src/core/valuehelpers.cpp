@@ -2,8 +2,8 @@
 
 #include "core/gunit.h"
 #include "core/valuehelpers_rs.h"
-#include "platform/dataset/inputquery.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/inputquery.h"
 #include "platform/db/database.h"
 #include "platform/db/jetfunctions.h"
 #include "platform/errors.h"
@@ -111,7 +111,6 @@ qint64 toInt64Checked(const QVariant& value, const char* target)
 }
 
 }  // namespace
-
 
 QDateTime ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 
@@ -312,10 +311,7 @@ QString ShortDateText(const QVariant& value)
     return IsNullValue(value) ? QString() : DateTimeToStr(QDateTime(NvlDateTime(value).date(), QTime(0, 0)));
 }
 
-QString FmtMoney(Currency value)
-{
-    return FormatFloat(QStringLiteral("#0.00"), value.toDouble()) + CurrencySymbol;
-}
+QString FmtMoney(Currency value) { return FormatFloat(QStringLiteral("#0.00"), value.toDouble()) + CurrencySymbol; }
 
 QVariant WarrantyEndDate(const QVariant& startDate, const QVariant& count, const QVariant& unit)
 {

@@ -14,12 +14,12 @@ class IBusyWindow {
 public:
     virtual ~IBusyWindow() = default;
     virtual void Show(const QString& text) = 0;  // starts a wait or nests in one; appears after a delay
-    virtual void ShowNow() = 0;                  // a pending window appears at once
-    virtual void Hide(bool nested) = 0;          // one level (nested) or the whole wait
+    virtual void ShowNow() = 0;  // a pending window appears at once
+    virtual void Hide(bool nested) = 0;  // one level (nested) or the whole wait
     virtual void Progress(int& position, int delta) = 0;
     virtual void SetProgress(int value) = 0;
     virtual int GetProgress() const = 0;
-    virtual bool Shown() const = 0;    // on screen
+    virtual bool Shown() const = 0;  // on screen
     virtual bool Pending() const = 0;  // a wait whose window has not appeared yet
     virtual QString Text() const = 0;
 };

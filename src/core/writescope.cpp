@@ -94,10 +94,7 @@ TWriteScope::TWriteScope(db::Database& database) : m_db(database)
     m_active = true;
 }
 
-TWriteScope::~TWriteScope()
-{
-    rollback();
-}
+TWriteScope::~TWriteScope() { rollback(); }
 
 void TWriteScope::commit()
 {

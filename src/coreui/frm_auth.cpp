@@ -5,8 +5,8 @@
 #include "core/dm/users.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
-#include "coreui/startup.h"
 #include "core/usrprm.h"
+#include "coreui/startup.h"
 #include "platform/dataset/prompter.h"
 #include "platform/i18n/resourcestring.h"
 
@@ -36,8 +36,8 @@ QString lastLogin() { return LocalSettings().readString(sAuth, kLastLogin, Admin
 }  // namespace
 
 TfrmAuth::TfrmAuth(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAuth"));
     setWindowTitle(frm_auth::rs001.text());

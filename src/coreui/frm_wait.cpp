@@ -65,10 +65,9 @@ bool isPointerInput(QEvent::Type type)
         return false;
     }
 }
-}
+}  // namespace
 
-TfrmWait::TfrmWait(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TfrmWait::TfrmWait(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmWait"));
     setCursor(Qt::WaitCursor);
@@ -193,10 +192,7 @@ void TfrmWait::SetProgress(quint8 value)
     DoWaitProgress(position, 0);
 }
 
-int TfrmWait::GetProgress()
-{
-    return frmWait ? frmWait->ProgressBar->value() : 0;
-}
+int TfrmWait::GetProgress() { return frmWait ? frmWait->ProgressBar->value() : 0; }
 
 void TfrmWait::WaitShow(const char* text)
 {
@@ -204,15 +200,9 @@ void TfrmWait::WaitShow(const char* text)
     DoWaitShowNow();
 }
 
-void TfrmWait::WaitText(const char* text)
-{
-    DoWaitText(QString::fromUtf8(text ? text : ""));
-}
+void TfrmWait::WaitText(const char* text) { DoWaitText(QString::fromUtf8(text ? text : "")); }
 
-void TfrmWait::WaitHide()
-{
-    DoWaitHide(false);
-}
+void TfrmWait::WaitHide() { DoWaitHide(false); }
 
 QString TfrmWait::cutText(const QString& text)
 {
@@ -250,10 +240,7 @@ void TfrmWait::showNow()
         tmrTimer();
 }
 
-void TfrmWait::setText(const QString& text)
-{
-    lbText->setText(cutText(text));
-}
+void TfrmWait::setText(const QString& text) { lbText->setText(cutText(text)); }
 
 void TfrmWait::progress(int& position, int delta)
 {
@@ -317,8 +304,7 @@ void TfrmWait::placeOverReferenceWindow()
     QWidget* reference = QApplication::activeWindow();
     if (!reference || reference == this)
         reference = m_rememberedActive.data();
-    const QRect area = reference ? reference->frameGeometry()
-                                 : QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect area = reference ? reference->frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
     QPoint position = area.center() - QPoint(width() / 2, height() / 2);
     position.setX(qMax(0, position.x()));
     position.setY(qMax(0, position.y()));
@@ -369,8 +355,7 @@ bool TfrmWait::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (isKeyboardInput(type)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (type == QEvent::KeyPress && key->key() == Qt::Key_F12 && key->modifiers() == Qt::ShiftModifier
-            && isVisible()) {
+        if (type == QEvent::KeyPress && key->key() == Qt::Key_F12 && key->modifiers() == Qt::ShiftModifier && isVisible()) {
             // The way out of a stuck wait: the window goes and the program takes input again.
             m_waiting = false;
             tmr->stop();
@@ -381,8 +366,8 @@ bool TfrmWait::eventFilter(QObject* watched, QEvent* event)
     }
     if (!isPointerInput(type))
         return false;
-    if (m_passFirstRelease && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (m_passFirstRelease && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // A button that was down when the wait began still gets its release.
         m_passFirstRelease = false;
         return type == QEvent::MouseButtonPress;

@@ -83,9 +83,9 @@ private:
     QLabel* lbPr = nullptr;
     QTimer* tmr = nullptr;
 
-    int m_level = 0;          // the nesting counter
-    int m_suppress = 0;       // ShowHide_Disable level
-    bool m_waiting = false;   // a show is pending or the window is shown
+    int m_level = 0;  // the nesting counter
+    int m_suppress = 0;  // ShowHide_Disable level
+    bool m_waiting = false;  // a show is pending or the window is shown
     bool m_inputBlocked = false;
     bool m_passFirstRelease = false;  // a button already down when the wait began may be released
     int m_signIndex = 0;

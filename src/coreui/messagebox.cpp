@@ -16,25 +16,46 @@ TModalResult showBox(const TPrompt& p)
     box.setWindowTitle(p.caption);
     box.setText(p.text);
     switch (p.type) {
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    case mtInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case mtWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case mtError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case mtConfirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     switch (p.buttons) {
-    case mbOK: box.setStandardButtons(QMessageBox::Ok); break;
-    case mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case mbYesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    case mbOKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case mbOK:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case mbYesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case mbYesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case mbOKCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
     }
     // Enter answers with the first button (OK, Yes), Esc with No or Cancel.
     box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
     switch (box.exec()) {
-    case QMessageBox::Ok: return mrOk;
-    case QMessageBox::Yes: return mrYes;
-    case QMessageBox::No: return mrNo;
-    case QMessageBox::Cancel: return mrCancel;
-    default: return p.buttons == mbOK ? mrOk : mrCancel;
+    case QMessageBox::Ok:
+        return mrOk;
+    case QMessageBox::Yes:
+        return mrYes;
+    case QMessageBox::No:
+        return mrNo;
+    case QMessageBox::Cancel:
+        return mrCancel;
+    default:
+        return p.buttons == mbOK ? mrOk : mrCancel;
     }
 }
 

@@ -29,7 +29,7 @@ void translateText(const QString& text, const PoCatalog& catalogue, Setter set)
     if (!translated.isEmpty() && translated != text)
         set(translated);
 }
-}
+}  // namespace
 
 void TranslateActionTexts(QAction* action, const PoCatalog& catalogue)
 {
@@ -51,8 +51,7 @@ void TranslateWidgetTexts(QWidget* widget, const PoCatalog& catalogue)
     translateText(widget->statusTip(), catalogue, [&](const QString& t) { widget->setStatusTip(t); });
     translateText(widget->whatsThis(), catalogue, [&](const QString& t) { widget->setWhatsThis(t); });
     translateText(widget->accessibleName(), catalogue, [&](const QString& t) { widget->setAccessibleName(t); });
-    translateText(widget->accessibleDescription(), catalogue,
-                  [&](const QString& t) { widget->setAccessibleDescription(t); });
+    translateText(widget->accessibleDescription(), catalogue, [&](const QString& t) { widget->setAccessibleDescription(t); });
 
     if (auto* label = qobject_cast<QLabel*>(widget))
         translateText(label->text(), catalogue, [&](const QString& t) { label->setText(t); });
@@ -109,10 +108,7 @@ void TranslateWidgetTree(QWidget* root, const PoCatalog& catalogue)
         TranslateWidgetTexts(child, catalogue);
 }
 
-TPoTranslator::TPoTranslator(std::unique_ptr<PoCatalog> catalogue) : m_catalogue(std::move(catalogue))
-{
-    Q_ASSERT(m_catalogue);
-}
+TPoTranslator::TPoTranslator(std::unique_ptr<PoCatalog> catalogue) : m_catalogue(std::move(catalogue)) { Q_ASSERT(m_catalogue); }
 
 TPoTranslator::~TPoTranslator()
 {
@@ -133,15 +129,9 @@ void TPoTranslator::install(std::unique_ptr<TPoTranslator> translator)
     WindowTexts::setTranslator([self](const QString& text) { return self->catalogue().translate(text, text); });
 }
 
-void TPoTranslator::uninstall()
-{
-    delete installedTranslator.data();
-}
+void TPoTranslator::uninstall() { delete installedTranslator.data(); }
 
-TPoTranslator* TPoTranslator::current()
-{
-    return installedTranslator.data();
-}
+TPoTranslator* TPoTranslator::current() { return installedTranslator.data(); }
 
 bool TPoTranslator::eventFilter(QObject* watched, QEvent* event)
 {

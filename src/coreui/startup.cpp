@@ -3,15 +3,15 @@
 #include "core/cfgsettings.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
-#include "coreui/frm_splh.h"
-#include "coreui/frm_wait.h"
-#include "coreui/messagebox.h"
-#include "coreui/potranslator.h"
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
 #include "core/translation.h"
 #include "core/usrprm.h"
+#include "coreui/frm_splh.h"
+#include "coreui/frm_wait.h"
+#include "coreui/messagebox.h"
+#include "coreui/potranslator.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
@@ -62,15 +62,31 @@ constexpr SlotPlace SlotOrder[] = {
     {"frmCfg", 9},  // the settings window, created anew in the chosen language
     {"PrepareSthDatasets", 10},
     {"frmHdBk", 12},
-    {"frmMain", 13}, {"frmAuth", 13}, {"frmTreeHB", 13}, {"RDM", 13}, {"frmTMCSel", 13}, {"frmPrn", 13},
-    {"frmUsrs", 13}, {"frmHBChkBxs", 13}, {"frmNtf", 13}, {"frmDID", 13}, {"frmDIDs", 13}, {"frmBCode", 13},
-    {"frmFPrn", 13}, {"frmAccPrty", 13}, {"frmWebCam", 13}, {"frmExtFltrCfg", 13}, {"frmCmptbPart", 13},
+    {"frmMain", 13},
+    {"frmAuth", 13},
+    {"frmTreeHB", 13},
+    {"RDM", 13},
+    {"frmTMCSel", 13},
+    {"frmPrn", 13},
+    {"frmUsrs", 13},
+    {"frmHBChkBxs", 13},
+    {"frmNtf", 13},
+    {"frmDID", 13},
+    {"frmDIDs", 13},
+    {"frmBCode", 13},
+    {"frmFPrn", 13},
+    {"frmAccPrty", 13},
+    {"frmWebCam", 13},
+    {"frmExtFltrCfg", 13},
+    {"frmCmptbPart", 13},
     {"ConnectFR", 14},
     {"LoadRptPlugin", 15},
     {"ApplyUserRights", 20},
     {"PictureListTempPrefix", 21},
     {"StartUpdChk", 23},
-    {"frmRecCollision", 25}, {"frmCshRec", 25}, {"frmLnkWrkMat", 25},
+    {"frmRecCollision", 25},
+    {"frmCshRec", 25},
+    {"frmLnkWrkMat", 25},
 };
 constexpr const char* MainFormSlot = "frmMain";
 
@@ -104,10 +120,7 @@ void runSlots(int step)
     }
 }
 
-QString ownTempFolder()
-{
-    return TempFilePrefix.isEmpty() ? QString() : QFileInfo(TempFilePrefix).absolutePath();
-}
+QString ownTempFolder() { return TempFilePrefix.isEmpty() ? QString() : QFileInfo(TempFilePrefix).absolutePath(); }
 
 // The session ends with the main form: closing it (and not only hiding it behind a dialog)
 // ends the message loop. The close event is delivered from here, so that its outcome is known

@@ -217,10 +217,7 @@ void keepOnScreen(QWidget& w)
 
 // ---------------------------------------------------------------- grids
 
-TCustomWudloDBGrid* gridOf(const QObject& control)
-{
-    return qobject_cast<TCustomWudloDBGrid*>(const_cast<QObject*>(&control));
-}
+TCustomWudloDBGrid* gridOf(const QObject& control) { return qobject_cast<TCustomWudloDBGrid*>(const_cast<QObject*>(&control)); }
 
 bool readGrid(const TLayoutItem& item, const QString& property, QString& text)
 {

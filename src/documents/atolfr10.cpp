@@ -12,12 +12,10 @@ constexpr TFRModel Models[] = {
 };
 
 constexpr TFRListItem PortSpeeds[] = {
-    {"1200", "LIBFPTR_PORT_BR_1200"},     {"2400", "LIBFPTR_PORT_BR_2400"},
-    {"4800", "LIBFPTR_PORT_BR_4800"},     {"9600", "LIBFPTR_PORT_BR_9600"},
-    {"19200", "LIBFPTR_PORT_BR_19200"},   {"38400", "LIBFPTR_PORT_BR_38400"},
-    {"57600", "LIBFPTR_PORT_BR_57600"},   {"115200", "LIBFPTR_PORT_BR_115200"},
-    {"230400", "LIBFPTR_PORT_BR_230400"}, {"460800", "LIBFPTR_PORT_BR_460800"},
-    {"921600", "LIBFPTR_PORT_BR_921600"},
+    {"1200", "LIBFPTR_PORT_BR_1200"},     {"2400", "LIBFPTR_PORT_BR_2400"},     {"4800", "LIBFPTR_PORT_BR_4800"},
+    {"9600", "LIBFPTR_PORT_BR_9600"},     {"19200", "LIBFPTR_PORT_BR_19200"},   {"38400", "LIBFPTR_PORT_BR_38400"},
+    {"57600", "LIBFPTR_PORT_BR_57600"},   {"115200", "LIBFPTR_PORT_BR_115200"}, {"230400", "LIBFPTR_PORT_BR_230400"},
+    {"460800", "LIBFPTR_PORT_BR_460800"}, {"921600", "LIBFPTR_PORT_BR_921600"},
 };
 
 constexpr TFRListItem TaxSystems[] = {
@@ -30,19 +28,17 @@ constexpr TFRListItem TaxSystems[] = {
 };
 
 constexpr TFRListItem TaxTypes[] = {
-    {"НДС 0%", "LIBFPTR_TAX_VAT0"},       {"НДС 10%", "LIBFPTR_TAX_VAT10"},
-    {"НДС 18%", "LIBFPTR_TAX_VAT18"},     {"без НДС", "LIBFPTR_TAX_NO"},
-    {"НДС 10/110", "LIBFPTR_TAX_VAT110"}, {"НДС 18/118 ", "LIBFPTR_TAX_VAT118"},
-    {"НДС 20%", "LIBFPTR_TAX_VAT20"},     {"НДС 20/120", "LIBFPTR_TAX_VAT120"},
-    {"", "LIBFPTR_TAX_DEPARTMENT"},
+    {"НДС 0%", "LIBFPTR_TAX_VAT0"},   {"НДС 10%", "LIBFPTR_TAX_VAT10"},     {"НДС 18%", "LIBFPTR_TAX_VAT18"},
+    {"без НДС", "LIBFPTR_TAX_NO"},    {"НДС 10/110", "LIBFPTR_TAX_VAT110"}, {"НДС 18/118 ", "LIBFPTR_TAX_VAT118"},
+    {"НДС 20%", "LIBFPTR_TAX_VAT20"}, {"НДС 20/120", "LIBFPTR_TAX_VAT120"}, {"", "LIBFPTR_TAX_DEPARTMENT"},
 };
 
 constexpr const char* PaymentTypes[] = {"LIBFPTR_PT_CASH", "LIBFPTR_PT_ELECTRONICALLY"};
 constexpr const char* Directions[] = {"LIBFPTR_RT_SELL", "LIBFPTR_RT_BUY"};
 
 // The document format versions in the order GetFFDVersion numbers them.
-constexpr const char* FFDVersions[] = {"LIBFPTR_FFD_UNKNOWN", "LIBFPTR_FFD_1_0", "LIBFPTR_FFD_1_0_5",
-                                       "LIBFPTR_FFD_1_1", "LIBFPTR_FFD_1_2"};
+constexpr const char* FFDVersions[] = {"LIBFPTR_FFD_UNKNOWN", "LIBFPTR_FFD_1_0", "LIBFPTR_FFD_1_0_5", "LIBFPTR_FFD_1_1",
+                                       "LIBFPTR_FFD_1_2"};
 constexpr int FFD_1_2 = 4;
 
 std::unique_ptr<TAtolFRDrv> g_frDrv;
@@ -110,8 +106,7 @@ public:
         m_open = false;
         try {
             m_fr.Driver->cancelReceipt();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
 private:
@@ -132,9 +127,8 @@ QString CheckRows(TDataSet& rows)
         if (varNumber(qnt) < 0 || varNumber(prc) < 0 || varNumber(amt) < 0)
             return QStringLiteral("(): Negative value not allowed: ") + quoted(name);
         if (varCurrency(prc) * varNumber(qnt) != varCurrency(amt))
-            return QStringLiteral("(): Sum not match: ") + quoted(name) + QStringLiteral(" - ")
-                   + generalText(varNumber(prc)) + QLatin1Char('x') + generalText(varNumber(qnt))
-                   + QStringLiteral(" <> ") + generalText(varNumber(amt));
+            return QStringLiteral("(): Sum not match: ") + quoted(name) + QStringLiteral(" - ") + generalText(varNumber(prc)) +
+                   QLatin1Char('x') + generalText(varNumber(qnt)) + QStringLiteral(" <> ") + generalText(varNumber(amt));
     }
     return {};
 }

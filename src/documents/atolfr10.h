@@ -16,13 +16,13 @@ class TDataSet;
 
 // A list item of the settings and the driver constant it selects.
 struct TFRListItem {
-    const char* text;      // UTF-8; empty for a value without a list item
+    const char* text;  // UTF-8; empty for a value without a list item
     const char* constant;
 };
 
 struct TFRModel {
     const char* name;  // UTF-8
-    int code;          // the model code the register reports
+    int code;  // the model code the register reports
 };
 
 // The models of the settings list, in its order.
@@ -43,8 +43,8 @@ public:
     TAtolFRDrv& operator=(const TAtolFRDrv&) = delete;
 
     std::unique_ptr<IFiscalDriver> Driver;  // empty until OpenFR creates it
-    QString LastErrText;                    // of the last operation that failed
-    int LastErrCode = 0;                    // 0, the driver's code, or -1 for the wrapper's own
+    QString LastErrText;  // of the last operation that failed
+    int LastErrCode = 0;  // 0, the driver's code, or -1 for the wrapper's own
 
     // Connects with the settings and checks the reported model code when asked.
     bool Open(int model, int port, int speedIndex, bool checkModel);

@@ -85,7 +85,7 @@ VLBRK_RESOURCESTRING(curr2str, rs076, "минус ")
 
 namespace {
 using Words9 = std::array<const ResourceString*, 9>;  // index 1..9 at 0..8
-using Forms = std::array<const ResourceString*, 3>;   // grammatical forms 1..3 at 0..2
+using Forms = std::array<const ResourceString*, 3>;  // grammatical forms 1..3 at 0..2
 
 const Words9 onesMasculine{&curr2str::rs001, &curr2str::rs002, &curr2str::rs003, &curr2str::rs004, &curr2str::rs005,
                            &curr2str::rs006, &curr2str::rs007, &curr2str::rs008, &curr2str::rs009};

@@ -153,8 +153,8 @@ void TfrmCshRec::Unbind()
     dbeToPay->SetDataField(QString());
 }
 
-int TfrmCshRec::ShowCshRec(TDataSet& dataSet, const QString& amountField, const QString& destPayField,
-                           const QString& noteField, int mode, const QVariant& key)
+int TfrmCshRec::ShowCshRec(TDataSet& dataSet, const QString& amountField, const QString& destPayField, const QString& noteField,
+                           int mode, const QVariant& key)
 {
     m_withReceipt = false;
     m_amountField = amountField;

@@ -23,7 +23,7 @@ class TfrmCshRec : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmCshRec(QWidget* parent = nullptr);  // FormCreate
-    ~TfrmCshRec() override;                          // FormDestroy
+    ~TfrmCshRec() override;  // FormDestroy
 
     TDataSource ds;
     TDBEdit* dbeToPay = nullptr;
@@ -38,8 +38,8 @@ public:
     // The dialog over the new money row of dataSet: mode 1 a repair, 4 a shop sale, with its key.
     // 1 (OK) when confirmed; 0 when the receipt rows could not be prepared (a warning said why;
     // the dialog was not shown); else the dialog's result.
-    int ShowCshRec(TDataSet& dataSet, const QString& amountField, const QString& destPayField,
-                   const QString& noteField, int mode, const QVariant& key);
+    int ShowCshRec(TDataSet& dataSet, const QString& amountField, const QString& destPayField, const QString& noteField, int mode,
+                   const QVariant& key);
 
     void edRecvChange();
     void btOK_FRClick();

@@ -42,7 +42,7 @@ struct TColumnSpec {
     int width;
 };
 constexpr TColumnSpec Columns[] = {
-    {"N", "№", 30},       {"TpNm", "Вид", 60},         {"Nm", "Наименование", 240}, {"Prc", "Цена", 70},
+    {"N", "№", 30},        {"TpNm", "Вид", 60},          {"Nm", "Наименование", 240}, {"Prc", "Цена", 70},
     {"Qnt", "Кол-во", 60}, {"MsrUntNm", "Ед. изм.", 60}, {"Amt", "Сумма", 75},        {"DscSum", "Скидка", 60},
 };
 
@@ -178,8 +178,7 @@ void TfrmFPrn::btPrnClick(QPushButton* sender)
                 ConnectFR(settings, error);
             if (error.isEmpty() && ds.DataSet()) {
                 const int paymentType = sender == btCard ? 1 : 0;
-                PrintReceipt(FRDrv(), settings.TaxSys, settings.TaxTp, paymentType, *ds.DataSet(), 0, settings.Cashier, 4,
-                             error);
+                PrintReceipt(FRDrv(), settings.TaxSys, settings.TaxTp, paymentType, *ds.DataSet(), 0, settings.Cashier, 4, error);
             } else if (error.isEmpty()) {
                 error = frm_rdm::rs023;
             }
@@ -240,8 +239,7 @@ void ConnectFRAtStart()
     QString error;
     try {
         ConnectFR(CfgFRSettings(), error);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 void InstallFPrnWindow()

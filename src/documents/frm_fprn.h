@@ -21,7 +21,7 @@ class TwudloDBGrid;
 // The payment of the last printed receipt; both empty until one was printed.
 struct TFRDocInfo {
     QString PayKind;  // "Наличными" or "Безналичными"
-    QString DocN;     // the register's last document number, "-" when it could not be read
+    QString DocN;  // the register's last document number, "-" when it could not be read
 };
 
 // What the receipt window asks of the main window to record a printed payment as a money row;
@@ -46,7 +46,7 @@ public:
     static constexpr int mrAbort = 3;
 
     explicit TfrmFPrn(QWidget* parent = nullptr);  // FormCreate
-    ~TfrmFPrn() override;                          // FormDestroy
+    ~TfrmFPrn() override;  // FormDestroy
 
     TDataSource ds;
     TwudloDBGrid* dbg = nullptr;
@@ -67,7 +67,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;  // FormShow
-    void reject() override;                      // closing without printing
+    void reject() override;  // closing without printing
 
 private:
     // Records the printed payment on the page the main window shows.

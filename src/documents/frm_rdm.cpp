@@ -59,21 +59,13 @@ QString variableName(const char* name) { return QLatin1String(name); }
 // ---------------------------------------------------------------- the module
 
 TRDM::TRDM(QObject* parent)
-    : QObject(parent),
-      qrRpt1(moduleDatabase(), QStringLiteral("qrRpt1")),
-      qrRpt1_1(moduleDatabase(), QStringLiteral("qrRpt1_1")),
-      qrRpt1_2(moduleDatabase(), QStringLiteral("qrRpt1_2")),
-      qrRpt2(QStringLiteral("qrRpt2")),
-      qrRpt2_1(moduleDatabase(), QStringLiteral("qrRpt2_1")),
-      qrRpt2_2(moduleDatabase(), QStringLiteral("qrRpt2_2")),
-      qrRpt2_3(moduleDatabase(), QStringLiteral("qrRpt2_3")),
-      qrRpt16(moduleDatabase(), QStringLiteral("qrRpt16")),
-      qrRpt20_0(QStringLiteral("qrRpt20_0")),
-      qrRpt20(moduleDatabase(), QStringLiteral("qrRpt20")),
-      qrRpt20_1(moduleDatabase(), QStringLiteral("qrRpt20_1")),
-      qrRpt20_2(moduleDatabase(), QStringLiteral("qrRpt20_2")),
-      qrRpt20_3(moduleDatabase(), QStringLiteral("qrRpt20_3")),
-      qrRpt21(moduleDatabase(), QStringLiteral("qrRpt21")),
+    : QObject(parent), qrRpt1(moduleDatabase(), QStringLiteral("qrRpt1")), qrRpt1_1(moduleDatabase(), QStringLiteral("qrRpt1_1")),
+      qrRpt1_2(moduleDatabase(), QStringLiteral("qrRpt1_2")), qrRpt2(QStringLiteral("qrRpt2")),
+      qrRpt2_1(moduleDatabase(), QStringLiteral("qrRpt2_1")), qrRpt2_2(moduleDatabase(), QStringLiteral("qrRpt2_2")),
+      qrRpt2_3(moduleDatabase(), QStringLiteral("qrRpt2_3")), qrRpt16(moduleDatabase(), QStringLiteral("qrRpt16")),
+      qrRpt20_0(QStringLiteral("qrRpt20_0")), qrRpt20(moduleDatabase(), QStringLiteral("qrRpt20")),
+      qrRpt20_1(moduleDatabase(), QStringLiteral("qrRpt20_1")), qrRpt20_2(moduleDatabase(), QStringLiteral("qrRpt20_2")),
+      qrRpt20_3(moduleDatabase(), QStringLiteral("qrRpt20_3")), qrRpt21(moduleDatabase(), QStringLiteral("qrRpt21")),
       qrReValue_MvID(moduleDatabase(), QStringLiteral("qrReValue_MvID")),
       qrReValue_Upd(moduleDatabase(), QStringLiteral("qrReValue_Upd"))
 {
@@ -109,8 +101,8 @@ TRDM::TRDM(QObject* parent)
         DMQueryHelpers->FollowIgnFlgs(qrReValue_MvID.Params(), QStringLiteral("[pIgnFlgs]"));
         m_followsIgnFlgs = true;
     }
-    qrReValue_Upd.SetSQL(QStringLiteral(
-        "UPDATE TMCMv SET PrcOut = Round([PrcOut]*(1+(:pPrecent/100.0)),2) WHERE (((TMCMv.TMCMvID)=:pMvID));"));
+    qrReValue_Upd.SetSQL(
+        QStringLiteral("UPDATE TMCMv SET PrcOut = Round([PrcOut]*(1+(:pPrecent/100.0)),2) WHERE (((TMCMv.TMCMvID)=:pMvID));"));
 
     // The act started by the data module prints in its configured copies before the print
     // dialog was ever shown.
@@ -132,23 +124,23 @@ TRDM::~TRDM()
 
 QString TRDM::ExpandRevaluationSql()
 {
-    return ExpandSavedQueries(QStringLiteral(
-        "SELECT l.AvlID AS AvlID, Max(m.TMCMvID) AS MvID "
-        "FROM (vwAvl_LastInDt AS l INNER JOIN TMCDoc AS d ON (d.SthI = l.SthI) AND (d.Dt IS l.LastInDt)) "
-        "INNER JOIN TMCMv AS m ON (m.TMCDoc = d.TMCDocID) AND (m.TMC = l.TMC) "
-        "GROUP BY l.AvlID ORDER BY Max(m.TMCMvID);"));
+    return ExpandSavedQueries(
+        QStringLiteral("SELECT l.AvlID AS AvlID, Max(m.TMCMvID) AS MvID "
+                       "FROM (vwAvl_LastInDt AS l INNER JOIN TMCDoc AS d ON (d.SthI = l.SthI) AND (d.Dt IS l.LastInDt)) "
+                       "INNER JOIN TMCMv AS m ON (m.TMCDoc = d.TMCDocID) AND (m.TMC = l.TMC) "
+                       "GROUP BY l.AvlID ORDER BY Max(m.TMCMvID);"));
 }
 
 // ---------------------------------------------------------------- the order sheet's link
 
 void TRDM::WireOrderSheetLink()
 {
-    qrRpt16.SetSQL(QStringLiteral(
-        "SELECT Ord.*, Dvc.DvcID, Dvc.Dt AS DvcDt, Dvc.N AS DvcN, Dvc.SN AS DvcSN, DvcTp.DvcTpNm, Brnd.BrndNm, "
-        "Dvc.DvcNm, Dvc.DmgNm AS DvcDmg, Dvc.Nts AS DvcNts "
-        "FROM (((Ord INNER JOIN DvcOrd ON DvcOrd.Ord = Ord.OrdID) INNER JOIN Dvc ON Dvc.DvcID = DvcOrd.Dvc) "
-        "INNER JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp) INNER JOIN Brnd ON Brnd.BrndID = Dvc.Brnd "
-        "WHERE Ord.OrdID = :pOrdID ORDER BY Dvc.Dt, Dvc.DvcID;"));
+    qrRpt16.SetSQL(
+        QStringLiteral("SELECT Ord.*, Dvc.DvcID, Dvc.Dt AS DvcDt, Dvc.N AS DvcN, Dvc.SN AS DvcSN, DvcTp.DvcTpNm, Brnd.BrndNm, "
+                       "Dvc.DvcNm, Dvc.DmgNm AS DvcDmg, Dvc.Nts AS DvcNts "
+                       "FROM (((Ord INNER JOIN DvcOrd ON DvcOrd.Ord = Ord.OrdID) INNER JOIN Dvc ON Dvc.DvcID = DvcOrd.Dvc) "
+                       "INNER JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp) INNER JOIN Brnd ON Brnd.BrndID = Dvc.Brnd "
+                       "WHERE Ord.OrdID = :pOrdID ORDER BY Dvc.Dt, Dvc.DvcID;"));
     // The works and materials follow the order's repair: read again on every row.
     qrRpt16.AfterOpen = [this](TDataSet&) { ReopenOrderRepair(); };
     qrRpt16.AfterScroll = [this](TDataSet&) { ReopenOrderRepair(); };

@@ -33,41 +33,41 @@ public:
 
     // ---- the report and its links
     report::Report lrp;
-    report::ReportDataLink frDBDS{QStringLiteral("frDBDS")};    // the main band's dataset
+    report::ReportDataLink frDBDS{QStringLiteral("frDBDS")};  // the main band's dataset
     report::ReportDataLink frDBDS1{QStringLiteral("frDBDS1")};  // a second dataset (details)
     report::ReportUserDataset udsRpt1_3{QStringLiteral("udsRpt1_3")};  // rows of ADtTable
 
     // ---- the repair documents' datasets
-    TReadOnlyQuery qrRpt1;    // the repair row with its names and money (pDvcID)
+    TReadOnlyQuery qrRpt1;  // the repair row with its names and money (pDvcID)
     TReadOnlyQuery qrRpt1_1;  // the branch whose requisites head a document (pSubDivID)
     TReadOnlyQuery qrRpt1_2;  // the repair's additional data (DvcID)
-    TMemDataSet qrRpt2;       // the rows of the act of completed work
+    TMemDataSet qrRpt2;  // the rows of the act of completed work
     TReadOnlyQuery qrRpt2_1;  // works and materials of a repair (p_strWrk, p_strTMC, pIgnFlgs, pDvcID, pTMCDocID)
     TReadOnlyQuery qrRpt2_2;  // works with the cost of their linked materials (p_strWrk, pIgnFlgs, pDvcID)
     TReadOnlyQuery qrRpt2_3;  // the money of a repair (pDvcID)
-    TReadOnlyQuery qrRpt16;   // the repairs of an order (pOrdID); qrRpt2_1 follows its row
+    TReadOnlyQuery qrRpt16;  // the repairs of an order (pOrdID); qrRpt2_1 follows its row
     // ---- the receipt rows (printed receipt, fiscal receipt, cash posting)
-    TMemDataSet qrRpt20_0;     // the rows: Nm, Qnt, Prc, Amt, DscSum, Tp, N, TpNm, MsrUnt, MsrUntNm
-    TReadOnlyQuery qrRpt20;    // one money row (pCshID)
+    TMemDataSet qrRpt20_0;  // the rows: Nm, Qnt, Prc, Amt, DscSum, Tp, N, TpNm, MsrUnt, MsrUntNm
+    TReadOnlyQuery qrRpt20;  // one money row (pCshID)
     TReadOnlyQuery qrRpt20_1;  // a repair's conducted works and materials (pDvcID, pIgnFlgs)
     TReadOnlyQuery qrRpt20_2;  // a write-off document's conducted rows (pTMCDocID, pIgnFlgs)
     TReadOnlyQuery qrRpt20_3;  // a repair as one service line (pDvcID, pIgnFlgs, pSrvNm)
-    TReadOnlyQuery qrRpt21;    // a shop sale's goods by name and price (pShopDocID, pIgnFlgs)
+    TReadOnlyQuery qrRpt21;  // a shop sale's goods by name and price (pShopDocID, pIgnFlgs)
     // ---- the price revaluation of the maintenance window
     TReadOnlyQuery qrReValue_MvID;  // the last receipt movement of every stock position
-    TQuery qrReValue_Upd;           // raises one movement's sale price (pPrecent, pMvID)
+    TQuery qrReValue_Upd;  // raises one movement's sale price (pPrecent, pMvID)
 
     // ---- state shared by the procedures and their providers
-    QString RptSelText;   // the names chosen in a picker
+    QString RptSelText;  // the names chosen in a picker
     QString RptSelText2;
     QVector<std::array<TKeyValRec2D, 3>> ADtTable;  // the repair's additional data, three a line
-    int UdsRowIndex = 0;                            // cursor of the user datasets
+    int UdsRowIndex = 0;  // cursor of the user datasets
 
     // ---- the repair documents (the current repair of the data module)
-    void PrintRpt1();   // acceptance act
-    void PrintRpt2();   // act of completed work
-    void PrintRpt3();   // warranty card
-    void PrintRpt9();   // request and work act: blank, or filled for item 14
+    void PrintRpt1();  // acceptance act
+    void PrintRpt2();  // act of completed work
+    void PrintRpt3();  // warranty card
+    void PrintRpt9();  // request and work act: blank, or filled for item 14
     void PrintRpt10();  // warranty acceptance act
     void PrintRpt24();  // diagnostics act
 
@@ -77,8 +77,8 @@ public:
     // names are those of the linked-materials amount, the amount, the discount, the quantity
     // and the price. error is empty on success.
     void GetRprDetailsList(int mode, const QVariant& repairKey, QString& error, const QString& tmcAmntField,
-                           const QString& amntField, const QString& dscField, const QString& qnField,
-                           const QString& prcField, TDataSet& destination, TDataSet& source);
+                           const QString& amntField, const QString& dscField, const QString& qnField, const QString& prcField,
+                           TDataSet& destination, TDataSet& source);
 
     // ---- the receipt rows (rdm_receiptrows.cpp)
     // Fills destination (emptied first) with the receipt rows of mode 1 a repair, 2 a write-off
@@ -86,8 +86,8 @@ public:
     // takes and the register's measure unit. total, when given, gets the sum of the amounts.
     // error is empty on success; a missing unit raises unless tolerateMissingUnits (the register
     // not in use), which leaves MsrUnt Null.
-    void FRData_Prepare(int mode, const QVariant& key, TMemDataSet& destination, Currency* total,
-                        bool tolerateMissingUnits, QString& error);
+    void FRData_Prepare(int mode, const QVariant& key, TMemDataSet& destination, Currency* total, bool tolerateMissingUnits,
+                        QString& error);
     // The register's item kind of every row (Tp, TpNm) for the mode, right before printing.
     void SetReceiptItemKinds(TDataSet& destination, int mode);
     // The empty receipt rows, open.

@@ -8,14 +8,14 @@
 #include <QString>
 
 struct TFRSettings {
-    bool Enable = false;    // use the register at this workplace
-    int Mdl = 0;            // model, index in FRModels()
-    int Port = 4;           // serial port number, 1 to 256
-    int PortSpeed = 0;      // baud rate, index in FRPortSpeeds()
-    QString Cashier;        // the cashier's name on receipts
-    int TaxSys = 3;         // taxation system, index in FRTaxSystems()
-    int TaxTp = 3;          // tax kind of the positions, index in FRTaxTypes()
-    int RptItemsType = 0;   // repair positions: 0 services and goods, 1 works and goods, 2 one service
+    bool Enable = false;  // use the register at this workplace
+    int Mdl = 0;  // model, index in FRModels()
+    int Port = 4;  // serial port number, 1 to 256
+    int PortSpeed = 0;  // baud rate, index in FRPortSpeeds()
+    QString Cashier;  // the cashier's name on receipts
+    int TaxSys = 3;  // taxation system, index in FRTaxSystems()
+    int TaxTp = 3;  // tax kind of the positions, index in FRTaxTypes()
+    int RptItemsType = 0;  // repair positions: 0 services and goods, 1 works and goods, 2 one service
 };
 
 inline TFRSettings CfgFRSettings(const TCfgSettings& cfg = Cfg())

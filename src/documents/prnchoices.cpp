@@ -21,9 +21,12 @@ QString PrnItemText(int item)
 QString ItemModeText(int mode)
 {
     switch (mode) {
-    case ItemMode::WorksAndMaterials: return frm_prn::rs030;
-    case ItemMode::WorksWithMaterials: return frm_prn::rs031;
-    default: return {};
+    case ItemMode::WorksAndMaterials:
+        return frm_prn::rs030;
+    case ItemMode::WorksWithMaterials:
+        return frm_prn::rs031;
+    default:
+        return {};
     }
 }
 

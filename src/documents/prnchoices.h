@@ -12,20 +12,20 @@ class IniFile;
 // The documents of the print dialog's list, by index.
 namespace PrnItem {
 enum : int {
-    AcceptanceAct = 0,          // 1. Акт приемки
-    CompletionAct = 1,          // 2. Акт выполненных работ
-    WarrantyCard = 2,           // 3. Гарантийный талон
+    AcceptanceAct = 0,  // 1. Акт приемки
+    CompletionAct = 1,  // 2. Акт выполненных работ
+    WarrantyCard = 2,  // 3. Гарантийный талон
     ReceiptCopy = 3,
     Availability = 4,
     Turnover = 5,
     TakenIn = 6,
     MastersAndStatuses = 7,
-    RequestBlank = 8,           // 9. Заявка - Акт вып. работ (бланк)
+    RequestBlank = 8,  // 9. Заявка - Акт вып. работ (бланк)
     WarrantyAcceptanceAct = 9,  // 10. Гарантийный акт приемки
     Cash = 10,
     Barcode = 11,
     PerformersAndStatus = 12,
-    RequestAct = 13,            // 14. Заявка - Акт вып. работ
+    RequestAct = 13,  // 14. Заявка - Акт вып. работ
     ByClient = 14,
     Bill = 15,
     OrderSheet = 16,
@@ -35,7 +35,7 @@ enum : int {
     CashOrder = 20,
     Receipt = 21,
     PriceTags = 22,
-    DiagnosticsAct = 23,        // 24. Акт диагностики
+    DiagnosticsAct = 23,  // 24. Акт диагностики
     Count = 24,
 };
 }
@@ -46,8 +46,8 @@ QString PrnItemText(int item);
 // The act of completed work lists its rows (rgRpt02_ItemMode).
 namespace ItemMode {
 enum : int {
-    WorksAndMaterials = 0,    // every work and material a line
-    WorksWithMaterials = 1,   // works only, each with the cost of its linked materials
+    WorksAndMaterials = 0,  // every work and material a line
+    WorksWithMaterials = 1,  // works only, each with the cost of its linked materials
 };
 }
 QString ItemModeText(int mode);
@@ -55,7 +55,7 @@ QString ItemModeText(int mode);
 class TPrnChoices {
 public:
     int rgRpt = -1;  // the chosen document, -1 for none
-    QDate deFDt;     // the period, first and last day
+    QDate deFDt;  // the period, first and last day
     QDate deLDt;
     int rgRpt02_ItemMode = ItemMode::WorksAndMaterials;
     QVector<int> CopiesByItem;  // the copies of every document of the list

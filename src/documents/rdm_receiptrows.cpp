@@ -72,14 +72,14 @@ void TRDM::WireReceiptQueries()
     qrRpt20.AddField(QStringLiteral("Amt"), ftCurrency);
 
     // Works first, then materials, each in the order they were added.
-    qrRpt20_1.SetSQL(QStringLiteral(
-        "SELECT Tp, Nm, Prc, Qn, UntNm, UntID, Dsc, Amnt, Nts FROM ("
-        "SELECT 0 AS Tp, Wrk.WrkNm AS Nm, w.Prc AS Prc, w.Qnt AS Qn, '' AS UntNm, NULL AS UntID, w.Dsc AS Dsc, "
-        "%1 AS Amnt, '' AS Nts, w.DvcWrkID AS SrtN "
-        "FROM DvcWrk AS w LEFT JOIN Wrk ON Wrk.WrkID = w.Wrk WHERE (w.Dvc = :pDvcID) AND %2 "
-        "UNION ALL %3"
-        ") ORDER BY Tp, SrtN;")
-                         .arg(lineAmount("w", "Prc"), counted("w"), goodsRows(QStringLiteral("d.Dvc = :pDvcID"))));
+    qrRpt20_1.SetSQL(
+        QStringLiteral("SELECT Tp, Nm, Prc, Qn, UntNm, UntID, Dsc, Amnt, Nts FROM ("
+                       "SELECT 0 AS Tp, Wrk.WrkNm AS Nm, w.Prc AS Prc, w.Qnt AS Qn, '' AS UntNm, NULL AS UntID, w.Dsc AS Dsc, "
+                       "%1 AS Amnt, '' AS Nts, w.DvcWrkID AS SrtN "
+                       "FROM DvcWrk AS w LEFT JOIN Wrk ON Wrk.WrkID = w.Wrk WHERE (w.Dvc = :pDvcID) AND %2 "
+                       "UNION ALL %3"
+                       ") ORDER BY Tp, SrtN;")
+            .arg(lineAmount("w", "Prc"), counted("w"), goodsRows(QStringLiteral("d.Dvc = :pDvcID"))));
     declareSource(qrRpt20_1);
 
     qrRpt20_2.SetSQL(QStringLiteral("SELECT Tp, Nm, Prc, Qn, UntNm, UntID, Dsc, Amnt, Nts FROM (%1) ORDER BY SrtN;")
@@ -89,32 +89,33 @@ void TRDM::WireReceiptQueries()
     // The repair's works and materials as one line named after the device.
     const QString works = QStringLiteral("IFNULL((SELECT Sum(%1) FROM DvcWrk AS w WHERE (w.Dvc = Dvc.DvcID) AND %2), 0)")
                               .arg(lineAmount("w", "Prc"), counted("w"));
-    const QString goods = QStringLiteral(
-                              "IFNULL((SELECT Sum(%1) FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
-                              "WHERE (d.Dvc = Dvc.DvcID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %2), 0)")
+    const QString goods = QStringLiteral("IFNULL((SELECT Sum(%1) FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
+                                         "WHERE (d.Dvc = Dvc.DvcID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %2), 0)")
                               .arg(lineAmount("m", "PrcOut"), counted("m"));
-    qrRpt20_3.SetSQL(QStringLiteral(
-        "SELECT 0 AS Tp, :pSrvNm || ' ' || IFNULL(DvcTp.DvcTpNm, '') || ' ' || IFNULL(Brnd.BrndNm, '') "
-        "|| CASE WHEN IFNULL(Dvc.DvcNm, '') = '' THEN '' ELSE ' ' || Dvc.DvcNm END "
-        "|| ' (Ser.No: ' || CASE WHEN IFNULL(Dvc.SN, '') = '' THEN '-' ELSE Dvc.SN END || ')' AS Nm, "
-        "(%1 + %2) AS Prc, 1 AS Qn, '' AS UntNm, NULL AS UntID, 0 AS Dsc, (%1 + %2) AS Amnt "
-        "FROM (Dvc LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp) LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd "
-        "WHERE Dvc.DvcID = :pDvcID;")
-                         .arg(works, goods));
+    qrRpt20_3.SetSQL(
+        QStringLiteral("SELECT 0 AS Tp, :pSrvNm || ' ' || IFNULL(DvcTp.DvcTpNm, '') || ' ' || IFNULL(Brnd.BrndNm, '') "
+                       "|| CASE WHEN IFNULL(Dvc.DvcNm, '') = '' THEN '' ELSE ' ' || Dvc.DvcNm END "
+                       "|| ' (Ser.No: ' || CASE WHEN IFNULL(Dvc.SN, '') = '' THEN '-' ELSE Dvc.SN END || ')' AS Nm, "
+                       "(%1 + %2) AS Prc, 1 AS Qn, '' AS UntNm, NULL AS UntID, 0 AS Dsc, (%1 + %2) AS Amnt "
+                       "FROM (Dvc LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp) LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd "
+                       "WHERE Dvc.DvcID = :pDvcID;")
+            .arg(works, goods));
     declareSource(qrRpt20_3);
 
     // A sale's goods by name and price; the discount and the unit are those of the first row.
-    qrRpt21.SetSQL(QStringLiteral(
-        "SELECT g.Tp, g.Nm, g.Prc, g.Qn, g.Amnt, "
-        "(SELECT f.Dsc FROM TMCMv AS f WHERE f.TMCMvID = g.FirstMv) AS Dsc, "
-        "(SELECT t.Unt FROM TMCMv AS f INNER JOIN TMC AS t ON t.TMCID = f.TMC WHERE f.TMCMvID = g.FirstMv) AS UntID, "
-        "(SELECT Trim(IFNULL(u.Nm, '')) FROM (TMCMv AS f INNER JOIN TMC AS t ON t.TMCID = f.TMC) "
-        "LEFT JOIN Unt AS u ON u.UntID = t.Unt WHERE f.TMCMvID = g.FirstMv) AS UntNm "
-        "FROM (SELECT 1 AS Tp, TMC.TMCNm AS Nm, m.PrcOut AS Prc, Sum(m.Qnt) AS Qn, Sum(%1) AS Amnt, Min(m.TMCMvID) AS FirstMv "
-        "FROM (TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc) LEFT JOIN TMC ON TMC.TMCID = m.TMC "
-        "WHERE (d.ShopDoc = :pShopDocID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %2 "
-        "GROUP BY TMC.TMCNm, m.PrcOut) AS g ORDER BY g.Nm, g.Prc;")
-                       .arg(lineAmount("m", "PrcOut"), counted("m")));
+    qrRpt21.SetSQL(
+        QStringLiteral(
+            "SELECT g.Tp, g.Nm, g.Prc, g.Qn, g.Amnt, "
+            "(SELECT f.Dsc FROM TMCMv AS f WHERE f.TMCMvID = g.FirstMv) AS Dsc, "
+            "(SELECT t.Unt FROM TMCMv AS f INNER JOIN TMC AS t ON t.TMCID = f.TMC WHERE f.TMCMvID = g.FirstMv) AS UntID, "
+            "(SELECT Trim(IFNULL(u.Nm, '')) FROM (TMCMv AS f INNER JOIN TMC AS t ON t.TMCID = f.TMC) "
+            "LEFT JOIN Unt AS u ON u.UntID = t.Unt WHERE f.TMCMvID = g.FirstMv) AS UntNm "
+            "FROM (SELECT 1 AS Tp, TMC.TMCNm AS Nm, m.PrcOut AS Prc, Sum(m.Qnt) AS Qn, Sum(%1) AS Amnt, Min(m.TMCMvID) AS "
+            "FirstMv "
+            "FROM (TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc) LEFT JOIN TMC ON TMC.TMCID = m.TMC "
+            "WHERE (d.ShopDoc = :pShopDocID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %2 "
+            "GROUP BY TMC.TMCNm, m.PrcOut) AS g ORDER BY g.Nm, g.Prc;")
+            .arg(lineAmount("m", "PrcOut"), counted("m")));
     declareSource(qrRpt21);
 }
 
@@ -146,9 +147,10 @@ void TRDM::AddReceiptRow(TDataSet& source, TMemDataSet& destination, bool tolera
     Currency linePrice = unitPrice;
     if (unitPrice.raw() % 100 != 0) {
         // A price with a fraction of a kopeck: the line is sold as one item of its amount.
-        name += QStringLiteral(" (") + frm_rdm::rs029.text() + QStringLiteral(": ") + quantityText(quantity)
-                + NvlStr(source.FindField(QStringLiteral("UntNm")) ? source.FieldByName(QStringLiteral("UntNm")).Value() : QVariant())
-                + QLatin1Char(')');
+        name +=
+            QStringLiteral(" (") + frm_rdm::rs029.text() + QStringLiteral(": ") + quantityText(quantity) +
+            NvlStr(source.FindField(QStringLiteral("UntNm")) ? source.FieldByName(QStringLiteral("UntNm")).Value() : QVariant()) +
+            QLatin1Char(')');
         lineQuantity = 1;
         linePrice = amount;
     }
@@ -168,8 +170,9 @@ void TRDM::AddReceiptRow(TDataSet& source, TMemDataSet& destination, bool tolera
     const bool ownUnit = !IsNullValue(unitKey) && !NvlStr(unitKey).isEmpty();
     int code = 0;
     QString unitName;
-    const bool found = DMQueryHelpers && (ownUnit ? DMQueryHelpers->GetFRUnt(unitKey, code, unitName)
-                                                  : !IsNullValue(Cfg().lcbDfltUnt) && DMQueryHelpers->GetFRUnt(Cfg().lcbDfltUnt, code, unitName));
+    const bool found = DMQueryHelpers &&
+                       (ownUnit ? DMQueryHelpers->GetFRUnt(unitKey, code, unitName)
+                                : !IsNullValue(Cfg().lcbDfltUnt) && DMQueryHelpers->GetFRUnt(Cfg().lcbDfltUnt, code, unitName));
     if (found) {
         destination.FieldByName(QStringLiteral("MsrUnt")).SetValue(code);
         destination.FieldByName(QStringLiteral("MsrUntNm")).SetValue(unitName);
@@ -183,8 +186,8 @@ void TRDM::AddReceiptRow(TDataSet& source, TMemDataSet& destination, bool tolera
     destination.Post();
 }
 
-void TRDM::FRData_Prepare(int mode, const QVariant& key, TMemDataSet& destination, Currency* total,
-                          bool tolerateMissingUnits, QString& error)
+void TRDM::FRData_Prepare(int mode, const QVariant& key, TMemDataSet& destination, Currency* total, bool tolerateMissingUnits,
+                          QString& error)
 {
     error.clear();
     if (total)
@@ -221,7 +224,8 @@ void TRDM::FRData_Prepare(int mode, const QVariant& key, TMemDataSet& destinatio
             break;
         case 2: {
             // The document of the key, as stored: only a write-off sells goods.
-            db::Statement st(DMConnection->DB, QStringLiteral("SELECT SthI, SthO, ShopDoc, Dvc FROM TMCDoc WHERE TMCDocID = :pKey;"));
+            db::Statement st(DMConnection->DB,
+                             QStringLiteral("SELECT SthI, SthO, ShopDoc, Dvc FROM TMCDoc WHERE TMCDocID = :pKey;"));
             st.bind(QStringLiteral("pKey"), key);
             const bool exists = st.step();
             if (!exists || TDMWarehouse::GetSthMvTp(st.value(0), st.value(1), st.value(2), st.value(3)) != 1) {
@@ -246,8 +250,9 @@ void TRDM::FRData_Prepare(int mode, const QVariant& key, TMemDataSet& destinatio
                 date = CurrentDateTime();
             AddReceiptRow(qrRpt20, destination, tolerateMissingUnits, error);
             destination.Edit();
-            destination.FieldByName(QStringLiteral("Nm")).SetValue(PascalFormat(
-                frm_rdm::rs021, {NvlStr(qrRpt20.FieldByName(QStringLiteral("CshID")).Value()), ShortDateText(date)}));
+            destination.FieldByName(QStringLiteral("Nm"))
+                .SetValue(PascalFormat(frm_rdm::rs021,
+                                       {NvlStr(qrRpt20.FieldByName(QStringLiteral("CshID")).Value()), ShortDateText(date)}));
             destination.Post();
             break;
         }
@@ -291,10 +296,14 @@ void TRDM::SetReceiptItemKinds(TDataSet& destination, int mode)
     };
     const auto kindText = [](int kind) -> QString {
         switch (kind) {
-        case 1: return frm_rdm::rs030;
-        case 3: return frm_rdm::rs031;
-        case 4: return frm_rdm::rs032;
-        default: return QStringLiteral("?");
+        case 1:
+            return frm_rdm::rs030;
+        case 3:
+            return frm_rdm::rs031;
+        case 4:
+            return frm_rdm::rs032;
+        default:
+            return QStringLiteral("?");
         }
     };
     for (destination.First(); !destination.Eof(); destination.Next()) {

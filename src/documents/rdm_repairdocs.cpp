@@ -8,9 +8,9 @@
 #include "core/valuehelpers.h"
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
-#include "documents/rdm_sql.h"
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
+#include "documents/rdm_sql.h"
 #include "documents/rptvalues.h"
 #include "platform/db/database.h"
 
@@ -27,46 +27,48 @@ void declareMoney(TDataSet& dataSet, std::initializer_list<const char*> fields)
 
 void TRDM::WireRepairQueries()
 {
-    qrRpt1.SetSQL(QStringLiteral(
-        "SELECT Dvc.*, Brnd.BrndNm, DvcTp.DvcTpNm, Clnt.Nm AS ClntNm, Clnt.Tel AS ClntTel, Clnt.Adr AS ClntAdr, "
-        "Usr.UsrNm AS MstrNm, WrntUnt.WrntUntNm, "
-        "IFNULL((SELECT Sum(Csh.Amt) FROM Csh WHERE Csh.Dvc = Dvc.DvcID), 0) AS Mny "
-        "FROM ((((Dvc LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd) LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp) "
-        "LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt) LEFT JOIN Usr ON Usr.UsrID = Dvc.Mstr) "
-        "LEFT JOIN WrntUnt ON WrntUnt.WrntUntID = Dvc.WrntUnt "
-        "WHERE Dvc.DvcID = :pDvcID;"));
+    qrRpt1.SetSQL(
+        QStringLiteral("SELECT Dvc.*, Brnd.BrndNm, DvcTp.DvcTpNm, Clnt.Nm AS ClntNm, Clnt.Tel AS ClntTel, Clnt.Adr AS ClntAdr, "
+                       "Usr.UsrNm AS MstrNm, WrntUnt.WrntUntNm, "
+                       "IFNULL((SELECT Sum(Csh.Amt) FROM Csh WHERE Csh.Dvc = Dvc.DvcID), 0) AS Mny "
+                       "FROM ((((Dvc LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd) LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp) "
+                       "LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt) LEFT JOIN Usr ON Usr.UsrID = Dvc.Mstr) "
+                       "LEFT JOIN WrntUnt ON WrntUnt.WrntUntID = Dvc.WrntUnt "
+                       "WHERE Dvc.DvcID = :pDvcID;"));
     declareMoney(qrRpt1, {"Mny"});
     qrRpt1_1.SetSQL(QStringLiteral("SELECT * FROM SubDiv WHERE SubDivID LIKE :pSubDivID;"));
-    qrRpt1_2.SetSQL(QStringLiteral(
-        "SELECT ADt.ADtNm, DvcADt.Vle FROM DvcADt LEFT JOIN ADt ON ADt.ADtID = DvcADt.ADt "
-        "WHERE DvcADt.Dvc = :DvcID ORDER BY ADt.ADtNm, DvcADt.DvcADtID;"));
+    qrRpt1_2.SetSQL(QStringLiteral("SELECT ADt.ADtNm, DvcADt.Vle FROM DvcADt LEFT JOIN ADt ON ADt.ADtID = DvcADt.ADt "
+                                   "WHERE DvcADt.Dvc = :DvcID ORDER BY ADt.ADtNm, DvcADt.DvcADtID;"));
 
     // Works first and materials second within their group texts; a row of a work or goods item
     // that is no longer in its book still counts, as in the repair's totals.
-    qrRpt2_1.SetSQL(QStringLiteral(
-        "SELECT ID, Tp, Nm, Prc, Qn, Dsc, Amnt, Nts, HBNts, Flgs FROM ("
-        "SELECT CAST(w.DvcWrkID AS TEXT) AS ID, :p_strWrk AS Tp, Wrk.WrkNm AS Nm, w.Prc AS Prc, w.Qnt AS Qn, "
-        "w.Dsc AS Dsc, %1 AS Amnt, '' AS Nts, Wrk.WrkNts AS HBNts, w.Flgs AS Flgs, w.DvcWrkID AS SrtN "
-        "FROM DvcWrk AS w LEFT JOIN Wrk ON Wrk.WrkID = w.Wrk "
-        "WHERE (w.Dvc = :pDvcID) AND %2 "
-        "UNION ALL "
-        "SELECT 't ' || m.TMCMvID, :p_strTMC, TMC.TMCNm, m.PrcOut, m.Qnt, m.Dsc, %3, Trim(IFNULL(m.Nts, '')), TMC.Dsc, m.Flgs, "
-        "m.TMCMvID "
-        "FROM (TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc) LEFT JOIN TMC ON TMC.TMCID = m.TMC "
-        "WHERE (((d.Dvc = :pDvcID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL)) OR (d.TMCDocID = :pTMCDocID)) AND %4"
-        ") ORDER BY Tp, SrtN;")
-                      .arg(lineAmount("w", "Prc"), counted("w"), lineAmount("m", "PrcOut"), counted("m")));
+    qrRpt2_1.SetSQL(
+        QStringLiteral(
+            "SELECT ID, Tp, Nm, Prc, Qn, Dsc, Amnt, Nts, HBNts, Flgs FROM ("
+            "SELECT CAST(w.DvcWrkID AS TEXT) AS ID, :p_strWrk AS Tp, Wrk.WrkNm AS Nm, w.Prc AS Prc, w.Qnt AS Qn, "
+            "w.Dsc AS Dsc, %1 AS Amnt, '' AS Nts, Wrk.WrkNts AS HBNts, w.Flgs AS Flgs, w.DvcWrkID AS SrtN "
+            "FROM DvcWrk AS w LEFT JOIN Wrk ON Wrk.WrkID = w.Wrk "
+            "WHERE (w.Dvc = :pDvcID) AND %2 "
+            "UNION ALL "
+            "SELECT 't ' || m.TMCMvID, :p_strTMC, TMC.TMCNm, m.PrcOut, m.Qnt, m.Dsc, %3, Trim(IFNULL(m.Nts, '')), TMC.Dsc, "
+            "m.Flgs, "
+            "m.TMCMvID "
+            "FROM (TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc) LEFT JOIN TMC ON TMC.TMCID = m.TMC "
+            "WHERE (((d.Dvc = :pDvcID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL)) OR (d.TMCDocID = :pTMCDocID)) AND %4"
+            ") ORDER BY Tp, SrtN;")
+            .arg(lineAmount("w", "Prc"), counted("w"), lineAmount("m", "PrcOut"), counted("m")));
     declareMoney(qrRpt2_1, {"Prc", "Amnt"});
     qrRpt2_1.AddField(QStringLiteral("Qn"), ftFloat);
     qrRpt2_1.AddField(QStringLiteral("Dsc"), ftFloat);
 
-    qrRpt2_2.SetSQL(QStringLiteral(
-        "SELECT CAST(w.DvcWrkID AS TEXT) AS ID, :p_strWrk AS Tp, Wrk.WrkNm AS Nm, w.Prc AS Prc, w.Qnt AS Qn, "
-        "w.Dsc AS Dsc, %1 AS Amnt, '' AS Nts, Wrk.WrkNts AS HBNts, w.Flgs AS Flgs, "
-        "(SELECT Sum(%2) FROM TMCMv AS m WHERE (m.DvcWrk = w.DvcWrkID) AND (m.Flgs IS NULL OR (m.Flgs & 1) <> 0)) AS TMCAmnt "
-        "FROM DvcWrk AS w LEFT JOIN Wrk ON Wrk.WrkID = w.Wrk "
-        "WHERE (w.Dvc = :pDvcID) AND %3 ORDER BY w.DvcWrkID;")
-                      .arg(lineAmount("w", "Prc"), lineAmount("m", "PrcOut"), counted("w")));
+    qrRpt2_2.SetSQL(
+        QStringLiteral(
+            "SELECT CAST(w.DvcWrkID AS TEXT) AS ID, :p_strWrk AS Tp, Wrk.WrkNm AS Nm, w.Prc AS Prc, w.Qnt AS Qn, "
+            "w.Dsc AS Dsc, %1 AS Amnt, '' AS Nts, Wrk.WrkNts AS HBNts, w.Flgs AS Flgs, "
+            "(SELECT Sum(%2) FROM TMCMv AS m WHERE (m.DvcWrk = w.DvcWrkID) AND (m.Flgs IS NULL OR (m.Flgs & 1) <> 0)) AS TMCAmnt "
+            "FROM DvcWrk AS w LEFT JOIN Wrk ON Wrk.WrkID = w.Wrk "
+            "WHERE (w.Dvc = :pDvcID) AND %3 ORDER BY w.DvcWrkID;")
+            .arg(lineAmount("w", "Prc"), lineAmount("m", "PrcOut"), counted("w")));
     declareMoney(qrRpt2_2, {"Prc", "Amnt", "TMCAmnt"});
     qrRpt2_2.AddField(QStringLiteral("Qn"), ftFloat);
     qrRpt2_2.AddField(QStringLiteral("Dsc"), ftFloat);
@@ -118,8 +120,9 @@ void TRDM::PrintRpt1()
     SetTitle();
     const bool warrantyRepair = NvlBool(RepairField(QStringLiteral("WrntRpr")));
     if (CurrentUserRights->GetPrm(Rights::NoIntakeActWithoutPayment) && !warrantyRepair) {
-        const QVariant money = db::scalar(DMConnection->DB, QStringLiteral("SELECT Sum(Csh.Amt) AS [Sm] FROM Csh WHERE (((Csh.Dvc)=:pDvcID));"),
-                                          {{QStringLiteral("pDvcID"), RepairKey()}});
+        const QVariant money =
+            db::scalar(DMConnection->DB, QStringLiteral("SELECT Sum(Csh.Amt) AS [Sm] FROM Csh WHERE (((Csh.Dvc)=:pDvcID));"),
+                       {{QStringLiteral("pDvcID"), RepairKey()}});
         if (NvlCurr(money) <= Currency()) {
             Refuse(frm_rdm::rs015);
             return;
@@ -142,16 +145,16 @@ void TRDM::PrintRpt2()
     qrRpt2.CreateDataSet();
     run.Opened(qrRpt2);
     SetTitle();
-    if (CurrentUserRights->GetPrm(Rights::NoActWithoutReadyAndIssued)
-        && !(HistoryHolds({StatusReady, StatusWithoutRepair}) && HistoryHolds({StatusIssued}))) {
+    if (CurrentUserRights->GetPrm(Rights::NoActWithoutReadyAndIssued) &&
+        !(HistoryHolds({StatusReady, StatusWithoutRepair}) && HistoryHolds({StatusIssued}))) {
         Refuse(frm_rdm::rs007);
         return;
     }
     qrRpt2_3.Close();
     qrRpt2_3.ParamByName(QStringLiteral("pDvcID")).Value = RepairKey();
     run.Open(qrRpt2_3);
-    if (CurrentUserRights->GetPrm(Rights::NoActWithoutPayment)
-        && NvlCurr(qrRpt2_3.FieldByName(QStringLiteral("CshSum")).Value()) <= Currency()) {
+    if (CurrentUserRights->GetPrm(Rights::NoActWithoutPayment) &&
+        NvlCurr(qrRpt2_3.FieldByName(QStringLiteral("CshSum")).Value()) <= Currency()) {
         qrRpt2_3.Close();
         Refuse(frm_rdm::rs018);
         return;
@@ -181,8 +184,8 @@ void TRDM::PrintRpt2()
 }
 
 void TRDM::GetRprDetailsList(int mode, const QVariant& repairKey, QString& error, const QString& tmcAmntField,
-                             const QString& amntField, const QString& dscField, const QString& qnField,
-                             const QString& prcField, TDataSet& destination, TDataSet& source)
+                             const QString& amntField, const QString& dscField, const QString& qnField, const QString& prcField,
+                             TDataSet& destination, TDataSet& source)
 {
     struct BackToFirst {
         TDataSet& a;
@@ -194,8 +197,7 @@ void TRDM::GetRprDetailsList(int mode, const QVariant& repairKey, QString& error
                     a.First();
                 if (b.Active())
                     b.First();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     } backToFirst{destination, source};
 
@@ -204,8 +206,9 @@ void TRDM::GetRprDetailsList(int mode, const QVariant& repairKey, QString& error
         // Every material of the repair must belong to a work, whatever its flags.
         const QVariant unlinked = db::scalar(
             DMConnection->DB,
-            QStringLiteral("SELECT Sum(IIf([DvcWrk] Is Null,1,0)) AS Rst FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc "
-                           "WHERE (((TMCDoc.Dvc)=:pDvcID));"),
+            QStringLiteral(
+                "SELECT Sum(IIf([DvcWrk] Is Null,1,0)) AS Rst FROM TMCDoc INNER JOIN TMCMv ON TMCDoc.TMCDocID = TMCMv.TMCDoc "
+                "WHERE (((TMCDoc.Dvc)=:pDvcID));"),
             {{QStringLiteral("pDvcID"), repairKey}});
         if (NvlInt(unlinked) != 0) {
             error = frm_rdm::rs037;

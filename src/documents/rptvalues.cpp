@@ -44,9 +44,15 @@ bool doubleToMoney(double value, Currency& money)
 bool valueToDouble(const QVariant& value, double& number)
 {
     switch (report::valueKind(value)) {
-    case ValueKind::Integer: number = double(value.toLongLong()); return true;
-    case ValueKind::Double: number = value.toDouble(); return std::isfinite(number);
-    case ValueKind::Currency: number = value.value<Currency>().toDouble(); return true;
+    case ValueKind::Integer:
+        number = double(value.toLongLong());
+        return true;
+    case ValueKind::Double:
+        number = value.toDouble();
+        return std::isfinite(number);
+    case ValueKind::Currency:
+        number = value.value<Currency>().toDouble();
+        return true;
     case ValueKind::Text: {
         Currency parsed;
         bool ok = false;
@@ -57,7 +63,8 @@ bool valueToDouble(const QVariant& value, double& number)
         }
         return ok && std::isfinite(number);
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -74,7 +81,9 @@ bool valueToInteger(const QVariant& value, int& integer)
 bool ValueToMoney(const QVariant& value, Currency& money)
 {
     switch (report::valueKind(value)) {
-    case ValueKind::Currency: money = value.value<Currency>(); return true;
+    case ValueKind::Currency:
+        money = value.value<Currency>();
+        return true;
     case ValueKind::Integer: {
         const qint64 units = value.toLongLong();
         if (std::fabs(double(units)) >= MoneyLimit)
@@ -82,9 +91,12 @@ bool ValueToMoney(const QVariant& value, Currency& money)
         money = Currency::fromInt(units);
         return true;
     }
-    case ValueKind::Double: return doubleToMoney(value.toDouble(), money);
-    case ValueKind::Text: return Currency::tryParse(value.toString().trimmed(), &money);
-    default: return false;
+    case ValueKind::Double:
+        return doubleToMoney(value.toDouble(), money);
+    case ValueKind::Text:
+        return Currency::tryParse(value.toString().trimmed(), &money);
+    default:
+        return false;
     }
 }
 

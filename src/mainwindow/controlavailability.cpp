@@ -47,8 +47,8 @@ const TControlAvialable_Class* matchingClass(const QWidget& w, const TControlAvi
 }
 }  // namespace
 
-void SetControlsAvailability(QWidget& parent, const TControlAvialable_Classes& classes,
-                             const QList<QWidget*>& exclusions, TControlAvialable_Statuses& saved)
+void SetControlsAvailability(QWidget& parent, const TControlAvialable_Classes& classes, const QList<QWidget*>& exclusions,
+                             TControlAvialable_Statuses& saved)
 {
     const QObjectList children = parent.children();
     for (QObject* child : children) {

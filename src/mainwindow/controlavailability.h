@@ -17,7 +17,7 @@
 
 enum class TControlAvialable_Property {
     capReadOnly,  // "readOnly" set to true locks
-    capEnabled,   // "enabled" set to false locks
+    capEnabled,  // "enabled" set to false locks
 };
 
 // A control class (by its exact class name) and the property that locks it.
@@ -39,8 +39,8 @@ using TControlAvialable_Statuses = QList<TControlAvialable_Status>;
 // Walks the children of parent in order: an excluded child is skipped; a child of a listed
 // class is locked (appended to saved when the lock changed it), its own children not walked;
 // any other child is walked.
-void SetControlsAvailability(QWidget& parent, const TControlAvialable_Classes& classes,
-                             const QList<QWidget*>& exclusions, TControlAvialable_Statuses& saved);
+void SetControlsAvailability(QWidget& parent, const TControlAvialable_Classes& classes, const QList<QWidget*>& exclusions,
+                             TControlAvialable_Statuses& saved);
 // Puts every saved property back to its saved value (deleted controls are skipped).
 void RestoreControlsAvailability(const TControlAvialable_Statuses& saved);
 // True when saved is not empty and every saved control still exists and holds its lock.

@@ -2,10 +2,7 @@
 
 #include <QWidget>
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_spacing(spacing)
-{
-    setContentsMargins(2, 2, 2, 2);
-}
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_spacing(spacing) { setContentsMargins(2, 2, 2, 2); }
 
 FlowLayout::~FlowLayout()
 {
@@ -22,10 +19,7 @@ void FlowLayout::insertWidget(int index, QWidget* widget)
     invalidate();
 }
 
-QLayoutItem* FlowLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
+QLayoutItem* FlowLayout::takeAt(int index) { return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr; }
 
 QSize FlowLayout::minimumSize() const
 {

@@ -2,16 +2,16 @@
 // the top tool bar and the reference-book menu.
 #include "frm_main.h"
 
+#include "controls/wudlodbgrid.h"
 #include "core/dm/bridges.h"
-#include "core/dm/notifications.h"
 #include "core/dm/connection.h"
+#include "core/dm/notifications.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/repairs.h"
 #include "core/dm/users.h"
 #include "core/dm/warehouse.h"
 #include "core/gunit.h"
 #include "core/waitscope.h"
-#include "controls/wudlodbgrid.h"
 #include "coreui/startup.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/rightsgate.h"
@@ -87,8 +87,7 @@ void TfrmMain::buildMainToolBar()
     tbMain->setToolTip(QStringLiteral("Список-[Ctrl+1], Подробно-[Ctrl+2], Склад-[Ctrl+3]"));
     tbMain->setMovable(false);
     tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [this](QToolButton*& button, const char* name, const char* text, const char* hint,
-                      std::function<void()> click) {
+    auto add = [this](QToolButton*& button, const char* name, const char* text, const char* hint, std::function<void()> click) {
         button = new QToolButton(tbMain);
         button->setObjectName(QLatin1String(name));
         button->setText(QString::fromUtf8(text));
@@ -139,10 +138,7 @@ void TfrmMain::buildMainToolBar()
     addToolBar(Qt::TopToolBarArea, tbMain);
 }
 
-void TfrmMain::ShowUpdateSign(bool visible)
-{
-    m_mainBarItems.value(imgUpdAvl)->setVisible(visible);
-}
+void TfrmMain::ShowUpdateSign(bool visible) { m_mainBarItems.value(imgUpdAvl)->setVisible(visible); }
 
 void TfrmMain::buildReferenceBookMenu()
 {
@@ -370,8 +366,8 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         btLogOutClick();
         return true;
     }
-    if ((shift & Qt::ControlModifier) && !(shift & (Qt::AltModifier | Qt::ShiftModifier)) && key >= Qt::Key_1
-        && key <= Qt::Key_4) {
+    if ((shift & Qt::ControlModifier) && !(shift & (Qt::AltModifier | Qt::ShiftModifier)) && key >= Qt::Key_1 &&
+        key <= Qt::Key_4) {
         SelectPage(key - Qt::Key_1);
         return true;
     }

@@ -21,12 +21,12 @@ class QToolButton;
 // The commands of the tool bar and the reference-book menu whose windows come with other parts
 // of the program; each runs when installed.
 struct TMainWindowCommands {
-    std::function<void()> btPrnClick;     // print dialog
-    std::function<void()> btAboutClick;   // About window
-    std::function<void()> btEdRptClick;   // report designer
-    std::function<void()> tbCfgClick;     // settings window
+    std::function<void()> btPrnClick;  // print dialog
+    std::function<void()> btAboutClick;  // About window
+    std::function<void()> btEdRptClick;  // report designer
+    std::function<void()> tbCfgClick;  // settings window
     std::function<void()> tbFndTMCClick;  // goods search
-    std::function<void()> imgUpdAvlClick; // download link of an update
+    std::function<void()> imgUpdAvlClick;  // download link of an update
     // Reference books by menu item name ("miClnt" ...).
     std::function<void(const QString& item)> ShowReferenceBook;
     // Which of them ShowReferenceBook opens; none set: all of them.

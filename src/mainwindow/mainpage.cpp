@@ -8,8 +8,7 @@ TMainPage::TMainPage(IMainShell& shell, const QString& name, const QString& capt
 
 TPlaceholderPage::TPlaceholderPage(IMainShell& shell, const QString& name, const QString& caption, int viewRight)
     : TMainPage(shell, name, caption), m_viewRight(viewRight)
-{
-}
+{}
 
 bool RunKeyCommand(int key, int commandKey, const std::function<void()>& command)
 {

@@ -13,13 +13,13 @@
 
 void RegisterMainPages(TMainPageRegistry& registry)
 {
-    registry.Add<TRepairListPage>();                                               // tsDvcLst
-    registry.Add<TRepairCard>();                                                   // tsDvc
-    registry.Add<TWarehousePage>();                                                // tsTMC
-    registry.Add<TNotificationsPage>();                                            // tsNtf
-    registry.Add<TCashPage>();                                                     // tsCsh
+    registry.Add<TRepairListPage>();  // tsDvcLst
+    registry.Add<TRepairCard>();  // tsDvc
+    registry.Add<TWarehousePage>();  // tsTMC
+    registry.Add<TNotificationsPage>();  // tsNtf
+    registry.Add<TCashPage>();  // tsCsh
     registry.AddPlaceholder("tsAvlTMC", "Наличие");
     registry.AddPlaceholder("tsTMCFoto", "Фото товаров");
-    registry.Add<TOrdersPage>();                                                   // tsOrd
-    registry.Add<TShopPage>();                                                     // tsShop
+    registry.Add<TOrdersPage>();  // tsOrd
+    registry.Add<TShopPage>();  // tsShop
 }

@@ -23,11 +23,11 @@ QWidget* NamedWindow(const char* name);
 
 // A control or menu item that one right enables, by its name.
 struct TRightsGate {
-    int step;                // the step of the user's rights it belongs to (TfrmMain::ApplyUserRights)
-    const char* window;      // null: the main window; else the object name of a window of its own
-    const char* name;        // the control's object name
+    int step;  // the step of the user's rights it belongs to (TfrmMain::ApplyUserRights)
+    const char* window;  // null: the main window; else the object name of a window of its own
+    const char* name;  // the control's object name
     int right;
-    bool enabledWithRight;   // false: enabled only without the right
+    bool enabledWithRight;  // false: enabled only without the right
 };
 // Every control the rights enable, in the order of their steps.
 const QList<TRightsGate>& RightsGates();

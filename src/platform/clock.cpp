@@ -6,7 +6,7 @@
 namespace {
 std::mutex g_clockMutex;
 QDateTime g_fixed;
-}
+}  // namespace
 
 QDateTime CurrentDateTime()
 {

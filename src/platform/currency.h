@@ -11,7 +11,12 @@ public:
     static constexpr int64_t Scale = 10000;
 
     constexpr Currency() = default;
-    static constexpr Currency fromRaw(int64_t raw) { Currency c; c.m_raw = raw; return c; }
+    static constexpr Currency fromRaw(int64_t raw)
+    {
+        Currency c;
+        c.m_raw = raw;
+        return c;
+    }
     static Currency fromDouble(double value) { return fromRaw(static_cast<int64_t>(std::llround(value * Scale))); }
     static constexpr Currency fromInt(int64_t units) { return fromRaw(units * Scale); }
 
@@ -75,10 +80,24 @@ public:
             q += product < 0 ? -1 : 1;
         return fromRaw(static_cast<int64_t>(q));
     }
-    Currency operator*(double factor) const { return fromRaw(static_cast<int64_t>(std::llround(static_cast<double>(m_raw) * factor))); }
-    Currency operator/(double divisor) const { return fromRaw(static_cast<int64_t>(std::llround(static_cast<double>(m_raw) / divisor))); }
-    Currency& operator+=(Currency o) { m_raw += o.m_raw; return *this; }
-    Currency& operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
+    Currency operator*(double factor) const
+    {
+        return fromRaw(static_cast<int64_t>(std::llround(static_cast<double>(m_raw) * factor)));
+    }
+    Currency operator/(double divisor) const
+    {
+        return fromRaw(static_cast<int64_t>(std::llround(static_cast<double>(m_raw) / divisor)));
+    }
+    Currency& operator+=(Currency o)
+    {
+        m_raw += o.m_raw;
+        return *this;
+    }
+    Currency& operator-=(Currency o)
+    {
+        m_raw -= o.m_raw;
+        return *this;
+    }
     constexpr auto operator<=>(const Currency&) const = default;
 
 private:

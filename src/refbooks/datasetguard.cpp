@@ -3,17 +3,13 @@
 namespace {
 // The events a book replaces.
 constexpr TDataSetNotifyEvent TDataSet::*GuardedEvents[] = {
-    &TDataSet::BeforeInsert, &TDataSet::AfterInsert, &TDataSet::BeforeEdit,   &TDataSet::AfterEdit,
-    &TDataSet::BeforePost,   &TDataSet::AfterPost,   &TDataSet::BeforeDelete, &TDataSet::AfterDelete,
-    &TDataSet::BeforeScroll, &TDataSet::AfterScroll,
+    &TDataSet::BeforeInsert, &TDataSet::AfterInsert,  &TDataSet::BeforeEdit,  &TDataSet::AfterEdit,    &TDataSet::BeforePost,
+    &TDataSet::AfterPost,    &TDataSet::BeforeDelete, &TDataSet::AfterDelete, &TDataSet::BeforeScroll, &TDataSet::AfterScroll,
 };
 }  // namespace
 
 TDataSetGuard::TDataSetGuard(TDataSet& dataSet)
-    : m_dataSet(dataSet),
-      m_filter(dataSet.Filter()),
-      m_filtered(dataSet.Filtered()),
-      m_indexFieldNames(dataSet.IndexFieldNames())
+    : m_dataSet(dataSet), m_filter(dataSet.Filter()), m_filtered(dataSet.Filtered()), m_indexFieldNames(dataSet.IndexFieldNames())
 {
     for (TDataSetNotifyEvent TDataSet::*event : GuardedEvents)
         m_handlers.push_back({event, dataSet.*event});

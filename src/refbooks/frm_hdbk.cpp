@@ -88,8 +88,7 @@ void TfrmHdBk::buildToolBar()
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setIconSize(QSize(16, 16));
-    auto button = [this](QToolButton*& b, const char* name, const char* text, const char* icon,
-                         void (TfrmHdBk::*click)()) {
+    auto button = [this](QToolButton*& b, const char* name, const char* text, const char* icon, void (TfrmHdBk::*click)()) {
         b = new QToolButton(ToolBar1);
         b->setObjectName(QLatin1String(name));
         b->setText(QString::fromUtf8(text));
@@ -131,8 +130,8 @@ void TfrmHdBk::buildGrid()
 {
     dbg = new TwudloDBGrid(this);
     dbg->setObjectName(QStringLiteral("dbg"));
-    dbg->SetOptions(TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines |
-                                   dgRowLines | dgTabs | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit));
+    dbg->SetOptions(TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines | dgRowLines |
+                                   dgTabs | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit));
     dbg->SetDataSource(DtSourc);
     dbg->OnDblClick = [this](TCustomWudloDBGrid&) { btOkClick(); };
     dbg->OnEditButtonClick = [this](TCustomWudloDBGrid& grid) {
@@ -162,8 +161,8 @@ void TfrmHdBk::ShowHdBkInfo(const THdBkShowInfo& Info, QVariant& Value)
 {
     m_onAction = Info.OnAction;
     auto clear = qScopeGuard([this] { m_onAction = nullptr; });
-    ShowHdBk(Info.DataSet, Info.Cols, Info.Captions, Info.Caption, Info.KeyField, Info.ResultField, Info.Ini,
-             Info.Section, Info.IconField, Info.ShowExport, Info.ShowUpDown, Value);
+    ShowHdBk(Info.DataSet, Info.Cols, Info.Captions, Info.Caption, Info.KeyField, Info.ResultField, Info.Ini, Info.Section,
+             Info.IconField, Info.ShowExport, Info.ShowUpDown, Value);
 }
 
 void TfrmHdBk::ShowHdBk(TDataSet* DataSet, const QStringList& Cols, const QStringList& Captions, const QString& Caption,

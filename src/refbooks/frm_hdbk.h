@@ -41,7 +41,7 @@ struct THdBkShowInfo {
     QString ResultField;  // empty: keeping mode
     IniFile* Ini = nullptr;
     QString Section;
-    QString IconField;    // long binary field with a 16x16 icon; empty: no icon column
+    QString IconField;  // long binary field with a 16x16 icon; empty: no icon column
     bool ShowExport = false;
     bool ShowUpDown = false;
     THdBkAction OnAction;

@@ -44,10 +44,9 @@ const TClassPropIniInfos& treeHBLayoutInfos()
     static const TClassPropIniInfos infos = [] {
         const TClassPropIniInfo columns = BookColumnLayoutInfo();
         const TPropIniInfos width{{QStringLiteral("Width"), QStringLiteral("SzX"), {}, {}}};
-        return TClassPropIniInfos{columns, DefaultClassPropIniInfo(QStringLiteral("TForm")),
-                                  MakeClassPropIniInfo(QStringLiteral("TTreeView"), width),
-                                  MakeClassPropIniInfo(QStringLiteral("TPanel"), width),
-                                  MakeClassPropIniInfo(QStringLiteral("TCustomDbGrid"), {})};
+        return TClassPropIniInfos{
+            columns, DefaultClassPropIniInfo(QStringLiteral("TForm")), MakeClassPropIniInfo(QStringLiteral("TTreeView"), width),
+            MakeClassPropIniInfo(QStringLiteral("TPanel"), width), MakeClassPropIniInfo(QStringLiteral("TCustomDbGrid"), {})};
     }();
     return infos;
 }
@@ -205,8 +204,8 @@ void TfrmTreeHB::buildGrid()
     dbg = new TwudloRxDBGrid(pnldbg);
     dbg->setObjectName(QStringLiteral("dbg"));
     // A row is deleted after the dataset's own question: no second one of the grid.
-    dbg->SetOptions(TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines |
-                                   dgRowLines | dgTabs | dgAlwaysShowSelection | dgCancelOnExit));
+    dbg->SetOptions(TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines | dgRowLines |
+                                   dgTabs | dgAlwaysShowSelection | dgCancelOnExit));
     dbg->TitleButtons = true;
     dbg->SetDataSource(dsrc);
     dbg->OnDblClick = [this](TCustomWudloDBGrid&) { btOkClick(); };
@@ -259,16 +258,14 @@ int TfrmTreeHB::ShowTreeHBInfo(const TTreeHBShowInfo& Info)
     auto clear = qScopeGuard([this] { m_onShow = nullptr; });
     return ShowTreeHB(Info.Connection, Info.TableName, Info.IDField, Info.UpIDField, Info.NameField, Info.IsFldField,
                       Info.DataSet, Info.Cols, Info.Captions, Info.InitID, Info.Caption, Info.PModified, Info.CanEdit,
-                      Info.PhotoField, Info.MarkField, Info.Ini, Info.Section, Info.PLastID, Info.OnAddToDoc,
-                      Info.PhotoMode);
+                      Info.PhotoField, Info.MarkField, Info.Ini, Info.Section, Info.PLastID, Info.OnAddToDoc, Info.PhotoMode);
 }
 
-int TfrmTreeHB::ShowTreeHB(db::Database* Connection, const QString& TableName, const QString& IDField,
-                           const QString& UpIDField, const QString& NameField, const QString& IsFldField,
-                           TDataSet* DataSet, const QStringList& Cols, const QStringList& Captions, int InitID,
-                           const QString& Caption, int* PModified, bool CanEdit, const QString& PhotoField,
-                           const QString& MarkField, IniFile* Ini, const QString& Section, int* PLastID,
-                           const TTreeHBAddToDoc& OnAddToDoc, quint8 PhotoMode)
+int TfrmTreeHB::ShowTreeHB(db::Database* Connection, const QString& TableName, const QString& IDField, const QString& UpIDField,
+                           const QString& NameField, const QString& IsFldField, TDataSet* DataSet, const QStringList& Cols,
+                           const QStringList& Captions, int InitID, const QString& Caption, int* PModified, bool CanEdit,
+                           const QString& PhotoField, const QString& MarkField, IniFile* Ini, const QString& Section,
+                           int* PLastID, const TTreeHBAddToDoc& OnAddToDoc, quint8 PhotoMode)
 {
     Q_UNUSED(MarkField);
     Q_UNUSED(PhotoMode);
@@ -482,8 +479,7 @@ void TfrmTreeHB::btCallBackProcClick()
         try {
             m_dataSet->SetFilter(filter);
             m_dataSet->SetFiltered(filtered);
-        } catch (...) {
-        }
+        } catch (...) {}
         m_dataSet->EnableControls();
     });
     const TBookmark row = m_dataSet->GetBookmark();

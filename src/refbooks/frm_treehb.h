@@ -16,9 +16,9 @@
 // while: no state is shared between instances.
 #include <QDialog>
 #include <QHash>
-#include <QTreeWidget>
 #include <QPointer>
 #include <QStringList>
+#include <QTreeWidget>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -104,8 +104,8 @@ public:
     int ShowTreeHB(db::Database* Connection, const QString& TableName, const QString& IDField, const QString& UpIDField,
                    const QString& NameField, const QString& IsFldField, TDataSet* DataSet, const QStringList& Cols,
                    const QStringList& Captions, int InitID, const QString& Caption, int* PModified, bool CanEdit,
-                   const QString& PhotoField, const QString& MarkField, IniFile* Ini, const QString& Section,
-                   int* PLastID, const TTreeHBAddToDoc& OnAddToDoc, quint8 PhotoMode);
+                   const QString& PhotoField, const QString& MarkField, IniFile* Ini, const QString& Section, int* PLastID,
+                   const TTreeHBAddToDoc& OnAddToDoc, quint8 PhotoMode);
     int ShowTreeHBInfo(const TTreeHBShowInfo& Info);
 
     // ---- controls
@@ -195,8 +195,7 @@ private:
     void tvChange(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void tvAddition(QTreeWidgetItem* node);
     void tvEdited(QTreeWidgetItem* node);
-    void copyFolder(qint64 sourceKey, const QString& name, QTreeWidgetItem* parentNode, QTreeWidgetItem* sibling,
-                    int depth);
+    void copyFolder(qint64 sourceKey, const QString& name, QTreeWidgetItem* parentNode, QTreeWidgetItem* sibling, int depth);
     void openFolderOfRow();
     bool folderBelow(qint64 folderKey, QTreeWidgetItem* node) const;
     // the dataset's events (frm_treehb_events.cpp)

@@ -280,8 +280,8 @@ void TfrmTreeHB::miCopyNodeClick()
 
 // A folder copied with its elements and, below it, its folders; the first copy is named
 // "<name>(копия)" and stands beside the source, the ones below keep their names.
-void TfrmTreeHB::copyFolder(qint64 sourceKey, const QString& name, QTreeWidgetItem* parentNode,
-                            QTreeWidgetItem* sibling, int depth)
+void TfrmTreeHB::copyFolder(qint64 sourceKey, const QString& name, QTreeWidgetItem* parentNode, QTreeWidgetItem* sibling,
+                            int depth)
 {
     if (depth > MaxDepth)
         return;

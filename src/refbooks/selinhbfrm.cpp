@@ -54,9 +54,8 @@ TfrmHBChkBxs::TfrmHBChkBxs(QWidget* parent) : QDialog(parent)
     resize(360, 420);
 }
 
-int TfrmHBChkBxs::SelectChecked(TDataSet& DataSet, const QString& KeyField, const QString& DisplayField,
-                                const QString& Caption, QList<int>& IDs, QString& Text, QStringList* Names,
-                                bool SingleChoice)
+int TfrmHBChkBxs::SelectChecked(TDataSet& DataSet, const QString& KeyField, const QString& DisplayField, const QString& Caption,
+                                QList<int>& IDs, QString& Text, QStringList* Names, bool SingleChoice)
 {
     // 1. Caption and the all box.
     setWindowTitle(Caption);

@@ -6,7 +6,10 @@
 #include "refbooks/refbooks_rs.h"
 
 namespace {
-QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
 }  // namespace
 
 TTreeHBTable::TTreeHBTable(db::Database& database, const QString& table, const QString& id, const QString& upId,
@@ -42,8 +45,8 @@ QString TTreeHBTable::Column(const QString& name) const
 QHash<qint64, QList<QPair<qint64, QString>>> TTreeHBTable::FolderChildren() const
 {
     QHash<qint64, QList<QPair<qint64, QString>>> children;
-    db::Statement folders(m_db, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 > 0 ORDER BY %3")
-                                    .arg(m_id, m_upId, m_name, m_table, m_isFld));
+    db::Statement folders(
+        m_db, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 > 0 ORDER BY %3").arg(m_id, m_upId, m_name, m_table, m_isFld));
     while (folders.step()) {
         if (folders.isNull(0) || folders.isNull(1))
             continue;
@@ -83,9 +86,9 @@ void TTreeHBTable::CopyElements(qint64 fromFolder, qint64 toFolder) const
         targets << q;
         sources << (q == m_upId ? QStringLiteral(":pTo") : q);
     }
-    db::Statement copy(m_db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4 = :pFrom AND %5 = 0 ORDER BY %6")
-                                 .arg(m_table, targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", ")),
-                                      m_upId, m_isFld, m_name));
+    db::Statement copy(
+        m_db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4 = :pFrom AND %5 = 0 ORDER BY %6")
+                  .arg(m_table, targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", ")), m_upId, m_isFld, m_name));
     copy.bind(QStringLiteral("pFrom"), fromFolder);
     copy.bind(QStringLiteral("pTo"), toFolder);
     copy.execute();

@@ -18,8 +18,8 @@ class TTreeHBTable {
 public:
     // Raises EAppError for a table or column the database does not have (an empty photo
     // column is allowed).
-    TTreeHBTable(db::Database& database, const QString& table, const QString& id, const QString& upId,
-                 const QString& name, const QString& isFld);
+    TTreeHBTable(db::Database& database, const QString& table, const QString& id, const QString& upId, const QString& name,
+                 const QString& isFld);
 
     db::Database& Database() const { return m_db; }
 

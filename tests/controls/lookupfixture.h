@@ -5,9 +5,9 @@
 #include "platform/dataset/memdataset.h"
 
 #include <QApplication>
-#include <QtTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QtTest>
 #include <memory>
 
 // Types text key by key (QTest::keyClicks takes only Latin-1 letters).
@@ -32,7 +32,7 @@ struct LookupFixture {
     TwudloDBLookupEdit* edit = nullptr;
 
     explicit LookupFixture(const QStringList& names = {QStringLiteral("Иванов"), QStringLiteral("Петров"),
-                                                        QStringLiteral("Сидоров-Иванов")})
+                                                       QStringLiteral("Сидоров-Иванов")})
     {
         clients.AddField(QStringLiteral("ID"), ftInteger);
         clients.AddField(QStringLiteral("Nm"), ftString, 100);

@@ -46,11 +46,21 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("readBack");
-        QTest::newRow("non-numeric item skipped") << "3,x,7" << "N3; N7" << "3,7";
-        QTest::newRow("absent key dropped") << "3,9" << "N3" << "3";
-        QTest::newRow("order of the value") << "7,1" << "N7; N1" << "7,1";
-        QTest::newRow("blanks around keys") << " 5 , 1" << "N5; N1" << "5,1";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("non-numeric item skipped") << "3,x,7"
+                                                  << "N3; N7"
+                                                  << "3,7";
+        QTest::newRow("absent key dropped") << "3,9"
+                                            << "N3"
+                                            << "3";
+        QTest::newRow("order of the value") << "7,1"
+                                            << "N7; N1"
+                                            << "7,1";
+        QTest::newRow("blanks around keys") << " 5 , 1"
+                                            << "N5; N1"
+                                            << "5,1";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void valueSelectsAndReadsBack()
     {
@@ -111,8 +121,10 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             const int nameColumn = grid->gridModel()->columnOf("UsrNm");
             // tick 7, untick 3
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, nameColumn)).center());
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, nameColumn)).center());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(3, nameColumn)).center());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(1, nameColumn)).center());
             if (byOk)
                 QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
             else

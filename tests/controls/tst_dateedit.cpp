@@ -118,8 +118,8 @@ private slots:
         QVERIFY(m_edit->Blinking());
         QVERIFY(!m_edit->isEnabled());
         QVERIFY(m_edit->font().strikeOut());
-        QVERIFY(m_edit->text() != "06.03.2024");           // the refused text is still shown
-        QCOMPARE(m_edit->Date(), QDate(2024, 3, 6));       // but Date is the old one meanwhile
+        QVERIFY(m_edit->text() != "06.03.2024");  // the refused text is still shown
+        QCOMPARE(m_edit->Date(), QDate(2024, 3, 6));  // but Date is the old one meanwhile
 
         QTRY_VERIFY_WITH_TIMEOUT(!m_edit->Blinking(), 3000);
         QCOMPARE(m_edit->text(), QString("06.03.2024"));

@@ -438,9 +438,8 @@ private slots:
     void columnTitlesAreShownInTheInterfaceLanguage()
     {
         const auto restore = qScopeGuard([] { WindowTexts::setTranslator({}); });
-        WindowTexts::setTranslator([](const QString& text) {
-            return text == QStringLiteral("Наименование") ? QStringLiteral("Name") : QString();
-        });
+        WindowTexts::setTranslator(
+            [](const QString& text) { return text == QStringLiteral("Наименование") ? QStringLiteral("Name") : QString(); });
         m_grid->Columns().Add("Nm", QStringLiteral("Наименование"), 120);
         m_grid->Columns().Add("Qnt", QStringLiteral("Кол-во"), 80);
         open();
@@ -465,9 +464,8 @@ private slots:
                 background = QColor(255, 0, 0);
         };
         QList<int> drawnRows;
-        m_grid->OnDrawColumnCell = [&](TCustomWudloDBGrid& g, QPainter&, const QRect&, int, TwudloColumn&, const TGridDrawState&) {
-            drawnRows << g.PaintingRow();
-        };
+        m_grid->OnDrawColumnCell = [&](TCustomWudloDBGrid& g, QPainter&, const QRect&, int, TwudloColumn&,
+                                       const TGridDrawState&) { drawnRows << g.PaintingRow(); };
         open();
         m_table->First();
         const QImage image = m_grid->viewport()->grab().toImage();

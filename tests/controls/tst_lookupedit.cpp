@@ -1,8 +1,8 @@
 // Lookup editor: bindings, the key kept apart from the text, binding errors, keys and states.
 #include "lookupfixture.h"
 
-#include <QStyledItemDelegate>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QtTest>
 
@@ -415,7 +415,9 @@ void TestLookupEdit::destroyingAFocusedEditorRunsNoHandler()
     LookupFixture f;
     auto* e = f.makeEditor(true);
     QStringList ran;
-    const auto note = [&ran](const char* name) { return [&ran, name](TwudloCustomDBLookupEdit&) { ran << QString::fromLatin1(name); }; };
+    const auto note = [&ran](const char* name) {
+        return [&ran, name](TwudloCustomDBLookupEdit&) { ran << QString::fromLatin1(name); };
+    };
     e->OnExit = note("OnExit");
     e->OnEditingDone = note("OnEditingDone");
     e->OnChangedText = note("OnChangedText");

@@ -74,7 +74,7 @@ void TestLookupSearch::exactTextSetsKeyAndField()
     QCOMPARE(f.repairs.State(), dsEdit);
     QCOMPARE(f.repairs.FieldByName("ClntID").AsInteger(), 1);
     QCOMPARE(e->GetText(), QStringLiteral("иванов"));  // the typed text stays until accepted
-    QCOMPARE(selects, 0);                             // the popup is still open
+    QCOMPARE(selects, 0);  // the popup is still open
     // One letter more: no exact match, the key goes, the field keeps the last written key.
     typeText(e->Edit(), QStringLiteral("а"));
     QTRY_VERIFY(!e->SearchPending());
@@ -116,8 +116,8 @@ void TestLookupSearch::numericColumnNeverMatches()
 
 void TestLookupSearch::filterShowsMatchingRows()
 {
-    LookupFixture f({QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Сидоров-Иванов"),
-                     QStringLiteral("Ивашкин")});
+    LookupFixture f(
+        {QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Сидоров-Иванов"), QStringLiteral("Ивашкин")});
     auto* e = f.makeEditor(false);
     e->SetUseFilterFeature(true);
     f.focusEditor();

@@ -135,7 +135,7 @@ private slots:
             QCOMPARE(m_pc->GetPageIndex(), allow ? target : start);
             QCOMPARE(m_changes, allow ? 1 : 0);
             QCOMPARE(m_pc->PageChangeSource, int(pcsMouse));  // back to 0 afterwards
-            QCOMPARE(m_pc->TargetPageIndex, target);          // not reset
+            QCOMPARE(m_pc->TargetPageIndex, target);  // not reset
         }
     }
 

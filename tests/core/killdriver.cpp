@@ -110,11 +110,16 @@ int check(const QString& folder, const QString& numbersFile)
     }
     {
         // The newest row of each repair: the one with the latest moment (moments never tie here).
-        db::Statement st(database, QStringLiteral(
-            "SELECT DvcID, LSts, (SELECT Sts FROM DvcStsHst WHERE Dvc = DvcID ORDER BY Dt DESC, DvcStsID DESC LIMIT 1) "
-            "FROM Dvc WHERE LSts IS NOT (SELECT Sts FROM DvcStsHst WHERE Dvc = DvcID ORDER BY Dt DESC, DvcStsID DESC LIMIT 1)"));
+        db::Statement st(
+            database,
+            QStringLiteral(
+                "SELECT DvcID, LSts, (SELECT Sts FROM DvcStsHst WHERE Dvc = DvcID ORDER BY Dt DESC, DvcStsID DESC LIMIT 1) "
+                "FROM Dvc WHERE LSts IS NOT (SELECT Sts FROM DvcStsHst WHERE Dvc = DvcID ORDER BY Dt DESC, DvcStsID DESC LIMIT "
+                "1)"));
         while (st.step())
-            faults << QStringLiteral("repair %1: last status %2, newest history row %3").arg(st.int64(0)).arg(st.text(1), st.text(2));
+            faults << QStringLiteral("repair %1: last status %2, newest history row %3")
+                          .arg(st.int64(0))
+                          .arg(st.text(1), st.text(2));
     }
     const qint64 counter = db::scalar(database, QStringLiteral("SELECT DocCntr FROM Cfg")).toLongLong();
     qint64 highest = db::scalar(database, QStringLiteral("SELECT Max(CAST(N AS INTEGER)) FROM Dvc")).toLongLong();

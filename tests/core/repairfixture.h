@@ -45,7 +45,10 @@ public:
         SetCurrentDateTimeForTests(QDateTime());
     }
 
-    QVariant scalar(const char* sql, const QVariantMap& params = {}) { return db::scalar(dm->DB, QString::fromUtf8(sql), params); }
+    QVariant scalar(const char* sql, const QVariantMap& params = {})
+    {
+        return db::scalar(dm->DB, QString::fromUtf8(sql), params);
+    }
     int count(const char* sql, const QVariant& key) { return scalar(sql, {{QStringLiteral("pKey"), key}}).toInt(); }
     void exec(const char* sql) { dm->DB.exec(QString::fromUtf8(sql)); }
 

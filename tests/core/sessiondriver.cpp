@@ -97,10 +97,7 @@ private:
     int m_boxes = 0;
 };
 
-void installSessionDriver()
-{
-    qApp->installEventFilter(new SessionDriver);
-}
+void installSessionDriver() { qApp->installEventFilter(new SessionDriver); }
 
 }  // namespace
 

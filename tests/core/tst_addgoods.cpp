@@ -27,8 +27,11 @@ QStringList documentRows(WarehouseFixture& f, int document)
     db::Statement st(f.dm->DB, QStringLiteral("SELECT TMC, Qnt, PrcOut, PrcIn FROM TMCMv WHERE TMCDoc = :pDoc ORDER BY TMCMvID"));
     st.bind(QStringLiteral("pDoc"), document);
     while (st.step())
-        rows << QStringLiteral("%1:%2:%3:%4").arg(st.value(0).toInt()).arg(st.value(1).toDouble())
-                    .arg(st.value(2).toDouble()).arg(st.value(3).toDouble());
+        rows << QStringLiteral("%1:%2:%3:%4")
+                    .arg(st.value(0).toInt())
+                    .arg(st.value(1).toDouble())
+                    .arg(st.value(2).toDouble())
+                    .arg(st.value(3).toDouble());
     return rows;
 }
 
@@ -153,11 +156,13 @@ private slots:
         AddPickedGoods(second, goods, cur(11), 1);
         auto documents = [&] {
             QStringList names;
-            db::Statement st(f.dm->DB, QStringLiteral("SELECT N, SthO, SthI, Dt FROM TMCDoc WHERE Dvc = :pDvc ORDER BY TMCDocID"));
+            db::Statement st(f.dm->DB,
+                             QStringLiteral("SELECT N, SthO, SthI, Dt FROM TMCDoc WHERE Dvc = :pDvc ORDER BY TMCDocID"));
             st.bind(QStringLiteral("pDvc"), repair);
             while (st.step())
-                names << st.value(0).toString() + QLatin1Char('|') + (st.isNull(2) ? QStringLiteral("-") : QStringLiteral("SthI")) +
-                             QLatin1Char('|') + st.value(3).toString();
+                names << st.value(0).toString() + QLatin1Char('|') +
+                             (st.isNull(2) ? QStringLiteral("-") : QStringLiteral("SthI")) + QLatin1Char('|') +
+                             st.value(3).toString();
             return names;
         };
         QCOMPARE(documents(), QStringList({QStringLiteral("R-%1/S%2|-|2025-06-02 00:00:00").arg(number).arg(f.mainSth),
@@ -198,8 +203,7 @@ private slots:
         PlaceScope place(TGoodsTarget::RepairMaterials);
         try {
             AddPickedGoods(f.mainSth, goods, cur(10), 1);
-        } catch (const EAbort&) {
-        }
+        } catch (const EAbort&) {}
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMCDoc").toInt(), 0);
         QCOMPARE(f.dm->qrDvc_TMCDoc.RecordCount(), 0);
         QCOMPARE(f.dm->qrDvc_TMCMv.RecordCount(), 0);

@@ -137,15 +137,24 @@ void TestBarcodeNumbers::checkChar_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("check");
-    QTest::newRow("goods 123") << "10000000123" << "0";
-    QTest::newRow("device 1") << "00000000001" << "8";
-    QTest::newRow("one digit uses the last weight") << "1" << "8";
-    QTest::newRow("two digits") << "21" << "6";  // 2 x 10 + 1 x 8 = 28
-    QTest::newRow("eleven nines") << "99999999999" << "3";  // 9 x 70 = 630
-    QTest::newRow("twelve characters") << "100000001230" << "?";
-    QTest::newRow("empty") << "" << "?";
-    QTest::newRow("a letter") << "12a" << "?";
-    QTest::newRow("a blank") << "1 2" << "?";
+    QTest::newRow("goods 123") << "10000000123"
+                               << "0";
+    QTest::newRow("device 1") << "00000000001"
+                              << "8";
+    QTest::newRow("one digit uses the last weight") << "1"
+                                                    << "8";
+    QTest::newRow("two digits") << "21"
+                                << "6";  // 2 x 10 + 1 x 8 = 28
+    QTest::newRow("eleven nines") << "99999999999"
+                                  << "3";  // 9 x 70 = 630
+    QTest::newRow("twelve characters") << "100000001230"
+                                       << "?";
+    QTest::newRow("empty") << ""
+                           << "?";
+    QTest::newRow("a letter") << "12a"
+                              << "?";
+    QTest::newRow("a blank") << "1 2"
+                             << "?";
 }
 
 void TestBarcodeNumbers::checkChar()

@@ -8,9 +8,9 @@
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
-#include "coreui/potranslator.h"
 #include "core/schema.h"
 #include "core/translation.h"
+#include "coreui/potranslator.h"
 #include "platform/clock.h"
 
 #include <QTemporaryDir>
@@ -21,14 +21,8 @@ class TestDataModule : public QObject {
     std::unique_ptr<TestProgramFolder> m_folder;
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<TestProgramFolder>();
-    }
-    void cleanup()
-    {
-        m_folder.reset();
-    }
+    void init() { m_folder = std::make_unique<TestProgramFolder>(); }
+    void cleanup() { m_folder.reset(); }
 
     void connectOpensTheSharedTablesInOrder()
     {
@@ -129,8 +123,8 @@ private slots:
         {
             db::Database database;
             OpenProgramDatabase(database, AppDir);
-            database.exec(QStringLiteral(
-                "CREATE TRIGGER trTestReadOnly BEFORE UPDATE ON DBInfo BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END;"));
+            database.exec(QStringLiteral("CREATE TRIGGER trTestReadOnly BEFORE UPDATE ON DBInfo BEGIN SELECT RAISE(ABORT, "
+                                         "'attempt to write a readonly database'); END;"));
         }
         TDM dm;
         try {

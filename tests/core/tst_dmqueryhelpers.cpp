@@ -205,7 +205,8 @@ private slots:
         exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('xx', 99)"));
         dm().tbUnt.Refresh();
         auto key = [&](const char* name) {
-            return db::scalar(dm().DB, QStringLiteral("SELECT UntID FROM Unt WHERE Nm = :pNm"), {{"pNm", QString::fromUtf8(name)}});
+            return db::scalar(dm().DB, QStringLiteral("SELECT UntID FROM Unt WHERE Nm = :pNm"),
+                              {{"pNm", QString::fromUtf8(name)}});
         };
         int code = -1;
         QString name;
@@ -279,7 +280,7 @@ private slots:
         QVERIFY(QDir(folder).rmdir(QStringLiteral("sub")));
         dm().DeleteDvcFiles(42, failures);
         QVERIFY(!QFileInfo::exists(folder));  // empty: removed
-        dm().DeleteDvcFiles(43, failures);    // no folder: nothing to do
+        dm().DeleteDvcFiles(43, failures);  // no folder: nothing to do
         QCOMPARE(failures, QString());
     }
 

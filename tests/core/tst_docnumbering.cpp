@@ -90,7 +90,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<qint64>("counterAfter");
         QTest::newRow("defaults") << "" << QVariant(37) << "25-0037" << qint64(38);
-        QTest::newRow("stored pattern and width") << "[AutoNum]\nFmt=[yy]-[n]\nNumCharCnt=4\n" << QVariant(37) << "25-0037" << qint64(38);
+        QTest::newRow("stored pattern and width") << "[AutoNum]\nFmt=[yy]-[n]\nNumCharCnt=4\n"
+                                                  << QVariant(37) << "25-0037" << qint64(38);
         QTest::newRow("width 0") << "[AutoNum]\nNumCharCnt=0\n" << QVariant(37) << "25-37" << qint64(38);
         QTest::newRow("Null counter counts as 1") << "" << QVariant() << "25-0001" << qint64(2);
         QTest::newRow("pattern without [N]") << "[AutoNum]\nFmt=Z-[YY]\n" << QVariant(9) << "Z-25" << qint64(10);

@@ -17,26 +17,19 @@
 #include <QTest>
 
 namespace {
-PoCatalog englishCatalogue()
-{
-    return PoCatalog::fromFile(QString::fromLatin1(EnglishCatalogueResource));
-}
+PoCatalog englishCatalogue() { return PoCatalog::fromFile(QString::fromLatin1(EnglishCatalogueResource)); }
 
 const PoCatalog::Entry* entryNamed(const PoCatalog& catalogue, const QString& name)
 {
     for (const PoCatalog::Entry& entry : catalogue.entries())
-        if (entry.context.compare(name, Qt::CaseInsensitive) == 0
-            || entry.references.contains(name, Qt::CaseInsensitive))
+        if (entry.context.compare(name, Qt::CaseInsensitive) == 0 || entry.references.contains(name, Qt::CaseInsensitive))
             return &entry;
     return nullptr;
 }
 
 // The report pack's texts are English already; its own catalogue translates them to Russian.
-bool needsEnglishEntry(const QString& name)
-{
-    return !name.startsWith(QLatin1String("lr_const."));
-}
-}
+bool needsEnglishEntry(const QString& name) { return !name.startsWith(QLatin1String("lr_const.")); }
+}  // namespace
 
 class TestEnglishCatalogue : public QObject {
     Q_OBJECT
@@ -62,12 +55,10 @@ void TestEnglishCatalogue::readsWithoutDamage()
 void TestEnglishCatalogue::everyDeclaredStringHasAnEnglishEntry()
 {
     const PoCatalog catalogue = englishCatalogue();
-    const QRegularExpression declaration(
-        QStringLiteral(R"(VLBRK_RESOURCESTRING\s*\(\s*(\w+)\s*,\s*(\w+)\s*,\s*")"));
+    const QRegularExpression declaration(QStringLiteral(R"(VLBRK_RESOURCESTRING\s*\(\s*(\w+)\s*,\s*(\w+)\s*,\s*")"));
     QStringList missing;
     int declared = 0;
-    QDirIterator files(QStringLiteral(VLBRK_SOURCE_DIR "/src"), {"*.h", "*.cpp"}, QDir::Files,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(QStringLiteral(VLBRK_SOURCE_DIR "/src"), {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -80,8 +71,8 @@ void TestEnglishCatalogue::everyDeclaredStringHasAnEnglishEntry()
         }
     }
     QVERIFY(declared > 0);
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no English entry in resources/lang/en.po for: ")
-                                           + missing.join(QStringLiteral(", "))));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("no English entry in resources/lang/en.po for: ") + missing.join(QStringLiteral(", "))));
 }
 
 void TestEnglishCatalogue::everyRegisteredStringMatchesItsEntry()
@@ -105,20 +96,34 @@ void TestEnglishCatalogue::englishTexts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("english");
-    QTest::newRow("status 1") << "frm_dm.rs001" << "Accepted";
-    QTest::newRow("status 2") << "frm_dm.rs002" << "Agreement";
-    QTest::newRow("status 3") << "frm_dm.rs003" << "Waiting for parts";
-    QTest::newRow("status 4") << "frm_dm.rs004" << "Under repair";
-    QTest::newRow("status 5") << "frm_dm.rs005" << "Ready";
-    QTest::newRow("status 6") << "frm_dm.rs006" << "Issued";
-    QTest::newRow("status 7") << "frm_dm.rs007" << "Without repair";
-    QTest::newRow("status 8") << "frm_dm.rs040" << "Request";
-    QTest::newRow("status 9") << "frm_dm.rs041" << "Repaired on the spot";
-    QTest::newRow("days") << "frm_dm.rs066" << "days";
-    QTest::newRow("months") << "frm_dm.rs067" << "months";
-    QTest::newRow("initialising") << "gunit.rs005" << "Initialize...";
-    QTest::newRow("connecting") << "gunit.rs006" << "Loading database...";
-    QTest::newRow("completing") << "gunit.rs007" << "Completing the launch ...";
+    QTest::newRow("status 1") << "frm_dm.rs001"
+                              << "Accepted";
+    QTest::newRow("status 2") << "frm_dm.rs002"
+                              << "Agreement";
+    QTest::newRow("status 3") << "frm_dm.rs003"
+                              << "Waiting for parts";
+    QTest::newRow("status 4") << "frm_dm.rs004"
+                              << "Under repair";
+    QTest::newRow("status 5") << "frm_dm.rs005"
+                              << "Ready";
+    QTest::newRow("status 6") << "frm_dm.rs006"
+                              << "Issued";
+    QTest::newRow("status 7") << "frm_dm.rs007"
+                              << "Without repair";
+    QTest::newRow("status 8") << "frm_dm.rs040"
+                              << "Request";
+    QTest::newRow("status 9") << "frm_dm.rs041"
+                              << "Repaired on the spot";
+    QTest::newRow("days") << "frm_dm.rs066"
+                          << "days";
+    QTest::newRow("months") << "frm_dm.rs067"
+                            << "months";
+    QTest::newRow("initialising") << "gunit.rs005"
+                                  << "Initialize...";
+    QTest::newRow("connecting") << "gunit.rs006"
+                                << "Loading database...";
+    QTest::newRow("completing") << "gunit.rs007"
+                                << "Completing the launch ...";
 }
 
 void TestEnglishCatalogue::englishTexts()

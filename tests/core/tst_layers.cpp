@@ -29,9 +29,9 @@ QStringList includesMatching(const QString& folder, const QRegularExpression& pa
 }
 
 const QRegularExpression WindowFolders(QStringLiteral("[\"<](coreui|mainwindow|controls|documents|refbooks|app)/"));
-const QRegularExpression WidgetHeaders(QStringLiteral(
-    "<(QtWidgets/.*|QWidget|QApplication|QMainWindow|QDialog|QMessageBox|QLabel|QAbstractButton|QPushButton|"
-    "QToolButton|QLineEdit|QAction|QMenu|QTabWidget|QTableView|QStyle)>"));
+const QRegularExpression WidgetHeaders(
+    QStringLiteral("<(QtWidgets/.*|QWidget|QApplication|QMainWindow|QDialog|QMessageBox|QLabel|QAbstractButton|QPushButton|"
+                   "QToolButton|QLineEdit|QAction|QMenu|QTabWidget|QTableView|QStyle)>"));
 }  // namespace
 
 class TestLayers : public QObject {

@@ -68,13 +68,16 @@ public:
         st.execute();
         dm->tbUsr.Refresh();
     }
-    int addMoney(double amount, const QVariant& repair, const QVariant& document = QVariant(), const QVariant& client = QVariant())
+    int addMoney(double amount, const QVariant& repair, const QVariant& document = QVariant(),
+                 const QVariant& client = QVariant())
     {
-        return insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Dvc, TMCDoc, Clnt) VALUES ('2025-05-20 10:00:00', :pAmt, :pDvc, :pDoc, :pCl)"),
-                      {{QStringLiteral("pAmt"), amount},
-                       {QStringLiteral("pDvc"), repair},
-                       {QStringLiteral("pDoc"), document},
-                       {QStringLiteral("pCl"), client}});
+        return insert(
+            QStringLiteral(
+                "INSERT INTO Csh (Dt, Amt, Dvc, TMCDoc, Clnt) VALUES ('2025-05-20 10:00:00', :pAmt, :pDvc, :pDoc, :pCl)"),
+            {{QStringLiteral("pAmt"), amount},
+             {QStringLiteral("pDvc"), repair},
+             {QStringLiteral("pDoc"), document},
+             {QStringLiteral("pCl"), client}});
     }
     int addClient(const QString& name)
     {
@@ -128,8 +131,8 @@ private slots:
         f.dm->SaveDfltDestPay(rec, users.FieldByName(QStringLiteral("DfltDestPay")));
         users.Post();
 
-        const QByteArray bytes = f.scalar("SELECT DfltDestPay FROM Usr WHERE UsrID = :pKey", {{QStringLiteral("pKey"), f.userKey}})
-                                     .toByteArray();
+        const QByteArray bytes =
+            f.scalar("SELECT DfltDestPay FROM Usr WHERE UsrID = :pKey", {{QStringLiteral("pKey"), f.userKey}}).toByteArray();
         QCOMPARE(bytes.size(), 80);
         const quint16 types[] = {1, 3, 1, 1, 3};
         for (int i = 0; i < 5; ++i) {
@@ -210,11 +213,16 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("user");
         QTest::addColumn<int>("purpose");  // index into the fixture's purposes
-        QTest::newRow("own defaults") << "80" << "Петров" << 1;
-        QTest::newRow("79 bytes") << "79" << "Петров" << 2;
-        QTest::newRow("81 bytes") << "81" << "Петров" << 2;
-        QTest::newRow("none stored") << "" << "Петров" << 2;
-        QTest::newRow("unknown user") << "80" << "Никто" << 2;
+        QTest::newRow("own defaults") << "80"
+                                      << "Петров" << 1;
+        QTest::newRow("79 bytes") << "79"
+                                  << "Петров" << 2;
+        QTest::newRow("81 bytes") << "81"
+                                  << "Петров" << 2;
+        QTest::newRow("none stored") << ""
+                                     << "Петров" << 2;
+        QTest::newRow("unknown user") << "80"
+                                      << "Никто" << 2;
     }
     void newRowTakesTheUsersOtherPurpose()
     {
@@ -276,10 +284,9 @@ private slots:
         try {
             f.dm->qrTMCDoc_Csh.Append();
             QFAIL("a money row of an unsaved document was added");
-        } catch (const EAbort&) {
-        }
-        QCOMPARE(f.promptTexts(),
-                 QStringList{QStringLiteral("Прежде чем добавлять позиции необходимо сохранить документ.\n\r Выполнить сохранение?")});
+        } catch (const EAbort&) {}
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral(
+                                      "Прежде чем добавлять позиции необходимо сохранить документ.\n\r Выполнить сохранение?")});
         QCOMPARE(docs.State(), dsBrowse);
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMCDoc").toInt(), 0);
 
@@ -320,7 +327,7 @@ private slots:
         const int doc = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("D1"));
         f.addMoney(1500.50, view == QLatin1String("qrTMCDoc_Csh") ? QVariant() : QVariant(repair),
                    view == QLatin1String("qrTMCDoc_Csh") ? QVariant(doc) : QVariant());
-        TDataSet* ds = view == QLatin1String("qrDvcCsh") ? static_cast<TDataSet*>(&f.dm->qrDvcCsh)
+        TDataSet* ds = view == QLatin1String("qrDvcCsh")   ? static_cast<TDataSet*>(&f.dm->qrDvcCsh)
                        : view == QLatin1String("qrCshAll") ? static_cast<TDataSet*>(&f.dm->qrCshAll)
                                                            : static_cast<TDataSet*>(&f.dm->qrTMCDoc_Csh);
         if (ds == &f.dm->qrTMCDoc_Csh) {
@@ -333,8 +340,7 @@ private slots:
         f.answer = TModalResult(answer);
         try {
             ds->Delete();
-        } catch (const EAbort&) {
-        }
+        } catch (const EAbort&) {}
         QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Удалить <1500.5₽>?")});
         QCOMPARE(f.prompts.first().buttons, mbYesNo);
         QCOMPARE(f.scalar("SELECT Count(*) FROM Csh").toInt(), left);
@@ -402,13 +408,20 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<QString>("client");
         QTest::addColumn<QString>("number");
-        QTest::newRow("repair") << true << "" << false << 1 << "Андреев" << "R1";
-        QTest::newRow("repair with its own client") << true << "" << true << 5 << "?" << "R1";
-        QTest::newRow("document") << false << "plain" << false << 2 << "Борисов" << "D1";
-        QTest::newRow("document of a repair") << false << "of a repair" << false << 8 << "Васильев" << "D2";
-        QTest::newRow("own client") << false << "" << true << 4 << "Григорьев" << "";
-        QTest::newRow("nothing") << false << "" << false << 0 << "" << "";
-        QTest::newRow("repair and document") << true << "plain" << false << 3 << "?" << "R1";
+        QTest::newRow("repair") << true << "" << false << 1 << "Андреев"
+                                << "R1";
+        QTest::newRow("repair with its own client") << true << "" << true << 5 << "?"
+                                                    << "R1";
+        QTest::newRow("document") << false << "plain" << false << 2 << "Борисов"
+                                  << "D1";
+        QTest::newRow("document of a repair") << false << "of a repair" << false << 8 << "Васильев"
+                                              << "D2";
+        QTest::newRow("own client") << false << "" << true << 4 << "Григорьев"
+                                    << "";
+        QTest::newRow("nothing") << false << "" << false << 0 << ""
+                                 << "";
+        QTest::newRow("repair and document") << true << "plain" << false << 3 << "?"
+                                             << "R1";
     }
     void journalTexts()
     {
@@ -629,21 +642,26 @@ private slots:
                                      {{QStringLiteral("pDt"), QString::fromLatin1(date)},
                                       {QStringLiteral("pO"), f.mainSth},
                                       {QStringLiteral("pShop"), shopDoc ? QVariant(shopDoc) : QVariant()}});
-            f.insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, Flgs, Wrnt, WrntUnt) VALUES (:pDoc, :pTMC, 1, :pF, :pW, :pU)"),
-                     {{QStringLiteral("pDoc"), doc}, {QStringLiteral("pTMC"), goods}, {QStringLiteral("pF"), flags},
-                      {QStringLiteral("pW"), warranty}, {QStringLiteral("pU"), unit}});
+            f.insert(QStringLiteral(
+                         "INSERT INTO TMCMv (TMCDoc, TMC, Qnt, Flgs, Wrnt, WrntUnt) VALUES (:pDoc, :pTMC, 1, :pF, :pW, :pU)"),
+                     {{QStringLiteral("pDoc"), doc},
+                      {QStringLiteral("pTMC"), goods},
+                      {QStringLiteral("pF"), flags},
+                      {QStringLiteral("pW"), warranty},
+                      {QStringLiteral("pU"), unit}});
         };
         sale("2025-01-10 00:00:00", 1, 1, 14, 1);
         sale("2025-03-10 00:00:00", 2, 1, 6, 2);
-        sale("2025-04-10 00:00:00", 0, 1, 99, 1);   // a write-off, not a sale
-        sale("2025-05-10 00:00:00", 2, 0, 30, 1);   // a row the totals do not count
+        sale("2025-04-10 00:00:00", 0, 1, 99, 1);  // a write-off, not a sale
+        sale("2025-05-10 00:00:00", 2, 0, 30, 1);  // a row the totals do not count
         TQuery& last = f.dm->qrShopTMCLastWrnt;
         const auto warranty = [&] {
             last.Close();
             last.ParamByName(QStringLiteral("pTMCID")).Value = goods;
             last.Open();
-            return QStringLiteral("%1/%2").arg(last.FieldByName(QStringLiteral("Wrnt")).AsInteger()).arg(
-                last.FieldByName(QStringLiteral("WrntUnt")).AsInteger());
+            return QStringLiteral("%1/%2")
+                .arg(last.FieldByName(QStringLiteral("Wrnt")).AsInteger())
+                .arg(last.FieldByName(QStringLiteral("WrntUnt")).AsInteger());
         };
         QCOMPARE(warranty(), QStringLiteral("6/2"));
         f.dm->SetIgnFlgs(true);

@@ -2,8 +2,8 @@
 // rows a new status creates (held, dropped, confirmed or not, by messenger link), and the e-mail
 // worker sending through our test SMTP server (plain on 587) and keeping the outcome as the
 // row's state.
-#include "repairfixture.h"
 #include "platform/mail/mailtestsupport.h"
+#include "repairfixture.h"
 
 #include "core/dm/bridges.h"
 #include "core/dm/emlsendthr.h"
@@ -77,10 +77,7 @@ public:
             ds->Open();
         CurrentUserRights->SetPrm(13, true);
     }
-    QList<TDataSet*> details()
-    {
-        return {&dm->qrDvcStsHst, &dm->qrDvcWrk, &dm->qrDvc_Ttl, &dm->qrNtf, &dm->qrDvcADt};
-    }
+    QList<TDataSet*> details() { return {&dm->qrDvcStsHst, &dm->qrDvcWrk, &dm->qrDvc_Ttl, &dm->qrNtf, &dm->qrDvcADt}; }
     // Status 5 "Готово" notifies with these templates.
     void notifyOnReady(const QString& to, const QString& subject, const QString& message)
     {
@@ -100,10 +97,7 @@ public:
         history.Post();
     }
     int rows() { return count("SELECT Count(*) FROM Ntf WHERE Dvc = :pKey", repairKey); }
-    QVariant last(const char* column)
-    {
-        return scalar(QByteArray("SELECT ") + column + " FROM Ntf ORDER BY NtfID DESC LIMIT 1");
-    }
+    QVariant last(const char* column) { return scalar(QByteArray("SELECT ") + column + " FROM Ntf ORDER BY NtfID DESC LIMIT 1"); }
     int repairKey = 0;
 };
 
@@ -119,8 +113,8 @@ struct CardScope {
     ~CardScope() { SetRepairCardBridge(nullptr); }
 };
 
-QString smtpSettings(const QString& server, const QString& port, const QString& user, const QString& password,
-                     int mode = 0, bool query = false)
+QString smtpSettings(const QString& server, const QString& port, const QString& user, const QString& password, int mode = 0,
+                     bool query = false)
 {
     return QStringLiteral("[Ntf]\r\nEnable=1\r\nQuery=%1\r\nNtfMode=%2\r\nFromEml=from@shop.test\r\nSMTPSrv=%3\r\nSMTPPrt=%4\r\n"
                           "SMTPUsr=%5\r\nSMTPPwd=%6\r\n")
@@ -167,14 +161,13 @@ private slots:
             << QStringLiteral("Здравствуйте, Иванов! Ремонт 25-0001: Готово. [xyz] [=1] [1+(] 1234");
         QTest::newRow("names in any case") << QStringLiteral("[CLNTNM] [Mdl] [dvctp] [brnd] [clnteml] [clnttel]")
                                            << QStringLiteral("Иванов X1 Телефон Acme ivanov@client.test +7 900 123-45-67");
-        QTest::newRow("an item the repair lacks, an empty name") << QStringLiteral("<[GETADATA('код')]|[getadata('')]>")
-                                                                 << QStringLiteral("<|>");
+        QTest::newRow("an item the repair lacks, an empty name")
+            << QStringLiteral("<[GETADATA('код')]|[getadata('')]>") << QStringLiteral("<|>");
         QTest::newRow("other functions keep their bracket") << QStringLiteral("[FOO(1)]") << QStringLiteral("[FOO(1)]");
         QTest::newRow("no works") << QStringLiteral("[wrklst]") << QStringLiteral("-");
         QTest::newRow("damage on one line") << QStringLiteral("[dmglst]") << QStringLiteral("не включается; разбит экран");
         QTest::newRow("the user, the serial number") << QStringLiteral("[usr]/[dvcsn]") << QStringLiteral("Петров/SN-1");
-        QTest::newRow("a value holding brackets is not expanded again") << QStringLiteral("[mstr]")
-                                                                        << QStringLiteral("[clntnm]");
+        QTest::newRow("a value holding brackets is not expanded again") << QStringLiteral("[mstr]") << QStringLiteral("[clntnm]");
         QTest::newRow("expressions") << QStringLiteral("[clntnm + '!'] [2*3]") << QStringLiteral("Иванов! 6");
     }
     void templates()
@@ -210,7 +203,8 @@ private slots:
         for (const char* name : {"Замена экрана", "Чистка"}) {
             TDataSet& works = f.dm->qrDvcWrk;
             works.Append();
-            works.FieldByName(QStringLiteral("Wrk")).SetValue(f.scalar("SELECT WrkID FROM Wrk WHERE WrkNm = :pNm", {{"pNm", QString::fromUtf8(name)}}));
+            works.FieldByName(QStringLiteral("Wrk"))
+                .SetValue(f.scalar("SELECT WrkID FROM Wrk WHERE WrkNm = :pNm", {{"pNm", QString::fromUtf8(name)}}));
             works.FieldByName(QStringLiteral("Prc")).SetValue(QVariant::fromValue(Currency::fromInt(150)));
             works.Post();
         }
@@ -499,8 +493,8 @@ private slots:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         TEmlSendThr::SendTimeoutMs = moduleGoes ? 600000 : 1000;
-        auto f = std::make_unique<NtfFixture>(
-            smtpSettings(QStringLiteral("127.0.0.1"), QString::number(silent.serverPort()), QStringLiteral("u"), QStringLiteral("p")));
+        auto f = std::make_unique<NtfFixture>(smtpSettings(QStringLiteral("127.0.0.1"), QString::number(silent.serverPort()),
+                                                           QStringLiteral("u"), QStringLiteral("p")));
         f->notifyOnReady(QStringLiteral("a@b.test"), QString(), QStringLiteral("x"));
         Card card;
         CardScope cardScope(&card);

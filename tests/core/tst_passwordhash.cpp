@@ -33,12 +33,18 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("attempt");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("same") << "Пароль1" << "Пароль1" << true;
-        QTest::newRow("other case") << "Пароль1" << "пароль1" << false;
-        QTest::newRow("wrong") << "abc" << "abd" << false;
-        QTest::newRow("empty password, empty attempt") << "" << "" << true;
-        QTest::newRow("empty password, any attempt") << "" << "x" << false;
-        QTest::newRow("prefix") << "abcdef" << "abc" << false;
+        QTest::newRow("same") << "Пароль1"
+                              << "Пароль1" << true;
+        QTest::newRow("other case") << "Пароль1"
+                                    << "пароль1" << false;
+        QTest::newRow("wrong") << "abc"
+                               << "abd" << false;
+        QTest::newRow("empty password, empty attempt") << ""
+                                                       << "" << true;
+        QTest::newRow("empty password, any attempt") << ""
+                                                     << "x" << false;
+        QTest::newRow("prefix") << "abcdef"
+                                << "abc" << false;
     }
 
     void verify()
@@ -52,9 +58,11 @@ private slots:
     void knownVector()
     {
         // PBKDF2-HMAC-SHA256("password", "salt", 1 iteration), RFC 7914 test data.
-        const QString stored = QStringLiteral("pbkdf2-sha256$1$%1$%2")
-                                   .arg(QString::fromLatin1(QByteArray("salt").toBase64()),
-                                        QString::fromLatin1(QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b").toBase64()));
+        const QString stored =
+            QStringLiteral("pbkdf2-sha256$1$%1$%2")
+                .arg(QString::fromLatin1(QByteArray("salt").toBase64()),
+                     QString::fromLatin1(
+                         QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b").toBase64()));
         QVERIFY(VerifyPassword(QStringLiteral("password"), stored));
         QVERIFY(!VerifyPassword(QStringLiteral("Password"), stored));
     }

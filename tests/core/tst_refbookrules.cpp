@@ -345,8 +345,8 @@ void TestRefBookRules::otherDataRowsSortedByKindAndDeletedAfterYes()
     rows.Open();
     for (const char* kind : {"Пароль", "Аксессуары"}) {
         rows.Append();
-        rows.FieldByName(QStringLiteral("ADt")).SetValue(f.scalar("SELECT ADtID FROM ADt WHERE ADtNm = :pNm",
-                                                                  {{QStringLiteral("pNm"), QString::fromUtf8(kind)}}));
+        rows.FieldByName(QStringLiteral("ADt"))
+            .SetValue(f.scalar("SELECT ADtID FROM ADt WHERE ADtNm = :pNm", {{QStringLiteral("pNm"), QString::fromUtf8(kind)}}));
         rows.Post();
     }
     rows.First();

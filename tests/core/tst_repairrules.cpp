@@ -6,8 +6,8 @@
 #include "core/barcodenumbers.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm_rs.h"
-#include "core/valuehelpers.h"
 #include "core/gunit.h"
+#include "core/valuehelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -479,8 +479,8 @@ private slots:
             const QByteArray name = format == BCodeFormatEAN13 ? "EAN-13" : "Code 39";
             QTest::newRow(name + ", no code") << format << QString() << QStringLiteral("X");
             QTest::newRow(name + ", assigns") << format << QStringLiteral("own") << QStringLiteral("! (%1)");
-            QTest::newRow(name + ", linked to 57") << format << QStringLiteral("57")
-                                                   << QStringLiteral("> (%1)").arg(MakeBCode(57, format, BCodePrefixDevice));
+            QTest::newRow(name + ", linked to 57")
+                << format << QStringLiteral("57") << QStringLiteral("> (%1)").arg(MakeBCode(57, format, BCodePrefixDevice));
         }
     }
     void deviceCodeText()
@@ -493,7 +493,10 @@ private slots:
         const int key = f.newRepair();
         QVERIFY(key != 57);
         f.dm->qrDvc.Edit();
-        f.dm->qrDvc.FieldByName(QStringLiteral("DID")).SetValue(did.isEmpty() ? QVariant() : did == QLatin1String("own") ? QVariant(key) : QVariant(did.toInt()));
+        f.dm->qrDvc.FieldByName(QStringLiteral("DID"))
+            .SetValue(did.isEmpty()                 ? QVariant()
+                      : did == QLatin1String("own") ? QVariant(key)
+                                                    : QVariant(did.toInt()));
         f.dm->qrDvc.Post();
         if (did == QLatin1String("own"))
             expected = expected.arg(MakeBCode(key, format, BCodePrefixDevice));
@@ -640,8 +643,10 @@ private:
             QStringLiteral("INSERT INTO DvcOrd (Dvc, Ord) VALUES (%1, 1)"),
             QStringLiteral("INSERT INTO Ntf (Dvc, Sts) VALUES (%1, 0)"),
             QStringLiteral("INSERT INTO TMCDoc (Dvc, SthO) VALUES (%1, 1)"),
-            QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt) VALUES ((SELECT Max(TMCDocID) FROM TMCDoc WHERE Dvc = %1), 1, 1)"),
-            QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt) VALUES ((SELECT Max(TMCDocID) FROM TMCDoc WHERE Dvc = %1), 2, 1)"),
+            QStringLiteral(
+                "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) VALUES ((SELECT Max(TMCDocID) FROM TMCDoc WHERE Dvc = %1), 1, 1)"),
+            QStringLiteral(
+                "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) VALUES ((SELECT Max(TMCDocID) FROM TMCDoc WHERE Dvc = %1), 2, 1)"),
             QStringLiteral("INSERT INTO Csh (Dvc, Amt) VALUES (%1, 100)"),
             QStringLiteral("INSERT INTO Csh (TMCDoc, Amt) VALUES ((SELECT Max(TMCDocID) FROM TMCDoc WHERE Dvc = %1), 50)"),
             QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (%1, '2020-01-01 00:00:00', 4)"),
@@ -653,13 +658,14 @@ private:
     // notifications, documents, 2 movements, 2 money rows = 12.
     static int dependentRows(RepairFixture& f, int key)
     {
-        return f.count("SELECT (SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey) + (SELECT Count(*) FROM DvcWrk WHERE Dvc = :pKey)"
-                       " + (SELECT Count(*) FROM DvcLbl WHERE Dvc = :pKey) + (SELECT Count(*) FROM DvcADt WHERE Dvc = :pKey)"
-                       " + (SELECT Count(*) FROM DvcOrd WHERE Dvc = :pKey) + (SELECT Count(*) FROM Ntf WHERE Dvc = :pKey)"
-                       " + (SELECT Count(*) FROM TMCDoc WHERE Dvc = :pKey)"
-                       " + (SELECT Count(*) FROM TMCMv WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pKey))"
-                       " + (SELECT Count(*) FROM Csh WHERE Dvc = :pKey OR TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pKey))",
-                       key);
+        return f.count(
+            "SELECT (SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey) + (SELECT Count(*) FROM DvcWrk WHERE Dvc = :pKey)"
+            " + (SELECT Count(*) FROM DvcLbl WHERE Dvc = :pKey) + (SELECT Count(*) FROM DvcADt WHERE Dvc = :pKey)"
+            " + (SELECT Count(*) FROM DvcOrd WHERE Dvc = :pKey) + (SELECT Count(*) FROM Ntf WHERE Dvc = :pKey)"
+            " + (SELECT Count(*) FROM TMCDoc WHERE Dvc = :pKey)"
+            " + (SELECT Count(*) FROM TMCMv WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pKey))"
+            " + (SELECT Count(*) FROM Csh WHERE Dvc = :pKey OR TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE Dvc = :pKey))",
+            key);
     }
 };
 

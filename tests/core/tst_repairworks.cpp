@@ -78,8 +78,9 @@ private slots:
         WarehouseFixture f;
         const int repair = f.newRepair();
         const int work = f.addWork(QStringLiteral("Замена экрана"));
-        f.insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) VALUES (:pDvc, :pWrk, :pPrc, :pQnt, :pDsc, 1)"),
-                 {{"pDvc", repair}, {"pWrk", work}, {"pPrc", price}, {"pQnt", quantity}, {"pDsc", discount}});
+        f.insert(
+            QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) VALUES (:pDvc, :pWrk, :pPrc, :pQnt, :pDsc, 1)"),
+            {{"pDvc", repair}, {"pWrk", work}, {"pPrc", price}, {"pQnt", quantity}, {"pDsc", discount}});
         // The same line as a material of the repair.
         const int document = f.addDocument(QVariant(), f.mainSth, repair, QStringLiteral("M-1"));
         f.addRow(document, f.addGoods(QStringLiteral("Экран")), quantity, price, discount);
@@ -98,10 +99,11 @@ private slots:
         WarehouseFixture f;
         const int repair = f.newRepair();
         const int work = f.addWork(QStringLiteral("Чистка"));
-        for (const auto& [price, flags] : {std::pair{100.0, QVariant(1)}, std::pair{10.0, QVariant(0)}, std::pair{1.0, QVariant()},
-                                          std::pair{1000.0, QVariant(2)}})
-            f.insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) VALUES (:pDvc, :pWrk, :pPrc, 1, 0, :pFlgs)"),
-                     {{"pDvc", repair}, {"pWrk", work}, {"pPrc", price}, {"pFlgs", flags}});
+        for (const auto& [price, flags] : {std::pair{100.0, QVariant(1)}, std::pair{10.0, QVariant(0)},
+                                           std::pair{1.0, QVariant()}, std::pair{1000.0, QVariant(2)}})
+            f.insert(
+                QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) VALUES (:pDvc, :pWrk, :pPrc, 1, 0, :pFlgs)"),
+                {{"pDvc", repair}, {"pWrk", work}, {"pPrc", price}, {"pFlgs", flags}});
         const int document = f.addDocument(QVariant(), f.mainSth, repair);
         const int goods = f.addGoods(QStringLiteral("Клей"));
         f.addRow(document, goods, 1, 7, QVariant(), 0);
@@ -123,14 +125,23 @@ private slots:
         QTest::addColumn<bool>("withMaterials");
         QTest::addColumn<double>("paid");
         QTest::addColumn<QString>("text");
-        QTest::newRow("works only, right 26") << true << false << 0.0
-                                              << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: 0.00₽\nОстаток: 255.00₽";
-        QTest::newRow("works only, no right 26") << false << false << 0.0
-                                                 << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: ***₽\nОстаток: ***₽";
-        QTest::newRow("materials and money") << true << true << 100.0
-                                             << "Работа: 255.00₽; Материалы: 90.00₽; Итого: 345.00₽; Деньги: 100.00₽\nОстаток: 245.00₽";
-        QTest::newRow("paid too much") << true << false << 300.5
-                                       << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: 300.50₽\nОстаток: -45.50₽";
+        QTest::newRow("works only, right 26")
+            << true << false << 0.0
+            << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: "
+               "0.00₽\nОстаток: 255.00₽";
+        QTest::newRow("works only, no right 26")
+            << false << false << 0.0
+            << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: "
+               "***₽\nОстаток: ***₽";
+        QTest::newRow("materials and money")
+            << true << true << 100.0
+            << "Работа: 255.00₽; Материалы: 90.00₽; Итого: 345.00₽; Деньги: "
+               "100.00₽\nОстаток: 245.00₽";
+        QTest::newRow("paid too much")
+            << true << false << 300.5
+            << "Работа: 255.00₽; Материалы: 0.00₽; Итого: 255.00₽; Деньги: "
+               "300.50₽\nОстаток: "
+               "-45.50₽";
     }
     void totalsLineShowsMoneyOnlyWithRight26()
     {
@@ -171,7 +182,8 @@ private slots:
         repairs.FieldByName("Brnd").SetValue(f.makerKey);
         f.answer = mrNo;
         QVERIFY_THROWS_EXCEPTION(EAbort, works.Append());
-        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Прежде чем добавлять работы необходимо сохранить данные.\n\r Выполнить сохранение?")});
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral(
+                                      "Прежде чем добавлять работы необходимо сохранить данные.\n\r Выполнить сохранение?")});
         QCOMPARE(repairs.State(), dsInsert);
         QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
         QCOMPARE(works.State(), dsBrowse);
@@ -194,7 +206,8 @@ private slots:
         QFETCH(QString, performer);
         WarehouseFixture f(QStringLiteral("[Prfm]\r\nDfltPrfm=%1\r\n").arg(choice));
         QCOMPARE(Cfg().rgDfltPrfm, choice);
-        const int other = f.insert(QStringLiteral("INSERT INTO Usr (UsrNm, Enabled, SubDiv, FltrOn) VALUES ('Сидоров', 1, 1, 0)"));
+        const int other =
+            f.insert(QStringLiteral("INSERT INTO Usr (UsrNm, Enabled, SubDiv, FltrOn) VALUES ('Сидоров', 1, 1, 0)"));
         f.dm->tbUsr.Refresh();
         Card card;
         card.answers = cardAnswers;
@@ -292,8 +305,9 @@ private slots:
         WarehouseFixture f;
         grant({33, 34});
         const int repair = f.newRepair();
-        const int work = f.insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs, Prfm) VALUES (:pDvc, :pWrk, 10, 1, 0, 1, :pUsr)"),
-                                  {{"pDvc", repair}, {"pWrk", f.addWork(QStringLiteral("Замена экрана"))}, {"pUsr", f.userKey}});
+        const int work = f.insert(
+            QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs, Prfm) VALUES (:pDvc, :pWrk, 10, 1, 0, 1, :pUsr)"),
+            {{"pDvc", repair}, {"pWrk", f.addWork(QStringLiteral("Замена экрана"))}, {"pUsr", f.userKey}});
         const int first = f.addDocument(QVariant(), f.mainSth, repair, QStringLiteral("M-1"));
         const int second = f.addDocument(QVariant(), f.mainSth, repair, QStringLiteral("M-2"));
         const int goods = f.addGoods(QStringLiteral("Экран"));
@@ -314,7 +328,8 @@ private slots:
         works.FieldByName("Qnt").SetValue(2);
         const QString date = ShortDateText(QDateTime(QDate(2025, 5, 20), QTime(0, 0)));
         const QStringList expectedWork{QStringLiteral("-"), QStringLiteral("?"), QStringLiteral("Замена экрана; Петров")};
-        const QStringList expectedDocument{QStringLiteral("Основной склад, № M-1, ") + date, QStringLiteral("Основной склад, № M-1, ") + date,
+        const QStringList expectedDocument{QStringLiteral("Основной склад, № M-1, ") + date,
+                                           QStringLiteral("Основной склад, № M-1, ") + date,
                                            QStringLiteral("Основной склад, № M-2, ") + date};
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(materials.RowValue(row, materials.FieldByName("clcDvcWrk")).toString(), expectedWork.at(row));

@@ -69,13 +69,10 @@ QHash<QString, PoEntry> readPoByContext(const QString& path)
 }
 
 // The embedded English catalogue.
-QString englishCatalogue()
-{
-    return QStringLiteral(VLBRK_SOURCE_DIR "/resources/lang/en.po");
-}
+QString englishCatalogue() { return QStringLiteral(VLBRK_SOURCE_DIR "/resources/lang/en.po"); }
 
 const QSet<int> reportRights{3, 4, 5, 6, 36, 37, 38};
-}
+}  // namespace
 
 class TestRightsTexts : public QObject {
     Q_OBJECT
@@ -169,8 +166,7 @@ void TestRightsTexts::englishCatalogueCarriesEveryText()
     QList<const ResourceString*> expected;
     for (const RightTextSource& source : RightTextSources())
         expected << (source.text ? source.text : source.report);
-    expected << &frm_usrs::rs004 << &frm_usrs::rs039 << &frm_usrs::rs040 << &gunit::rs009 << &gunit::rs010
-             << &gunit::rs011;
+    expected << &frm_usrs::rs004 << &frm_usrs::rs039 << &frm_usrs::rs040 << &gunit::rs009 << &gunit::rs010 << &gunit::rs011;
 
     for (const ResourceString* string : expected) {
         const QString name = QString::fromLatin1(string->name());

@@ -31,7 +31,10 @@ class TestSavedQueries : public QObject {
 
     void addLine(qint64 doc, int tmc, double qnt, const QVariant& prcIn, const QVariant& prcOut, const QVariant& flgs)
     {
-        db::Statement st(m_db, QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, :pQnt, :pIn, :pOut, :pFlgs)"));
+        db::Statement st(
+            m_db,
+            QStringLiteral(
+                "INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, :pQnt, :pIn, :pOut, :pFlgs)"));
         st.bind(QStringLiteral("pDoc"), doc);
         st.bind(QStringLiteral("pTMC"), tmc);
         st.bind(QStringLiteral("pQnt"), qnt);
@@ -56,9 +59,9 @@ class TestSavedQueries : public QObject {
             QStringList cells;
             for (int i = 0; i < st.columnCount(); ++i) {
                 const QVariant v = st.value(i);
-                cells << (!v.isValid() ? QStringLiteral("-")
-                                       : v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ? QString::number(v.toDouble())
-                                                                                                              : v.toString());
+                cells << (!v.isValid()                                                           ? QStringLiteral("-")
+                          : v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ? QString::number(v.toDouble())
+                                                                                                 : v.toString());
             }
             out << cells.join(QLatin1Char('|'));
         }
@@ -72,7 +75,8 @@ private slots:
         CreateDatabase(path, "k");
         m_db.open(path, "k");
         m_db.exec(QStringLiteral("INSERT INTO Sth (SthID, SthNm) VALUES (2, 'Second')"));
-        m_db.exec(QStringLiteral("INSERT INTO TMC (TMCID, UpID, IsFld, TMCNm, Shop) VALUES (1, 0, 0, 'Screen', 0), (2, 0, 0, 'Cable', 1)"));
+        m_db.exec(QStringLiteral(
+            "INSERT INTO TMC (TMCID, UpID, IsFld, TMCNm, Shop) VALUES (1, 0, 0, 'Screen', 0), (2, 0, 0, 'Cable', 1)"));
 
         const qint64 receipt = addDoc("2025-01-10 09:00:00", 1, {});
         addLine(receipt, 1, 10, 5.0, 8.0, 1);
@@ -100,11 +104,15 @@ private slots:
         QTest::addColumn<QVariant>("to");
         QTest::addColumn<QVariant>("ignoreFlags");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("conducted rows") << QVariant() << QVariant() << QVariant(false) << QStringList{"1-1|16|6|10", "1-2|3|0|3", "2-1|2|0|2"};
-        QTest::newRow("Null flag switch") << QVariant() << QVariant() << QVariant() << QStringList{"1-1|16|6|10", "1-2|3|0|3", "2-1|2|0|2"};
-        QTest::newRow("every row") << QVariant() << QVariant() << QVariant(true) << QStringList{"1-1|116|6|110", "1-2|3|0|3", "2-1|2|0|2"};
-        QTest::newRow("February") << QVariant(QDateTime(QDate(2025, 2, 1), QTime(0, 0))) << QVariant(QDateTime(QDate(2025, 2, 28), QTime(23, 59, 59)))
-                                  << QVariant(false) << QStringList{"1-1|0|6|-6", "1-2|0|0|0", "2-1|2|0|2"};
+        QTest::newRow("conducted rows") << QVariant() << QVariant() << QVariant(false)
+                                        << QStringList{"1-1|16|6|10", "1-2|3|0|3", "2-1|2|0|2"};
+        QTest::newRow("Null flag switch") << QVariant() << QVariant() << QVariant()
+                                          << QStringList{"1-1|16|6|10", "1-2|3|0|3", "2-1|2|0|2"};
+        QTest::newRow("every row") << QVariant() << QVariant() << QVariant(true)
+                                   << QStringList{"1-1|116|6|110", "1-2|3|0|3", "2-1|2|0|2"};
+        QTest::newRow("February") << QVariant(QDateTime(QDate(2025, 2, 1), QTime(0, 0)))
+                                  << QVariant(QDateTime(QDate(2025, 2, 28), QTime(23, 59, 59))) << QVariant(false)
+                                  << QStringList{"1-1|0|6|-6", "1-2|0|0|0", "2-1|2|0|2"};
         QTest::newRow("until 10 January") << QVariant() << QVariant(QDateTime(QDate(2025, 1, 10), QTime(23, 0)))
                                           << QVariant(false) << QStringList{"1-1|10|0|10", "1-2|3|0|3", "2-1|0|0|0"};
     }
@@ -115,9 +123,10 @@ private slots:
         QFETCH(QVariant, to);
         QFETCH(QVariant, ignoreFlags);
         QFETCH(QStringList, expected);
-        const QString sql = QStringLiteral(
-            "SELECT i.AvlID, Sum(IFNULL(a.InQnt, 0)), Sum(IFNULL(a.OutQnt, 0)), Sum(IFNULL(a.InQnt, 0)) - Sum(IFNULL(a.OutQnt, 0)) "
-            "FROM vwAvl_IDs AS i LEFT JOIN vwAvl AS a ON a.AvlID = i.AvlID GROUP BY i.AvlID ORDER BY i.AvlID");
+        const QString sql =
+            QStringLiteral("SELECT i.AvlID, Sum(IFNULL(a.InQnt, 0)), Sum(IFNULL(a.OutQnt, 0)), Sum(IFNULL(a.InQnt, 0)) - "
+                           "Sum(IFNULL(a.OutQnt, 0)) "
+                           "FROM vwAvl_IDs AS i LEFT JOIN vwAvl AS a ON a.AvlID = i.AvlID GROUP BY i.AvlID ORDER BY i.AvlID");
         QCOMPARE(run(sql, {from, to, ignoreFlags}), expected);
     }
 
@@ -127,10 +136,12 @@ private slots:
         QTest::addColumn<QStringList>("dates");
         QTest::addColumn<QStringList>("prices");
         QTest::newRow("conducted rows") << QVariant(0)
-                                        << QStringList{"1-1|1|1|2025-03-01 12:00:00", "1-2|1|2|2025-01-10 09:00:00", "2-1|2|1|2025-02-05 11:00:00"}
+                                        << QStringList{"1-1|1|1|2025-03-01 12:00:00", "1-2|1|2|2025-01-10 09:00:00",
+                                                       "2-1|2|1|2025-02-05 11:00:00"}
                                         << QStringList{"1-1|7.5|12", "1-2|1|2", "2-1|6|9"};
         QTest::newRow("every row") << QVariant(1)
-                                   << QStringList{"1-1|1|1|2025-04-01 12:00:00", "1-2|1|2|2025-01-10 09:00:00", "2-1|2|1|2025-02-05 11:00:00"}
+                                   << QStringList{"1-1|1|1|2025-04-01 12:00:00", "1-2|1|2|2025-01-10 09:00:00",
+                                                  "2-1|2|1|2025-02-05 11:00:00"}
                                    << QStringList{"1-1|99|199", "1-2|1|2", "2-1|6|9"};
     }
 
@@ -139,15 +150,18 @@ private slots:
         QFETCH(QVariant, ignoreFlags);
         QFETCH(QStringList, dates);
         QFETCH(QStringList, prices);
-        QCOMPARE(run(QStringLiteral("SELECT AvlID, SthI, TMC, LastInDt FROM vwAvl_LastInDt ORDER BY AvlID"), {{}, {}, ignoreFlags}), dates);
-        QCOMPARE(run(QStringLiteral("SELECT AvlID, LastPrcIn, LastPrcOut FROM vwAvl_LastPrc ORDER BY AvlID"), {{}, {}, ignoreFlags}), prices);
+        QCOMPARE(
+            run(QStringLiteral("SELECT AvlID, SthI, TMC, LastInDt FROM vwAvl_LastInDt ORDER BY AvlID"), {{}, {}, ignoreFlags}),
+            dates);
+        QCOMPARE(
+            run(QStringLiteral("SELECT AvlID, LastPrcIn, LastPrcOut FROM vwAvl_LastPrc ORDER BY AvlID"), {{}, {}, ignoreFlags}),
+            prices);
     }
 
     void bracketedParametersAreBound()
     {
-        const QString sql = QStringLiteral(
-            "SELECT i.AvlID FROM vwAvl_IDs AS i INNER JOIN TMC ON TMC.TMCID = i.TMCID "
-            "WHERE i.SthID LIKE [pSthID] AND TMC.TMCNm LIKE [pTMCNm] ORDER BY i.AvlID");
+        const QString sql = QStringLiteral("SELECT i.AvlID FROM vwAvl_IDs AS i INNER JOIN TMC ON TMC.TMCID = i.TMCID "
+                                           "WHERE i.SthID LIKE [pSthID] AND TMC.TMCNm LIKE [pTMCNm] ORDER BY i.AvlID");
         const QString expanded = ExpandSavedQueries(sql);
         QVERIFY(expanded.startsWith(QLatin1String("WITH vwAvl_IDs AS (")));
         QVERIFY(!expanded.contains(QLatin1String("[pSthID]")));
@@ -158,7 +172,8 @@ private slots:
 
     void dependenciesComeFirstAndOnce()
     {
-        const QString expanded = ExpandSavedQueries(QStringLiteral("SELECT * FROM vwAvl_LastPrc INNER JOIN vwAvl_LastInDt USING (AvlID)"));
+        const QString expanded =
+            ExpandSavedQueries(QStringLiteral("SELECT * FROM vwAvl_LastPrc INNER JOIN vwAvl_LastInDt USING (AvlID)"));
         QCOMPARE(expanded.count(QLatin1String("vwAvl_LastInDt AS (")), 1);
         QVERIFY(expanded.indexOf(QLatin1String("vwAvl_LastInDt AS (")) < expanded.indexOf(QLatin1String("vwAvl_LastPrc AS (")));
         QCOMPARE(SavedQueryParameters(QStringLiteral("vwAvl_LastPrc")), (QStringList{"pIgnFlgs", "pFDt", "pLDt"}));

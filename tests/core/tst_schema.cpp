@@ -68,14 +68,22 @@ const TableSpec expectedTables[] = {
 QString typeName(QChar code)
 {
     switch (code.toLatin1()) {
-    case 'I': return QStringLiteral("INTEGER");
-    case 'F': return QStringLiteral("REAL");
-    case 'T': return QStringLiteral("TEXT(255)");
-    case 'M': return QStringLiteral("TEXT");
-    case 'B': return QStringLiteral("BLOB");
-    case 'D': return QStringLiteral("DATETIME");
-    case 'C': return QStringLiteral("CURRENCY");
-    case 'Y': return QStringLiteral("YESNO");
+    case 'I':
+        return QStringLiteral("INTEGER");
+    case 'F':
+        return QStringLiteral("REAL");
+    case 'T':
+        return QStringLiteral("TEXT(255)");
+    case 'M':
+        return QStringLiteral("TEXT");
+    case 'B':
+        return QStringLiteral("BLOB");
+    case 'D':
+        return QStringLiteral("DATETIME");
+    case 'C':
+        return QStringLiteral("CURRENCY");
+    case 'Y':
+        return QStringLiteral("YESNO");
     }
     return QStringLiteral("?");
 }
@@ -132,7 +140,8 @@ private slots:
         QStringList expected;
         for (const TableSpec& t : expectedTables)
             expected << QLatin1String(t.table);
-        QStringList actual = rows(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+        QStringList actual =
+            rows(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
         expected.sort(Qt::CaseInsensitive);
         actual.sort(Qt::CaseInsensitive);
         QCOMPARE(actual, expected);
@@ -150,18 +159,23 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(QString, columns);
-        const QString createSql = db::scalar(m_db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :pNm"),
-                                             {{QStringLiteral("pNm"), table}}).toString();
+        const QString createSql =
+            db::scalar(m_db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :pNm"),
+                       {{QStringLiteral("pNm"), table}})
+                .toString();
         QStringList expected, actual;
         for (const QString& spec : columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QStringList p = spec.split(QLatin1Char(':'));
             const QString flags = p.value(2);
-            expected << QStringLiteral("%1 %2%3%4").arg(p[0], typeName(p[1].at(0)),
-                                                       flags.contains(QLatin1Char('K')) ? QStringLiteral(" key") : QString(),
-                                                       flags.contains(QLatin1Char('R')) ? QStringLiteral(" required") : QString());
+            expected << QStringLiteral("%1 %2%3%4")
+                            .arg(p[0], typeName(p[1].at(0)),
+                                 flags.contains(QLatin1Char('K')) ? QStringLiteral(" key") : QString(),
+                                 flags.contains(QLatin1Char('R')) ? QStringLiteral(" required") : QString());
             // AutoNumber keys are never reused.
             if (flags.contains(QLatin1Char('A')))
-                QVERIFY2(createSql.contains(QRegularExpression(QStringLiteral("\\b%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(p[0]))), qPrintable(p[0]));
+                QVERIFY2(
+                    createSql.contains(QRegularExpression(QStringLiteral("\\b%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(p[0]))),
+                    qPrintable(p[0]));
             // Text compares ignoring case, in every alphabet; a Text column takes 255 characters.
             if (p[1] == QLatin1String("T") || p[1] == QLatin1String("M"))
                 QVERIFY2(createSql.contains(QRegularExpression(QStringLiteral("\\b%1 %2 COLLATE UNOCASE\\b")
@@ -171,9 +185,9 @@ private slots:
         // (the engine's pragmas take names, not parameters; the names come from the table above)
         db::Statement st(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
         while (st.step())
-            actual << QStringLiteral("%1 %2%3%4").arg(st.text(1), st.text(2),
-                                                     st.int64(5) ? QStringLiteral(" key") : QString(),
-                                                     st.int64(3) ? QStringLiteral(" required") : QString());
+            actual << QStringLiteral("%1 %2%3%4")
+                          .arg(st.text(1), st.text(2), st.int64(5) ? QStringLiteral(" key") : QString(),
+                               st.int64(3) ? QStringLiteral(" required") : QString());
         QCOMPARE(actual, expected);
     }
 
@@ -181,16 +195,16 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
-        const QStringList refs = {
-            "Dvc.Clnt", "Dvc.DvcTp", "Dvc.Brnd", "Dvc.LSts", "Dvc.Mstr", "Dvc.SubDiv", "Dvc.WrntUnt", "Dvc.DID",
-            "DvcStsHst.Dvc", "DvcStsHst.Sts", "DvcWrk.Dvc", "DvcWrk.Wrk", "DvcWrk.Prfm", "DvcLbl.Dvc", "DvcLbl.Lbl",
-            "DvcADt.Dvc", "DvcADt.ADt", "ADtVal.ADt", "DvcOrd.Ord", "DvcOrd.Dvc", "Ntf.Dvc", "TMC.Unt", "TMC.Cmptb",
-            "TMC.UpID", "Wrk.UpID", "TMCDoc.SthI", "TMCDoc.SthO", "TMCDoc.Dvc", "TMCDoc.ShopDoc", "TMCDoc.Clnt",
-            "TMCMv.TMCDoc", "TMCMv.TMC", "TMCMv.WrntUnt", "TMCMv.DvcWrk", "Csh.DestPay", "Csh.Dvc", "Csh.TMCDoc",
-            "Csh.ShopDoc", "Csh.Clnt", "MdlDoc.Brnd", "Usr.SubDiv", "UsrSthPrm.Sth", "UsrSthPrm.Usr",
-            // what the lists search and sort by
-            "Dvc.Dt", "Dvc.N", "Dvc.SN", "Clnt.Nm", "Clnt.Tel", "TMC.TMCNm", "TMC.TMCArt", "TMCDoc.Dt", "Csh.Dt",
-            "SNBLst.SN", "Usr.UsrNm"};
+        const QStringList refs = {"Dvc.Clnt", "Dvc.DvcTp", "Dvc.Brnd", "Dvc.LSts", "Dvc.Mstr", "Dvc.SubDiv", "Dvc.WrntUnt",
+                                  "Dvc.DID", "DvcStsHst.Dvc", "DvcStsHst.Sts", "DvcWrk.Dvc", "DvcWrk.Wrk", "DvcWrk.Prfm",
+                                  "DvcLbl.Dvc", "DvcLbl.Lbl", "DvcADt.Dvc", "DvcADt.ADt", "ADtVal.ADt", "DvcOrd.Ord",
+                                  "DvcOrd.Dvc", "Ntf.Dvc", "TMC.Unt", "TMC.Cmptb", "TMC.UpID", "Wrk.UpID", "TMCDoc.SthI",
+                                  "TMCDoc.SthO", "TMCDoc.Dvc", "TMCDoc.ShopDoc", "TMCDoc.Clnt", "TMCMv.TMCDoc", "TMCMv.TMC",
+                                  "TMCMv.WrntUnt", "TMCMv.DvcWrk", "Csh.DestPay", "Csh.Dvc", "Csh.TMCDoc", "Csh.ShopDoc",
+                                  "Csh.Clnt", "MdlDoc.Brnd", "Usr.SubDiv", "UsrSthPrm.Sth", "UsrSthPrm.Usr",
+                                  // what the lists search and sort by
+                                  "Dvc.Dt", "Dvc.N", "Dvc.SN", "Clnt.Nm", "Clnt.Tel", "TMC.TMCNm", "TMC.TMCArt", "TMCDoc.Dt",
+                                  "Csh.Dt", "SNBLst.SN", "Usr.UsrNm"};
         for (const QString& r : refs)
             QTest::newRow(qPrintable(r)) << r.section(QLatin1Char('.'), 0, 0) << r.section(QLatin1Char('.'), 1, 1);
     }
@@ -203,7 +217,8 @@ private slots:
         bool found = false;
         for (const QString& index : rows(m_db, QStringLiteral("PRAGMA index_list(%1)").arg(table))) {
             const QString name = index.section(QLatin1Char('|'), 1, 1);
-            const QString first = rows(m_db, QStringLiteral("PRAGMA index_info(%1)").arg(name)).value(0).section(QLatin1Char('|'), 2, 2);
+            const QString first =
+                rows(m_db, QStringLiteral("PRAGMA index_info(%1)").arg(name)).value(0).section(QLatin1Char('|'), 2, 2);
             found = found || first == column;
         }
         QVERIFY2(found, qPrintable(table + QLatin1Char('.') + column));
@@ -213,13 +228,15 @@ private slots:
     {
         QCOMPARE(rows(m_db, QStringLiteral("SELECT DBVer, ROChk FROM DBInfo")), QStringList{"20251201|0"});
         const QString dbid = db::scalar(m_db, QStringLiteral("SELECT DBID FROM DBInfo")).toString();
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")).match(dbid).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
+                    .match(dbid)
+                    .hasMatch());
         QCOMPARE(rows(m_db, QStringLiteral("SELECT Data, DocCntr FROM Cfg")), QStringList{"|1"});
         QCOMPARE(rows(m_db, QStringLiteral("SELECT StsID, StsNm, OrdN, NtfEnbl FROM DvcSts ORDER BY StsID")),
                  (QStringList{"1|Принят|1|0", "2|На согласовании|2|0", "3|Ожидание запчастей|3|0", "4|В ремонте|4|0",
-                              "5|Готово|5|0", "6|Выданные|6|0", "7|Без ремонта|7|0", "8|Заявка|8|0",
-                              "9|Сделано на месте|9|0"}));
-        QCOMPARE(rows(m_db, QStringLiteral("SELECT WrntUntID, WrntUntNm FROM WrntUnt ORDER BY 1")), (QStringList{"1|дней", "2|мес."}));
+                              "5|Готово|5|0", "6|Выданные|6|0", "7|Без ремонта|7|0", "8|Заявка|8|0", "9|Сделано на месте|9|0"}));
+        QCOMPARE(rows(m_db, QStringLiteral("SELECT WrntUntID, WrntUntNm FROM WrntUnt ORDER BY 1")),
+                 (QStringList{"1|дней", "2|мес."}));
         QCOMPARE(rows(m_db, QStringLiteral("SELECT UsrNm, Enabled, SubDiv, UsrPrm, FltrOn FROM Usr")),
                  QStringList{"Admin|1|1|FFFFB9C47F88|0"});
         QCOMPARE(rows(m_db, QStringLiteral("SELECT count(*) FROM SubDiv")), QStringList{"1"});
@@ -242,12 +259,17 @@ private slots:
         CreateDatabase(other, m_key);
         db::Database second;
         second.open(other, m_key);
-        QVERIFY(db::scalar(second, QStringLiteral("SELECT DBID FROM DBInfo")) != db::scalar(m_db, QStringLiteral("SELECT DBID FROM DBInfo")));
+        QVERIFY(db::scalar(second, QStringLiteral("SELECT DBID FROM DBInfo")) !=
+                db::scalar(m_db, QStringLiteral("SELECT DBID FROM DBInfo")));
     }
 
     void createRefusesAnExistingFile()
     {
-        const QByteArray before = [&] { QFile f(m_path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(m_path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, CreateDatabase(m_path, m_key));
         QFile f(m_path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -297,7 +319,8 @@ private slots:
     void oneRightsRowPerUserAndWarehouse()
     {
         m_db.exec(QStringLiteral("INSERT INTO UsrSthPrm (Sth, Usr, Prm) VALUES (1, 1, '07')"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_db.exec(QStringLiteral("INSERT INTO UsrSthPrm (Sth, Usr, Prm) VALUES (1, 1, '01')")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 m_db.exec(QStringLiteral("INSERT INTO UsrSthPrm (Sth, Usr, Prm) VALUES (1, 1, '01')")));
     }
 
     void splitKeepsTriggerBodiesWhole()
@@ -330,8 +353,9 @@ private slots:
         QCOMPARE(db::scalar(created, QStringLiteral("SELECT DBVer FROM DBInfo")).toString(), QStringLiteral("20251201"));
         created.close();
         // the folder's key, not the built-in one
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, created.open(DatabaseFilePath(folder.path()),
-                                                              DatabasePassword(QString::fromLatin1(BuiltInPasswordSource)).toUtf8()));
+        QVERIFY_THROWS_EXCEPTION(
+            EDatabaseError,
+            created.open(DatabaseFilePath(folder.path()), DatabasePassword(QString::fromLatin1(BuiltInPasswordSource)).toUtf8()));
 
         tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {folder.path()});
         QVERIFY(tool.waitForFinished(60000));

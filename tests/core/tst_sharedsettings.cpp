@@ -45,7 +45,8 @@ private slots:
         QCOMPARE(ini.text(), QString());
         ini.setText(QString());
         QVERIFY(ini.sections().isEmpty());
-        QCOMPARE(ini.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+        QCOMPARE(ini.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("dflt")),
+                 QStringLiteral("dflt"));
         QCOMPARE(ini.readInteger(QStringLiteral("AutoNum"), QStringLiteral("NumCharCnt"), 4), 4);
     }
 
@@ -111,7 +112,8 @@ private slots:
         ini.writeString(QStringLiteral("Old"), QStringLiteral("K"), QStringLiteral("1"));
         ini.setText(storedText());
         QVERIFY(ini.sections().isEmpty());
-        QCOMPARE(ini.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("[YY]-[N]")), QStringLiteral("[YY]-[N]"));
+        QCOMPARE(ini.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt"), QStringLiteral("[YY]-[N]")),
+                 QStringLiteral("[YY]-[N]"));
     }
 
     // The working copy reads the program-wide keys from the program settings and the

@@ -87,9 +87,12 @@ private slots:
     {
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "none" << "Database not found.";
-        QTest::newRow("plain file") << "plain" << "Database connect error.";
-        QTest::newRow("old version") << "old" << "Invalid database version.";
+        QTest::newRow("missing") << "none"
+                                 << "Database not found.";
+        QTest::newRow("plain file") << "plain"
+                                    << "Database connect error.";
+        QTest::newRow("old version") << "old"
+                                     << "Invalid database version.";
     }
     void fatalStartErrors()
     {
@@ -177,8 +180,7 @@ private slots:
         QVERIFY(process.waitForStarted());
         QString out;
         QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(process.readAllStandardOutput()),
-                                  out.contains(QLatin1String("[window] frmAuth"))
-                                      || process.state() == QProcess::NotRunning),
+                                  out.contains(QLatin1String("[window] frmAuth")) || process.state() == QProcess::NotRunning),
                                  60000);
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(process.state() == QProcess::Running, qPrintable(out + err));

@@ -6,10 +6,10 @@
 #include "core/dm/bridges.h"
 #include "core/valuehelpers.h"
 
-#include <QPixmap>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 namespace {
 
@@ -264,8 +264,8 @@ private slots:
         if (issued) {
             QVERIFY(f.prompts.isEmpty());
         } else {
-            QCOMPARE(f.promptTexts(),
-                     QStringList{QStringLiteral("Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")});
+            QCOMPARE(f.promptTexts(), QStringList{QStringLiteral(
+                                          "Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")});
             QCOMPARE(f.prompts.first().type, mtInformation);
         }
         QVERIFY(!f.dm->DB.inTransaction());
@@ -306,8 +306,8 @@ private slots:
         if (!secondReady) {
             f.prompts.clear();
             QVERIFY_THROWS_EXCEPTION(EAbort, history.Delete());
-            QCOMPARE(f.promptTexts(),
-                     QStringList{QStringLiteral("Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")});
+            QCOMPARE(f.promptTexts(), QStringList{QStringLiteral(
+                                          "Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")});
         }
     }
 
@@ -386,8 +386,8 @@ private slots:
         f.dm->qrDvc.FieldByName(QStringLiteral("Brnd")).SetValue(f.makerKey);
         f.answer = mrNo;
         QVERIFY_THROWS_EXCEPTION(EAbort, history.Append());
-        QCOMPARE(f.promptTexts(),
-                 QStringList{QStringLiteral("Прежде чем добавлять статусы необходимо сохранить данные.\n\r Выполнить сохранение?")});
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral(
+                                      "Прежде чем добавлять статусы необходимо сохранить данные.\n\r Выполнить сохранение?")});
         QCOMPARE(f.prompts.first().type, mtConfirmation);
         QCOMPARE(f.dm->qrDvc.State(), dsInsert);
         QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 0);
@@ -419,8 +419,9 @@ private slots:
         CurrentUserRights->SetPrm(13, true);
         f.dm->qrDvcStsHst.Open();
         // The repair can't be written: its last status must not change, nor the history.
-        f.dm->DB.exec(QStringLiteral("CREATE TRIGGER trNoDvcUpdate BEFORE UPDATE OF %1 ON Dvc BEGIN SELECT RAISE(ABORT, 'locked'); END")
-                          .arg(column));
+        f.dm->DB.exec(
+            QStringLiteral("CREATE TRIGGER trNoDvcUpdate BEFORE UPDATE OF %1 ON Dvc BEGIN SELECT RAISE(ABORT, 'locked'); END")
+                .arg(column));
         f.prompts.clear();
         if (raised) {
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, addStatus(f, 4, at(2)));
@@ -511,7 +512,8 @@ private slots:
         RepairFixture f;
         int ordN = 10;
         for (int c : existing)
-            f.dm->DB.exec(QStringLiteral("INSERT INTO DvcSts (StsID, StsNm, OrdN, NtfEnbl) VALUES (%1, 'S%1', %2, 0)").arg(c).arg(ordN++));
+            f.dm->DB.exec(
+                QStringLiteral("INSERT INTO DvcSts (StsID, StsNm, OrdN, NtfEnbl) VALUES (%1, 'S%1', %2, 0)").arg(c).arg(ordN++));
         f.dm->tbDvcSts.Refresh();
         TDataSet& statuses = f.dm->tbDvcSts;
         statuses.Append();

@@ -19,7 +19,7 @@ QByteArray bytesOf(const TUsrPrm& rights)
     rights.SaveToStream(stream);
     return stream.data();
 }
-}
+}  // namespace
 
 class TestUsrPrm : public QObject {
     Q_OBJECT
@@ -199,15 +199,33 @@ void TestUsrPrm::fromHex_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("odd length clears all") << "FFFFFFFFFFFF" << "FFFFFFFFFFF" << "000000000000";
-    QTest::newRow("one digit clears all") << "FFFFFFFFFFFF" << "F" << "000000000000";
-    QTest::newRow("odd length is not checked for digits") << "FFFFFFFFFFFF" << "XYZ" << "000000000000";
-    QTest::newRow("empty clears all") << "FFFFFFFFFFFF" << "" << "000000000000";
-    QTest::newRow("two digits: byte 0 only") << "FFFFFFFFFFFF" << "FF" << "FF0000000000";
-    QTest::newRow("shorter text clears the rest") << "FFFFFFFFFFFF" << "0102" << "010200000000";
-    QTest::newRow("full text") << "000000000000" << "FFFFB9C47F88" << "FFFFB9C47F88";
-    QTest::newRow("digits beyond the set ignored") << "000000000000" << "0102030405060708" << "010203040506";
-    QTest::newRow("lower case digits") << "000000000000" << "ab00cd0000ef" << "AB00CD0000EF";
+    QTest::newRow("odd length clears all") << "FFFFFFFFFFFF"
+                                           << "FFFFFFFFFFF"
+                                           << "000000000000";
+    QTest::newRow("one digit clears all") << "FFFFFFFFFFFF"
+                                          << "F"
+                                          << "000000000000";
+    QTest::newRow("odd length is not checked for digits") << "FFFFFFFFFFFF"
+                                                          << "XYZ"
+                                                          << "000000000000";
+    QTest::newRow("empty clears all") << "FFFFFFFFFFFF"
+                                      << ""
+                                      << "000000000000";
+    QTest::newRow("two digits: byte 0 only") << "FFFFFFFFFFFF"
+                                             << "FF"
+                                             << "FF0000000000";
+    QTest::newRow("shorter text clears the rest") << "FFFFFFFFFFFF"
+                                                  << "0102"
+                                                  << "010200000000";
+    QTest::newRow("full text") << "000000000000"
+                               << "FFFFB9C47F88"
+                               << "FFFFB9C47F88";
+    QTest::newRow("digits beyond the set ignored") << "000000000000"
+                                                   << "0102030405060708"
+                                                   << "010203040506";
+    QTest::newRow("lower case digits") << "000000000000"
+                                       << "ab00cd0000ef"
+                                       << "AB00CD0000EF";
 }
 
 void TestUsrPrm::fromHex()
@@ -275,7 +293,7 @@ void TestUsrPrm::loadFromStream()
 
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
-    stream.write(content); // left at the end: loading must read from position 0
+    stream.write(content);  // left at the end: loading must read from position 0
     TUsrPrm rights = userRightsFrom("FFFFFFFFFFFF");
     rights.LoadFromStream(stream);
     QCOMPARE(rights.AsHex(), after);

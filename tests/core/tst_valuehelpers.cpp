@@ -77,13 +77,20 @@ private slots:
         QTest::addColumn<double>("percent");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("10% of 99.99") << 10.0 << "99.99" << "89.99";
-        QTest::newRow("no discount") << 0.0 << "123.4567" << "123.46";
-        QTest::newRow("100%") << 100.0 << "50" << "0";
-        QTest::newRow("tie to even down") << 50.0 << "0.25" << "0.12";   // 0.125
-        QTest::newRow("tie to even up") << 50.0 << "0.75" << "0.38";     // 0.375
-        QTest::newRow("fractional percent") << 33.333333333 << "300" << "200";
-        QTest::newRow("negative amount") << 10.0 << "-99.99" << "-89.99";
+        QTest::newRow("10% of 99.99") << 10.0 << "99.99"
+                                      << "89.99";
+        QTest::newRow("no discount") << 0.0 << "123.4567"
+                                     << "123.46";
+        QTest::newRow("100%") << 100.0 << "50"
+                              << "0";
+        QTest::newRow("tie to even down") << 50.0 << "0.25"
+                                          << "0.12";  // 0.125
+        QTest::newRow("tie to even up") << 50.0 << "0.75"
+                                        << "0.38";  // 0.375
+        QTest::newRow("fractional percent") << 33.333333333 << "300"
+                                            << "200";
+        QTest::newRow("negative amount") << 10.0 << "-99.99"
+                                         << "-89.99";
     }
 
     void applyDiscountPercent()
@@ -134,7 +141,7 @@ private slots:
     void currencyArithmetic()
     {
         // currency times currency keeps four decimals, ties to even
-        QCOMPARE((Currency::fromRaw(5) * Currency::fromRaw(5000)).raw(), qint64(2));   // 0.00025 -> 0.0002
+        QCOMPARE((Currency::fromRaw(5) * Currency::fromRaw(5000)).raw(), qint64(2));  // 0.00025 -> 0.0002
         QCOMPARE((Currency::fromRaw(15) * Currency::fromRaw(5000)).raw(), qint64(8));  // 0.00075 -> 0.0008
         QCOMPARE((Currency::fromDouble(12.5) * Currency::fromInt(3)), Currency::fromDouble(37.5));
         QCOMPARE(Currency::fromDoubleHalfEven(2.00005).raw(), qint64(20000));
@@ -178,14 +185,16 @@ private slots:
         QTest::addColumn<QVariant>("unit");
         QTest::addColumn<QVariant>("expected");
         const QDateTime jan31(QDate(2025, 1, 31), QTime(10, 30));
-        QTest::newRow("31 Jan + 1 month") << QVariant(jan31) << QVariant(1) << QVariant(2) << QVariant(QDateTime(QDate(2025, 2, 28), QTime(10, 30)));
+        QTest::newRow("31 Jan + 1 month") << QVariant(jan31) << QVariant(1) << QVariant(2)
+                                          << QVariant(QDateTime(QDate(2025, 2, 28), QTime(10, 30)));
         QTest::newRow("leap year") << QVariant(QDateTime(QDate(2024, 1, 31), QTime(0, 0))) << QVariant(1) << QVariant(2)
                                    << QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
         QTest::newRow("12 months") << QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0))) << QVariant(12) << QVariant(2)
                                    << QVariant(QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
-        QTest::newRow("30 days") << QVariant(jan31) << QVariant(30) << QVariant(1) << QVariant(QDateTime(QDate(2025, 3, 2), QTime(10, 30)));
-        QTest::newRow("date from the database") << QVariant(QStringLiteral("2025-01-31 00:00:00")) << QVariant(qint64(1)) << QVariant(qint64(2))
-                                                << QVariant(QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
+        QTest::newRow("30 days") << QVariant(jan31) << QVariant(30) << QVariant(1)
+                                 << QVariant(QDateTime(QDate(2025, 3, 2), QTime(10, 30)));
+        QTest::newRow("date from the database") << QVariant(QStringLiteral("2025-01-31 00:00:00")) << QVariant(qint64(1))
+                                                << QVariant(qint64(2)) << QVariant(QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
         QTest::newRow("unit 3") << QVariant(jan31) << QVariant(1) << QVariant(3) << QVariant();
         QTest::newRow("unit 0") << QVariant(jan31) << QVariant(1) << QVariant(0) << QVariant();
         QTest::newRow("null start") << QVariant() << QVariant(1) << QVariant(2) << QVariant();
@@ -233,7 +242,7 @@ private slots:
         QCOMPARE(NvlStr(QVariant(QDateTime(QDate(2025, 3, 4), QTime(9, 5, 7)))), QStringLiteral("04.03.2025 09:05:07"));
         QCOMPARE(NvlInt(QVariant(qint64(7))), 7);
         QCOMPARE(NvlInt(QVariant(QStringLiteral(" 12 "))), 12);
-        QCOMPARE(NvlInt(QVariant(2.5)), 2);   // ties to even
+        QCOMPARE(NvlInt(QVariant(2.5)), 2);  // ties to even
         QCOMPARE(NvlInt(QVariant(3.5)), 4);
         QCOMPARE(NvlInt(QVariant(true)), 1);
         QCOMPARE(NvlFloat(QVariant(QStringLiteral("1.5"))), 1.5);
@@ -270,11 +279,21 @@ private slots:
         QFETCH(QVariant, value);
         QVERIFY_THROWS_EXCEPTION(EConvertError, [&] {
             switch (routine) {
-            case 0: NvlInt(value); break;
-            case 1: NvlFloat(value); break;
-            case 2: NvlCurr(value); break;
-            case 3: NvlBool(value); break;
-            case 4: NvlVariant(value, QVariant(uint(0))); break;
+            case 0:
+                NvlInt(value);
+                break;
+            case 1:
+                NvlFloat(value);
+                break;
+            case 2:
+                NvlCurr(value);
+                break;
+            case 3:
+                NvlBool(value);
+                break;
+            case 4:
+                NvlVariant(value, QVariant(uint(0)));
+                break;
             }
         }());
     }
@@ -309,15 +328,20 @@ private slots:
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QVariant>("discount");
         const QVariant unchanged(7.5);
-        QTest::newRow("3 x 100 for 255") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << true << "255" << "300" << QVariant(15.0);
-        QTest::newRow("sum rounded to 2 decimals") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << true << "255,555" << "300"
-                                                   << QVariant(14.813333333);
-        QTest::newRow("amount proposed rounded") << QVariant(99.75) << QVariant(2.0) << QVariant(199.5) << true << "199.5" << "200"
-                                                 << QVariant(0.0);
-        QTest::newRow("cancel") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << false << "" << "300" << unchanged;
-        QTest::newRow("not an amount") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << true << "abc" << "300" << unchanged;
-        QTest::newRow("empty text") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << true << "" << "300" << unchanged;
-        QTest::newRow("no price") << QVariant() << QVariant(3.0) << QVariant() << true << "10" << "0" << QVariant(0.0);
+        QTest::newRow("3 x 100 for 255") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << true << "255"
+                                         << "300" << QVariant(15.0);
+        QTest::newRow("sum rounded to 2 decimals") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << true << "255,555"
+                                                   << "300" << QVariant(14.813333333);
+        QTest::newRow("amount proposed rounded") << QVariant(99.75) << QVariant(2.0) << QVariant(199.5) << true << "199.5"
+                                                 << "200" << QVariant(0.0);
+        QTest::newRow("cancel") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << false << ""
+                                << "300" << unchanged;
+        QTest::newRow("not an amount") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << true << "abc"
+                                       << "300" << unchanged;
+        QTest::newRow("empty text") << QVariant(100.0) << QVariant(3.0) << QVariant(300.0) << true << ""
+                                    << "300" << unchanged;
+        QTest::newRow("no price") << QVariant() << QVariant(3.0) << QVariant() << true << "10"
+                                  << "0" << QVariant(0.0);
     }
 
     void discountBySum()

@@ -99,14 +99,21 @@ private slots:
         QTest::addColumn<QString>("warehouse");
         QTest::addColumn<bool>("allowed");
         const QVariant none;
-        QTest::newRow("posting") << QVariant(1) << none << false << "Оприходование" << "Склад 1" << true;
-        QTest::newRow("write-off") << none << QVariant(2) << false << "Списание" << "Склад 2" << true;
-        QTest::newRow("write-off to a repair") << none << QVariant(2) << true << "Списание в ремонт" << "Склад 2" << true;
-        QTest::newRow("transfer") << QVariant(2) << QVariant(1) << false << "Перемещение на склад \"Склад 2\"" << "Склад 1" << true;
-        QTest::newRow("posting from a repair") << QVariant(1) << none << true << "Оприходование(ремонт)" << "Склад 1" << true;
-        QTest::newRow("no kind") << QVariant(1) << QVariant(2) << true << "?" << "?" << false;
-        QTest::newRow("transfer within one warehouse") << QVariant(1) << QVariant(1) << false << "Перемещение на склад \"Склад 1\""
-                                                      << "Склад 1" << false;
+        QTest::newRow("posting") << QVariant(1) << none << false << "Оприходование"
+                                 << "Склад 1" << true;
+        QTest::newRow("write-off") << none << QVariant(2) << false << "Списание"
+                                   << "Склад 2" << true;
+        QTest::newRow("write-off to a repair") << none << QVariant(2) << true << "Списание в ремонт"
+                                               << "Склад 2" << true;
+        QTest::newRow("transfer") << QVariant(2) << QVariant(1) << false << "Перемещение на склад \"Склад 2\""
+                                  << "Склад 1" << true;
+        QTest::newRow("posting from a repair") << QVariant(1) << none << true << "Оприходование(ремонт)"
+                                               << "Склад 1" << true;
+        QTest::newRow("no kind") << QVariant(1) << QVariant(2) << true << "?"
+                                 << "?" << false;
+        QTest::newRow("transfer within one warehouse")
+            << QVariant(1) << QVariant(1) << false << "Перемещение на склад \"Склад 1\""
+            << "Склад 1" << false;
     }
     void listTexts()
     {
@@ -202,9 +209,11 @@ private slots:
         QTest::addColumn<QString>("text");
         // Two rows: 2 x 10.00 bought at 6.00, 10 % off; 1 x 1.05 bought at 0.50, 10 % off.
         // Money of the document: 5.00. Rights 24 and 26 are not held.
-        QTest::newRow("posting ignores the discount") << true << "20.00₽"
-                                                       << "Сумма (закупка): 12.50₽; Сумма: 21.05₽; Деньги: ***₽";
-        QTest::newRow("write-off takes it") << false << "18.00₽" << "Сумма (закупка): ---; Сумма: 18.94₽; Деньги: ***₽";
+        QTest::newRow("posting ignores the discount")
+            << true << "20.00₽"
+            << "Сумма (закупка): 12.50₽; Сумма: 21.05₽; Деньги: ***₽";
+        QTest::newRow("write-off takes it") << false << "18.00₽"
+                                            << "Сумма (закупка): ---; Сумма: 18.94₽; Деньги: ***₽";
     }
     void rowAmountsAndTotals()
     {
@@ -238,15 +247,19 @@ private slots:
         QTest::addColumn<bool>("moneyTab");
         QTest::addColumn<QList<int>>("rights");
         QTest::addColumn<QString>("text");
-        QTest::newRow("posting, money tab") << 0 << true << QList<int>{26}
-                                            << "Сумма (закупка): 20.00₽; Сумма: 30.00₽; Деньги: 5.00₽\nОстаток: 25.00₽";
-        QTest::newRow("purchase prices hidden") << 0 << false << QList<int>{24, 26}
-                                                << "Сумма (закупка): ***; Сумма: 30.00₽; Деньги: ---";
-        QTest::newRow("write-off, money tab") << 1 << true << QList<int>{}
-                                              << "Сумма (закупка): ---; Сумма: 30.00₽; Деньги: 5.00₽\nОстаток: 25.00₽";
-        QTest::newRow("transfer") << 3 << false << QList<int>{} << "Сумма (перемещ.): 20.00₽; Сумма: 30.00₽; Деньги: ***₽";
-        QTest::newRow("transfer, money tab") << 3 << true << QList<int>{}
-                                             << "Сумма (перемещ.): 20.00₽; Сумма: 30.00₽; Деньги: 5.00₽\nОстаток: 25.00₽";
+        QTest::newRow("posting, money tab")
+            << 0 << true << QList<int>{26}
+            << "Сумма (закупка): 20.00₽; Сумма: 30.00₽; Деньги: 5.00₽\nОстаток: 25.00₽";
+        QTest::newRow("purchase prices hidden")
+            << 0 << false << QList<int>{24, 26} << "Сумма (закупка): ***; Сумма: 30.00₽; Деньги: ---";
+        QTest::newRow("write-off, money tab")
+            << 1 << true << QList<int>{}
+            << "Сумма (закупка): ---; Сумма: 30.00₽; Деньги: 5.00₽\nОстаток: 25.00₽";
+        QTest::newRow("transfer") << 3 << false << QList<int>{}
+                                  << "Сумма (перемещ.): 20.00₽; Сумма: 30.00₽; Деньги: ***₽";
+        QTest::newRow("transfer, money tab")
+            << 3 << true << QList<int>{}
+            << "Сумма (перемещ.): 20.00₽; Сумма: 30.00₽; Деньги: 5.00₽\nОстаток: 25.00₽";
     }
     void totalsLineByKindRightsAndMoneyTab()
     {
@@ -259,8 +272,9 @@ private slots:
             CurrentUserRights->SetPrm(right, true);
         const int second = f.addWarehouse(QStringLiteral("Склад 2"));
         const QVariant none;
-        const int document = kind == 0 ? f.addDocument(f.mainSth, none) : kind == 1 ? f.addDocument(none, f.mainSth)
-                                                                                    : f.addDocument(second, f.mainSth);
+        const int document = kind == 0   ? f.addDocument(f.mainSth, none)
+                             : kind == 1 ? f.addDocument(none, f.mainSth)
+                                         : f.addDocument(second, f.mainSth);
         f.addRow(document, f.addGoods(QStringLiteral("Кабель")), 2, 15, 0, 1, 10);
         f.addMoney(5, none, document);
         DocPage page;
@@ -367,7 +381,8 @@ private slots:
         const int other = f.addGoods(QStringLiteral("Экран"));
         auto day = [](int month, int d) { return QDateTime(QDate(2025, month, d), QTime(0, 0)); };
         const int receipt = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("1"), QVariant(), day(5, 1));
-        f.dm->DB.exec(QStringLiteral("UPDATE TMCMv SET CurPrcIn = 2 WHERE TMCMvID = %1").arg(f.addRow(receipt, goods, 1, 120, QVariant(), 1, 100)));
+        f.dm->DB.exec(QStringLiteral("UPDATE TMCMv SET CurPrcIn = 2 WHERE TMCMvID = %1")
+                          .arg(f.addRow(receipt, goods, 1, 120, QVariant(), 1, 100)));
         const int writeOff = f.addDocument(QVariant(), f.mainSth, QVariant(), QStringLiteral("2"), QVariant(), day(5, 10));
         f.addRow(writeOff, goods, 1, 150);
         const int uncounted = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("3"), QVariant(), day(5, 15));
@@ -524,8 +539,8 @@ private slots:
         TDataSet& goods = f.dm->tbTMC;
         goods.Append();
         goods.FieldByName("TMCArt").SetValue(QStringLiteral("A-100"));
-        QCOMPARE(f.promptTexts(),
-                 QStringList{QStringLiteral("Артикул <A-100> уже есть в справочнике.\n---------------\nКабель USB\nКабель USB-C\n")});
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral(
+                                      "Артикул <A-100> уже есть в справочнике.\n---------------\nКабель USB\nКабель USB-C\n")});
         QCOMPARE(f.prompts.first().type, mtInformation);
         QCOMPARE(goods.FieldByName("TMCArt").AsString(), QStringLiteral("A-100"));
         f.prompts.clear();
@@ -572,7 +587,8 @@ private slots:
         TDataSet& photos = f.dm->qrTMCFotoLst;
         photos.Open();
         QCOMPARE(photos.RecordCount(), 1);
-        QCOMPARE(photos.FieldByName("Nm").AsString(), QStringLiteral("Экран [ID:%1]").arg(photos.FieldByName("TMCID").AsInteger()));
+        QCOMPARE(photos.FieldByName("Nm").AsString(),
+                 QStringLiteral("Экран [ID:%1]").arg(photos.FieldByName("TMCID").AsInteger()));
 
         // New goods given only their place and name are stored, not offered in the shop.
         goods.Append();
@@ -605,7 +621,8 @@ private slots:
         TDataSet& goods = f.dm->tbTMC;
         QVERIFY(goods.Locate("TMCID", used));
         QVERIFY_THROWS_EXCEPTION(EAbort, goods.Delete());
-        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("ТМЦ <Кабель> есть в строках документов склада, удалить его нельзя.")});
+        QCOMPARE(f.promptTexts(),
+                 QStringList{QStringLiteral("ТМЦ <Кабель> есть в строках документов склада, удалить его нельзя.")});
         QVERIFY(QFile::exists(PrtDir + QString::number(used) + QStringLiteral("/1.jpg")));
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMC WHERE TMCID = :pKey", {{"pKey", used}}).toInt(), 1);
 

@@ -15,8 +15,9 @@ private slots:
         QTest::addColumn<int>("kind");
         const int kinds[16] = {255, 0, 1, 3, 255, 4, 2, 255, 255, 255, 5, 255, 255, 255, 255, 255};
         for (int set = 0; set < 16; ++set) {
-            const QString name = QStringLiteral("%1%2%3%4")
-                                     .arg(set & 1 ? "SthI " : "", set & 2 ? "SthO " : "", set & 4 ? "Dvc " : "", set & 8 ? "ShopDoc" : "");
+            const QString name =
+                QStringLiteral("%1%2%3%4")
+                    .arg(set & 1 ? "SthI " : "", set & 2 ? "SthO " : "", set & 4 ? "Dvc " : "", set & 8 ? "ShopDoc" : "");
             QTest::newRow(qPrintable(name.isEmpty() ? QStringLiteral("none") : name.trimmed())) << set << kinds[set];
         }
     }
@@ -125,13 +126,13 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("kinds");
         QTest::addColumn<QStringList>("operations");
-        QTest::newRow("Russian") << int(LangSetting::Russian)
-                                 << QStringList{"Оприходование", "Списание", "Списание в ремонт", "Перемещение на склад",
-                                                "Оприходование(ремонт)", "Списание(магазин)"}
+        QTest::newRow("Russian") << int(LangSetting::Russian) << QStringList{"Оприходование",         "Списание",
+                                                                             "Списание в ремонт",     "Перемещение на склад",
+                                                                             "Оприходование(ремонт)", "Списание(магазин)"}
                                  << QStringList{"Оприходование", "Списание со склада", "Списание в ремонт"};
         QTest::newRow("English") << int(LangSetting::English)
-                                 << QStringList{"Posting", "Write-off", "Write-off to repair", "Move to storage", "Posting (repair)",
-                                                "Write-off(shop)"}
+                                 << QStringList{"Posting",         "Write-off",        "Write-off to repair",
+                                                "Move to storage", "Posting (repair)", "Write-off(shop)"}
                                  << QStringList{"Posting", "Storage write-off", "Write-off to repair"};
     }
     void kindsAndOperationsAreNamedInTheInterfaceLanguage()

@@ -2,8 +2,8 @@
 // The repair fixture with the warehouse rules prepared as at start (operation fields and
 // movement kinds, the materials switch), money shown with the symbol "₽" and numbers in the C
 // form, and small builders of warehouses, goods, works, documents and their rows.
-#include "repairfixture.h"
 #include "insertrow.h"
+#include "repairfixture.h"
 
 #include "core/valuehelpers.h"
 
@@ -39,30 +39,34 @@ public:
 
     int addGoods(const QString& name, const QVariant& article = QVariant(), bool folder = false)
     {
-        const int key = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (0, :pFld, :pNm, :pArt, 0)"),
-                               {{QStringLiteral("pFld"), folder ? 1 : 0}, {QStringLiteral("pNm"), name}, {QStringLiteral("pArt"), article}});
+        const int key =
+            insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (0, :pFld, :pNm, :pArt, 0)"),
+                   {{QStringLiteral("pFld"), folder ? 1 : 0}, {QStringLiteral("pNm"), name}, {QStringLiteral("pArt"), article}});
         dm->tbTMC.Refresh();
         return key;
     }
 
     int addWork(const QString& name)
     {
-        const int key = insert(QStringLiteral("INSERT INTO Wrk (UpID, IsFld, WrkNm) VALUES (0, 0, :pNm)"), {{QStringLiteral("pNm"), name}});
+        const int key =
+            insert(QStringLiteral("INSERT INTO Wrk (UpID, IsFld, WrkNm) VALUES (0, 0, :pNm)"), {{QStringLiteral("pNm"), name}});
         dm->tbWrk.Refresh();
         return key;
     }
 
     // A document with its references (Null where not given).
-    int addDocument(const QVariant& sthI, const QVariant& sthO, const QVariant& repair = QVariant(), const QString& number = QString(),
-                    const QVariant& rate = QVariant(), const QDateTime& date = QDateTime(QDate(2025, 5, 20), QTime(0, 0)))
+    int addDocument(const QVariant& sthI, const QVariant& sthO, const QVariant& repair = QVariant(),
+                    const QString& number = QString(), const QVariant& rate = QVariant(),
+                    const QDateTime& date = QDateTime(QDate(2025, 5, 20), QTime(0, 0)))
     {
-        return insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, Dvc, CurRate) VALUES (:pDt, :pN, :pI, :pO, :pDvc, :pRate)"),
-                      {{QStringLiteral("pDt"), date},
-                       {QStringLiteral("pN"), number.isEmpty() ? QVariant() : QVariant(number)},
-                       {QStringLiteral("pI"), sthI},
-                       {QStringLiteral("pO"), sthO},
-                       {QStringLiteral("pDvc"), repair},
-                       {QStringLiteral("pRate"), rate}});
+        return insert(
+            QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, Dvc, CurRate) VALUES (:pDt, :pN, :pI, :pO, :pDvc, :pRate)"),
+            {{QStringLiteral("pDt"), date},
+             {QStringLiteral("pN"), number.isEmpty() ? QVariant() : QVariant(number)},
+             {QStringLiteral("pI"), sthI},
+             {QStringLiteral("pO"), sthO},
+             {QStringLiteral("pDvc"), repair},
+             {QStringLiteral("pRate"), rate}});
     }
 
     int addRow(int document, int goods, double quantity, double priceOut, const QVariant& discount = QVariant(),

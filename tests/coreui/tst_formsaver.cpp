@@ -1,8 +1,8 @@
 // The layout saver over real widgets: the keys it writes, the screen it was stored on, a grid's
 // columns by field name (order, width, visibility; gone and new columns), a maximised window,
 // values that are no numbers, a window stored off every screen, and the class entries.
-#include "core/formsaver.h"
 #include "controls/wudlodbgrid.h"
+#include "core/formsaver.h"
 #include "coreui/widgetlayout.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/table.h"
@@ -138,8 +138,8 @@ private slots:
             << QStringList{"A", "B", "C"}
             << "dbg-dbgcol-C-idx=abc\ndbg-dbgcol-A-idx=1\ndbg-dbgcol-B-idx=0\ndbg-dbgcol-A-wdth=abc\ndbg-dbgcol-B-vsbl=maybe\n"
             << true << "B,A,C" << 50 << true;
-        QTest::newRow("a width of 0 is ignored") << QStringList{"A", "B", "C"} << "dbg-dbgcol-A-wdth=0\n" << true << "A,B,C"
-                                                 << 50 << true;
+        QTest::newRow("a width of 0 is ignored") << QStringList{"A", "B", "C"} << "dbg-dbgcol-A-wdth=0\n"
+                                                 << true << "A,B,C" << 50 << true;
     }
     void columnsComeBack()
     {
@@ -156,7 +156,8 @@ private slots:
 
     void gridOptionsLimitWhatComesBack()
     {
-        m_ini->setText(QStringLiteral("[Book]\ndbg-dbgcol-C-idx=0\ndbg-dbgcol-A-idx=1\ndbg-dbgcol-B-idx=2\ndbg-dbgcol-A-wdth=90\n"));
+        m_ini->setText(
+            QStringLiteral("[Book]\ndbg-dbgcol-C-idx=0\ndbg-dbgcol-A-idx=1\ndbg-dbgcol-B-idx=2\ndbg-dbgcol-A-wdth=90\n"));
         auto fixed = grid({"A", "B", "C"});
         fixed->SetOptions(fixed->Options() & ~TDBGridOptions(dgColumnMove | dgColumnResize));
         RestoreLayout(fixed.get(), m_ini.get(), Section, defaultInfos(), QStringLiteral("dbg"));
@@ -272,7 +273,8 @@ private slots:
         QCOMPARE(props(DefaultClassPropIniInfo(QStringLiteral("TForm"))),
                  QStringLiteral("Left>PsX Top>PsY Width>SzX Height>SzY WindowState>WndState"));
         QCOMPARE(props(DefaultClassPropIniInfo(QStringLiteral("TColumn"))), QStringLiteral("Index>idx Width>wdth Visible>vsbl"));
-        QCOMPARE(props(DefaultClassPropIniInfo(QStringLiteral("TPanel"))), QStringLiteral("Left>PsX Top>PsY Width>SzX Height>SzY"));
+        QCOMPARE(props(DefaultClassPropIniInfo(QStringLiteral("TPanel"))),
+                 QStringLiteral("Left>PsX Top>PsY Width>SzX Height>SzY"));
         QVERIFY(DefaultClassPropIniInfo(QStringLiteral("TMemo")).Props.isEmpty());
         QCOMPARE(DefaultClassPropIniInfo(QStringLiteral("TMemo")).ClassName, QStringLiteral("TMemo"));
     }

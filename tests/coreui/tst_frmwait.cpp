@@ -347,8 +347,7 @@ void TestFrmWait::waitScopeHidesOnEveryExit()
         QCOMPARE(m_wait->text(), QStringLiteral("Сохранение"));
         if (raise)
             throw EAppError(QStringLiteral("refused"));
-    } catch (const EAppError&) {
-    }
+    } catch (const EAppError&) {}
     QVERIFY(!m_wait->isVisible());
     QVERIFY(!m_wait->isWaiting());
     QCOMPARE(m_wait->nestingLevel(), 0);
@@ -386,8 +385,7 @@ void TestFrmWait::dialogRunsWithTheWindowOutOfTheWay()
     int answer = 0;
     try {
         answer = TWaitScope::AroundDialog(dialog);
-    } catch (const EAppError&) {
-    }
+    } catch (const EAppError&) {}
     QVERIFY(hiddenDuringDialog);
     QVERIFY(keysDuringDialog);
     QCOMPARE(answer, raise ? 0 : 7);

@@ -10,9 +10,9 @@
 #include "core/halt.h"
 #include "core/passwordhash.h"
 #include "core/schema.h"
-#include "coreui/startup.h"
 #include "core/usrprm.h"
 #include "coreui/frm_auth.h"
+#include "coreui/startup.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -86,7 +86,8 @@ void typePassword(TfrmAuth& dlg, const QString& password)
 
 QString storedLastLogin()
 {
-    return IniFile(LocalSettings().fileName()).readString(QStringLiteral("Auth"), QStringLiteral("LastLogin"), QStringLiteral("<none>"));
+    return IniFile(LocalSettings().fileName())
+        .readString(QStringLiteral("Auth"), QStringLiteral("LastLogin"), QStringLiteral("<none>"));
 }
 }  // namespace
 
@@ -166,19 +167,41 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("user");  // empty: refused
-        QTest::newRow("right password") << "Иванов" << "Secret-1" << "Иванов";
-        QTest::newRow("name in another case") << "иВАНОВ" << "Secret-1" << "Иванов";
-        QTest::newRow("wrong password") << "Иванов" << "Secret-2" << "";
-        QTest::newRow("password case counts") << "Иванов" << "secret-1" << "";
-        QTest::newRow("another user's password") << "Иванов" << "Shared-9" << "";
-        QTest::newRow("disabled user") << "Petrov" << "Petrov-7" << "";
+        QTest::newRow("right password") << "Иванов"
+                                        << "Secret-1"
+                                        << "Иванов";
+        QTest::newRow("name in another case") << "иВАНОВ"
+                                              << "Secret-1"
+                                              << "Иванов";
+        QTest::newRow("wrong password") << "Иванов"
+                                        << "Secret-2"
+                                        << "";
+        QTest::newRow("password case counts") << "Иванов"
+                                              << "secret-1"
+                                              << "";
+        QTest::newRow("another user's password") << "Иванов"
+                                                 << "Shared-9"
+                                                 << "";
+        QTest::newRow("disabled user") << "Petrov"
+                                       << "Petrov-7"
+                                       << "";
         QTest::newRow("percent is no user") << "%" << AdminPwd << "";
         QTest::newRow("pattern is no name") << "Adm_n" << AdminPwd << "";
-        QTest::newRow("empty name") << "" << "Secret-1" << "";
-        QTest::newRow("unknown user") << "Nobody" << "Secret-1" << "";
-        QTest::newRow("empty password stored empty") << "Empty" << "" << "Empty";
-        QTest::newRow("not empty against empty") << "Empty" << " " << "";
-        QTest::newRow("no stored password") << "NoPassword" << "" << "";
+        QTest::newRow("empty name") << ""
+                                    << "Secret-1"
+                                    << "";
+        QTest::newRow("unknown user") << "Nobody"
+                                      << "Secret-1"
+                                      << "";
+        QTest::newRow("empty password stored empty") << "Empty"
+                                                     << ""
+                                                     << "Empty";
+        QTest::newRow("not empty against empty") << "Empty"
+                                                 << " "
+                                                 << "";
+        QTest::newRow("no stored password") << "NoPassword"
+                                            << ""
+                                            << "";
     }
     void loginByName()
     {
@@ -384,11 +407,15 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("user");  // empty: refused
-        QTest::newRow("one user has it") << "Secret-1" << "Иванов";
+        QTest::newRow("one user has it") << "Secret-1"
+                                         << "Иванов";
         QTest::newRow("admin by password") << AdminPwd << "Admin";
-        QTest::newRow("nobody has it") << "Secret-0" << "";
-        QTest::newRow("only a disabled user has it") << "Petrov-7" << "";
-        QTest::newRow("case counts") << "SECRET-1" << "";
+        QTest::newRow("nobody has it") << "Secret-0"
+                                       << "";
+        QTest::newRow("only a disabled user has it") << "Petrov-7"
+                                                     << "";
+        QTest::newRow("case counts") << "SECRET-1"
+                                     << "";
     }
     void passwordOnly()
     {

@@ -5,14 +5,14 @@
 
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
-#include "coreui/frm_splh.h"
-#include "coreui/frm_wait.h"
 #include "core/gunit.h"
 #include "core/halt.h"
-#include "coreui/potranslator.h"
 #include "core/schema.h"
-#include "coreui/startup.h"
 #include "core/usrprm.h"
+#include "coreui/frm_splh.h"
+#include "coreui/frm_wait.h"
+#include "coreui/potranslator.h"
+#include "coreui/startup.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <QLabel>
@@ -46,10 +46,7 @@ class TestStartupSteps : public QObject {
 
     TApplication& app() { return *static_cast<TApplication*>(qApp); }
 
-    int runStartup()
-    {
-        return RunStartup(app());
-    }
+    int runStartup() { return RunStartup(app()); }
 
 private slots:
     void init()
@@ -274,7 +271,8 @@ private slots:
     void deleteFilesByMask()
     {
         const QString own = QFileInfo(TempFilePrefix).absolutePath();
-        const QStringList names{QStringLiteral("vlbrk_tmp_1.jpg"), QStringLiteral("vlbrk_tmp_.hidden"), QStringLiteral("other.txt")};
+        const QStringList names{QStringLiteral("vlbrk_tmp_1.jpg"), QStringLiteral("vlbrk_tmp_.hidden"),
+                                QStringLiteral("other.txt")};
         for (const QString& name : names) {
             QFile f(QDir(own).filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -2,9 +2,9 @@
 // strings and windows, and the system status and warranty unit names written to the database.
 #include "core/frm_dm_rs.h"
 #include "core/gunit_rs.h"
-#include "coreui/potranslator.h"
 #include "core/schema.h"
 #include "core/translation.h"
+#include "coreui/potranslator.h"
 #include "platform/db/database.h"
 
 #include <QAction>
@@ -26,12 +26,10 @@
 VLBRK_RESOURCESTRING(lr_const, rsTestPreview, "Preview")
 
 namespace {
-const QStringList RussianStatuses{"Принят",  "На согласовании", "Ожидание запчастей",
-                                  "В ремонте", "Готово",        "Выданные",
-                                  "Без ремонта", "Заявка",        "Сделано на месте"};
-const QStringList EnglishStatuses{"Accepted", "Agreement",      "Waiting for parts",
-                                  "Under repair", "Ready",       "Issued",
-                                  "Without repair", "Request",   "Repaired on the spot"};
+const QStringList RussianStatuses{"Принят",      "На согласовании", "Ожидание запчастей", "В ремонте", "Готово", "Выданные",
+                                  "Без ремонта", "Заявка",          "Сделано на месте"};
+const QStringList EnglishStatuses{"Accepted", "Agreement",      "Waiting for parts", "Under repair",        "Ready",
+                                  "Issued",   "Without repair", "Request",           "Repaired on the spot"};
 const QString UserStatus = QStringLiteral("Ждёт клиента");
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -40,7 +38,7 @@ void writeFile(const QString& path, const QByteArray& data)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(data);
 }
-}
+}  // namespace
 
 class TestTranslation : public QObject {
     Q_OBJECT
@@ -76,10 +74,7 @@ private:
     std::unique_ptr<db::Database> m_db;
 };
 
-void TestTranslation::initTestCase()
-{
-    InstallWindowTranslator();
-}
+void TestTranslation::initTestCase() { InstallWindowTranslator(); }
 
 void TestTranslation::init()
 {
@@ -228,9 +223,8 @@ void TestTranslation::languageFileLackingAnEntryLeavesRussian()
 void TestTranslation::damagedLanguageFileLeavesTextsUntranslated()
 {
     ApplyLanguage(1, m_dir->path(), *m_db, QLocale::English);  // an earlier English start
-    writeFile(m_dir->filePath(LanguageFileName),
-              "#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Received\"\n\n"
-              "#: frm_dm.rs002\nmsgid \"На согласовании\nmsgstr \"Agreed\"\n");
+    writeFile(m_dir->filePath(LanguageFileName), "#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Received\"\n\n"
+                                                 "#: frm_dm.rs002\nmsgid \"На согласовании\nmsgstr \"Agreed\"\n");
     AppliedLanguage applied;
     try {
         applied = ApplyLanguage(3, m_dir->path(), *m_db, QLocale::English);
@@ -267,8 +261,9 @@ void TestTranslation::qtTextsFollowTheLanguage_data()
     QTest::newRow("Russian") << 2 << QByteArray() << QStringLiteral("&Да") << QStringLiteral("&Нет");
     QTest::newRow("English") << 1 << QByteArray() << QStringLiteral("&Yes") << QStringLiteral("&No");
     QTest::newRow("file naming German")
-        << 3 << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\nLanguage: de\\n\"\n\n"
-                           "#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Angenommen\"\n")
+        << 3
+        << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\nLanguage: de\\n\"\n\n"
+                      "#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Angenommen\"\n")
         << QStringLiteral("&Ja") << QStringLiteral("&Nein");
     QTest::newRow("file naming none") << 3 << QByteArray("#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Taken\"\n")
                                       << QStringLiteral("&Yes") << QStringLiteral("&No");
@@ -321,8 +316,8 @@ void TestTranslation::windowsCreatedAfterwardsAreTranslated()
     auto* save = new QAction(QStringLiteral("&Сохранить"), &window);
     save->setToolTip(QStringLiteral("Сохранить запись"));
     window.addAction(save);
-    for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(untranslated),
-                       static_cast<QWidget*>(group), static_cast<QWidget*>(data), static_cast<QWidget*>(tabs)})
+    for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(untranslated), static_cast<QWidget*>(group),
+                       static_cast<QWidget*>(data), static_cast<QWidget*>(tabs)})
         layout->addWidget(w);
     window.show();
 
@@ -375,7 +370,7 @@ std::unique_ptr<TPoTranslator> translatorOf(const QByteArray& po)
 {
     return std::make_unique<TPoTranslator>(std::make_unique<PoCatalog>(PoCatalog::fromData(po)));
 }
-}
+}  // namespace
 
 void TestTranslation::headerTabBarAndAccessibleTextsAreTranslated()
 {

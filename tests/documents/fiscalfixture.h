@@ -10,8 +10,8 @@
 #include "platform/fiscal/fiscalemulatorfiles.h"
 
 #include <QApplication>
-#include <QTest>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 

@@ -88,9 +88,15 @@ public:
     int addRepairWork(int repair, int work, double price, double quantity, const QVariant& discount = QVariant(),
                       const QVariant& flags = 1)
     {
-        return insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) VALUES (:pDvc, :pWrk, :pPrc, :pQnt, :pDsc, :pFlgs)"),
-                      {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pWrk"), work}, {QStringLiteral("pPrc"), price},
-                       {QStringLiteral("pQnt"), quantity}, {QStringLiteral("pDsc"), discount}, {QStringLiteral("pFlgs"), flags}});
+        return insert(
+            QStringLiteral(
+                "INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) VALUES (:pDvc, :pWrk, :pPrc, :pQnt, :pDsc, :pFlgs)"),
+            {{QStringLiteral("pDvc"), repair},
+             {QStringLiteral("pWrk"), work},
+             {QStringLiteral("pPrc"), price},
+             {QStringLiteral("pQnt"), quantity},
+             {QStringLiteral("pDsc"), discount},
+             {QStringLiteral("pFlgs"), flags}});
     }
     void addAdditionalData(int repair, const QString& name, const QString& value)
     {
@@ -116,7 +122,10 @@ public:
         return path;
     }
     // The words of a PDF's text, any run of blanks as one blank.
-    static QString pdfText(const QString& pdf) { return reporttest::simplified(reporttest::pdfPages(pdf).join(QLatin1Char(' '))); }
+    static QString pdfText(const QString& pdf)
+    {
+        return reporttest::simplified(reporttest::pdfPages(pdf).join(QLatin1Char(' ')));
+    }
 
     std::unique_ptr<TRDM> rdm;
     std::unique_ptr<report::ScopedPreviewCatcher> catcher;

@@ -17,7 +17,7 @@ struct Row {
     double price;
     double quantity;
     double amount;
-    QVariant unit = 0;     // the register's measure unit code; Null for none
+    QVariant unit = 0;  // the register's measure unit code; Null for none
     int kind = 1;
     double discount = 0;
 };
@@ -182,10 +182,14 @@ void TestAtolFR10::connectionSettings_data()
     QTest::addColumn<int>("speedIndex");
     QTest::addColumn<QString>("comFile");
     QTest::addColumn<QString>("baudRate");
-    QTest::newRow("default") << 4 << 0 << "COM4" << "LIBFPTR_PORT_BR_1200";
-    QTest::newRow("9600") << 1 << 3 << "COM1" << "LIBFPTR_PORT_BR_9600";
-    QTest::newRow("921600") << 256 << 10 << "COM256" << "LIBFPTR_PORT_BR_921600";
-    QTest::newRow("speed out of list") << 7 << 11 << "COM7" << "LIBFPTR_PORT_BR_1200";
+    QTest::newRow("default") << 4 << 0 << "COM4"
+                             << "LIBFPTR_PORT_BR_1200";
+    QTest::newRow("9600") << 1 << 3 << "COM1"
+                          << "LIBFPTR_PORT_BR_9600";
+    QTest::newRow("921600") << 256 << 10 << "COM256"
+                            << "LIBFPTR_PORT_BR_921600";
+    QTest::newRow("speed out of list") << 7 << 11 << "COM7"
+                                       << "LIBFPTR_PORT_BR_1200";
 }
 
 void TestAtolFR10::connectionSettings()
@@ -199,8 +203,8 @@ void TestAtolFR10::connectionSettings()
     settings.PortSpeed = speedIndex;
     QCOMPARE(connect(61, QStringLiteral("1.05"), settings), QString());
     const FiscalJournalEntry applied = FiscalJournal::read(m_dir->path()).first();
-    QCOMPARE(paramNames(applied), (QStringList{"LIBFPTR_SETTING_MODEL", "LIBFPTR_SETTING_PORT",
-                                               "LIBFPTR_SETTING_COM_FILE", "LIBFPTR_SETTING_BAUDRATE"}));
+    QCOMPARE(paramNames(applied), (QStringList{"LIBFPTR_SETTING_MODEL", "LIBFPTR_SETTING_PORT", "LIBFPTR_SETTING_COM_FILE",
+                                               "LIBFPTR_SETTING_BAUDRATE"}));
     QCOMPARE(applied.param("LIBFPTR_SETTING_MODEL").toString(), QString::number(constant("LIBFPTR_MODEL_ATOL_AUTO")));
     QCOMPARE(applied.param("LIBFPTR_SETTING_PORT").toString(), QString::number(constant("LIBFPTR_PORT_COM")));
     QCOMPARE(applied.param("LIBFPTR_SETTING_COM_FILE").toString(), comFile);
@@ -211,8 +215,10 @@ void TestAtolFR10::connectionFailures_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("error");
-    QTest::newRow("open refused") << "open" << "(-1): Not enable FR.";
-    QTest::newRow("status query fails") << "queryData" << "(42): Нет связи";
+    QTest::newRow("open refused") << "open"
+                                  << "(-1): Not enable FR.";
+    QTest::newRow("status query fails") << "queryData"
+                                        << "(42): Нет связи";
 }
 
 void TestAtolFR10::connectionFailures()
@@ -282,16 +288,22 @@ void TestAtolFR10::rowChecks_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("error");
-    QTest::newRow("9.50 x 3 = 28.50") << 9.5 << 3.0 << 28.5 << "C" << "";
-    QTest::newRow("0.10 x 3 = 0.30") << 0.1 << 3.0 << 0.3 << "C" << "";
+    QTest::newRow("9.50 x 3 = 28.50") << 9.5 << 3.0 << 28.5 << "C"
+                                      << "";
+    QTest::newRow("0.10 x 3 = 0.30") << 0.1 << 3.0 << 0.3 << "C"
+                                     << "";
     QTest::newRow("0.3333 x 3 = 1.00") << 0.3333 << 3.0 << 1.0 << "C"
-                                         << "(): Sum not match: \"X\" - 0.3333x3 <> 1";
-    QTest::newRow("9.49 x 3 = 28.50") << 9.49 << 3.0 << 28.5 << "C" << "(): Sum not match: \"X\" - 9.49x3 <> 28.5";
+                                       << "(): Sum not match: \"X\" - 0.3333x3 <> 1";
+    QTest::newRow("9.49 x 3 = 28.50") << 9.49 << 3.0 << 28.5 << "C"
+                                      << "(): Sum not match: \"X\" - 9.49x3 <> 28.5";
     QTest::newRow("9.49 x 3 = 28.50, ru") << 9.49 << 3.0 << 28.5 << "ru_RU"
-                                            << "(): Sum not match: \"X\" - 9,49x3 <> 28,5";
-    QTest::newRow("quantity 0, amount 5") << 5.0 << 0.0 << 5.0 << "C" << "(): Sum not match: \"X\" - 5x0 <> 5";
-    QTest::newRow("negative price") << -1.0 << 1.0 << -1.0 << "C" << "(): Negative value not allowed: \"X\"";
-    QTest::newRow("negative quantity") << 1.0 << -1.0 << 1.0 << "C" << "(): Negative value not allowed: \"X\"";
+                                          << "(): Sum not match: \"X\" - 9,49x3 <> 28,5";
+    QTest::newRow("quantity 0, amount 5") << 5.0 << 0.0 << 5.0 << "C"
+                                          << "(): Sum not match: \"X\" - 5x0 <> 5";
+    QTest::newRow("negative price") << -1.0 << 1.0 << -1.0 << "C"
+                                    << "(): Negative value not allowed: \"X\"";
+    QTest::newRow("negative quantity") << 1.0 << -1.0 << 1.0 << "C"
+                                       << "(): Negative value not allowed: \"X\"";
 }
 
 void TestAtolFR10::rowChecks()
@@ -344,12 +356,11 @@ void TestAtolFR10::indexOutsideItsTable()
     QCOMPARE(callsOf(calls).contains(QStringLiteral("openReceipt")), error.isEmpty());
     QVERIFY(!state().receiptOpen);
     if (error.isEmpty()) {
-        static const char* const taxTypes[] = {"LIBFPTR_TAX_VAT0", "LIBFPTR_TAX_VAT10", "LIBFPTR_TAX_VAT18",
-                                               "LIBFPTR_TAX_NO", "LIBFPTR_TAX_VAT110", "LIBFPTR_TAX_VAT118",
+        static const char* const taxTypes[] = {"LIBFPTR_TAX_VAT0",  "LIBFPTR_TAX_VAT10",  "LIBFPTR_TAX_VAT18",
+                                               "LIBFPTR_TAX_NO",    "LIBFPTR_TAX_VAT110", "LIBFPTR_TAX_VAT118",
                                                "LIBFPTR_TAX_VAT20", "LIBFPTR_TAX_VAT120", "LIBFPTR_TAX_DEPARTMENT"};
-        static const char* const taxSystems[] = {"LIBFPTR_TT_OSN", "LIBFPTR_TT_USN_INCOME",
-                                                 "LIBFPTR_TT_USN_INCOME_OUTCOME", "LIBFPTR_TT_ENVD",
-                                                 "LIBFPTR_TT_ESN", "LIBFPTR_TT_PATENT"};
+        static const char* const taxSystems[] = {"LIBFPTR_TT_OSN",  "LIBFPTR_TT_USN_INCOME", "LIBFPTR_TT_USN_INCOME_OUTCOME",
+                                                 "LIBFPTR_TT_ENVD", "LIBFPTR_TT_ESN",        "LIBFPTR_TT_PATENT"};
         QCOMPARE(calls[1].param("1055").toInt(), constant(taxSystems[taxSystem]));
         QCOMPARE(calls[2].param("LIBFPTR_PARAM_RECEIPT_TYPE").toInt(),
                  constant(direction == 0 ? "LIBFPTR_RT_SELL" : "LIBFPTR_RT_BUY"));
@@ -378,8 +389,8 @@ void TestAtolFR10::receiptCallsInTheirOrder()
     QVERIFY(!rows->ControlsDisabled());
 
     const QList<FiscalJournalEntry> calls = journal();
-    QCOMPARE(callsOf(calls), (QStringList{"fnQueryData", "operatorLogin", "openReceipt", "registration",
-                                          "registration", "registration", "payment", "closeReceipt"}));
+    QCOMPARE(callsOf(calls), (QStringList{"fnQueryData", "operatorLogin", "openReceipt", "registration", "registration",
+                                          "registration", "payment", "closeReceipt"}));
     QCOMPARE(calls[0].param("LIBFPTR_PARAM_FN_DATA_TYPE").toInt(), constant("LIBFPTR_FNDT_FFD_VERSIONS"));
     // The tax system is set before the login, in this order.
     QCOMPARE(paramNames(calls[1]), (QStringList{"1055", "1021", "1203"}));
@@ -390,8 +401,13 @@ void TestAtolFR10::receiptCallsInTheirOrder()
     QStringList positionParams{"LIBFPTR_PARAM_COMMODITY_NAME", "LIBFPTR_PARAM_PRICE", "LIBFPTR_PARAM_QUANTITY"};
     if (units)
         positionParams << "2108";
-    positionParams << "LIBFPTR_PARAM_POSITION_SUM" << "LIBFPTR_PARAM_INFO_DISCOUNT_SUM" << "1212"
-                   << "LIBFPTR_PARAM_TAX_TYPE" << "LIBFPTR_PARAM_TAX_SUM" << "LIBFPTR_PARAM_TAX_MODE" << "1214"
+    positionParams << "LIBFPTR_PARAM_POSITION_SUM"
+                   << "LIBFPTR_PARAM_INFO_DISCOUNT_SUM"
+                   << "1212"
+                   << "LIBFPTR_PARAM_TAX_TYPE"
+                   << "LIBFPTR_PARAM_TAX_SUM"
+                   << "LIBFPTR_PARAM_TAX_MODE"
+                   << "1214"
                    << "LIBFPTR_PARAM_DEPARTMENT";
     const FiscalJournalEntry& screw = calls[4];
     QCOMPARE(paramNames(screw), positionParams);

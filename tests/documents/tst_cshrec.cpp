@@ -209,8 +209,10 @@ void TestCshRec::receiptTextEndsTheNote_data()
 {
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty note") << "" << "Наличными; Чек ФР № 7";
-    QTest::newRow("note kept before") << "№ 25-0001 (20.05.2025)" << "№ 25-0001 (20.05.2025); Наличными; Чек ФР № 7";
+    QTest::newRow("empty note") << ""
+                                << "Наличными; Чек ФР № 7";
+    QTest::newRow("note kept before") << "№ 25-0001 (20.05.2025)"
+                                      << "№ 25-0001 (20.05.2025); Наличными; Чек ФР № 7";
 }
 
 void TestCshRec::receiptTextEndsTheNote()

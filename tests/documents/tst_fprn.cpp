@@ -4,8 +4,8 @@
 // error, leaves no money row and ends with Abort; the option is kept for the workplace.
 #include "fiscalfixture.h"
 
-#include "documents/frm_fprn.h"
 #include "controls/wudlodbgrid.h"
+#include "documents/frm_fprn.h"
 #include "platform/fiscal/fiscalemulator.h"
 #include "platform/formatsettings.h"
 #include "widgetwait.h"
@@ -146,11 +146,13 @@ void TestFPrn::cardReceiptRecordedOnTheRepair()
     // Connected on demand with the workplace's settings, then the receipt paid by card.
     const QList<FiscalJournalEntry> journal = FiscalJournal::read(f->folder);
     QVERIFY(f->calls().contains(QStringLiteral("open")));
-    const auto payment = std::find_if(journal.cbegin(), journal.cend(), [](const auto& e) { return e.call == QLatin1String("payment"); });
+    const auto payment =
+        std::find_if(journal.cbegin(), journal.cend(), [](const auto& e) { return e.call == QLatin1String("payment"); });
     QVERIFY(payment != journal.cend());
     QCOMPARE(payment->param(QStringLiteral("LIBFPTR_PARAM_PAYMENT_SUM")).toDouble(), 1500.0);
     const FiscalEmulator emulator(f->folder);
-    QCOMPARE(payment->param(QStringLiteral("LIBFPTR_PARAM_PAYMENT_TYPE")).toInt(), emulator.constant(QStringLiteral("LIBFPTR_PT_ELECTRONICALLY")));
+    QCOMPARE(payment->param(QStringLiteral("LIBFPTR_PARAM_PAYMENT_TYPE")).toInt(),
+             emulator.constant(QStringLiteral("LIBFPTR_PT_ELECTRONICALLY")));
     QCOMPARE(f->calls().last(), QStringLiteral("fnQueryData"));
 }
 

@@ -28,8 +28,8 @@ class TestReceiptRows : public QObject {
 private:
     std::unique_ptr<ReportFixture> f;
     int repair = 0;
-    int pieces = 0;      // a unit the register knows as a piece (code 0)
-    int loose = 0;       // a unit without a register unit
+    int pieces = 0;  // a unit the register knows as a piece (code 0)
+    int loose = 0;  // a unit without a register unit
     int wrk = 0;
 
     TMemDataSet& rows() { return f->rdm->qrRpt20_0; }
@@ -122,14 +122,24 @@ void TestReceiptRows::linePrices_data()
     QTest::addColumn<QString>("discountSum");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("3 x 100.00 at 10 %") << 100.0 << 3.0 << 10.0 << "270" << "90" << 3.0 << "30" << "Экран";
-    QTest::newRow("3 x 10.00 at 5 %") << 10.0 << 3.0 << 5.0 << "28.5" << "9.5" << 3.0 << "1.5" << "Экран";
-    QTest::newRow("3 x 3.33 at 5 %: a fraction of a kopeck") << 3.33 << 3.0 << 5.0 << "9.49" << "9.49" << 1.0 << "0.5"
+    QTest::newRow("3 x 100.00 at 10 %") << 100.0 << 3.0 << 10.0 << "270"
+                                        << "90" << 3.0 << "30"
+                                        << "Экран";
+    QTest::newRow("3 x 10.00 at 5 %") << 10.0 << 3.0 << 5.0 << "28.5"
+                                      << "9.5" << 3.0 << "1.5"
+                                      << "Экран";
+    QTest::newRow("3 x 3.33 at 5 %: a fraction of a kopeck") << 3.33 << 3.0 << 5.0 << "9.49"
+                                                             << "9.49" << 1.0 << "0.5"
                                                              << "Экран (Кол-во: 3шт)";
-    QTest::newRow("2 x 0.25 at 10 %: 0.225 a piece") << 0.25 << 2.0 << 10.0 << "0.45" << "0.45" << 1.0 << "0.05"
+    QTest::newRow("2 x 0.25 at 10 %: 0.225 a piece") << 0.25 << 2.0 << 10.0 << "0.45"
+                                                     << "0.45" << 1.0 << "0.05"
                                                      << "Экран (Кол-во: 2шт)";
-    QTest::newRow("0.5 x 3.34: a fraction of a piece") << 3.34 << 0.5 << 0.0 << "1.67" << "3.34" << 0.5 << "0" << "Экран";
-    QTest::newRow("0.10 x 3") << 0.10 << 3.0 << 0.0 << "0.3" << "0.1" << 3.0 << "0" << "Экран";
+    QTest::newRow("0.5 x 3.34: a fraction of a piece") << 3.34 << 0.5 << 0.0 << "1.67"
+                                                       << "3.34" << 0.5 << "0"
+                                                       << "Экран";
+    QTest::newRow("0.10 x 3") << 0.10 << 3.0 << 0.0 << "0.3"
+                              << "0.1" << 3.0 << "0"
+                              << "Экран";
 }
 
 void TestReceiptRows::linePrices()
@@ -156,7 +166,7 @@ void TestReceiptRows::repairLinesWorksFirstCountedOnly()
     writeOff(addGoodsOf(QStringLiteral("Шлейф"), pieces), 2, 150);
     writeOff(addGoodsOf(QStringLiteral("Клей"), pieces), 1, 40, QVariant(), 0);  // not conducted
     f->addRepairWork(repair, wrk, 500, 1);
-    f->addRepairWork(repair, wrk, 700, 1, QVariant(), 0);                            // not conducted
+    f->addRepairWork(repair, wrk, 700, 1, QVariant(), 0);  // not conducted
     // A receipt of goods into a warehouse is no material of the repair.
     const int in = f->addDocument(f->mainSth, QVariant(), repair);
     f->addRow(in, addGoodsOf(QStringLiteral("Корпус"), pieces), 1, 999);
@@ -211,10 +221,9 @@ void TestReceiptRows::unitFailures_data()
     QTest::addColumn<bool>("tolerate");
     QTest::addColumn<QString>("failure");  // empty: no failure
 
-    QTest::newRow("goods unit without a register unit") << false << true << false
-                                                        << "Ед. измерения позиции чека ФР не найдена.";
-    QTest::newRow("work without a default unit") << true << false << false
-                                                 << "Ед. измерения по умолчанию не найдена или не задана.";
+    QTest::newRow("goods unit without a register unit") << false << true << false << "Ед. измерения позиции чека ФР не найдена.";
+    QTest::newRow("work without a default unit")
+        << true << false << false << "Ед. измерения по умолчанию не найдена или не задана.";
     QTest::newRow("both missing, register not in use") << false << false << true << "";
 }
 

@@ -34,13 +34,34 @@ enum Document { Act1, Act2, Card3, Request9, Request14, WarrantyAct10, Diagnosti
 void print(TRDM& rdm, int document)
 {
     switch (Document(document)) {
-    case Act1: PrnChoices().rgRpt = PrnItem::AcceptanceAct; rdm.PrintRpt1(); break;
-    case Act2: PrnChoices().rgRpt = PrnItem::CompletionAct; rdm.PrintRpt2(); break;
-    case Card3: PrnChoices().rgRpt = PrnItem::WarrantyCard; rdm.PrintRpt3(); break;
-    case Request9: PrnChoices().rgRpt = PrnItem::RequestBlank; rdm.PrintRpt9(); break;
-    case Request14: PrnChoices().rgRpt = PrnItem::RequestAct; rdm.PrintRpt9(); break;
-    case WarrantyAct10: PrnChoices().rgRpt = PrnItem::WarrantyAcceptanceAct; rdm.PrintRpt10(); break;
-    case Diagnostics24: PrnChoices().rgRpt = PrnItem::DiagnosticsAct; rdm.PrintRpt24(); break;
+    case Act1:
+        PrnChoices().rgRpt = PrnItem::AcceptanceAct;
+        rdm.PrintRpt1();
+        break;
+    case Act2:
+        PrnChoices().rgRpt = PrnItem::CompletionAct;
+        rdm.PrintRpt2();
+        break;
+    case Card3:
+        PrnChoices().rgRpt = PrnItem::WarrantyCard;
+        rdm.PrintRpt3();
+        break;
+    case Request9:
+        PrnChoices().rgRpt = PrnItem::RequestBlank;
+        rdm.PrintRpt9();
+        break;
+    case Request14:
+        PrnChoices().rgRpt = PrnItem::RequestAct;
+        rdm.PrintRpt9();
+        break;
+    case WarrantyAct10:
+        PrnChoices().rgRpt = PrnItem::WarrantyAcceptanceAct;
+        rdm.PrintRpt10();
+        break;
+    case Diagnostics24:
+        PrnChoices().rgRpt = PrnItem::DiagnosticsAct;
+        rdm.PrintRpt24();
+        break;
     }
 }
 }  // namespace
@@ -49,11 +70,11 @@ void TestRepairDocs::rightsRefuse_data()
 {
     QTest::addColumn<int>("right");
     QTest::addColumn<bool>("warranty");
-    QTest::addColumn<double>("money");      // 0: no money row
+    QTest::addColumn<double>("money");  // 0: no money row
     QTest::addColumn<QList<int>>("statuses");  // added to the history after "accepted"
     QTest::addColumn<bool>("historyOpen");
     QTest::addColumn<int>("document");
-    QTest::addColumn<QString>("refusal");   // empty: printed
+    QTest::addColumn<QString>("refusal");  // empty: printed
     const QString rs015 = frm_rdm::rs015, rs019 = frm_rdm::rs019, rs007 = frm_rdm::rs007, rs018 = frm_rdm::rs018,
                   rs008 = frm_rdm::rs008;
     QTest::newRow("22, refund beyond payments") << 22 << false << -10.0 << QList<int>{} << false << int(Act1) << rs015;
@@ -71,7 +92,8 @@ void TestRepairDocs::rightsRefuse_data()
     QTest::newRow("25, paid") << 25 << false << 10.0 << QList<int>{} << false << int(Act2) << QString();
     QTest::newRow("18, not a warranty repair") << 18 << false << 0.0 << QList<int>{} << false << int(WarrantyAct10) << rs008;
     QTest::newRow("18, warranty repair") << 18 << true << 0.0 << QList<int>{} << false << int(WarrantyAct10) << QString();
-    QTest::newRow("no right, not a warranty repair") << 0 << false << 0.0 << QList<int>{} << false << int(WarrantyAct10) << QString();
+    QTest::newRow("no right, not a warranty repair")
+        << 0 << false << 0.0 << QList<int>{} << false << int(WarrantyAct10) << QString();
 }
 
 void TestRepairDocs::rightsRefuse()
@@ -117,10 +139,10 @@ void TestRepairDocs::rightsRefuse()
 void TestRepairDocs::actRows_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<double>("quantity");        // of the work (price 100)
-    QTest::addColumn<double>("discount");        // of the work, in percent
+    QTest::addColumn<double>("quantity");  // of the work (price 100)
+    QTest::addColumn<double>("discount");  // of the work, in percent
     QTest::addColumn<bool>("unlinkedMaterial");  // a further material, not conducted, linked to no work
-    QTest::addColumn<QStringList>("rows");       // name | quantity | price | discount | amount
+    QTest::addColumn<QStringList>("rows");  // name | quantity | price | discount | amount
     QTest::addColumn<QString>("refusal");
     QTest::newRow("mode 0: works and materials")
         << 0 << 2.0 << 10.0 << false
@@ -133,8 +155,7 @@ void TestRepairDocs::actRows_data()
         << 1 << 2.0 << 10.0 << false << QStringList{"Замена экрана | 2.00 | 115.00 | 0.00 | 230.00"} << QString();
     QTest::newRow("mode 1: a work of quantity 0 keeps the amount as its price")
         << 1 << 0.0 << 0.0 << false << QStringList{"Замена экрана | 0.00 | 50.00 | 0.00 | 50.00"} << QString();
-    QTest::newRow("mode 1: a material linked to no work")
-        << 1 << 2.0 << 0.0 << true << QStringList{} << QString(frm_rdm::rs037);
+    QTest::newRow("mode 1: a material linked to no work") << 1 << 2.0 << 0.0 << true << QStringList{} << QString(frm_rdm::rs037);
 }
 
 void TestRepairDocs::actRows()
@@ -252,20 +273,22 @@ void TestRepairDocs::templatesPrintTheRepair()
     QCOMPARE(f.lastPreview().title, PrnItemText(item));
     const QString pdf = f.exportPdf(QStringLiteral("document.pdf"));
     const QString text = ReportFixture::pdfText(pdf);
-    for (const QString& expected : {heading, QStringLiteral("25-0042"), QStringLiteral("Иванов Иван Петрович"),
-                                    QStringLiteral("+7 927 123-45-67"), QStringLiteral("Galaxy A52"), QStringLiteral("Acme"),
-                                    QStringLiteral("Телефон"), QStringLiteral("Сервисный центр Ремонт-Про"),
-                                    QStringLiteral("г. Самара, ул. Ленина, 10")})
+    for (const QString& expected :
+         {heading, QStringLiteral("25-0042"), QStringLiteral("Иванов Иван Петрович"), QStringLiteral("+7 927 123-45-67"),
+          QStringLiteral("Galaxy A52"), QStringLiteral("Acme"), QStringLiteral("Телефон"),
+          QStringLiteral("Сервисный центр Ремонт-Про"), QStringLiteral("г. Самара, ул. Ленина, 10")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
     const QStringList codes = reporttest::pdfBarcodes(pdf);
-    QCOMPARE(codes, barcode ? QStringList{QStringLiteral("EAN-13:") + MakeBCode(repair, BCodeFormatEAN13, BCodePrefixRepair)} : QStringList{});
+    QCOMPARE(codes, barcode ? QStringList{QStringLiteral("EAN-13:") + MakeBCode(repair, BCodeFormatEAN13, BCodePrefixRepair)}
+                            : QStringList{});
     // Who looks at the documents gets them as pictures too.
     if (qEnvironmentVariableIsSet("VLBRK_GRAB_DIR")) {
         const QString name = QString::fromLatin1(QTest::currentDataTag());
         QFile::copy(pdf, qEnvironmentVariable("VLBRK_GRAB_DIR") + QLatin1Char('/') + name + QStringLiteral(".pdf"));
-        reporttest::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("90"), QStringLiteral("-png"),
-                                                        QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), pdf,
-                                                        qEnvironmentVariable("VLBRK_GRAB_DIR") + QLatin1Char('/') + name});
+        reporttest::run(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("90"), QStringLiteral("-png"), QStringLiteral("-f"),
+                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), pdf,
+                         qEnvironmentVariable("VLBRK_GRAB_DIR") + QLatin1Char('/') + name});
     }
 }
 

@@ -5,8 +5,8 @@
 #include "documents/reportfixture.h"
 
 #include "core/barcodenumbers.h"
-#include "core/dm/connection.h"
 #include "core/databasefile.h"
+#include "core/dm/connection.h"
 #include "platform/report/reporterror.h"
 
 class TestReportModule : public QObject {
@@ -49,8 +49,8 @@ void TestReportModule::additionalDataTable_data()
     QTest::addColumn<int>("items");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("none: no line") << 0 << QStringList{};
-    QTest::newRow("five: two lines, the last cell filled") << 5
-                                                           << QStringList{"П1=З1 | П2=З2 | П3=З3", "П4=З4 | П5=З5 | ----=----"};
+    QTest::newRow("five: two lines, the last cell filled")
+        << 5 << QStringList{"П1=З1 | П2=З2 | П3=З3", "П4=З4 | П5=З5 | ----=----"};
     QTest::newRow("six: two full lines") << 6 << QStringList{"П1=З1 | П2=З2 | П3=З3", "П4=З4 | П5=З5 | П6=З6"};
 }
 
@@ -82,8 +82,7 @@ void TestReportModule::repairTexts_data()
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("lines ended by breaks") << QVariant("Зарядка\r\nЧехол\r\n") << QVariant("Не включается")
                                            << QStringList{"Зарядка; Чехол", "Не включается"};
-    QTest::newRow("last line without a break") << QVariant("Зарядка\nЧехол") << QVariant()
-                                               << QStringList{"Зарядка; Чехол"};
+    QTest::newRow("last line without a break") << QVariant("Зарядка\nЧехол") << QVariant() << QStringList{"Зарядка; Чехол"};
     QTest::newRow("empty complect, paragraphs kept") << QVariant("") << QVariant("Не включается\r\n\r\nРазбит экран\r\nцарапины")
                                                      << QStringList{"Не включается", "Разбит экран; царапины"};
     QTest::newRow("one complect item") << QVariant("Зарядка") << QVariant() << QStringList{"Зарядка"};
@@ -111,27 +110,63 @@ void TestReportModule::functions_data()
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("printed");
-    QTest::newRow("TaxFree") << "[TaxFree(120,20)]" << "0.00" << "100.00";
-    QTest::newRow("TaxFree, a rate that is no number") << "[TaxFree(100,'x')]" << "" << "0";
-    QTest::newRow("TaxFree, a tie to even") << "[TaxFree(0.25,900)]" << "0.00" << "0.02";
-    QTest::newRow("RoundTo, a tie to even") << "[RoundTo(0.125,-2)]" << "" << "0.12";
-    QTest::newRow("RoundTo, a tie on the shown digits") << "[RoundTo(2.675,-2)]" << "" << "2.68";
-    QTest::newRow("RoundTo, to tens") << "[RoundTo(125,1)]" << "" << "120";
-    QTest::newRow("RoundTo, not a number") << "[RoundTo('x',-2)]" << "" << "0";
-    QTest::newRow("GetAData, a name in parentheses") << "[GetAData([qrRpt1.\"DvcID\"], (Пароль))]" << "" << "1234";
-    QTest::newRow("GetAData, a name as written") << "[GetAData(qrRpt1.\"DvcID\", Цвет корпуса)]" << "" << "чёрный";
-    QTest::newRow("GetStsDate, the last issue")
-        << "[FORMATDATETIME('dd.mm.yyyy hh:nn', GetStsDate([qrRpt1.\"DvcID\"], 6))]" << "" << "12.05.2025 16:30";
-    QTest::newRow("GetStsDate, a status never set") << "<[GetStsDate([qrRpt1.\"DvcID\"], 7)]>" << "" << "<>";
-    QTest::newRow("MoneyToStr") << "[MoneyToStr(21.01)]" << "" << "Двадцать один рубль 01 копейка";
-    QTest::newRow("MoneyToStr of money") << "[MoneyToStr(qrRpt1.\"Mny\")]" << "" << "Одна тысяча двести тридцать четыре рубля 50 копеек";
-    QTest::newRow("PartStr") << "[PartStr('Иванов;Петров;Сидоров', 2)]" << "" << "Петров";
-    QTest::newRow("vCurrName") << "[vCurrName]" << "" << "₽";
-    QTest::newRow("vUserName") << "[vUserName]" << "" << "Петров";
-    QTest::newRow("vADt") << "[vADt]" << "" << "Пароль:1234, Цвет корпуса:чёрный";
-    QTest::newRow("vFDt, vLDt") << "[FORMATDATETIME('dd.mm.yyyy', vFDt)]-[FORMATDATETIME('dd.mm.yyyy', vLDt)]" << ""
+    QTest::newRow("TaxFree") << "[TaxFree(120,20)]"
+                             << "0.00"
+                             << "100.00";
+    QTest::newRow("TaxFree, a rate that is no number") << "[TaxFree(100,'x')]"
+                                                       << ""
+                                                       << "0";
+    QTest::newRow("TaxFree, a tie to even") << "[TaxFree(0.25,900)]"
+                                            << "0.00"
+                                            << "0.02";
+    QTest::newRow("RoundTo, a tie to even") << "[RoundTo(0.125,-2)]"
+                                            << ""
+                                            << "0.12";
+    QTest::newRow("RoundTo, a tie on the shown digits") << "[RoundTo(2.675,-2)]"
+                                                        << ""
+                                                        << "2.68";
+    QTest::newRow("RoundTo, to tens") << "[RoundTo(125,1)]"
+                                      << ""
+                                      << "120";
+    QTest::newRow("RoundTo, not a number") << "[RoundTo('x',-2)]"
+                                           << ""
+                                           << "0";
+    QTest::newRow("GetAData, a name in parentheses") << "[GetAData([qrRpt1.\"DvcID\"], (Пароль))]"
+                                                     << ""
+                                                     << "1234";
+    QTest::newRow("GetAData, a name as written") << "[GetAData(qrRpt1.\"DvcID\", Цвет корпуса)]"
+                                                 << ""
+                                                 << "чёрный";
+    QTest::newRow("GetStsDate, the last issue") << "[FORMATDATETIME('dd.mm.yyyy hh:nn', GetStsDate([qrRpt1.\"DvcID\"], 6))]"
+                                                << ""
+                                                << "12.05.2025 16:30";
+    QTest::newRow("GetStsDate, a status never set") << "<[GetStsDate([qrRpt1.\"DvcID\"], 7)]>"
+                                                    << ""
+                                                    << "<>";
+    QTest::newRow("MoneyToStr") << "[MoneyToStr(21.01)]"
+                                << ""
+                                << "Двадцать один рубль 01 копейка";
+    QTest::newRow("MoneyToStr of money") << "[MoneyToStr(qrRpt1.\"Mny\")]"
+                                         << ""
+                                         << "Одна тысяча двести тридцать четыре рубля 50 копеек";
+    QTest::newRow("PartStr") << "[PartStr('Иванов;Петров;Сидоров', 2)]"
+                             << ""
+                             << "Петров";
+    QTest::newRow("vCurrName") << "[vCurrName]"
+                               << ""
+                               << "₽";
+    QTest::newRow("vUserName") << "[vUserName]"
+                               << ""
+                               << "Петров";
+    QTest::newRow("vADt") << "[vADt]"
+                          << ""
+                          << "Пароль:1234, Цвет корпуса:чёрный";
+    QTest::newRow("vFDt, vLDt") << "[FORMATDATETIME('dd.mm.yyyy', vFDt)]-[FORMATDATETIME('dd.mm.yyyy', vLDt)]"
+                                << ""
                                 << "01.04.2025-30.04.2025";
-    QTest::newRow("a name in other letters is no variable") << "[vcurrname]" << "" << "[vcurrname]";
+    QTest::newRow("a name in other letters is no variable") << "[vcurrname]"
+                                                            << ""
+                                                            << "[vcurrname]";
 }
 
 void TestReportModule::functions()
@@ -158,19 +193,33 @@ void TestReportModule::barcodes_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("barcode");  // the barcode object of the template
-    QTest::addColumn<QString>("kind");     // what zbarimg reads
-    QTest::addColumn<QString>("prefix");   // the kind of record of the code, empty for a fixed text
-    QTest::newRow("repair, EAN-13") << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vRprBC]</barcode>" << "EAN-13" << "2";
-    QTest::newRow("repair, Code 39") << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vRprBC]</barcode>" << "CODE-39" << "2";
-    QTest::newRow("device, EAN-13") << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vBCode]</barcode>" << "EAN-13" << "0";
+    QTest::addColumn<QString>("kind");  // what zbarimg reads
+    QTest::addColumn<QString>("prefix");  // the kind of record of the code, empty for a fixed text
+    QTest::newRow("repair, EAN-13") << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vRprBC]</barcode>"
+                                    << "EAN-13"
+                                    << "2";
+    QTest::newRow("repair, Code 39") << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vRprBC]</barcode>"
+                                     << "CODE-39"
+                                     << "2";
+    QTest::newRow("device, EAN-13") << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vBCode]</barcode>"
+                                    << "EAN-13"
+                                    << "0";
     QTest::newRow("device, tag in small letters, EAN-13")
-        << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\" type=\"code39\">[vbcode]</barcode>" << "EAN-13" << "0";
+        << 1 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\" type=\"code39\">[vbcode]</barcode>"
+        << "EAN-13"
+        << "0";
     QTest::newRow("device, tag in small letters, Code 39")
-        << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vbcode]</barcode>" << "CODE-39" << "0";
+        << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\">[vbcode]</barcode>"
+        << "CODE-39"
+        << "0";
     QTest::newRow("device, Code 39, template says EAN-13")
-        << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\" type=\"ean13\">[vDvcBC]</barcode>" << "CODE-39" << "0";
+        << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\" type=\"ean13\">[vDvcBC]</barcode>"
+        << "CODE-39"
+        << "0";
     QTest::newRow("a code of its own keeps its type")
-        << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\" type=\"ean13\">460000000001</barcode>" << "EAN-13" << "";
+        << 0 << "<barcode x=\"0\" y=\"0\" width=\"60\" height=\"20\" type=\"ean13\">460000000001</barcode>"
+        << "EAN-13"
+        << "";
 }
 
 void TestReportModule::barcodes()
@@ -287,7 +336,8 @@ void TestReportModule::actOnIssueOpensInsideTheStatusPost()
             db::Database other;
             OpenProgramDatabase(other, AppDir);
             s.issuedRowsElsewhere =
-                db::scalar(other, QStringLiteral("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey AND Sts = 6"), {{QStringLiteral("pKey"), repair}})
+                db::scalar(other, QStringLiteral("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey AND Sts = 6"),
+                           {{QStringLiteral("pKey"), repair}})
                     .toInt();
             s.text = report::reportToText(request.pages);
             seen << s;

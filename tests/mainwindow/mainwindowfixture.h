@@ -8,8 +8,8 @@
 #include "controls/wudlodblookupedit.h"
 #include "core/frm_dm.h"
 #include "core/usrprm.h"
-#include "coreui/startup.h"
 #include "coreui/frm_auth.h"
+#include "coreui/startup.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/list/repairlistpage.h"
@@ -25,9 +25,9 @@ inline const QString PetrovPwd = QStringLiteral("Petrov-7");
 
 // Client names by repair number R1..R9.
 inline const QStringList ClientNames{
-    QStringLiteral("O'Brien"),           QStringLiteral("OBrien"),        QStringLiteral("Скидка 50% клиент"),
-    QStringLiteral("Заказ 500 шт"),      QStringLiteral("Иванов"),        QStringLiteral("ИВАНОВА Мария"),
-    QStringLiteral("Say \"hi\""),        QStringLiteral("a_b"),           QStringLiteral("axb"),
+    QStringLiteral("O'Brien"),      QStringLiteral("OBrien"), QStringLiteral("Скидка 50% клиент"),
+    QStringLiteral("Заказ 500 шт"), QStringLiteral("Иванов"), QStringLiteral("ИВАНОВА Мария"),
+    QStringLiteral("Say \"hi\""),   QStringLiteral("a_b"),    QStringLiteral("axb"),
 };
 // Repairs R1..R9: date, last status, warranty repair, warranty end.
 struct RepairRow {
@@ -151,7 +151,8 @@ public:
 
     int repairKey(const QString& number) const
     {
-        return db::scalar(DM->DB, QStringLiteral("SELECT DvcID FROM Dvc WHERE N = :pN"), {{QStringLiteral("pN"), number}}).toInt();
+        return db::scalar(DM->DB, QStringLiteral("SELECT DvcID FROM Dvc WHERE N = :pN"), {{QStringLiteral("pN"), number}})
+            .toInt();
     }
 
     QPointer<TfrmMain> window;
@@ -173,9 +174,9 @@ private:
             client.execute();
             const qint64 clientKey = db.lastInsertId();
             const fixture::RepairRow& r = fixture::Repairs[i];
-            db::Statement repair(db, QStringLiteral(
-                "INSERT INTO Dvc (Dt, N, Clnt, DvcTp, Brnd, DvcNm, LSts, WrntRpr, WrntEnd, Mstr, SubDiv) "
-                "VALUES (:pDt, :pN, :pClnt, :pTp, 1, :pMdl, :pSts, :pWrnt, :pWEnd, :pMstr, 1)"));
+            db::Statement repair(
+                db, QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcTp, Brnd, DvcNm, LSts, WrntRpr, WrntEnd, Mstr, SubDiv) "
+                                   "VALUES (:pDt, :pN, :pClnt, :pTp, 1, :pMdl, :pSts, :pWrnt, :pWEnd, :pMstr, 1)"));
             repair.bind(QStringLiteral("pDt"), QDateTime(QDate::fromString(QLatin1String(r.date), Qt::ISODate), QTime(0, 0)));
             repair.bind(QStringLiteral("pN"), QStringLiteral("R%1").arg(i + 1));
             repair.bind(QStringLiteral("pClnt"), clientKey);
@@ -183,7 +184,10 @@ private:
             repair.bind(QStringLiteral("pMdl"), QStringLiteral("Model %1").arg(i + 1));
             repair.bind(QStringLiteral("pSts"), r.status);
             repair.bind(QStringLiteral("pWrnt"), r.warranty);
-            repair.bind(QStringLiteral("pWEnd"), r.warrantyEnd ? QVariant(QDateTime(QDate::fromString(QLatin1String(r.warrantyEnd), Qt::ISODate), QTime(0, 0))) : QVariant());
+            repair.bind(QStringLiteral("pWEnd"),
+                        r.warrantyEnd
+                            ? QVariant(QDateTime(QDate::fromString(QLatin1String(r.warrantyEnd), Qt::ISODate), QTime(0, 0)))
+                            : QVariant());
             repair.bind(QStringLiteral("pMstr"), i == 8 ? petrov : admin);
             repair.execute();
         }

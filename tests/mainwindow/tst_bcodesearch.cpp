@@ -3,8 +3,8 @@
 // for a new key, the ways of closing, and field and caption lists that differ in count.
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
-#include "coreui/potranslator.h"
 #include "core/translation.h"
+#include "coreui/potranslator.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/table.h"
@@ -33,11 +33,10 @@ struct GoodsDb {
     GoodsDb()
     {
         db.create(dir.filePath(QStringLiteral("vlbrk.mdb")), "test-key");
-        db.exec(QStringLiteral(
-            "CREATE TABLE TMC (TMCID INTEGER PRIMARY KEY AUTOINCREMENT, TMCArt TEXT, TMCNm TEXT, Prc CURRENCY,"
-            "  PrcIn CURRENCY);"
-            "CREATE TABLE Avl (TMC INTEGER, Sth INTEGER, Qnt REAL);"
-            "INSERT INTO TMC VALUES (1, 'A-1', 'Винт', 1, 0.5);"));
+        db.exec(QStringLiteral("CREATE TABLE TMC (TMCID INTEGER PRIMARY KEY AUTOINCREMENT, TMCArt TEXT, TMCNm TEXT, Prc CURRENCY,"
+                               "  PrcIn CURRENCY);"
+                               "CREATE TABLE Avl (TMC INTEGER, Sth INTEGER, Qnt REAL);"
+                               "INSERT INTO TMC VALUES (1, 'A-1', 'Винт', 1, 0.5);"));
         db.exec(QStringLiteral("INSERT INTO TMC VALUES (123, 'K-123', '%1', 250, 120);").arg(GoodsName));
         db.exec(QStringLiteral("INSERT INTO Avl VALUES (123, 7, 4), (1, 7, 100);"));
     }
@@ -52,8 +51,7 @@ void scan(QWidget* widget, const QString& code)
 
 bool isNotFoundRed(const QLineEdit* box)
 {
-    return box->palette().color(QPalette::Base) == QColor(Qt::red)
-        && box->palette().color(QPalette::Text) == QColor(Qt::white);
+    return box->palette().color(QPalette::Base) == QColor(Qt::red) && box->palette().color(QPalette::Text) == QColor(Qt::white);
 }
 
 QStringList shownValues(const QTableWidget* grid)
@@ -103,10 +101,9 @@ private slots:
     {
         data = std::make_unique<GoodsDb>();
         qrAvlTMC = std::make_unique<TQuery>(&data->db, QStringLiteral("qrAvlTMC"));
-        qrAvlTMC->SetSQL(QStringLiteral(
-            "SELECT TMC.TMCID, TMCArt, TMCNm, Avl.Qnt AS Avl, Prc, PrcIn FROM TMC\n"
-            "LEFT JOIN Avl ON Avl.TMC = TMC.TMCID AND Avl.Sth = :pSthID\n"
-            "WHERE TMC.TMCID = :pTMCID"));
+        qrAvlTMC->SetSQL(QStringLiteral("SELECT TMC.TMCID, TMCArt, TMCNm, Avl.Qnt AS Avl, Prc, PrcIn FROM TMC\n"
+                                        "LEFT JOIN Avl ON Avl.TMC = TMC.TMCID AND Avl.Sth = :pSthID\n"
+                                        "WHERE TMC.TMCID = :pTMCID"));
         opens = 0;
         qrAvlTMC->AfterOpen = [this](TDataSet&) { ++opens; };
         tbTMC = std::make_unique<TTable>(&data->db, QStringLiteral("TMC"), QStringLiteral("tbTMC"));
@@ -140,9 +137,8 @@ private slots:
             QCOMPARE(shownValues(w->sgInfo), QStringList(5, QStringLiteral("-")));
             QCOMPARE(w->sgInfo->item(1, 0)->text(), QStringLiteral("Наименование"));
             scanAndFind(code);
-            QCOMPARE(shownValues(w->sgInfo),
-                     (QStringList{"K-123", GoodsName, "4", qrAvlTMC->FieldByName("Prc").DisplayText(),
-                                  qrAvlTMC->FieldByName("PrcIn").DisplayText()}));
+            QCOMPARE(shownValues(w->sgInfo), (QStringList{"K-123", GoodsName, "4", qrAvlTMC->FieldByName("Prc").DisplayText(),
+                                                          qrAvlTMC->FieldByName("PrcIn").DisplayText()}));
             QVERIFY(w->btOk->isEnabled());
             QVERIFY(!isNotFoundRed(w->edFndC));
             QVERIFY(w->lbOKTmr->isVisible());
@@ -164,9 +160,7 @@ private slots:
     void countdownRunsOnItsTimer()
     {
         QTimer::singleShot(10000, w.get(), [this] { w->reject(); });  // a stuck countdown fails, not hangs
-        QTimer::singleShot(0, w.get(), [this] {
-            scanAndFind(GoodsCode);
-        });
+        QTimer::singleShot(0, w.get(), [this] { scanAndFind(GoodsCode); });
         QCOMPARE(w->ShowBCodeSearch(*tbTMC, QStringLiteral("TMCID"), {"TMCArt", "TMCNm"}, {"Артикул", "Наименование"}, 1, {}),
                  123);
     }
@@ -232,10 +226,18 @@ private slots:
             scanAndFind(GoodsCode);
             QVERIFY(w->btOk->isEnabled());
             switch (way) {
-            case 0: QTest::keyClick(w->edFndC, Qt::Key_Escape); break;
-            case 1: QTest::keyClick(w->btFnd, Qt::Key_Escape); break;
-            case 2: QTest::mouseClick(w->btCancel, Qt::LeftButton); break;
-            default: w->close(); break;
+            case 0:
+                QTest::keyClick(w->edFndC, Qt::Key_Escape);
+                break;
+            case 1:
+                QTest::keyClick(w->btFnd, Qt::Key_Escape);
+                break;
+            case 2:
+                QTest::mouseClick(w->btCancel, Qt::LeftButton);
+                break;
+            default:
+                w->close();
+                break;
             }
             QVERIFY(!w->isVisible());
             QVERIFY(!w->tmrOK->isActive());
@@ -355,8 +357,8 @@ private slots:
         } counter(shows);
         w->installEventFilter(&counter);
         QTimer::singleShot(0, w.get(), [this] { w->reject(); });  // in case the window did open
-        QCOMPARE(w->ShowBCodeSearch(*qrAvlTMC, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), 7,
-                                    QStringLiteral("TMCID"), FiveFields, FiveCaptions.mid(0, 4), 3, {}),
+        QCOMPARE(w->ShowBCodeSearch(*qrAvlTMC, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), 7, QStringLiteral("TMCID"),
+                                    FiveFields, FiveCaptions.mid(0, 4), 3, {}),
                  0);
         QCOMPARE(w->ShowBCodeSearch(*tbTMC, QStringLiteral("TMCID"), {"TMCArt"}, {"Артикул", "Наименование"}, 1, {}), 0);
         QCoreApplication::processEvents();
@@ -368,7 +370,8 @@ private slots:
     void englishWindow()
     {
         bool readable = false;
-        auto catalogue = std::make_unique<PoCatalog>(PoCatalog::fromFile(QString::fromLatin1(EnglishCatalogueResource), &readable));
+        auto catalogue =
+            std::make_unique<PoCatalog>(PoCatalog::fromFile(QString::fromLatin1(EnglishCatalogueResource), &readable));
         QVERIFY(readable);
         TPoTranslator::install(std::make_unique<TPoTranslator>(std::move(catalogue)));
         TfrmBCode english;

@@ -103,11 +103,11 @@ private slots:
     void pagesHaveTheirNamedControls()
     {
         openCard(QStringLiteral("R1"));
-        for (const char* name : {"dbgSts", "tbrSts", "btAddSts", "btEdtSts", "btDelSts", "lbCmpl", "tbrCmpl", "btAddCmpl",
-                                 "btEdtCmpl", "btDelCmpl", "dbmNts", "lcAddNts", "mDmg", "lcAddDmg", "mFDmg", "lcAddFDmg",
-                                 "dbgDvcWrk", "tblDvcWrk", "btAddWrk", "btEdtWrk", "btDelWrk", "dbgDvcADt", "tblDvcTMC1",
-                                 "btAddADt", "btEdtADt", "btDelADt", "pmAddADt", "dbmPNts", "dbgDvcLbls", "tbrLbl", "btAddLbl",
-                                 "btDelSts1"})
+        for (const char* name :
+             {"dbgSts",    "tbrSts",    "btAddSts", "btEdtSts", "btDelSts",   "lbCmpl",    "tbrCmpl",    "btAddCmpl",
+              "btEdtCmpl", "btDelCmpl", "dbmNts",   "lcAddNts", "mDmg",       "lcAddDmg",  "mFDmg",      "lcAddFDmg",
+              "dbgDvcWrk", "tblDvcWrk", "btAddWrk", "btEdtWrk", "btDelWrk",   "dbgDvcADt", "tblDvcTMC1", "btAddADt",
+              "btEdtADt",  "btDelADt",  "pmAddADt", "dbmPNts",  "dbgDvcLbls", "tbrLbl",    "btAddLbl",   "btDelSts1"})
             QVERIFY2(card().findChild<QObject*>(QLatin1String(name)), name);
         // The grids' columns as the card shows them.
         QCOMPARE(card().tsWrk->dbgDvcWrk->Columns().Count(), 9);
@@ -188,7 +188,9 @@ private slots:
 
         // Leaving the page stores the work.
         showPage(card().tsOther);
-        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcWrk WHERE Wrk = :pW AND Prc = 1500"), {{QStringLiteral("pW"), screen}}), 1);
+        QCOMPARE(
+            count(QStringLiteral("SELECT Count(*) FROM DvcWrk WHERE Wrk = :pW AND Prc = 1500"), {{QStringLiteral("pW"), screen}}),
+            1);
     }
 
     void noChoiceRemovesANewWorkOnly()
@@ -234,7 +236,9 @@ private slots:
         };
         QTest::mouseClick(card().tsWrk->btAddWrk, Qt::LeftButton);
         QCOMPARE(works().State(), dsBrowse);
-        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcWrk WHERE Wrk = :pW AND Qnt = 2"), {{QStringLiteral("pW"), screen}}), 1);
+        QCOMPARE(
+            count(QStringLiteral("SELECT Count(*) FROM DvcWrk WHERE Wrk = :pW AND Qnt = 2"), {{QStringLiteral("pW"), screen}}),
+            1);
     }
 
     void performerEditedWithTheUsersEditor()
@@ -281,7 +285,9 @@ private slots:
         QCOMPARE(page.miAddADt->text(), QStringLiteral("Добавить все строки из справочника <Прочие данные>"));
         page.miAddADt->trigger();
         QCOMPARE(DM->qrDvcADt.RecordCount(), 3);
-        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcADt AS r INNER JOIN ADt AS k ON k.ADtID = r.ADt WHERE r.Vle = k.DfltVal")), 3);
+        QCOMPARE(count(QStringLiteral(
+                     "SELECT Count(*) FROM DvcADt AS r INNER JOIN ADt AS k ON k.ADtID = r.ADt WHERE r.Vle = k.DfltVal")),
+                 3);
         page.miAddADt->trigger();
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcADt")), 6);
         // Sorted by the item's name.
@@ -447,8 +453,9 @@ private slots:
         DM->tbLbl.FieldByName(QStringLiteral("Nm")).SetValue(QStringLiteral("Срочно"));
         DM->tbLbl.Post();
         const int label = DM->tbLbl.FieldByName(QStringLiteral("LblID")).AsInteger();
-        DM->DB.exec(QStringLiteral("UPDATE Dvc SET DmgNm = 'Разбит экран', FDmgNm = 'Трещина матрицы', Nts = 'Без гарантии на влагу', "
-                                   "PNts = 'Позвонить вечером', Cmpl = 'Зарядка' || char(13) || char(10) || 'Чехол' WHERE N = 'R1'"));
+        DM->DB.exec(
+            QStringLiteral("UPDATE Dvc SET DmgNm = 'Разбит экран', FDmgNm = 'Трещина матрицы', Nts = 'Без гарантии на влагу', "
+                           "PNts = 'Позвонить вечером', Cmpl = 'Зарядка' || char(13) || char(10) || 'Чехол' WHERE N = 'R1'"));
         DM->tbADt.Refresh();
         DM->tbLbl.Refresh();
         DM->qrDvc.Refresh();

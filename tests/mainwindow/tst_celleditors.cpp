@@ -3,8 +3,8 @@
 // field; the value list follows the item of the row. Also the blank-value test of the lists.
 #include "controls/wudlodbgrid.h"
 #include "mainwindow/celleditors.h"
-#include "mainwindow/shared.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/shared.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
@@ -65,7 +65,8 @@ private slots:
         m_db = std::make_unique<db::Database>();
         m_db->create(m_dir.filePath(QStringLiteral("vlbrk.mdb")), QByteArrayLiteral("k"));
         m_db->exec(QStringLiteral("CREATE TABLE ADtVal (ADtValID INTEGER PRIMARY KEY AUTOINCREMENT, ADt INTEGER, Vle TEXT)"));
-        m_db->exec(QStringLiteral("INSERT INTO ADtVal (ADt, Vle) VALUES (1, 'red'), (1, 'green'), (2, 'small'), (2, 'medium'), (2, 'large')"));
+        m_db->exec(QStringLiteral(
+            "INSERT INTO ADtVal (ADt, Vle) VALUES (1, 'red'), (1, 'green'), (2, 'small'), (2, 'medium'), (2, 'large')"));
     }
 
     void init()

@@ -43,11 +43,8 @@ class TestControlAvailability : public QObject {
 
     using P = TControlAvialable_Property;
     const TControlAvialable_Classes classes{
-        {"QLineEdit", P::capReadOnly},
-        {"QPushButton", P::capEnabled},
-        {"TOddReadOnly", P::capReadOnly},
-        {"TShoutingEdit", P::capReadOnly},
-        {"QGroupBox", P::capEnabled},
+        {"QLineEdit", P::capReadOnly},     {"QPushButton", P::capEnabled}, {"TOddReadOnly", P::capReadOnly},
+        {"TShoutingEdit", P::capReadOnly}, {"QGroupBox", P::capEnabled},
     };
 
 private slots:
@@ -68,10 +65,10 @@ private slots:
         TControlAvialable_Statuses saved;
         SetControlsAvailability(root, classes, {excluded}, saved);
         QVERIFY(edit->isReadOnly());
-        QVERIFY(shouting->ReadOnly());      // the name is found whatever its case
+        QVERIFY(shouting->ReadOnly());  // the name is found whatever its case
         QVERIFY(!deepButton->isEnabled());  // a container without a row is walked
-        QVERIFY(!sub->isReadOnly());        // a subclass does not match
-        QCOMPARE(odd->ReadOnly(), 0);       // readOnly is not a bool: skipped
+        QVERIFY(!sub->isReadOnly());  // a subclass does not match
+        QCOMPARE(odd->ReadOnly(), 0);  // readOnly is not a bool: skipped
         QVERIFY(excluded->isEnabled());
         QVERIFY(other->isEnabled());
         // Only what the lock changed is kept.

@@ -119,9 +119,15 @@ private slots:
         QTest::addColumn<QString>("repair");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("code");  // "" hidden, else the repair whose key the code is
-        QTest::newRow("no code") << "R5" << "rbNoDID" << "";
-        QTest::newRow("assigns") << "R2" << "rbDID" << "R2";
-        QTest::newRow("linked") << "R3" << "rbLnkDID" << "R2";
+        QTest::newRow("no code") << "R5"
+                                 << "rbNoDID"
+                                 << "";
+        QTest::newRow("assigns") << "R2"
+                                 << "rbDID"
+                                 << "R2";
+        QTest::newRow("linked") << "R3"
+                                << "rbLnkDID"
+                                << "R2";
     }
     void bindingOpensInTheRepairsMode()
     {
@@ -131,9 +137,11 @@ private slots:
         codeOfR2OnR1AndR3();
         openCard(qPrintable(repair));
         // The card shows the code as printed, in the configured format.
-        QCOMPARE(card().dbtDID->text(), code.isEmpty() ? QStringLiteral("X")
-                                                        : (repair == code ? QStringLiteral("! (%1)") : QStringLiteral("> (%1)"))
-                                                              .arg(deviceCode(key(qPrintable(code)))));
+        QCOMPARE(
+            card().dbtDID->text(),
+            code.isEmpty()
+                ? QStringLiteral("X")
+                : (repair == code ? QStringLiteral("! (%1)") : QStringLiteral("> (%1)")).arg(deviceCode(key(qPrintable(code)))));
         bool seen = false;
         whenShown(frmDID, [&] {
             seen = true;
@@ -236,7 +244,8 @@ private slots:
             QTest::mouseClick(frmDID->rbNoDID, Qt::LeftButton);
             QCOMPARE(f->prompts.size(), 1);
             QCOMPARE(f->prompts.last().text, QStringLiteral("Будет выполнена отвязка кода <%1> от ремонтов. "
-                                                            "Отменить это действие будет невозможно.").arg(code));
+                                                            "Отменить это действие будет невозможно.")
+                                                 .arg(code));
             QVERIFY(frmDID->rbDID->isChecked());
             QVERIFY(!frmDID->rbNoDID->isChecked());
             QVERIFY(frmDID->lbCode->isVisible());
@@ -290,8 +299,8 @@ private slots:
                 QVERIFY(!frmDIDs->btRcv->isEnabled() && !frmDIDs->btGotoRpr->isEnabled());
                 scanAndFind(frmDIDs, deviceCode(key("R2")));
                 QVERIFY(!isNotFoundRed(frmDIDs->edFndC));
-                QCOMPARE(frmDIDs->dbtDvcStr->text(), QStringLiteral("Код: %1\nУстройство: Телефон Acme Model 2\nСер.№: SN-R2")
-                                                         .arg(deviceCode(key("R2"))));
+                QCOMPARE(frmDIDs->dbtDvcStr->text(),
+                         QStringLiteral("Код: %1\nУстройство: Телефон Acme Model 2\nСер.№: SN-R2").arg(deviceCode(key("R2"))));
                 QTest::mouseClick(frmDIDs->btOk, Qt::LeftButton);
             });
             QTest::mouseClick(frmDID->rbLnkDID, Qt::LeftButton);
@@ -324,11 +333,16 @@ private slots:
     {
         QTest::addColumn<QString>("repair");
         QTest::addColumn<QString>("how");
-        QTest::newRow("search cancelled") << "R5" << "cancel";
-        QTest::newRow("no code to choose") << "R5" << "none listed";
-        QTest::newRow("code gone meanwhile") << "R5" << "gone";
-        QTest::newRow("own code") << "R2" << "own";
-        QTest::newRow("linked, search cancelled") << "R3" << "cancel";
+        QTest::newRow("search cancelled") << "R5"
+                                          << "cancel";
+        QTest::newRow("no code to choose") << "R5"
+                                           << "none listed";
+        QTest::newRow("code gone meanwhile") << "R5"
+                                             << "gone";
+        QTest::newRow("own code") << "R2"
+                                  << "own";
+        QTest::newRow("linked, search cancelled") << "R3"
+                                                  << "cancel";
     }
     void linkToNothingKeepsTheMode()
     {

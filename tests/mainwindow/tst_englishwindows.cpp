@@ -8,22 +8,22 @@
 #include "mainwindow/dialogs/frm_did.h"
 #include "mainwindow/dialogs/frm_dids.h"
 
-#include "controls/wudlodbgrid.h"
-#include "coreui/potranslator.h"
-#include "core/translation.h"
 #include "controls/dbfieldwidgets.h"
+#include "controls/wudlodbgrid.h"
+#include "core/translation.h"
+#include "coreui/potranslator.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <QAbstractButton>
-#include <QRadioButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QToolBox>
@@ -82,8 +82,8 @@ public:
                 check(where, "item", box->itemText(i));
         }
         if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model()) {
-            const int count = header->orientation() == Qt::Horizontal ? header->model()->columnCount()
-                                                                      : header->model()->rowCount();
+            const int count =
+                header->orientation() == Qt::Horizontal ? header->model()->columnCount() : header->model()->rowCount();
             for (int i = 0; i < count; ++i)
                 check(where, "column title", header->model()->headerData(i, header->orientation()).toString());
         }
@@ -92,8 +92,8 @@ public:
     }
     void addAction(const QString& owner, QAction* action)
     {
-        const QString where = owner + QStringLiteral(" action ")
-            + (action->objectName().isEmpty() ? action->text() : action->objectName());
+        const QString where =
+            owner + QStringLiteral(" action ") + (action->objectName().isEmpty() ? action->text() : action->objectName());
         check(where, "text", action->text());
         check(where, "tool tip", action->toolTip());
         check(where, "status tip", action->statusTip());

@@ -38,8 +38,8 @@ private slots:
     {
         QTest::addColumn<int>("flags");
         QTest::addColumn<QString>("checkedBefore");  // one character per item
-        QTest::addColumn<int>("toggleRow");          // -1: none
-        QTest::addColumn<QString>("finish");         // "ok", "cancel", "enter", "esc"
+        QTest::addColumn<int>("toggleRow");  // -1: none
+        QTest::addColumn<QString>("finish");  // "ok", "cancel", "enter", "esc"
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("flagsAfter");
         QTest::newRow("warranty unchecked, OK") << 3 << "11" << 1 << "ok" << 1 << 1;
@@ -112,8 +112,9 @@ private slots:
             shownAt = p.frameGeometry();
             QTest::mouseClick(p.btCancel, Qt::LeftButton);
         });
-        QVERIFY2(area.contains(shownAt), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shownAt.x()).arg(shownAt.y())
-                                                        .arg(shownAt.width()).arg(shownAt.height())));
+        QVERIFY2(area.contains(shownAt),
+                 qPrintable(
+                     QStringLiteral("%1,%2 %3x%4").arg(shownAt.x()).arg(shownAt.y()).arg(shownAt.width()).arg(shownAt.height())));
         if (where == QLatin1String("middle"))
             QCOMPARE(shownAt.topLeft(), cursor);
         else if (where == QLatin1String("right"))

@@ -4,13 +4,13 @@
 
 #include "core/formsaver.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
-#include "mainwindow/celleditors.h"
-#include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/celleditors.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 
@@ -72,11 +72,12 @@ private slots:
         QCOMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 9"));
         QCOMPARE(list().dbgDvc->model()->rowCount(), 9);
         QCOMPARE(list().StatusButtons().size(), DM->tbDvcSts.RecordCount());
-        for (const char* name : {"pcMain", "tsDvcLst", "tsDvc", "tsTMC", "tsNtf", "tsCsh", "tsAvlTMC", "tsTMCFoto", "tsOrd",
-                                 "tsShop", "tbMain", "tbHB", "btPrn", "btAbout", "btEdRpt", "btRefresh", "btLogOut", "tbCfg",
-                                 "tbFndTMC", "imgUpdAvl", "tlbDvc", "tbFltrStsStrt", "cbFltr_Wrnt", "cbFltr_NotWrnt",
-                                 "btFltr_OnlyWrnt", "lbFind", "edLstFltr", "btLstFltr", "cbLstFltr_Prd", "deLstFltr_FDt",
-                                 "deLstFltr_LDt", "cbOrdFltr", "lcbOrdFltr", "btExtFltr", "sbxExtFltr", "dbgDvc"})
+        for (const char* name : {"pcMain",          "tsDvcLst",  "tsDvc",      "tsTMC",         "tsNtf",         "tsCsh",
+                                 "tsAvlTMC",        "tsTMCFoto", "tsOrd",      "tsShop",        "tbMain",        "tbHB",
+                                 "btPrn",           "btAbout",   "btEdRpt",    "btRefresh",     "btLogOut",      "tbCfg",
+                                 "tbFndTMC",        "imgUpdAvl", "tlbDvc",     "tbFltrStsStrt", "cbFltr_Wrnt",   "cbFltr_NotWrnt",
+                                 "btFltr_OnlyWrnt", "lbFind",    "edLstFltr",  "btLstFltr",     "cbLstFltr_Prd", "deLstFltr_FDt",
+                                 "deLstFltr_LDt",   "cbOrdFltr", "lcbOrdFltr", "btExtFltr",     "sbxExtFltr",    "dbgDvc"})
             QVERIFY2(w().findChild<QWidget*>(QLatin1String(name)), name);
         QCOMPARE(list().lbFind->buddy(), list().edLstFltr->Edit());
         // The period starts three calendar years back and is off by default.
@@ -120,12 +121,15 @@ private slots:
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
         QStringList shown;
         w().Commands.ShowReferenceBook = [&shown](const QString& item) { shown << item; };
-        w().Commands.HasReferenceBook = [](const QString& item) { return item == QLatin1String("miBrnd") || item == QLatin1String("miClnt"); };
+        w().Commands.HasReferenceBook = [](const QString& item) {
+            return item == QLatin1String("miBrnd") || item == QLatin1String("miClnt");
+        };
         w().hide();
         QVERIFY(ShowAndWait(f->window, true));
         QVERIFY(w().tbHB->isEnabled());
         for (QAction* item : w().pmHB->actions())
-            QCOMPARE(item->isEnabled(), item->objectName() == QLatin1String("miBrnd") || item->objectName() == QLatin1String("miClnt"));
+            QCOMPARE(item->isEnabled(),
+                     item->objectName() == QLatin1String("miBrnd") || item->objectName() == QLatin1String("miClnt"));
         w().findChild<QAction*>(QStringLiteral("miBrnd"))->trigger();
         QCOMPARE(shown, QStringList{"miBrnd"});
         // The books of a right the user lacks stay disabled.
@@ -163,8 +167,9 @@ private slots:
         QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvc")));
         QCOMPARE(DM->qrDvc.State(), dsInsert);
         for (const char* field : {"Clnt", "WDsc", "DvcTp", "Brnd", "DvcNm", "Cmpl", "DmgNm", "SN"})
-            QCOMPARE(DM->qrDvc.FieldByName(QLatin1String(field)).AsString(),
-                     db::scalar(DM->DB, QStringLiteral("SELECT %1 FROM Dvc WHERE N = 'R3'").arg(QLatin1String(field))).toString());
+            QCOMPARE(
+                DM->qrDvc.FieldByName(QLatin1String(field)).AsString(),
+                db::scalar(DM->DB, QStringLiteral("SELECT %1 FROM Dvc WHERE N = 'R3'").arg(QLatin1String(field))).toString());
         QVERIFY(DM->qrDvc.FieldByName(QStringLiteral("N")).IsNull());
         QTest::mouseClick(f->card().btCancel, Qt::LeftButton);
         QCOMPARE(f->listed().size(), 9);
@@ -379,7 +384,8 @@ private slots:
         list().cbOrdFltr->setChecked(false);
         QVERIFY(list().btFltr_OnlyWrnt->isChecked());
         QVERIFY(list().tbAdd->isEnabled());
-        QVERIFY(list().StatusButton(1)->isChecked() && list().StatusButton(4)->isChecked() && !list().StatusButton(5)->isChecked());
+        QVERIFY(list().StatusButton(1)->isChecked() && list().StatusButton(4)->isChecked() &&
+                !list().StatusButton(5)->isChecked());
         QCOMPARE(f->listedSorted(), QStringList({"R5"}));
     }
 
@@ -443,7 +449,8 @@ private slots:
         QVERIFY(usr->OnLookupAcceptRecord);
         DM->DB.exec(QStringLiteral("UPDATE Usr SET Enabled = 0 WHERE UsrNm = 'Петров'"));
         DM->tbUsr.Refresh();
-        for (const auto& [name, accepted] : {std::pair{QStringLiteral("Петров"), false}, std::pair{QStringLiteral("Admin"), true}}) {
+        for (const auto& [name, accepted] :
+             {std::pair{QStringLiteral("Петров"), false}, std::pair{QStringLiteral("Admin"), true}}) {
             QVERIFY(DM->tbUsr.Locate(QStringLiteral("UsrNm"), name));
             bool accept = !accepted;
             usr->OnLookupAcceptRecord(DM->tbUsr, accept);
@@ -572,7 +579,8 @@ private slots:
         QVERIFY(!w().btEdRpt->isEnabled());
         QVERIFY(!w().tbCfg->isEnabled());
         QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvcLst")));
-        for (QWidget* page : {w().Page(QStringLiteral("tsTMC")), w().Page(QStringLiteral("tsNtf")), w().Page(QStringLiteral("tsCsh"))})
+        for (QWidget* page :
+             {w().Page(QStringLiteral("tsTMC")), w().Page(QStringLiteral("tsNtf")), w().Page(QStringLiteral("tsCsh"))})
             QVERIFY(!w().pcMain->isTabVisible(w().pcMain->indexOf(page)));
         // Only his own repairs (right 42).
         QCOMPARE(f->listedSorted(), QStringList({"R9"}));
@@ -675,10 +683,13 @@ private slots:
     void layoutComesBackOnTheFirstActivationOnly()
     {
         const QSize screen = LayoutScreenSize();
-        LocalSettings().setText(QStringLiteral(
-            "[MainWindow]\nfrm-ScrX=%1\nfrm-ScrY=%2\nfrm-PsX=20\nfrm-PsY=30\nfrm-SzX=1000\nfrm-SzY=700\nfrm-WndState=0\n"
-            "dbgdvclst-ScrX=%1\ndbgdvclst-ScrY=%2\ndbgdvclst-dbgcol-SN-idx=0\ndbgdvclst-dbgcol-SN-wdth=123\n"
-            "dbgdvclst-dbgcol-Dt-idx=1\ndbgdvclst-dbgcol-luClntNm-vsbl=False\n").arg(screen.width()).arg(screen.height()));
+        LocalSettings().setText(
+            QStringLiteral(
+                "[MainWindow]\nfrm-ScrX=%1\nfrm-ScrY=%2\nfrm-PsX=20\nfrm-PsY=30\nfrm-SzX=1000\nfrm-SzY=700\nfrm-WndState=0\n"
+                "dbgdvclst-ScrX=%1\ndbgdvclst-ScrY=%2\ndbgdvclst-dbgcol-SN-idx=0\ndbgdvclst-dbgcol-SN-wdth=123\n"
+                "dbgdvclst-dbgcol-Dt-idx=1\ndbgdvclst-dbgcol-luClntNm-vsbl=False\n")
+                .arg(screen.width())
+                .arg(screen.height()));
         delete f->window.data();
         f->window = new TfrmMain;
         QVERIFY(ShowAndWait(f->window, true));

@@ -2,8 +2,8 @@
 // scanned barcode (the materials' barcode button and F10 on the card), from the goods tree book
 // when the goods selection is switched off, and the discount asked for by a target sum. The
 // repair R1 has no materials; the goods have stock in the second warehouse at the price 250.
-#include "mainwindowfixture.h"
 #include "insertrow.h"
+#include "mainwindowfixture.h"
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
@@ -11,8 +11,8 @@
 #include "core/cfgsettings.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
-#include "core/valuehelpers.h"
 #include "core/usrprm.h"
+#include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/dialogs/frm_bcode.h"
@@ -70,9 +70,11 @@ class TestMaterialPicks : public QObject {
         repair = f->repairKey(QStringLiteral("R1"));
         secondSth = insert(QStringLiteral("INSERT INTO Sth (SthNm) VALUES ('Склад 2')"));
         goods = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (0, 0, 'Фильтр', 'F-1', 0)"));
-        const int receipt = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) VALUES ('2024-06-01 00:00:00', 'П-1', :pSth)"),
-                                   {{QStringLiteral("pSth"), secondSth}});
-        insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Dsc, Flgs) VALUES (:pDoc, :pTMC, 5, 100, 250, 0, 1)"),
+        const int receipt =
+            insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) VALUES ('2024-06-01 00:00:00', 'П-1', :pSth)"),
+                   {{QStringLiteral("pSth"), secondSth}});
+        insert(QStringLiteral(
+                   "INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Dsc, Flgs) VALUES (:pDoc, :pTMC, 5, 100, 250, 0, 1)"),
                {{QStringLiteral("pDoc"), receipt}, {QStringLiteral("pTMC"), goods}});
         DM->tbTMC.Refresh();
         DM->tbSth.Refresh();
@@ -105,11 +107,16 @@ class TestMaterialPicks : public QObject {
     QStringList materialRows()
     {
         QStringList rows;
-        db::Statement st(DM->DB, QStringLiteral("SELECT d.N, m.TMC, m.Qnt, m.PrcOut FROM TMCMv m INNER JOIN TMCDoc d ON d.TMCDocID = m.TMCDoc "
-                                                "WHERE d.Dvc = :pDvc ORDER BY m.TMCMvID"));
+        db::Statement st(
+            DM->DB, QStringLiteral("SELECT d.N, m.TMC, m.Qnt, m.PrcOut FROM TMCMv m INNER JOIN TMCDoc d ON d.TMCDocID = m.TMCDoc "
+                                   "WHERE d.Dvc = :pDvc ORDER BY m.TMCMvID"));
         st.bind(QStringLiteral("pDvc"), repair);
         while (st.step())
-            rows << QStringLiteral("%1:%2:%3:%4").arg(st.value(0).toString()).arg(st.value(1).toInt()).arg(st.value(2).toDouble()).arg(st.value(3).toDouble());
+            rows << QStringLiteral("%1:%2:%3:%4")
+                        .arg(st.value(0).toString())
+                        .arg(st.value(1).toInt())
+                        .arg(st.value(2).toDouble())
+                        .arg(st.value(3).toDouble());
         return rows;
     }
     QString code(int key) { return MakeBCode(key, Cfg().rgBarCode, BCodePrefixGoods); }
@@ -274,7 +281,7 @@ private slots:
 
     void treeBookPick_data()
     {
-        QTest::addColumn<int>("answer");      // 0: nothing chosen, 1: the goods, 2: picked while open
+        QTest::addColumn<int>("answer");  // 0: nothing chosen, 1: the goods, 2: picked while open
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("chosen") << 1 << QStringList{QStringLiteral("R-R1/S%1:%2:1:250")};
         QTest::newRow("cancelled") << 0 << QStringList{};
@@ -340,11 +347,14 @@ private slots:
         QFETCH(bool, confirmed);
         QFETCH(QString, typed);
         QFETCH(double, discount);
-        db::Statement(DM->DB, QStringLiteral("INSERT INTO TMC (TMCID, UpID, IsFld, TMCNm, Shop) VALUES (1, 0, 0, 'Клей', 0)")).execute();
-        const int document = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-01-10 00:00:00', 'R-R1/S1', 1, :pDvc)"),
-                                    {{QStringLiteral("pDvc"), f->repairKey(QStringLiteral("R1"))}});
-        const int material = insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Dsc, Flgs) VALUES (:pDoc, 1, 2, 0, 300, 5, 1)"),
-                                    {{QStringLiteral("pDoc"), document}});
+        db::Statement(DM->DB, QStringLiteral("INSERT INTO TMC (TMCID, UpID, IsFld, TMCNm, Shop) VALUES (1, 0, 0, 'Клей', 0)"))
+            .execute();
+        const int document =
+            insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-01-10 00:00:00', 'R-R1/S1', 1, :pDvc)"),
+                   {{QStringLiteral("pDvc"), f->repairKey(QStringLiteral("R1"))}});
+        const int material = insert(
+            QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Dsc, Flgs) VALUES (:pDoc, 1, 2, 0, 300, 5, 1)"),
+            {{QStringLiteral("pDoc"), document}});
         openMaterialsWithRow();
         TwudloDBGrid& grid = *page().dbgTMC;
         const std::unique_ptr<ScopedInputAnswerer> answerer =
@@ -360,8 +370,9 @@ private slots:
         QCOMPARE(materials().FieldByName(QStringLiteral("Dsc")).AsFloat(), discount);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // posts
         QCOMPARE(materials().State(), dsBrowse);
-        QCOMPARE(scalar(QStringLiteral("SELECT Dsc FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}}).toDouble(),
-                 discount);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT Dsc FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}}).toDouble(),
+            discount);
     }
 
 private:

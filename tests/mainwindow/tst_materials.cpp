@@ -2,13 +2,13 @@
 // to a work through the link menu and the link dialog, the flags cells painted and edited in
 // the flag popup (materials and works), and the buttons a user's warehouses allow. The repair
 // R1 has two works and a material taken from the main warehouse; a second warehouse exists.
-#include "mainwindowfixture.h"
 #include "insertrow.h"
+#include "mainwindowfixture.h"
 
 #include "controls/wudlodbgrid.h"
+#include "core/cfgsettings.h"
 #include "core/dm/repairs.h"
 #include "core/dm/warehouse.h"
-#include "core/cfgsettings.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
@@ -81,7 +81,8 @@ QColor pixel(const QImage& image, const QPoint& at) { return QColor(image.pixel(
 class TestMaterials : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f;
-    int repair = 0, mainSth = 1, secondSth = 0, goods = 0, secondGoods = 0, screenWork = 0, cleaningWork = 0, document = 0, material = 0;
+    int repair = 0, mainSth = 1, secondSth = 0, goods = 0, secondGoods = 0, screenWork = 0, cleaningWork = 0, document = 0,
+        material = 0;
     QLocale savedLocale;
 
     TfrmMain& w() { return *f->window; }
@@ -98,9 +99,13 @@ class TestMaterials : public QObject {
                                {{QStringLiteral("pNm"), name}, {QStringLiteral("pPrc"), price}});
         return insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Prfm, Flgs, Dt) "
                                      "VALUES (:pDvc, :pWrk, :pPrc, :pQnt, :pDsc, :pPrfm, :pFlgs, '2024-01-10 10:00:00')"),
-                      {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pWrk"), wrk}, {QStringLiteral("pPrc"), price},
-                       {QStringLiteral("pQnt"), quantity}, {QStringLiteral("pDsc"), discount},
-                       {QStringLiteral("pPrfm"), performer}, {QStringLiteral("pFlgs"), flags}});
+                      {{QStringLiteral("pDvc"), repair},
+                       {QStringLiteral("pWrk"), wrk},
+                       {QStringLiteral("pPrc"), price},
+                       {QStringLiteral("pQnt"), quantity},
+                       {QStringLiteral("pDsc"), discount},
+                       {QStringLiteral("pPrfm"), performer},
+                       {QStringLiteral("pFlgs"), flags}});
     }
 
     // Admin on the card of R1, the materials tab shown, the popup and the link dialog installed.
@@ -114,14 +119,18 @@ class TestMaterials : public QObject {
         screenWork = addWork(QStringLiteral("Замена экрана"), 100, 2, 10, admin);
         cleaningWork = addWork(QStringLiteral("Чистка"), 50, 1, 0, f->petrov, QVariant());
         if (withMaterial)
-            document = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-01-10 00:00:00', 'R-R1/S1', :pSth, :pDvc)"),
-                              {{QStringLiteral("pSth"), mainSth}, {QStringLiteral("pDvc"), repair}});
-        secondGoods = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (0, 0, 'Кабель', 'C-2', 0)"));
+            document = insert(
+                QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-01-10 00:00:00', 'R-R1/S1', :pSth, :pDvc)"),
+                {{QStringLiteral("pSth"), mainSth}, {QStringLiteral("pDvc"), repair}});
+        secondGoods =
+            insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (0, 0, 'Кабель', 'C-2', 0)"));
         if (withMaterial)
             material = insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Dsc, Flgs, DvcWrk) "
-                                         "VALUES (:pDoc, :pTMC, 1, 0, 300, 0, :pFlgs, :pWrk)"),
-                          {{QStringLiteral("pDoc"), document}, {QStringLiteral("pTMC"), goods},
-                           {QStringLiteral("pFlgs"), materialFlags}, {QStringLiteral("pWrk"), screenWork}});
+                                             "VALUES (:pDoc, :pTMC, 1, 0, 300, 0, :pFlgs, :pWrk)"),
+                              {{QStringLiteral("pDoc"), document},
+                               {QStringLiteral("pTMC"), goods},
+                               {QStringLiteral("pFlgs"), materialFlags},
+                               {QStringLiteral("pWrk"), screenWork}});
         Q_UNUSED(db);
         DM->tbTMC.Refresh();
         DM->tbWrk.Refresh();
@@ -132,7 +141,9 @@ class TestMaterials : public QObject {
         frmAccPrty = new TfrmAccPrty(f->window);
         SetFlagsEditor([](const QStringList& texts, int& flags) { return frmAccPrty->EditFlags(texts, flags); });
         frmLnkWrkMat = new TfrmLnkWrkMat(f->window);
-        page().LinkWorkMaterial = [](const QVariant& work, const QVariant& row) { return frmLnkWrkMat->LinkWorkMaterial(work, row); };
+        page().LinkWorkMaterial = [](const QVariant& work, const QVariant& row) {
+            return frmLnkWrkMat->LinkWorkMaterial(work, row);
+        };
 
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
@@ -183,8 +194,8 @@ private slots:
     {
         openMaterials();
         TwudloDBGrid& grid = *page().dbgTMC;
-        const QStringList fields{"luTMCArt", "luTMCNm", "PrcOut", "Qnt", "Dsc", "clcAmnt",
-                                 "clcTMCDoc", "clcDvcWrk", "Nts", "clcFlgs", "clcLog"};
+        const QStringList fields{"luTMCArt",  "luTMCNm",   "PrcOut", "Qnt",     "Dsc",   "clcAmnt",
+                                 "clcTMCDoc", "clcDvcWrk", "Nts",    "clcFlgs", "clcLog"};
         QCOMPARE(grid.Columns().Count(), fields.size());
         for (int i = 0; i < fields.size(); ++i)
             QCOMPARE(grid.Columns()[i].FieldName(), fields.at(i));
@@ -228,11 +239,15 @@ private:
     }
     int documentsOf(int sth, const QString& number)
     {
-        return scalar(QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE Dvc = :pDvc AND SthO = :pSth AND SthI Is Null AND N = :pN"),
-                      {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pSth"), sth}, {QStringLiteral("pN"), number}})
+        return scalar(
+                   QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE Dvc = :pDvc AND SthO = :pSth AND SthI Is Null AND N = :pN"),
+                   {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pSth"), sth}, {QStringLiteral("pN"), number}})
             .toInt();
     }
-    QVariant rowDocument(int row) { return scalar(QStringLiteral("SELECT TMCDoc FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), row}}); }
+    QVariant rowDocument(int row)
+    {
+        return scalar(QStringLiteral("SELECT TMCDoc FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), row}});
+    }
     // The name cell's button on the current row, as a user clicks it.
     void clickGoodsButton()
     {
@@ -272,8 +287,9 @@ private slots:
         QCOMPARE(documentsOf(secondSth, QStringLiteral("R-R1/S2")), 1);
         const int row = materials().FieldByName(QStringLiteral("TMCMvID")).AsInteger();
         const QVariant second = rowDocument(row);
-        QCOMPARE(scalar(QStringLiteral("SELECT N FROM TMCDoc WHERE TMCDocID = :pID"), {{QStringLiteral("pID"), second}}).toString(),
-                 QStringLiteral("R-R1/S2"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT N FROM TMCDoc WHERE TMCDocID = :pID"), {{QStringLiteral("pID"), second}}).toString(),
+            QStringLiteral("R-R1/S2"));
         QCOMPARE(SelectedIndex(*page().dbgTMC), ColPrice);
         // Other goods of the same warehouse: the row keeps its document; the selection starts
         // from the row's goods, warehouse, quantity and price.
@@ -376,7 +392,8 @@ private slots:
         QCOMPARE(materials().State(), dsEdit);
         QCOMPARE(SelectedIndex(grid), ColPrice);
         showPage(card().tsWrk);  // leaving the tab posts
-        const QVariant work = scalar(QStringLiteral("SELECT DvcWrk FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}});
+        const QVariant work =
+            scalar(QStringLiteral("SELECT DvcWrk FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}});
         if (stored.isValid())
             QCOMPARE(work.toInt(), cleaningWork);
         else
@@ -403,8 +420,9 @@ private slots:
         QCOMPARE(work, QStringLiteral("Чистка"));
         QCOMPARE(row, QStringLiteral("Фильтр"));
         // The dialog posted the link before it opened.
-        QCOMPARE(scalar(QStringLiteral("SELECT DvcWrk FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}}).toInt(),
-                 cleaningWork);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT DvcWrk FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}}).toInt(),
+            cleaningWork);
         // "No work" opens nothing.
         Cfg().cbQuerySumWhenLinkWrkTMC = true;
         bool opened = false;
@@ -568,10 +586,12 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<double>("price");  // the work's Prc afterwards
         QTest::addColumn<bool>("written");
-        QTest::newRow("total 1200") << 1200.0 << "Изменить стомость работы с 180₽ на 900₽" << true << 500.0 << true;
+        QTest::newRow("total 1200") << 1200.0 << "Изменить стомость работы с 180₽ на 900₽" << true
+                                    << 500.0 << true;
         QTest::newRow("less than the materials") << 200.0 << "" << false << 100.0 << false;
         QTest::newRow("unchanged") << 480.0 << "Стоимость работы 180₽" << true << 100.0 << false;
-        QTest::newRow("fractions") << 480.5 << "Изменить стомость работы с 180₽ на 180,5₽" << true << 100.2778 << true;
+        QTest::newRow("fractions") << 480.5 << "Изменить стомость работы с 180₽ на 180,5₽" << true
+                                   << 100.2778 << true;
     }
     void linkDialogSetsTheWorkPrice()
     {

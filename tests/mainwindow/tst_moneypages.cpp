@@ -1,8 +1,8 @@
 // The money pages driven as a user drives them: the card's money page with its add menu and
 // the cash posting, the warehouse document's money page on its own, and the cash page with the
 // journal and the client of a row.
-#include "mainwindowfixture.h"
 #include "insertrow.h"
+#include "mainwindowfixture.h"
 
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
@@ -66,8 +66,9 @@ class TestMoneyPages : public QObject {
         const int repair = f->repairKey(number);
         const int sth = scalar(QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
         const int goods = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Экран', 0)"));
-        const int doc = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-06-01 00:00:00', 'M1', :pS, :pD)"),
-                               {{QStringLiteral("pS"), sth}, {QStringLiteral("pD"), repair}});
+        const int doc =
+            insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc) VALUES ('2024-06-01 00:00:00', 'M1', :pS, :pD)"),
+                   {{QStringLiteral("pS"), sth}, {QStringLiteral("pD"), repair}});
         insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcOut, Flgs) VALUES (:pDoc, :pTMC, 1, :pP, 1)"),
                {{QStringLiteral("pDoc"), doc}, {QStringLiteral("pTMC"), goods}, {QStringLiteral("pP"), parts}});
         const int work = insert(QStringLiteral("INSERT INTO Wrk (UpID, IsFld, WrkNm) VALUES (0, 0, 'Пайка')"));
@@ -205,15 +206,13 @@ private slots:
         const QString head = QStringLiteral("№ R2 (") + card().deDt->displayText() + QLatin1Char(')');
         QCOMPARE(head, QStringLiteral("№ R2 (10.02.2024)"));
         QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] { choose(money().pmAddDvcCsh, money().miAddDvcCshTW); }));
-        QCOMPARE(rows(QStringLiteral("R2")),
-                 (QStringList{QStringLiteral("1500|%1|%2 - Материалы").arg(purposes.at(0)).arg(head),
-                              QStringLiteral("500|%1|%2 - Работы").arg(purposes.at(1)).arg(head)}));
+        QCOMPARE(rows(QStringLiteral("R2")), (QStringList{QStringLiteral("1500|%1|%2 - Материалы").arg(purposes.at(0)).arg(head),
+                                                          QStringLiteral("500|%1|%2 - Работы").arg(purposes.at(1)).arg(head)}));
         // The grid shows them, the amount's cell current.
         QCOMPARE(money().dbgDvcCsh->DataSet()->RecordCount(), 2);
         QCOMPARE(money().dbgDvcCsh->columnAt(money().dbgDvcCsh->currentIndex().column())->FieldName(), QStringLiteral("Amt"));
-        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] {
-            QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: 0 ₽"));
-        }));
+        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh,
+                         [this] { QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: 0 ₽")); }));
 
         // The one-row payment for a printed receipt takes the repair row's own texts and the receipt's.
         const QString rowDate = DM->qrDvc.FieldByName(QStringLiteral("Dt")).DisplayText();
@@ -236,7 +235,8 @@ private slots:
         QString workAtDialog;
         money().SetShowCshRec([&](const TCshRecRequest& request) {
             requests << request;
-            workAtDialog = scalar(QStringLiteral("SELECT Prc FROM DvcWrk WHERE Dvc = :pD"), {{QStringLiteral("pD"), request.key}}).toString();
+            workAtDialog = scalar(QStringLiteral("SELECT Prc FROM DvcWrk WHERE Dvc = :pD"), {{QStringLiteral("pD"), request.key}})
+                               .toString();
             TDataSet& row = *request.dataSet;
             [&] {
                 QCOMPARE(row.State(), dsInsert);
@@ -279,8 +279,9 @@ private slots:
         const int goods = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Кабель', 0)"));
         const int doc = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) VALUES ('2025-05-20 00:00:00', 'П-7', :pS)"),
                                {{QStringLiteral("pS"), sth}});
-        insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, 3, 1000, 1500, 1)"),
-               {{QStringLiteral("pDoc"), doc}, {QStringLiteral("pTMC"), goods}});
+        insert(
+            QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, 3, 1000, 1500, 1)"),
+            {{QStringLiteral("pDoc"), doc}, {QStringLiteral("pTMC"), goods}});
         DM->tbTMC.Refresh();
         DM->qrTMCDocLst.Open();
         QVERIFY(DM->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), doc));
@@ -298,9 +299,11 @@ private slots:
             QVERIFY(page.miAddTMCCshRmd->isEnabled());
             choose(page.pmAddTMCCsh, page.miAddTMCCsh);
         }));
-        QCOMPARE(scalar(QStringLiteral("SELECT Amt || '|' || DestPay || '|' || Nts FROM Csh WHERE TMCDoc = :pD"), {{QStringLiteral("pD"), doc}})
-                     .toString(),
-                 QStringLiteral("-3000|%1|№ П-7 (%2)").arg(purposes.at(2)).arg(ShortDateText(QDateTime(QDate(2025, 5, 20), QTime()))));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT Amt || '|' || DestPay || '|' || Nts FROM Csh WHERE TMCDoc = :pD"),
+                   {{QStringLiteral("pD"), doc}})
+                .toString(),
+            QStringLiteral("-3000|%1|№ П-7 (%2)").arg(purposes.at(2)).arg(ShortDateText(QDateTime(QDate(2025, 5, 20), QTime()))));
         // The grid shows the row with the amount's editor open; the document is settled.
         QCOMPARE(page.dbgTMCCsh->DataSet()->RecordCount(), 1);
         QVERIFY(page.dbgTMCCsh->Editor());
@@ -350,14 +353,15 @@ private slots:
         f->addUser(QStringLiteral("Кассир"), prm.AsHex(), QStringLiteral("Pw-12345"));
         DM->tbUsr.Refresh();
         const int repair = f->repairKey(QStringLiteral("R1"));
-        const int repairRow =
-            insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Dvc) VALUES ('2024-06-02 10:00:00', 500, :pD)"), {{QStringLiteral("pD"), repair}});
+        const int repairRow = insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Dvc) VALUES ('2024-06-02 10:00:00', 500, :pD)"),
+                                     {{QStringLiteral("pD"), repair}});
         const int ownRow = insert(QStringLiteral("INSERT INTO Csh (Dt, Amt) VALUES ('2024-06-03 10:00:00', -200)"));
         QVERIFY(f->startSession(QStringLiteral("Кассир"), QStringLiteral("Pw-12345")));
         QVERIFY(!cash().btCshAllClnt->isEnabled());
         QList<TCardBookRequest> asked;
         const int chosen = f->repairKey(QStringLiteral("R5"));
-        const int chosenClient = scalar(QStringLiteral("SELECT Clnt FROM Dvc WHERE DvcID = :pD"), {{QStringLiteral("pD"), chosen}}).toInt();
+        const int chosenClient =
+            scalar(QStringLiteral("SELECT Clnt FROM Dvc WHERE DvcID = :pD"), {{QStringLiteral("pD"), chosen}}).toInt();
         cash().SetClientBook([&](const TCardBookRequest& request) {
             asked << request;
             return QVariant(chosenClient);

@@ -43,8 +43,9 @@ void onModal(const std::function<void(QWidget*)>& act)
 
 int insertNtf(int repair, const char* subject, int state)
 {
-    db::Statement insert(DM->DB, QStringLiteral("INSERT INTO Ntf (Dvc, Dt, SndrNm, Recv, Sbj, Msg, Sts) "
-                                                "VALUES (:pDvc, '2024-06-30 10:00:00', 'Shop', 'a@b.test', :pSbj, 'Text', :pSts)"));
+    db::Statement insert(DM->DB,
+                         QStringLiteral("INSERT INTO Ntf (Dvc, Dt, SndrNm, Recv, Sbj, Msg, Sts) "
+                                        "VALUES (:pDvc, '2024-06-30 10:00:00', 'Shop', 'a@b.test', :pSbj, 'Text', :pSts)"));
     insert.bind(QStringLiteral("pDvc"), repair);
     insert.bind(QStringLiteral("pSbj"), QString::fromUtf8(subject));
     insert.bind(QStringLiteral("pSts"), state);

@@ -21,8 +21,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTabBar>
 #include <QThread>
 
@@ -384,7 +384,8 @@ private slots:
         }
         if (change == QLatin1String("calculated") || change == QLatin1String("lookup")) {
             row.Resync();
-            QCOMPARE(row.FieldByName(change == QLatin1String("lookup") ? QStringLiteral("luBrndNm") : QStringLiteral("clcText")).AsString(),
+            QCOMPARE(row.FieldByName(change == QLatin1String("lookup") ? QStringLiteral("luBrndNm") : QStringLiteral("clcText"))
+                         .AsString(),
                      change == QLatin1String("lookup") ? QStringLiteral("Renamed") : QStringLiteral("other"));
         }
 
@@ -654,7 +655,8 @@ private slots:
         int between = 0;
         DM->BeforeCheckedRepairWrite = [&] {
             if (between++ == 0)
-                otherCopy(QStringLiteral("UPDATE Dvc SET SN = 'SN-race', _Usr = 'B' WHERE DvcID = :p"), {{QStringLiteral("p"), key}});
+                otherCopy(QStringLiteral("UPDATE Dvc SET SN = 'SN-race', _Usr = 'B' WHERE DvcID = :p"),
+                          {{QStringLiteral("p"), key}});
         };
         DialogUser user({item});
         QString storedWhileAsked;
@@ -695,7 +697,8 @@ private slots:
             OpenProgramDatabase(database, AppDir);
             database.exec(QStringLiteral("INSERT INTO DvcTp (DvcTpNm) VALUES ('Телефон')"));
             database.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('Acme')"));
-            database.exec(QStringLiteral("INSERT INTO Dvc (N, DvcTp, Brnd, SN, LSts, WrntRpr, Mstr, SubDiv) VALUES ('1', 1, 1, 'S0', 1, 0, 1, 1)"));
+            database.exec(QStringLiteral(
+                "INSERT INTO Dvc (N, DvcTp, Brnd, SN, LSts, WrntRpr, Mstr, SubDiv) VALUES ('1', 1, 1, 'S0', 1, 0, 1, 1)"));
             key = int(database.lastInsertId());
             database.exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (%1, '2024-07-01 09:00:00', 1)").arg(key));
             // Every write of the repair, with the value it replaced, in the write's own transaction.
@@ -707,8 +710,8 @@ private slots:
         QList<QProcess*> copies;
         for (int copy = 1; copy <= 2; ++copy) {
             auto* process = new QProcess(this);
-            process->start(QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("--save-loop"), AppDir, QString::number(copy), QString::number(count), QString::number(key)});
+            process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-loop"), AppDir, QString::number(copy),
+                                                                     QString::number(count), QString::number(key)});
             QVERIFY(process->waitForStarted());
             copies << process;
         }
@@ -718,8 +721,11 @@ private slots:
         for (QProcess* process : copies) {
             QVERIFY(process->waitForFinished(300000));
             QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
-                     qPrintable(QStringLiteral("exit %1: %2").arg(process->exitCode()).arg(QString::fromUtf8(process->readAllStandardError()))));
-            const QStringList lines = QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                     qPrintable(QStringLiteral("exit %1: %2")
+                                    .arg(process->exitCode())
+                                    .arg(QString::fromUtf8(process->readAllStandardError()))));
+            const QStringList lines =
+                QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), count);
             for (const QString& line : lines) {
                 const QStringList parts = line.split(QLatin1Char(' '));
@@ -745,8 +751,7 @@ private slots:
             if (before == after)
                 continue;  // the other user's values kept: nothing replaced
             QVERIFY2(known.contains(after), qPrintable(QStringLiteral("a write of no save: ") + after));
-            QVERIFY2(known.value(after).contains(before),
-                     qPrintable(QStringLiteral("%1 replaced %2 unseen").arg(after, before)));
+            QVERIFY2(known.value(after).contains(before), qPrintable(QStringLiteral("%1 replaced %2 unseen").arg(after, before)));
         }
         QCOMPARE(writes, 2 * count);
         qInfo("%d writes, %d dialogs", writes, dialogs);

@@ -3,14 +3,14 @@
 // an issued repair.
 #include "mainwindowfixture.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
-#include "controls/dbfieldwidgets.h"
-#include "mainwindow/card/repaircard.h"
-#include "mainwindow/frm_main_rs.h"
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/card/repaircard.h"
+#include "mainwindow/frm_main_rs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +49,8 @@ class TestRepairCard : public QObject {
     }
     int insertClient(const QString& name, const QString& phone, bool blackListed)
     {
-        db::Statement insert(DM->DB, QStringLiteral("INSERT INTO Clnt (Nm, Tel, TDsc, WDsc, BLst) VALUES (:pNm, :pTel, 5, 7, :pBLst)"));
+        db::Statement insert(DM->DB,
+                             QStringLiteral("INSERT INTO Clnt (Nm, Tel, TDsc, WDsc, BLst) VALUES (:pNm, :pTel, 5, 7, :pBLst)"));
         insert.bind(QStringLiteral("pNm"), name);
         insert.bind(QStringLiteral("pTel"), phone);
         insert.bind(QStringLiteral("pBLst"), blackListed ? 1 : 0);
@@ -70,10 +71,7 @@ class TestRepairCard : public QObject {
         }
         return rows.join(QLatin1Char('\n'));
     }
-    int count(const QString& sql, const QVariantMap& params = {})
-    {
-        return db::scalar(DM->DB, sql, params).toInt();
-    }
+    int count(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params).toInt(); }
     // A new repair with its device typed in (type, maker, model, serial number).
     void takeIn(const QString& model, const QString& serial)
     {
@@ -90,8 +88,8 @@ class TestRepairCard : public QObject {
     QWidget* widgetShownAt(const QPoint& place)
     {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top != &w() && top->isVisible() && (top->windowFlags() & Qt::WindowStaysOnTopHint)
-                && top->frameGeometry().contains(place)) {
+            if (top != &w() && top->isVisible() && (top->windowFlags() & Qt::WindowStaysOnTopHint) &&
+                top->frameGeometry().contains(place)) {
                 QWidget* child = top->childAt(top->mapFromGlobal(place));
                 return child ? child : top;
             }
@@ -125,15 +123,17 @@ private slots:
     void cardHasItsNamedControls()
     {
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
-        for (const char* name : {"edN", "deDt", "leClntNm", "leClntAdr", "leClntTel", "leClntEml", "edTDsc", "edWDsc", "mDmg",
-                                 "mFDmg", "lcbDvcTp", "lcbBrnd", "lcbMdl", "edSN", "cbWrntRpr", "dbtDID", "lcbSubDiv", "lbCmpl",
-                                 "edWrnt", "deWrntBgn", "lcbWrntUnt", "lcbMstr", "deChkDt", "dbtDvcTotal", "imgNotInHB",
-                                 "gbClnt", "gbDvcInfo", "gbWrnt", "pcDvc", "tsOther", "tsWrk", "tsDvcTMC", "tsDvcCsh",
-                                 "tsDvcNtf", "tsDvcFoto", "tsADt", "tsNts", "btOk", "btCancel", "btClntFind", "btClntFromHB",
-                                 "btDvcTpHB", "btBrndHB"})
+        for (const char* name :
+             {"edN",          "deDt",      "leClntNm",  "leClntAdr", "leClntTel",  "leClntEml", "edTDsc",    "edWDsc",
+              "mDmg",         "mFDmg",     "lcbDvcTp",  "lcbBrnd",   "lcbMdl",     "edSN",      "cbWrntRpr", "dbtDID",
+              "lcbSubDiv",    "lbCmpl",    "edWrnt",    "deWrntBgn", "lcbWrntUnt", "lcbMstr",   "deChkDt",   "dbtDvcTotal",
+              "imgNotInHB",   "gbClnt",    "gbDvcInfo", "gbWrnt",    "pcDvc",      "tsOther",   "tsWrk",     "tsDvcTMC",
+              "tsDvcCsh",     "tsDvcNtf",  "tsDvcFoto", "tsADt",     "tsNts",      "btOk",      "btCancel",  "btClntFind",
+              "btClntFromHB", "btDvcTpHB", "btBrndHB"})
             QVERIFY2(w().Page(QStringLiteral("tsDvc"))->findChild<QWidget*>(QLatin1String(name)), name);
         // Labels name their fields.
-        QCOMPARE(w().Page(QStringLiteral("tsDvc"))->findChild<QLabel*>(QStringLiteral("lbClntTel"))->buddy(), card().leClntTel->Edit());
+        QCOMPARE(w().Page(QStringLiteral("tsDvc"))->findChild<QLabel*>(QStringLiteral("lbClntTel"))->buddy(),
+                 card().leClntTel->Edit());
         QCOMPARE(w().Page(QStringLiteral("tsDvc"))->findChild<QLabel*>(QStringLiteral("lbSN"))->buddy(), card().edSN);
         // Closed, the card is bound to nothing.
         QVERIFY(card().CardClosed);
@@ -314,7 +314,8 @@ private slots:
         }
         pressOk();
         QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
-        const int saved = newRepair ? count(QStringLiteral("SELECT DvcID FROM Dvc WHERE SN = 'S-ORD'")) : f->repairKey(QStringLiteral("R2"));
+        const int saved =
+            newRepair ? count(QStringLiteral("SELECT DvcID FROM Dvc WHERE SN = 'S-ORD'")) : f->repairKey(QStringLiteral("R2"));
         QVERIFY(saved > 0);
 
         // The list's rows in the order the database gives them.
@@ -450,8 +451,7 @@ private slots:
                                          << QStringList{"Скидка 50% клиент", "Заказ 500 шт"};
         QTest::newRow("quote") << QStringLiteral("O'B") << QString() << QStringList{"O'Brien"};
         QTest::newRow("double quote") << QStringLiteral("\"hi\"") << QString() << QStringList{"Say \"hi\""};
-        QTest::newRow("any case, inside") << QStringLiteral("иванов") << QString()
-                                          << QStringList{"Иванов", "ИВАНОВА Мария"};
+        QTest::newRow("any case, inside") << QStringLiteral("иванов") << QString() << QStringList{"Иванов", "ИВАНОВА Мария"};
         QTest::newRow("phone or name") << QStringLiteral("axb") << QStringLiteral("555") << QStringList{"axb", "Тел"};
     }
     void clientSearchBindsTheTypedParts()
@@ -587,8 +587,7 @@ private slots:
                 // A status added to the repair that was never saved saves it first (answer Yes).
                 try {
                     DM->qrDvcStsHst.Append();
-                } catch (const EAbort&) {
-                }
+                } catch (const EAbort&) {}
                 if (DM->qrDvcStsHst.State() == dsInsert)
                     DM->qrDvcStsHst.Cancel();
             }
@@ -859,9 +858,12 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("searched");  // the look-up's delayed search ran before the click
-        QTest::newRow("model, within the delay") << "lcbMdl" << "edSN" << false;
-        QTest::newRow("model, after the search") << "lcbMdl" << "edSN" << true;
-        QTest::newRow("client name, within the delay") << "leClntNm" << "leClntTel" << false;
+        QTest::newRow("model, within the delay") << "lcbMdl"
+                                                 << "edSN" << false;
+        QTest::newRow("model, after the search") << "lcbMdl"
+                                                 << "edSN" << true;
+        QTest::newRow("client name, within the delay") << "leClntNm"
+                                                       << "leClntTel" << false;
     }
     void clickAfterTypingInALookupMovesOn()
     {
@@ -920,8 +922,8 @@ private slots:
         f->prompts.clear();
         QTest::mouseClick(card().btMdlDoc, Qt::LeftButton);
         QCOMPARE(f->prompts.size(), 1);
-        QCOMPARE(f->prompts.first().text, QStringLiteral("Папка с документацией на %1 Doc-Model 1 не найдена, создать?")
-                                              .arg(card().lcbBrnd->GetText()));
+        QCOMPARE(f->prompts.first().text,
+                 QStringLiteral("Папка с документацией на %1 Doc-Model 1 не найдена, создать?").arg(card().lcbBrnd->GetText()));
         QVERIFY(opened.isEmpty());
         QCOMPARE(count(sql), 0);
         f->answer = mrYes;
@@ -946,7 +948,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QTest::mouseClick(card().btMdlDoc, Qt::LeftButton);
-        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Не удалось создать папку %1.").arg(QDir::toNativeSeparators(opened.first()))});
+        QCOMPARE(f->promptTexts(),
+                 QStringList{QStringLiteral("Не удалось создать папку %1.").arg(QDir::toNativeSeparators(opened.first()))});
         QCOMPARE(opened.size(), 2);
         QVERIFY(blocker.remove());
         QTest::mouseClick(card().btCancel, Qt::LeftButton);

@@ -12,12 +12,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("plain") << "abc" << "%abc%";
-        QTest::newRow("percent") << "50%" << "%50\\%%";
-        QTest::newRow("underscore") << "a_b" << "%a\\_b%";
-        QTest::newRow("escape character") << "C:\\x" << "%C:\\\\x%";
-        QTest::newRow("quotes stay") << "O'Brien \"x\"" << "%O'Brien \"x\"%";
-        QTest::newRow("empty") << "" << "%%";
+        QTest::newRow("plain") << "abc"
+                               << "%abc%";
+        QTest::newRow("percent") << "50%"
+                                 << "%50\\%%";
+        QTest::newRow("underscore") << "a_b"
+                                    << "%a\\_b%";
+        QTest::newRow("escape character") << "C:\\x"
+                                          << "%C:\\\\x%";
+        QTest::newRow("quotes stay") << "O'Brien \"x\""
+                                     << "%O'Brien \"x\"%";
+        QTest::newRow("empty") << ""
+                               << "%%";
     }
     void likePattern()
     {
@@ -77,7 +83,8 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("line");
-        QTest::newRow("client field") << 0 << " AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE Clnt.Nm Like :pFltQFnd ESCAPE '\\')) ";
+        QTest::newRow("client field")
+            << 0 << " AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE Clnt.Nm Like :pFltQFnd ESCAPE '\\')) ";
         QTest::newRow("repair field") << 5 << " AND (Dvc.SN Like :pFltQFnd ESCAPE '\\') ";
         QTest::newRow("key field") << 1 << " AND (Dvc.Brnd = :pFltQFnd) ";
         QTest::newRow("only under warranty") << 2 << " AND (Dvc.WrntEnd > :pFltToday) ";
@@ -92,12 +99,31 @@ private slots:
         filter.statusIds = {1};
         filter.today = QDate(2024, 7, 1);
         switch (kind) {
-        case 0: filter.quickFindOn = true; filter.quickFindField = qfClnt; filter.quickFindText = "x'y"; break;
-        case 1: filter.quickFindOn = true; filter.quickFindField = qfBrnd; break;  // Null key counts as 0
-        case 2: filter.onlyUnderWarranty = true; break;
-        case 3: filter.warrantyRepair = 0; break;
-        case 4: filter.periodOn = true; filter.periodStart = QDate(2024, 1, 1); filter.periodEnd = QDate(2024, 1, 31); break;
-        case 5: filter.quickFindOn = true; filter.quickFindField = qfSN; filter.quickFindText = "7"; break;
+        case 0:
+            filter.quickFindOn = true;
+            filter.quickFindField = qfClnt;
+            filter.quickFindText = "x'y";
+            break;
+        case 1:
+            filter.quickFindOn = true;
+            filter.quickFindField = qfBrnd;
+            break;  // Null key counts as 0
+        case 2:
+            filter.onlyUnderWarranty = true;
+            break;
+        case 3:
+            filter.warrantyRepair = 0;
+            break;
+        case 4:
+            filter.periodOn = true;
+            filter.periodStart = QDate(2024, 1, 1);
+            filter.periodEnd = QDate(2024, 1, 31);
+            break;
+        case 5:
+            filter.quickFindOn = true;
+            filter.quickFindField = qfSN;
+            filter.quickFindText = "7";
+            break;
         }
         const TComposedFilter c = ComposeRepairListFilter(filter);
         QCOMPARE(c.furtherLine, line);

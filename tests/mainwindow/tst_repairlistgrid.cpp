@@ -4,18 +4,18 @@
 #include "mainwindowfixture.h"
 
 #include "controls/wudlodbgrid.h"
+#include "core/cfgsettings.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
-#include "core/cfgsettings.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/list/repairlist_rs.h"
 
 #include <QBuffer>
-#include <QPushButton>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -39,15 +39,9 @@ class TestRepairListGrid : public QObject {
     TRepairListPage& list() { return f->list(); }
     TwudloDBGrid& grid() { return *list().dbgDvc; }
 
-    int rowOf(const QString& number)
-    {
-        return f->listed().indexOf(number);
-    }
+    int rowOf(const QString& number) { return f->listed().indexOf(number); }
     void goTo(const QString& number) { QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), number)); }
-    QRect cellRect(int row, int column)
-    {
-        return grid().visualRect(grid().model()->index(row, column));
-    }
+    QRect cellRect(int row, int column) { return grid().visualRect(grid().model()->index(row, column)); }
     QImage shot()
     {
         grid().viewport()->repaint();
@@ -198,7 +192,8 @@ private slots:
         db::Database& db = DM->DB;
         const QStringList names{QStringLiteral("где"), QStringLiteral("Абг"), QStringLiteral("абв")};
         for (int i = 0; i < names.size(); ++i) {
-            db::Statement update(db, QStringLiteral("UPDATE Clnt SET Nm = :pNm WHERE ClntID = (SELECT Clnt FROM Dvc WHERE N = :pN)"));
+            db::Statement update(db,
+                                 QStringLiteral("UPDATE Clnt SET Nm = :pNm WHERE ClntID = (SELECT Clnt FROM Dvc WHERE N = :pN)"));
             update.bind(QStringLiteral("pNm"), names.at(i));
             update.bind(QStringLiteral("pN"), QStringLiteral("R%1").arg(i + 1));
             update.execute();
@@ -290,7 +285,8 @@ private slots:
         const int key = db::scalar(DM->DB, QStringLiteral("SELECT Max(DvcID) FROM Dvc")).toInt();
         QVERIFY(key > before);
         for (const char* field : {"Clnt", "WDsc", "TDsc", "DvcTp", "Brnd", "DvcNm", "Cmpl", "DmgNm", "Nts", "SN"}) {
-            const QString sql = QStringLiteral("SELECT a.%1 IS b.%1 FROM Dvc a, Dvc b WHERE a.DvcID = :k AND b.N = 'R5'").arg(QLatin1String(field));
+            const QString sql = QStringLiteral("SELECT a.%1 IS b.%1 FROM Dvc a, Dvc b WHERE a.DvcID = :k AND b.N = 'R5'")
+                                    .arg(QLatin1String(field));
             QVERIFY2(db::scalar(DM->DB, sql, {{"k", key}}).toInt() == 1, field);
         }
         QVERIFY(db::scalar(DM->DB, QStringLiteral("SELECT SN FROM Dvc WHERE DvcID = :k"), {{"k", key}}).isNull());

@@ -7,8 +7,8 @@
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbchecklistmemo.h"
-#include "controls/wudlodblookupedit.h"
 #include "controls/wudlodbgrid.h"
+#include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/statuses.h"
 #include "core/dm/warehouse.h"
@@ -127,10 +127,7 @@ class TestRightsGating : public QObject {
         QTest::mouseClick(w().btLogOut, Qt::LeftButton);
         QCOMPARE(CurrentUserName, name);
     }
-    bool openRepair(const QString& number)
-    {
-        return DM->qrDvc.Locate(QStringLiteral("N"), number) && w().SelectPage(1);
-    }
+    bool openRepair(const QString& number) { return DM->qrDvc.Locate(QStringLiteral("N"), number) && w().SelectPage(1); }
     QList<QWidget*> cardExclusions()
     {
         QList<QWidget*> excluded{card().btOk, card().btCancel};
@@ -252,17 +249,34 @@ private slots:
         QTest::addColumn<bool>("enabledWithRight");
         const std::tuple<const char*, int, bool> rows[] = {
             // step 1
-            {"btEdRpt", 2, true}, {"miUsrs", 0, true}, {"tbCfg", 8, true}, {"edN", 9, true}, {"deDt", 9, true},
-            {"dbmPNts", 23, true}, {"btAddWrk", 10, true}, {"btEdtWrk", 11, true}, {"btDelWrk", 12, true},
-            {"btAddSts", 13, true}, {"btEdtSts", 14, true}, {"btDelSts", 15, true},
+            {"btEdRpt", 2, true},
+            {"miUsrs", 0, true},
+            {"tbCfg", 8, true},
+            {"edN", 9, true},
+            {"deDt", 9, true},
+            {"dbmPNts", 23, true},
+            {"btAddWrk", 10, true},
+            {"btEdtWrk", 11, true},
+            {"btDelWrk", 12, true},
+            {"btAddSts", 13, true},
+            {"btEdtSts", 14, true},
+            {"btDelSts", 15, true},
             // step 7
             {"miSth", 21, true},
             // step 10
-            {"btAddTMC", 32, true}, {"btEdtTMC", 33, true}, {"btDelTMC", 34, true},
-            {"lcbMstr", 35, true}, {"lcbSubDiv", 41, false},
+            {"btAddTMC", 32, true},
+            {"btEdtTMC", 33, true},
+            {"btDelTMC", 34, true},
+            {"lcbMstr", 35, true},
+            {"lcbSubDiv", 41, false},
             // step 14
-            {"leClntNm", 43, true}, {"leClntAdr", 43, true}, {"leClntTel", 43, true}, {"leClntEml", 43, true},
-            {"btClntFind", 43, true}, {"btClntFromHB", 43, true}, {"miClnt", 43, true},
+            {"leClntNm", 43, true},
+            {"leClntAdr", 43, true},
+            {"leClntTel", 43, true},
+            {"leClntEml", 43, true},
+            {"btClntFind", 43, true},
+            {"btClntFromHB", 43, true},
+            {"miClnt", 43, true},
         };
         for (const auto& [name, right, enabledWithRight] : rows) {
             QTest::newRow(qPrintable(QStringLiteral("%1 with %2").arg(QLatin1String(name)).arg(right)))
@@ -337,7 +351,11 @@ private slots:
         };
         const Case cases[] = {
             {{}, false, true, true, true},
-            {{Rights::PrintCopies, Rights::HidePurchasePrices, Rights::OwnBranchOnly, Rights::OwnRepairsOnly}, true, false, false, false},
+            {{Rights::PrintCopies, Rights::HidePurchasePrices, Rights::OwnBranchOnly, Rights::OwnRepairsOnly},
+             true,
+             false,
+             false,
+             false},
             {{Rights::OwnBranchOnly}, false, true, false, true},
         };
         for (const Case& c : cases) {
@@ -452,11 +470,10 @@ private slots:
         own.execute();
         // Documents: D1 of R1 (branch 1), D2 of no repair, D3 of R3 (branch 1, the user's) or
         // of R5 (branch 2).
-        const QString docs = QStringLiteral(
-            "INSERT INTO TMCDoc (Dt, N, Dvc) VALUES "
-            "('2024-06-01 00:00:00', 'D1', (SELECT DvcID FROM Dvc WHERE N = 'R1')), "
-            "('2024-06-02 00:00:00', 'D2', NULL), "
-            "('2024-06-03 00:00:00', 'D3', (SELECT DvcID FROM Dvc WHERE N = :pN))");
+        const QString docs = QStringLiteral("INSERT INTO TMCDoc (Dt, N, Dvc) VALUES "
+                                            "('2024-06-01 00:00:00', 'D1', (SELECT DvcID FROM Dvc WHERE N = 'R1')), "
+                                            "('2024-06-02 00:00:00', 'D2', NULL), "
+                                            "('2024-06-03 00:00:00', 'D3', (SELECT DvcID FROM Dvc WHERE N = :pN))");
         db::Statement insert(db, docs);
         insert.bind(QStringLiteral("pN"), masterIsUser ? QStringLiteral("R3") : QStringLiteral("R5"));
         insert.execute();

@@ -125,16 +125,19 @@ private slots:
         int goods = g.sold, warehouse = f.mainSth;
         double quantity = 2;
         Currency price = Currency::fromInt(150);
-        whileOpen(w, [&] {
-            QVERIFY(!w.cbOnlyAvl->isChecked());
-            QCOMPARE(DMWarehouse->qrAvlTMC.FieldByName(QStringLiteral("TMCID")).AsInteger(), g.sold);
-            QCOMPARE(w.lbTMCNm->text(), QStringLiteral("Продано"));
-            QCOMPARE(w.edQnt->value(), 2.0);
-            QCOMPARE(w.edPrc->value(), 150.0);
-            QVERIFY(w.btOk->isVisible() && w.edPrc->isVisible() && w.edQnt->isVisible());
-            QVERIFY(!w.btAddToCurrDoc->isVisible());  // picking for an existing goods item
-            w.edPrc->setValue(99.5);
-        }, QDialog::Accepted);
+        whileOpen(
+            w,
+            [&] {
+                QVERIFY(!w.cbOnlyAvl->isChecked());
+                QCOMPARE(DMWarehouse->qrAvlTMC.FieldByName(QStringLiteral("TMCID")).AsInteger(), g.sold);
+                QCOMPARE(w.lbTMCNm->text(), QStringLiteral("Продано"));
+                QCOMPARE(w.edQnt->value(), 2.0);
+                QCOMPARE(w.edPrc->value(), 150.0);
+                QVERIFY(w.btOk->isVisible() && w.edPrc->isVisible() && w.edQnt->isVisible());
+                QVERIFY(!w.btAddToCurrDoc->isVisible());  // picking for an existing goods item
+                w.edPrc->setValue(99.5);
+            },
+            QDialog::Accepted);
         QCOMPARE(w.SelectTMC(goods, warehouse, &quantity, price, false, nullptr, nullptr), 1);
         QCOMPARE(goods, g.sold);
         QCOMPARE(warehouse, f.mainSth);
@@ -153,7 +156,8 @@ private slots:
         int goods = g.cable, warehouse = f.mainSth;
         double quantity = 1;
         Currency price, purchase;
-        whileOpen(w, [&] { QVERIFY(!w.edPrc->isVisible()); }, QDialog::Accepted);
+        whileOpen(
+            w, [&] { QVERIFY(!w.edPrc->isVisible()); }, QDialog::Accepted);
         QCOMPARE(w.SelectTMC(goods, warehouse, &quantity, price, false, &purchase, nullptr), 1);
         QCOMPARE(price, Currency::fromInt(120));
         QCOMPARE(purchase, Currency::fromInt(100));

@@ -12,9 +12,9 @@
 
 #include <QBuffer>
 #include <QButtonGroup>
-#include <QScrollArea>
 #include <QFileDialog>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -29,7 +29,9 @@ class TestUserFilters : public QObject {
     int countOf(const QString& cfgText, const TUserFilterRights& rights = {}, const QDate& today = QDate(2024, 7, 1))
     {
         const TUserFilterCondition c = UserFilterCondition(ReadUserFilterOptions(cfgText), rights, today);
-        return db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM Dvc") + (c.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.sql),
+        return db::scalar(DM->DB,
+                          QStringLiteral("SELECT Count(*) FROM Dvc") +
+                              (c.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.sql),
                           c.params)
             .toInt();
     }
@@ -92,7 +94,9 @@ private slots:
         QTest::addColumn<QString>("cfg");
         QTest::addColumn<int>("count");
         const QString s = QStringLiteral("[FltrOptions]\n");
-        QTest::newRow("editor defaults") << s + "Color=-2147483633\nSts=\nSubDiv=null\nWrnt=2\nMstr=\nStsDaysMin=-1\nStsDaysMax=-1\nStsDaysFrom=0\nStsDaysFromSts=null\nIco=\n" << 9;
+        QTest::newRow("editor defaults") << s + "Color=-2147483633\nSts=\nSubDiv=null\nWrnt=2\nMstr=\nStsDaysMin=-1\nStsDaysMax=-"
+                                                "1\nStsDaysFrom=0\nStsDaysFromSts=null\nIco=\n"
+                                         << 9;
         QTest::newRow("empty text") << QString() << 9;
         QTest::newRow("statuses") << s + "Sts=1,4" << 5;
         QTest::newRow("pasted SQL is dropped") << s + "Sts=1,2) OR (1=1" << 3;
@@ -256,10 +260,12 @@ private slots:
             QVERIFY(editor.clmSts->Button()->isEnabled());
             QVERIFY(editor.clmMstr->Button()->isEnabled());
         });
-        const TUserFilterOptions first = ReadUserFilterOptions(rows().RowValue(0, rows().FieldByName(QStringLiteral("Cfg"))).toString());
+        const TUserFilterOptions first =
+            ReadUserFilterOptions(rows().RowValue(0, rows().FieldByName(QStringLiteral("Cfg"))).toString());
         QCOMPARE(first.StsDaysMax, 5);
         QCOMPARE(first.Wrnt, 2);
-        const TUserFilterOptions second = ReadUserFilterOptions(rows().RowValue(1, rows().FieldByName(QStringLiteral("Cfg"))).toString());
+        const TUserFilterOptions second =
+            ReadUserFilterOptions(rows().RowValue(1, rows().FieldByName(QStringLiteral("Cfg"))).toString());
         QCOMPARE(second.Wrnt, 0);
         QCOMPARE(second.Sts, (QList<int>{1, 4}));
     }
@@ -282,7 +288,8 @@ private slots:
             QCOMPARE(editor.IconBytes(), glyph);
         });
         // Stored as a BMP in the row's options, shown on the button.
-        const TUserFilterOptions options = ReadUserFilterOptions(rows().RowValue(0, rows().FieldByName(QStringLiteral("Cfg"))).toString());
+        const TUserFilterOptions options =
+            ReadUserFilterOptions(rows().RowValue(0, rows().FieldByName(QStringLiteral("Cfg"))).toString());
         QVERIFY(options.Ico.startsWith("BM"));
         QVERIFY(!list().UserFilterButtons().value(0)->icon().isNull());
     }

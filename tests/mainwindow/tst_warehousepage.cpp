@@ -1,8 +1,8 @@
 // The warehouse documents page as the user meets it: the document opening once the list comes
 // to rest, the page remembering its document and tab, the page shaped by the movement kind and
 // the user's rights, and the rows driven by the pickers, the discount by sum and the last prices.
-#include "mainwindowfixture.h"
 #include "insertrow.h"
+#include "mainwindowfixture.h"
 
 #include "mainwindow/flagcells.h"
 
@@ -10,13 +10,13 @@
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlopagecontrol.h"
 #include "controls/wudlorxdbgrid.h"
-#include "mainwindow/card/cardgrids.h"
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
 #include "core/dm/money.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/goodsbarcode.h"
 #include "mainwindow/goodsplace.h"
@@ -77,22 +77,25 @@ class TestWarehousePage : public QObject {
     }
     int addGoods(const QString& name)
     {
-        const int key = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, :pNm, 0)"), {{QStringLiteral("pNm"), name}});
+        const int key = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, :pNm, 0)"),
+                               {{QStringLiteral("pNm"), name}});
         DM->tbTMC.Refresh();
         return key;
     }
     int addDocument(const QVariant& sthI, const QVariant& sthO, const QVariant& repair, const QString& number, const QDate& date)
     {
-        return insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, Dvc, CurRate) VALUES (:pDt, :pN, :pI, :pO, :pDvc, 1)"),
-                      {{QStringLiteral("pDt"), QDateTime(date, QTime(0, 0))},
-                       {QStringLiteral("pN"), number},
-                       {QStringLiteral("pI"), sthI},
-                       {QStringLiteral("pO"), sthO},
-                       {QStringLiteral("pDvc"), repair}});
+        return insert(
+            QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, Dvc, CurRate) VALUES (:pDt, :pN, :pI, :pO, :pDvc, 1)"),
+            {{QStringLiteral("pDt"), QDateTime(date, QTime(0, 0))},
+             {QStringLiteral("pN"), number},
+             {QStringLiteral("pI"), sthI},
+             {QStringLiteral("pO"), sthO},
+             {QStringLiteral("pDvc"), repair}});
     }
     int addRow(int document, int goods, double quantity, double priceOut, double priceIn = 0)
     {
-        return insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, :pQ, :pIn, :pOut, 1)"),
+        return insert(QStringLiteral(
+                          "INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, :pQ, :pIn, :pOut, 1)"),
                       {{QStringLiteral("pDoc"), document},
                        {QStringLiteral("pTMC"), goods},
                        {QStringLiteral("pQ"), quantity},
@@ -117,7 +120,8 @@ class TestWarehousePage : public QObject {
     {
         if (w().ActivePage() != &page() && !w().SelectPage(QStringLiteral("tsTMC")))
             return false;
-        if (NvlInt(list().FieldByName(QStringLiteral("TMCDocID")).Value()) != document && !list().Locate(QStringLiteral("TMCDocID"), document))
+        if (NvlInt(list().FieldByName(QStringLiteral("TMCDocID")).Value()) != document &&
+            !list().Locate(QStringLiteral("TMCDocID"), document))
             return false;
         if (page().DocWaitPageShown())
             page().tmrDSDocScrollTimer();
@@ -135,7 +139,8 @@ class TestWarehousePage : public QObject {
             return false;
         TDataSet& table = DMWarehouse->tbSthMvTp;
         for (int step = 0; step < 8 && NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) != kind; ++step)
-            QTest::keyClick(kinds->Edit(), NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) < kind ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(kinds->Edit(),
+                            NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) < kind ? Qt::Key_Down : Qt::Key_Up);
         QTest::keyClick(kinds->Edit(), Qt::Key_Return);
         return kinds->KeyValue() == QVariant(QString::number(kind));
     }
@@ -154,10 +159,7 @@ class TestWarehousePage : public QObject {
         return offered;
     }
 
-    QString title(const char* field)
-    {
-        return page().dbgTMCDocTbl->Columns().ColumnByFieldName(QLatin1String(field))->Title();
-    }
+    QString title(const char* field) { return page().dbgTMCDocTbl->Columns().ColumnByFieldName(QLatin1String(field))->Title(); }
     bool shown(const char* field) { return page().dbgTMCDocTbl->Columns().ColumnByFieldName(QLatin1String(field))->Visible(); }
     bool moneyTabShown() { return page().pcTMCDoc->isTabVisible(page().pcTMCDoc->indexOf(page().tsTMCDocMny)); }
 
@@ -184,7 +186,11 @@ class TestWarehousePage : public QObject {
         st.bind(QStringLiteral("pD"), document);
         QStringList stored;
         while (st.step())
-            stored << QStringLiteral("%1 %2x%3/%4").arg(st.value(0).toInt()).arg(st.value(1).toDouble()).arg(st.value(2).toDouble()).arg(st.value(3).toDouble());
+            stored << QStringLiteral("%1 %2x%3/%4")
+                          .arg(st.value(0).toInt())
+                          .arg(st.value(1).toDouble())
+                          .arg(st.value(2).toDouble())
+                          .arg(st.value(3).toDouble());
         return stored;
     }
 
@@ -239,7 +245,8 @@ private slots:
     {
         int wanted = 0;
         for (int i = 0; i < 60; ++i) {
-            const int key = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("D%1").arg(i), QDate(2024, 6, 1).addDays(-i));
+            const int key =
+                addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("D%1").arg(i), QDate(2024, 6, 1).addDays(-i));
             if (i == 30)
                 wanted = key;
         }
@@ -369,8 +376,11 @@ private slots:
         const int second = addWarehouse(QStringLiteral("Второй"));
         const int repair = f->repairKey(QStringLiteral("R1"));
         const QVariant none;
-        const QList<QVariantList> fields{{mainSth, none, none}, {none, mainSth, none}, {none, mainSth, repair},
-                                         {second, mainSth, none}, {mainSth, none, repair}};
+        const QList<QVariantList> fields{{mainSth, none, none},
+                                         {none, mainSth, none},
+                                         {none, mainSth, repair},
+                                         {second, mainSth, none},
+                                         {mainSth, none, repair}};
         const QVariantList& set = fields.at(kind);
         const int doc = addDocument(set.at(0), set.at(1), set.at(2), QStringLiteral("P"), QDate(2024, 6, 1));
         if (hidePrices)
@@ -431,9 +441,11 @@ private slots:
     {
         // R4 is issued: with bit 40 its write-off cannot be changed; the rights applied again
         // give it back.
-        const int doc = addDocument(QVariant(), mainSth, f->repairKey(QStringLiteral("R4")), QStringLiteral("I"), QDate(2024, 6, 1));
+        const int doc =
+            addDocument(QVariant(), mainSth, f->repairKey(QStringLiteral("R4")), QStringLiteral("I"), QDate(2024, 6, 1));
         // A write-off to a repair shows its money tab once it has money.
-        insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, TMCDoc) VALUES ('2024-06-01 10:00:00', 50, :pD)"), {{QStringLiteral("pD"), doc}});
+        insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, TMCDoc) VALUES ('2024-06-01 10:00:00', 50, :pD)"),
+               {{QStringLiteral("pD"), doc}});
         QVERIFY(openDocument(doc));
         QVERIFY(page().btAddTMCMv->isEnabled());
         setRights({Rights::NoEditOfIssuedRepair});
@@ -465,8 +477,14 @@ private slots:
                                 : addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("C"), QDate(2024, 6, 1));
         addRow(doc, goods, 1, 10);
         int asked = 0;
-        page().PickFromBook = [&](const TCardBookRequest&) { ++asked; return QVariant(); };
-        page().SelectGoods = [&](int&, int&, double&, Currency&, Currency*, TWarehousePage::TAddGoods) { ++asked; return 0; };
+        page().PickFromBook = [&](const TCardBookRequest&) {
+            ++asked;
+            return QVariant();
+        };
+        page().SelectGoods = [&](int&, int&, double&, Currency&, Currency*, TWarehousePage::TAddGoods) {
+            ++asked;
+            return 0;
+        };
         QVERIFY(openDocument(doc));
         QCOMPARE(rows().RecordCount(), 1);
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
@@ -494,7 +512,8 @@ private slots:
         const QImage image = grid.viewport()->grab().toImage();
         const QList<TFlagMark> marks = FlagMarks(3, rect, QFontMetrics(grid.font()));
         QCOMPARE(QColor(image.pixel(marks.at(1).rect.topLeft() + QPoint(1, 2))), QColor(0xFF, 0xFF, 0x00));
-        QCOMPARE(QColor(image.pixel(marks.at(0).rect.topLeft() + QPoint(1, 2))), QColor(image.pixel(rect.right() - 2, rect.top() + 2)));
+        QCOMPARE(QColor(image.pixel(marks.at(0).rect.topLeft() + QPoint(1, 2))),
+                 QColor(image.pixel(rect.right() - 2, rect.top() + 2)));
 
         QStringList names;
         int offered = -1;
@@ -508,7 +527,9 @@ private slots:
         SetFlagsEditor({});
         QCOMPARE(names, QStringList({"Проведен", "Гарантия"}));
         QCOMPARE(offered, 2);
-        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Flgs FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), row}}).toInt(), 1);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Flgs FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), row}})
+                     .toInt(),
+                 1);
         QCOMPARE(SelectedIndex(grid), 3);
     }
 
@@ -573,7 +594,10 @@ private slots:
         QCOMPARE(NvlInt(rows().FieldByName(QStringLiteral("TMC")).Value()), goods);
         QCOMPARE(page().dbgTMCDocTbl->SelectedField()->FieldName(), QStringLiteral("CurPrcIn"));
         rows().Post();
-        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMCDoc = :pD"), {{QStringLiteral("pD"), doc}}).toInt(), 1);
+        QCOMPARE(
+            db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMCDoc = :pD"), {{QStringLiteral("pD"), doc}})
+                .toInt(),
+            1);
     }
 
     // Goods added from the book while it stays open are not added again when it closes with them.
@@ -735,8 +759,7 @@ private slots:
         const int goods = addGoods(QStringLiteral("Винт"));
         const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("P"), QDate(2024, 6, 1));
         addRow(doc, goods, 1, 10);
-        QCOMPARE(page().DocumentParts(),
-                 (QList<TDataSet*>{&list(), &rows(), &DMMoney->qrTMCDoc_Csh}));
+        QCOMPARE(page().DocumentParts(), (QList<TDataSet*>{&list(), &rows(), &DMMoney->qrTMCDoc_Csh}));
         QVERIFY(openDocument(doc));
         rows().Edit();
         rows().FieldByName(QStringLiteral("Qnt")).SetValue(5);

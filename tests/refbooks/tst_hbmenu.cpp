@@ -8,13 +8,13 @@
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/gunit.h"
+#include "mainwindow/card/otherpage.h"
+#include "mainwindow/card/workspage.h"
 #include "mainwindow/frm_main.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
 #include "refbooks/menu/hbmenu.h"
 #include "refbooks/selinhbfrm.h"
-#include "mainwindow/card/otherpage.h"
-#include "mainwindow/card/workspage.h"
 
 #include <QListWidget>
 #include <QTabBar>
@@ -94,21 +94,36 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("columns");  // the icon column counts
         QTest::addColumn<QString>("section");
-        QTest::newRow("own details") << "miSelf" << "Справочник: <Свои реквизиты>" << 11 << "SelfHB";
-        QTest::newRow("statuses") << "miDvcSts" << "Справочник: <Статусы>" << 3 << "DvcStsHB";
-        QTest::newRow("model documents") << "miMdlDoc" << "Справочник: <Папки с документацией на модели>" << 3 << "MdlDocHB";
-        QTest::newRow("clients") << "miClnt" << "Справочник: <Клиенты>" << 15 << "CustHB";
-        QTest::newRow("makers") << "miBrnd" << "Справочник: <Изготовитель>" << 1 << "BrndHB";
-        QTest::newRow("device types") << "miDevTp" << "Справочник: <Тип устройства>" << 1 << "DvcTpHB";
-        QTest::newRow("warehouses") << "miSth" << "Справочник: <Склады>" << 1 << "SthHB";
-        QTest::newRow("payment purposes") << "miDestPay" << "Справочник: <Назначение платежа>" << 1 << "DestPayHB";
-        QTest::newRow("complect") << "miCmpl" << "Справочник: <Компклектность>" << 1 << "CmplHB";
-        QTest::newRow("other data") << "miADt" << "Справочник: <Прочие данные>" << 3 << "ADtHB";
-        QTest::newRow("labels") << "miLbls" << "Справочник: <Метки>" << 2 << "LblHB";
-        QTest::newRow("serial black list") << "miSNBLst" << "Справочник: <Черный список серийных номеров>" << 2 << "SNBLstHB";
-        QTest::newRow("damages") << "miDmg" << "Справочник: <Неисправности>" << 1 << "DmgHB";
-        QTest::newRow("notes") << "miNts" << "Справочник: <Примечания для квитка>" << 1 << "NtsHB";
-        QTest::newRow("units") << "miUnt" << "Справочник: <Ед. измерения>" << 2 << "UntHB";
+        QTest::newRow("own details") << "miSelf"
+                                     << "Справочник: <Свои реквизиты>" << 11 << "SelfHB";
+        QTest::newRow("statuses") << "miDvcSts"
+                                  << "Справочник: <Статусы>" << 3 << "DvcStsHB";
+        QTest::newRow("model documents") << "miMdlDoc"
+                                         << "Справочник: <Папки с документацией на модели>" << 3 << "MdlDocHB";
+        QTest::newRow("clients") << "miClnt"
+                                 << "Справочник: <Клиенты>" << 15 << "CustHB";
+        QTest::newRow("makers") << "miBrnd"
+                                << "Справочник: <Изготовитель>" << 1 << "BrndHB";
+        QTest::newRow("device types") << "miDevTp"
+                                      << "Справочник: <Тип устройства>" << 1 << "DvcTpHB";
+        QTest::newRow("warehouses") << "miSth"
+                                    << "Справочник: <Склады>" << 1 << "SthHB";
+        QTest::newRow("payment purposes") << "miDestPay"
+                                          << "Справочник: <Назначение платежа>" << 1 << "DestPayHB";
+        QTest::newRow("complect") << "miCmpl"
+                                  << "Справочник: <Компклектность>" << 1 << "CmplHB";
+        QTest::newRow("other data") << "miADt"
+                                    << "Справочник: <Прочие данные>" << 3 << "ADtHB";
+        QTest::newRow("labels") << "miLbls"
+                                << "Справочник: <Метки>" << 2 << "LblHB";
+        QTest::newRow("serial black list") << "miSNBLst"
+                                           << "Справочник: <Черный список серийных номеров>" << 2 << "SNBLstHB";
+        QTest::newRow("damages") << "miDmg"
+                                 << "Справочник: <Неисправности>" << 1 << "DmgHB";
+        QTest::newRow("notes") << "miNts"
+                               << "Справочник: <Примечания для квитка>" << 1 << "NtsHB";
+        QTest::newRow("units") << "miUnt"
+                               << "Справочник: <Ед. измерения>" << 2 << "UntHB";
     }
     void flatBooksOfTheMenu()
     {
@@ -169,10 +184,10 @@ private slots:
         const int repair = f->repairKey(QStringLiteral("R5"));
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), repair));
         const QList<int> before = statusOrder();
-        const QVariant firstOrder = db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"),
-                                               {{QStringLiteral("pK"), before[0]}});
-        const QVariant secondOrder = db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"),
-                                                {{QStringLiteral("pK"), before[1]}});
+        const QVariant firstOrder =
+            db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"), {{QStringLiteral("pK"), before[0]}});
+        const QVariant secondOrder =
+            db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"), {{QStringLiteral("pK"), before[1]}});
         whileShown(frmHdBk, [&] {
             QVERIFY(frmHdBk->btDown->isVisible());
             QCOMPARE(DM->tbDvcSts.FieldByName(QStringLiteral("StsID")).AsInteger(), before[0]);
@@ -184,10 +199,10 @@ private slots:
             QTest::mouseClick(frmHdBk->btCancel, Qt::LeftButton);
         });
         item(QStringLiteral("miDvcSts"))->trigger();
-        const QVariant first = db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"),
-                                          {{QStringLiteral("pK"), before[0]}});
-        const QVariant second = db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"),
-                                           {{QStringLiteral("pK"), before[1]}});
+        const QVariant first =
+            db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"), {{QStringLiteral("pK"), before[0]}});
+        const QVariant second =
+            db::scalar(DM->DB, QStringLiteral("SELECT OrdN FROM DvcSts WHERE StsID = :pK"), {{QStringLiteral("pK"), before[1]}});
         QCOMPARE(first, secondOrder);
         QCOMPARE(second, firstOrder);
         QCOMPARE(statusOrder().mid(0, 2), (QList<int>{before[1], before[0]}));
@@ -254,7 +269,8 @@ private slots:
     // the button that adds a work while the book stays open.
     void cardPicksAWorkFromTheTreeBook()
     {
-        db::Statement insert(DM->DB, QStringLiteral("INSERT INTO Wrk (WrkNm, WrkPrc, IsFld, UpID) VALUES ('Замена экрана', 1500, 0, 0)"));
+        db::Statement insert(DM->DB,
+                             QStringLiteral("INSERT INTO Wrk (WrkNm, WrkPrc, IsFld, UpID) VALUES ('Замена экрана', 1500, 0, 0)"));
         insert.execute();
         const int screen = int(DM->DB.lastInsertId());
         DM->tbWrk.Refresh();

@@ -88,7 +88,8 @@ class TestHdBk : public QObject {
             if (ds.RowValue(r, ds.FieldByName(keyField)).toLongLong() == key)
                 row = r;
         QVERIFY(row >= 0);
-        QTest::mouseClick(book->dbg->viewport(), Qt::LeftButton, {}, book->dbg->visualRect(book->dbg->model()->index(row, 0)).center());
+        QTest::mouseClick(book->dbg->viewport(), Qt::LeftButton, {},
+                          book->dbg->visualRect(book->dbg->model()->index(row, 0)).center());
         QCOMPARE(ds.FieldByName(keyField).AsLargeInt(), key);
     }
     // Chooses a file in the icon dialog once it opens.
@@ -114,8 +115,9 @@ class TestHdBk : public QObject {
     }
     QByteArray storedIcon(qint64 key)
     {
-        return BlobFieldToStream(db::scalar(f->dm->DB, QStringLiteral("SELECT Img FROM Lbl WHERE LblID = :pK"),
-                                            {{QStringLiteral("pK"), key}}).toByteArray());
+        return BlobFieldToStream(
+            db::scalar(f->dm->DB, QStringLiteral("SELECT Img FROM Lbl WHERE LblID = :pK"), {{QStringLiteral("pK"), key}})
+                .toByteArray());
     }
 
 private slots:
@@ -151,10 +153,14 @@ private slots:
         QTest::addColumn<QString>("client");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("OK on a Null result") << "Иванов" << "ok" << QVariant(0);
-        QTest::newRow("OK on a value") << "Петров" << "ok" << QVariant(QStringLiteral("p@example.org"));
-        QTest::newRow("double-click") << "Петров" << "double-click" << QVariant(QStringLiteral("p@example.org"));
-        QTest::newRow("Cancel") << "Петров" << "cancel" << QVariant(0);
+        QTest::newRow("OK on a Null result") << "Иванов"
+                                             << "ok" << QVariant(0);
+        QTest::newRow("OK on a value") << "Петров"
+                                       << "ok" << QVariant(QStringLiteral("p@example.org"));
+        QTest::newRow("double-click") << "Петров"
+                                      << "double-click" << QVariant(QStringLiteral("p@example.org"));
+        QTest::newRow("Cancel") << "Петров"
+                                << "cancel" << QVariant(0);
     }
     void returnedValue()
     {
@@ -325,10 +331,13 @@ private slots:
         const QVariant outer = run(clients(QStringLiteral("ClntID")), [&] {
             clickRow(f->dm->tbClnt, QStringLiteral("ClntID"), ivanov);
             TfrmHdBk second;
-            inner = run(labels(), [&] {
-                QCOMPARE(second.dbg->Columns().Count(), 2);
-                QTest::mouseClick(second.btOk, Qt::LeftButton);
-            }, &second);
+            inner = run(
+                labels(),
+                [&] {
+                    QCOMPARE(second.dbg->Columns().Count(), 2);
+                    QTest::mouseClick(second.btOk, Qt::LeftButton);
+                },
+                &second);
             QCOMPARE(book->dbg->Columns().Count(), 3);
             QCOMPARE(book->dbg->DataSet(), static_cast<TDataSet*>(&f->dm->tbClnt));
             QTest::mouseClick(book->btOk, Qt::LeftButton);

@@ -213,15 +213,20 @@ private slots:
         });
         QCOMPARE(f->promptTexts(), QStringList{"Копировать папку <X> и ее содержимое?"});
         QCOMPARE(modified, 1);
-        const qint64 copy = db::scalar(f->dm->DB, QStringLiteral("SELECT WrkID FROM Wrk WHERE WrkNm = 'X(копия)' AND UpID = 0 AND IsFld = 1")).toLongLong();
+        const qint64 copy =
+            db::scalar(f->dm->DB, QStringLiteral("SELECT WrkID FROM Wrk WHERE WrkNm = 'X(копия)' AND UpID = 0 AND IsFld = 1"))
+                .toLongLong();
         QVERIFY(copy > x);
         QCOMPARE(count(QStringLiteral("UpID = :pK AND IsFld = 0 AND WrkNm IN ('e1', 'e2')"), {{QStringLiteral("pK"), copy}}), 2);
         QCOMPARE(count(QStringLiteral("UpID = :pK AND IsFld = 0 AND WrkPrc = 20"), {{QStringLiteral("pK"), copy}}), 1);
         const qint64 subCopy = db::scalar(f->dm->DB, QStringLiteral("SELECT WrkID FROM Wrk WHERE UpID = :pK AND IsFld = 1"),
-                                          {{QStringLiteral("pK"), copy}}).toLongLong();
+                                          {{QStringLiteral("pK"), copy}})
+                                   .toLongLong();
         QVERIFY(subCopy > sub);
-        QCOMPARE(db::scalar(f->dm->DB, QStringLiteral("SELECT WrkNm FROM Wrk WHERE WrkID = :pK"), {{QStringLiteral("pK"), subCopy}}).toString(),
-                 QStringLiteral("Sub"));
+        QCOMPARE(
+            db::scalar(f->dm->DB, QStringLiteral("SELECT WrkNm FROM Wrk WHERE WrkID = :pK"), {{QStringLiteral("pK"), subCopy}})
+                .toString(),
+            QStringLiteral("Sub"));
         QCOMPARE(count(QStringLiteral("UpID = :pK AND WrkNm = 's1'"), {{QStringLiteral("pK"), subCopy}}), 1);
         QCOMPARE(count(QStringLiteral("1 = 1")), 10);  // 5 rows and their 5 copies
     }
@@ -253,9 +258,14 @@ private slots:
             dropOn(book->NodeOfKey(below));
             QCOMPARE(book->NodeOfKey(other)->parent(), book->NodeOfKey(below));
         });
-        QCOMPARE(count(QStringLiteral("WrkID = :pK AND UpID = :pUp"), {{QStringLiteral("pK"), top}, {QStringLiteral("pUp"), 0}}), 1);
-        QCOMPARE(count(QStringLiteral("WrkID = :pK AND UpID = :pUp"), {{QStringLiteral("pK"), work}, {QStringLiteral("pUp"), other}}), 1);
-        QCOMPARE(count(QStringLiteral("WrkID = :pK AND UpID = :pUp"), {{QStringLiteral("pK"), other}, {QStringLiteral("pUp"), below}}), 1);
+        QCOMPARE(count(QStringLiteral("WrkID = :pK AND UpID = :pUp"), {{QStringLiteral("pK"), top}, {QStringLiteral("pUp"), 0}}),
+                 1);
+        QCOMPARE(
+            count(QStringLiteral("WrkID = :pK AND UpID = :pUp"), {{QStringLiteral("pK"), work}, {QStringLiteral("pUp"), other}}),
+            1);
+        QCOMPARE(
+            count(QStringLiteral("WrkID = :pK AND UpID = :pUp"), {{QStringLiteral("pK"), other}, {QStringLiteral("pUp"), below}}),
+            1);
     }
 
     // Folders are deleted and renamed in the tree only.
@@ -295,8 +305,11 @@ private slots:
             QTRY_VERIFY(!book->dbg->EditorMode());  // the editor commits once the key is handled
             works().Post();
         });
-        const qint64 added = db::scalar(f->dm->DB, QStringLiteral("SELECT WrkID FROM Wrk WHERE WrkNm = 'Замена экрана'")).toLongLong();
-        QCOMPARE(count(QStringLiteral("WrkID = :pK AND UpID = :pUp AND IsFld = 0"), {{QStringLiteral("pK"), added}, {QStringLiteral("pUp"), key}}), 1);
+        const qint64 added =
+            db::scalar(f->dm->DB, QStringLiteral("SELECT WrkID FROM Wrk WHERE WrkNm = 'Замена экрана'")).toLongLong();
+        QCOMPARE(count(QStringLiteral("WrkID = :pK AND UpID = :pUp AND IsFld = 0"),
+                       {{QStringLiteral("pK"), added}, {QStringLiteral("pUp"), key}}),
+                 1);
         run(info(), [&] {
             clickNode(book->NodeOfKey(key));
             clickRow(added);
@@ -451,11 +464,17 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("message");
-        QTest::newRow("table") << "Nope" << "WrkNm" << "Таблица <Nope> не найдена в базе данных.";
-        QTest::newRow("column") << "Wrk" << "Nope" << "Колонка <Nope> не найдена в таблице <Wrk>.";
-        QTest::newRow("statement as a table") << "Wrk; DROP TABLE Wrk" << "WrkNm"
+        QTest::newRow("table") << "Nope"
+                               << "WrkNm"
+                               << "Таблица <Nope> не найдена в базе данных.";
+        QTest::newRow("column") << "Wrk"
+                                << "Nope"
+                                << "Колонка <Nope> не найдена в таблице <Wrk>.";
+        QTest::newRow("statement as a table") << "Wrk; DROP TABLE Wrk"
+                                              << "WrkNm"
                                               << "Таблица <Wrk; DROP TABLE Wrk> не найдена в базе данных.";
-        QTest::newRow("statement as a column") << "Wrk" << "WrkNm = 1; DELETE FROM Wrk; --"
+        QTest::newRow("statement as a column") << "Wrk"
+                                               << "WrkNm = 1; DELETE FROM Wrk; --"
                                                << "Колонка <WrkNm = 1; DELETE FROM Wrk; --> не найдена в таблице <Wrk>.";
     }
     void unknownNamesAreRefused()
@@ -499,7 +518,8 @@ private slots:
             QTest::keyClick(editor, Qt::Key_Return);
             QTRY_COMPARE(node->text(0), QStringLiteral("Ремонт плат"));
         });
-        QCOMPARE(count(QStringLiteral("UpID = :pUp AND IsFld = 1 AND WrkNm = 'Ремонт плат'"), {{QStringLiteral("pUp"), parent}}), 1);
+        QCOMPARE(count(QStringLiteral("UpID = :pUp AND IsFld = 1 AND WrkNm = 'Ремонт плат'"), {{QStringLiteral("pUp"), parent}}),
+                 1);
     }
 };
 

@@ -6,7 +6,7 @@ IRepairListBridge* g_list = nullptr;
 IWarehouseDocPageBridge* g_docPage = nullptr;
 IReportBridge* g_report = nullptr;
 INotificationPreview* g_preview = nullptr;
-}
+}  // namespace
 
 IRepairCardBridge* RepairCardBridge() { return g_card; }
 void SetRepairCardBridge(IRepairCardBridge* bridge) { g_card = bridge; }

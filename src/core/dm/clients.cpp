@@ -26,12 +26,15 @@ TDMClients::TDMClients(TDM& dm) : TDataModulePart(dm)
 QVariant TDMClients::FindClientKey(const QString& nm, const QString& adr, const QString& tel, const QString& eml)
 {
     // Coalesce: a field typed empty is the same client as one stored empty or never filled.
-    const QVariant key = db::scalar(
-        m_db,
-        QStringLiteral("SELECT ClntID FROM Clnt WHERE Coalesce(Nm, '') = :pNm COLLATE UNOCASE "
-                       "AND Coalesce(Adr, '') = :pAdr COLLATE UNOCASE AND Coalesce(Tel, '') = :pTel COLLATE UNOCASE "
-                       "AND Coalesce(Eml, '') = :pEml COLLATE UNOCASE ORDER BY ClntID LIMIT 1"),
-        {{QStringLiteral("pNm"), nm}, {QStringLiteral("pAdr"), adr}, {QStringLiteral("pTel"), tel}, {QStringLiteral("pEml"), eml}});
+    const QVariant key =
+        db::scalar(m_db,
+                   QStringLiteral("SELECT ClntID FROM Clnt WHERE Coalesce(Nm, '') = :pNm COLLATE UNOCASE "
+                                  "AND Coalesce(Adr, '') = :pAdr COLLATE UNOCASE AND Coalesce(Tel, '') = :pTel COLLATE UNOCASE "
+                                  "AND Coalesce(Eml, '') = :pEml COLLATE UNOCASE ORDER BY ClntID LIMIT 1"),
+                   {{QStringLiteral("pNm"), nm},
+                    {QStringLiteral("pAdr"), adr},
+                    {QStringLiteral("pTel"), tel},
+                    {QStringLiteral("pEml"), eml}});
     return IsNullValue(key) ? QVariant() : key;
 }
 

@@ -28,8 +28,8 @@ TDMConnection* ConnectionPartOfDM() { return DM; }
 TDMConnection::TDMConnection(TDM& dm) : m_dm(dm)
 {
     qrDBInfo.SetSQL(QStringLiteral("SELECT * FROM DBInfo"));
-    qrLastCurRate.SetSQL(QStringLiteral(
-        "SELECT TMCDoc.CurRate AS CR FROM TMCDoc WHERE TMCDoc.CurRate IS NOT NULL ORDER BY TMCDoc.Dt DESC, TMCDoc.TMCDocID DESC LIMIT 1"));
+    qrLastCurRate.SetSQL(QStringLiteral("SELECT TMCDoc.CurRate AS CR FROM TMCDoc WHERE TMCDoc.CurRate IS NOT NULL ORDER BY "
+                                        "TMCDoc.Dt DESC, TMCDoc.TMCDocID DESC LIMIT 1"));
     tbCfg.AfterOpen = [this](TDataSet&) { LoadCfgFromDB(false); };
 }
 
@@ -190,10 +190,7 @@ void TDMConnection::CheckDBWritable()
     }
 }
 
-int TDMConnection::ConnectedSessionCount()
-{
-    return DB.connectedSessionCount();
-}
+int TDMConnection::ConnectedSessionCount() { return DB.connectedSessionCount(); }
 
 void TDMConnection::OnAppException(const std::exception& e)
 {
@@ -213,7 +210,8 @@ void TDMConnection::LoadCfgFromDB(bool reopen)
         tbCfg.Open();  // its after-open loads the settings
         return;
     }
-    SharedSettings().setText(tbCfg.Active() && !tbCfg.IsEmpty() ? tbCfg.FieldByName(QStringLiteral("Data")).AsString() : QString());
+    SharedSettings().setText(tbCfg.Active() && !tbCfg.IsEmpty() ? tbCfg.FieldByName(QStringLiteral("Data")).AsString()
+                                                                : QString());
     // The settings window's working copy follows the settings loaded.
     Cfg().Load(SharedSettings());
     Cfg().Load(LocalSettings(), TCfgStore::Local);

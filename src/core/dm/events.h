@@ -50,7 +50,6 @@ signals:
     void RepairNeedsCard();
     // The user's list filter state was read again after a reconnection.
     void ListFilterStateLoaded(bool fltrOn, int fltrPnlHeight);
-
 };
 
 TDMEvents* EventsPartOfDM();

@@ -4,8 +4,8 @@
 #include "core/dm/refbooks.h"
 
 #include "core/frm_dm.h"
-#include "core/frm_dm_rs.h"
 #include "core/frm_dm_refbooks_rs.h"
+#include "core/frm_dm_rs.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "platform/dataset/datasethelpers.h"
@@ -40,8 +40,8 @@ void TDMRefBooks::WireLabelRules()
     qrDvcLbl.BeforeDelete = [this](TDataSet& ds) { qrDvcLblBeforeDelete(ds); };
     qrDvcLbl.OnCalcFields = [this](TDataSet& ds) { qrDvcLblCalcFields(ds); };
 
-    qrDvcLblLst.SetSQL(QStringLiteral(
-        "SELECT DvcLbl.Lbl FROM DvcLbl WHERE (((DvcLbl.Dvc) = :DvcID)) GROUP BY DvcLbl.Lbl ORDER BY DvcLbl.Lbl;"));
+    qrDvcLblLst.SetSQL(
+        QStringLiteral("SELECT DvcLbl.Lbl FROM DvcLbl WHERE (((DvcLbl.Dvc) = :DvcID)) GROUP BY DvcLbl.Lbl ORDER BY DvcLbl.Lbl;"));
 }
 
 // ---------------------------------------------------------------- labels
@@ -105,10 +105,7 @@ void TDMRefBooks::qrDvcLblBeforeDelete(TDataSet& ds)
         Abort();
 }
 
-void TDMRefBooks::qrDvcLblCalcFields(TDataSet& ds)
-{
-    ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds));
-}
+void TDMRefBooks::qrDvcLblCalcFields(TDataSet& ds) { ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds)); }
 
 QString TDMRefBooks::LabelListText(const QList<int>& keys)
 {

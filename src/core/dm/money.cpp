@@ -25,17 +25,17 @@ const QString LineBreak = QStringLiteral("\n\r");
 
 // The journal: every money row with the numbers of its repair and document and the clients
 // they name (the client of a document's repair too).
-const QString JournalSelect = QStringLiteral(
-    "SELECT Csh.*, Dvc.N AS DvcN, TMCDoc.N AS TMCDocN, tbDvcClnt.Nm AS DvcClnt, tbTMCClnt.Nm AS TMCClnt, "
-    "TMCDoc_Dvc_Clnt.Nm AS TMCDvcClnt, TMCDoc.Dvc AS TMCDocDvcID");
+const QString JournalSelect =
+    QStringLiteral("SELECT Csh.*, Dvc.N AS DvcN, TMCDoc.N AS TMCDocN, tbDvcClnt.Nm AS DvcClnt, tbTMCClnt.Nm AS TMCClnt, "
+                   "TMCDoc_Dvc_Clnt.Nm AS TMCDvcClnt, TMCDoc.Dvc AS TMCDocDvcID");
 const QString JournalFrom = QStringLiteral(
     "FROM Csh LEFT JOIN Dvc ON Dvc.DvcID = Csh.Dvc LEFT JOIN Clnt AS tbDvcClnt ON tbDvcClnt.ClntID = Dvc.Clnt "
     "LEFT JOIN TMCDoc ON TMCDoc.TMCDocID = Csh.TMCDoc LEFT JOIN Clnt AS tbTMCClnt ON tbTMCClnt.ClntID = TMCDoc.Clnt "
     "LEFT JOIN Dvc AS TMCDoc_Dvc ON TMCDoc_Dvc.DvcID = TMCDoc.Dvc "
     "LEFT JOIN Clnt AS TMCDoc_Dvc_Clnt ON TMCDoc_Dvc_Clnt.ClntID = TMCDoc_Dvc.Clnt");
 // The columns of a money row the journal writes.
-const QStringList JournalColumns{QStringLiteral("Dvc"),  QStringLiteral("Dt"),     QStringLiteral("Amt"),
-                                 QStringLiteral("Nts"),  QStringLiteral("_Dt"),    QStringLiteral("_Usr"),
+const QStringList JournalColumns{QStringLiteral("Dvc"),    QStringLiteral("Dt"),      QStringLiteral("Amt"),
+                                 QStringLiteral("Nts"),    QStringLiteral("_Dt"),     QStringLiteral("_Usr"),
                                  QStringLiteral("TMCDoc"), QStringLiteral("DestPay"), QStringLiteral("Clnt")};
 
 // Where the client shown in the journal comes from (clcClntFrom).
@@ -50,10 +50,7 @@ enum ClientFrom : int {
 
 TDMMoney* MoneyPartOfDM() { return DM; }
 
-TDMMoney::TDMMoney(TDM& dm) : TDataModulePart(dm)
-{
-    tbDestPay.SetIndexFieldNames(QStringLiteral("DestPayNm"));
-}
+TDMMoney::TDMMoney(TDM& dm) : TDataModulePart(dm) { tbDestPay.SetIndexFieldNames(QStringLiteral("DestPayNm")); }
 
 void TDMMoney::FillFRUnits()
 {

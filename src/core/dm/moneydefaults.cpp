@@ -27,7 +27,8 @@ bool TDMMoney::DestPayStored(const QVariant& key)
     const qint64 number = key.toLongLong(&ok);
     if (!ok || QVariant(number).toDouble() != key.toDouble())
         return false;
-    return db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM DestPay WHERE DestPayID = :pID"), {{QStringLiteral("pID"), number}})
+    return db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM DestPay WHERE DestPayID = :pID"),
+                      {{QStringLiteral("pID"), number}})
                .toInt() > 0;
 }
 

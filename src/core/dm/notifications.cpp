@@ -32,7 +32,8 @@ void TDMNotifications::WireNotificationRules()
     qrNtf.KeyFields = QStringLiteral("NtfID");
     qrNtf.SetIndexFieldNames(QStringLiteral("Dt DESC"));
     // The journal: a notification whose repair is gone still shows, without a number.
-    qrNtfAll.SetSQL(QStringLiteral("SELECT Ntf.*, Dvc.N AS DvcN FROM Ntf LEFT JOIN Dvc ON Dvc.DvcID = Ntf.Dvc ORDER BY Ntf.Dt DESC;"));
+    qrNtfAll.SetSQL(
+        QStringLiteral("SELECT Ntf.*, Dvc.N AS DvcN FROM Ntf LEFT JOIN Dvc ON Dvc.DvcID = Ntf.Dvc ORDER BY Ntf.Dt DESC;"));
     for (TDataSet* ds : {static_cast<TDataSet*>(&qrNtf), static_cast<TDataSet*>(&qrNtfAll)}) {
         ds->AddCalcField(QStringLiteral("clcStsStr"), ftString, 255);
         ds->AddCalcField(QStringLiteral("clcMsg"), ftString, 255);
@@ -94,7 +95,8 @@ void TDMNotifications::FlushStsNtf()
         return;
     PendingStsNtf.pending = false;
     // A request for a repair the user has left meanwhile is dropped.
-    if (PendingStsNtf.repairKey == NvlInt(m_dm.qrDvc.Active() ? m_dm.qrDvc.FieldByName(QStringLiteral("DvcID")).Value() : QVariant()))
+    if (PendingStsNtf.repairKey ==
+        NvlInt(m_dm.qrDvc.Active() ? m_dm.qrDvc.FieldByName(QStringLiteral("DvcID")).Value() : QVariant()))
         SendStsNtf(PendingStsNtf);
 }
 
@@ -178,7 +180,8 @@ void TDMNotifications::SendByMessenger()
 
 QString TDMNotifications::ExpandNtfTmpl(const QString& tmpl)
 {
-    for (const TDataSet* ds : std::initializer_list<const TDataSet*>{&m_dm.qrDvc, &m_dm.qrDvcStsHst, &m_dm.qrDvc_Ttl, &m_dm.qrDvcWrk})
+    for (const TDataSet* ds :
+         std::initializer_list<const TDataSet*>{&m_dm.qrDvc, &m_dm.qrDvcStsHst, &m_dm.qrDvc_Ttl, &m_dm.qrDvcWrk})
         if (!ds->Active())
             return QStringLiteral("ERROR: DataSet not active!");
     return report::expandBrackets(tmpl, *NtfTmplParser);

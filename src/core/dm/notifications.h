@@ -48,8 +48,8 @@ public:
     // After a status of the current repair was written (its transaction is over).
     void IssueStatusNotification(int status);
     // Creates and sends one notification for the current repair; another repair's key does nothing.
-    void SendStsNtf(int repairKey, const QString& senderName, const QString& senderAddress,
-                    const QString& recipientTemplate, const QString& subjectTemplate, const QString& messageTemplate);
+    void SendStsNtf(int repairKey, const QString& senderName, const QString& senderAddress, const QString& recipientTemplate,
+                    const QString& subjectTemplate, const QString& messageTemplate);
     void SendStsNtf(const TStatusChangeNotifyInfo& request);
     // Sends the held request when it is still about the current repair, else drops it.
     void FlushStsNtf();

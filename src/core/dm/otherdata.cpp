@@ -3,8 +3,8 @@
 #include "core/dm/refbooks.h"
 
 #include "core/frm_dm.h"
-#include "core/frm_dm_rs.h"
 #include "core/frm_dm_refbooks_rs.h"
+#include "core/frm_dm_rs.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "platform/dataset/datasethelpers.h"
@@ -51,10 +51,7 @@ void TDMRefBooks::qrDvcADtBeforeDelete(TDataSet& ds)
         Abort();
 }
 
-void TDMRefBooks::qrDvcADtCalcFields(TDataSet& ds)
-{
-    ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds));
-}
+void TDMRefBooks::qrDvcADtCalcFields(TDataSet& ds) { ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds)); }
 
 void TDMRefBooks::qrADtValAfterInsert(TDataSet& ds)
 {

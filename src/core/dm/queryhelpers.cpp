@@ -82,13 +82,10 @@ void TDMQueryHelpers::SetIgnFlgs(bool value)
         FindOrAddParam(*params, name).Value = value;
 }
 
-TParam& TDMQueryHelpers::FindOrAddParam(TParams& params, const QString& name)
-{
-    return params.FindOrAdd(name);
-}
+TParam& TDMQueryHelpers::FindOrAddParam(TParams& params, const QString& name) { return params.FindOrAdd(name); }
 
-void TDMQueryHelpers::SetTableWriteStatements(TUpdateSQL& update, const QString& table, const QString& key, const QStringList& columns,
-                                               const QString& refresh)
+void TDMQueryHelpers::SetTableWriteStatements(TUpdateSQL& update, const QString& table, const QString& key,
+                                              const QStringList& columns, const QString& refresh)
 {
     QStringList values;
     QStringList assignments;

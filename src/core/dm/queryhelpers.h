@@ -31,8 +31,8 @@ public:
     static QString CountedRowsSql(const QString& alias);
     // The insert, modify and delete statements of a row of one table with a single key
     // (columns bound by name, the key by its old value), and the statement that reads it again.
-    static void SetTableWriteStatements(TUpdateSQL& update, const QString& table, const QString& key,
-                                        const QStringList& columns, const QString& refresh);
+    static void SetTableWriteStatements(TUpdateSQL& update, const QString& table, const QString& key, const QStringList& columns,
+                                        const QString& refresh);
     void PrepAvlTMCParams();
     void PrepShopAvlParams();
 

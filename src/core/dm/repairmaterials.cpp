@@ -122,7 +122,8 @@ void TDMWarehouse::qrDvc_TMCMvBeforeDelete(TDataSet& ds)
         MessageDlg(frm_dm::rs052, mtWarning, mbOK);
         Abort();
     }
-    if (MessageDlg(PascalFormat(frm_dm::rs011, {NvlStr(ds.FieldByName(QStringLiteral("luTMCNm")).Value())}), mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(PascalFormat(frm_dm::rs011, {NvlStr(ds.FieldByName(QStringLiteral("luTMCNm")).Value())}), mtConfirmation,
+                   mbYesNo) != mrYes)
         Abort();
 }
 
@@ -150,8 +151,10 @@ void TDMWarehouse::qrDvc_TMCMvCalcFields(TDataSet& ds)
     if (values.size() == 4) {
         const QVariant issuing = values.at(0);
         TDataSet& repair = m_dm.qrDvc;
-        const QVariant repairKey = repair.Active() && !repair.IsEmpty() ? repair.FieldByName(QStringLiteral("DvcID")).Value() : QVariant();
-        ds.FieldByName(QStringLiteral("clcAllow")).SetValue(ds.Tag == 1 && SthMvAllowed(QVariant(), issuing, QVariant(), repairKey));
+        const QVariant repairKey =
+            repair.Active() && !repair.IsEmpty() ? repair.FieldByName(QStringLiteral("DvcID")).Value() : QVariant();
+        ds.FieldByName(QStringLiteral("clcAllow"))
+            .SetValue(ds.Tag == 1 && SthMvAllowed(QVariant(), issuing, QVariant(), repairKey));
         ds.FieldByName(QStringLiteral("clcTMCDoc"))
             .SetValue(NvlStr(values.at(1)) + QStringLiteral(", № ") + NvlStr(values.at(2)) + QStringLiteral(", ") +
                       ShortDateText(values.at(3)));

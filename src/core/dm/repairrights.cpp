@@ -24,9 +24,8 @@ bool TDMRepairs::CanEditRepair(int right, TRepairPage page)
             return !(held && repairShown && issued(qrDvc.FieldByName(QStringLiteral("LSts")).Value()));
         if (page == TRepairPage::Warehouse) {
             TDataSet& documents = m_dm.qrTMCDocLst;
-            const QVariant repair = documents.Active() && !documents.IsEmpty()
-                                        ? documents.FieldByName(QStringLiteral("Dvc")).Value()
-                                        : QVariant();
+            const QVariant repair =
+                documents.Active() && !documents.IsEmpty() ? documents.FieldByName(QStringLiteral("Dvc")).Value() : QVariant();
             if (IsNullValue(repair))
                 return true;
             TDataSet& repairs = m_dm.qrTMCDoc_Dvc;

@@ -10,12 +10,12 @@
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
-#include "core/ops/deleterepair.h"
-#include "core/waitscope.h"
 #include "core/gunit.h"
+#include "core/ops/deleterepair.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
+#include "core/waitscope.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
@@ -27,19 +27,18 @@ const char* const RepairSelect =
     "SELECT Dvc.*, DvcSts.StsNm, DvcTp.DvcTpNm, Brnd.BrndNm, Usr.UsrNm, Clnt.Nm AS ClntNm, Clnt.Adr AS ClntAdr, "
     "Clnt.Tel AS ClntTel, Clnt.Eml AS ClntEml, "
     "IIf(InStr(Dvc.PNts,Chr(13))>0,Mid(Dvc.PNts,1,InStr(Dvc.PNts,Chr(13))-1),Dvc.PNts) AS ShortPNts";
-const char* const RepairFrom =
-    "FROM Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts LEFT JOIN Usr ON Usr.UsrID = Dvc.Mstr "
-    "LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt "
-    "LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp";
+const char* const RepairFrom = "FROM Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts LEFT JOIN Usr ON Usr.UsrID = Dvc.Mstr "
+                               "LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt "
+                               "LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp";
 
 // The columns the update object writes (the update statement leaves LSts to the status rules).
 const QStringList RepairColumns{
-    QStringLiteral("Dt"),      QStringLiteral("N"),      QStringLiteral("SN"),      QStringLiteral("DvcNm"),
-    QStringLiteral("DmgNm"),   QStringLiteral("Nts"),    QStringLiteral("LSts"),    QStringLiteral("Wrnt"),
-    QStringLiteral("DvcTp"),   QStringLiteral("Brnd"),   QStringLiteral("Cmpl"),    QStringLiteral("Mstr"),
-    QStringLiteral("_Dt"),     QStringLiteral("_Usr"),   QStringLiteral("WDsc"),    QStringLiteral("TDsc"),
-    QStringLiteral("WrntRpr"), QStringLiteral("PNts"),   QStringLiteral("DID"),     QStringLiteral("WrntBgn"),
-    QStringLiteral("WrntEnd"), QStringLiteral("Lbls"),   QStringLiteral("ChkDt"),   QStringLiteral("Clnt"),
+    QStringLiteral("Dt"),      QStringLiteral("N"),      QStringLiteral("SN"),     QStringLiteral("DvcNm"),
+    QStringLiteral("DmgNm"),   QStringLiteral("Nts"),    QStringLiteral("LSts"),   QStringLiteral("Wrnt"),
+    QStringLiteral("DvcTp"),   QStringLiteral("Brnd"),   QStringLiteral("Cmpl"),   QStringLiteral("Mstr"),
+    QStringLiteral("_Dt"),     QStringLiteral("_Usr"),   QStringLiteral("WDsc"),   QStringLiteral("TDsc"),
+    QStringLiteral("WrntRpr"), QStringLiteral("PNts"),   QStringLiteral("DID"),    QStringLiteral("WrntBgn"),
+    QStringLiteral("WrntEnd"), QStringLiteral("Lbls"),   QStringLiteral("ChkDt"),  QStringLiteral("Clnt"),
     QStringLiteral("SubDiv"),  QStringLiteral("FDmgNm"), QStringLiteral("WrntUnt")};
 
 QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
@@ -114,8 +113,8 @@ void TDMRepairs::WireRepairQuery()
     }
     usDvc.InsertSQL = QStringList{QStringLiteral("INSERT INTO Dvc (%1) VALUES (%2)")
                                       .arg(RepairColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))};
-    usDvc.ModifySQL = QStringList{
-        QStringLiteral("UPDATE Dvc SET %1 WHERE DvcID = :OLD_DvcID").arg(assignments.join(QStringLiteral(", ")))};
+    usDvc.ModifySQL =
+        QStringList{QStringLiteral("UPDATE Dvc SET %1 WHERE DvcID = :OLD_DvcID").arg(assignments.join(QStringLiteral(", ")))};
     usDvc.RefreshSQL = QStringList{QString::fromLatin1(RepairSelect), QString::fromLatin1(RepairFrom),
                                    QStringLiteral("WHERE Dvc.DvcID = :NEW_DvcID")};
     // The repair and all that belongs to it go in one transaction (see DeleteRepairRows).
@@ -509,10 +508,7 @@ void TDMRepairs::qrDvcBeforeOpen(TDataSet&)
         RefreshIfActive(*ds);
 }
 
-void TDMRepairs::qrDvcAfterClose(TDataSet&)
-{
-    m_dm.Events.Send(&TDMEvents::RepairListClosed);
-}
+void TDMRepairs::qrDvcAfterClose(TDataSet&) { m_dm.Events.Send(&TDMEvents::RepairListClosed); }
 
 void TDMRepairs::qrDvcCalcFields(TDataSet& ds)
 {
@@ -522,16 +518,14 @@ void TDMRepairs::qrDvcCalcFields(TDataSet& ds)
     ds.FieldByName(QStringLiteral("clcLbls")).Clear();
 }
 
-void TDMRepairs::qrDvcDvcNmChange(TField& field)
-{
-    m_dm.Events.Send(&TDMEvents::RepairModelChanged, field.AsString());
-}
+void TDMRepairs::qrDvcDvcNmChange(TField& field) { m_dm.Events.Send(&TDMEvents::RepairModelChanged, field.AsString()); }
 
 void TDMRepairs::qrDvc_Wrnt_Change(TField& field)
 {
     TDataSet& ds = field.DataSet();
     ds.FieldByName(QStringLiteral("WrntEnd"))
-        .SetValue(WarrantyEndDate(ds.FieldByName(QStringLiteral("WrntBgn")).Value(), ds.FieldByName(QStringLiteral("Wrnt")).Value(),
+        .SetValue(WarrantyEndDate(ds.FieldByName(QStringLiteral("WrntBgn")).Value(),
+                                  ds.FieldByName(QStringLiteral("Wrnt")).Value(),
                                   ds.FieldByName(QStringLiteral("WrntUnt")).Value()));
 }
 
@@ -569,7 +563,8 @@ void TDMRepairs::tbLstClrCfgBeforeDelete(TDataSet&)
 
 QVariant TDMRepairs::LstClrOfRow(int row)
 {
-    if (!Cfg().cbEnLstClr || ListColorRulesEditing || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 || row >= qrDvc.RowsLoaded())
+    if (!Cfg().cbEnLstClr || ListColorRulesEditing || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 ||
+        row >= qrDvc.RowsLoaded())
         return QVariant();
     // The rules are tried in ascending Ord (the table's order); the first that holds colours.
     QStringList conditions;

@@ -178,7 +178,7 @@ private:
     QVariant m_deletedRepairKey;  // its folder goes once the rows are gone
     std::unique_ptr<TWriteScope> m_repairWrite;
     bool m_writingFirstStatus = false;  // the first status of a new repair is being written
-    bool m_clientStored = false;        // a client was stored in the open repair write
+    bool m_clientStored = false;  // a client was stored in the open repair write
 };
 
 TDMRepairs* RepairsPartOfDM();

@@ -50,10 +50,12 @@ void TDMRepairs::WireWorkRules()
 
     // Each total sums the amounts its rows show (the rows' own rule, LineAmount).
     qrDvc_Ttl.SQL = QStringList{
-        QStringLiteral("SELECT (SELECT Sum(LineAmount(w.Prc, w.Qnt, w.Dsc)) FROM DvcWrk AS w WHERE (w.Dvc = :DvcID) AND %1) AS Wrk,")
+        QStringLiteral(
+            "SELECT (SELECT Sum(LineAmount(w.Prc, w.Qnt, w.Dsc)) FROM DvcWrk AS w WHERE (w.Dvc = :DvcID) AND %1) AS Wrk,")
             .arg(counted("w")),
-        QStringLiteral("(SELECT Sum(LineAmount(m.PrcOut, m.Qnt, m.Dsc)) FROM TMCDoc AS d INNER JOIN TMCMv AS m ON m.TMCDoc = d.TMCDocID "
-                       "WHERE (d.Dvc = :DvcID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %1) AS TMC,")
+        QStringLiteral(
+            "(SELECT Sum(LineAmount(m.PrcOut, m.Qnt, m.Dsc)) FROM TMCDoc AS d INNER JOIN TMCMv AS m ON m.TMCDoc = d.TMCDocID "
+            "WHERE (d.Dvc = :DvcID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %1) AS TMC,")
             .arg(counted("m")),
         QStringLiteral("(SELECT Sum(c.Amt) FROM Csh AS c WHERE c.Dvc = :DvcID) AS Mny;"),
     };
@@ -109,10 +111,7 @@ void TDMRepairs::qrDvcWrkBeforePost(TDataSet& ds)
     StampModified(ds);
 }
 
-void TDMRepairs::qrDvcWrkAfterPost(TDataSet&)
-{
-    RefreshIfActive(qrDvc_Ttl);
-}
+void TDMRepairs::qrDvcWrkAfterPost(TDataSet&) { RefreshIfActive(qrDvc_Ttl); }
 
 void TDMRepairs::qrDvcWrkBeforeDelete(TDataSet& ds)
 {
@@ -129,8 +128,9 @@ void TDMRepairs::qrDvcWrkBeforeDelete(TDataSet& ds)
 void TDMRepairs::CalcLineFields(TDataSet& ds, const QString& priceField)
 {
     ds.FieldByName(QStringLiteral("clcAmnt"))
-        .SetValue(QVariant::fromValue(LineAmount(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
-                                                 ds.FieldByName(QStringLiteral("Dsc")).Value())));
+        .SetValue(
+            QVariant::fromValue(LineAmount(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
+                                           ds.FieldByName(QStringLiteral("Dsc")).Value())));
     ds.FieldByName(QStringLiteral("clcLog")).SetValue(AuditText(ds));
     ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
 }
@@ -148,8 +148,8 @@ void TDMRepairs::qrDvc_TtlCalcFields(TDataSet& ds)
     // Money and the balance only for a user who sees the money pages.
     const bool moneyShown = CurrentUserRights->GetPrm(26);
     const QString hidden = QStringLiteral("***") + CurrencySymbol;
-    const QString line = PascalFormat(frm_dm::rs022, {FmtMoney(works), FmtMoney(goods), FmtMoney(total),
-                                                      moneyShown ? FmtMoney(money) : hidden});
+    const QString line =
+        PascalFormat(frm_dm::rs022, {FmtMoney(works), FmtMoney(goods), FmtMoney(total), moneyShown ? FmtMoney(money) : hidden});
     const QString balance = frm_dm::rs057.text() + QStringLiteral(": ") + (moneyShown ? FmtMoney(total - money) : hidden);
     ds.FieldByName(QStringLiteral("clcTxt")).SetValue(line + QLatin1Char('\n') + balance);
 }

@@ -7,8 +7,8 @@
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
-#include "core/statuscodes.h"
 #include "core/pascalformat.h"
+#include "core/statuscodes.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "platform/clock.h"
@@ -19,7 +19,6 @@
 #include <QPainter>
 
 namespace {
-
 
 bool allowsIssue(int status) { return status == StatusReady || status == StatusWithoutRepair; }
 
@@ -35,8 +34,8 @@ void TDMStatuses::SetDvcStsStatement()
 {
     const bool wasOpen = tbDvcSts.Active();
     tbDvcSts.Close();
-    tbDvcSts.SetSQL(QStringLiteral(
-        "SELECT StsID, StsNm, NtfTmpl, NtfEnbl, NtfSbjTmpl, NtfToEmlTmpl, Img, OrdN FROM DvcSts ORDER BY StsID;"));
+    tbDvcSts.SetSQL(
+        QStringLiteral("SELECT StsID, StsNm, NtfTmpl, NtfEnbl, NtfSbjTmpl, NtfToEmlTmpl, Img, OrdN FROM DvcSts ORDER BY StsID;"));
     tbDvcSts.SetIndexFieldNames(QStringLiteral("OrdN"));
     if (wasOpen)
         tbDvcSts.Open();
@@ -66,11 +65,12 @@ void TDMStatuses::WireStatusRules()
     qrDvcStsHst.AfterCancel = [this](TDataSet&) { EndStatusWrite(false); };
     qrDvcStsHst.BeforeClose = [this](TDataSet&) { EndStatusWrite(false); };
 
-    qrDvcStsLast.SetSQL(QStringLiteral(
-        "SELECT Sts AS LSts FROM DvcStsHst AS tbl WHERE Dt = (SELECT Max(Dt) FROM DvcStsHst WHERE Dvc = tbl.Dvc) and Dvc=:DvcID"));
+    qrDvcStsLast.SetSQL(QStringLiteral("SELECT Sts AS LSts FROM DvcStsHst AS tbl WHERE Dt = (SELECT Max(Dt) FROM DvcStsHst WHERE "
+                                       "Dvc = tbl.Dvc) and Dvc=:DvcID"));
     qrDvcLStsUpd.SetSQL(QStringLiteral("UPDATE Dvc SET LSts = :pLSts WHERE DvcID = :pDvcID;"));
     qrChkPrm44.SQL = QStringList{
-        QStringLiteral("SELECT Count(DvcStsID) AS [Cnt] FROM DvcStsHst WHERE (Dvc = :pDvcID) AND (DvcStsID <> :pCurrRec) AND (Sts In ("),
+        QStringLiteral(
+            "SELECT Count(DvcStsID) AS [Cnt] FROM DvcStsHst WHERE (Dvc = :pDvcID) AND (DvcStsID <> :pCurrRec) AND (Sts In ("),
         QStringLiteral("6"),
         QStringLiteral("));"),
     };
@@ -116,10 +116,7 @@ void TDMStatuses::qrDvcStsHstBeforeInsert(TDataSet&)
     CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs015, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
 }
 
-void TDMStatuses::qrDvcStsHstAfterInsert(TDataSet& ds)
-{
-    ds.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
-}
+void TDMStatuses::qrDvcStsHstAfterInsert(TDataSet& ds) { ds.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime()); }
 
 void TDMStatuses::qrDvcStsHstAfterEdit(TDataSet& ds)
 {
@@ -330,23 +327,17 @@ void TDMStatuses::qrDvcStsHstBeforeDelete(TDataSet& ds)
             Abort();
         }
     }
-    const QString question = PascalFormat(frm_dm::rs032, {ds.FieldByName(QStringLiteral("luStsNm")).AsString(),
-                                                          ds.FieldByName(QStringLiteral("Dt")).AsString()});
+    const QString question = PascalFormat(
+        frm_dm::rs032, {ds.FieldByName(QStringLiteral("luStsNm")).AsString(), ds.FieldByName(QStringLiteral("Dt")).AsString()});
     if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
         Abort();
     if (!m_stsWrite)
         BeginStatusWrite(ds);
 }
 
-void TDMStatuses::qrDvcStsHstAfterDelete(TDataSet& ds)
-{
-    FinishStatusWrite(ds, false);
-}
+void TDMStatuses::qrDvcStsHstAfterDelete(TDataSet& ds) { FinishStatusWrite(ds, false); }
 
-void TDMStatuses::qrDvcStsHstCalcFields(TDataSet& ds)
-{
-    ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds));
-}
+void TDMStatuses::qrDvcStsHstCalcFields(TDataSet& ds) { ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds)); }
 
 // ---------------------------------------------------------------- last status
 
@@ -515,10 +506,7 @@ void TDMStatuses::ReloadStsIcons()
         tbDvcSts.First();
 }
 
-int TDMStatuses::StsImgIdx(int statusKey) const
-{
-    return int(StsImgKeys.indexOf(statusKey));
-}
+int TDMStatuses::StsImgIdx(int statusKey) const { return int(StsImgKeys.indexOf(statusKey)); }
 
 void TDMStatuses::DrawStsIcon(int statusKey, QPainter& canvas, int left, int top) const
 {

@@ -67,7 +67,7 @@ private:
     // The first issue starts the repair's warranty (inside the status write).
     void StartWarranty(TDataSet& ds);
 
-    bool m_firstStatusInsert = false;         // the first status of a new repair is being written
+    bool m_firstStatusInsert = false;  // the first status of a new repair is being written
     std::unique_ptr<TWriteScope> m_stsWrite;  // a status write and the repair's last status
     int m_newStsID = 0;
     int m_newStsOrdN = 0;

@@ -4,15 +4,15 @@
 
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
-#include "core/passwordhash.h"
 #include "core/pascalformat.h"
+#include "core/passwordhash.h"
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
 
 namespace {
 // The built-in user, compared exactly.
 const QString BuiltInUser = QStringLiteral("Admin");
-}
+}  // namespace
 
 TDMUsers* UsersPartOfDM() { return DM; }
 
@@ -49,15 +49,9 @@ QVariant TDMUsers::GetUsrSubDiv(int userKey)
     return 0;
 }
 
-QList<int> TDMUsers::OpenAuth(const QString& name, const QString& password)
-{
-    return OpenAuthRows(false, name, password);
-}
+QList<int> TDMUsers::OpenAuth(const QString& name, const QString& password) { return OpenAuthRows(false, name, password); }
 
-QList<int> TDMUsers::OpenAuthByPassword(const QString& password)
-{
-    return OpenAuthRows(true, QString(), password);
-}
+QList<int> TDMUsers::OpenAuthByPassword(const QString& password) { return OpenAuthRows(true, QString(), password); }
 
 QList<int> TDMUsers::OpenAuthRows(bool anyName, const QString& name, const QString& password)
 {

@@ -29,7 +29,8 @@ const char* const AvlSelect =
     "LEFT JOIN vwAvl_LastPrc AS p ON p.AvlID = i.AvlID ";
 const char* const AvlWhere =
     "WHERE (IFNULL([pSthID], '%') = '%' OR i.SthID = [pSthID]) AND (IFNULL([pTMCID], '%') = '%' OR i.TMCID = [pTMCID]) "
-    "AND (IFNULL([pTMCNm], '%') = '%' OR TMC.TMCNm LIKE [pTMCNm] ESCAPE '\\') AND (IFNULL([pCmptb], '%') = '%' OR TMC.Cmptb = [pCmptb]) "
+    "AND (IFNULL([pTMCNm], '%') = '%' OR TMC.TMCNm LIKE [pTMCNm] ESCAPE '\\') AND (IFNULL([pCmptb], '%') = '%' OR TMC.Cmptb = "
+    "[pCmptb]) "
     "AND (IFNULL([pUpID], '%') = '%' OR TMC.UpID = [pUpID]) AND (IFNULL([pShop], 0) = 0 OR [pShop] = '%' OR TMC.Shop <> 0) "
     "ORDER BY TMC.TMCNm";
 
@@ -92,7 +93,8 @@ void TDMWarehouse::WireGoods()
         list->SetFilter(QStringLiteral("Avl>0"));
         list->SetFiltered(true);
     }
-    udsAvlTMC.RefreshSQL = QStringList{ExpandSavedQueries(QLatin1String(AvlSelect) + QStringLiteral("WHERE i.AvlID = :NEW_AvlID"))};
+    udsAvlTMC.RefreshSQL =
+        QStringList{ExpandSavedQueries(QLatin1String(AvlSelect) + QStringLiteral("WHERE i.AvlID = :NEW_AvlID"))};
     qrAvlTMC.KeyFields = QStringLiteral("AvlID");
     qrAvlTMC.AddField(QStringLiteral("Avl")).OnGetText = [this](TField& f, QString& text, bool display) {
         qrAvlTMCAvlGetText(f, text, display);
@@ -148,8 +150,9 @@ void TDMWarehouse::tbTMCBeforeDelete(TDataSet& ds)
     m_deletedTMCKey = QVariant();
     // The schema keeps no references: goods that document rows name stay.
     const QVariant key = ds.FieldByName(QStringLiteral("TMCID")).Value();
-    const int named = db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMC = :pTMCID"), {{QStringLiteral("pTMCID"), key}})
-                          .toInt();
+    const int named =
+        db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMC = :pTMCID"), {{QStringLiteral("pTMCID"), key}})
+            .toInt();
     if (named > 0) {
         MessageDlg(PascalFormat(frm_dm::rs074, {ds.FieldByName(QStringLiteral("TMCNm")).AsString()}), mtWarning, mbOK);
         Abort();

@@ -27,16 +27,15 @@ constexpr int PostingFromRepair = 4;
 constexpr int ShopWriteOff = 5;
 
 // The columns of a document the list writes.
-const QStringList DocumentColumns{QStringLiteral("Dt"),   QStringLiteral("N"),    QStringLiteral("Nts"),
-                                  QStringLiteral("CurRate"), QStringLiteral("SthI"), QStringLiteral("SthO"),
-                                  QStringLiteral("Dvc"),  QStringLiteral("ShopDoc"), QStringLiteral("Clnt"),
-                                  QStringLiteral("_Dt"),  QStringLiteral("_Usr")};
+const QStringList DocumentColumns{QStringLiteral("Dt"),      QStringLiteral("N"),       QStringLiteral("Nts"),
+                                  QStringLiteral("CurRate"), QStringLiteral("SthI"),    QStringLiteral("SthO"),
+                                  QStringLiteral("Dvc"),     QStringLiteral("ShopDoc"), QStringLiteral("Clnt"),
+                                  QStringLiteral("_Dt"),     QStringLiteral("_Usr")};
 // The columns of a document row its update object writes.
-const QStringList RowColumns{QStringLiteral("TMC"),    QStringLiteral("Qnt"),      QStringLiteral("PrcIn"),
-                             QStringLiteral("PrcOut"), QStringLiteral("TMCDoc"),   QStringLiteral("Dsc"),
-                             QStringLiteral("_Dt"),    QStringLiteral("_Usr"),     QStringLiteral("CurPrcIn"),
-                             QStringLiteral("Wrnt"),   QStringLiteral("Nts"),      QStringLiteral("Flgs"),
-                             QStringLiteral("DvcWrk"), QStringLiteral("WrntUnt")};
+const QStringList RowColumns{
+    QStringLiteral("TMC"), QStringLiteral("Qnt"),  QStringLiteral("PrcIn"),  QStringLiteral("PrcOut"),   QStringLiteral("TMCDoc"),
+    QStringLiteral("Dsc"), QStringLiteral("_Dt"),  QStringLiteral("_Usr"),   QStringLiteral("CurPrcIn"), QStringLiteral("Wrnt"),
+    QStringLiteral("Nts"), QStringLiteral("Flgs"), QStringLiteral("DvcWrk"), QStringLiteral("WrntUnt")};
 
 QString counted(const char* alias) { return TDMQueryHelpers::CountedRowsSql(QLatin1String(alias)); }
 
@@ -55,7 +54,7 @@ void TDMWarehouse::WireDocuments()
     qrTMCDocLst.SetIndexFieldNames(QStringLiteral("Dt DESC"));
     qrTMCDocLst.UpdateObject = &usTMCDocLst;
     TDMQueryHelpers::SetTableWriteStatements(usTMCDocLst, QStringLiteral("TMCDoc"), QStringLiteral("TMCDocID"), DocumentColumns,
-                    QStringLiteral("SELECT * FROM TMCDoc WHERE TMCDocID = :NEW_TMCDocID"));
+                                             QStringLiteral("SELECT * FROM TMCDoc WHERE TMCDocID = :NEW_TMCDocID"));
     // The document and its rows go in one transaction; its money stays in the cash journal.
     usTMCDocLst.DeleteSQL.clear();
     usTMCDocLst.BeforeDeleteSQL = [this](TQuery& query) {
@@ -89,7 +88,8 @@ void TDMWarehouse::WireDocuments()
     qrTMCDoc_Tbl.KeyFields = QStringLiteral("TMCMvID");
     qrTMCDoc_Tbl.UpdateObject = &usTMCDoc_Tbl;
     TDMQueryHelpers::SetTableWriteStatements(usTMCDoc_Tbl, QStringLiteral("TMCMv"), QStringLiteral("TMCMvID"), RowColumns,
-                    rowSelect + QLatin1Char(' ') + rowFrom + QStringLiteral(" WHERE TMCMv.TMCMvID = :NEW_TMCMvID"));
+                                             rowSelect + QLatin1Char(' ') + rowFrom +
+                                                 QStringLiteral(" WHERE TMCMv.TMCMvID = :NEW_TMCMvID"));
     qrTMCDoc_Tbl.AddField(QStringLiteral("CurPrcIn")).OnChange = [this](TField& f) { qrTMCDoc_TblCurPrcInChange(f); };
     for (const char* name : {"TMCArt", "TMCNm"})
         qrTMCDoc_Tbl.AddField(QString::fromLatin1(name)).OnGetText = [this](TField& f, QString& text, bool display) {
@@ -109,7 +109,8 @@ void TDMWarehouse::WireDocuments()
     // Each total sums the amounts its rows show (the rows' own rule, LineAmount); :pDscOn is 0
     // where the rows take no discount.
     qrTMCDoc_Ttl.SQL = QStringList{
-        QStringLiteral("SELECT (SELECT Sum(LineAmount(m.PrcIn, m.Qnt)) FROM TMCMv AS m WHERE (m.TMCDoc = :TMCDocID) AND %1) AS AmIn,")
+        QStringLiteral(
+            "SELECT (SELECT Sum(LineAmount(m.PrcIn, m.Qnt)) FROM TMCMv AS m WHERE (m.TMCDoc = :TMCDocID) AND %1) AS AmIn,")
             .arg(counted("m")),
         QStringLiteral("(SELECT Sum(LineAmount(m.PrcOut, m.Qnt, m.Dsc * :pDscOn)) FROM TMCMv AS m "
                        "WHERE (m.TMCDoc = :TMCDocID) AND %1) AS AmOut,")
@@ -134,7 +135,8 @@ void TDMWarehouse::WireDocuments()
     qrTMCMvLastPrices.SQL = QStringList{
         QStringLiteral("SELECT m.CurPrcIn, m.PrcIn, m.PrcOut FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc"),
         QStringLiteral("WHERE (m.TMC = :pTMC) AND (m.TMCMvID <> :pSID) AND (d.Dt <= :pDt) AND %1").arg(counted("m")),
-        QStringLiteral("AND ((CASE WHEN d.SthO IS NULL THEN 0 ELSE 2 END) + (CASE WHEN d.SthI IS NULL THEN 0 ELSE 1 END) = :pMvTp)"),
+        QStringLiteral(
+            "AND ((CASE WHEN d.SthO IS NULL THEN 0 ELSE 2 END) + (CASE WHEN d.SthI IS NULL THEN 0 ELSE 1 END) = :pMvTp)"),
         QStringLiteral("ORDER BY d.Dt DESC, d.TMCDocID DESC, m.TMCMvID DESC LIMIT 1;"),
     };
 }
@@ -314,7 +316,8 @@ void TDMWarehouse::qrTMCDoc_TblBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
-    if (MessageDlg(PascalFormat(frm_dm::rs011, {NvlStr(ds.FieldByName(QStringLiteral("TMCNm")).Value())}), mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(PascalFormat(frm_dm::rs011, {NvlStr(ds.FieldByName(QStringLiteral("TMCNm")).Value())}), mtConfirmation,
+                   mbYesNo) != mrYes)
         Abort();
 }
 
@@ -326,7 +329,8 @@ void TDMWarehouse::qrTMCDoc_TblCalcFields(TDataSet& ds)
     ds.FieldByName(QStringLiteral("clcAmntIn"))
         .SetValue(QVariant::fromValue(LineProduct(ds.FieldByName(QStringLiteral("PrcIn")).Value(), quantity)));
     // Goods that enter a warehouse (postings and transfers) are counted without a discount.
-    const bool receiving = qrTMCDocLst.Active() && !qrTMCDocLst.IsEmpty() && !qrTMCDocLst.FieldByName(QStringLiteral("SthI")).IsNull();
+    const bool receiving =
+        qrTMCDocLst.Active() && !qrTMCDocLst.IsEmpty() && !qrTMCDocLst.FieldByName(QStringLiteral("SthI")).IsNull();
     const QVariant discount = receiving ? QVariant(0) : ds.FieldByName(QStringLiteral("Dsc")).Value();
     ds.FieldByName(QStringLiteral("clcAmntOut"))
         .SetValue(QVariant::fromValue(LineAmount(ds.FieldByName(QStringLiteral("PrcOut")).Value(), quantity, discount)));
@@ -362,7 +366,8 @@ void TDMWarehouse::qrTMCDocTbl_TMCNmArt_GetText(TField& field, QString& text, bo
 void TDMWarehouse::qrTMCDoc_TtlBeforeOpen(TDataSet&)
 {
     // The same rule as the rows': goods that enter a warehouse are counted without a discount.
-    const bool receiving = qrTMCDocLst.Active() && !qrTMCDocLst.IsEmpty() && !qrTMCDocLst.FieldByName(QStringLiteral("SthI")).IsNull();
+    const bool receiving =
+        qrTMCDocLst.Active() && !qrTMCDocLst.IsEmpty() && !qrTMCDocLst.FieldByName(QStringLiteral("SthI")).IsNull();
     qrTMCDoc_Ttl.FindOrAddParam(QStringLiteral("pDscOn")).Value = receiving ? 0 : 1;
 }
 

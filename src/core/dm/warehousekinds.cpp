@@ -28,16 +28,23 @@ const ResourceString* const KindNames[] = {&frm_dm::rs008, &frm_dm::rs009, &frm_
 
 int TDMWarehouse::GetSthMvTp(const QVariant& sthI, const QVariant& sthO, const QVariant& shopDoc, const QVariant& dvc)
 {
-    const int set = (IsNullValue(sthI) ? 0 : 1) | (IsNullValue(sthO) ? 0 : 2) | (IsNullValue(dvc) ? 0 : 4) |
-                    (IsNullValue(shopDoc) ? 0 : 8);
+    const int set =
+        (IsNullValue(sthI) ? 0 : 1) | (IsNullValue(sthO) ? 0 : 2) | (IsNullValue(dvc) ? 0 : 4) | (IsNullValue(shopDoc) ? 0 : 8);
     switch (set) {
-    case 1: return 0;
-    case 2: return 1;
-    case 6: return 2;
-    case 3: return 3;
-    case 5: return 4;
-    case 10: return 5;
-    default: return InvalidKind;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 6:
+        return 2;
+    case 3:
+        return 3;
+    case 5:
+        return 4;
+    case 10:
+        return 5;
+    default:
+        return InvalidKind;
     }
 }
 

@@ -129,8 +129,9 @@ int GetRepairTMCDoc(int sthID)
     documents.FieldByName(QStringLiteral("SthO")).SetValue(sthID);
     documents.FieldByName(QStringLiteral("SthI")).Clear();
     documents.FieldByName(QStringLiteral("Dt")).SetValue(QDateTime(CurrentDate(), QTime(0, 0)));
-    documents.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("R-") + NvlStr(DMRepairs->qrDvc.FieldByName(QStringLiteral("N")).Value()) +
-                                                        QStringLiteral("/S") + QString::number(sthID));
+    documents.FieldByName(QStringLiteral("N"))
+        .SetValue(QStringLiteral("R-") + NvlStr(DMRepairs->qrDvc.FieldByName(QStringLiteral("N")).Value()) +
+                  QStringLiteral("/S") + QString::number(sthID));
     documents.Post();
     if (documents.PostFailed())
         Abort();
@@ -146,8 +147,9 @@ void AddPickedGoods(int sthID, int tmcID, Currency price, double quantity, const
         QList<std::pair<const char*, QVariant>> match{{"TMC", tmcID}, {"PrcOut", money(price)}};
         if (purchasePrice)
             match.append({"PrcIn", money(*purchasePrice)});
-        addToRowOrAppend(rows, findRow(rows, match), quantity,
-                         {{"TMC", tmcID}, {"PrcOut", money(price)}, {"PrcIn", money(purchasePrice ? *purchasePrice : Currency())}});
+        addToRowOrAppend(
+            rows, findRow(rows, match), quantity,
+            {{"TMC", tmcID}, {"PrcOut", money(price)}, {"PrcIn", money(purchasePrice ? *purchasePrice : Currency())}});
         break;
     }
     case TGoodsTarget::RepairMaterials:

@@ -10,10 +10,10 @@
 #include <functional>
 
 enum class TGoodsTarget {
-    None,             // elsewhere: nothing is added
-    DocumentRows,     // the warehouse page, its document tab
+    None,  // elsewhere: nothing is added
+    DocumentRows,  // the warehouse page, its document tab
     RepairMaterials,  // the repair card, its materials tab
-    RepairWorks       // the repair card, its works tab
+    RepairWorks  // the repair card, its works tab
 };
 
 // Where goods go now; installed by the main window (None without one). The warehouse of the

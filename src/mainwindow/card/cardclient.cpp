@@ -3,16 +3,16 @@
 // serial numbers, the model hint list, the type and maker books and the warranty hint.
 #include "mainwindow/card/repaircard.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
-#include "core/waitscope.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
-#include "controls/dbfieldwidgets.h"
+#include "core/waitscope.h"
 #include "mainwindow/card/clientbook.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
@@ -175,8 +175,7 @@ QVariant TRepairCard::FindOrAddClient(bool findOnly)
         return QVariant();
     if (!findOnly)
         DMClients->ClearPendingClient();
-    const QString nm = leClntNm->GetText(), adr = leClntAdr->GetText(), tel = leClntTel->GetText(),
-                  eml = leClntEml->GetText();
+    const QString nm = leClntNm->GetText(), adr = leClntAdr->GetText(), tel = leClntTel->GetText(), eml = leClntEml->GetText();
     if (nm.isEmpty() && adr.isEmpty() && tel.isEmpty() && eml.isEmpty())
         return QVariant();
     if (UpdateClientMatchMark(false))
@@ -256,8 +255,9 @@ void TRepairCard::btClntFromHBClick()
         return;
     const TCardBookRequest request = ClientBookRequest();
     const QVariant chosen = PickFromBook(request);
-    const QVariant own = DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty() ? DMRepairs->qrDvc.FieldByName(QStringLiteral("Clnt")).Value()
-                                                                     : QVariant();
+    const QVariant own = DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty()
+                             ? DMRepairs->qrDvc.FieldByName(QStringLiteral("Clnt")).Value()
+                             : QVariant();
     if (isEmptyKey(chosen) || sameKey(chosen, own)) {
         MarkBlackListedClient(false);
         return;
@@ -308,8 +308,10 @@ void TRepairCard::UpdateModelLookupParams()
         return;
     const QVariant type = lcbDvcTp->KeyValue();
     const QVariant maker = lcbBrnd->KeyValue();
-    DMClients->qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value = isEmptyKey(type) ? QStringLiteral("%") : type.toString();
-    DMClients->qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value = isEmptyKey(maker) ? QStringLiteral("%") : maker.toString();
+    DMClients->qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value =
+        isEmptyKey(type) ? QStringLiteral("%") : type.toString();
+    DMClients->qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value =
+        isEmptyKey(maker) ? QStringLiteral("%") : maker.toString();
 }
 
 void TRepairCard::lcbDvcChangedDataField()
@@ -354,8 +356,8 @@ void TRepairCard::btDvcTpHBClick()
 {
     if (!DMRepairs || !PickFromBook)
         return;
-    TCardBookRequest request{&DMClients->tbDvcTp, {QStringLiteral("DvcTpNm")}, {frm_main::rs035}, frm_main::rs036,
-                             QStringLiteral("DvcTpHB"), QStringLiteral("DvcTpID")};
+    TCardBookRequest request{&DMClients->tbDvcTp, {QStringLiteral("DvcTpNm")}, {frm_main::rs035},
+                             frm_main::rs036,     QStringLiteral("DvcTpHB"),   QStringLiteral("DvcTpID")};
     const QVariant chosen = PickFromBook(request);
     if (!isEmptyKey(chosen))
         lcbDvcTp->SetKeyValue(chosen);
@@ -365,8 +367,8 @@ void TRepairCard::btBrndHBClick()
 {
     if (!DMRepairs || !PickFromBook)
         return;
-    TCardBookRequest request{&DMClients->tbBrnd, {QStringLiteral("BrndNm")}, {frm_main::rs020}, frm_main::rs021,
-                             QStringLiteral("BrndHB"), QStringLiteral("BrndID")};
+    TCardBookRequest request{&DMClients->tbBrnd, {QStringLiteral("BrndNm")}, {frm_main::rs020},
+                             frm_main::rs021,    QStringLiteral("BrndHB"),   QStringLiteral("BrndID")};
     const QVariant chosen = PickFromBook(request);
     if (!isEmptyKey(chosen))
         lcbBrnd->SetKeyValue(chosen);
@@ -443,8 +445,8 @@ void TRepairCard::edWrntChange()
     QFont font = gbWrnt->font();
     if (end >= now) {
         const double daysLeft = double(now.msecsTo(end)) / 86400000.0 + 1.0;
-        gbWrnt->setToolTip(PascalFormat(frm_main::rs047, {QLocale().toString(end.date(), QLocale::ShortFormat),
-                                                          QString::number(qint64(daysLeft))}));
+        gbWrnt->setToolTip(PascalFormat(
+            frm_main::rs047, {QLocale().toString(end.date(), QLocale::ShortFormat), QString::number(qint64(daysLeft))}));
         font.setStrikeOut(false);
     } else {
         gbWrnt->setToolTip(QString());

@@ -53,8 +53,7 @@ int SelectedIndex(const TCustomWudloDBGrid& grid)
 void SetSelectedIndex(TCustomWudloDBGrid& grid, int columnIndex)
 {
     TDataSet* ds = grid.DataSet();
-    if (!grid.model() || !ds || !ds->Active() || ds->CurrentRow() < 0 || columnIndex < 0 ||
-        columnIndex >= grid.Columns().Count())
+    if (!grid.model() || !ds || !ds->Active() || ds->CurrentRow() < 0 || columnIndex < 0 || columnIndex >= grid.Columns().Count())
         return;
     const int viewColumn = grid.viewColumnOf(grid.Columns()[columnIndex]);
     if (viewColumn < 0)
@@ -72,7 +71,7 @@ void ItalicAuditColumn(TCustomWudloDBGrid& grid)
 {
     const auto previous = grid.OnGetCellProps;
     grid.OnGetCellProps = [previous](TCustomWudloDBGrid& sender, TField* field, QFont& font, QColor& background,
-                                      QColor& foreground) {
+                                     QColor& foreground) {
         if (previous)
             previous(sender, field, font, background, foreground);
         if (field && field->FieldName() == QLatin1String("clcLog"))
@@ -156,7 +155,8 @@ bool TGridColumnButton::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const TwudloColumn* column = m_grid->currentIndex().isValid() ? m_grid->columnAt(m_grid->currentIndex().column()) : nullptr;
+        const TwudloColumn* column =
+            m_grid->currentIndex().isValid() ? m_grid->columnAt(m_grid->currentIndex().column()) : nullptr;
         if (enter && (key->modifiers() & Qt::ControlModifier) && column &&
             column->FieldName().compare(m_fieldName, Qt::CaseInsensitive) == 0) {
             Click();
@@ -165,4 +165,3 @@ bool TGridColumnButton::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
-

@@ -50,4 +50,3 @@ private:
     std::function<void()> m_action;
     bool m_enabled = true;
 };
-

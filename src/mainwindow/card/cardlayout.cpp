@@ -2,13 +2,13 @@
 // the bottom panel, and the cell editors the card's grids borrow.
 #include "mainwindow/card/repaircard.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
 #include "core/dm/repairs.h"
 #include "core/dm/users.h"
 #include "mainwindow/card/cardwidgets.h"
-#include "controls/dbfieldwidgets.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/moneypage.h"
@@ -83,12 +83,14 @@ void TRepairCard::buildClientBox(QWidget* parent)
     leClntEml = CardLookupEdit(gbClnt, "leClntEml", "Eml;Nm;Adr;Tel", "ClntID");
     for (TwudloDBLookupEdit* e : ClientEditors())
         e->SetSearchOnlyFromBegin(false);
-    btClntFind = CardToolButton(gbClnt, "btClntFind", QStringLiteral("Подбор"), QStringLiteral("Подбор клиента по наименованию/ФИО или телефону"));
+    btClntFind = CardToolButton(gbClnt, "btClntFind", QStringLiteral("Подбор"),
+                                QStringLiteral("Подбор клиента по наименованию/ФИО или телефону"));
     btClntFromHB = CardToolButton(gbClnt, "btClntFromHB", QStringLiteral("..."), QStringLiteral("Клиент из справочника"));
     btSendEml = CardToolButton(gbClnt, "btSendEml", QStringLiteral("@"), QStringLiteral("Отправить почту клиенту..."));
     imgNotInHB = Named(new QLabel(gbClnt), "imgNotInHB");
     imgNotInHB->setPixmap(gbClnt->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    imgNotInHB->setToolTip(QStringLiteral("Возможно клиента с такими данными нет в справочнике, он будет добавлен автоматически."));
+    imgNotInHB->setToolTip(
+        QStringLiteral("Возможно клиента с такими данными нет в справочнике, он будет добавлен автоматически."));
     imgNotInHB->setAccessibleName(imgNotInHB->toolTip());
     imgNotInHB->setVisible(false);
     edTDsc = Named(new TRxDBSpinEdit(gbClnt), "edTDsc");

@@ -16,19 +16,11 @@ const TControlAvialable_Classes& TRepairCard::CardLockClasses()
     // Matched by exact class name: the cell editors the card's grids borrow (subclasses of the
     // lookup edit) are left alone.
     static const TControlAvialable_Classes classes{
-        {"TwudloDBLookupEdit", P::capReadOnly},
-        {"TwudloDBDateEdit", P::capReadOnly},
-        {"TDBEdit", P::capReadOnly},
-        {"TDBCheckBox", P::capReadOnly},
-        {"TDBText", P::capEnabled},
-        {"QPushButton", P::capEnabled},
-        {"TRxDBSpinEdit", P::capReadOnly},
-        {"TDBMemo", P::capReadOnly},
-        {"QToolButton", P::capEnabled},
-        {"TwudloDBGrid", P::capReadOnly},
-        {"TwudloDBEdit", P::capReadOnly},  // the data-aware lookup combo with typed text
-        {"QListWidget", P::capEnabled},
-        {"TwudloRxDBGrid", P::capReadOnly},
+        {"TwudloDBLookupEdit", P::capReadOnly}, {"TwudloDBDateEdit", P::capReadOnly}, {"TDBEdit", P::capReadOnly},
+        {"TDBCheckBox", P::capReadOnly},        {"TDBText", P::capEnabled},           {"QPushButton", P::capEnabled},
+        {"TRxDBSpinEdit", P::capReadOnly},      {"TDBMemo", P::capReadOnly},          {"QToolButton", P::capEnabled},
+        {"TwudloDBGrid", P::capReadOnly},       {"TwudloDBEdit", P::capReadOnly},  // the data-aware lookup combo with typed text
+        {"QListWidget", P::capEnabled},         {"TwudloRxDBGrid", P::capReadOnly},
     };
     return classes;
 }

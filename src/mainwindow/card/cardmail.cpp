@@ -15,14 +15,15 @@
 
 QUrl ClientMailLink(const TClientMailInfo& info)
 {
-    const QString subject = frm_main::rs025 + QStringLiteral(" ") + info.brand + QLatin1Char(' ') + info.model + QStringLiteral(". ");
+    const QString subject =
+        frm_main::rs025 + QStringLiteral(" ") + info.brand + QLatin1Char(' ') + info.model + QStringLiteral(". ");
     QString body = frm_main::rs026 + QLatin1Char(' ') + info.clientName + QStringLiteral("\r\n") + frm_main::rs027 +
                    QLatin1Char(' ') + info.deviceType + QLatin1Char(' ') + info.brand + QLatin1Char(' ') + info.model +
                    QStringLiteral(":\r\n");
     for (const auto& [date, status] : info.statuses)
         body += QLocale().toString(date, QLocale::ShortFormat) + QStringLiteral(" - ") + status + QStringLiteral("\r\n");
-    const QByteArray link = "mailto:" + QUrl::toPercentEncoding(info.email.trimmed(), "@") + "?subject=" +
-                            QUrl::toPercentEncoding(subject) + "&Body=" + QUrl::toPercentEncoding(body);
+    const QByteArray link = "mailto:" + QUrl::toPercentEncoding(info.email.trimmed(), "@") +
+                            "?subject=" + QUrl::toPercentEncoding(subject) + "&Body=" + QUrl::toPercentEncoding(body);
     return QUrl::fromEncoded(link);
 }
 

@@ -1,7 +1,6 @@
 #include "mainwindow/card/cardsubpage.h"
 
-TCardSubPage::TCardSubPage(const QString& name, const QString& caption, QWidget* parent)
-    : QWidget(parent), m_caption(caption)
+TCardSubPage::TCardSubPage(const QString& name, const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption)
 {
     setObjectName(name);
 }

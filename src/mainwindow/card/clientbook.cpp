@@ -7,7 +7,7 @@ TCardBookRequest ClientBookRequest()
 {
     TCardBookRequest request;
     request.dataSet = DMClients ? &DMClients->tbClnt : nullptr;
-    request.fields = QStringList{"Nm",  "Tel", "Eml",  "Adr", "TDsc", "WDsc", "INN", "KPP",
+    request.fields = QStringList{"Nm",   "Tel",  "Eml", "Adr", "TDsc",   "WDsc",       "INN", "KPP",
                                  "OGRN", "BLst", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc", "Nts"};
     request.captions = QStringList{frm_main::rs003, frm_main::rs004, frm_main::rs005, frm_main::rs006, frm_main::rs007,
                                    frm_main::rs008, frm_main::rs009, frm_main::rs083, frm_main::rs010, frm_main::rs069,

@@ -20,7 +20,7 @@
 namespace {
 const int NotesImage = 67;
 const int NoNotesImage = 39;
-}
+}  // namespace
 
 TCardNotesPage::TCardNotesPage(const TCardBookPicker& books, QWidget* parent)
     : TCardSubPage(QStringLiteral("tsNts"), QStringLiteral("Заметки и метки"), parent), m_books(books)
@@ -42,8 +42,8 @@ TCardNotesPage::TCardNotesPage(const TCardBookPicker& books, QWidget* parent)
     AddCardColumn(*dbgDvcLbls, QStringLiteral("luLblNm"), QStringLiteral("Метка"), 250);
     AddCardColumn(*dbgDvcLbls, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
     ItalicAuditColumn(*dbgDvcLbls);
-    dbgDvcLbls->OnDrawColumnCell = [](TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect, int,
-                                      TwudloColumn& column, const TGridDrawState& state) {
+    dbgDvcLbls->OnDrawColumnCell = [](TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect, int, TwudloColumn& column,
+                                      const TGridDrawState& state) {
         if (column.FieldName() != QLatin1String("Lbl"))
             return;
         const QPalette& palette = sender.palette();
@@ -97,8 +97,8 @@ void TCardNotesPage::dbmPNtsChange()
 
 QVariant TCardNotesPage::pickLabel()
 {
-    TCardBookRequest request{&DMRefBooks->tbLbl, {QStringLiteral("Nm")}, {frm_main::rs017}, frm_main::rs049,
-                             QStringLiteral("LblHB"), QStringLiteral("LblID")};
+    TCardBookRequest request{&DMRefBooks->tbLbl, {QStringLiteral("Nm")},  {frm_main::rs017},
+                             frm_main::rs049,    QStringLiteral("LblHB"), QStringLiteral("LblID")};
     request.iconField = QStringLiteral("Img");
     return m_books(request);
 }

@@ -197,8 +197,8 @@ void TCardOtherPage::btAddCmplClick()
 {
     if (!m_books || !DMRefBooks)
         return;
-    TCardBookRequest request{&DMRefBooks->tbCmpl, {QStringLiteral("CmplNm")}, {QString()}, frm_main::rs029, QString(),
-                             QStringLiteral("CmplID")};
+    TCardBookRequest request{&DMRefBooks->tbCmpl, {QStringLiteral("CmplNm")}, {QString()}, frm_main::rs029,
+                             QString(),           QStringLiteral("CmplID")};
     request.kind = TCardBookKind::CheckList;
     request.textField = QStringLiteral("CmplNm");
     lbCmpl->addItems(m_books(request).toStringList());

@@ -2,6 +2,7 @@
 // bridge between its unbound editors and the repair row, its keys and rights.
 #include "mainwindow/card/repaircard.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
@@ -11,17 +12,16 @@
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
 #include "core/dm/notifications.h"
+#include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
+#include "core/dm/warehouse.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardwidgets.h"
-#include "controls/dbfieldwidgets.h"
-#include "core/dm/refbooks.h"
-#include "core/dm/warehouse.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/moneypage.h"
@@ -88,7 +88,8 @@ bool TRepairCard::eventFilter(QObject* watched, QEvent* event)
     if (watched == deWrntBgn && event->type() == QEvent::KeyPress && !deWrntBgn->PopupVisible()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            QMetaObject::invokeMethod(this, [this] { deWrntBgnKeyPress(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { deWrntBgnKeyPress(); }, Qt::QueuedConnection);
     }
     return TMainPage::eventFilter(watched, event);
 }
@@ -102,7 +103,7 @@ QList<TDataSet*> TRepairCard::detailDataSets() const
     // The card opens the repair's rows in this order; the rows of pages not named here follow.
     QList<TDataSet*> rows;
     if (DMStatuses && DMRepairs && DMRefBooks && DMWarehouse)
-        rows = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk,        &DMRepairs->qrDvc_Ttl,     &DMRefBooks->qrDvcLbl,
+        rows = {&DMStatuses->qrDvcStsHst,   &DMRepairs->qrDvcWrk,      &DMRepairs->qrDvc_Ttl, &DMRefBooks->qrDvcLbl,
                 &DMWarehouse->qrDvc_TMCDoc, &DMWarehouse->qrDvc_TMCMv, &DMRefBooks->qrDvcADt};
     for (const TCardSubPage* page : m_subPages)
         for (TDataSet* ds : page->DetailDataSets())
@@ -116,8 +117,8 @@ QList<TDataSet*> TRepairCard::detailSaveOrder() const
     // Saved or cancelled in this order (the notifications first, the labels last).
     QList<TDataSet*> named;
     if (DMStatuses && DMRepairs && DMRefBooks && DMWarehouse)
-        named = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk,        &DMWarehouse->qrDvc_TMCDoc,
-                 &DMWarehouse->qrDvc_TMCMv, &DMRefBooks->qrDvcADt};
+        named = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk, &DMWarehouse->qrDvc_TMCDoc, &DMWarehouse->qrDvc_TMCMv,
+                 &DMRefBooks->qrDvcADt};
     QList<TDataSet*> others;
     for (TDataSet* ds : detailDataSets())
         if (!named.contains(ds) && (!DMRefBooks || ds != &DMRefBooks->qrDvcLbl) && (!DMRepairs || ds != &DMRepairs->qrDvc_Ttl))
@@ -164,10 +165,7 @@ void TRepairCard::connectDataModule()
 
 bool TRepairCard::RepairCardShown() const { return cardShown(); }
 
-bool TRepairCard::CardShowsOtherDataPage() const
-{
-    return !CardClosed && cardShown() && pcDvc->ActivePage() == tsADt;
-}
+bool TRepairCard::CardShowsOtherDataPage() const { return !CardClosed && cardShown() && pcDvc->ActivePage() == tsADt; }
 
 bool TRepairCard::CardRepairerKey(QVariant& key) const
 {
@@ -212,7 +210,6 @@ int TRepairCard::CheckStoredRepair(TDataSet& storedRow, bool allowCancel, bool& 
         Collision.TakeSnapshot(storedRow, RepairSnapshotExcluded());
     return result;
 }
-
 
 // ---------------------------------------------------------------- the bridge to the repair row
 
@@ -374,7 +371,8 @@ void TRepairCard::SaveRepairCard(bool post, bool close, int span, int& progress)
     TDataSet& repair = DMRepairs->qrDvc;
     if (post && repair.State() != dsBrowse && !CheckRequiredClientFields()) {
         if (!cardShown())
-            QMetaObject::invokeMethod(this, [this] { Shell().SelectPage(Name()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Shell().SelectPage(Name()); }, Qt::QueuedConnection);
         Abort();
     }
     const TWaitScope wait(frm_main::rs015, true);
@@ -421,7 +419,8 @@ QList<TDataSet*> TRepairCard::repairFollowers() const
 {
     QList<TDataSet*> rows;
     for (TDataSet* ds : detailDataSets())
-        if ((DMStatuses && ds == &DMStatuses->qrDvcStsHst) || (DMRepairs && (ds == &DMRepairs->qrDvcWrk || ds == &DMRepairs->qrDvc_Ttl)))
+        if ((DMStatuses && ds == &DMStatuses->qrDvcStsHst) ||
+            (DMRepairs && (ds == &DMRepairs->qrDvcWrk || ds == &DMRepairs->qrDvc_Ttl)))
             rows << ds;
     for (const TCardSubPage* page : m_subPages)  // the notifications too
         if (page == tsDvcNtf)
@@ -660,7 +659,8 @@ void TRepairCard::tsDvcHide(TMainPage* newPage)
         return;
     }
     if (returnToCard)
-        QMetaObject::invokeMethod(this, [this] { Shell().SelectPage(Name()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Shell().SelectPage(Name()); }, Qt::QueuedConnection);
 }
 
 void TRepairCard::closeCard(TMainPage* newPage, bool& returnToCard)

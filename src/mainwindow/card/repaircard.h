@@ -6,8 +6,8 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
-#include "mainwindow/card/collisionhooks.h"
 #include "mainwindow/card/cardbooks.h"
+#include "mainwindow/card/collisionhooks.h"
 #include "mainwindow/controlavailability.h"
 #include "mainwindow/mainpage.h"
 
@@ -77,7 +77,7 @@ public:
     TCardNotesPage* tsNts = nullptr;
     QList<TCardSubPage*> SubPages() const { return m_subPages; }
     TDBMemo *mDmg = nullptr, *mFDmg = nullptr;  // on tsOther
-    QListWidget* lbCmpl = nullptr;               // on tsOther
+    QListWidget* lbCmpl = nullptr;  // on tsOther
     // ---- bottom panel
     TDBText* dbtDvcTotal = nullptr;
     QGroupBox* gbWrnt = nullptr;
@@ -93,11 +93,11 @@ public:
     TADtValDBGLookupEditor* ADtValCellEditor = nullptr;
 
     // ---- card state
-    bool CardClosed = true;          // false while the card is open
-    bool CardPostOnHide = false;     // leaving the card posts (true) or cancels its edits
-    bool CardLeftByButton = false;   // OK or Cancel left the card: the conflict check may cancel
+    bool CardClosed = true;  // false while the card is open
+    bool CardPostOnHide = false;  // leaving the card posts (true) or cancels its edits
+    bool CardLeftByButton = false;  // OK or Cancel left the card: the conflict check may cancel
     bool CardRecordChanged = false;  // the conflict check found the stored repair changed
-    bool NotesF10Pending = false;    // F10 went to the notes: the F11 that follows is swallowed
+    bool NotesF10Pending = false;  // F10 went to the notes: the F11 that follows is swallowed
     TRepairCollisionHooks Collision;
     TCardBookPicker PickFromBook;
     // Opens the device-code dialog of a repair (DvcID, DID); installed with that dialog.

@@ -58,7 +58,8 @@ TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh
                    QStringLiteral("Положительные суммы - приход, отрицательные - расход."));
     // A client that comes from the row's repair or document is drawn grey.
     auto look = dbgCshAll->OnGetCellProps;
-    dbgCshAll->OnGetCellProps = [look](TCustomWudloDBGrid& grid, TField* field, QFont& font, QColor& background, QColor& foreground) {
+    dbgCshAll->OnGetCellProps = [look](TCustomWudloDBGrid& grid, TField* field, QFont& font, QColor& background,
+                                       QColor& foreground) {
         if (look)
             look(grid, field, font, background, foreground);
         if (!field || field->FieldName() != ClientField)
@@ -173,8 +174,8 @@ bool TCashPage::eventFilter(QObject* watched, QEvent* event)
     // Ctrl+Enter in the client column is the button's key.
     if (watched == dbgCshAll && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)
-            && clientColumnCurrent() && btCshAllClnt->isEnabled()) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier) &&
+            clientColumnCurrent() && btCshAllClnt->isEnabled()) {
             dbgCshAllEditButtonClick();
             return true;
         }

@@ -136,9 +136,8 @@ void InstallAccPrtyWindow()
 {
     Startup::SetCreationSlot(QStringLiteral("frmAccPrty"), [] {
         frmAccPrty = new TfrmAccPrty(Startup::MainForm());
-        SetFlagsEditor([](const QStringList& texts, int& flags) {
-            return frmAccPrty ? frmAccPrty->EditFlags(texts, flags) : ResultCancel;
-        });
+        SetFlagsEditor(
+            [](const QStringList& texts, int& flags) { return frmAccPrty ? frmAccPrty->EditFlags(texts, flags) : ResultCancel; });
         return frmAccPrty.data();
     });
 }

@@ -2,9 +2,9 @@
 
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
+#include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "coreui/startup.h"
-#include "core/valuehelpers.h"
 #include "mainwindow/dialogs/goodsbarcode.h"
 #include "mainwindow/dialogs/materialbarcode.h"
 #include "mainwindow/frm_main.h"
@@ -33,10 +33,7 @@ constexpr int TickMs = 1000;
 constexpr int InfoRowsShown = 5;
 
 // The code format of the settings (BarCode/Format, 0 Code 39, 1 EAN-13).
-int barCodeFormat()
-{
-    return Cfg().rgBarCode;
-}
+int barCodeFormat() { return Cfg().rgBarCode; }
 }  // namespace
 
 TfrmBCode::TfrmBCode(QWidget* parent) : QDialog(parent)
@@ -190,8 +187,8 @@ bool TfrmBCode::reopenNeeded(int key) const
         return true;
     const TParam* keyParam = m_query->Params().FindParam(m_keyParam);
     const TParam* secondParam = m_query->Params().FindParam(m_secondParam);
-    return !keyParam || keyParam->IsNull() || keyParam->Value.toLongLong() != key || !secondParam
-        || secondParam->IsNull() || secondParam->Value.toLongLong() != m_secondValue;
+    return !keyParam || keyParam->IsNull() || keyParam->Value.toLongLong() != key || !secondParam || secondParam->IsNull() ||
+           secondParam->Value.toLongLong() != m_secondValue;
 }
 
 void TfrmBCode::btFndClick()

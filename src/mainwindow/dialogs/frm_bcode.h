@@ -37,8 +37,8 @@ public:
                         const QString& resultField, const QStringList& fieldNames, const QStringList& captions,
                         int countdownSeconds, const TBCodeCallback& callback);
     // The same over a dataset that is open already.
-    int ShowBCodeSearch(TDataSet& dataSet, const QString& resultField, const QStringList& fieldNames,
-                        const QStringList& captions, int countdownSeconds, const TBCodeCallback& callback);
+    int ShowBCodeSearch(TDataSet& dataSet, const QString& resultField, const QStringList& fieldNames, const QStringList& captions,
+                        int countdownSeconds, const TBCodeCallback& callback);
 
     TBarcodeEdit* edFndC = nullptr;
     QPushButton* btFnd = nullptr;

@@ -20,8 +20,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-VLBRK_RESOURCESTRING(frm_did, rs001,
-                     "Будет выполнена отвязка кода <%s> от ремонтов. Отменить это действие будет невозможно.")
+VLBRK_RESOURCESTRING(frm_did, rs001, "Будет выполнена отвязка кода <%s> от ремонтов. Отменить это действие будет невозможно.")
 VLBRK_RESOURCESTRING(frm_did, rs002,
                      "Для назначения кода необходимо заполнить поля <Наименование/ФИО>, <Тип>, <Изготовитель>, <Модель>.")
 VLBRK_RESOURCESTRING(frm_did, rs003, "Обработка...")
@@ -35,10 +34,7 @@ TDeviceCodeHost& DeviceCodeHost()
 }
 
 namespace {
-QString deviceCode(const QVariant& key)
-{
-    return MakeBCode(qint32(NvlInt(key)), Cfg().rgBarCode, BCodePrefixDevice);
-}
+QString deviceCode(const QVariant& key) { return MakeBCode(qint32(NvlInt(key)), Cfg().rgBarCode, BCodePrefixDevice); }
 
 void editRow(TDataSet& ds)
 {
@@ -155,11 +151,11 @@ void TfrmDID::EditDeviceCode(TField& dvcID, TField& did)
     // Only a repair whose client and device are known can assign a code.
     const TDeviceCodeHost& host = DeviceCodeHost();
     TDataSet& repair = dvcID.DataSet();
-    const bool clientNamed = host.CardClientName ? !host.CardClientName().isEmpty()
-                                                 : !repair.FieldByName(QStringLiteral("Clnt")).IsNull();
-    const bool canAssign = clientNamed && !repair.FieldByName(QStringLiteral("DvcTp")).IsNull()
-                           && !repair.FieldByName(QStringLiteral("Brnd")).IsNull()
-                           && !repair.FieldByName(QStringLiteral("DvcNm")).IsNull();
+    const bool clientNamed =
+        host.CardClientName ? !host.CardClientName().isEmpty() : !repair.FieldByName(QStringLiteral("Clnt")).IsNull();
+    const bool canAssign = clientNamed && !repair.FieldByName(QStringLiteral("DvcTp")).IsNull() &&
+                           !repair.FieldByName(QStringLiteral("Brnd")).IsNull() &&
+                           !repair.FieldByName(QStringLiteral("DvcNm")).IsNull();
     rbDID->setEnabled(canAssign);
     rbDID->setToolTip(canAssign ? QString() : frm_did::rs002.text());
 

@@ -105,8 +105,8 @@ TfrmDIDs::TfrmDIDs(QWidget* parent) : QDialog(parent), qrDIDs(nullptr, QStringLi
     gbRegCodes->setObjectName(QStringLiteral("gbRegCodes"));
     dbgDIDs = new TwudloDBGrid(gbRegCodes);
     dbgDIDs->setObjectName(QStringLiteral("dbgDIDs"));
-    dbgDIDs->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgRowSelect
-                        | dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete);
+    dbgDIDs->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgRowSelect |
+                        dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete);
     dbgDIDs->SetReadOnly(true);
     struct ColumnInfo {
         const char* field;
@@ -114,9 +114,9 @@ TfrmDIDs::TfrmDIDs(QWidget* parent) : QDialog(parent), qrDIDs(nullptr, QStringLi
         int width;
     };
     static const ColumnInfo columns[] = {
-        {"clcBCStr", "Код", 100},       {"Dt", "Дата", 70},         {"N", "Номер", 70},
-        {"DvcTpNm", "Тип", 150},        {"BrndNm", "Производитель", 100}, {"DvcNm", "Модель", 100},
-        {"SN", "Сер. №", 100},          {"StsNm", "Статус", 100},   {"ClntNm", "Клиент", 120},
+        {"clcBCStr", "Код", 100},         {"Dt", "Дата", 70},       {"N", "Номер", 70},    {"DvcTpNm", "Тип", 150},
+        {"BrndNm", "Производитель", 100}, {"DvcNm", "Модель", 100}, {"SN", "Сер. №", 100}, {"StsNm", "Статус", 100},
+        {"ClntNm", "Клиент", 120},
     };
     for (const ColumnInfo& info : columns)
         dbgDIDs->Columns().Add(QLatin1String(info.field), QString::fromUtf8(info.title), info.width);
@@ -174,14 +174,14 @@ TfrmDIDs::~TfrmDIDs()
 
 void TfrmDIDs::qrDIDsCalcFields(TDataSet& ds)
 {
-    const QString code = MakeBCode(qint32(NvlInt(ds.FieldByName(QStringLiteral("DID")).Value())), Cfg().rgBarCode,
-                                   BCodePrefixDevice);
+    const QString code =
+        MakeBCode(qint32(NvlInt(ds.FieldByName(QStringLiteral("DID")).Value())), Cfg().rgBarCode, BCodePrefixDevice);
     ds.FieldByName(QStringLiteral("clcBCStr")).SetValue(code);
     const auto text = [&ds](const char* field) { return NvlStr(ds.FieldByName(QLatin1String(field)).Value()); };
     ds.FieldByName(QStringLiteral("clcDvcStr"))
-        .SetValue(frm_dids::rs001.text() + QStringLiteral(": ") + code + QLatin1Char('\n') + frm_dids::rs002.text()
-                  + QStringLiteral(": ") + text("DvcTpNm") + QLatin1Char(' ') + text("BrndNm") + QLatin1Char(' ')
-                  + text("DvcNm") + QLatin1Char('\n') + frm_dids::rs003.text() + QStringLiteral(": ") + text("SN"));
+        .SetValue(frm_dids::rs001.text() + QStringLiteral(": ") + code + QLatin1Char('\n') + frm_dids::rs002.text() +
+                  QStringLiteral(": ") + text("DvcTpNm") + QLatin1Char(' ') + text("BrndNm") + QLatin1Char(' ') + text("DvcNm") +
+                  QLatin1Char('\n') + frm_dids::rs003.text() + QStringLiteral(": ") + text("SN"));
 }
 
 bool TfrmDIDs::resultEmpty() const { return !qrDIDs.Active() || qrDIDs.IsEmpty(); }

@@ -24,7 +24,9 @@ T* named(T* widget, const char* name)
 }
 }  // namespace
 
-TfrmNtf::TfrmNtf(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TfrmNtf::TfrmNtf(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmNtf"));
     setWindowTitle(QStringLiteral("Уведомление"));

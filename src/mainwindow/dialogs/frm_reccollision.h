@@ -20,7 +20,7 @@ class QRadioButton;
 class TDataSet;
 
 // Flags of CheckCollision.
-inline constexpr int CollisionNoSnapshot = 1;    // nothing to compare with (a new record)
+inline constexpr int CollisionNoSnapshot = 1;  // nothing to compare with (a new record)
 inline constexpr int CollisionFieldMissing = 2;  // a field of the snapshot is not in the fresh row
 
 // Results of CheckCollision.
@@ -79,7 +79,7 @@ protected:
 private:
     QList<QRadioButton*> m_items;
     QButtonGroup* m_group = nullptr;
-    QStringList m_names;        // per field of the snapshotted dataset; empty: not compared
+    QStringList m_names;  // per field of the snapshotted dataset; empty: not compared
     QVector<QVariant> m_values;  // the values at snapshot time
     bool m_allowCancel = true;
     int m_result = CollisionCancel;

@@ -90,7 +90,8 @@ QString TCalcEdit::textFromValue(double value) const
 
 // ---------------------------------------------------------------- the window
 
-TfrmTMCSel::TfrmTMCSel(QWidget* parent) : QDialog(parent), qrTMC(DMConnection ? &DMConnection->DB : nullptr, QStringLiteral("qrTMC"))
+TfrmTMCSel::TfrmTMCSel(QWidget* parent)
+    : QDialog(parent), qrTMC(DMConnection ? &DMConnection->DB : nullptr, QStringLiteral("qrTMC"))
 {
     setObjectName(QStringLiteral("frmTMCSel"));
     setWindowTitle(QStringLiteral("Поиск материалов"));
@@ -184,10 +185,11 @@ void TfrmTMCSel::buildControls()
     dbgTMCLst = new TwudloRxDBGrid(gbTMCLst);
     dbgTMCLst->setObjectName(QStringLiteral("dbgTMCLst"));
     dbgTMCLst->setAccessibleName(QStringLiteral("Результаты поиска"));
-    dbgTMCLst->SetOptions((dbgTMCLst->Options() | dgRowSelect | dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete) & ~dgEditing);
-    const QList<std::pair<const char*, const char*>> columns{{"SthNm", "Склад"},  {"TMCArt", "Артикул"}, {"TMCNm", "Наименование"},
-                                                             {"TMCDsc", "Примечания"}, {"Avl", "Кол-во"},     {"PrcIn", "Цена(закупка)"},
-                                                             {"Prc", "Цена"},    {"Cmptb", "Аналоги"}};
+    dbgTMCLst->SetOptions((dbgTMCLst->Options() | dgRowSelect | dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete) &
+                          ~dgEditing);
+    const QList<std::pair<const char*, const char*>> columns{
+        {"SthNm", "Склад"}, {"TMCArt", "Артикул"},      {"TMCNm", "Наименование"}, {"TMCDsc", "Примечания"},
+        {"Avl", "Кол-во"},  {"PrcIn", "Цена(закупка)"}, {"Prc", "Цена"},           {"Cmptb", "Аналоги"}};
     for (const auto& [field, title] : columns)
         dbgTMCLst->Columns().Add(QLatin1String(field)).SetTitle(QString::fromUtf8(title));
     dbgTMCLst->OnDblClick = [this](TCustomWudloDBGrid&) { dbgTMCLstDblClick(); };
@@ -410,7 +412,8 @@ void TfrmTMCSel::SearchTMC()
         else if (!noKey && !text.isEmpty())
             goods.Value = key.toLongLong();
         const QVariant warehouse = lcbSth->KeyValue();
-        list.ParamByName(QStringLiteral("[pSthID]")).Value = IsNullValue(warehouse) ? QVariant(QString()) : QVariant(warehouse.toLongLong());
+        list.ParamByName(QStringLiteral("[pSthID]")).Value =
+            IsNullValue(warehouse) ? QVariant(QString()) : QVariant(warehouse.toLongLong());
         list.SetFilter(QStringLiteral("Avl>0"));
         list.SetFiltered(cbOnlyAvl->isChecked());
         list.Open();
@@ -492,8 +495,9 @@ void TfrmTMCSel::btAddToCurrDocClick()
     btOk->setEnabled(false);
     btCancel->setText(frm_tmcsel::rs004);
     if (m_addCallback)
-        m_addCallback(NvlInt(list.FieldByName(QStringLiteral("SthID")).Value()), NvlInt(list.FieldByName(QStringLiteral("TMCID")).Value()),
-                      boxMoney(edPrc->value()), edQnt->value(), nullptr);
+        m_addCallback(NvlInt(list.FieldByName(QStringLiteral("SthID")).Value()),
+                      NvlInt(list.FieldByName(QStringLiteral("TMCID")).Value()), boxMoney(edPrc->value()), edQnt->value(),
+                      nullptr);
     list.Refresh();
 }
 

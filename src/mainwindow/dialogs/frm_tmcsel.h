@@ -33,7 +33,8 @@ class TfrmTMCSel : public QDialog {
     Q_OBJECT
 public:
     // Adds a goods line to the caller's rows while the window stays open (AddPickedGoods).
-    using TAddCallback = std::function<void(int sthID, int tmcID, Currency price, double quantity, const Currency* purchasePrice)>;
+    using TAddCallback =
+        std::function<void(int sthID, int tmcID, Currency price, double quantity, const Currency* purchasePrice)>;
     // Opens the goods tree book positioned on a key; returns the key chosen (0 none) and tells
     // whether the book changed anything. Installed with the reference books.
     using TGoodsBook = std::function<int(int initialKey, bool& modified)>;

@@ -56,9 +56,9 @@ void AddGoodsFromAvailabilityByBarcode(TfrmBCode& search, TQuery& avl, int wareh
 {
     const QStringList fields{"TMCArt", "TMCNm", "Avl", "Prc", "PrcIn"};
     const QStringList captions{frm_main::rs054, frm_main::rs055, frm_main::rs056, frm_main::rs057, frm_main::rs058};
-    const int goods = search.ShowBCodeSearch(avl, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), warehouse,
-                                             QStringLiteral("TMCID"), fields, captions, CountdownSeconds,
-                                             [] { RunShowingErrors([] { AddGoodsByBarcode(); }); });
+    const int goods =
+        search.ShowBCodeSearch(avl, QStringLiteral("[pTMCID]"), QStringLiteral("[pSthID]"), warehouse, QStringLiteral("TMCID"),
+                               fields, captions, CountdownSeconds, [] { RunShowingErrors([] { AddGoodsByBarcode(); }); });
     if (goods != 0)
         AddGoodsByBarcode();
 }

@@ -125,8 +125,8 @@ void TfrmExtFltrCfg::buildWindow()
     left->addLayout(bar);
     dbg = new TwudloDBGrid(this);
     dbg->setObjectName(QStringLiteral("dbg"));
-    dbg->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
-                    | dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete);
+    dbg->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                    dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete);
     dbg->Columns().Add(QStringLiteral("Nm"), QStringLiteral("Название"), 200);
     if (DMQueryHelpers) {
         m_dsFilters = new TDataSource(&rows(), this);

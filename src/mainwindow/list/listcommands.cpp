@@ -19,9 +19,9 @@ void TRepairListPage::connectListCommands()
 {
     connect(tbAdd, &QToolButton::clicked, this, [this] { NewRepair(); });
     const std::pair<QToolButton*, std::function<void()> TRepairListPage::*> installed[] = {
-        {btFndBC, &TRepairListPage::btFndBCClick},           {btAddToNewOrd, &TRepairListPage::btAddToNewOrdClick},
-        {btAddToOrd, &TRepairListPage::btAddToOrdClick},     {btDelFromOrd, &TRepairListPage::btDelFromOrdClick},
-        {btDelOrd, &TRepairListPage::btDelOrdClick},         {btChOrdSts, &TRepairListPage::btChOrdStsClick},
+        {btFndBC, &TRepairListPage::btFndBCClick},       {btAddToNewOrd, &TRepairListPage::btAddToNewOrdClick},
+        {btAddToOrd, &TRepairListPage::btAddToOrdClick}, {btDelFromOrd, &TRepairListPage::btDelFromOrdClick},
+        {btDelOrd, &TRepairListPage::btDelOrdClick},     {btChOrdSts, &TRepairListPage::btChOrdStsClick},
     };
     for (const auto& [button, command] : installed)
         connect(button, &QToolButton::clicked, this, [this, command = command] { runIfInstalled(this->*command); });
@@ -37,9 +37,11 @@ void TRepairListPage::UpdateCommandAvailability()
     btFndBC->setEnabled(!ordered && bool(btFndBCClick));
     const bool ordEnabled = cbOrdFltr->isEnabled();
     lcbOrdFltr->setEnabled(ordEnabled);
-    const std::pair<QToolButton*, const std::function<void()>*> orderCommands[] = {
-        {btChOrdSts, &btChOrdStsClick}, {btAddToNewOrd, &btAddToNewOrdClick}, {btAddToOrd, &btAddToOrdClick},
-        {btDelFromOrd, &btDelFromOrdClick}, {btDelOrd, &btDelOrdClick}};
+    const std::pair<QToolButton*, const std::function<void()>*> orderCommands[] = {{btChOrdSts, &btChOrdStsClick},
+                                                                                   {btAddToNewOrd, &btAddToNewOrdClick},
+                                                                                   {btAddToOrd, &btAddToOrdClick},
+                                                                                   {btDelFromOrd, &btDelFromOrdClick},
+                                                                                   {btDelOrd, &btDelOrdClick}};
     for (const auto& [button, command] : orderCommands)
         button->setEnabled(ordEnabled && bool(*command));
 }

@@ -5,17 +5,17 @@
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
-#include "coreui/potranslator.h"
 #include "core/dm/clients.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
-#include "core/waitscope.h"
 #include "core/gunit.h"
+#include "core/waitscope.h"
+#include "coreui/potranslator.h"
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
 #include "platform/clock.h"
-#include "platform/nullvalue.h"
 #include "platform/i18n/windowtext.h"
+#include "platform/nullvalue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,10 +52,7 @@ FilterControlState readPair(const QAbstractButton* control)
 
 // The quick find's editor binding: none (free text), device types, brands.
 enum QuickFindBinding { qbNone, qbDvcTp, qbBrnd };
-QuickFindBinding bindingOf(int field)
-{
-    return field == qfDvcTp ? qbDvcTp : field == qfBrnd ? qbBrnd : qbNone;
-}
+QuickFindBinding bindingOf(int field) { return field == qfDvcTp ? qbDvcTp : field == qfBrnd ? qbBrnd : qbNone; }
 }  // namespace
 
 // ---------------------------------------------------------------- wiring
@@ -401,7 +398,8 @@ void TRepairListPage::miQFnd_Click(QAction* sender)
     if (sender && btLstFltr->isChecked())
         BuildRepairListQuery(false, true);
     const QAction* item = m_quickFindItems.value(field);
-    lbFind->setText(frm_main::rs042.text() + QLatin1Char('<') + (item ? WindowText(item->text()) : QString()) + QStringLiteral("> :"));
+    lbFind->setText(frm_main::rs042.text() + QLatin1Char('<') + (item ? WindowText(item->text()) : QString()) +
+                    QStringLiteral("> :"));
     edLstFltr->setFocus();
 }
 

@@ -3,9 +3,13 @@
 #include "platform/i18n/resourcestring.h"
 
 VLBRK_RESOURCESTRING(frm_main, rs950, "Ремонты не выбраны.")
-VLBRK_RESOURCESTRING(frm_main, rs951, "Выполнить замену типа устройства в выбранных(%s шт.) ремонтах на \"%s\"? Отменить опреацию будет невозможно.")
-VLBRK_RESOURCESTRING(frm_main, rs952, "Выполнить замену производителя в выбранных(%s шт.) ремонтах на \"%s\"? Отменить опреацию будет невозможно.")
-VLBRK_RESOURCESTRING(frm_main, rs953, "Выполнить замену модели в выбранных(%s шт.) ремонтах на \"%s\"? Отменить опреацию будет невозможно.")
+VLBRK_RESOURCESTRING(
+    frm_main, rs951,
+    "Выполнить замену типа устройства в выбранных(%s шт.) ремонтах на \"%s\"? Отменить опреацию будет невозможно.")
+VLBRK_RESOURCESTRING(frm_main, rs952,
+                     "Выполнить замену производителя в выбранных(%s шт.) ремонтах на \"%s\"? Отменить опреацию будет невозможно.")
+VLBRK_RESOURCESTRING(frm_main, rs953,
+                     "Выполнить замену модели в выбранных(%s шт.) ремонтах на \"%s\"? Отменить опреацию будет невозможно.")
 VLBRK_RESOURCESTRING(frm_main, rs954, "Замена модели")
 VLBRK_RESOURCESTRING(frm_main, rs955, "Введите новое наименование модели:")
 VLBRK_RESOURCESTRING(frm_extfltrcfg, rs001, "Не гарантийный")

@@ -11,11 +11,11 @@ constexpr int StatusLine = 3;
 constexpr int FurtherLine = 4;
 
 QString dayText(const QDate& date) { return db::dateTimeToText(QDateTime(date, QTime(0, 0))); }
-}
+}  // namespace
 
 QString QuickFindColumn(int field)
 {
-    static const char* const columns[qfFieldCount] = {"Dvc.N",   "Clnt.Nm",   "Clnt.Adr", "Dvc.DvcNm", "Dvc.SN",
+    static const char* const columns[qfFieldCount] = {"Dvc.N",    "Clnt.Nm",   "Clnt.Adr", "Dvc.DvcNm", "Dvc.SN",
                                                       "Clnt.Tel", "Dvc.DvcTp", "Dvc.Brnd", "Dvc.Nts"};
     return field >= 0 && field < qfFieldCount ? QString::fromLatin1(columns[field]) : QString();
 }
@@ -37,8 +37,8 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
     // With a quick find on, the found rows are few: the engine is kept from reading the repairs
     // through the status index (the unary plus), so that the quick find's own way is taken.
     const bool quickFind = filter.quickFindOn && filter.quickFindField >= 0 && filter.quickFindField < qfFieldCount;
-    out.statusLine = (quickFind ? QStringLiteral(" AND ((+Dvc.LSts) In (") : QStringLiteral(" AND ((Dvc.LSts) In ("))
-                     + names.join(QLatin1Char(',')) + QStringLiteral("))");
+    out.statusLine = (quickFind ? QStringLiteral(" AND ((+Dvc.LSts) In (") : QStringLiteral(" AND ((Dvc.LSts) In (")) +
+                     names.join(QLatin1Char(',')) + QStringLiteral("))");
 
     QString line;
     if (!filter.extCondition.isEmpty()) {
@@ -55,8 +55,8 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
         } else if (column.startsWith(QLatin1String("Clnt."))) {
             // A client's field is searched in the client table and the repairs found by their
             // client's key: the same rows, without joining every repair first.
-            line += QStringLiteral(" AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE ") + column
-                    + QStringLiteral(" Like :pFltQFnd ESCAPE '\\')) ");
+            line += QStringLiteral(" AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE ") + column +
+                    QStringLiteral(" Like :pFltQFnd ESCAPE '\\')) ");
             out.params.insert(QStringLiteral("pFltQFnd"), db::ContainsLikePattern(filter.quickFindText));
         } else {
             line += QStringLiteral(" AND (") + column + QStringLiteral(" Like :pFltQFnd ESCAPE '\\') ");

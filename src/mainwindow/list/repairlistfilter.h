@@ -11,9 +11,7 @@
 class TQuery;
 
 // The nine fields of the quick find, in the order of its menu.
-enum TQuickFindField {
-    qfN = 0, qfClnt, qfAdr, qfMdl, qfSN, qfClntTel, qfDvcTp, qfBrnd, qfNts, qfFieldCount
-};
+enum TQuickFindField { qfN = 0, qfClnt, qfAdr, qfMdl, qfSN, qfClntTel, qfDvcTp, qfBrnd, qfNts, qfFieldCount };
 
 // The column a quick-find field searches; key fields compare the key, the others match text.
 QString QuickFindColumn(int field);
@@ -21,23 +19,23 @@ bool QuickFindIsKeyField(int field);
 
 // What the filter controls of the list ask for.
 struct TRepairListFilter {
-    QList<int> statusIds;           // the statuses let through; none: no repair
+    QList<int> statusIds;  // the statuses let through; none: no repair
     bool quickFindOn = false;
     int quickFindField = qfN;
-    QString quickFindText;          // text fields: found anywhere in the column
-    QVariant quickFindKey;          // key fields: Null counts as 0
-    bool onlyUnderWarranty = false; // warranty end after today
+    QString quickFindText;  // text fields: found anywhere in the column
+    QVariant quickFindKey;  // key fields: Null counts as 0
+    bool onlyUnderWarranty = false;  // warranty end after today
     QDate today;
-    int warrantyRepair = -1;        // -1 both kinds, 1 warranty repairs only, 0 the others only
+    int warrantyRepair = -1;  // -1 both kinds, 1 warranty repairs only, 0 the others only
     bool periodOn = false;
-    QDate periodStart, periodEnd;   // repair dates, both included
-    QString extCondition;           // the user filter's condition, its values bound ...
-    QVariantMap extParams;          // ... by these parameters
+    QDate periodStart, periodEnd;  // repair dates, both included
+    QString extCondition;  // the user filter's condition, its values bound ...
+    QVariantMap extParams;  // ... by these parameters
 };
 
 struct TComposedFilter {
     QString statusLine;  // line 3
-    QString furtherLine; // line 4
+    QString furtherLine;  // line 4
     QVariantMap params;  // name (without colon) -> value
 };
 TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter);

@@ -9,9 +9,9 @@
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/gunit.h"
-#include "core/valuehelpers.h"
 #include "core/pascalformat.h"
 #include "core/statuscodes.h"
+#include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/list/repairlist_rs.h"
@@ -58,9 +58,17 @@ bool sortKeysOf(const QString& field, const QString& D, SortKeys& keys)
         {"ShortPNts", "IIf(InStr(Dvc.PNts,Chr(13))>0,Mid(Dvc.PNts,1,InStr(Dvc.PNts,Chr(13))-1),Dvc.PNts) COLLATE UNOCASE"},
     };
     static const std::pair<const char*, const char*> sortedNames[] = {
-        {"N", "N"},         {"luDvcTpNm", "DvcTpNm"}, {"luBrndNm", "BrndNm"}, {"DvcNm", "DvcNm"},
-        {"luClntNm", "ClntNm"}, {"luClntAdr", "ClntAdr"}, {"luClntTel", "ClntTel"}, {"luStsNm", "StsNm"},
-        {"luMstr", "UsrNm"}, {"SN", "SN"},           {"ShortPNts", "ShortPNts"},
+        {"N", "N"},
+        {"luDvcTpNm", "DvcTpNm"},
+        {"luBrndNm", "BrndNm"},
+        {"DvcNm", "DvcNm"},
+        {"luClntNm", "ClntNm"},
+        {"luClntAdr", "ClntAdr"},
+        {"luClntTel", "ClntTel"},
+        {"luStsNm", "StsNm"},
+        {"luMstr", "UsrNm"},
+        {"SN", "SN"},
+        {"ShortPNts", "ShortPNts"},
     };
     if (field == QLatin1String("Dt")) {
         keys.line6 = QStringLiteral("Dvc.Dt ") + D + QStringLiteral(", Dvc.DvcID DESC;");
@@ -69,8 +77,10 @@ bool sortKeysOf(const QString& field, const QString& D, SortKeys& keys)
     }
     for (size_t i = 0; i < std::size(columns); ++i)
         if (field == QLatin1String(columns[i].first)) {
-            keys.line6 = QLatin1String(columns[i].second) + QLatin1Char(' ') + D + QStringLiteral(", Dvc.Dt DESC, Dvc.DvcID DESC;");
-            keys.sortedFields = QLatin1String(sortedNames[i].second) + QLatin1Char(' ') + D + QStringLiteral(";Dt DESC;DvcID DESC;");
+            keys.line6 =
+                QLatin1String(columns[i].second) + QLatin1Char(' ') + D + QStringLiteral(", Dvc.Dt DESC, Dvc.DvcID DESC;");
+            keys.sortedFields =
+                QLatin1String(sortedNames[i].second) + QLatin1Char(' ') + D + QStringLiteral(";Dt DESC;DvcID DESC;");
             return true;
         }
     return false;
@@ -98,10 +108,7 @@ private:
     std::function<void()> m_open;
 };
 
-QIcon stockIcon(int number)
-{
-    return DMRefBooks ? QIcon(DMRefBooks->ImgLst.Image(number)) : QIcon();
-}
+QIcon stockIcon(int number) { return DMRefBooks ? QIcon(DMRefBooks->ImgLst.Image(number)) : QIcon(); }
 }  // namespace
 
 // ---------------------------------------------------------------- building
@@ -116,8 +123,8 @@ void TRepairListPage::buildGridCommands()
     dbgDvc->Columns()[0].SetTitleImageIndex(ImgSortDesc);
     for (int i = 0; i < dbgDvc->Columns().Count(); ++i)
         dbgDvc->Columns()[i].SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    dbgDvc->OnDrawColumnCell = [this](TCustomWudloDBGrid&, QPainter& canvas, const QRect& rect, int dataCol,
-                                      TwudloColumn& column, const TGridDrawState& state) {
+    dbgDvc->OnDrawColumnCell = [this](TCustomWudloDBGrid&, QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column,
+                                      const TGridDrawState& state) {
         dbgDvcDrawColumnCell(canvas, rect, dataCol, column, state);
     };
     dbgDvc->OnTitleClick = [this](TCustomWudloDBGrid&, TwudloColumn& column) { dbgDvcTitleClick(column); };
@@ -184,8 +191,7 @@ void TRepairListPage::UpdateReplaceItems()
 
 // ---------------------------------------------------------------- painting
 
-void TRepairListPage::dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn&,
-                                           const TGridDrawState&)
+void TRepairListPage::dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn&, const TGridDrawState&)
 {
     if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
         return;
@@ -353,7 +359,7 @@ bool TRepairListPage::canReplaceInSelected()
 }
 
 void TRepairListPage::replaceByBook(TDataSet& book, const QString& keyField, const QString& nameField, const QString& title,
-                                   const QString& caption, const QString& section, const QString& field, const QString& question)
+                                    const QString& caption, const QString& section, const QString& field, const QString& question)
 {
     if (!canReplaceInSelected() || !PickFromBook)
         return;

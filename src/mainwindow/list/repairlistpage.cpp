@@ -2,9 +2,9 @@
 #include "mainwindow/list/repairlistpage.h"
 
 #include "controls/wudlodateedit.h"
-#include "core/cfgsettings.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "core/cfgsettings.h"
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
 #include "core/dm/queryhelpers.h"
@@ -166,7 +166,8 @@ void TRepairListPage::connectDataModule()
     });
     connect(events, &TDMEvents::UserFilterCountsStale, this, [this] { UserFilterCountsValid = false; });
     connect(events, &TDMEvents::RepairListClosed, this, [this] { dbgDvc->ClearSelection(); });
-    connect(events, &TDMEvents::ListFilterStateLoaded, this, [this](bool fltrOn, int height) { showFilterState(fltrOn, height); });
+    connect(events, &TDMEvents::ListFilterStateLoaded, this,
+            [this](bool fltrOn, int height) { showFilterState(fltrOn, height); });
 }
 
 void TRepairListPage::hookListEvents()
@@ -259,7 +260,7 @@ void TRepairListPage::UpdateRepairCount()
     // The list reads its rows as they are needed and in idle time; the count shows once the
     // list is read to its end (the list tells it then).
     const bool active = DMRepairs && DMRepairs->qrDvc.Active();
-    const QString count = !active ? QStringLiteral("0")
+    const QString count = !active                            ? QStringLiteral("0")
                           : DMRepairs->qrDvc.AllRowsLoaded() ? QString::number(DMRepairs->qrDvc.RecordCount())
                                                              : QStringLiteral("…");
     lbDvcCount->setText(frm_main::rs901.text().replace(QLatin1String("%d"), count));
@@ -309,10 +310,12 @@ void TRepairListPage::ApplyUserRights(bool newUser)
     bool restrictionChanged = false;
     if (DMUsers) {
         const int user = DMUsers->GetUsrID(CurrentUserName);
-        const QString subDiv = HeldRight(Rights::OwnBranchOnly) ? restrictionValue(DMUsers->GetUsrSubDiv(user)) : QStringLiteral("%");
+        const QString subDiv =
+            HeldRight(Rights::OwnBranchOnly) ? restrictionValue(DMUsers->GetUsrSubDiv(user)) : QStringLiteral("%");
         const QString master = HeldRight(Rights::OwnRepairsOnly) ? restrictionValue(user) : QStringLiteral("%");
         TQuery* queries[] = {&DMRepairs->qrDvc, &DMWarehouse->qrTMCDocLst, &DMWarehouse->qrTMCDoc_Dvc};
-        for (const auto& [param, value] : {std::pair{QStringLiteral("pSubDiv"), subDiv}, std::pair{QStringLiteral("pMstr"), master}}) {
+        for (const auto& [param, value] :
+             {std::pair{QStringLiteral("pSubDiv"), subDiv}, std::pair{QStringLiteral("pMstr"), master}}) {
             if (DMRepairs->qrDvc.ParamByName(param).Value.toString() == value)
                 continue;
             restrictionChanged = true;
@@ -476,8 +479,8 @@ void TRepairListPage::buildListPage()
     orderGroup->setObjectName(QStringLiteral("pnlOrdFltr"));
     auto* orderRow = new QHBoxLayout(orderGroup);
     orderRow->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbOrdFltr, lcbOrdFltr, btAddToNewOrd, btAddToOrd, btDelFromOrd,
-                                                       btDelOrd, btChOrdSts})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cbOrdFltr, lcbOrdFltr, btAddToNewOrd, btAddToOrd, btDelFromOrd, btDelOrd, btChOrdSts})
         orderRow->addWidget(w);
     fndBar->addWidget(findGroup);
     fndBar->addWidget(separator(tbFnd));
@@ -511,9 +514,9 @@ void TRepairListPage::buildListGrid()
 {
     dbgDvc = new TwudloDBGrid(splExtFltr);
     dbgDvc->setObjectName(QStringLiteral("dbgDvc"));
-    dbgDvc->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgRowSelect
-                       | dgAlwaysShowSelection | dgConfirmDelete | dgMultiselect | dgHeaderHotTracking
-                       | dgHeaderPushedLook | dgDisableInsert | dgDisableDelete);
+    dbgDvc->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgRowSelect |
+                       dgAlwaysShowSelection | dgConfirmDelete | dgMultiselect | dgHeaderHotTracking | dgHeaderPushedLook |
+                       dgDisableInsert | dgDisableDelete);
     dbgDvc->SetReadOnly(true);
     struct ColumnInfo {
         const char* field;
@@ -534,7 +537,8 @@ void TRepairListPage::buildListGrid()
         column.SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     // The date column takes at least the width of a date as the list writes it.
-    const int dateWidth = dbgDvc->fontMetrics().horizontalAdvance(DateTimeToStr(QDateTime(QDate(2024, 12, 28), QTime(0, 0)))) + 14;
+    const int dateWidth =
+        dbgDvc->fontMetrics().horizontalAdvance(DateTimeToStr(QDateTime(QDate(2024, 12, 28), QTime(0, 0)))) + 14;
     dbgDvc->Columns()[0].SetWidth(std::max(dbgDvc->Columns()[0].Width(), dateWidth));
     dbgDvc->Columns()[12].SetReadOnly(true);
     dbgDvc->Columns()[12].Tag = 1;
@@ -573,10 +577,9 @@ void TRepairListPage::buildQuickFindMenu()
     pmFnd = new QMenu(this);
     pmFnd->setObjectName(QStringLiteral("pmFnd"));
     const std::pair<const char*, const char*> items[qfFieldCount] = {
-        {"miQFndN", "№ документа"},   {"miQFndClnt", "Клиент"},   {"miQFndAdr", "Адрес"},
-        {"miQFndMdl", "Модель"},      {"miQFndSN", "Сер. номер"}, {"miQFndClntTel", "Тел."},
-        {"miQFndDvcTp", "Тип"},       {"miQFndBrnd", "Производитель"},
-        {"miQFndNts", "Примечания для квитка"},
+        {"miQFndN", "№ документа"}, {"miQFndClnt", "Клиент"},        {"miQFndAdr", "Адрес"},
+        {"miQFndMdl", "Модель"},    {"miQFndSN", "Сер. номер"},      {"miQFndClntTel", "Тел."},
+        {"miQFndDvcTp", "Тип"},     {"miQFndBrnd", "Производитель"}, {"miQFndNts", "Примечания для квитка"},
     };
     for (const auto& [name, caption] : items) {
         QAction* item = pmFnd->addAction(QString::fromUtf8(caption));

@@ -5,8 +5,8 @@
 // refresh, and shows the count of repairs on the window's status bar.
 #include "core/dm/bridges.h"
 #include "mainwindow/card/cardbooks.h"
-#include "mainwindow/list/userfiltersql.h"
 #include "mainwindow/list/repairlistfilter.h"
+#include "mainwindow/list/userfiltersql.h"
 #include "mainwindow/mainpage.h"
 
 #include <QList>
@@ -133,7 +133,8 @@ public:
     QAction *miLstRepDvcTp = nullptr, *miLstRepBrnd = nullptr, *miLstRepMdl = nullptr;
     // The reference books (the card's one seam); replacing type and brand waits for it.
     TCardBookPicker PickFromBook;
-    void dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column, const TGridDrawState& state);
+    void dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column,
+                              const TGridDrawState& state);
     void dbgDvcTitleClick(TwudloColumn& column);
     void dbgDvcDblClick();
     void ToolButton3Click();

@@ -4,14 +4,14 @@
 #include "mainwindow/list/repairlistpage.h"
 
 #include "core/dm/queryhelpers.h"
-#include "coreui/potranslator.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
-#include "core/frm_dm.h"
 #include "core/dm/users.h"
+#include "core/frm_dm.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/potranslator.h"
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/list/frm_extfltrcfg.h"
@@ -56,7 +56,9 @@ QString captionText(const QString& text) { return QString(text).replace(QLatin1C
 // A right click on a filter button or on the area opens the filters' pop-up there.
 class PopupOnRightClick : public QObject {
 public:
-    PopupOnRightClick(QObject* parent, std::function<void(QObject*, bool)> pressed) : QObject(parent), m_pressed(std::move(pressed)) {}
+    PopupOnRightClick(QObject* parent, std::function<void(QObject*, bool)> pressed)
+        : QObject(parent), m_pressed(std::move(pressed))
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -234,8 +236,8 @@ bool TRepairListPage::RecountUserFilters()
             continue;  // its row is gone: the button stays as it is
         QVariantMap params;
         const QString condition = UserFilterSqlOf(button, params, QStringLiteral("pUF"));
-        const QString sql = QStringLiteral("SELECT Count(Dvc.DvcID) AS Cnt FROM Dvc")
-                            + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
+        const QString sql = QStringLiteral("SELECT Count(Dvc.DvcID) AS Cnt FROM Dvc") +
+                            (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
         const int count = db::scalar(DM->DB, sql, params).toInt();
         button->setText(captionText(rowText(row, "Nm")) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
         if (count < 1) {

@@ -136,7 +136,8 @@ TUserFilterCondition UserFilterCondition(const TUserFilterOptions& o, const TUse
                               o.StsDaysFromSts.isNull() ? QVariant() : QVariant(o.StsDaysFromSts.toInt()));
         }
         const QString setOn = QStringLiteral("(SELECT Max(DvcStsHst.Dt) FROM DvcStsHst WHERE DvcStsHst.Sts = %1 AND "
-                                             "DvcStsHst.Dvc = Dvc.DvcID)").arg(from);
+                                             "DvcStsHst.Dvc = Dvc.DvcID)")
+                                  .arg(from);
         QStringList bounds;
         if (max >= 0) {
             bounds << setOn + QStringLiteral(" >= :%1DaysFrom").arg(prefix);

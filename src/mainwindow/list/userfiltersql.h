@@ -17,17 +17,17 @@ class IniFile;
 
 struct TUserFilterOptions {
     int Color = clBtnFace;
-    QByteArray Ico;              // the glyph as a BMP file, empty for none
-    bool StsGiven = false;       // "Sts" holds text: the repairs of these statuses only
-    QList<int> Sts;              // ... its integer items
-    QVariant SubDiv;             // a branch key, Null for any
-    int Wrnt = 2;                // 0 non-warranty, 1 warranty, 2 both
+    QByteArray Ico;  // the glyph as a BMP file, empty for none
+    bool StsGiven = false;  // "Sts" holds text: the repairs of these statuses only
+    QList<int> Sts;  // ... its integer items
+    QVariant SubDiv;  // a branch key, Null for any
+    int Wrnt = 2;  // 0 non-warranty, 1 warranty, 2 both
     bool MstrGiven = false;
     QList<int> Mstr;
-    int StsDaysMin = -1;         // at least so many days since the status was set; -1 no bound
-    int StsDaysMax = -1;         // at most so many days; -1 no bound
-    int StsDaysFrom = 0;         // 0 the repair's last status, 1 the status StsDaysFromSts
-    QVariant StsDaysFromSts;     // a status key, Null for none
+    int StsDaysMin = -1;  // at least so many days since the status was set; -1 no bound
+    int StsDaysMax = -1;  // at most so many days; -1 no bound
+    int StsDaysFrom = 0;  // 0 the repair's last status, 1 the status StsDaysFromSts
+    QVariant StsDaysFromSts;  // a status key, Null for none
 };
 
 inline constexpr const char* UserFilterSection = "FltrOptions";
@@ -42,17 +42,17 @@ QString KeyListText(const QList<int>& keys);
 // What the user's rights put in place of the filter's own branch and repairers.
 struct TUserFilterRights {
     bool ownBranchOnly = false;  // right 41: the user's own branch
-    QVariant userBranch;         // Null: the user has none
-    bool ownRepairsOnly = false; // right 42: the user's own repairs
+    QVariant userBranch;  // Null: the user has none
+    bool ownRepairsOnly = false;  // right 42: the user's own repairs
     int userKey = 0;
 };
 
 struct TUserFilterCondition {
-    QString sql;         // empty: the filter lets every repair through
+    QString sql;  // empty: the filter lets every repair through
     QVariantMap params;  // name (without colon) -> value
 };
 
 // The condition of one filter on the table Dvc, on the given day. Parameter names start with
 // prefix, so that several conditions can stand in one statement.
-TUserFilterCondition UserFilterCondition(const TUserFilterOptions& options, const TUserFilterRights& rights,
-                                         const QDate& today, const QString& prefix = QStringLiteral("pUF"));
+TUserFilterCondition UserFilterCondition(const TUserFilterOptions& options, const TUserFilterRights& rights, const QDate& today,
+                                         const QString& prefix = QStringLiteral("pUF"));

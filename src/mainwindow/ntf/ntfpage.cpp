@@ -4,10 +4,10 @@
 #include "core/dm/bridges.h"
 #include "core/dm/connection.h"
 #include "core/dm/notifications.h"
-#include "platform/dataset/field.h"
 #include "core/waitscope.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/ntfstate.h"
+#include "platform/dataset/field.h"
 
 #include <QVBoxLayout>
 
@@ -20,7 +20,8 @@ void addDateColumn(TwudloDBGrid& grid, const QString& field, const QString& titl
 }
 }  // namespace
 
-TNotificationsPage::TNotificationsPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsNtf"), QStringLiteral("Уведомления"))
+TNotificationsPage::TNotificationsPage(IMainShell& shell)
+    : TMainPage(shell, QStringLiteral("tsNtf"), QStringLiteral("Уведомления"))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

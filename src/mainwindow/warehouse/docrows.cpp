@@ -117,7 +117,9 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
             // A transfer takes the purchase price too and adds nothing while the window is open.
             TAddGoods add;
             if (kind != 3)
-                add = [](int sthID, int tmcID, Currency p, double q, const Currency* in) { AddPickedGoods(sthID, tmcID, p, q, in); };
+                add = [](int sthID, int tmcID, Currency p, double q, const Currency* in) {
+                    AddPickedGoods(sthID, tmcID, p, q, in);
+                };
             if (SelectGoods(goods, warehouse, quantity, price, kind == 3 ? &purchase : nullptr, add) != 1)
                 goods = 0;
         } else {

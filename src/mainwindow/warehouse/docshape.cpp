@@ -274,8 +274,8 @@ void TWarehousePage::ApplyTMCDocEditState()
     for (TwudloDBLookupEdit* edit : {lcbSthMvTp, lcbSth, lcbLnk})
         setStruckOut(edit, struck);
 
-    for (QWidget* control : std::initializer_list<QWidget*>{lcbSth, deDocDt, dbeDocN, dbeCurRate, gbTMCNts, btAddTMCMv,
-                                                            btDelTMCMv, btCopySumTMCMv})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{lcbSth, deDocDt, dbeDocN, dbeCurRate, gbTMCNts, btAddTMCMv, btDelTMCMv, btCopySumTMCMv})
         control->setEnabled(editable);
     deDocDt->SetEnabled(editable);
     btTMCBC->setEnabled(editable && bool(AddDocumentRowByBarcode));
@@ -362,11 +362,14 @@ bool TWarehousePage::linkRowAllowed(TDataSet& links)
         return false;
     switch (kindKey.toInt()) {
     case 2:
-        return DMWarehouse->SthMvAllowed(QVariant(), lcbSth->KeyValue(), QVariant(), links.FieldByName(QStringLiteral("DvcID")).Value());
+        return DMWarehouse->SthMvAllowed(QVariant(), lcbSth->KeyValue(), QVariant(),
+                                         links.FieldByName(QStringLiteral("DvcID")).Value());
     case 3:
-        return DMWarehouse->SthMvAllowed(links.FieldByName(QStringLiteral("SthID")).Value(), lcbSth->KeyValue(), QVariant(), QVariant());
+        return DMWarehouse->SthMvAllowed(links.FieldByName(QStringLiteral("SthID")).Value(), lcbSth->KeyValue(), QVariant(),
+                                         QVariant());
     case 4:
-        return DMWarehouse->SthMvAllowed(lcbSth->KeyValue(), QVariant(), QVariant(), links.FieldByName(QStringLiteral("DvcID")).Value());
+        return DMWarehouse->SthMvAllowed(lcbSth->KeyValue(), QVariant(), QVariant(),
+                                         links.FieldByName(QStringLiteral("DvcID")).Value());
     default:
         return true;
     }

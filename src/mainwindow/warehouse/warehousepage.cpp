@@ -13,9 +13,9 @@
 #include "core/waitscope.h"
 #include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/flagcells.h"
 #include "mainwindow/frm_main_rs.h"
 #include "mainwindow/rightsgate.h"
-#include "mainwindow/flagcells.h"
 #include "mainwindow/shared.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "platform/dataset/datasethelpers.h"
@@ -43,8 +43,7 @@ class TScrollHandlersSuspended {
 public:
     explicit TScrollHandlersSuspended(TDataSet& ds)
         : m_ds(ds), m_before(std::exchange(ds.BeforeScroll, nullptr)), m_after(std::exchange(ds.AfterScroll, nullptr))
-    {
-    }
+    {}
     ~TScrollHandlersSuspended()
     {
         m_ds.BeforeScroll = std::move(m_before);
@@ -74,13 +73,20 @@ private:
 int kindImage(int kind)
 {
     switch (kind) {
-    case 0: return 21;
-    case 1: return 20;
-    case 2: return 57;
-    case 3: return 58;
-    case 4: return 59;
-    case 5: return 84;
-    default: return -1;
+    case 0:
+        return 21;
+    case 1:
+        return 20;
+    case 2:
+        return 57;
+    case 3:
+        return 58;
+    case 4:
+        return 59;
+    case 5:
+        return 84;
+    default:
+        return -1;
     }
 }
 
@@ -205,8 +211,8 @@ void TWarehousePage::buildList(QWidget* parent)
         if (ds && !NvlBool(ds->FieldByName(QStringLiteral("clcAllow")).Value()))
             DrawCellGrayed(foreground);
     };
-    dbgTMCDocLst->OnDrawColumnCell = [](TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn&,
-                                        const TGridDrawState&) {
+    dbgTMCDocLst->OnDrawColumnCell = [](TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect, int dataCol,
+                                        TwudloColumn&, const TGridDrawState&) {
         TDataSet* ds = sender.DataSet();
         if (!ds || dataCol != 3 || !DMRefBooks)
             return;
@@ -308,9 +314,12 @@ void TWarehousePage::buildRows(QWidget* parent)
     auto* bar = new QHBoxLayout;
     btAddTMCMv = barButton(nbpTMCDocTbl, "btAddTMCMv", QStringLiteral("Добавить"), QStringLiteral("Добавить позицию"));
     btDelTMCMv = barButton(nbpTMCDocTbl, "btDelTMCMv", QStringLiteral("Удалить"), QStringLiteral("Удалить позицию"));
-    btCopySumTMCMv = barButton(nbpTMCDocTbl, "btCopySumTMCMv", QStringLiteral("Цены"), QStringLiteral("Копировать цену из предыдущей операции"));
-    btTMCBC = barButton(nbpTMCDocTbl, "btTMCBC", QStringLiteral("Штрих-код"), QStringLiteral("Добавить позицию по штрих-коду... (F10)"));
-    btLoadTMC = barButton(nbpTMCDocTbl, "btLoadTMC", QStringLiteral("Загрузить"), QStringLiteral("Загрузить позиции из файла..."));
+    btCopySumTMCMv = barButton(nbpTMCDocTbl, "btCopySumTMCMv", QStringLiteral("Цены"),
+                               QStringLiteral("Копировать цену из предыдущей операции"));
+    btTMCBC = barButton(nbpTMCDocTbl, "btTMCBC", QStringLiteral("Штрих-код"),
+                        QStringLiteral("Добавить позицию по штрих-коду... (F10)"));
+    btLoadTMC =
+        barButton(nbpTMCDocTbl, "btLoadTMC", QStringLiteral("Загрузить"), QStringLiteral("Загрузить позиции из файла..."));
     for (QToolButton* button : {btAddTMCMv, btDelTMCMv, btCopySumTMCMv, btTMCBC, btLoadTMC})
         bar->addWidget(button);
     bar->addStretch(1);
@@ -376,9 +385,15 @@ QList<TDataSet*> TWarehousePage::DocumentParts() const
 
 bool TWarehousePage::pageShown() const { return m_shown; }
 
-void TWarehousePage::Entered(TMainPage*) { RunShowingErrors([this] { tsTMCShow(); }); }
+void TWarehousePage::Entered(TMainPage*)
+{
+    RunShowingErrors([this] { tsTMCShow(); });
+}
 
-void TWarehousePage::Left(TMainPage*) { RunShowingErrors([this] { tsTMCHide(); }); }
+void TWarehousePage::Left(TMainPage*)
+{
+    RunShowingErrors([this] { tsTMCHide(); });
+}
 
 bool TWarehousePage::CanLeave(const TPageChange&)
 {

@@ -53,8 +53,8 @@ public:
     // The goods selection window: goods, warehouse, price (and the purchase price when asked)
     // in and out; 1 when goods were chosen. The add call-back adds goods while it stays open.
     using TAddGoods = std::function<void(int sthID, int tmcID, Currency price, double quantity, const Currency* purchasePrice)>;
-    using TSelectGoods = std::function<int(int& goods, int& warehouse, double& quantity, Currency& price, Currency* purchasePrice,
-                                           TAddGoods add)>;
+    using TSelectGoods =
+        std::function<int(int& goods, int& warehouse, double& quantity, Currency& price, Currency* purchasePrice, TAddGoods add)>;
     TSelectGoods SelectGoods;
     // The reference books (the goods tree book, the clients book).
     TCardBookPicker PickFromBook;
@@ -88,8 +88,7 @@ public:
     QStackedWidget* nbTMCDocTbl = nullptr;
     QWidget *nbpTMCDocTbl = nullptr, *nbpTMCDocTblHide = nullptr;
     TwudloRxDBGrid* dbgTMCDocTbl = nullptr;
-    QToolButton *btAddTMCMv = nullptr, *btDelTMCMv = nullptr, *btCopySumTMCMv = nullptr, *btTMCBC = nullptr,
-                *btLoadTMC = nullptr;
+    QToolButton *btAddTMCMv = nullptr, *btDelTMCMv = nullptr, *btCopySumTMCMv = nullptr, *btTMCBC = nullptr, *btLoadTMC = nullptr;
     QTimer* tmrDSDocScroll = nullptr;
 
     // ---- page state, kept while the program runs
@@ -156,6 +155,6 @@ private:
     bool pageShown() const;
 
     bool m_settingKind = false;  // the program sets the kind editor: no change handler
-    bool m_shown = false;        // between entering the page and leaving it
-    int m_topRowWanted = -1;     // the list's top row once the page has positioned it
+    bool m_shown = false;  // between entering the page and leaving it
+    int m_topRowWanted = -1;  // the list's top row once the page has positioned it
 };

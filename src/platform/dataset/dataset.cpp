@@ -8,7 +8,6 @@
 
 void DatabaseError(const QString& message) { throw EDatabaseError(message, 0); }
 
-
 TDataSet::TDataSet(const QString& name) : Name(name) {}
 
 TDataSet::~TDataSet()

@@ -49,7 +49,7 @@ public:
     TDataSet(const TDataSet&) = delete;
     TDataSet& operator=(const TDataSet&) = delete;
 
-    QString Name;   // the component name, shown in failure reports
+    QString Name;  // the component name, shown in failure reports
     int Tag = 0;
 
     // ---- opening
@@ -194,23 +194,27 @@ public:
 
 protected:
     struct Record {
-        const uchar* cells = nullptr;             // the row as read, in the row store
+        const uchar* cells = nullptr;  // the row as read, in the row store
         std::unique_ptr<QList<QVariant>> values;  // every slot once the row was edited, made here or re-read
-        quint64 id = 0;                           // identity for bookmarks, in reading order
+        quint64 id = 0;  // identity for bookmarks, in reading order
     };
 
     // What a kind of dataset supplies.
-    virtual void InternalOpen() = 0;      // binds fields and loads rows (addLoadedRow, addStoredRow)
+    virtual void InternalOpen() = 0;  // binds fields and loads rows (addLoadedRow, addStoredRow)
     // Reads up to `rows` further rows (every remaining row when negative), at least one unless
     // none is left; returns false once no row is left.
-    virtual bool InternalFetch(int rows) { Q_UNUSED(rows); return false; }
+    virtual bool InternalFetch(int rows)
+    {
+        Q_UNUSED(rows);
+        return false;
+    }
     virtual int packetRows() const { return 256; }  // rows read per packet by FetchMore()
     virtual void InternalClose() {}
-    virtual void InternalPost();          // writes the current row; base: checks required fields
-    virtual void InternalDelete() {}      // removes the current row from the store
-    virtual void InternalRefresh();       // reloads the rows; base: reopens through InternalOpen
+    virtual void InternalPost();  // writes the current row; base: checks required fields
+    virtual void InternalDelete() {}  // removes the current row from the store
+    virtual void InternalRefresh();  // reloads the rows; base: reopens through InternalOpen
     virtual QStringList defaultKeyFields() const { return {}; }
-    virtual void initNewRecord();         // fills the link fields of a new row
+    virtual void initNewRecord();  // fills the link fields of a new row
 
     // For kinds: building fields and rows.
     TField& bindDataField(const QString& name, TFieldType type, int size);  // existing or new
@@ -238,8 +242,16 @@ protected:
     void clearRows();
     // After a kind replaced the rows itself: cursor on the first row, observers told.
     void rowsReloaded();
-    void setPostFailed(const QString& message) { m_postFailed = true; m_lastWriteError = message; }
-    void setDeleteFailed(const QString& message) { m_deleteFailed = true; m_lastWriteError = message; }
+    void setPostFailed(const QString& message)
+    {
+        m_postFailed = true;
+        m_lastWriteError = message;
+    }
+    void setDeleteFailed(const QString& message)
+    {
+        m_deleteFailed = true;
+        m_lastWriteError = message;
+    }
     void DataEvent(TDataEvent event, int info = 0);
     static QStringList splitFieldNames(const QString& names);
 
@@ -297,7 +309,11 @@ private:
     int findRecordById(quint64 id) const;
     bool matches(Record& record, const QList<TField*>& fields, const QVariantList& values, TLocateOptions options);
     QVariantList currentKey();
-    void fire(const TDataSetNotifyEvent& event) { if (event) event(*this); }
+    void fire(const TDataSetNotifyEvent& event)
+    {
+        if (event)
+            event(*this);
+    }
     void syncMasterLink();
 
     TDataSetState m_state = dsInactive;
@@ -305,7 +321,7 @@ private:
     QList<TField*> m_fieldList;
     int m_slotCount = 0;
     std::vector<Record*> m_records;  // the visible rows, in order
-    std::vector<Record*> m_hidden;   // rows the filter keeps out
+    std::vector<Record*> m_hidden;  // rows the filter keeps out
     std::vector<std::unique_ptr<Record[]>> m_recordChunks;
     size_t m_chunkUsed = 0;
     RowStore m_store;
@@ -314,10 +330,10 @@ private:
     // calculated fields are used).
     std::unordered_map<const Record*, QList<QVariant>> m_calc;
     int m_calculating = 0;
-    bool m_moreRows = false;   // the kind has rows left to read
-    int m_busy = 0;            // rows are being read, filtered or sorted: no reading on now
+    bool m_moreRows = false;  // the kind has rows left to read
+    int m_busy = 0;  // rows are being read, filtered or sorted: no reading on now
     bool m_editMadeValues = false;  // Edit gave the row its values; Cancel takes them back
-    quint64 m_rowsVersion = 0;      // changes whenever rows, their order or their values change
+    quint64 m_rowsVersion = 0;  // changes whenever rows, their order or their values change
     const TField* m_keyIndexField = nullptr;
     quint64 m_keyIndexVersion = 0;
     std::unordered_map<qint64, int> m_keyIndex;  // key -> row, for indexedRow
@@ -332,7 +348,7 @@ private:
     QList<QVariant> m_oldValues;
     quint64 m_nextId = 1;
     Record* m_override = nullptr;  // the row read while painting, calculating or filtering
-    int m_overrideRow = -1;        // its index among the visible rows, -1 when not known
+    int m_overrideRow = -1;  // its index among the visible rows, -1 when not known
     QString m_filterText;
     std::shared_ptr<FilterExpression> m_filterExpression;
     bool m_filtered = false;

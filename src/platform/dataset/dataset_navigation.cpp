@@ -28,7 +28,10 @@ bool isNumber(const QVariant& v)
 }
 
 template <typename T>
-int sign(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int sign(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 // Compares two stored values of a field: Null first, numbers by value, text ignoring case as
 // the database's collation does, dates by their sortable text.
@@ -258,10 +261,7 @@ int TDataSet::indexedRow(const TField& field, const QVariant& key)
     return it != m_keyIndex.end() ? it->second : -1;
 }
 
-QStringList TDataSet::keyFieldNames() const
-{
-    return KeyFields.isEmpty() ? defaultKeyFields() : splitFieldNames(KeyFields);
-}
+QStringList TDataSet::keyFieldNames() const { return KeyFields.isEmpty() ? defaultKeyFields() : splitFieldNames(KeyFields); }
 
 QVariantList TDataSet::currentKey()
 {
@@ -501,8 +501,7 @@ int TDataSet::sortedPosition(int row)
         const int other = last == row ? last - 1 : last;
         return other >= 0 && compareRows(*moving, *m_records[size_t(other)], keys, engine) >= 0;
     };
-    while (!indexed && beyondLast() && canFetchNow() && fetchRows(packetRows()) >= 0) {
-    }
+    while (!indexed && beyondLast() && canFetchNow() && fetchRows(packetRows()) >= 0) {}
     const bool afterPrev = row == 0 || compareRows(*m_records[size_t(row - 1)], *moving, keys, engine) <= 0;
     const bool beforeNext = row + 1 >= recordCount() || compareRows(*moving, *m_records[size_t(row + 1)], keys, engine) <= 0;
     if (afterPrev && beforeNext)

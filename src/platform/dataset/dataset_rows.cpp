@@ -255,7 +255,8 @@ void TDataSet::setStoredValue(TField& field, const QVariant& stored)
         } else {
             const QVariant found = lookup->Lookup(field.LookupResultField, stored, field.LookupKeyFields);
             if (!found.isValid() || found.isNull())
-                DatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(stored.toString(), field.FieldName()));
+                DatabaseError(
+                    QStringLiteral("'%1' is not a valid value for field '%2'").arg(stored.toString(), field.FieldName()));
             keyValues = keys.size() == 1 ? QVariantList{found} : found.toList();
         }
         for (qsizetype i = 0; i < keys.size() && i < keyValues.size(); ++i)

@@ -199,22 +199,22 @@ void TDataSetModel::dataSetEvent(TDataSet& ds, TDataEvent event, int info)
     case TDataEvent::RowInserted:
         if (info < 0 || info > m_rowCount)
             break;
-    {
-        const QScopedValueRollback changing(m_rowsChanging, true);
-        beginInsertRows(QModelIndex(), info, info);
-        ++m_rowCount;
-        endInsertRows();
-        return;
-    }
+        {
+            const QScopedValueRollback changing(m_rowsChanging, true);
+            beginInsertRows(QModelIndex(), info, info);
+            ++m_rowCount;
+            endInsertRows();
+            return;
+        }
     case TDataEvent::RowRemoved:
         if (info < 0 || info >= m_rowCount)
             break;
-    {
-        const QScopedValueRollback changing(m_rowsChanging, true);
-        beginRemoveRows(QModelIndex(), info, info);
-        --m_rowCount;
-        endRemoveRows();
-    }
+        {
+            const QScopedValueRollback changing(m_rowsChanging, true);
+            beginRemoveRows(QModelIndex(), info, info);
+            --m_rowCount;
+            endRemoveRows();
+        }
         if (m_rowCount == ds.RowsLoaded() && ds.CurrentRow() != m_lastCurrent) {
             m_lastCurrent = ds.CurrentRow();
             emit currentRowChanged(m_lastCurrent);

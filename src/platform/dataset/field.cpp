@@ -109,7 +109,8 @@ QDateTime parseDateTime(const QString& text)
 
 [[noreturn]] void conversionError(const TField& field, const QString& text, const char* kind)
 {
-    DatabaseError(QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(kind), field.FieldName()));
+    DatabaseError(
+        QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(kind), field.FieldName()));
 }
 
 qint64 storedToInteger(const TField& field, const QVariant& stored)
@@ -184,17 +185,11 @@ QString delphiToQtDateFormat(const QString& format)
     return out;
 }
 
-QString floatText(double value)
-{
-    return plainLocale().toString(value, 'g', 15);
-}
+QString floatText(double value) { return plainLocale().toString(value, 'g', 15); }
 
 }  // namespace
 
-QString DateTimeToStr(const QDateTime& value)
-{
-    return value.isValid() ? dateTimeText(value.date(), value.time()) : QString();
-}
+QString DateTimeToStr(const QDateTime& value) { return value.isValid() ? dateTimeText(value.date(), value.time()) : QString(); }
 
 QString FormatFloat(const QString& fullFormat, double value)
 {
@@ -253,8 +248,7 @@ QString FormatFloat(const QString& fullFormat, double value)
 
 TField::TField(TDataSet& dataSet, const QString& name, TFieldType type, TFieldKind kind, int size)
     : Size(size), m_dataSet(&dataSet), m_name(name), m_type(type), m_kind(kind)
-{
-}
+{}
 
 int TField::Index() const { return m_dataSet->Fields().indexOf(const_cast<TField*>(this)); }
 
@@ -302,9 +296,9 @@ QVariant TField::toStored(const QVariant& typed) const
     const bool isText = typed.typeId() == QMetaType::QString;
     switch (m_type) {
     case ftString: {
-        QString text = typed.typeId() == QMetaType::QDateTime ? db::dateTimeToText(typed.toDateTime())
+        QString text = typed.typeId() == QMetaType::QDateTime      ? db::dateTimeToText(typed.toDateTime())
                        : typed.typeId() == qMetaTypeId<Currency>() ? typed.value<Currency>().toString()
-                                                                  : typed.toString();
+                                                                   : typed.toString();
         if (Size > 0 && text.size() > Size)
             text.truncate(Size);
         return text;
@@ -317,7 +311,7 @@ QVariant TField::toStored(const QVariant& typed) const
         return storedToDouble(*this, typed);
     case ftCurrency: {
         const Currency c = typed.typeId() == qMetaTypeId<Currency>() ? typed.value<Currency>()
-                                                                      : Currency::fromDouble(storedToDouble(*this, typed));
+                                                                     : Currency::fromDouble(storedToDouble(*this, typed));
         return c.toDouble();
     }
     case ftBoolean:
@@ -424,10 +418,19 @@ void TField::SetText(const QString& text)
 
 namespace fieldaccess {
 
-template <> QVariant get<QVariant>(const TField& field) { return field.Value(); }
-template <> void set<QVariant>(TField& field, const QVariant& value) { field.SetValue(value); }
+template <>
+QVariant get<QVariant>(const TField& field)
+{
+    return field.Value();
+}
+template <>
+void set<QVariant>(TField& field, const QVariant& value)
+{
+    field.SetValue(value);
+}
 
-template <> QString get<QString>(const TField& field)
+template <>
+QString get<QString>(const TField& field)
 {
     const QVariant stored = field.DataSet().storedValue(field);
     if (isNullValue(stored))
@@ -449,9 +452,14 @@ template <> QString get<QString>(const TField& field)
         return stored.toString();
     }
 }
-template <> void set<QString>(TField& field, const QString& value) { field.SetValue(value); }
+template <>
+void set<QString>(TField& field, const QString& value)
+{
+    field.SetValue(value);
+}
 
-template <> qint64 get<qint64>(const TField& field)
+template <>
+qint64 get<qint64>(const TField& field)
 {
     const QVariant stored = field.DataSet().storedValue(field);
     if (isNullValue(stored))
@@ -460,33 +468,61 @@ template <> qint64 get<qint64>(const TField& field)
         return storedToBool(stored) ? 1 : 0;
     return storedToInteger(field, stored);
 }
-template <> void set<qint64>(TField& field, const qint64& value) { field.SetValue(QVariant::fromValue(value)); }
+template <>
+void set<qint64>(TField& field, const qint64& value)
+{
+    field.SetValue(QVariant::fromValue(value));
+}
 
-template <> int get<int>(const TField& field) { return int(get<qint64>(field)); }
-template <> void set<int>(TField& field, const int& value) { field.SetValue(QVariant::fromValue<qint64>(value)); }
+template <>
+int get<int>(const TField& field)
+{
+    return int(get<qint64>(field));
+}
+template <>
+void set<int>(TField& field, const int& value)
+{
+    field.SetValue(QVariant::fromValue<qint64>(value));
+}
 
-template <> double get<double>(const TField& field)
+template <>
+double get<double>(const TField& field)
 {
     const QVariant stored = field.DataSet().storedValue(field);
     return isNullValue(stored) ? 0.0 : storedToDouble(field, stored);
 }
-template <> void set<double>(TField& field, const double& value) { field.SetValue(value); }
+template <>
+void set<double>(TField& field, const double& value)
+{
+    field.SetValue(value);
+}
 
-template <> Currency get<Currency>(const TField& field)
+template <>
+Currency get<Currency>(const TField& field)
 {
     const QVariant stored = field.DataSet().storedValue(field);
     return isNullValue(stored) ? Currency() : Currency::fromDouble(storedToDouble(field, stored));
 }
-template <> void set<Currency>(TField& field, const Currency& value) { field.SetValue(QVariant::fromValue(value)); }
+template <>
+void set<Currency>(TField& field, const Currency& value)
+{
+    field.SetValue(QVariant::fromValue(value));
+}
 
-template <> bool get<bool>(const TField& field)
+template <>
+bool get<bool>(const TField& field)
 {
     const QVariant stored = field.DataSet().storedValue(field);
     return !isNullValue(stored) && storedToBool(stored);
 }
-template <> void set<bool>(TField& field, const bool& value) { field.SetValue(value); }
+template <>
+void set<bool>(TField& field, const bool& value)
+{
+    field.SetValue(value);
+}
 
-template <> QDateTime get<QDateTime>(const TField& field)
+template <>
+QDateTime get<QDateTime>(const TField& field)
 {
     const QVariant v = field.Value();
     if (isNullValue(v))
@@ -495,18 +531,24 @@ template <> QDateTime get<QDateTime>(const TField& field)
         return v.toDateTime();
     return parseDateTime(v.toString());
 }
-template <> void set<QDateTime>(TField& field, const QDateTime& value)
+template <>
+void set<QDateTime>(TField& field, const QDateTime& value)
 {
     field.SetValue(value.isValid() ? QVariant(value) : QVariant());
 }
 
-template <> QByteArray get<QByteArray>(const TField& field)
+template <>
+QByteArray get<QByteArray>(const TField& field)
 {
     const QVariant stored = field.DataSet().storedValue(field);
     if (isNullValue(stored))
         return QByteArray();
     return stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : stored.toByteArray();
 }
-template <> void set<QByteArray>(TField& field, const QByteArray& value) { field.SetValue(value); }
+template <>
+void set<QByteArray>(TField& field, const QByteArray& value)
+{
+    field.SetValue(value);
+}
 
 }  // namespace fieldaccess

@@ -25,11 +25,15 @@ class TField;
 
 namespace fieldaccess {
 // Typed conversions between a field and its value type T.
-template <typename T> T get(const TField& field);
-template <typename T> void set(TField& field, const T& value);
-#define VLBRK_FIELD_ACCESS(T)                 \
-    template <> T get<T>(const TField& field); \
-    template <> void set<T>(TField & field, const T& value);
+template <typename T>
+T get(const TField& field);
+template <typename T>
+void set(TField& field, const T& value);
+#define VLBRK_FIELD_ACCESS(T)                                                                                                    \
+    template <>                                                                                                                  \
+    T get<T>(const TField& field);                                                                                               \
+    template <>                                                                                                                  \
+    void set<T>(TField & field, const T& value);
 VLBRK_FIELD_ACCESS(QVariant)
 VLBRK_FIELD_ACCESS(QString)
 VLBRK_FIELD_ACCESS(int)
@@ -56,9 +60,9 @@ public:
     }
     ClassRef& operator=(const ClassRef& other) { return *this = static_cast<const T&>(other); }
     template <typename U>
-        requires(!std::is_same_v<std::decay_t<U>, ClassRef> && !std::is_same_v<std::decay_t<U>, T> &&
-                 std::is_constructible_v<T, U>)
-    ClassRef& operator=(U&& value)
+    requires(!std::is_same_v<std::decay_t<U>, ClassRef> && !std::is_same_v<std::decay_t<U>, T> &&
+             std::is_constructible_v<T, U>) ClassRef&
+    operator=(U&& value)
     {
         return *this = T(std::forward<U>(value));
     }
@@ -103,16 +107,16 @@ public:
     TFieldKind FieldKind() const { return m_kind; }
     bool Calculated() const { return m_kind == fkCalculated; }
     bool Lookup() const { return m_kind == fkLookup; }
-    int Index() const;                      // position in the dataset's field list
+    int Index() const;  // position in the dataset's field list
     QString DisplayName() const { return DisplayLabel.isEmpty() ? m_name : DisplayLabel; }
 
     // Flags and display rules, read and set freely.
-    int Size = 0;            // longest text in characters (0: no limit); longer text is cut
-    bool Required = false;   // a post with Null here fails "Field '<name>' must have a value"
-    bool ReadOnly = false;   // writes raise "Field '<name>' cannot be modified"
-    bool Visible = true;     // shown by grids and the model adapter
-    QString DisplayLabel;    // header text; empty: the field name
-    QString DisplayFormat;   // numbers: "#0.00", ",0.00", "0.###"; dates: "dd.mm.yyyy hh:nn"
+    int Size = 0;  // longest text in characters (0: no limit); longer text is cut
+    bool Required = false;  // a post with Null here fails "Field '<name>' must have a value"
+    bool ReadOnly = false;  // writes raise "Field '<name>' cannot be modified"
+    bool Visible = true;  // shown by grids and the model adapter
+    QString DisplayLabel;  // header text; empty: the field name
+    QString DisplayFormat;  // numbers: "#0.00", ",0.00", "0.###"; dates: "dd.mm.yyyy hh:nn"
     int Tag = 0;
 
     // Lookup fields: the value of LookupResultField of the row of LookupDataSet whose

@@ -4,7 +4,8 @@
 
 TFieldType fieldTypeFromDeclType(const QString& declType, int* size)
 {
-    static const QRegularExpression sized(QStringLiteral("^\\s*([A-Za-z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*\\d+\\s*)?\\))?\\s*$"));
+    static const QRegularExpression sized(
+        QStringLiteral("^\\s*([A-Za-z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*\\d+\\s*)?\\))?\\s*$"));
     const QRegularExpressionMatch m = sized.match(declType);
     const QString base = (m.hasMatch() ? m.captured(1) : declType).trimmed().toUpper();
     if (size)
@@ -34,14 +35,22 @@ TFieldType fieldTypeFromDeclType(const QString& declType, int* size)
 const char* fieldTypeName(TFieldType type)
 {
     switch (type) {
-    case ftString: return "String";
-    case ftInteger: return "Integer";
-    case ftFloat: return "Float";
-    case ftCurrency: return "Currency";
-    case ftBoolean: return "Boolean";
-    case ftDateTime: return "DateTime";
-    case ftBlob: return "Blob";
-    case ftUnknown: break;
+    case ftString:
+        return "String";
+    case ftInteger:
+        return "Integer";
+    case ftFloat:
+        return "Float";
+    case ftCurrency:
+        return "Currency";
+    case ftBoolean:
+        return "Boolean";
+    case ftDateTime:
+        return "DateTime";
+    case ftBlob:
+        return "Blob";
+    case ftUnknown:
+        break;
     }
     return "Unknown";
 }

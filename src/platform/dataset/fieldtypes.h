@@ -17,9 +17,9 @@ enum TFieldType {
 };
 
 enum TFieldKind {
-    fkData,        // a column of the result
+    fkData,  // a column of the result
     fkCalculated,  // filled by OnCalcFields
-    fkLookup,      // looked up in another dataset
+    fkLookup,  // looked up in another dataset
 };
 
 enum TDataSetState {
@@ -28,7 +28,7 @@ enum TDataSetState {
     dsEdit,
     dsInsert,
     dsCalcFields,  // OnCalcFields runs for one row
-    dsFilter,      // OnFilterRecord runs for one row
+    dsFilter,  // OnFilterRecord runs for one row
 };
 
 enum TLocateOption {
@@ -40,19 +40,19 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
 
 // What a dataset tells its observers (data sources, grids, detail datasets).
 enum class TDataEvent {
-    FieldChange,     // a field of the current row changed (info: field index)
-    RecordChange,    // the current row's values changed as a whole (cancel, re-read)
-    DataSetChange,   // anything may have changed: rows, order, fields
-    DataSetScroll,   // the current row moved (info: previous row index)
-    UpdateState,     // the state changed (browse, edit, insert, inactive)
-    RowInserted,     // a row appeared at index info
-    RowRemoved,      // the row at index info disappeared
-    RowChanged,      // the row at index info changed (posted, re-read)
-    LayoutChange,    // fields were added or removed
-    UpdateRecord,    // a request: bound controls write their pending edits into the fields now
-                     // (before a post, and before the dataset leaves the row being edited)
-    RowsAppended,    // further rows were read: the visible rows from index info on are new (none
-                     // when the reading only found its end)
+    FieldChange,  // a field of the current row changed (info: field index)
+    RecordChange,  // the current row's values changed as a whole (cancel, re-read)
+    DataSetChange,  // anything may have changed: rows, order, fields
+    DataSetScroll,  // the current row moved (info: previous row index)
+    UpdateState,  // the state changed (browse, edit, insert, inactive)
+    RowInserted,  // a row appeared at index info
+    RowRemoved,  // the row at index info disappeared
+    RowChanged,  // the row at index info changed (posted, re-read)
+    LayoutChange,  // fields were added or removed
+    UpdateRecord,  // a request: bound controls write their pending edits into the fields now
+    // (before a post, and before the dataset leaves the row being edited)
+    RowsAppended,  // further rows were read: the visible rows from index info on are new (none
+    // when the reading only found its end)
 };
 
 // Maps a column's declared type to a field type: INTEGER, REAL/DOUBLE/FLOAT, TEXT/VARCHAR/CHAR,

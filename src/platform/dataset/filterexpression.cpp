@@ -124,8 +124,10 @@ struct FilterExpression::Node {
         if (numeric(x, &dx) && numeric(y, &dy))
             return dx < dy ? -1 : (dx > dy ? 1 : 0);
         if (x.typeId() == QMetaType::QDateTime || y.typeId() == QMetaType::QDateTime) {
-            const QDateTime tx = x.typeId() == QMetaType::QDateTime ? x.toDateTime() : QDateTime::fromString(x.toString(), Qt::ISODate);
-            const QDateTime ty = y.typeId() == QMetaType::QDateTime ? y.toDateTime() : QDateTime::fromString(y.toString(), Qt::ISODate);
+            const QDateTime tx =
+                x.typeId() == QMetaType::QDateTime ? x.toDateTime() : QDateTime::fromString(x.toString(), Qt::ISODate);
+            const QDateTime ty =
+                y.typeId() == QMetaType::QDateTime ? y.toDateTime() : QDateTime::fromString(y.toString(), Qt::ISODate);
             if (tx.isValid() && ty.isValid())
                 return tx < ty ? -1 : (ty < tx ? 1 : 0);
         }

@@ -72,36 +72,40 @@ void reportDeleteFailure(DS& ds, const QString& message)
 
 void THZQuery::InternalPost()
 {
-    guardedWrite(*this, [this] { TQuery::InternalPost(); },
-                 [this](const QString& m) {
-                     setPostFailed(m);
-                     reportPostFailure(*this, m);
-                 });
+    guardedWrite(
+        *this, [this] { TQuery::InternalPost(); },
+        [this](const QString& m) {
+            setPostFailed(m);
+            reportPostFailure(*this, m);
+        });
 }
 
 void THZQuery::InternalDelete()
 {
-    guardedWrite(*this, [this] { TQuery::InternalDelete(); },
-                 [this](const QString& m) {
-                     setDeleteFailed(m);
-                     reportDeleteFailure(*this, m);
-                 });
+    guardedWrite(
+        *this, [this] { TQuery::InternalDelete(); },
+        [this](const QString& m) {
+            setDeleteFailed(m);
+            reportDeleteFailure(*this, m);
+        });
 }
 
 void THZTable::InternalPost()
 {
-    guardedWrite(*this, [this] { TTable::InternalPost(); },
-                 [this](const QString& m) {
-                     setPostFailed(m);
-                     reportPostFailure(*this, m);
-                 });
+    guardedWrite(
+        *this, [this] { TTable::InternalPost(); },
+        [this](const QString& m) {
+            setPostFailed(m);
+            reportPostFailure(*this, m);
+        });
 }
 
 void THZTable::InternalDelete()
 {
-    guardedWrite(*this, [this] { TTable::InternalDelete(); },
-                 [this](const QString& m) {
-                     setDeleteFailed(m);
-                     reportDeleteFailure(*this, m);
-                 });
+    guardedWrite(
+        *this, [this] { TTable::InternalDelete(); },
+        [this](const QString& m) {
+            setDeleteFailed(m);
+            reportDeleteFailure(*this, m);
+        });
 }

@@ -16,7 +16,7 @@ namespace DataSetHooks {
 // Installed by the busy window: hides it completely (all nesting levels).
 void SetHideBusyWindow(std::function<void()> hide);
 void HideBusyWindow();
-}
+}  // namespace DataSetHooks
 
 // Shows the failure report of a write of the dataset.
 void ReportWriteFailure(TDataSet& dataSet, const QString& driverMessage);

@@ -19,7 +19,7 @@ using InputAnswerer = std::function<TModalResult(const TPrompt& prompt, QString&
 InputAnswerer setInputAnswerer(InputAnswerer answerer);
 using InputShower = std::function<TModalResult(const TPrompt& prompt, QString& value)>;
 void setInputShower(InputShower shower);
-}
+}  // namespace Prompter
 
 // Answers every input box for its lifetime with a text (OK) or Cancel, and records the prompts
 // with the text each one proposed.

@@ -91,10 +91,7 @@ public:
 private:
     qint64 remaining() const { return m_bytes.size() - m_buffer.pos(); }
 
-    [[noreturn]] void damaged() const
-    {
-        DatabaseError(QStringLiteral("%1: The dataset stream is damaged").arg(m_owner));
-    }
+    [[noreturn]] void damaged() const { DatabaseError(QStringLiteral("%1: The dataset stream is damaged").arg(m_owner)); }
 
     void check() const
     {
@@ -170,10 +167,7 @@ private:
     QDataStream m_in;
 };
 
-StreamContent readStream(const QByteArray& bytes, const QString& owner)
-{
-    return StreamReader(bytes, owner).read();
-}
+StreamContent readStream(const QByteArray& bytes, const QString& owner) { return StreamReader(bytes, owner).read(); }
 }  // namespace
 
 TMemDataSet::TMemDataSet(const QString& name) : TDataSet(name) {}

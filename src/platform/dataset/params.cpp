@@ -27,7 +27,8 @@ void scanSql(const QString& sql, OnColon onColon, OnBracket onBracket)
                 return;
             onBracket(i, end + 1, sql.mid(i + 1, end - i - 1));
             i = end + 1;
-        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetterOrNumber() || sql.at(i + 1) == QLatin1Char('_'))) {
+        } else if (c == QLatin1Char(':') && i + 1 < n &&
+                   (sql.at(i + 1).isLetterOrNumber() || sql.at(i + 1) == QLatin1Char('_'))) {
             int j = i + 1;
             while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
                 ++j;
@@ -55,7 +56,11 @@ QStringList TParams::namesInSql(const QString& sql)
 {
     QStringList names;
     scanSql(
-        sql, [&](int, int, const QString& name) { if (!names.contains(name, Qt::CaseInsensitive)) names << name; },
+        sql,
+        [&](int, int, const QString& name) {
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+        },
         [](int, int, const QString&) {});
     return names;
 }

@@ -22,9 +22,9 @@ public:
 
 class TParams {
 public:
-    TParam& ParamByName(const QString& name);        // raises when missing
+    TParam& ParamByName(const QString& name);  // raises when missing
     TParam* FindParam(const QString& name) const;
-    TParam& FindOrAdd(const QString& name);          // adds the parameter when missing
+    TParam& FindOrAdd(const QString& name);  // adds the parameter when missing
     int Count() const { return int(m_items.size()); }
     TParam& Items(int index) const { return *m_items.at(size_t(index)); }
     QStringList names() const;

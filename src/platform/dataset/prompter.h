@@ -35,7 +35,7 @@ Answerer setAnswerer(Answerer answerer);
 // Shows a prompt on screen and returns the button pressed (the window layer's message box).
 using Shower = std::function<TModalResult(const TPrompt& prompt)>;
 void setShower(Shower shower);
-}
+}  // namespace Prompter
 
 // Answers every prompt for its lifetime and records them (tests).
 class ScopedPromptAnswerer {

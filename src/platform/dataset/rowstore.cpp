@@ -8,10 +8,10 @@ namespace {
 // A cell is a tag byte and its payload.
 enum Tag : uchar {
     TagNull = 0,
-    TagInteger = 1,   // zigzag varint
-    TagReal = 2,      // 8 bytes
-    TagText = 3,      // varint length, UTF-8 bytes
-    TagBlob = 4,      // varint length, bytes
+    TagInteger = 1,  // zigzag varint
+    TagReal = 2,  // 8 bytes
+    TagText = 3,  // varint length, UTF-8 bytes
+    TagBlob = 4,  // varint length, bytes
     TagKeptText = 5,  // varint index of a text kept for the whole store
     TagDateTime = 6,  // 5 bytes: "yyyy-MM-dd HH:mm:ss" packed
     TagSmall = 0x80,  // 0x80 | v: the integer v, 0..127
@@ -85,15 +85,15 @@ bool packDateTime(const char* s, int bytes, quint64* packed)
     const int h = digits(s + 11, 2), mi = digits(s + 14, 2), sec = digits(s + 17, 2);
     if (y < 0 || mo < 0 || mo > 15 || d < 0 || d > 31 || h < 0 || h > 31 || mi < 0 || mi > 63 || sec < 0 || sec > 63)
         return false;
-    *packed = (quint64(y) << 26) | (quint64(mo) << 22) | (quint64(d) << 17) | (quint64(h) << 12) | (quint64(mi) << 6) |
-              quint64(sec);
+    *packed =
+        (quint64(y) << 26) | (quint64(mo) << 22) | (quint64(d) << 17) | (quint64(h) << 12) | (quint64(mi) << 6) | quint64(sec);
     return true;
 }
 
 QString unpackDateTime(quint64 v)
 {
-    const int parts[6] = {int(v >> 26), int((v >> 22) & 15), int((v >> 17) & 31), int((v >> 12) & 31), int((v >> 6) & 63),
-                          int(v & 63)};
+    const int parts[6] = {int(v >> 26),        int((v >> 22) & 15), int((v >> 17) & 31),
+                          int((v >> 12) & 31), int((v >> 6) & 63),  int(v & 63)};
     QString text(19, Qt::Uninitialized);
     QChar* out = text.data();
     const auto put = [&out](int value, int width) {

@@ -24,7 +24,11 @@ public:
 
     // One row, cell by cell in column order, then endRow() stores it and returns where it lies
     // (valid until the next reset).
-    void beginRow() { m_row.clear(); m_cell = 0; }
+    void beginRow()
+    {
+        m_row.clear();
+        m_cell = 0;
+    }
     void addNull();
     void addInteger(qint64 value);
     void addReal(double value);
@@ -49,10 +53,10 @@ private:
     // Texts of one column kept once, found by their bytes.
     struct ColumnTexts {
         std::unordered_map<std::string_view, quint32> index;
-        bool open = true;      // still taking new texts
-        bool used = true;      // looked up at all: off for a column of mostly different texts
+        bool open = true;  // still taking new texts
+        bool used = true;  // looked up at all: off for a column of mostly different texts
         quint32 hits = 0, misses = 0;
-        quint32 last = 0;      // the text of the row before, when it was one of them
+        quint32 last = 0;  // the text of the row before, when it was one of them
         bool lastValid = false;
     };
 

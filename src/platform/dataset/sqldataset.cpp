@@ -6,7 +6,10 @@
 
 namespace {
 bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 }  // namespace
 
@@ -17,7 +20,7 @@ QMultiHash<const db::Database*, TSqlDataSet*>& datasetsByConnection()
     static QMultiHash<const db::Database*, TSqlDataSet*> all;
     return all;
 }
-}
+}  // namespace
 
 void CloseDataSetsOf(db::Database& connection)
 {
@@ -86,7 +89,8 @@ void TSqlDataSet::InternalOpen()
             info.name = st.columnName(c);
             // A repeated column name (joins) gets "_1", "_2"... as the Pascal datasets did.
             QString fieldName = info.name;
-            for (int n = 1; std::any_of(bound.begin(), bound.end(), [&](TField* f) { return sameName(f->FieldName(), fieldName); }); ++n)
+            for (int n = 1;
+                 std::any_of(bound.begin(), bound.end(), [&](TField* f) { return sameName(f->FieldName(), fieldName); }); ++n)
                 fieldName = info.name + QStringLiteral("_%1").arg(n);
             info.name = fieldName;
             if (const char* t = sqlite3_column_table_name(handle, c))
@@ -378,8 +382,9 @@ void TSqlDataSet::genericUpdate()
     if (sets.isEmpty())
         return;
     const QStringList where = rowCondition(key, /*oldValues*/ true, values);
-    db::Statement update(database(), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                         .arg(quoted(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+    db::Statement update(database(),
+                         QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                             .arg(quoted(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
         update.bind(i + 1, values.at(i));
     update.execute();
@@ -387,7 +392,8 @@ void TSqlDataSet::genericUpdate()
         DatabaseError(QStringLiteral("%1: The row was not found; another user may have deleted it").arg(Name));
     QVariantList keyValues;
     const QStringList keyWhere = rowCondition(key, /*oldValues*/ false, keyValues);
-    db::Statement reread(database(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), keyWhere.join(QStringLiteral(" AND "))));
+    db::Statement reread(database(),
+                         QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), keyWhere.join(QStringLiteral(" AND "))));
     for (int i = 0; i < keyValues.size(); ++i)
         reread.bind(i + 1, keyValues.at(i));
     if (reread.step())
@@ -401,7 +407,8 @@ void TSqlDataSet::InternalDelete()
         DatabaseError(QStringLiteral("%1: No table key to delete the row by").arg(Name));
     QVariantList values;
     const QStringList where = rowCondition(primaryKey(table), /*oldValues*/ false, values);
-    db::Statement del(database(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
+    db::Statement del(database(),
+                      QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
         del.bind(i + 1, values.at(i));
     del.execute();

@@ -68,8 +68,8 @@ protected:
 
 private:
     struct TableInfo {
-        QStringList key;         // primary key columns, in key order
-        QStringList notNull;     // columns declared NOT NULL (lower case)
+        QStringList key;  // primary key columns, in key order
+        QStringList notNull;  // columns declared NOT NULL (lower case)
     };
     const TableInfo& tableInfo(const QString& table) const;
     bool readRows(int rows);
@@ -88,5 +88,5 @@ private:
     std::unique_ptr<db::Statement> m_cursor;  // the statement whose rows are being read
     QPair<qint64, qint64> m_readMark{-1, -1};
     QString m_readSql;
-    std::vector<TField*> m_untyped;           // expression columns whose type no row told yet (by column)
+    std::vector<TField*> m_untyped;  // expression columns whose type no row told yet (by column)
 };

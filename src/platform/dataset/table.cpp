@@ -3,8 +3,11 @@
 #include "platform/dataset/datasource.h"
 
 namespace {
-QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
+}  // namespace
 
 TTable::TTable(db::Database* connection, const QString& tableName, const QString& name)
     : TSqlDataSet(connection, name.isEmpty() ? tableName : name), TableName(tableName)

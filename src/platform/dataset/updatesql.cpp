@@ -34,10 +34,7 @@ bool switchedOn(const QString& value)
 
 }  // namespace
 
-QStringList TUpdateSQL::statements(const QStringList& sql)
-{
-    return db::splitStatements(sql.join(QLatin1Char('\n')));
-}
+QStringList TUpdateSQL::statements(const QStringList& sql) { return db::splitStatements(sql.join(QLatin1Char('\n'))); }
 
 void TUpdateSQL::applyInsert(TQuery& query)
 {

@@ -7,17 +7,14 @@
 
 #include <QFileInfo>
 
-#include <sys/vfs.h>
 #include <QHash>
+#include <sys/vfs.h>
 
 #include <algorithm>
 
 namespace db {
 
-QString dateTimeToText(const QDateTime& value)
-{
-    return value.toString(QLatin1String(DateTimeFormat));
-}
+QString dateTimeToText(const QDateTime& value) { return value.toString(QLatin1String(DateTimeFormat)); }
 
 QDateTime dateTimeFromText(const QString& text)
 {
@@ -37,8 +34,7 @@ Database::~Database() { close(); }
 
 [[noreturn]] void Database::raise(int code) const
 {
-    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                 : QString::fromUtf8(sqlite3_errstr(code));
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
     throw EDatabaseError(message, code);
 }
 
@@ -87,8 +83,8 @@ bool onNetworkFileSystem(const QString& path)
     if (::statfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:      // NFS
-    case 0x517BUL:      // SMB
+    case 0x6969UL:  // NFS
+    case 0x517BUL:  // SMB
     case 0xFF534D42UL:  // CIFS
     case 0xFE534D42UL:  // SMB2
     case 0x65735546UL:  // FUSE (sshfs and the like)
@@ -114,10 +110,7 @@ void Database::useWriteAheadLog()
     sqlite3_free(error);
 }
 
-QString Database::journalMode()
-{
-    return scalar(*this, QStringLiteral("PRAGMA journal_mode")).toString().toLower();
-}
+QString Database::journalMode() { return scalar(*this, QStringLiteral("PRAGMA journal_mode")).toString().toLower(); }
 
 bool Database::checkpoint()
 {
@@ -226,16 +219,19 @@ void Database::keepStatisticsCurrent()
         }
         QStringList tables;
         {
-            Statement st(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+            Statement st(*this,
+                         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
             while (st.step())
                 tables << st.text(0);
         }
         for (const QString& table : tables) {
-            const QString quoted = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+            const QString quoted =
+                QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
             const qint64 rows = scalar(*this, QStringLiteral("SELECT count(*) FROM ") + quoted).toLongLong();
             const auto it = gathered.constFind(table.toLower());
-            const bool stale = it == gathered.constEnd() ? rows >= StatisticsMinRows
-                                                         : rows >= StatisticsMinRows && (rows > 2 * it.value() || 2 * rows < it.value());
+            const bool stale = it == gathered.constEnd()
+                                   ? rows >= StatisticsMinRows
+                                   : rows >= StatisticsMinRows && (rows > 2 * it.value() || 2 * rows < it.value());
             if (stale)
                 exec(QStringLiteral("ANALYZE ") + quoted);
         }
@@ -267,8 +263,7 @@ void Database::close()
         // that could not are given up before the connection goes.
         try {
             finishPendingReads();
-        } catch (...) {
-        }
+        } catch (...) {}
         const auto unfinished = m_pendingReads;
         m_pendingReads.clear();
         for (PendingRead* r : unfinished)
@@ -389,15 +384,16 @@ void Statement::bind(int index, const QVariant& value)
             rc = sqlite3_bind_text(m_stmt, index, dateTimeToText(value.toDateTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
             break;
         case QMetaType::QDate:
-            rc = sqlite3_bind_text(m_stmt, index, dateTimeToText(QDateTime(value.toDate(), QTime(0, 0))).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(m_stmt, index, dateTimeToText(QDateTime(value.toDate(), QTime(0, 0))).toUtf8().constData(), -1,
+                                   SQLITE_TRANSIENT);
             break;
         default:
             if (value.typeId() == qMetaTypeId<Currency>()) {
                 rc = sqlite3_bind_double(m_stmt, index, value.value<Currency>().toDouble());
             } else {
                 const QByteArray text = value.typeId() == QMetaType::QString
-                    ? static_cast<const QString*>(value.constData())->toUtf8()
-                    : value.toString().toUtf8();
+                                            ? static_cast<const QString*>(value.constData())->toUtf8()
+                                            : value.toString().toUtf8();
                 rc = sqlite3_bind_text(m_stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT);
             }
         }
@@ -439,8 +435,7 @@ void Statement::execute()
 {
     if (m_done || m_started)
         reset();
-    while (step()) {
-    }
+    while (step()) {}
 }
 
 void Statement::reset()
@@ -533,8 +528,7 @@ Transaction::~Transaction()
     if (m_active && m_db.isOpen()) {
         try {
             m_db.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

@@ -2,12 +2,12 @@
 // A connection to the program's encrypted database file and its prepared statements.
 // Values travel as QVariant: an invalid QVariant is Null; dates are bound as text in
 // the stored format "yyyy-MM-dd HH:mm:ss"; Currency is stored as REAL with four decimals.
-#include "platform/errors.h"
 #include "platform/db/sessionlock.h"
+#include "platform/errors.h"
 
 #include <QByteArray>
-#include <QPair>
 #include <QDateTime>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>

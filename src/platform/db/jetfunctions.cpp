@@ -59,9 +59,12 @@ void resultText(sqlite3_context* ctx, const QString& text)
 bool truthy(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return false;
-    case SQLITE_INTEGER: return sqlite3_value_int64(v) != 0;
-    case SQLITE_FLOAT: return sqlite3_value_double(v) != 0.0;
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(v) != 0;
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v) != 0.0;
     default: {
         const QString t = argText(v).trimmed();
         if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -170,10 +173,7 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, matchLike(pattern->tokens, text) ? 1 : 0);
 }
 
-void fnIIf(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    sqlite3_result_value(ctx, truthy(argv[0]) ? argv[1] : argv[2]);
-}
+void fnIIf(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_value(ctx, truthy(argv[0]) ? argv[1] : argv[2]); }
 
 void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -337,10 +337,7 @@ void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int64(ctx, at < 0 ? 0 : at + 1);
 }
 
-void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    resultText(ctx, dateTimeToText(CurrentDateTime()));
-}
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, dateTimeToText(CurrentDateTime())); }
 
 void fnDate(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -359,11 +356,21 @@ void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     int v = 0;
     switch (Part) {
-    case 0: v = dt.date().year(); break;
-    case 1: v = dt.date().month(); break;
-    case 2: v = dt.date().day(); break;
-    case 3: v = dt.time().hour(); break;
-    case 4: v = dt.time().minute(); break;
+    case 0:
+        v = dt.date().year();
+        break;
+    case 1:
+        v = dt.date().month();
+        break;
+    case 2:
+        v = dt.date().day();
+        break;
+    case 3:
+        v = dt.time().hour();
+        break;
+    case 4:
+        v = dt.time().minute();
+        break;
     }
     sqlite3_result_int(ctx, v);
 }
@@ -385,18 +392,34 @@ struct FunctionDef {
 };
 
 const FunctionDef functions[] = {
-    {"like", 2, fnLike},       {"like", 3, fnLike},
-    {"IIf", 3, fnIIf},         {"Nz", 1, fnNz},           {"Nz", 2, fnNz},
-    {"Round", 1, fnRound},     {"Round", 2, fnRound},
-    {"Int", 1, fnInt},         {"Fix", 1, fnFix},
-    {"CLng", 1, fnCLng},       {"CDbl", 1, fnCDbl},       {"CCur", 1, fnCCur},
-    {"CStr", 1, fnCStr},       {"Chr", 1, fnChr},
-    {"UCase", 1, fnUCase},     {"LCase", 1, fnLCase},     {"Len", 1, fnLen},
-    {"Left", 2, fnLeft},       {"Right", 2, fnRight},
-    {"Mid", 2, fnMid},         {"Mid", 3, fnMid},
-    {"InStr", 2, fnInStr},     {"InStr", 3, fnInStr},
-    {"Year", 1, fnDatePart<0>}, {"Month", 1, fnDatePart<1>}, {"Day", 1, fnDatePart<2>},
-    {"Hour", 1, fnDatePart<3>}, {"Minute", 1, fnDatePart<4>},
+    {"like", 2, fnLike},
+    {"like", 3, fnLike},
+    {"IIf", 3, fnIIf},
+    {"Nz", 1, fnNz},
+    {"Nz", 2, fnNz},
+    {"Round", 1, fnRound},
+    {"Round", 2, fnRound},
+    {"Int", 1, fnInt},
+    {"Fix", 1, fnFix},
+    {"CLng", 1, fnCLng},
+    {"CDbl", 1, fnCDbl},
+    {"CCur", 1, fnCCur},
+    {"CStr", 1, fnCStr},
+    {"Chr", 1, fnChr},
+    {"UCase", 1, fnUCase},
+    {"LCase", 1, fnLCase},
+    {"Len", 1, fnLen},
+    {"Left", 2, fnLeft},
+    {"Right", 2, fnRight},
+    {"Mid", 2, fnMid},
+    {"Mid", 3, fnMid},
+    {"InStr", 2, fnInStr},
+    {"InStr", 3, fnInStr},
+    {"Year", 1, fnDatePart<0>},
+    {"Month", 1, fnDatePart<1>},
+    {"Day", 1, fnDatePart<2>},
+    {"Hour", 1, fnDatePart<3>},
+    {"Minute", 1, fnDatePart<4>},
     {"DateValue", 1, fnDateValue},
 };
 
@@ -498,7 +521,8 @@ void registerJetFunctions(sqlite3* db)
 {
     sqlite3_create_collation_v2(db, TextCollation, SQLITE_UTF8, nullptr, collateNoCase, nullptr);
     for (const FunctionDef& f : functions)
-        sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr, nullptr,
+                                   nullptr);
     for (const FunctionDef& f : clockFunctions)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8, nullptr, f.fn, nullptr, nullptr, nullptr);
 }

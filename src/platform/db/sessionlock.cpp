@@ -2,8 +2,8 @@
 
 #include "platform/errors.h"
 
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>

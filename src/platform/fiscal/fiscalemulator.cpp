@@ -48,15 +48,11 @@ QString FiscalDriverFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
-std::unique_ptr<IFiscalDriver> CreateFiscalDriver()
-{
-    return std::make_unique<FiscalEmulator>(FiscalDriverFolder());
-}
+std::unique_ptr<IFiscalDriver> CreateFiscalDriver() { return std::make_unique<FiscalEmulator>(FiscalDriverFolder()); }
 
 FiscalEmulator::FiscalEmulator(const QString& folder)
     : m_folder(folder), m_config(FiscalEmulatorConfig::load(folder)), m_state(FiscalEmulatorState::load(folder))
-{
-}
+{}
 
 int FiscalEmulator::constant(const QString& name) const
 {
@@ -91,8 +87,7 @@ QString FiscalEmulator::paramName(int param)
     return name.isEmpty() ? QString::number(param) : name;
 }
 
-int FiscalEmulator::run(const char* method, Needs needs, const std::function<int(const Params&)>& body,
-                        const Params* settings)
+int FiscalEmulator::run(const char* method, Needs needs, const std::function<int(const Params&)>& body, const Params* settings)
 {
     m_config = FiscalEmulatorConfig::load(m_folder);
     const Params params = settings ? *settings : std::exchange(m_params, {});
@@ -145,10 +140,7 @@ int FiscalEmulator::invalid(const QString& name, const QVariant& value)
     return fail(ErrInvalidParam, QStringLiteral("Invalid value of %1: %2").arg(name, value.toString()));
 }
 
-int FiscalEmulator::missing(const QString& name)
-{
-    return fail(ErrMissingParam, QStringLiteral("%1 is not set").arg(name));
-}
+int FiscalEmulator::missing(const QString& name) { return fail(ErrMissingParam, QStringLiteral("%1 is not set").arg(name)); }
 
 int FiscalEmulator::requireInteger(const Params& params, const char* name, int* value)
 {
@@ -200,11 +192,14 @@ int FiscalEmulator::setSingleSetting(int setting, const QString& value)
 int FiscalEmulator::applySingleSettings()
 {
     const Params settings = std::exchange(m_pendingSettings, {});
-    return run("applySingleSettings", Needs::Nothing, [this](const Params& taken) {
-        for (const auto& [id, value] : taken)
-            m_settings.insert(id, value.toString());
-        return 0;
-    }, &settings);
+    return run(
+        "applySingleSettings", Needs::Nothing,
+        [this](const Params& taken) {
+            for (const auto& [id, value] : taken)
+                m_settings.insert(id, value.toString());
+            return 0;
+        },
+        &settings);
 }
 
 int FiscalEmulator::open()
@@ -297,9 +292,8 @@ int FiscalEmulator::openReceipt()
         if (!isOneOf(type, {"LIBFPTR_RT_SELL", "LIBFPTR_RT_BUY"}))
             return invalid(QStringLiteral("LIBFPTR_PARAM_RECEIPT_TYPE"), type);
         if (const QVariant* taxSystem = find(params, FiscalTag::TaxSystem);
-            taxSystem && !isOneOf(taxSystem->toInt(), {"LIBFPTR_TT_OSN", "LIBFPTR_TT_USN_INCOME",
-                                                        "LIBFPTR_TT_USN_INCOME_OUTCOME", "LIBFPTR_TT_ENVD",
-                                                        "LIBFPTR_TT_ESN", "LIBFPTR_TT_PATENT"}))
+            taxSystem && !isOneOf(taxSystem->toInt(), {"LIBFPTR_TT_OSN", "LIBFPTR_TT_USN_INCOME", "LIBFPTR_TT_USN_INCOME_OUTCOME",
+                                                       "LIBFPTR_TT_ENVD", "LIBFPTR_TT_ESN", "LIBFPTR_TT_PATENT"}))
             return invalid(QString::number(FiscalTag::TaxSystem), *taxSystem);
         if (!m_state.shiftOpen) {  // the first receipt opens the shift with its report
             m_state.shiftOpen = true;
@@ -333,9 +327,9 @@ int FiscalEmulator::registration()
         int taxType = 0;
         if (const int r = requireInteger(params, "LIBFPTR_PARAM_TAX_TYPE", &taxType))
             return r;
-        if (!isOneOf(taxType, {"LIBFPTR_TAX_VAT0", "LIBFPTR_TAX_VAT10", "LIBFPTR_TAX_VAT18", "LIBFPTR_TAX_NO",
-                               "LIBFPTR_TAX_VAT110", "LIBFPTR_TAX_VAT118", "LIBFPTR_TAX_VAT20",
-                               "LIBFPTR_TAX_VAT120", "LIBFPTR_TAX_DEPARTMENT"}))
+        if (!isOneOf(taxType,
+                     {"LIBFPTR_TAX_VAT0", "LIBFPTR_TAX_VAT10", "LIBFPTR_TAX_VAT18", "LIBFPTR_TAX_NO", "LIBFPTR_TAX_VAT110",
+                      "LIBFPTR_TAX_VAT118", "LIBFPTR_TAX_VAT20", "LIBFPTR_TAX_VAT120", "LIBFPTR_TAX_DEPARTMENT"}))
             return invalid(QStringLiteral("LIBFPTR_PARAM_TAX_TYPE"), taxType);
         if (QLatin1String(ffdConstant(m_config.ffd)) == QLatin1String("LIBFPTR_FFD_1_2")) {
             double unit = 0;
@@ -347,8 +341,8 @@ int FiscalEmulator::registration()
         Currency sum = Currency::fromDouble(price) * quantity;
         if (find(params, c("LIBFPTR_PARAM_POSITION_SUM"))) {
             double given = 0;
-            if (const int r = requireNumber(params, c("LIBFPTR_PARAM_POSITION_SUM"),
-                                            QStringLiteral("LIBFPTR_PARAM_POSITION_SUM"), &given))
+            if (const int r =
+                    requireNumber(params, c("LIBFPTR_PARAM_POSITION_SUM"), QStringLiteral("LIBFPTR_PARAM_POSITION_SUM"), &given))
                 return r;
             if (given < 0)
                 return invalid(QStringLiteral("LIBFPTR_PARAM_POSITION_SUM"), given);
@@ -371,7 +365,8 @@ int FiscalEmulator::payment()
         if (!isOneOf(type, {"LIBFPTR_PT_CASH", "LIBFPTR_PT_ELECTRONICALLY"}))
             return invalid(QStringLiteral("LIBFPTR_PARAM_PAYMENT_TYPE"), type);
         double sum = 0;
-        if (const int r = requireNumber(params, c("LIBFPTR_PARAM_PAYMENT_SUM"), QStringLiteral("LIBFPTR_PARAM_PAYMENT_SUM"), &sum))
+        if (const int r =
+                requireNumber(params, c("LIBFPTR_PARAM_PAYMENT_SUM"), QStringLiteral("LIBFPTR_PARAM_PAYMENT_SUM"), &sum))
             return r;
         if (sum <= 0)
             return invalid(QStringLiteral("LIBFPTR_PARAM_PAYMENT_SUM"), sum);

@@ -71,8 +71,7 @@ private:
     // Runs one method: the configuration read again, the parameters set before it taken (or
     // the connection settings given), an injected fault or a missing connection answered, the
     // call journaled and the state saved.
-    int run(const char* method, Needs needs, const std::function<int(const Params&)>& body,
-            const Params* settings = nullptr);
+    int run(const char* method, Needs needs, const std::function<int(const Params&)>& body, const Params* settings = nullptr);
     int fail(int code, const QString& description);
     int c(const char* name) const { return constant(QLatin1String(name)); }
     // A constant of one of the named ones; its name when the value is among them.

@@ -14,10 +14,7 @@ namespace {
 const QString RegisterSection = QStringLiteral("Register");
 const QString FaultPrefix = QStringLiteral("Fault:");
 
-QString pathIn(const QString& folder, const char* fileName)
-{
-    return QDir(folder).filePath(QLatin1String(fileName));
-}
+QString pathIn(const QString& folder, const char* fileName) { return QDir(folder).filePath(QLatin1String(fileName)); }
 
 // Numbers come back from JSON as doubles; whole ones are read as integers.
 QVariant fromJson(const QJsonValue& value)

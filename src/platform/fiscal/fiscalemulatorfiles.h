@@ -24,9 +24,9 @@ struct FiscalEmulatorFault {
 struct FiscalEmulatorConfig {
     static constexpr const char* FileName = "FiscalRegister.ini";
 
-    int model = 61;                              // the model code the register reports
-    QString ffd = QStringLiteral("1.05");        // the document format version it works in
-    QMap<QString, FiscalEmulatorFault> faults;   // by method name ("payment", "open" ...)
+    int model = 61;  // the model code the register reports
+    QString ffd = QStringLiteral("1.05");  // the document format version it works in
+    QMap<QString, FiscalEmulatorFault> faults;  // by method name ("payment", "open" ...)
 
     // The configuration of a folder; the defaults above where the file or a key is missing.
     static FiscalEmulatorConfig load(const QString& folder);
@@ -37,10 +37,10 @@ struct FiscalEmulatorState {
     static constexpr const char* FileName = "FiscalRegister.state";
 
     bool shiftOpen = false;
-    int shiftNumber = 0;        // of the open shift, or of the last one
-    int documentNumber = 0;     // of the last fiscal document (shift reports and receipts)
+    int shiftNumber = 0;  // of the open shift, or of the last one
+    int documentNumber = 0;  // of the last fiscal document (shift reports and receipts)
     int lastReceiptNumber = 0;  // document number of the last closed receipt
-    QString cashier;            // of the last operator login
+    QString cashier;  // of the last operator login
 
     bool receiptOpen = false;
     int receiptType = 0;
@@ -70,4 +70,4 @@ inline constexpr const char* FileName = "FiscalRegister.journal";
 bool append(const QString& folder, const FiscalJournalEntry& entry);
 // Every entry of the folder's journal, oldest first.
 QList<FiscalJournalEntry> read(const QString& folder);
-}
+}  // namespace FiscalJournal

@@ -133,12 +133,21 @@ private:
     {
         std::optional<QByteArray>* slot = nullptr;
         switch (m_field) {
-        case Field::Context: slot = &m_entry.context; break;
-        case Field::Source: slot = &m_entry.source; break;
-        case Field::Plural: slot = &m_entry.plural; break;
-        case Field::Translation: slot = &m_entry.translation; break;
+        case Field::Context:
+            slot = &m_entry.context;
+            break;
+        case Field::Source:
+            slot = &m_entry.source;
+            break;
+        case Field::Plural:
+            slot = &m_entry.plural;
+            break;
+        case Field::Translation:
+            slot = &m_entry.translation;
+            break;
         case Field::Ignored:
-        case Field::None: return nullptr;
+        case Field::None:
+            return nullptr;
         }
         if (create && !*slot)
             slot->emplace();
@@ -167,14 +176,33 @@ private:
                 break;
             const char e = line[i++];
             switch (e) {
-            case 'n': out.append('\n'); break;
-            case 't': out.append('\t'); break;
-            case 'r': out.append('\r'); break;
-            case 'a': out.append('\a'); break;
-            case 'b': out.append('\b'); break;
-            case 'f': out.append('\f'); break;
-            case 'v': out.append('\v'); break;
-            case '\\': case '"': case '\'': case '?': out.append(e); break;
+            case 'n':
+                out.append('\n');
+                break;
+            case 't':
+                out.append('\t');
+                break;
+            case 'r':
+                out.append('\r');
+                break;
+            case 'a':
+                out.append('\a');
+                break;
+            case 'b':
+                out.append('\b');
+                break;
+            case 'f':
+                out.append('\f');
+                break;
+            case 'v':
+                out.append('\v');
+                break;
+            case '\\':
+            case '"':
+            case '\'':
+            case '?':
+                out.append(e);
+                break;
             case 'x': {
                 int value = 0, digits = 0;
                 while (i < line.size() && isxdigit(uchar(line[i])) && digits < 2) {

@@ -14,10 +14,10 @@
 class PoCatalog {
 public:
     struct Entry {
-        QString context;         // msgctxt, empty when absent
+        QString context;  // msgctxt, empty when absent
         QStringList references;  // "#:" tokens
-        QString source;          // msgid
-        QString translation;     // msgstr (msgstr[0] of a plural entry)
+        QString source;  // msgid
+        QString translation;  // msgstr (msgstr[0] of a plural entry)
         bool fuzzy = false;
     };
 

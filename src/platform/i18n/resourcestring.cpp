@@ -15,10 +15,9 @@ Registry& registry()
     static Registry r;
     return r;
 }
-}
+}  // namespace
 
-ResourceString::ResourceString(const char* name, const char* defaultText)
-    : m_name(name), m_default(defaultText)
+ResourceString::ResourceString(const char* name, const char* defaultText) : m_name(name), m_default(defaultText)
 {
     Registry& r = registry();
     std::unique_lock lock(r.mutex);

@@ -28,10 +28,10 @@ namespace ResourceStrings {
 QList<const ResourceString*> all();
 // Replaces the translations (name -> text); an empty table restores the defaults.
 void setTranslations(const QHash<QString, QString>& byName);
-}
+}  // namespace ResourceStrings
 
 // Declares unit.id with its default text, usable as unit::id.
-#define VLBRK_RESOURCESTRING(unit, id, text) \
-    namespace unit {                         \
-    inline const ResourceString id{#unit "." #id, text}; \
+#define VLBRK_RESOURCESTRING(unit, id, text)                                                                                     \
+    namespace unit {                                                                                                             \
+    inline const ResourceString id{#unit "." #id, text};                                                                         \
     }

@@ -6,12 +6,9 @@ WindowTexts::Translator& installedTranslator()
     static WindowTexts::Translator translator;
     return translator;
 }
-}
+}  // namespace
 
-void WindowTexts::setTranslator(Translator translator)
-{
-    installedTranslator() = std::move(translator);
-}
+void WindowTexts::setTranslator(Translator translator) { installedTranslator() = std::move(translator); }
 
 QString WindowText(const QString& text)
 {

@@ -11,7 +11,7 @@ namespace WindowTexts {
 using Translator = std::function<QString(const QString& text)>;
 // The interface language's window translator; an empty one leaves texts as written.
 void setTranslator(Translator translator);
-}
+}  // namespace WindowTexts
 
 // The text in the interface language: its translation, or the text itself when there is none.
 QString WindowText(const QString& text);

@@ -8,15 +8,9 @@ namespace {
 // Names compare ignoring letter case: the index holds them case-folded.
 QString folded(const QString& name) { return name.toCaseFolded(); }
 
-bool isComment(const QString& trimmedLine)
-{
-    return trimmedLine.startsWith(QLatin1Char(';'));
-}
+bool isComment(const QString& trimmedLine) { return trimmedLine.startsWith(QLatin1Char(';')); }
 
-bool hasLineBreak(const QString& text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-}
+bool hasLineBreak(const QString& text) { return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')); }
 
 void checkSection(const QString& section)
 {

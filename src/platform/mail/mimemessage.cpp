@@ -9,8 +9,8 @@ namespace mail {
 
 namespace {
 
-constexpr int kLineLimit = 78;          // recommended length of a header line
-constexpr int kEncodedWordLimit = 75;   // longest encoded word
+constexpr int kLineLimit = 78;  // recommended length of a header line
+constexpr int kEncodedWordLimit = 75;  // longest encoded word
 constexpr int kEncodedWordOverhead = 12;  // "=?UTF-8?B?" + "?="
 constexpr int kQuotedPrintableLimit = 76;
 
@@ -29,10 +29,7 @@ int encodedWordCapacity(int budget)
     return chars < 4 ? 0 : chars / 4 * 3;
 }
 
-QByteArray encodedWord(const QByteArray& utf8)
-{
-    return "=?UTF-8?B?" + utf8.toBase64() + "?=";
-}
+QByteArray encodedWord(const QByteArray& utf8) { return "=?UTF-8?B?" + utf8.toBase64() + "?="; }
 
 // Encoded words for the whole text, never splitting a character, folded with CR LF and a space
 // so that each line stays within the recommended length.
@@ -42,8 +39,7 @@ QByteArray encodedWords(const QString& text, int lineUsed)
     QByteArray chunk;
     int capacity = std::max(encodedWordCapacity(kLineLimit - lineUsed), 6);
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length =
-            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
         const QByteArray bytes = QStringView(text).mid(i, length).toUtf8();
         i += length;
         if (chunk.size() + bytes.size() > capacity) {
@@ -57,17 +53,13 @@ QByteArray encodedWords(const QString& text, int lineUsed)
 }
 
 // Characters of RFC 5322 atoms (besides letters and digits).
-bool isAtomText(QChar c)
-{
-    return c.isLetterOrNumber() || QStringLiteral("!#$%&'*+-/=?^_`{|}~").contains(c);
-}
+bool isAtomText(QChar c) { return c.isLetterOrNumber() || QStringLiteral("!#$%&'*+-/=?^_`{|}~").contains(c); }
 
 QString addressDomain(const QString& address)
 {
     const QString domain = address.section(QLatin1Char('@'), -1);
     static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
-    return address.contains(QLatin1Char('@')) && hostName.match(domain).hasMatch() ? domain
-                                                                                   : QStringLiteral("localhost");
+    return address.contains(QLatin1Char('@')) && hostName.match(domain).hasMatch() ? domain : QStringLiteral("localhost");
 }
 
 QByteArray headerAddress(const QString& address) { return headerSafeText(address).trimmed().toUtf8(); }
@@ -166,8 +158,8 @@ QByteArray MimeMessage::encode() const
         to << '<' + headerAddress(address) + '>';
     addLine("To: " + to.join(",\r\n "));
     addLine(encodeHeaderField("Subject", m_subject));
-    addLine("Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::Id128) + '@'
-            + addressDomain(headerSafeText(m_fromAddress).trimmed()).toLatin1() + '>');
+    addLine("Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::Id128) + '@' +
+            addressDomain(headerSafeText(m_fromAddress).trimmed()).toLatin1() + '>');
     addLine(encodeHeaderField("X-Mailer", m_xMailer));
     addLine("MIME-Version: 1.0");
     addLine("Content-Type: text/plain; charset=UTF-8");

@@ -20,9 +20,9 @@ bool usesImplicitTls(const QString& port)
     return trimmed != QLatin1String("25") && trimmed != QLatin1String("587");
 }
 
-int SendMail(const QString& senderAddress, const QString& recipient, const QString& smtpUser,
-             const QString& smtpPassword, const QString& server, const QString& port, const QString& senderName,
-             const QString& subject, const QString& message, const SendMailOptions& options)
+int SendMail(const QString& senderAddress, const QString& recipient, const QString& smtpUser, const QString& smtpPassword,
+             const QString& server, const QString& port, const QString& senderName, const QString& subject,
+             const QString& message, const SendMailOptions& options)
 {
     // Blank counts as empty: a lone space is no address and no server either.
     const QString from = trimmedOfControls(senderAddress);

@@ -8,10 +8,10 @@ namespace mail {
 
 enum SendMailResult {
     smSent = 0,
-    smLoginFailed = 1,       // no connection, no TLS, no greeting or a refused login
-    smSenderRefused = 2,     // MAIL FROM
+    smLoginFailed = 1,  // no connection, no TLS, no greeting or a refused login
+    smSenderRefused = 2,  // MAIL FROM
     smRecipientRefused = 3,  // RCPT TO
-    smDataRefused = 4,       // DATA
+    smDataRefused = 4,  // DATA
     smNoSender = 5,
     smNoRecipient = 6,
     smNoServer = 7,
@@ -21,15 +21,15 @@ enum SendMailResult {
 
 struct SendMailOptions {
     int timeoutMs = 60000;  // the longest wait for one step of the dialogue
-    std::stop_token stop;   // a stop request ends the send at its current step
+    std::stop_token stop;  // a stop request ends the send at its current step
 };
 
 // Call it on a worker thread; it holds the caller until the server is done or a wait ends.
 // Ports 25 and 587 connect plain and take STARTTLS when the server offers it; every other
 // port speaks TLS from the first byte. A server that does not authenticate the user is not used.
-int SendMail(const QString& senderAddress, const QString& recipient, const QString& smtpUser,
-             const QString& smtpPassword, const QString& server, const QString& port, const QString& senderName,
-             const QString& subject, const QString& message, const SendMailOptions& options = {});
+int SendMail(const QString& senderAddress, const QString& recipient, const QString& smtpUser, const QString& smtpPassword,
+             const QString& server, const QString& port, const QString& senderName, const QString& subject,
+             const QString& message, const SendMailOptions& options = {});
 
 // The sender's name as the From header shows it: double quotes become single ones, angle
 // brackets go.

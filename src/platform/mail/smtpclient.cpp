@@ -234,8 +234,8 @@ bool SmtpClient::authenticate()
             return false;
         return m_resultCode == 235;
     }
-    return command("AUTH LOGIN") && m_resultCode == 334 && command(user.toBase64()) && m_resultCode == 334
-           && command(password.toBase64()) && m_resultCode == 235;
+    return command("AUTH LOGIN") && m_resultCode == 334 && command(user.toBase64()) && m_resultCode == 334 &&
+           command(password.toBase64()) && m_resultCode == 235;
 }
 
 bool SmtpClient::mailFrom(const QString& address, qint64 size)
@@ -314,8 +314,8 @@ bool SmtpClient::readReply(const QDeadlineTimer& deadline)
         QByteArray line;
         if (!readLine(line, deadline))
             return false;
-        const bool wellFormed = line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
-                                && std::isdigit(uchar(line[2])) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+        const bool wellFormed = line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1])) &&
+                                std::isdigit(uchar(line[2])) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
         if (!wellFormed)
             return dialogueLost(QStringLiteral("The server's reply is not an SMTP reply."));
         texts << QString::fromUtf8(line.mid(4));

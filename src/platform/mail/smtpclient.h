@@ -32,8 +32,8 @@ public:
     void setTargetPort(const QString& port) { m_port = port; }
     void setUserName(const QString& user) { m_user = user; }
     void setPassword(const QString& password) { m_password = password; }
-    void setFullSsl(bool on) { m_fullSsl = on; }   // implicit TLS
-    void setAutoTls(bool on) { m_autoTls = on; }   // STARTTLS when offered on a plain connection
+    void setFullSsl(bool on) { m_fullSsl = on; }  // implicit TLS
+    void setAutoTls(bool on) { m_autoTls = on; }  // STARTTLS when offered on a plain connection
     void setTimeout(int ms) { m_timeoutMs = ms; }  // the longest wait for one step
     void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
 
@@ -52,7 +52,7 @@ public:
     int resultCode() const { return m_resultCode; }
     QString resultString() const { return m_resultString; }
     QString enhancedCode() const { return m_enhancedCode; }  // "5.7.8" when the server gives one
-    QString errorText() const { return m_errorText; }        // what went wrong on our side
+    QString errorText() const { return m_errorText; }  // what went wrong on our side
     QStringList esmtpCapabilities() const { return m_capabilities; }
     bool tlsActive() const { return m_tls != nullptr; }
     const TFPSynapseOpenSSL* tls() const { return m_tls.get(); }

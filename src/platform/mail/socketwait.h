@@ -15,8 +15,8 @@ inline constexpr int kWaitSliceMs = 100;
 // `reached()` tells whether the goal holds, `broken()` whether it never will, `waitSlice(ms)`
 // blocks on the socket for at most that long.
 template <class Reached, class Broken, class WaitSlice>
-WaitOutcome waitInSlices(const QDeadlineTimer& deadline, const std::stop_token& stop, Reached reached,
-                         Broken broken, WaitSlice waitSlice)
+WaitOutcome waitInSlices(const QDeadlineTimer& deadline, const std::stop_token& stop, Reached reached, Broken broken,
+                         WaitSlice waitSlice)
 {
     for (;;) {
         if (reached())

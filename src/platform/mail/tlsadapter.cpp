@@ -57,8 +57,7 @@ QString oneLineName(X509_NAME* name)
 
 int socketErrorCode(const QSslSocket* socket)
 {
-    return socket->sslHandshakeErrors().isEmpty() ? int(socket->error())
-                                                  : int(socket->sslHandshakeErrors().constFirst().error());
+    return socket->sslHandshakeErrors().isEmpty() ? int(socket->error()) : int(socket->sslHandshakeErrors().constFirst().error());
 }
 
 QString socketErrorText(const QSslSocket* socket)
@@ -71,8 +70,7 @@ QString socketErrorText(const QSslSocket* socket)
 
 TFPSynapseOpenSSL::TFPSynapseOpenSSL(QSslSocket* socket)
     : m_socket(socket), m_lastErrorText(QStringLiteral("SSL not initialized."))
-{
-}
+{}
 
 TFPSynapseOpenSSL::~TFPSynapseOpenSSL() = default;
 
@@ -168,9 +166,8 @@ bool TFPSynapseOpenSSL::waitUntilEncrypted()
     const WaitOutcome outcome = detail::waitInSlices(
         QDeadlineTimer(timeoutMs), stop, [this] { return m_socket->isEncrypted(); },
         [this] {
-            return m_socket->state() != QAbstractSocket::ConnectedState
-                   || !m_socket->sslHandshakeErrors().isEmpty()
-                   || m_socket->error() == QAbstractSocket::SslHandshakeFailedError;
+            return m_socket->state() != QAbstractSocket::ConnectedState || !m_socket->sslHandshakeErrors().isEmpty() ||
+                   m_socket->error() == QAbstractSocket::SslHandshakeFailedError;
         },
         [this](int ms) { m_socket->waitForEncrypted(ms); });
     switch (outcome) {
@@ -256,10 +253,7 @@ QSslCertificate TFPSynapseOpenSSL::peerCertificate() const
     return hasSession() ? m_socket->peerCertificate() : QSslCertificate();
 }
 
-QString TFPSynapseOpenSSL::sslVersion() const
-{
-    return hasSession() ? m_socket->sessionCipher().protocolString() : QString();
-}
+QString TFPSynapseOpenSSL::sslVersion() const { return hasSession() ? m_socket->sessionCipher().protocolString() : QString(); }
 
 QString TFPSynapseOpenSSL::peerSubject() const
 {
@@ -273,10 +267,7 @@ QString TFPSynapseOpenSSL::peerIssuer() const
     return cert.x ? oneLineName(X509_get_issuer_name(cert.x)) : QString();
 }
 
-QString TFPSynapseOpenSSL::peerName() const
-{
-    return peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
-}
+QString TFPSynapseOpenSSL::peerName() const { return peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0); }
 
 QString TFPSynapseOpenSSL::certificateText() const
 {
@@ -311,10 +302,7 @@ quint32 TFPSynapseOpenSSL::peerNameHash() const
 
 int TFPSynapseOpenSSL::cipherBits() const { return hasSession() ? m_socket->sessionCipher().usedBits() : 0; }
 
-int TFPSynapseOpenSSL::cipherAlgorithmBits() const
-{
-    return hasSession() ? m_socket->sessionCipher().supportedBits() : 0;
-}
+int TFPSynapseOpenSSL::cipherAlgorithmBits() const { return hasSession() ? m_socket->sessionCipher().supportedBits() : 0; }
 
 QByteArray TFPSynapseOpenSSL::peerFingerprint() const
 {

@@ -46,10 +46,10 @@ public:
     std::stop_token stop;  // a stop request ends any wait at once
 
     static QString libVersion();  // "2024-08-15"
-    QString libName() const;      // "TFPSynapseOpenSSL"
+    QString libName() const;  // "TFPSynapseOpenSSL"
 
     bool connect();  // client handshake
-    bool accept();   // server handshake
+    bool accept();  // server handshake
     bool shutdown();
     bool biShutdown();
 
@@ -75,7 +75,7 @@ public:
     int cipherBits() const;
     int cipherAlgorithmBits() const;
     QByteArray peerFingerprint() const;  // MD5 digest of the peer certificate
-    int verifyResult() const;            // 0 verified; 1 without a session
+    int verifyResult() const;  // 0 verified; 1 without a session
 
 private:
     bool handshake(bool server);

@@ -142,8 +142,7 @@ BandImage layoutBand(double designHeight, const QVector<PlacedObject>& objects)
     QVector<int> order(objects.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return objects[a].designTop < objects[b].designTop; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return objects[a].designTop < objects[b].designTop; });
     QVector<double> shift(objects.size(), 0.0);
     BandImage image;
     image.height = designHeight;

@@ -5,9 +5,9 @@
 namespace report {
 
 struct EncodedBarcode {
-    QVector<QRectF> bars;          // mm, relative to the rectangle
+    QVector<QRectF> bars;  // mm, relative to the rectangle
     QVector<BarcodeLabel> labels;  // the text under the bars, as the symbology lays it out
-    QString humanText;             // that text in one piece
+    QString humanText;  // that text in one piece
 };
 
 // Encodes the text as the object's symbology into a rectangle of that size. A text the

@@ -8,15 +8,36 @@ namespace report::detail {
 
 namespace {
 
-enum class Tok { End, Number, Text, Ident, Plus, Minus, Star, Slash, Eq, Ne, Lt, Gt, Le, Ge, LParen, RParen, LBracket, RBracket, Comma, Dot };
+enum class Tok {
+    End,
+    Number,
+    Text,
+    Ident,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    LParen,
+    RParen,
+    LBracket,
+    RBracket,
+    Comma,
+    Dot
+};
 
 struct Token {
     Tok type = Tok::End;
     int pos = 0;
     int end = 0;
-    QString text;       // identifier or text literal
+    QString text;  // identifier or text literal
     QVariant number;
-    QChar quote;        // quote character of a text literal
+    QChar quote;  // quote character of a text literal
 };
 
 constexpr int MaxDepth = MaxExpressionNesting;
@@ -119,17 +140,39 @@ private:
             const QChar next = i + 1 < n ? m_text.at(i + 1) : QChar();
             t.end = i + 1;
             switch (c.unicode()) {
-            case '+': t.type = Tok::Plus; break;
-            case '-': t.type = Tok::Minus; break;
-            case '*': t.type = Tok::Star; break;
-            case '/': t.type = Tok::Slash; break;
-            case '=': t.type = Tok::Eq; break;
-            case '(': t.type = Tok::LParen; break;
-            case ')': t.type = Tok::RParen; break;
-            case '[': t.type = Tok::LBracket; break;
-            case ']': t.type = Tok::RBracket; break;
-            case ',': t.type = Tok::Comma; break;
-            case '.': t.type = Tok::Dot; break;
+            case '+':
+                t.type = Tok::Plus;
+                break;
+            case '-':
+                t.type = Tok::Minus;
+                break;
+            case '*':
+                t.type = Tok::Star;
+                break;
+            case '/':
+                t.type = Tok::Slash;
+                break;
+            case '=':
+                t.type = Tok::Eq;
+                break;
+            case '(':
+                t.type = Tok::LParen;
+                break;
+            case ')':
+                t.type = Tok::RParen;
+                break;
+            case '[':
+                t.type = Tok::LBracket;
+                break;
+            case ']':
+                t.type = Tok::RBracket;
+                break;
+            case ',':
+                t.type = Tok::Comma;
+                break;
+            case '.':
+                t.type = Tok::Dot;
+                break;
             case '<':
                 if (next == QLatin1Char('>')) {
                     t.type = Tok::Ne;
@@ -170,8 +213,7 @@ private:
     void expect(Tok type, const char* what)
     {
         if (m_tok.type != type)
-            fail(QStringLiteral("Syntax error: %1 expected but %2 found").arg(QLatin1String(what), describe(m_tok)),
-                 m_tok.pos);
+            fail(QStringLiteral("Syntax error: %1 expected but %2 found").arg(QLatin1String(what), describe(m_tok)), m_tok.pos);
         advance();
     }
 
@@ -246,13 +288,26 @@ private:
         for (;;) {
             CompareOp op;
             switch (m_tok.type) {
-            case Tok::Eq: op = CompareOp::Eq; break;
-            case Tok::Ne: op = CompareOp::Ne; break;
-            case Tok::Lt: op = CompareOp::Lt; break;
-            case Tok::Gt: op = CompareOp::Gt; break;
-            case Tok::Le: op = CompareOp::Le; break;
-            case Tok::Ge: op = CompareOp::Ge; break;
-            default: return left;
+            case Tok::Eq:
+                op = CompareOp::Eq;
+                break;
+            case Tok::Ne:
+                op = CompareOp::Ne;
+                break;
+            case Tok::Lt:
+                op = CompareOp::Lt;
+                break;
+            case Tok::Gt:
+                op = CompareOp::Gt;
+                break;
+            case Tok::Le:
+                op = CompareOp::Le;
+                break;
+            case Tok::Ge:
+                op = CompareOp::Ge;
+                break;
+            default:
+                return left;
             }
             const int pos = m_tok.pos;
             advance();
@@ -359,8 +414,7 @@ private:
         if (m_tok.type == Tok::Dot) {
             advance();
             if (m_tok.type != Tok::Text || m_tok.quote != QLatin1Char('"'))
-                fail(QStringLiteral("Syntax error: field name in double quotes expected after '%1.'").arg(t.text),
-                     m_tok.pos);
+                fail(QStringLiteral("Syntax error: field name in double quotes expected after '%1.'").arg(t.text), m_tok.pos);
             auto node = makeNode(NodeKind::Field, t.pos);
             node->name = t.text;
             node->field = m_tok.text;
@@ -454,8 +508,8 @@ private:
             fail(QStringLiteral("IF takes 3 arguments, not %1").arg(count), nameToken.pos);
         if (std && (count < std->minArguments || count > std->maxArguments)) {
             const QString expected = std->minArguments == std->maxArguments
-                ? QString::number(std->minArguments)
-                : QStringLiteral("%1 to %2").arg(std->minArguments).arg(std->maxArguments);
+                                         ? QString::number(std->minArguments)
+                                         : QStringLiteral("%1 to %2").arg(std->minArguments).arg(std->maxArguments);
             fail(QStringLiteral("%1 takes %2 arguments, not %3").arg(upper, expected).arg(count), nameToken.pos);
         }
         return node;

@@ -8,8 +8,8 @@
 namespace report::detail {
 
 struct CompileOptions {
-    bool lowerCaseNames = false;                                 // variable names handed on in lower case
-    std::function<int(const QString& name)> slotOf;              // -1: resolve by name
+    bool lowerCaseNames = false;  // variable names handed on in lower case
+    std::function<int(const QString& name)> slotOf;  // -1: resolve by name
     std::function<bool(const QString& upperName, int index)> isRawArgument;
 };
 

@@ -11,8 +11,7 @@ public:
     EExprError(const QString& description, int position)
         : EAppError(position > 0 ? QStringLiteral("%1 at position %2").arg(description).arg(position) : description),
           m_description(description), m_position(position)
-    {
-    }
+    {}
 
     const QString& description() const noexcept { return m_description; }
     int position() const noexcept { return m_position; }

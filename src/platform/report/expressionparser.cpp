@@ -122,10 +122,7 @@ bool ExpressionParser::isTrue(const QString& text)
     }
 }
 
-void ExpressionParser::raise(const Node& node, const QString& message) const
-{
-    throw EExprError(message, node.position + 1);
-}
+void ExpressionParser::raise(const Node& node, const QString& message) const { throw EExprError(message, node.position + 1); }
 
 QVariant ExpressionParser::evaluateNode(const Node& n)
 {

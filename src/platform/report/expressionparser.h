@@ -27,7 +27,7 @@ struct Node;
 // How variable names reach the variable call-back.
 enum class VariableNames {
     CaseSensitive,  // as written; "ActualStatus" and "actualstatus" are two names
-    LowerCase,      // converted to lower case, so the owner's names match in any case
+    LowerCase,  // converted to lower case, so the owner's names match in any case
 };
 
 // An expression compiled by a parser; evaluate it with the same parser.

@@ -84,9 +84,9 @@ void roundTo(Decimal& d, int decimals)
 
 struct Picture {
     QString prefix, suffix;
-    int integerZeros = 0;   // digits always shown before the decimal point
-    int minDecimals = 0;    // "0" after the point
-    int maxDecimals = 0;    // "0" and "#" after the point
+    int integerZeros = 0;  // digits always shown before the decimal point
+    int minDecimals = 0;  // "0" after the point
+    int maxDecimals = 0;  // "0" and "#" after the point
     bool grouped = false;
     bool hasPlaceholder = false;
 };
@@ -184,8 +184,7 @@ QString formatDecimal(const QString& format, Decimal value, const QString& gener
         integer.prepend(QLatin1Char('0'));
     while (fraction.size() > p.minDecimals && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
-    if (showMinus && integer.count(QLatin1Char('0')) == integer.size()
-        && fraction.count(QLatin1Char('0')) == fraction.size())
+    if (showMinus && integer.count(QLatin1Char('0')) == integer.size() && fraction.count(QLatin1Char('0')) == fraction.size())
         showMinus = false;  // no "-0"
 
     if (p.grouped) {
@@ -223,10 +222,7 @@ int runLength(const QString& format, int i)
 
 }  // namespace
 
-QString formatFloat(const QString& format, double value)
-{
-    return formatDecimal(format, fromDouble(value), valueToText(value));
-}
+QString formatFloat(const QString& format, double value) { return formatDecimal(format, fromDouble(value), valueToText(value)); }
 
 QString formatCurrency(const QString& format, Currency value)
 {
@@ -264,22 +260,32 @@ QString formatDateTime(const QString& format, const QDateTime& value)
         switch (lower.unicode()) {
         case 'd':
             run = std::min(run, 6);
-            if (run == 1) result += QString::number(date.day());
-            else if (run == 2) result += pad(date.day(), 2);
-            else if (run == 3) result += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-            else if (run == 4) result += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-            else if (run == 5) result += locale.toString(date, QLocale::ShortFormat);
-            else result += locale.toString(date, QLocale::LongFormat);
+            if (run == 1)
+                result += QString::number(date.day());
+            else if (run == 2)
+                result += pad(date.day(), 2);
+            else if (run == 3)
+                result += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else if (run == 4)
+                result += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+            else if (run == 5)
+                result += locale.toString(date, QLocale::ShortFormat);
+            else
+                result += locale.toString(date, QLocale::LongFormat);
             afterHour = false;
             break;
         case 'm':
             run = std::min(run, 4);
             if (afterHour && run <= 2) {
                 result += run == 1 ? QString::number(time.minute()) : pad(time.minute(), 2);
-            } else if (run == 1) result += QString::number(date.month());
-            else if (run == 2) result += pad(date.month(), 2);
-            else if (run == 3) result += locale.monthName(date.month(), QLocale::ShortFormat);
-            else result += locale.monthName(date.month(), QLocale::LongFormat);
+            } else if (run == 1)
+                result += QString::number(date.month());
+            else if (run == 2)
+                result += pad(date.month(), 2);
+            else if (run == 3)
+                result += locale.monthName(date.month(), QLocale::ShortFormat);
+            else
+                result += locale.monthName(date.month(), QLocale::LongFormat);
             afterHour = false;
             break;
         case 'y':

@@ -87,8 +87,10 @@ QVariant fnRound(Args a, int count)
 QVariant fnInt(Args a, int)
 {
     switch (valueKind(a[0])) {
-    case ValueKind::Integer: return a[0].toLongLong();
-    case ValueKind::Currency: return qint64(a[0].value<Currency>().raw() / Currency::Scale);
+    case ValueKind::Integer:
+        return a[0].toLongLong();
+    case ValueKind::Currency:
+        return qint64(a[0].value<Currency>().raw() / Currency::Scale);
     default: {
         const double d = toDouble(a[0]);
         if (!std::isfinite(d))
@@ -105,7 +107,8 @@ QVariant fnInt(Args a, int)
 QVariant fnFrac(Args a, int)
 {
     switch (valueKind(a[0])) {
-    case ValueKind::Integer: return qint64(0);
+    case ValueKind::Integer:
+        return qint64(0);
     case ValueKind::Currency:
         return QVariant::fromValue(Currency::fromRaw(a[0].value<Currency>().raw() % Currency::Scale));
     default: {

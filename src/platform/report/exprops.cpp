@@ -8,15 +8,9 @@
 
 namespace report::detail {
 
-void raiseValueError(const QString& message)
-{
-    throw ValueError{message};
-}
+void raiseValueError(const QString& message) { throw ValueError{message}; }
 
-void raiseOverflow()
-{
-    raiseValueError(QStringLiteral("Overflow"));
-}
+void raiseOverflow() { raiseValueError(QStringLiteral("Overflow")); }
 
 int currencyTypeId()
 {
@@ -26,8 +20,7 @@ int currencyTypeId()
 
 bool isNumeric(ValueKind kind)
 {
-    return kind == ValueKind::Integer || kind == ValueKind::Double || kind == ValueKind::Currency
-        || kind == ValueKind::Boolean;
+    return kind == ValueKind::Integer || kind == ValueKind::Double || kind == ValueKind::Currency || kind == ValueKind::Boolean;
 }
 
 QVariant toLocalDateTime(const QVariant& value)
@@ -40,10 +33,7 @@ QVariant toLocalDateTime(const QVariant& value)
     return QDateTime(dt.date(), dt.time());
 }
 
-bool isDateLike(ValueKind kind)
-{
-    return kind == ValueKind::Date || kind == ValueKind::Time || kind == ValueKind::DateTime;
-}
+bool isDateLike(ValueKind kind) { return kind == ValueKind::Date || kind == ValueKind::Time || kind == ValueKind::DateTime; }
 
 namespace {
 
@@ -68,24 +58,33 @@ double finite(double value)
 QString kindName(ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::Null: return QStringLiteral("Null");
-    case ValueKind::Integer: return QStringLiteral("an integer");
-    case ValueKind::Double: return QStringLiteral("a number");
-    case ValueKind::Currency: return QStringLiteral("money");
-    case ValueKind::Boolean: return QStringLiteral("a Boolean");
-    case ValueKind::Text: return QStringLiteral("a text");
-    case ValueKind::Date: return QStringLiteral("a date");
-    case ValueKind::Time: return QStringLiteral("a time");
-    case ValueKind::DateTime: return QStringLiteral("a date-time");
-    case ValueKind::Unsupported: break;
+    case ValueKind::Null:
+        return QStringLiteral("Null");
+    case ValueKind::Integer:
+        return QStringLiteral("an integer");
+    case ValueKind::Double:
+        return QStringLiteral("a number");
+    case ValueKind::Currency:
+        return QStringLiteral("money");
+    case ValueKind::Boolean:
+        return QStringLiteral("a Boolean");
+    case ValueKind::Text:
+        return QStringLiteral("a text");
+    case ValueKind::Date:
+        return QStringLiteral("a date");
+    case ValueKind::Time:
+        return QStringLiteral("a time");
+    case ValueKind::DateTime:
+        return QStringLiteral("a date-time");
+    case ValueKind::Unsupported:
+        break;
     }
     return QStringLiteral("an unsupported value");
 }
 
 [[noreturn]] void mismatch(const char* op, ValueKind a, ValueKind b)
 {
-    raiseValueError(QStringLiteral("Operator %1 cannot take %2 and %3")
-                        .arg(QLatin1String(op), kindName(a), kindName(b)));
+    raiseValueError(QStringLiteral("Operator %1 cannot take %2 and %3").arg(QLatin1String(op), kindName(a), kindName(b)));
 }
 
 // A number in one of the three exact or inexact forms.
@@ -119,10 +118,14 @@ std::optional<Number> parseNumber(const QString& source)
 Number toNumber(const QVariant& v, ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::Integer: return Number{Number::Int, v.toLongLong()};
-    case ValueKind::Boolean: return Number{Number::Int, v.toBool() ? -1 : 0};
-    case ValueKind::Double: return Number{Number::Dbl, 0, v.toDouble()};
-    case ValueKind::Currency: return Number{Number::Cur, 0, 0, v.value<Currency>().raw()};
+    case ValueKind::Integer:
+        return Number{Number::Int, v.toLongLong()};
+    case ValueKind::Boolean:
+        return Number{Number::Int, v.toBool() ? -1 : 0};
+    case ValueKind::Double:
+        return Number{Number::Dbl, 0, v.toDouble()};
+    case ValueKind::Currency:
+        return Number{Number::Cur, 0, 0, v.value<Currency>().raw()};
     case ValueKind::Text:
         if (auto n = parseNumber(v.toString()))
             return *n;
@@ -376,12 +379,18 @@ QVariant compare(CompareOp op, const QVariant& a, const QVariant& b)
         mismatch("comparison", ka, kb);
     }
     switch (op) {
-    case CompareOp::Eq: return c == 0;
-    case CompareOp::Ne: return c != 0;
-    case CompareOp::Lt: return c < 0;
-    case CompareOp::Gt: return c > 0;
-    case CompareOp::Le: return c <= 0;
-    case CompareOp::Ge: return c >= 0;
+    case CompareOp::Eq:
+        return c == 0;
+    case CompareOp::Ne:
+        return c != 0;
+    case CompareOp::Lt:
+        return c < 0;
+    case CompareOp::Gt:
+        return c > 0;
+    case CompareOp::Le:
+        return c <= 0;
+    case CompareOp::Ge:
+        return c >= 0;
     }
     return QVariant();
 }
@@ -390,11 +399,16 @@ std::optional<bool> toCondition(const QVariant& value)
 {
     const ValueKind kind = valueKind(value);
     switch (kind) {
-    case ValueKind::Null: return std::nullopt;
-    case ValueKind::Boolean: return value.toBool();
-    case ValueKind::Integer: return value.toLongLong() != 0;
-    case ValueKind::Double: return value.toDouble() != 0;
-    case ValueKind::Currency: return !value.value<Currency>().isZero();
+    case ValueKind::Null:
+        return std::nullopt;
+    case ValueKind::Boolean:
+        return value.toBool();
+    case ValueKind::Integer:
+        return value.toLongLong() != 0;
+    case ValueKind::Double:
+        return value.toDouble() != 0;
+    case ValueKind::Currency:
+        return !value.value<Currency>().isZero();
     case ValueKind::Text: {
         const QString text = value.toString().trimmed();
         if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)

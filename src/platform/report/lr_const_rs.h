@@ -46,12 +46,13 @@ VLBRK_RESOURCESTRING(lr_const, rs047, "Close")
 VLBRK_RESOURCESTRING(lr_const, rs048, "Page %1 of %2")
 VLBRK_RESOURCESTRING(lr_const, rs049, "\"%1\" was not found.")
 VLBRK_RESOURCESTRING(lr_const, rs050, "Text to find")
-VLBRK_RESOURCESTRING(lr_const, rs051, "Preview keys:\n"
-                                      "Ctrl++ or + zoom in, Ctrl+- or - zoom out, Ctrl+0 whole page width\n"
-                                      "Page Up, Page Down previous and next page; Home, End first and last page\n"
-                                      "Ctrl+F find, Enter or F3 find the next\n"
-                                      "Ctrl+P print, Ctrl+S save or export, Ctrl+O open a saved report\n"
-                                      "F1 this help, Esc close")
+VLBRK_RESOURCESTRING(lr_const, rs051,
+                     "Preview keys:\n"
+                     "Ctrl++ or + zoom in, Ctrl+- or - zoom out, Ctrl+0 whole page width\n"
+                     "Page Up, Page Down previous and next page; Home, End first and last page\n"
+                     "Ctrl+F find, Enter or F3 find the next\n"
+                     "Ctrl+P print, Ctrl+S save or export, Ctrl+O open a saved report\n"
+                     "F1 this help, Esc close")
 VLBRK_RESOURCESTRING(lr_const, rs052, "Open a prepared report")
 VLBRK_RESOURCESTRING(lr_const, rs053, "Save the report")
 VLBRK_RESOURCESTRING(lr_const, rs054, "Prepared report (*.vrp)")

@@ -20,10 +20,7 @@ QPen penOf(double widthMm)
     return pen;
 }
 
-QRectF dots(const QRectF& mm)
-{
-    return QRectF(toDots(mm.x()), toDots(mm.y()), toDots(mm.width()), toDots(mm.height()));
-}
+QRectF dots(const QRectF& mm) { return QRectF(toDots(mm.x()), toDots(mm.y()), toDots(mm.width()), toDots(mm.height())); }
 
 void paintFrame(QPainter& painter, const PreparedItem& item)
 {
@@ -62,10 +59,7 @@ void paintBarcode(QPainter& painter, const PreparedItem& item)
 
 }  // namespace
 
-double pagePainterScale(const QPaintDevice& device, double zoom)
-{
-    return zoom * device.logicalDpiX() / layout::ReferenceDpi;
-}
+double pagePainterScale(const QPaintDevice& device, double zoom) { return zoom * device.logicalDpiX() / layout::ReferenceDpi; }
 
 void paintPage(QPainter& painter, const PreparedPage& page)
 {
@@ -81,8 +75,8 @@ void paintPage(QPainter& painter, const PreparedPage& page)
         case PreparedItem::Kind::Line:
             if (item.lineWidth > 0) {
                 painter.setPen(penOf(item.lineWidth));
-                painter.drawLine(QLineF(toDots(item.line.x1()), toDots(item.line.y1()), toDots(item.line.x2()),
-                                        toDots(item.line.y2())));
+                painter.drawLine(
+                    QLineF(toDots(item.line.x1()), toDots(item.line.y1()), toDots(item.line.x2()), toDots(item.line.y2())));
             }
             break;
         case PreparedItem::Kind::Rect:

@@ -30,8 +30,7 @@ bool sane(const QPointF& p) { return sane(p.x()) && sane(p.y()); }
 
 void write(QDataStream& out, const TextStyle& s)
 {
-    out << s.fontFamily << s.fontSize << s.bold << s.italic << s.underline << quint8(s.hAlign) << quint8(s.vAlign)
-        << s.wrap;
+    out << s.fontFamily << s.fontSize << s.bold << s.italic << s.underline << quint8(s.hAlign) << quint8(s.vAlign) << s.wrap;
 }
 
 bool read(QDataStream& in, TextStyle& s)
@@ -67,8 +66,8 @@ bool read(QDataStream& in, PreparedItem& item)
         return false;
     item.kind = PreparedItem::Kind(kind);
     in >> frame >> item.lineWidth >> bars;
-    if (frame > FrameAll || bars > MaxBars || in.status() != QDataStream::Ok || !sane(item.rect)
-        || !sane(item.line.p1()) || !sane(item.line.p2()) || !sane(item.lineWidth))
+    if (frame > FrameAll || bars > MaxBars || in.status() != QDataStream::Ok || !sane(item.rect) || !sane(item.line.p1()) ||
+        !sane(item.line.p2()) || !sane(item.lineWidth))
         return false;
     item.frame = frame;
     item.bars.resize(bars);
@@ -84,8 +83,8 @@ bool read(QDataStream& in, PreparedItem& item)
     for (BarcodeLabel& label : item.labels) {
         quint8 align = 0;
         in >> label.position >> label.fontSize >> align >> label.text;
-        if (align > quint8(HAlign::Justify) || !sane(label.position) || !(label.fontSize > 0)
-            || !sane(label.fontSize, MaxFontSize))
+        if (align > quint8(HAlign::Justify) || !sane(label.position) || !(label.fontSize > 0) ||
+            !sane(label.fontSize, MaxFontSize))
             return false;
         label.align = HAlign(align);
     }
@@ -125,8 +124,8 @@ std::optional<PreparedReport> preparedReportFromBytes(const QByteArray& bytes)
         PreparedPage page;
         quint32 items = 0;
         in >> page.size >> items;
-        if (items > MaxItems || in.status() != QDataStream::Ok || !(page.size.width() > 0)
-            || !(page.size.height() > 0) || !sane(page.size.width()) || !sane(page.size.height()))
+        if (items > MaxItems || in.status() != QDataStream::Ok || !(page.size.width() > 0) || !(page.size.height() > 0) ||
+            !sane(page.size.width()) || !sane(page.size.height()))
             return std::nullopt;
         page.items.reserve(int(std::min<quint32>(items, 4096)));
         for (quint32 i = 0; i < items; ++i) {

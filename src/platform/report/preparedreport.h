@@ -23,13 +23,13 @@ struct BarcodeLabel {
 struct PreparedItem {
     enum class Kind : quint8 { Text, Line, Rect, Barcode };
     Kind kind = Kind::Text;
-    QRectF rect;          // text, rectangle, barcode
-    QLineF line;          // line
-    QString text;         // text: as shown; barcode: the encoded data as read by people
-    TextStyle style;      // text
-    unsigned frame = 0;   // text: FrameSide flags
-    double lineWidth = 0; // frame, line and rectangle pen, mm
-    QVector<QRectF> bars; // barcode: the dark bars, relative to rect
+    QRectF rect;  // text, rectangle, barcode
+    QLineF line;  // line
+    QString text;  // text: as shown; barcode: the encoded data as read by people
+    TextStyle style;  // text
+    unsigned frame = 0;  // text: FrameSide flags
+    double lineWidth = 0;  // frame, line and rectangle pen, mm
+    QVector<QRectF> bars;  // barcode: the dark bars, relative to rect
     QVector<BarcodeLabel> labels;
 
     bool operator==(const PreparedItem&) const = default;

@@ -18,10 +18,7 @@ void Report::LoadFromFile(const QString& path)
     m_template = readTemplateFile(path);
 }
 
-QString Report::FileName() const
-{
-    return m_template ? m_template->fileName : QString();
-}
+QString Report::FileName() const { return m_template ? m_template->fileName : QString(); }
 
 void Report::AddDataLink(ReportDataLink& link)
 {
@@ -59,15 +56,12 @@ void Report::PrepareReport()
 {
     if (!m_template)
         throw EReportError(lr_const::rs020.text());
-    const detail::ReportEnvironment environment{m_parser,   m_links,          m_userDatasets, m_dataSets,
-                                                OnGetValue, OnUserFunction,   OnEnterRect};
+    const detail::ReportEnvironment environment{m_parser,   m_links,        m_userDatasets, m_dataSets,
+                                                OnGetValue, OnUserFunction, OnEnterRect};
     m_prepared = detail::buildReport(*m_template, environment);
 }
 
-void Report::ShowPreparedReport(QWidget* parent)
-{
-    showPreview(m_prepared, Title, DefaultCopies, parent);
-}
+void Report::ShowPreparedReport(QWidget* parent) { showPreview(m_prepared, Title, DefaultCopies, parent); }
 
 void Report::ShowReport(QWidget* parent)
 {

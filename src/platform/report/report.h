@@ -69,7 +69,7 @@ public:
     QString FileName() const;
     const ReportTemplate* Template() const { return m_template.get(); }
 
-    QString Title;          // the preview's caption; kept from one template to the next
+    QString Title;  // the preview's caption; kept from one template to the next
     int DefaultCopies = 1;  // what the preview's print offers
 
     // ---- data; the owner keeps links and datasets alive while the report uses them

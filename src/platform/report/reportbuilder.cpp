@@ -111,9 +111,8 @@ public:
         checkDatasetNames();
         ExpressionParser& parser = m_env.parser;
         parser.setVariableResolver([this](const QString& name, QVariant& value) { return variable(name, value); });
-        parser.setFieldResolver([this](const QString& dataset, const QString& field, QVariant& value) {
-            return fieldValue(dataset, field, value);
-        });
+        parser.setFieldResolver(
+            [this](const QString& dataset, const QString& field, QVariant& value) { return fieldValue(dataset, field, value); });
         parser.setFunctionHandler([this](const QString& name, const ExprArguments& arguments, QVariant& result) {
             return function(name, arguments, result);
         });
@@ -294,8 +293,8 @@ private:
         if (it != m_accumulators.constEnd()) {
             for (const Accumulator& accumulator : *it) {
                 const Aggregate& aggregate = *accumulator.aggregate;
-                if ((aggregate.kind == Aggregate::Sum) != sum || aggregate.argument != argument
-                    || !sameName(aggregate.bandName, bandName))
+                if ((aggregate.kind == Aggregate::Sum) != sum || aggregate.argument != argument ||
+                    !sameName(aggregate.bandName, bandName))
                     continue;
                 if (!sum)
                     return accumulator.count;
@@ -580,15 +579,15 @@ private:
     PreparedReport m_result;
 
     int m_pageNumber = 0;
-    double m_y = 0;        // where the next band goes
+    double m_y = 0;  // where the next band goes
     double m_bodyTop = 0;  // below the page header
-    int m_column = 0;      // next cell of a line of columns
+    int m_column = 0;  // next cell of a line of columns
     double m_lineTop = 0;
     double m_lineHeight = 0;
     QVector<qint64> m_lines;  // line numbers of the data being printed, innermost last
     const Band* m_currentBand = nullptr;
     QHash<const Band*, QVector<Accumulator>> m_accumulators;  // by the footer that shows them
-    QHash<const Band*, QVector<Accumulator*>> m_bySource;     // by the row band they add up
+    QHash<const Band*, QVector<Accumulator*>> m_bySource;  // by the row band they add up
 };
 
 }  // namespace

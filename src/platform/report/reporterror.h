@@ -16,8 +16,7 @@ public:
     // line: 1-based line of the file, 0 when the file could not be opened at all.
     ETemplateError(const QString& message, QString fileName, int line)
         : EReportError(message), m_fileName(std::move(fileName)), m_line(line)
-    {
-    }
+    {}
     const QString& fileName() const noexcept { return m_fileName; }
     int line() const noexcept { return m_line; }
 

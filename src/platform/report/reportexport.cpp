@@ -81,8 +81,7 @@ QVector<QVector<TextCell>> pageTextLines(const PreparedPage& page)
     QVector<QVector<TextCell>> lines;
     double lineTop = 0, lineHeight = 0;
     for (const Fragment& fragment : fragments) {
-        const bool sameLine = !lines.isEmpty()
-            && std::abs(fragment.top - lineTop) < std::min(fragment.height, lineHeight) / 2;
+        const bool sameLine = !lines.isEmpty() && std::abs(fragment.top - lineTop) < std::min(fragment.height, lineHeight) / 2;
         if (!sameLine) {
             lines.append(QVector<TextCell>());
             lineTop = fragment.top;
@@ -160,10 +159,7 @@ QString reportToCsv(const PreparedReport& report)
     return csv;
 }
 
-void exportText(const PreparedReport& report, const QString& path)
-{
-    writeFile(path, reportToText(report).toUtf8());
-}
+void exportText(const PreparedReport& report, const QString& path) { writeFile(path, reportToText(report).toUtf8()); }
 
 void exportHtml(const PreparedReport& report, const QString& path, const QString& title)
 {
@@ -229,8 +225,8 @@ void printReport(const PreparedReport& report, QPrinter& printer)
     printer.setPageLayout(layoutFor(report.pages[order.first()]));
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EReportError(lr_const::rs033.arg(printer.outputFileName().isEmpty() ? printer.printerName()
-                                                                                   : printer.outputFileName()));
+        throw EReportError(
+            lr_const::rs033.arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName()));
     for (qsizetype i = 0; i < order.size(); ++i) {
         const PreparedPage& page = report.pages[order[i]];
         if (i > 0) {

@@ -61,10 +61,7 @@ ScopedPreviewCatcher::ScopedPreviewCatcher()
     m_previous = PreviewCatcher::setCatcher([this](const PreviewRequest& request) { m_requests.append(request); });
 }
 
-ScopedPreviewCatcher::~ScopedPreviewCatcher()
-{
-    PreviewCatcher::setCatcher(std::move(m_previous));
-}
+ScopedPreviewCatcher::~ScopedPreviewCatcher() { PreviewCatcher::setCatcher(std::move(m_previous)); }
 
 void showPreview(const PreparedReport& pages, const QString& title, int copies, QWidget* parent)
 {
@@ -101,10 +98,7 @@ void PageView::setZoom(double zoom)
     update();
 }
 
-double PageView::pixelsPerMm() const
-{
-    return m_zoom * logicalDpiX() / 25.4;
-}
+double PageView::pixelsPerMm() const { return m_zoom * logicalDpiX() / 25.4; }
 
 QSize PageView::pageSize(int index) const
 {
@@ -162,8 +156,8 @@ QRect PageView::markRect() const
         return QRect();
     const QRect page = pageRect(m_markPage);
     const double scale = pixelsPerMm();
-    return QRectF(page.left() + m_markArea.left() * scale, page.top() + m_markArea.top() * scale,
-                  m_markArea.width() * scale, m_markArea.height() * scale)
+    return QRectF(page.left() + m_markArea.left() * scale, page.top() + m_markArea.top() * scale, m_markArea.width() * scale,
+                  m_markArea.height() * scale)
         .toAlignedRect();
 }
 
@@ -258,8 +252,8 @@ PreviewWindow::PreviewWindow(const PreparedReport& pages, const QString& title, 
 
     // A page wide at 100 % and the whole tool bar, as high as the screen allows.
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-    const int wanted = std::max(m_view->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width() + 8,
-                                toolBar->sizeHint().width());
+    const int wanted =
+        std::max(m_view->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width() + 8, toolBar->sizeHint().width());
     resize(std::min(std::max(wanted, 640), screen.width() * 9 / 10), screen.height() * 9 / 10);
     m_view->setFocus();
 }
@@ -315,15 +309,9 @@ QToolBar* PreviewWindow::buildToolBar()
     return bar;
 }
 
-int PreviewWindow::currentPage() const
-{
-    return m_pages.pages.isEmpty() ? 0 : m_currentPage;
-}
+int PreviewWindow::currentPage() const { return m_pages.pages.isEmpty() ? 0 : m_currentPage; }
 
-double PreviewWindow::zoom() const
-{
-    return m_view->zoom();
-}
+double PreviewWindow::zoom() const { return m_view->zoom(); }
 
 void PreviewWindow::setZoom(double zoom)
 {
@@ -337,15 +325,9 @@ void PreviewWindow::setZoom(double zoom)
     updatePageLabel();
 }
 
-void PreviewWindow::zoomIn()
-{
-    setZoom(zoom() * ZoomStep);
-}
+void PreviewWindow::zoomIn() { setZoom(zoom() * ZoomStep); }
 
-void PreviewWindow::zoomOut()
-{
-    setZoom(zoom() / ZoomStep);
-}
+void PreviewWindow::zoomOut() { setZoom(zoom() / ZoomStep); }
 
 void PreviewWindow::fitWidth()
 {
@@ -464,8 +446,8 @@ void PreviewWindow::savePages()
     for (const Format& format : formats)
         filters << format.filter.text();
     QString chosen = filters.first();
-    QString path = QFileDialog::getSaveFileName(this, lr_const::rs053.text(), QString(),
-                                                filters.join(QStringLiteral(";;")), &chosen);
+    QString path =
+        QFileDialog::getSaveFileName(this, lr_const::rs053.text(), QString(), filters.join(QStringLiteral(";;")), &chosen);
     if (path.isEmpty())
         return;
     const qsizetype index = std::max<qsizetype>(0, filters.indexOf(chosen));
@@ -475,20 +457,27 @@ void PreviewWindow::savePages()
         path += QLatin1Char('.') + suffix;
     try {
         switch (index) {
-        case 0: savePreparedReport(m_pages, path); break;
-        case 1: exportPdf(m_pages, path, windowTitle()); break;
-        case 2: exportText(m_pages, path); break;
-        case 3: exportHtml(m_pages, path, windowTitle()); break;
-        default: exportCsv(m_pages, path); break;
+        case 0:
+            savePreparedReport(m_pages, path);
+            break;
+        case 1:
+            exportPdf(m_pages, path, windowTitle());
+            break;
+        case 2:
+            exportText(m_pages, path);
+            break;
+        case 3:
+            exportHtml(m_pages, path, windowTitle());
+            break;
+        default:
+            exportCsv(m_pages, path);
+            break;
         }
     } catch (const EAppError& e) {
         reportFailure(this, e);
     }
 }
 
-void PreviewWindow::showHelp()
-{
-    MessageDlg(lr_const::rs051.text(), mtInformation, mbOK, windowTitle());
-}
+void PreviewWindow::showHelp() { MessageDlg(lr_const::rs051.text(), mtInformation, mbOK, windowTitle()); }
 
 }  // namespace report

@@ -28,7 +28,7 @@ namespace PreviewCatcher {
 using Catcher = std::function<void(const PreviewRequest& request)>;
 // Replaces the catcher (an empty one shows the window); returns the previous one.
 Catcher setCatcher(Catcher catcher);
-}
+}  // namespace PreviewCatcher
 
 // Takes every preview for its lifetime and keeps what would have been shown.
 class ScopedPreviewCatcher {
@@ -115,7 +115,7 @@ private:
     QLabel* m_zoomLabel = nullptr;
     int m_currentPage = 1;
     bool m_turning = false;  // the window scrolls itself: the current page is set, not guessed
-    int m_foundPage = -1;    // where the last search stopped
+    int m_foundPage = -1;  // where the last search stopped
     int m_foundItem = -1;
 };
 

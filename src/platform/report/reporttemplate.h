@@ -44,25 +44,25 @@ struct TextStyle {
 // change that copy (its text, a barcode's type and check digit).
 struct ReportObject {
     ObjectKind kind = ObjectKind::Memo;
-    QString name;         // from the template; "<kind> at line N" when it has none
-    int sourceLine = 0;   // line of the template file
-    QRectF rect;          // memo, rectangle, barcode
-    QLineF line;          // line
-    QString text;         // memo and barcode: text with [expression] parts
-    TextStyle style;      // memo
-    bool stretch = false; // memo: grows to hold its text, pushing the objects below it down
-    QString format;       // memo: display format of the values of its expressions
-    unsigned frame = 0;   // memo: FrameSide flags
+    QString name;  // from the template; "<kind> at line N" when it has none
+    int sourceLine = 0;  // line of the template file
+    QRectF rect;  // memo, rectangle, barcode
+    QLineF line;  // line
+    QString text;  // memo and barcode: text with [expression] parts
+    TextStyle style;  // memo
+    bool stretch = false;  // memo: grows to hold its text, pushing the objects below it down
+    QString format;  // memo: display format of the values of its expressions
+    unsigned frame = 0;  // memo: FrameSide flags
     double lineWidth = 0.2;  // frame, line and rectangle pen, mm
     BarcodeType barcodeType = BarcodeType::Ean13;
-    bool checksum = true;    // barcode: see docs/report-templates.md
+    bool checksum = true;  // barcode: see docs/report-templates.md
 };
 
 // Objects repeated side by side, one cell per record of a dataset (the columns of a cross table).
 struct ColumnBlock {
     QString dataset;
-    double x = 0;       // left of the first cell within the band
-    double width = 0;   // width of each cell
+    double x = 0;  // left of the first cell within the band
+    double width = 0;  // width of each cell
     QVector<ReportObject> objects;
     int sourceLine = 0;
 };
@@ -72,9 +72,9 @@ enum class BandType {
     Summary,
     PageHeader,
     PageFooter,
-    DataHeader,   // before the first row of its data
-    Row,          // once per row: the master band of a top-level data, the detail band of a nested one
-    DataFooter,   // after the last row of its data
+    DataHeader,  // before the first row of its data
+    Row,  // once per row: the master band of a top-level data, the detail band of a nested one
+    DataFooter,  // after the last row of its data
     GroupHeader,
     GroupFooter,
 };
@@ -82,8 +82,8 @@ enum class BandType {
 // A SUM or COUNT written in a footer: it adds up the rows of one row band.
 struct Aggregate {
     enum Kind { Sum, Count } kind = Sum;
-    QString argument;       // SUM's expression as written
-    QString bandName;       // the row band named in the call; empty for the default one
+    QString argument;  // SUM's expression as written
+    QString bandName;  // the row band named in the call; empty for the default one
     const struct Band* source = nullptr;  // the row band whose rows count
 };
 
@@ -94,7 +94,7 @@ struct Band {
     QVector<ReportObject> objects;
     QVector<ColumnBlock> columns;
     QVector<Aggregate> aggregates;  // SUM and COUNT of its objects
-    bool usesPageNumber = false;    // its texts mention the page number
+    bool usesPageNumber = false;  // its texts mention the page number
     int sourceLine = 0;
 };
 

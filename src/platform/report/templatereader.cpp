@@ -26,7 +26,7 @@ struct NamedSize {
 };
 
 constexpr NamedSize PageSizes[] = {
-    {"A3", QPageSize::A3}, {"A4", QPageSize::A4}, {"A5", QPageSize::A5}, {"A6", QPageSize::A6},
+    {"A3", QPageSize::A3}, {"A4", QPageSize::A4},         {"A5", QPageSize::A5},       {"A6", QPageSize::A6},
     {"B5", QPageSize::B5}, {"Letter", QPageSize::Letter}, {"Legal", QPageSize::Legal},
 };
 
@@ -166,8 +166,7 @@ private:
 
     void readPage(PageSetup& page)
     {
-        checkAttributes({"size", "width", "height", "orientation", "left", "top", "right", "bottom", "columns",
-                         "columngap"});
+        checkAttributes({"size", "width", "height", "orientation", "left", "top", "right", "bottom", "columns", "columngap"});
         if (has("size")) {
             const QString text = attribute("size").trimmed();
             bool found = false;
@@ -204,9 +203,8 @@ private:
     BandType bandType(std::initializer_list<std::pair<const char*, BandType>> allowed)
     {
         static const std::pair<const char*, BandType> all[] = {
-            {"title", BandType::Title},          {"summary", BandType::Summary},
-            {"pageheader", BandType::PageHeader}, {"pagefooter", BandType::PageFooter},
-            {"header", BandType::DataHeader},    {"row", BandType::Row},
+            {"title", BandType::Title},           {"summary", BandType::Summary},   {"pageheader", BandType::PageHeader},
+            {"pagefooter", BandType::PageFooter}, {"header", BandType::DataHeader}, {"row", BandType::Row},
             {"footer", BandType::DataFooter},
         };
         const QString text = required("type").trimmed();
@@ -287,8 +285,8 @@ private:
         ReportObject object;
         object.sourceLine = int(m_xml.lineNumber());
         if (element == QLatin1String("memo")) {
-            checkAttributes({"name", "x", "y", "width", "height", "font", "size", "style", "align", "valign", "wrap",
-                             "stretch", "frame", "linewidth", "format"});
+            checkAttributes({"name", "x", "y", "width", "height", "font", "size", "style", "align", "valign", "wrap", "stretch",
+                             "frame", "linewidth", "format"});
             object.kind = ObjectKind::Memo;
             readRect(object);
             TextStyle& style = object.style;
@@ -299,11 +297,9 @@ private:
             style.bold = fontStyle & 1;
             style.italic = fontStyle & 2;
             style.underline = fontStyle & 4;
-            style.hAlign = choice<HAlign>("align", HAlign::Left,
-                                          {{"left", HAlign::Left},
-                                           {"center", HAlign::Center},
-                                           {"right", HAlign::Right},
-                                           {"justify", HAlign::Justify}});
+            style.hAlign = choice<HAlign>(
+                "align", HAlign::Left,
+                {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}, {"justify", HAlign::Justify}});
             style.vAlign = choice<VAlign>("valign", VAlign::Top,
                                           {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}});
             style.wrap = yesNo("wrap", true);
@@ -335,8 +331,8 @@ private:
             checkAttributes({"name", "x", "y", "width", "height", "type", "checksum"});
             object.kind = ObjectKind::Barcode;
             readRect(object);
-            object.barcodeType = choice<BarcodeType>("type", BarcodeType::Ean13,
-                                                     {{"ean13", BarcodeType::Ean13}, {"code39", BarcodeType::Code39}});
+            object.barcodeType =
+                choice<BarcodeType>("type", BarcodeType::Ean13, {{"ean13", BarcodeType::Ean13}, {"code39", BarcodeType::Code39}});
             object.checksum = yesNo("checksum", true);
             object.text = readText();
         } else {
@@ -350,8 +346,7 @@ private:
     void readRect(ReportObject& object)
     {
         object.name = attribute("name").trimmed();
-        object.rect = QRectF(requiredNumber("x"), requiredNumber("y"), requiredNumber("width", 0),
-                             requiredNumber("height", 0));
+        object.rect = QRectF(requiredNumber("x"), requiredNumber("y"), requiredNumber("width", 0), requiredNumber("height", 0));
     }
 
     QString readText()
@@ -374,10 +369,10 @@ private:
             const auto name = m_xml.name();
             if (name == QLatin1String("band")) {
                 const QString typeText = attribute("type");
-                const BandType type = bandType(
-                    {{"header", BandType::DataHeader}, {"row", BandType::Row}, {"footer", BandType::DataFooter}});
+                const BandType type =
+                    bandType({{"header", BandType::DataHeader}, {"row", BandType::Row}, {"footer", BandType::DataFooter}});
                 std::unique_ptr<Band>& slot = type == BandType::DataHeader ? data->header
-                                             : type == BandType::Row       ? data->row
+                                              : type == BandType::Row      ? data->row
                                                                            : data->footer;
                 once(slot, typeText);
                 slot = readBand(type);

@@ -78,8 +78,8 @@ void scanExpression(const QString& text, ExpressionScan& scan)
         while (next < text.size() && text.at(next).isSpace())
             ++next;
         const QString upper = name.toUpper();
-        if (next < text.size() && text.at(next) == QLatin1Char('(')
-            && (upper == QLatin1String("SUM") || upper == QLatin1String("COUNT"))) {
+        if (next < text.size() && text.at(next) == QLatin1Char('(') &&
+            (upper == QLatin1String("SUM") || upper == QLatin1String("COUNT"))) {
             FunctionCall call;
             call.upperName = upper;
             readArguments(text, next, call.arguments);

@@ -14,8 +14,8 @@ struct FunctionCall {
 };
 
 struct ExpressionScan {
-    QStringList identifiers;        // names outside quotes, as written
-    QVector<FunctionCall> calls;    // calls of SUM and COUNT
+    QStringList identifiers;  // names outside quotes, as written
+    QVector<FunctionCall> calls;  // calls of SUM and COUNT
 };
 
 // Scans the [expression] parts of a memo or barcode text.

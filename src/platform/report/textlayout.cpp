@@ -20,10 +20,18 @@ public:
         option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         Qt::Alignment alignment = Qt::AlignLeft;
         switch (style.hAlign) {
-        case HAlign::Left: alignment = Qt::AlignLeft; break;
-        case HAlign::Center: alignment = Qt::AlignHCenter; break;
-        case HAlign::Right: alignment = Qt::AlignRight; break;
-        case HAlign::Justify: alignment = Qt::AlignJustify; break;
+        case HAlign::Left:
+            alignment = Qt::AlignLeft;
+            break;
+        case HAlign::Center:
+            alignment = Qt::AlignHCenter;
+            break;
+        case HAlign::Right:
+            alignment = Qt::AlignRight;
+            break;
+        case HAlign::Justify:
+            alignment = Qt::AlignJustify;
+            break;
         }
         option.setAlignment(alignment);
         m_layout.setTextOption(option);
@@ -135,8 +143,7 @@ QVector<TextLine> textLines(const QString& text, const TextStyle& style, const Q
         TextLine result;
         result.text = part;
         result.rect = QRectF(box.x() + TextPadding + toMm(laid.lineOffset(line, style.hAlign)),
-                             box.y() + TextPadding + toMm(top + line.y()), toMm(line.naturalTextWidth()),
-                             toMm(line.height()));
+                             box.y() + TextPadding + toMm(top + line.y()), toMm(line.naturalTextWidth()), toMm(line.height()));
         lines.append(result);
     }
     return lines;
@@ -170,8 +177,8 @@ void drawText(QPainter& painter, const QString& text, const TextStyle& style, co
     if (text.isEmpty())
         return;
     LaidOutText laid(text, style, box.width());
-    const QRectF inner(toDots(box.x() + TextPadding), toDots(box.y() + TextPadding),
-                       laid.width(), std::max(0.0, toDots(box.height() - 2 * TextPadding)));
+    const QRectF inner(toDots(box.x() + TextPadding), toDots(box.y() + TextPadding), laid.width(),
+                       std::max(0.0, toDots(box.height() - 2 * TextPadding)));
     const double top = verticalOffset(style, laid.height(), inner.height());
     bool overflows = laid.height() > inner.height() + 1;
     for (int i = 0; !overflows && i < laid.layout().lineCount(); ++i)

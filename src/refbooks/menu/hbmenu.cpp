@@ -140,10 +140,10 @@ bool TReferenceBookMenu::Run(const QString& item)
 void TReferenceBookMenu::miSelfClick()
 {
     using namespace frm_main;
-    showFlat(&m_window, flatInfo(DMClients->tbSelf,
-                                 {"Nm", "Tel", "Eml", "Adr", "INN", "KPP", "OGRN", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc"},
-                                 texts({&rs003, &rs004, &rs005, &rs006, &rs009, &rs083, &rs010, &rs079, &rs084, &rs085, &rs086}),
-                                 QStringLiteral("SubDivID"), "SelfHB", rs019));
+    showFlat(&m_window,
+             flatInfo(DMClients->tbSelf, {"Nm", "Tel", "Eml", "Adr", "INN", "KPP", "OGRN", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc"},
+                      texts({&rs003, &rs004, &rs005, &rs006, &rs009, &rs083, &rs010, &rs079, &rs084, &rs085, &rs086}),
+                      QStringLiteral("SubDivID"), "SelfHB", rs019));
 }
 
 void TReferenceBookMenu::miDvcStsClick()
@@ -157,8 +157,8 @@ void TReferenceBookMenu::miDvcStsClick()
     TDataSet& list = DMRepairs->qrDvc;
     const QVariant repair = list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("DvcID")).Value() : QVariant();
     m_window.SelectPage(0);
-    THdBkShowInfo info = flatInfo(statuses, {"StsID", "StsNm"}, texts({&rs077, &rs078}), QStringLiteral("StsID"),
-                                  "DvcStsHB", rs076);
+    THdBkShowInfo info =
+        flatInfo(statuses, {"StsID", "StsNm"}, texts({&rs077, &rs078}), QStringLiteral("StsID"), "DvcStsHB", rs076);
     info.IconField = QStringLiteral("Img");
     info.ShowUpDown = true;
     info.OnAction = &TReferenceBookMenu::DvcStsOrderHook;
@@ -240,10 +240,10 @@ void TReferenceBookMenu::miClntClick()
 {
     using namespace frm_main;
     showFlat(&m_window, flatInfo(DMClients->tbClnt,
-                                 {"Nm", "Tel", "Eml", "Adr", "TDsc", "WDsc", "INN", "KPP", "OGRN", "BLst", "Bnk", "BIK",
-                                  "BnkAcc", "ClntBnkAcc", "Nts"},
-                                 texts({&rs003, &rs004, &rs005, &rs006, &rs007, &rs008, &rs009, &rs083, &rs010, &rs069,
-                                        &rs079, &rs084, &rs085, &rs086, &rs071}),
+                                 {"Nm", "Tel", "Eml", "Adr", "TDsc", "WDsc", "INN", "KPP", "OGRN", "BLst", "Bnk", "BIK", "BnkAcc",
+                                  "ClntBnkAcc", "Nts"},
+                                 texts({&rs003, &rs004, &rs005, &rs006, &rs007, &rs008, &rs009, &rs083, &rs010, &rs069, &rs079,
+                                        &rs084, &rs085, &rs086, &rs071}),
                                  QStringLiteral("ClntID"), "CustHB", rs011));
     if (TRepairCard* card = m_window.PageOf<TRepairCard>())
         card->MarkBlackListedClient(false);
@@ -251,20 +251,20 @@ void TReferenceBookMenu::miClntClick()
 
 void TReferenceBookMenu::miBrndClick()
 {
-    showFlat(&m_window, flatInfo(DMClients->tbBrnd, {"BrndNm"}, texts({&frm_main::rs020}), QStringLiteral("BrndID"),
-                                 "BrndHB", frm_main::rs021));
+    showFlat(&m_window, flatInfo(DMClients->tbBrnd, {"BrndNm"}, texts({&frm_main::rs020}), QStringLiteral("BrndID"), "BrndHB",
+                                 frm_main::rs021));
 }
 
 void TReferenceBookMenu::miDevTpClick()
 {
-    showFlat(&m_window, flatInfo(DMClients->tbDvcTp, {"DvcTpNm"}, texts({&frm_main::rs035}), QStringLiteral("DvcTpID"),
-                                 "DvcTpHB", frm_main::rs036));
+    showFlat(&m_window, flatInfo(DMClients->tbDvcTp, {"DvcTpNm"}, texts({&frm_main::rs035}), QStringLiteral("DvcTpID"), "DvcTpHB",
+                                 frm_main::rs036));
 }
 
 void TReferenceBookMenu::miSthClick()
 {
-    showFlat(&m_window, flatInfo(DMWarehouse->tbSth, {"SthNm"}, texts({&frm_main::rs050}), QStringLiteral("SthID"),
-                                 "SthHB", frm_main::rs051));
+    showFlat(&m_window, flatInfo(DMWarehouse->tbSth, {"SthNm"}, texts({&frm_main::rs050}), QStringLiteral("SthID"), "SthHB",
+                                 frm_main::rs051));
     if (DMWarehouse->tbSthWithUsrPrm.Active())
         DMWarehouse->tbSthWithUsrPrm.Refresh();
 }
@@ -277,8 +277,8 @@ void TReferenceBookMenu::miDestPayClick()
 
 void TReferenceBookMenu::miCmplClick()
 {
-    showFlat(&m_window, flatInfo(DMRefBooks->tbCmpl, {"CmplNm"}, texts({&frm_main::rs022}), QStringLiteral("CmplID"),
-                                 "CmplHB", frm_main::rs023));
+    showFlat(&m_window, flatInfo(DMRefBooks->tbCmpl, {"CmplNm"}, texts({&frm_main::rs022}), QStringLiteral("CmplID"), "CmplHB",
+                                 frm_main::rs023));
 }
 
 void TReferenceBookMenu::miADtClick()
@@ -303,8 +303,8 @@ void TReferenceBookMenu::miADtClick()
 
 void TReferenceBookMenu::miLblsClick()
 {
-    THdBkShowInfo info = flatInfo(DMRefBooks->tbLbl, {"Nm"}, texts({&frm_main::rs017}), QStringLiteral("LblID"), "LblHB",
-                                  frm_main::rs049);
+    THdBkShowInfo info =
+        flatInfo(DMRefBooks->tbLbl, {"Nm"}, texts({&frm_main::rs017}), QStringLiteral("LblID"), "LblHB", frm_main::rs049);
     info.IconField = QStringLiteral("Img");
     showFlat(&m_window, info);
 }
@@ -319,14 +319,14 @@ void TReferenceBookMenu::miSNBLstClick()
 
 void TReferenceBookMenu::miDmgClick()
 {
-    showFlat(&m_window, flatInfo(DMRefBooks->tbDmg, {"DmgNm"}, texts({&frm_main::rs040}), QStringLiteral("DmgID"),
-                                 "DmgHB", frm_main::rs041));
+    showFlat(&m_window, flatInfo(DMRefBooks->tbDmg, {"DmgNm"}, texts({&frm_main::rs040}), QStringLiteral("DmgID"), "DmgHB",
+                                 frm_main::rs041));
 }
 
 void TReferenceBookMenu::miNtsClick()
 {
-    showFlat(&m_window, flatInfo(DMRefBooks->qrNts, {"NtsNm"}, texts({&frm_main::rs101}), QStringLiteral("NtsID"),
-                                 "NtsHB", frm_main::rs102));
+    showFlat(&m_window, flatInfo(DMRefBooks->qrNts, {"NtsNm"}, texts({&frm_main::rs101}), QStringLiteral("NtsID"), "NtsHB",
+                                 frm_main::rs102));
 }
 
 void TReferenceBookMenu::miUntClick()

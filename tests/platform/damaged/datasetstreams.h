@@ -20,16 +20,10 @@ inline QByteArray bytes(const std::function<void(QDataStream&)>& write)
 }
 
 // The stream's head: the marker, the format version and the field count.
-inline void head(QDataStream& s, qint32 fieldCount)
-{
-    s << quint32(0x564D4453) << quint16(1) << fieldCount;
-}
+inline void head(QDataStream& s, qint32 fieldCount) { s << quint32(0x564D4453) << quint16(1) << fieldCount; }
 
 // One field: name, type (1 = text, 2 = integer), size, required.
-inline void field(QDataStream& s, const QString& name, qint32 type = 1, qint32 size = 0)
-{
-    s << name << type << size << false;
-}
+inline void field(QDataStream& s, const QString& name, qint32 type = 1, qint32 size = 0) { s << name << type << size << false; }
 
 struct Case {
     const char* name;
@@ -43,9 +37,9 @@ inline QByteArray bitArrayValue()
     return bytes([](QDataStream& s) {
         head(s, 1);
         field(s, QStringLiteral("Nm"));
-        s << qint32(1);                         // one row
-        s << quint32(13) << qint8(0);           // a value of type QBitArray, not null
-        s << quint32(0xFFFFFFFF);               // its length
+        s << qint32(1);  // one row
+        s << quint32(13) << qint8(0);  // a value of type QBitArray, not null
+        s << quint32(0xFFFFFFFF);  // its length
         for (int i = 0; i < 14; ++i)
             s << quint8(0xFF);
     });

@@ -63,28 +63,60 @@ private slots:
         QTest::addColumn<QByteArray>("stream");
         for (const Case& c : reproducers())
             QTest::newRow(c.name) << c.stream;
-        auto row = [](const char* name, const std::function<void(QDataStream&)>& write) {
-            QTest::newRow(name) << bytes(write);
-        };
+        auto row = [](const char* name, const std::function<void(QDataStream&)>& write) { QTest::newRow(name) << bytes(write); };
         row("empty", [](QDataStream&) {});
         row("another marker", [](QDataStream& s) { s << quint32(0x12345678) << quint16(1) << qint32(0) << qint32(0); });
         row("another version", [](QDataStream& s) { s << quint32(0x564D4453) << quint16(2) << qint32(0) << qint32(0); });
         row("negative field count", [](QDataStream& s) { head(s, -1); });
-        row("negative row count", [](QDataStream& s) { head(s, 1); field(s, "Nm"); s << qint32(-5); });
+        row("negative row count", [](QDataStream& s) {
+            head(s, 1);
+            field(s, "Nm");
+            s << qint32(-5);
+        });
         row("1,001 fields", [](QDataStream& s) {
             head(s, 1001);
             for (int i = 0; i < 1001; ++i)
                 field(s, QStringLiteral("F%1").arg(i));
             s << qint32(0);
         });
-        row("rows without fields", [](QDataStream& s) { head(s, 0); s << qint32(3); });
-        row("unknown field type", [](QDataStream& s) { head(s, 1); field(s, "Nm", 99); s << qint32(0); });
-        row("negative field type", [](QDataStream& s) { head(s, 1); field(s, "Nm", -1); s << qint32(0); });
-        row("negative field size", [](QDataStream& s) { head(s, 1); field(s, "Nm", 1, -3); s << qint32(0); });
-        row("empty field name", [](QDataStream& s) { head(s, 1); field(s, QString()); s << qint32(0); });
-        row("one name twice", [](QDataStream& s) { head(s, 2); field(s, "Nm"); field(s, "NM"); s << qint32(0); });
-        row("name longer than the stream", [](QDataStream& s) { head(s, 1); s << quint32(0x7FFFFFF0) << quint16(0x41); });
-        row("name of odd length", [](QDataStream& s) { head(s, 1); s << quint32(3) << quint8(0) << quint8(0x41) << quint8(0); });
+        row("rows without fields", [](QDataStream& s) {
+            head(s, 0);
+            s << qint32(3);
+        });
+        row("unknown field type", [](QDataStream& s) {
+            head(s, 1);
+            field(s, "Nm", 99);
+            s << qint32(0);
+        });
+        row("negative field type", [](QDataStream& s) {
+            head(s, 1);
+            field(s, "Nm", -1);
+            s << qint32(0);
+        });
+        row("negative field size", [](QDataStream& s) {
+            head(s, 1);
+            field(s, "Nm", 1, -3);
+            s << qint32(0);
+        });
+        row("empty field name", [](QDataStream& s) {
+            head(s, 1);
+            field(s, QString());
+            s << qint32(0);
+        });
+        row("one name twice", [](QDataStream& s) {
+            head(s, 2);
+            field(s, "Nm");
+            field(s, "NM");
+            s << qint32(0);
+        });
+        row("name longer than the stream", [](QDataStream& s) {
+            head(s, 1);
+            s << quint32(0x7FFFFFF0) << quint16(0x41);
+        });
+        row("name of odd length", [](QDataStream& s) {
+            head(s, 1);
+            s << quint32(3) << quint8(0) << quint8(0x41) << quint8(0);
+        });
         row("text value longer than the stream", [](QDataStream& s) {
             head(s, 1), field(s, "Nm"), s << qint32(1) << quint32(10) << qint8(0) << quint32(0x40000000) << quint16(0x41);
         });
@@ -94,17 +126,15 @@ private slots:
         row("pixmap value", [](QDataStream& s) {
             head(s, 1), field(s, "Nm"), s << qint32(1) << quint32(0x1001) << qint8(0) << QByteArray(40, '\0');
         });
-        row("list value", [](QDataStream& s) {
-            head(s, 1), field(s, "Nm"), s << qint32(1) << QVariant(QVariantList{1, 2});
-        });
+        row("list value", [](QDataStream& s) { head(s, 1), field(s, "Nm"), s << qint32(1) << QVariant(QVariantList{1, 2}); });
         row("value of a user type", [](QDataStream& s) {
             head(s, 1), field(s, "Nm"), s << qint32(1) << quint32(0x10000) << qint8(0) << QByteArray("Currency") << qint64(5);
         });
-        row("unregistered type", [](QDataStream& s) {
-            head(s, 1), field(s, "Nm"), s << qint32(1) << quint32(0x7FFFFFFF) << qint8(0) << quint32(0);
-        });
+        row("unregistered type",
+            [](QDataStream& s) { head(s, 1), field(s, "Nm"), s << qint32(1) << quint32(0x7FFFFFFF) << qint8(0) << quint32(0); });
         row("value missing", [](QDataStream& s) { head(s, 2), field(s, "A"), field(s, "B"), s << qint32(1) << QVariant(1); });
-        row("bytes after the rows", [](QDataStream& s) { head(s, 1), field(s, "A"), s << qint32(1) << QVariant(1) << quint8(0); });
+        row("bytes after the rows",
+            [](QDataStream& s) { head(s, 1), field(s, "A"), s << qint32(1) << QVariant(1) << quint8(0); });
     }
 
     void datasetStream()
@@ -182,11 +212,13 @@ private slots:
         QTest::newRow("unclosed text") << "Nm = 'abc";
         QTest::newRow("blank") << "   ";
         QTest::newRow("unknown character") << "a # 1";
-        QTest::newRow("25,000 brackets") << QString(25000, QLatin1Char('(')) + QStringLiteral("a=1") + QString(25000, QLatin1Char(')'));
+        QTest::newRow("25,000 brackets") << QString(25000, QLatin1Char('(')) + QStringLiteral("a=1") +
+                                                QString(25000, QLatin1Char(')'));
         QTest::newRow("25,000 unclosed brackets") << QString(25000, QLatin1Char('('));
         QTest::newRow("25,000 NOTs") << QStringLiteral("NOT ").repeated(25000) + QStringLiteral("a=1");
         QTest::newRow("5,000 ANDs") << QStringLiteral("a=1 AND ").repeated(5000) + QStringLiteral("a=1");
-        QTest::newRow("5,000 ORs in brackets") << QStringLiteral("(a=1 OR ").repeated(5000) + QStringLiteral("a=1") + QString(5000, QLatin1Char(')'));
+        QTest::newRow("5,000 ORs in brackets")
+            << QStringLiteral("(a=1 OR ").repeated(5000) + QStringLiteral("a=1") + QString(5000, QLatin1Char(')'));
     }
 
     void filterText()
@@ -219,11 +251,14 @@ private slots:
     void expressionText_data()
     {
         QTest::addColumn<QString>("expression");
-        QTest::newRow("25,000 brackets") << QString(25000, QLatin1Char('(')) + QLatin1Char('1') + QString(25000, QLatin1Char(')'));
+        QTest::newRow("25,000 brackets") << QString(25000, QLatin1Char('(')) + QLatin1Char('1') +
+                                                QString(25000, QLatin1Char(')'));
         QTest::newRow("25,000 signs") << QString(25000, QLatin1Char('-')) + QLatin1Char('1');
         QTest::newRow("25,000 nots") << QStringLiteral("not ").repeated(25000) + QStringLiteral("1");
-        QTest::newRow("5,000 nested calls") << QStringLiteral("TRIM(").repeated(5000) + QStringLiteral("'a'") + QString(5000, QLatin1Char(')'));
-        QTest::newRow("5,000 nested IFs") << QStringLiteral("IF(1, ").repeated(5000) + QLatin1Char('1') + QStringLiteral(", 2)").repeated(5000);
+        QTest::newRow("5,000 nested calls") << QStringLiteral("TRIM(").repeated(5000) + QStringLiteral("'a'") +
+                                                   QString(5000, QLatin1Char(')'));
+        QTest::newRow("5,000 nested IFs") << QStringLiteral("IF(1, ").repeated(5000) + QLatin1Char('1') +
+                                                 QStringLiteral(", 2)").repeated(5000);
         QTest::newRow("50,000 additions") << QStringLiteral("1 + ").repeated(50000) + QLatin1Char('1');
         QTest::newRow("unclosed call") << "COPY('abc', 1";
         QTest::newRow("unclosed text") << "'abc";
@@ -250,15 +285,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("keys before any section") << "k=v\n=x\n[A]\nx=1" << "[A]\nx=1\n";
-        QTest::newRow("unclosed section") << "[A\nk=v\n[B]\nx=1" << "[B]\nx=1\n";
-        QTest::newRow("lone bracket") << "[\n]\n[A]\n[" << "[A]\n[=\n";
-        QTest::newRow("empty section name") << "[]\nk=v" << "[]\nk=v\n";
-        QTest::newRow("empty key") << "[A]\n=v\n = \n" << "[A]\n=\n";
-        QTest::newRow("key without value") << "[A]\nflag" << "[A]\nflag=\n";
-        QTest::newRow("NUL characters") << QStringLiteral("[A]\nk=a") + QChar(0) + QStringLiteral("b\n") << QStringLiteral("[A]\nk=a") + QChar(0) + QStringLiteral("b\n");
-        QTest::newRow("only line breaks") << "\r\n\r\r\n\n" << "";
-        QTest::newRow("section twice") << "[A]\nk=1\n[B]\n[a]\nk=2\nj=3" << "[A]\nk=2\nj=3\n\n[B]\n";
+        QTest::newRow("keys before any section") << "k=v\n=x\n[A]\nx=1"
+                                                 << "[A]\nx=1\n";
+        QTest::newRow("unclosed section") << "[A\nk=v\n[B]\nx=1"
+                                          << "[B]\nx=1\n";
+        QTest::newRow("lone bracket") << "[\n]\n[A]\n["
+                                      << "[A]\n[=\n";
+        QTest::newRow("empty section name") << "[]\nk=v"
+                                            << "[]\nk=v\n";
+        QTest::newRow("empty key") << "[A]\n=v\n = \n"
+                                   << "[A]\n=\n";
+        QTest::newRow("key without value") << "[A]\nflag"
+                                           << "[A]\nflag=\n";
+        QTest::newRow("NUL characters") << QStringLiteral("[A]\nk=a") + QChar(0) + QStringLiteral("b\n")
+                                        << QStringLiteral("[A]\nk=a") + QChar(0) + QStringLiteral("b\n");
+        QTest::newRow("only line breaks") << "\r\n\r\r\n\n"
+                                          << "";
+        QTest::newRow("section twice") << "[A]\nk=1\n[B]\n[a]\nk=2\nj=3"
+                                       << "[A]\nk=2\nj=3\n\n[B]\n";
         QTest::newRow("100,000 sections") << QStringLiteral("[S]\n").repeated(100000) << "[S]\n";
     }
 

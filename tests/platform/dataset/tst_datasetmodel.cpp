@@ -79,8 +79,9 @@ private slots:
         TDataSetModel model(q);
         QTableView view;
         view.setModel(&model);
-        QObject::connect(&model, &TDataSetModel::currentRowChanged, &view,
-                         [&](int row) { view.setCurrentIndex(model.index(row, view.currentIndex().column() < 0 ? 0 : view.currentIndex().column())); });
+        QObject::connect(&model, &TDataSetModel::currentRowChanged, &view, [&](int row) {
+            view.setCurrentIndex(model.index(row, view.currentIndex().column() < 0 ? 0 : view.currentIndex().column()));
+        });
         QObject::connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, &model,
                          [&](const QModelIndex& now) { model.setCurrentRow(now.row()); });
         view.setCurrentIndex(model.index(2, 1));

@@ -84,14 +84,14 @@ private slots:
         ds->Append();
         ds->FieldByName("ID").AsInteger() = 9;
         ds->Post();
-        QCOMPARE(log, (QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
-                                   "BeforePost", "AfterPost"}));
+        QCOMPARE(log, (QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost",
+                                   "AfterPost"}));
         log.clear();
         ds->Edit();
         ds->Cancel();
         ds->Delete();
-        QCOMPARE(log, (QStringList{"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeDelete",
-                                   "BeforeScroll", "AfterDelete", "AfterScroll"}));
+        QCOMPARE(log, (QStringList{"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeDelete", "BeforeScroll",
+                                   "AfterDelete", "AfterScroll"}));
         QCOMPARE(ds->RecordCount(), 4);
     }
 
@@ -205,7 +205,10 @@ private slots:
         QCOMPARE(ds->BookmarkRow(third), 1);
         ds->SetRecNo(4);
         int seen = -2;
-        ds->WithRow(1, [&] { seen = ds->PaintingRow(); return 0; });
+        ds->WithRow(1, [&] {
+            seen = ds->PaintingRow();
+            return 0;
+        });
         QCOMPARE(seen, 1);
         QCOMPARE(ds->PaintingRow(), 3);
         ds->SetRecNo(2);
@@ -303,7 +306,8 @@ private slots:
         int calls = 0;
         ds->OnCalcFields = [&](TDataSet& d) {
             ++calls;
-            d.FieldByName("clcTxt").AsString() = d.FieldByName("Nm").AsString() + "/" + QString::number(d.FieldByName("ID").AsInteger());
+            d.FieldByName("clcTxt").AsString() =
+                d.FieldByName("Nm").AsString() + "/" + QString::number(d.FieldByName("ID").AsInteger());
         };
         ds->SetRecNo(1);
         QCOMPARE(ds->RowValue(2, clc).toString(), QStringLiteral("Гайка/3"));
@@ -352,7 +356,8 @@ private slots:
         ds->AddField("Unt", ftInteger);
         TField& lu = ds->AddLookupField("luUnt", ftString, units, "Unt", "UntID", "Nm");
         ds->SetIndexFieldNames(QStringLiteral("luUnt"));
-        const QList<std::pair<const char*, const char*>> units4{{"Болт М6", "шт"}, {"БОЛТ М8", "м"}, {"Гайка", "кг"}, {"шайба", "м"}};
+        const QList<std::pair<const char*, const char*>> units4{
+            {"Болт М6", "шт"}, {"БОЛТ М8", "м"}, {"Гайка", "кг"}, {"шайба", "м"}};
         for (const auto& [name, unit] : units4) {
             QVERIFY(ds->Locate("Nm", QString::fromUtf8(name)));
             ds->Edit();

@@ -25,7 +25,8 @@ constexpr int SmallPacket = 7;
 void addRepairs(TestDb& t)
 {
     db::Transaction tx(t.db);
-    db::Statement ins(t.db, QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcNm, LSts, Prc) VALUES (:pDt, :pN, :pClnt, :pNm, :pSts, :pPrc)"));
+    db::Statement ins(
+        t.db, QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcNm, LSts, Prc) VALUES (:pDt, :pN, :pClnt, :pNm, :pSts, :pPrc)"));
     for (int i = 1; i <= Rows; ++i) {
         ins.bind(QStringLiteral("pDt"), QDateTime(QDate(2024, 1, 1).addDays(i % 400), QTime(9, i % 60)));
         ins.bind(QStringLiteral("pN"), QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')));
@@ -38,9 +39,8 @@ void addRepairs(TestDb& t)
     tx.commit();
 }
 
-const char* ListSql =
-    "SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm FROM (Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts)"
-    " LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt ORDER BY Dvc.DvcID";
+const char* ListSql = "SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm FROM (Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts)"
+                      " LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt ORDER BY Dvc.DvcID";
 
 // The list query over the repairs, read in packets of the given size (every row when -1).
 std::unique_ptr<TQuery> openList(TestDb& t, int packet, bool inIdle = false)
@@ -69,7 +69,8 @@ using Operation = std::function<QString(TQuery& list, TestDb& t)>;
 const std::map<QString, Operation>& operations()
 {
     static const std::map<QString, Operation> all{
-        {"walk forward", [](TQuery& q, TestDb&) {
+        {"walk forward",
+         [](TQuery& q, TestDb&) {
              qint64 sum = 0;
              int count = 0;
              for (q.First(); !q.Eof(); q.Next()) {
@@ -78,48 +79,57 @@ const std::map<QString, Operation>& operations()
              }
              return QStringLiteral("%1 rows, keys %2, ends at %3").arg(count).arg(sum).arg(rowText(q));
          }},
-        {"Last", [](TQuery& q, TestDb&) {
+        {"Last",
+         [](TQuery& q, TestDb&) {
              q.Last();
              return rowText(q) + (q.Eof() ? QStringLiteral(" eof") : QString());
          }},
-        {"walk back from the end", [](TQuery& q, TestDb&) {
+        {"walk back from the end",
+         [](TQuery& q, TestDb&) {
              int count = 0;
              for (q.Last(); !q.Bof(); q.Prior())
                  ++count;
              return QStringLiteral("%1 steps to %2").arg(count).arg(rowText(q));
          }},
         {"RecordCount", [](TQuery& q, TestDb&) { return QString::number(q.RecordCount()); }},
-        {"RecNo beyond the rows read", [](TQuery& q, TestDb&) {
+        {"RecNo beyond the rows read",
+         [](TQuery& q, TestDb&) {
              q.SetRecNo(6543);
              return rowText(q);
          }},
-        {"Locate of the last row", [](TQuery& q, TestDb&) {
+        {"Locate of the last row",
+         [](TQuery& q, TestDb&) {
              const bool found = q.Locate(QStringLiteral("N"), QStringLiteral("R10000"), {});
              return QStringLiteral("%1 %2").arg(found).arg(rowText(q));
          }},
-        {"Locate of a missing row", [](TQuery& q, TestDb&) {
+        {"Locate of a missing row",
+         [](TQuery& q, TestDb&) {
              const bool found = q.Locate(QStringLiteral("N"), QStringLiteral("R99999"), {});
              return QStringLiteral("%1 %2 %3").arg(found).arg(rowText(q)).arg(q.RecordCount());
          }},
-        {"Lookup", [](TQuery& q, TestDb&) {
-             return q.Lookup(QStringLiteral("N"), QStringLiteral("R09999"), QStringLiteral("DvcID")).toString() + QLatin1Char(' ') +
-                    rowText(q);
+        {"Lookup",
+         [](TQuery& q, TestDb&) {
+             return q.Lookup(QStringLiteral("N"), QStringLiteral("R09999"), QStringLiteral("DvcID")).toString() +
+                    QLatin1Char(' ') + rowText(q);
          }},
-        {"filter", [](TQuery& q, TestDb&) {
+        {"filter",
+         [](TQuery& q, TestDb&) {
              q.SetFilter(QStringLiteral("LSts = 5"));
              q.SetFiltered(true);
              const QString first = rowText(q);
              q.Last();
              return QStringLiteral("%1 rows from %2 to %3").arg(q.RecordCount()).arg(first, rowText(q));
          }},
-        {"filter keeping only the last row", [](TQuery& q, TestDb&) {
+        {"filter keeping only the last row",
+         [](TQuery& q, TestDb&) {
              q.SetFilter(QStringLiteral("N = 'R10000'"));
              q.SetFiltered(true);
              const QString first = rowText(q);
              q.SetFiltered(false);
              return QStringLiteral("%1, then %2 rows").arg(first).arg(q.RecordCount());
          }},
-        {"bookmark of a row not yet read", [](TQuery& q, TestDb&) {
+        {"bookmark of a row not yet read",
+         [](TQuery& q, TestDb&) {
              q.SetRecNo(9000);
              const TBookmark mark = q.GetBookmark();
              q.Close();
@@ -127,32 +137,38 @@ const std::map<QString, Operation>& operations()
              q.GotoBookmark(mark);
              return rowText(q);
          }},
-        {"sort on the client", [](TQuery& q, TestDb&) {
+        {"sort on the client",
+         [](TQuery& q, TestDb&) {
              q.SetIndexFieldNames(QStringLiteral("DvcNm DESC;DvcID DESC"));
              const QString first = rowText(q);
              q.Last();
              return first + QStringLiteral(" .. ") + rowText(q);
          }},
-        {"edit and post of the first row", [](TQuery& q, TestDb& t) {
+        {"edit and post of the first row",
+         [](TQuery& q, TestDb& t) {
              q.First();
              q.Edit();
              q.FieldByName(QStringLiteral("DvcNm")).AsString() = QStringLiteral("Исправлено");
              q.Post();
-             return rowText(q) + QLatin1Char(' ') + db::scalar(t.db, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = 1")).toString() +
-                    QLatin1Char(' ') + QString::number(q.RecordCount());
+             return rowText(q) + QLatin1Char(' ') +
+                    db::scalar(t.db, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = 1")).toString() + QLatin1Char(' ') +
+                    QString::number(q.RecordCount());
          }},
-        {"append", [](TQuery& q, TestDb&) {
+        {"append",
+         [](TQuery& q, TestDb&) {
              q.Append();
              q.FieldByName(QStringLiteral("N")).AsString() = QStringLiteral("new");
              q.Post();
              return rowText(q) + QLatin1Char(' ') + QString::number(q.RecordCount());
          }},
-        {"delete of the last row read", [](TQuery& q, TestDb& t) {
+        {"delete of the last row read",
+         [](TQuery& q, TestDb& t) {
              q.SetRecNo(SmallPacket);
              q.Delete();
              return rowText(q) + QLatin1Char(' ') + db::scalar(t.db, QStringLiteral("SELECT count(*) FROM Dvc")).toString();
          }},
-        {"refresh", [](TQuery& q, TestDb& t) {
+        {"refresh",
+         [](TQuery& q, TestDb& t) {
              q.SetRecNo(5000);
              const QString before = rowText(q);
              t.second()->exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'Чужая правка' WHERE DvcID = 5000"));
@@ -405,9 +421,15 @@ private slots:
         // Numbers, texts (repeated or not), date-times, blobs and Nulls read back unchanged.
         TestDb t;
         t.db.exec(QStringLiteral("CREATE TABLE V (ID INTEGER PRIMARY KEY, I INTEGER, R REAL, S TEXT, D DATETIME, B BLOB)"));
-        const QVariantList ints{qint64(0), qint64(127), qint64(128), qint64(-1), qint64(1) << 40, std::numeric_limits<qint64>::min()};
-        const QStringList texts{QString(), QString(""), QStringLiteral("Иванов"), QStringLiteral("Иванов"),
-                                QString(300, QChar(u'я')), QStringLiteral("2025-13-40 25:61:61"), QStringLiteral("2025-02-30 23:59:59")};
+        const QVariantList ints{qint64(0),  qint64(127),     qint64(128),
+                                qint64(-1), qint64(1) << 40, std::numeric_limits<qint64>::min()};
+        const QStringList texts{QString(),
+                                QString(""),
+                                QStringLiteral("Иванов"),
+                                QStringLiteral("Иванов"),
+                                QString(300, QChar(u'я')),
+                                QStringLiteral("2025-13-40 25:61:61"),
+                                QStringLiteral("2025-02-30 23:59:59")};
         db::Statement ins(t.db, QStringLiteral("INSERT INTO V VALUES (:pID, :pI, :pR, :pS, :pD, :pB)"));
         const int count = int(std::max(ints.size(), texts.size()));
         for (int i = 0; i < count; ++i) {

@@ -85,12 +85,18 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("integer") << "ID" << " 17 " << QVariant::fromValue<qint64>(17);
-        QTest::newRow("float dot") << "Qnt" << "2.25" << QVariant(2.25);
-        QTest::newRow("currency") << "Prc" << "10.005" << QVariant::fromValue(Currency::fromRaw(100050));
-        QTest::newRow("boolean") << "Flg" << "True" << QVariant(true);
-        QTest::newRow("date") << "Dt" << "2025-01-31 08:00:00" << QVariant(QDateTime(QDate(2025, 1, 31), QTime(8, 0)));
-        QTest::newRow("empty is Null") << "ID" << "" << QVariant();
+        QTest::newRow("integer") << "ID"
+                                 << " 17 " << QVariant::fromValue<qint64>(17);
+        QTest::newRow("float dot") << "Qnt"
+                                   << "2.25" << QVariant(2.25);
+        QTest::newRow("currency") << "Prc"
+                                  << "10.005" << QVariant::fromValue(Currency::fromRaw(100050));
+        QTest::newRow("boolean") << "Flg"
+                                 << "True" << QVariant(true);
+        QTest::newRow("date") << "Dt"
+                              << "2025-01-31 08:00:00" << QVariant(QDateTime(QDate(2025, 1, 31), QTime(8, 0)));
+        QTest::newRow("empty is Null") << "ID"
+                                       << "" << QVariant();
     }
     void conversions()
     {

@@ -182,7 +182,8 @@ private slots:
             t.db.Properties << property;
         TUpdateSQL us;
         us.InsertSQL = QStringList{"INSERT INTO Dvc (N, Clnt) VALUES (:N, :Clnt)"};
-        us.RefreshSQL = QStringList{"SELECT Dvc.*, Clnt.ClntNm FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt WHERE DvcID = :NEW_DvcID"};
+        us.RefreshSQL =
+            QStringList{"SELECT Dvc.*, Clnt.ClntNm FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt WHERE DvcID = :NEW_DvcID"};
         TQuery qr(&t.db, "qrDvc");
         qr.SetSQL("SELECT Dvc.*, Clnt.ClntNm FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt");
         qr.UpdateObject = &us;

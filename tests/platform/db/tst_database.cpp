@@ -93,7 +93,8 @@ private slots:
         QFile::remove(m_path);
         db::Database database;
         database.create(m_path, Key);
-        database.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, Who TEXT COLLATE UNOCASE, N INTEGER)"));
+        database.exec(
+            QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, Who TEXT COLLATE UNOCASE, N INTEGER)"));
     }
 
     void encryptedFileRefusesWithoutItsKey()
@@ -136,13 +137,18 @@ private slots:
         QTest::addColumn<QString>("scrambled");
         QTest::addColumn<QString>("password");
         // Worked by hand: n = 4, h = 1: k = 1, 1, 2, 3.
-        QTest::newRow("even") << "ABCD" << "@CAG";
+        QTest::newRow("even") << "ABCD"
+                              << "@CAG";
         // n = 5, h = 2: k = 2, 3, 2, 3, 4.
-        QTest::newRow("odd") << "abcde" << "caaga";
+        QTest::newRow("odd") << "abcde"
+                             << "caaga";
         // '~' xor 1 = 127, mod 127 = 0, below 32 so 32 is added.
-        QTest::newRow("wraps below 32") << "~~~~" << "  |}";
-        QTest::newRow("one character") << "A" << "A";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("wraps below 32") << "~~~~"
+                                        << "  |}";
+        QTest::newRow("one character") << "A"
+                                       << "A";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void passwordRoutine()
     {
@@ -300,9 +306,11 @@ private slots:
         const auto statRows = [this](const char* table) {
             db::Database database;
             database.open(m_path, Key);  // the statistics are brought up to date here
-            if (db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() == 0)
+            if (db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() ==
+                0)
                 return QString();
-            return db::scalar(database, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = '%1' LIMIT 1").arg(QLatin1String(table)))
+            return db::scalar(database,
+                              QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = '%1' LIMIT 1").arg(QLatin1String(table)))
                 .toString()
                 .section(QLatin1Char(' '), 0, 0);
         };
@@ -320,7 +328,8 @@ private slots:
         {
             db::Database database;
             database.open(m_path, Key);
-            database.exec(QStringLiteral("CREATE INDEX ixT_N ON T (N); CREATE TABLE Small (A INTEGER); INSERT INTO Small VALUES (1)"));
+            database.exec(
+                QStringLiteral("CREATE INDEX ixT_N ON T (N); CREATE TABLE Small (A INTEGER); INSERT INTO Small VALUES (1)"));
         }
         addRows(999);
         QCOMPARE(statRows("T"), QString());  // small tables go without
@@ -402,7 +411,8 @@ int main(int argc, char* argv[])
 {
     if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
         QCoreApplication app(argc, argv);
-        return runChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), argc > 4 ? QString::fromUtf8(argv[4]) : QString());
+        return runChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
+                        argc > 4 ? QString::fromUtf8(argv[4]) : QString());
     }
     QCoreApplication app(argc, argv);
     TestDatabase test;

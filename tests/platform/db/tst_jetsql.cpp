@@ -11,10 +11,7 @@ class TestJetSql : public QObject {
     QTemporaryDir m_dir;
     db::Database m_db;
 
-    QVariant eval(const QString& expr)
-    {
-        return db::scalar(m_db, QStringLiteral("SELECT ") + expr);
-    }
+    QVariant eval(const QString& expr) { return db::scalar(m_db, QStringLiteral("SELECT ") + expr); }
 
 private slots:
     void initTestCase()
@@ -68,7 +65,9 @@ private slots:
     {
         // "50\%" finds the literal percent sign only.
         QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt WHERE Nm LIKE :p ESCAPE '\\'"),
-                            {{"p", QStringLiteral("%0\\%")}}).toInt(), 1);
+                            {{"p", QStringLiteral("%0\\%")}})
+                     .toInt(),
+                 1);
         QVERIFY(db::likeMatch(QStringLiteral("a\\_c"), QStringLiteral("a_c"), QLatin1Char('\\')));
         QVERIFY(!db::likeMatch(QStringLiteral("a\\_c"), QStringLiteral("abc"), QLatin1Char('\\')));
         QVERIFY(db::likeMatch(QStringLiteral("%b%b"), QStringLiteral("abcbb")));
@@ -79,13 +78,16 @@ private slots:
     {
         // The pattern differs row by row: each row is matched with its own.
         QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt a JOIN Clnt b ON a.ClntID = b.ClntID "
-                                                  "WHERE a.Nm LIKE b.Nm || '%'")).toInt(), 9);
+                                                 "WHERE a.Nm LIKE b.Nm || '%'"))
+                     .toInt(),
+                 9);
         QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt a, Clnt b WHERE a.Nm LIKE b.Nm")).toInt(), 11);
     }
 
     void orderByIgnoresCase()
     {
-        db::Statement st(m_db, QStringLiteral("SELECT Nm FROM Clnt WHERE Nm NOT LIKE '%0%' AND Nm NOT LIKE 'O%' ORDER BY Nm, ClntID"));
+        db::Statement st(m_db,
+                         QStringLiteral("SELECT Nm FROM Clnt WHERE Nm NOT LIKE '%0%' AND Nm NOT LIKE 'O%' ORDER BY Nm, ClntID"));
         QStringList names;
         while (st.step())
             names << st.text(0);
@@ -151,11 +153,11 @@ private slots:
 
     void statementsSplitByTheEnginesRule()
     {
-        const QStringList parts = db::splitStatements(QStringLiteral(
-            "INSERT INTO T VALUES ('a;b'); SELECT [x;y] FROM T;\n"
-            "-- a comment; not a statement\n"
-            "CREATE TRIGGER tr AFTER INSERT ON T BEGIN SELECT 1; SELECT 2; END;\n"
-            "-- trailing comment"));
+        const QStringList parts =
+            db::splitStatements(QStringLiteral("INSERT INTO T VALUES ('a;b'); SELECT [x;y] FROM T;\n"
+                                               "-- a comment; not a statement\n"
+                                               "CREATE TRIGGER tr AFTER INSERT ON T BEGIN SELECT 1; SELECT 2; END;\n"
+                                               "-- trailing comment"));
         QCOMPARE(parts, (QStringList{QStringLiteral("INSERT INTO T VALUES ('a;b');"), QStringLiteral("SELECT [x;y] FROM T;"),
                                      QStringLiteral("-- a comment; not a statement\n"
                                                     "CREATE TRIGGER tr AFTER INSERT ON T BEGIN SELECT 1; SELECT 2; END;")}));
@@ -179,7 +181,9 @@ private slots:
         ins.execute();
         QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT Dt FROM D")).toString(), QStringLiteral("2024-01-31 23:59:59"));
         QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM D WHERE Dt BETWEEN :a AND :b"),
-                            {{"a", QDate(2024, 1, 31)}, {"b", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59))}}).toInt(), 1);
+                            {{"a", QDate(2024, 1, 31)}, {"b", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59))}})
+                     .toInt(),
+                 1);
         QCOMPARE(db::dateTimeFromText(QStringLiteral("2024-01-31 23:59:59")), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)));
     }
 };

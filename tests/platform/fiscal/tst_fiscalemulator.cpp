@@ -118,12 +118,18 @@ void TestFiscalEmulator::connectionSettingsAreChecked_data()
     QTest::addColumn<QString>("comFile");
     QTest::addColumn<QString>("baudRateName");
     QTest::addColumn<int>("error");
-    QTest::newRow("COM1 9600") << "COM1" << "LIBFPTR_PORT_BR_9600" << 0;
-    QTest::newRow("COM256 921600") << "COM256" << "LIBFPTR_PORT_BR_921600" << 0;
-    QTest::newRow("COM0") << "COM0" << "LIBFPTR_PORT_BR_9600" << int(FiscalEmulator::ErrNoConnection);
-    QTest::newRow("COM257") << "COM257" << "LIBFPTR_PORT_BR_9600" << int(FiscalEmulator::ErrNoConnection);
-    QTest::newRow("no port") << "" << "LIBFPTR_PORT_BR_9600" << int(FiscalEmulator::ErrNoConnection);
-    QTest::newRow("odd rate") << "COM3" << "" << int(FiscalEmulator::ErrInvalidParam);
+    QTest::newRow("COM1 9600") << "COM1"
+                               << "LIBFPTR_PORT_BR_9600" << 0;
+    QTest::newRow("COM256 921600") << "COM256"
+                                   << "LIBFPTR_PORT_BR_921600" << 0;
+    QTest::newRow("COM0") << "COM0"
+                          << "LIBFPTR_PORT_BR_9600" << int(FiscalEmulator::ErrNoConnection);
+    QTest::newRow("COM257") << "COM257"
+                            << "LIBFPTR_PORT_BR_9600" << int(FiscalEmulator::ErrNoConnection);
+    QTest::newRow("no port") << ""
+                             << "LIBFPTR_PORT_BR_9600" << int(FiscalEmulator::ErrNoConnection);
+    QTest::newRow("odd rate") << "COM3"
+                              << "" << int(FiscalEmulator::ErrInvalidParam);
 }
 
 void TestFiscalEmulator::connectionSettingsAreChecked()
@@ -162,11 +168,16 @@ void TestFiscalEmulator::reportsModelAndFormatVersionOfItsConfiguration_data()
     QTest::addColumn<int>("model");
     QTest::addColumn<QString>("ffd");
     QTest::addColumn<QString>("ffdConstant");
-    QTest::newRow("30F, 1.05") << 61 << "1.05" << "LIBFPTR_FFD_1_0_5";
-    QTest::newRow("25F, 1.2") << 57 << "1.2" << "LIBFPTR_FFD_1_2";
-    QTest::newRow("27F, 1.0") << 87 << "1.0" << "LIBFPTR_FFD_1_0";
-    QTest::newRow("1F, 1.1") << 93 << "1.1" << "LIBFPTR_FFD_1_1";
-    QTest::newRow("unknown version") << 78 << "2.0" << "LIBFPTR_FFD_UNKNOWN";
+    QTest::newRow("30F, 1.05") << 61 << "1.05"
+                               << "LIBFPTR_FFD_1_0_5";
+    QTest::newRow("25F, 1.2") << 57 << "1.2"
+                              << "LIBFPTR_FFD_1_2";
+    QTest::newRow("27F, 1.0") << 87 << "1.0"
+                              << "LIBFPTR_FFD_1_0";
+    QTest::newRow("1F, 1.1") << 93 << "1.1"
+                             << "LIBFPTR_FFD_1_1";
+    QTest::newRow("unknown version") << 78 << "2.0"
+                                     << "LIBFPTR_FFD_UNKNOWN";
 }
 
 void TestFiscalEmulator::reportsModelAndFormatVersionOfItsConfiguration()
@@ -258,12 +269,18 @@ void TestFiscalEmulator::positionChecks_data()
     QTest::addColumn<double>("quantity");
     QTest::addColumn<bool>("withUnit");
     QTest::addColumn<int>("error");
-    QTest::newRow("plain") << "1.05" << "A" << 9.5 << 3.0 << false << 0;
-    QTest::newRow("no name") << "1.05" << "" << 9.5 << 3.0 << false << int(FiscalEmulator::ErrMissingParam);
-    QTest::newRow("negative price") << "1.05" << "A" << -1.0 << 1.0 << false << int(FiscalEmulator::ErrInvalidParam);
-    QTest::newRow("zero quantity") << "1.05" << "A" << 1.0 << 0.0 << false << int(FiscalEmulator::ErrInvalidParam);
-    QTest::newRow("1.2 without unit") << "1.2" << "A" << 1.0 << 1.0 << false << int(FiscalEmulator::ErrMissingParam);
-    QTest::newRow("1.2 with unit") << "1.2" << "A" << 1.0 << 1.0 << true << 0;
+    QTest::newRow("plain") << "1.05"
+                           << "A" << 9.5 << 3.0 << false << 0;
+    QTest::newRow("no name") << "1.05"
+                             << "" << 9.5 << 3.0 << false << int(FiscalEmulator::ErrMissingParam);
+    QTest::newRow("negative price") << "1.05"
+                                    << "A" << -1.0 << 1.0 << false << int(FiscalEmulator::ErrInvalidParam);
+    QTest::newRow("zero quantity") << "1.05"
+                                   << "A" << 1.0 << 0.0 << false << int(FiscalEmulator::ErrInvalidParam);
+    QTest::newRow("1.2 without unit") << "1.2"
+                                      << "A" << 1.0 << 1.0 << false << int(FiscalEmulator::ErrMissingParam);
+    QTest::newRow("1.2 with unit") << "1.2"
+                                   << "A" << 1.0 << 1.0 << true << 0;
 }
 
 void TestFiscalEmulator::positionChecks()
@@ -296,8 +313,8 @@ void TestFiscalEmulator::journalHoldsEachCallWithTheParametersSetBeforeIt()
     QStringList calls;
     for (const FiscalJournalEntry& e : journal)
         calls << e.call;
-    QCOMPARE(calls, (QStringList{"applySingleSettings", "open", "operatorLogin", "operatorLogin", "openReceipt",
-                                 "registration"}));
+    QCOMPARE(calls,
+             (QStringList{"applySingleSettings", "open", "operatorLogin", "operatorLogin", "openReceipt", "registration"}));
     QCOMPARE(journal[0].param("LIBFPTR_SETTING_COM_FILE").toString(), QStringLiteral("COM4"));
     QCOMPARE(journal[2].params.size(), 2);
     QCOMPARE(journal[2].param("1021").toString(), QStringLiteral("Иванов И.И."));

@@ -29,45 +29,65 @@ void TestPoCatalog::translates_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("by msgctxt") << QByteArray("msgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n")
-                                << "frm_dm.rs001" << "" << "Accepted";
-    QTest::newRow("by reference") << QByteArray("#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n")
-                                  << "frm_dm.rs001" << "" << "Accepted";
-    QTest::newRow("second reference") << QByteArray("#: a.rs1 b.rs2\n#: c.rs3\nmsgid \"x\"\nmsgstr \"y\"\n")
-                                      << "c.rs3" << "" << "y";
+                                << "frm_dm.rs001"
+                                << ""
+                                << "Accepted";
+    QTest::newRow("by reference") << QByteArray("#: frm_dm.rs001\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n") << "frm_dm.rs001"
+                                  << ""
+                                  << "Accepted";
+    QTest::newRow("second reference") << QByteArray("#: a.rs1 b.rs2\n#: c.rs3\nmsgid \"x\"\nmsgstr \"y\"\n") << "c.rs3"
+                                      << ""
+                                      << "y";
     QTest::newRow("context wins over reference")
-        << QByteArray("#: other.name\nmsgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n")
-        << "other.name" << "" << "";
-    QTest::newRow("by source text") << QByteArray("msgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n")
-                                    << "Принят" << "Принят" << "Accepted";
+        << QByteArray("#: other.name\nmsgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n") << "other.name"
+        << ""
+        << "";
+    QTest::newRow("by source text") << QByteArray("msgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n") << "Принят"
+                                    << "Принят"
+                                    << "Accepted";
     QTest::newRow("unknown identifier falls back to source")
-        << QByteArray("msgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n")
-        << "frm_dm.rs999" << "Принят" << "Accepted";
-    QTest::newRow("absent") << QByteArray("msgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n")
-                            << "frm_dm.rs002" << "Готово" << "";
+        << QByteArray("msgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n") << "frm_dm.rs999"
+        << "Принят"
+        << "Accepted";
+    QTest::newRow("absent") << QByteArray("msgctxt \"frm_dm.rs001\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n") << "frm_dm.rs002"
+                            << "Готово"
+                            << "";
     QTest::newRow("multi-line strings")
         << QByteArray("msgctxt \"\"\n\"u.rs1\"\nmsgid \"\"\n\"Первая \"\n\"вторая\"\nmsgstr \"\"\n\"First \"\n  \"second\"\n")
-        << "u.rs1" << "" << "First second";
-    QTest::newRow("escapes") << QByteArray("msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"q\\\"\\\\\\n\\t\\x41\\101\\'\"\n")
-                             << "u.rs1" << "" << "q\"\\\n\tAA'";
-    QTest::newRow("octal escapes build UTF-8") << QByteArray("msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"\\320\\224\"\n")
-                                               << "u.rs1" << "" << "Д";
+        << "u.rs1"
+        << ""
+        << "First second";
+    QTest::newRow("escapes") << QByteArray("msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"q\\\"\\\\\\n\\t\\x41\\101\\'\"\n") << "u.rs1"
+                             << ""
+                             << "q\"\\\n\tAA'";
+    QTest::newRow("octal escapes build UTF-8") << QByteArray("msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"\\320\\224\"\n") << "u.rs1"
+                                               << ""
+                                               << "Д";
     QTest::newRow("fuzzy is no translation")
-        << QByteArray("#, fuzzy, c-format\nmsgctxt \"u.rs1\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n")
-        << "u.rs1" << "Принят" << "";
-    QTest::newRow("empty msgstr is no translation") << QByteArray("msgctxt \"u.rs1\"\nmsgid \"Принят\"\nmsgstr \"\"\n")
-                                                    << "u.rs1" << "Принят" << "";
+        << QByteArray("#, fuzzy, c-format\nmsgctxt \"u.rs1\"\nmsgid \"Принят\"\nmsgstr \"Accepted\"\n") << "u.rs1"
+        << "Принят"
+        << "";
+    QTest::newRow("empty msgstr is no translation") << QByteArray("msgctxt \"u.rs1\"\nmsgid \"Принят\"\nmsgstr \"\"\n") << "u.rs1"
+                                                    << "Принят"
+                                                    << "";
     QTest::newRow("comments are skipped")
         << QByteArray("# translator\n#. extracted\n#| msgid \"old\"\n#~ msgid \"gone\"\n#~ msgstr \"Gone\"\n"
                       "msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"b\"\n")
-        << "u.rs1" << "gone" << "b";
+        << "u.rs1"
+        << "gone"
+        << "b";
     QTest::newRow("plural uses the first form")
         << QByteArray("msgctxt \"u.rs1\"\nmsgid \"день\"\nmsgid_plural \"дни\"\nmsgstr[0] \"day\"\nmsgstr[1] \"days\"\n")
-        << "u.rs1" << "" << "day";
+        << "u.rs1"
+        << ""
+        << "day";
     QTest::newRow("entries without blank lines")
-        << QByteArray("msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"A\"\nmsgctxt \"u.rs2\"\nmsgid \"b\"\nmsgstr \"B\"\n")
-        << "u.rs2" << "" << "B";
-    QTest::newRow("CRLF and BOM") << QByteArray("\xEF\xBB\xBFmsgctxt \"u.rs1\"\r\nmsgid \"a\"\r\nmsgstr \"A\"\r\n")
-                                  << "u.rs1" << "" << "A";
+        << QByteArray("msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"A\"\nmsgctxt \"u.rs2\"\nmsgid \"b\"\nmsgstr \"B\"\n") << "u.rs2"
+        << ""
+        << "B";
+    QTest::newRow("CRLF and BOM") << QByteArray("\xEF\xBB\xBFmsgctxt \"u.rs1\"\r\nmsgid \"a\"\r\nmsgstr \"A\"\r\n") << "u.rs1"
+                                  << ""
+                                  << "A";
 }
 
 void TestPoCatalog::translates()
@@ -89,9 +109,8 @@ void TestPoCatalog::identifierIgnoresLetterCase()
 
 void TestPoCatalog::headerIsNotAnEntry()
 {
-    const PoCatalog catalogue = PoCatalog::fromData(
-        "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-        "msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"A\"\n");
+    const PoCatalog catalogue = PoCatalog::fromData("msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                                    "msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"A\"\n");
     QVERIFY(!catalogue.isDamaged());
     QCOMPARE(catalogue.entries().size(), 1);
     QCOMPARE(catalogue.translateSource(QString()), QString());
@@ -116,26 +135,24 @@ void TestPoCatalog::damaged_data()
     QTest::addColumn<QStringList>("stillRead");  // identifiers still translated
     QTest::addColumn<QStringList>("lost");
 
-    const QByteArray good1 = "msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"A\"\n\n";      // lines 1-4
+    const QByteArray good1 = "msgctxt \"u.rs1\"\nmsgid \"a\"\nmsgstr \"A\"\n\n";  // lines 1-4
     const QByteArray good3 = "\nmsgctxt \"u.rs3\"\nmsgid \"c\"\nmsgstr \"C\"\n";
     QTest::newRow("unterminated string") << good1 + "msgctxt \"u.rs2\"\nmsgid \"b\nmsgstr \"B\"\n" + good3 << 6
                                          << QStringList{"u.rs1", "u.rs3"} << QStringList{"u.rs2"};
     QTest::newRow("msgid without msgstr") << good1 + "msgctxt \"u.rs2\"\nmsgid \"b\"\n" + good3 << 7
                                           << QStringList{"u.rs1", "u.rs3"} << QStringList{"u.rs2"};
-    QTest::newRow("garbage line") << good1 + "this is not po\n" + good3 << 5 << QStringList{"u.rs1", "u.rs3"}
-                                  << QStringList{};
-    QTest::newRow("string continues nothing") << good1 + "\"loose\"\n" + good3 << 5
-                                              << QStringList{"u.rs1", "u.rs3"} << QStringList{};
+    QTest::newRow("garbage line") << good1 + "this is not po\n" + good3 << 5 << QStringList{"u.rs1", "u.rs3"} << QStringList{};
+    QTest::newRow("string continues nothing")
+        << good1 + "\"loose\"\n" + good3 << 5 << QStringList{"u.rs1", "u.rs3"} << QStringList{};
     QTest::newRow("text after string") << good1 + "msgctxt \"u.rs2\"\nmsgid \"b\" x\nmsgstr \"B\"\n" + good3 << 6
                                        << QStringList{"u.rs1", "u.rs3"} << QStringList{"u.rs2"};
     QTest::newRow("bad escape") << good1 + "msgctxt \"u.rs2\"\nmsgid \"b\"\nmsgstr \"\\q\"\n" + good3 << 7
                                 << QStringList{"u.rs1", "u.rs3"} << QStringList{"u.rs2"};
     QTest::newRow("not UTF-8") << good1 + "msgctxt \"u.rs2\"\nmsgid \"b\"\nmsgstr \"\xCF\xF0\xE8\"\n" + good3 << 8
                                << QStringList{"u.rs1", "u.rs3"} << QStringList{"u.rs2"};
-    QTest::newRow("msgstr first") << QByteArray("msgstr \"A\"\n") + good3 << 1 << QStringList{"u.rs3"}
-                                  << QStringList{};
-    QTest::newRow("cut off at the end") << good1 + "msgctxt \"u.rs2\"\nmsgid \"b\"\nmsgstr \"B" << 7
-                                        << QStringList{"u.rs1"} << QStringList{"u.rs2"};
+    QTest::newRow("msgstr first") << QByteArray("msgstr \"A\"\n") + good3 << 1 << QStringList{"u.rs3"} << QStringList{};
+    QTest::newRow("cut off at the end") << good1 + "msgctxt \"u.rs2\"\nmsgid \"b\"\nmsgstr \"B" << 7 << QStringList{"u.rs1"}
+                                        << QStringList{"u.rs2"};
 }
 
 void TestPoCatalog::damaged()

@@ -76,14 +76,30 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("value with a line feed") << "Ntf" << "FromEml" << "a@b.c\n[AutoNum]\nFmt=HACK-[N]";
-        QTest::newRow("value with a carriage return") << "Ntf" << "FromEml" << "a@b.c\r[AutoNum]\rFmt=HACK-[N]";
-        QTest::newRow("value with CR LF") << "Ntf" << "FromEml" << "a@b.c\r\nNumCharCnt=9";
-        QTest::newRow("key with =") << "AutoNum" << "Fmt=HACK" << "x";
-        QTest::newRow("key with a line break") << "Ntf" << "X\n[AutoNum]\nFmt" << "HACK";
-        QTest::newRow("key opening a section") << "Ntf" << "[AutoNum" << "]";
-        QTest::newRow("key as a comment") << "AutoNum" << ";Fmt" << "x";
-        QTest::newRow("section with a line break") << "Ntf]\n[AutoNum" << "Fmt" << "HACK";
+        QTest::newRow("value with a line feed") << "Ntf"
+                                                << "FromEml"
+                                                << "a@b.c\n[AutoNum]\nFmt=HACK-[N]";
+        QTest::newRow("value with a carriage return") << "Ntf"
+                                                      << "FromEml"
+                                                      << "a@b.c\r[AutoNum]\rFmt=HACK-[N]";
+        QTest::newRow("value with CR LF") << "Ntf"
+                                          << "FromEml"
+                                          << "a@b.c\r\nNumCharCnt=9";
+        QTest::newRow("key with =") << "AutoNum"
+                                    << "Fmt=HACK"
+                                    << "x";
+        QTest::newRow("key with a line break") << "Ntf"
+                                               << "X\n[AutoNum]\nFmt"
+                                               << "HACK";
+        QTest::newRow("key opening a section") << "Ntf"
+                                               << "[AutoNum"
+                                               << "]";
+        QTest::newRow("key as a comment") << "AutoNum"
+                                          << ";Fmt"
+                                          << "x";
+        QTest::newRow("section with a line break") << "Ntf]\n[AutoNum"
+                                                   << "Fmt"
+                                                   << "HACK";
     }
 
     void whatTheFormatCannotKeepIsRefused()

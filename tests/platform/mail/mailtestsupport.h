@@ -15,8 +15,7 @@ namespace mailtest {
 inline const QString kPython = QStringLiteral("/usr/bin/python3");
 inline const QString kServerScript = QStringLiteral(MAIL_TEST_SERVER_SCRIPT);
 
-inline bool run(const QString& program, const QStringList& args, QByteArray* output = nullptr,
-                const QByteArray& input = {})
+inline bool run(const QString& program, const QStringList& args, QByteArray* output = nullptr, const QByteArray& input = {})
 {
     QProcess process;
     process.start(program, args);
@@ -48,38 +47,39 @@ struct Certificates {
         otherCaPem = path("other-ca.pem");
         otherLeafPem = path("other-leaf.pem");
         otherLeafKey = path("other-leaf.key");
-        const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                                QStringLiteral("-days"), QStringLiteral("2")};
+        const QStringList ec = {QStringLiteral("-newkey"),  QStringLiteral("ec"),
+                                QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                                QStringLiteral("-nodes"),   QStringLiteral("-days"),
+                                QStringLiteral("2")};
         auto makeCa = [&](const QString& pem, const QString& cn) {
             return run(QStringLiteral("openssl"),
-                       QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
-                           + QStringList{QStringLiteral("-keyout"), pem + QStringLiteral(".key"), QStringLiteral("-out"), pem,
-                                         QStringLiteral("-subj"), QStringLiteral("/CN=") + cn, QStringLiteral("-addext"),
-                                         QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-                                         QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+                       QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                           QStringList{QStringLiteral("-keyout"), pem + QStringLiteral(".key"), QStringLiteral("-out"), pem,
+                                       QStringLiteral("-subj"), QStringLiteral("/CN=") + cn, QStringLiteral("-addext"),
+                                       QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                                       QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
         };
         auto makeLeaf = [&](const QString& ca, const QString& pem, const QString& key) {
             return run(QStringLiteral("openssl"),
-                       QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
-                           + QStringList{QStringLiteral("-keyout"), key, QStringLiteral("-out"), pem,
-                                         QStringLiteral("-subj"), QStringLiteral("/O=Workshop Test/CN=localhost"),
-                                         QStringLiteral("-set_serial"), QString::number(leafSerial),
-                                         QStringLiteral("-CA"), ca, QStringLiteral("-CAkey"), ca + QStringLiteral(".key"),
-                                         QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost"),
-                                         QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:FALSE"),
-                                         QStringLiteral("-addext"), QStringLiteral("extendedKeyUsage=serverAuth")});
+                       QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                           QStringList{QStringLiteral("-keyout"), key, QStringLiteral("-out"), pem, QStringLiteral("-subj"),
+                                       QStringLiteral("/O=Workshop Test/CN=localhost"), QStringLiteral("-set_serial"),
+                                       QString::number(leafSerial), QStringLiteral("-CA"), ca, QStringLiteral("-CAkey"),
+                                       ca + QStringLiteral(".key"), QStringLiteral("-addext"),
+                                       QStringLiteral("subjectAltName=DNS:localhost"), QStringLiteral("-addext"),
+                                       QStringLiteral("basicConstraints=critical,CA:FALSE"), QStringLiteral("-addext"),
+                                       QStringLiteral("extendedKeyUsage=serverAuth")});
         };
-        return makeCa(caPem, QStringLiteral("Workshop Test CA")) && makeLeaf(caPem, leafPem, leafKey)
-               && makeCa(otherCaPem, QStringLiteral("Stranger CA")) && makeLeaf(otherCaPem, otherLeafPem, otherLeafKey);
+        return makeCa(caPem, QStringLiteral("Workshop Test CA")) && makeLeaf(caPem, leafPem, leafKey) &&
+               makeCa(otherCaPem, QStringLiteral("Stranger CA")) && makeLeaf(otherCaPem, otherLeafPem, otherLeafKey);
     }
 
     // What openssl itself says of a certificate ("-fingerprint -md5", "-subject_hash", ...).
     static QString x509(const QString& pem, const QStringList& what)
     {
         QByteArray out;
-        run(QStringLiteral("openssl"), QStringList{QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-in"), pem} + what,
-            &out);
+        run(QStringLiteral("openssl"),
+            QStringList{QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-in"), pem} + what, &out);
         return QString::fromUtf8(out).trimmed();
     }
 };

@@ -45,7 +45,8 @@ class TstMailMessage : public QObject {
             QVERIFY2(line.size() <= 77, line.constData());  // 76 and the CR
         for (const char c : encoded)
             QVERIFY(uchar(c) < 0x80);
-        const QStringList expectedHeaders = {"Date", "From", "To", "Subject", "Message-ID", "X-Mailer",
+        const QStringList expectedHeaders = {"Date",         "From",         "To",
+                                             "Subject",      "Message-ID",   "X-Mailer",
                                              "MIME-Version", "Content-Type", "Content-Transfer-Encoding"};
         QCOMPARE(decoded.value("headers").toVariant().toStringList(), expectedHeaders);
         QCOMPARE(decoded.value("defects").toArray().size(), 0);
@@ -66,18 +67,24 @@ private slots:
         QTest::addColumn<QString>("displayName");
         QTest::addColumn<QByteArray>("fromLine");
 
-        QTest::newRow("quotes and brackets") << "Foo \"Bar\" <x>" << "Foo 'Bar' x"
-                                             << QByteArray("From: Foo 'Bar' x <from@shop.test>");
-        QTest::newRow("specials quoted") << "Ivan I. Ivanov, repairs" << "Ivan I. Ivanov, repairs"
+        QTest::newRow("quotes and brackets") << "Foo \"Bar\" <x>"
+                                             << "Foo 'Bar' x" << QByteArray("From: Foo 'Bar' x <from@shop.test>");
+        QTest::newRow("specials quoted") << "Ivan I. Ivanov, repairs"
+                                         << "Ivan I. Ivanov, repairs"
                                          << QByteArray("From: \"Ivan I. Ivanov, repairs\" <from@shop.test>");
-        QTest::newRow("backslash") << "A\\B" << "A\\B" << QByteArray("From: \"A\\\\B\" <from@shop.test>");
-        QTest::newRow("no name") << "" << "" << QByteArray("From: <from@shop.test>");
-        QTest::newRow("cyrillic") << "Сервисный центр «Мастер»" << "Сервисный центр «Мастер»" << QByteArray();
-        QTest::newRow("long cyrillic")
-            << QString(QStringLiteral("Мастерская ремонта техники ")).repeated(4).trimmed()
-            << QString(QStringLiteral("Мастерская ремонта техники ")).repeated(4).trimmed() << QByteArray();
-        QTest::newRow("line break") << "Shop\r\nBcc: evil@x.test" << "Shop Bcc: evil@x.test" << QByteArray();
-        QTest::newRow("looks encoded") << "=?UTF-8?B?0JA=?=" << "=?UTF-8?B?0JA=?=" << QByteArray();
+        QTest::newRow("backslash") << "A\\B"
+                                   << "A\\B" << QByteArray("From: \"A\\\\B\" <from@shop.test>");
+        QTest::newRow("no name") << ""
+                                 << "" << QByteArray("From: <from@shop.test>");
+        QTest::newRow("cyrillic") << "Сервисный центр «Мастер»"
+                                  << "Сервисный центр «Мастер»" << QByteArray();
+        QTest::newRow("long cyrillic") << QString(QStringLiteral("Мастерская ремонта техники ")).repeated(4).trimmed()
+                                       << QString(QStringLiteral("Мастерская ремонта техники ")).repeated(4).trimmed()
+                                       << QByteArray();
+        QTest::newRow("line break") << "Shop\r\nBcc: evil@x.test"
+                                    << "Shop Bcc: evil@x.test" << QByteArray();
+        QTest::newRow("looks encoded") << "=?UTF-8?B?0JA=?="
+                                       << "=?UTF-8?B?0JA=?=" << QByteArray();
     }
 
     void sender()
@@ -100,16 +107,22 @@ private slots:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("ascii") << "Repair 25-0001 is ready" << "Repair 25-0001 is ready";
-        QTest::newRow("cyrillic") << "Ремонт №25-0001: Готово" << "Ремонт №25-0001: Готово";
+        QTest::newRow("ascii") << "Repair 25-0001 is ready"
+                               << "Repair 25-0001 is ready";
+        QTest::newRow("cyrillic") << "Ремонт №25-0001: Готово"
+                                  << "Ремонт №25-0001: Готово";
         const QString longCyrillic = QString(QStringLiteral("Ваш аппарат отремонтирован и ждёт вас. ")).repeated(6);
         QTest::newRow("long cyrillic") << longCyrillic << longCyrillic;
         const QString longAscii = QString(QStringLiteral("Your device is ready for pickup. ")).repeated(5);
         QTest::newRow("long ascii") << longAscii << longAscii;
-        QTest::newRow("emoji") << "Готово \U0001F527\U0001F527\U0001F527 ok" << "Готово \U0001F527\U0001F527\U0001F527 ok";
-        QTest::newRow("line break") << "Hi\r\nBcc: evil@x.test\nX: y" << "Hi  Bcc: evil@x.test X: y";
-        QTest::newRow("looks encoded") << "=?UTF-8?B?0JA=?=" << "=?UTF-8?B?0JA=?=";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("emoji") << "Готово \U0001F527\U0001F527\U0001F527 ok"
+                               << "Готово \U0001F527\U0001F527\U0001F527 ok";
+        QTest::newRow("line break") << "Hi\r\nBcc: evil@x.test\nX: y"
+                                    << "Hi  Bcc: evil@x.test X: y";
+        QTest::newRow("looks encoded") << "=?UTF-8?B?0JA=?="
+                                       << "=?UTF-8?B?0JA=?=";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void subject()
@@ -130,13 +143,18 @@ private slots:
 
         QTest::newRow("cyrillic lines") << "Здравствуйте, Иванов!\r\nРемонт 25-0001: Готово.\r\n"
                                         << "Здравствуйте, Иванов!\nРемонт 25-0001: Готово.\n";
-        QTest::newRow("dots") << ".\n..\n.hidden\nend" << ".\n..\n.hidden\nend\n";
-        QTest::newRow("trailing blanks") << "a  \nb\t\n  " << "a  \nb\t\n  \n";
-        QTest::newRow("equals and tabs") << "1=2\t=3D" << "1=2\t=3D\n";
+        QTest::newRow("dots") << ".\n..\n.hidden\nend"
+                              << ".\n..\n.hidden\nend\n";
+        QTest::newRow("trailing blanks") << "a  \nb\t\n  "
+                                         << "a  \nb\t\n  \n";
+        QTest::newRow("equals and tabs") << "1=2\t=3D"
+                                         << "1=2\t=3D\n";
         const QString longLine = QString(QStringLiteral("Длинная строка без переносов=")).repeated(12);
         QTest::newRow("long line") << longLine << longLine + "\n";
-        QTest::newRow("CR only") << "one\rtwo\r\rfour" << "one\ntwo\n\nfour\n";
-        QTest::newRow("empty") << "" << "\n";
+        QTest::newRow("CR only") << "one\rtwo\r\rfour"
+                                 << "one\ntwo\n\nfour\n";
+        QTest::newRow("empty") << ""
+                               << "\n";
     }
 
     void text()

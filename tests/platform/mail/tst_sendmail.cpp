@@ -117,30 +117,27 @@ private slots:
         QTest::newRow("sent, 465 with TLS") << kFrom << kTo << kUser << kPassword << host << "465" << 0
                                             << "sni connect ehlo auth mail rcpt data quit";
         QTest::newRow("port among blanks") << kFrom << kTo << kUser << kPassword << host << " 587\t" << 0 << full;
-        QTest::newRow("wrong password, 587") << kFrom << kTo << kUser << "wrong" << host << "587" << 1
-                                             << "connect ehlo auth";
-        QTest::newRow("wrong password, 465") << kFrom << kTo << kUser << "wrong" << host << "465" << 1
-                                             << "sni connect ehlo auth";
+        QTest::newRow("wrong password, 587") << kFrom << kTo << kUser << "wrong" << host << "587" << 1 << "connect ehlo auth";
+        QTest::newRow("wrong password, 465") << kFrom << kTo << kUser << "wrong" << host << "465" << 1 << "sni connect ehlo auth";
         QTest::newRow("sender refused") << "refused@shop.test" << kTo << kUser << kPassword << host << "587" << 2
                                         << "connect ehlo auth mail quit";
         QTest::newRow("recipient refused") << kFrom << "refused@client.test" << kUser << kPassword << host << "587" << 3
                                            << "connect ehlo auth mail rcpt quit";
-        QTest::newRow("message refused") << kFrom << "nodata@client.test" << kUser << kPassword << host << "587" << 4
-                                         << full;
+        QTest::newRow("message refused") << kFrom << "nodata@client.test" << kUser << kPassword << host << "587" << 4 << full;
         QTest::newRow("no sender") << "" << kTo << kUser << kPassword << host << "587" << 5 << "";
         QTest::newRow("blank sender") << " " << kTo << kUser << kPassword << host << "587" << 5 << "";
         QTest::newRow("no recipient") << kFrom << "" << kUser << kPassword << host << "587" << 6 << "";
-        QTest::newRow("no server") << kFrom << kTo << kUser << kPassword << "" << "587" << 7 << "";
+        QTest::newRow("no server") << kFrom << kTo << kUser << kPassword << ""
+                                   << "587" << 7 << "";
         QTest::newRow("no port") << kFrom << kTo << kUser << kPassword << host << "" << 8 << "";
-        QTest::newRow("no SMTP user") << kFrom << kTo << "" << "" << host << "587" << 9 << "connect ehlo quit";
-        QTest::newRow("line break in the sender")
-            << "from@shop.test>\r\nRCPT TO:<evil@x.test" << kTo << kUser << kPassword << host << "587" << 2
-            << "connect ehlo auth quit";
-        QTest::newRow("line break in the recipient")
-            << kFrom << "client@client.test\r\nRCPT TO:<evil@x.test" << kUser << kPassword << host << "587" << 3
-            << "connect ehlo auth mail quit";
+        QTest::newRow("no SMTP user") << kFrom << kTo << ""
+                                      << "" << host << "587" << 9 << "connect ehlo quit";
+        QTest::newRow("line break in the sender") << "from@shop.test>\r\nRCPT TO:<evil@x.test" << kTo << kUser << kPassword
+                                                  << host << "587" << 2 << "connect ehlo auth quit";
+        QTest::newRow("line break in the recipient") << kFrom << "client@client.test\r\nRCPT TO:<evil@x.test" << kUser
+                                                     << kPassword << host << "587" << 3 << "connect ehlo auth mail quit";
         QTest::newRow("server's name not in its certificate") << kFrom << kTo << kUser << kPassword << "127.0.0.1"
-                                                             << "465" << 1 << "sni";
+                                                              << "465" << 1 << "sni";
     }
 
     void states()
@@ -157,8 +154,8 @@ private slots:
 
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-        const int actual = SendMail(from, to, user, password, server, port, QStringLiteral("Shop"),
-                                    QStringLiteral("Subject"), QStringLiteral("Text"));
+        const int actual = SendMail(from, to, user, password, server, port, QStringLiteral("Shop"), QStringLiteral("Subject"),
+                                    QStringLiteral("Text"));
         qInstallMessageHandler(previous);
 
         QCOMPARE(actual, result);
@@ -187,8 +184,8 @@ private slots:
         const QString text = QStringLiteral("Здравствуйте, Иванов!\n.\nВаш аппарат готов.\n..\n.скрыто\nКонец");
         int result = -1;
         auto sendIt = [&] {
-            result = SendMail(kFrom, kTo, kUser, kPassword, QStringLiteral("localhost"), port,
-                              QStringLiteral("Foo \"Bar\" <x>"), subject, text);
+            result = SendMail(kFrom, kTo, kUser, kPassword, QStringLiteral("localhost"), port, QStringLiteral("Foo \"Bar\" <x>"),
+                              subject, text);
         };
         if (onWorker)
             std::thread(sendIt).join();
@@ -234,9 +231,15 @@ private slots:
         QTest::addColumn<QString>("listen");
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("dialogue");
-        QTest::newRow("587") << "587:plain" << "--no-auth" << "connect ehlo quit";
-        QTest::newRow("465") << "465:tls" << "--no-auth" << "sni connect ehlo quit";
-        QTest::newRow("EHLO refused, HELO taken") << "587:plain" << "--no-ehlo" << "connect ehlo helo quit";
+        QTest::newRow("587") << "587:plain"
+                             << "--no-auth"
+                             << "connect ehlo quit";
+        QTest::newRow("465") << "465:tls"
+                             << "--no-auth"
+                             << "sni connect ehlo quit";
+        QTest::newRow("EHLO refused, HELO taken") << "587:plain"
+                                                  << "--no-ehlo"
+                                                  << "connect ehlo helo quit";
     }
 
     void noLoginOffered()
@@ -280,15 +283,18 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("dialogue");
 
-        QTest::newRow("plain server on 465") << QStringList{"--listen", "465:plain"} << "465" << "connect";
-        QTest::newRow("nothing listening on 465") << QStringList{} << "465" << "";
-        QTest::newRow("nothing listening on 587") << QStringList{} << "587" << "";
+        QTest::newRow("plain server on 465") << QStringList{"--listen", "465:plain"} << "465"
+                                             << "connect";
+        QTest::newRow("nothing listening on 465") << QStringList{} << "465"
+                                                  << "";
+        QTest::newRow("nothing listening on 587") << QStringList{} << "587"
+                                                  << "";
         QTest::newRow("certificate of an untrusted CA")
             << QStringList{"--cert", m_certs.otherLeafPem, "--key", m_certs.otherLeafKey, "--listen", "465:tls"} << "465"
             << "sni";
         QTest::newRow("STARTTLS offered with an untrusted certificate")
-            << QStringList{"--cert", m_certs.otherLeafPem, "--key", m_certs.otherLeafKey, "--listen", "587:offertls"}
-            << "587" << "connect ehlo sni";
+            << QStringList{"--cert", m_certs.otherLeafPem, "--key", m_certs.otherLeafKey, "--listen", "587:offertls"} << "587"
+            << "connect ehlo sni";
     }
 
     void noTlsSession()

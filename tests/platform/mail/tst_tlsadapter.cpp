@@ -116,12 +116,18 @@ private slots:
 
         const int unknownIssuer = QSslError::UnableToGetLocalIssuerCertificate;
         const int wrongHost = QSslError::HostNameMismatch;
-        QTest::newRow("trusted, host checked") << false << true << "localhost" << "localhost" << 0;
-        QTest::newRow("trusted, no SNI host: socket's host checked") << false << true << "" << "localhost" << 0;
-        QTest::newRow("CA not trusted") << false << false << "localhost" << "localhost" << unknownIssuer;
-        QTest::newRow("certificate of another CA") << true << true << "localhost" << "localhost" << unknownIssuer;
-        QTest::newRow("SNI host not in the certificate") << false << true << "mail.other.test" << "localhost" << wrongHost;
-        QTest::newRow("address not in the certificate") << false << true << "" << "127.0.0.1" << wrongHost;
+        QTest::newRow("trusted, host checked") << false << true << "localhost"
+                                               << "localhost" << 0;
+        QTest::newRow("trusted, no SNI host: socket's host checked") << false << true << ""
+                                                                     << "localhost" << 0;
+        QTest::newRow("CA not trusted") << false << false << "localhost"
+                                        << "localhost" << unknownIssuer;
+        QTest::newRow("certificate of another CA") << true << true << "localhost"
+                                                   << "localhost" << unknownIssuer;
+        QTest::newRow("SNI host not in the certificate") << false << true << "mail.other.test"
+                                                         << "localhost" << wrongHost;
+        QTest::newRow("address not in the certificate") << false << true << ""
+                                                        << "127.0.0.1" << wrongHost;
     }
 
     void handshake()

@@ -22,8 +22,8 @@ inline QString writeTemplate(const QTemporaryDir& dir, const QString& name, cons
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
-    file.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\">\n") + body.toUtf8()
-               + QByteArray("\n</report>\n"));
+    file.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\">\n") + body.toUtf8() +
+               QByteArray("\n</report>\n"));
     return path;
 }
 
@@ -78,8 +78,8 @@ inline QString run(const QString& program, const QStringList& arguments)
 // The text of each page of a PDF, as pdftotext reads it.
 inline QStringList pdfPages(const QString& pdf)
 {
-    QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                            .split(QLatin1Char('\f'));
+    QStringList pages =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -89,9 +89,9 @@ inline QStringList pdfPages(const QString& pdf)
 inline QStringList pdfBarcodes(const QString& pdf, int page = 1)
 {
     const QString prefix = QFileInfo(pdf).absolutePath() + QStringLiteral("/scan");
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
-                                     QStringLiteral("-l"), QString::number(page), pdf, prefix});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
+         QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, prefix});
     const QString found = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + QStringLiteral(".png")});
     if (qEnvironmentVariableIsSet("VLBRK_GRAB_DIR")) {  // to look at what was scanned
         const QString copy = qEnvironmentVariable("VLBRK_GRAB_DIR") + QStringLiteral("/scan.png");
@@ -104,9 +104,6 @@ inline QStringList pdfBarcodes(const QString& pdf, int page = 1)
 }
 
 // Words of a text with any run of blanks as one blank (pdftotext lays words out with spaces).
-inline QString simplified(const QString& text)
-{
-    return QString(text).replace(QChar(0x00A0), QLatin1Char(' ')).simplified();
-}
+inline QString simplified(const QString& text) { return QString(text).replace(QChar(0x00A0), QLatin1Char(' ')).simplified(); }
 
 }  // namespace reporttest

@@ -91,12 +91,13 @@ private slots:
     void expanderDecides()
     {
         QStringList seen;
-        const QString out = expandBrackets(QStringLiteral("[a][b [c]]['x]y'][=d]"), [&seen](const QString& e) -> std::optional<QString> {
-            seen << e;
-            if (e == QLatin1String("a"))
-                return QStringLiteral("A");
-            return std::nullopt;
-        });
+        const QString out =
+            expandBrackets(QStringLiteral("[a][b [c]]['x]y'][=d]"), [&seen](const QString& e) -> std::optional<QString> {
+                seen << e;
+                if (e == QLatin1String("a"))
+                    return QStringLiteral("A");
+                return std::nullopt;
+            });
         QCOMPARE(out, QStringLiteral("A[b [c]]['x]y'][=d]"));
         QCOMPARE(seen, (QStringList{"a", "b [c]", "'x]y'"}));
     }
@@ -134,7 +135,8 @@ private slots:
             for (qsizetype i = 0; i < text.size(); ++i) {
                 const qsizetype expected = text.at(i) == QLatin1Char('[') ? report::closingBracket(text, i) : -1;
                 if (table[size_t(i)] != expected)
-                    QFAIL(qPrintable(QStringLiteral("%1 at %2: %3 instead of %4").arg(text).arg(i).arg(table[size_t(i)]).arg(expected)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 at %2: %3 instead of %4").arg(text).arg(i).arg(table[size_t(i)]).arg(expected)));
             }
             if (left == 0)
                 return;

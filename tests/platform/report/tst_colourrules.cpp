@@ -60,8 +60,7 @@ private slots:
         QTest::newRow("lower-case name alone never matches")
             << QStringList{"actualstatus = 6"} << 6 << tomorrow << QVariant(false) << -1;
         QTest::newRow("unknown name and empty rule")
-            << QStringList{"Colour = 1", "", "ActualStatus > 5 and not WarrantyRepair"} << 7 << tomorrow
-            << QVariant(false) << 2;
+            << QStringList{"Colour = 1", "", "ActualStatus > 5 and not WarrantyRepair"} << 7 << tomorrow << QVariant(false) << 2;
         QTest::newRow("a rule that raises at run time")
             << QStringList{"ActualStatus / 0 = 1", "ChkDate < Now + 2"} << 6 << tomorrow << QVariant(false) << 1;
     }
@@ -84,11 +83,8 @@ private slots:
         const QVariant later = QDateTime(QDate(2024, 3, 20), QTime(0, 0));
         const QVariant earlier = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
         const RepairRow rows[] = {
-            {qint64(6), later, false},
-            {qint64(1), later, false},
-            {qint64(1), later, true},
-            {qint64(1), earlier, false},
-            {qint64(6), earlier, true},
+            {qint64(6), later, false},   {qint64(1), later, false},  {qint64(1), later, true},
+            {qint64(1), earlier, false}, {qint64(6), earlier, true},
         };
         const int expected[] = {0, -1, 2, 3, 0};
         RepairRow row;

@@ -21,14 +21,22 @@ private:
 
     static QVariant sampleVariable(const QString& name)
     {
-        if (name == QLatin1String("n")) return QVariant();
-        if (name == QLatin1String("i")) return qint64(6);
-        if (name == QLatin1String("d")) return 2.5;
-        if (name == QLatin1String("m")) return money("10.25");
-        if (name == QLatin1String("b")) return true;
-        if (name == QLatin1String("s")) return QStringLiteral("Иванов");
-        if (name == QLatin1String("dt")) return sampleDateTime();
-        if (name == QLatin1String("day")) return QDate(2024, 3, 10);
+        if (name == QLatin1String("n"))
+            return QVariant();
+        if (name == QLatin1String("i"))
+            return qint64(6);
+        if (name == QLatin1String("d"))
+            return 2.5;
+        if (name == QLatin1String("m"))
+            return money("10.25");
+        if (name == QLatin1String("b"))
+            return true;
+        if (name == QLatin1String("s"))
+            return QStringLiteral("Иванов");
+        if (name == QLatin1String("dt"))
+            return sampleDateTime();
+        if (name == QLatin1String("day"))
+            return QDate(2024, 3, 10);
         return QStringLiteral("<unknown>");
     }
 
@@ -59,9 +67,7 @@ private slots:
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QVariant>("expected");
-        auto row = [](const char* expr, const QVariant& expected) {
-            QTest::newRow(expr) << QString::fromUtf8(expr) << expected;
-        };
+        auto row = [](const char* expr, const QVariant& expected) { QTest::newRow(expr) << QString::fromUtf8(expr) << expected; };
         // precedence
         row("1 + 2 * 3", qint64(7));
         row("(1 + 2) * 3", qint64(9));

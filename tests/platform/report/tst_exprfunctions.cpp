@@ -4,8 +4,8 @@
 #include "platform/report/expressionparser.h"
 
 #include <QLocale>
-#include <limits>
 #include <QtTest>
+#include <limits>
 
 using namespace report;
 
@@ -25,9 +25,7 @@ private slots:
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QVariant>("expected");
-        auto row = [](const char* expr, const QVariant& expected) {
-            QTest::newRow(expr) << QString::fromUtf8(expr) << expected;
-        };
+        auto row = [](const char* expr, const QVariant& expected) { QTest::newRow(expr) << QString::fromUtf8(expr) << expected; };
         // text
         row("COPY('Отвертка', 2, 3)", QStringLiteral("тве"));
         row("COPY('abc', 0, 2)", QStringLiteral("ab"));
@@ -116,8 +114,8 @@ private slots:
         QTest::addColumn<QVariant>("expected");  // invalid: the overflow error
         const QString huge = QLatin1Char('1') + QString(300, QLatin1Char('0')) + QStringLiteral(".0");  // 1e300
         QTest::newRow("ROUND of the largest money") << "ROUND(big)" << QVariant();
-        QTest::newRow("ROUND of the largest money to cents") << "ROUND(big, 2)"
-                                                             << QVariant::fromValue(Currency::fromRaw(INT64_MAX - 7));
+        QTest::newRow("ROUND of the largest money to cents")
+            << "ROUND(big, 2)" << QVariant::fromValue(Currency::fromRaw(INT64_MAX - 7));
         QTest::newRow("ROUND of the largest money to tenths") << "ROUND(big, 1)" << QVariant();
         QTest::newRow("ROUND of the smallest money") << "ROUND(-big)" << QVariant();
         QTest::newRow("ROUND of money that fits") << "ROUND(big, 4)" << QVariant::fromValue(Currency::fromRaw(INT64_MAX));

@@ -18,11 +18,11 @@ class Fixture {
 public:
     Fixture()
     {
-        master = makeDataSet(QStringLiteral("qrMaster"),
-                             {{"ID", ftInteger}, {"Nm", ftString}, {"Grp", ftString}, {"Amt", ftCurrency}},
-                             {{1, "Alpha", "A", 10.5}, {2, "Beta", "A", 20}, {3, "Gamma", "B", 5.25}});
-        detail = makeDataSet(QStringLiteral("qrDetail"), {{"MID", ftInteger}, {"Nm", ftString}},
-                             {{1, "a1"}, {1, "a2"}, {3, "c1"}});
+        master =
+            makeDataSet(QStringLiteral("qrMaster"), {{"ID", ftInteger}, {"Nm", ftString}, {"Grp", ftString}, {"Amt", ftCurrency}},
+                        {{1, "Alpha", "A", 10.5}, {2, "Beta", "A", 20}, {3, "Gamma", "B", 5.25}});
+        detail =
+            makeDataSet(QStringLiteral("qrDetail"), {{"MID", ftInteger}, {"Nm", ftString}}, {{1, "a1"}, {1, "a2"}, {3, "c1"}});
         // As the documents' handlers do: the detail follows the master's row.
         master->AfterScroll = [this](TDataSet& m) {
             detail->SetFilter(QStringLiteral("MID = %1").arg(m.FieldByName(QStringLiteral("ID")).AsInteger()));
@@ -104,10 +104,7 @@ private slots:
     void callBackMayWalkOtherDatasets();
 };
 
-void TstReportBands::initTestCase()
-{
-    SetCurrentDateTimeForTests(QDateTime(QDate(2024, 3, 5), QTime(10, 30)));
-}
+void TstReportBands::initTestCase() { SetCurrentDateTimeForTests(QDateTime(QDate(2024, 3, 5), QTime(10, 30))); }
 
 void TstReportBands::bands_data()
 {
@@ -116,41 +113,39 @@ void TstReportBands::bands_data()
 
     const QString master = QStringLiteral(R"(<data dataset="frDBDS">%1</data>)");
     QTest::newRow("title, a master line per row, summary")
-        << SmallPage + band("title", memo("Title")) + master.arg(band("row", memo(R"([frDBDS."ID"])", 0, 10)
-                                                                              + memo(R"([qrMaster."Nm"])", 12, 40)))
-               + band("summary", memo("Summary"))
+        << SmallPage + band("title", memo("Title")) +
+               master.arg(band("row", memo(R"([frDBDS."ID"])", 0, 10) + memo(R"([qrMaster."Nm"])", 12, 40))) +
+               band("summary", memo("Summary"))
         << QList<QStringList>{{"Title", "1 Alpha", "2 Beta", "3 Gamma", "Summary"}};
 
     QTest::newRow("line numbers and the date")
-        << SmallPage + band("title", R"(<memo x="0" y="0" width="80" height="6" format="dd.mm.yyyy">[Date]</memo>)")
-               + master.arg(band("row", memo(R"([Line]. [frDBDS."Nm"])")))
+        << SmallPage + band("title", R"(<memo x="0" y="0" width="80" height="6" format="dd.mm.yyyy">[Date]</memo>)") +
+               master.arg(band("row", memo(R"([Line]. [frDBDS."Nm"])")))
         << QList<QStringList>{{"05.03.2024", "1. Alpha", "2. Beta", "3. Gamma"}};
 
     QTest::newRow("page header and footer on every page, page N of M")
-        << QStringLiteral(R"(<page width="100" height="40" left="5" top="5" right="5" bottom="5"/>)")
-               + band("pageheader", memo("Head [Page]"), 8) + band("pagefooter", memo("page [Page] of [TotalPages]"), 8)
-               + master.arg(band("row", memo(R"([frDBDS."Nm"])"), 10))
-        << QList<QStringList>{{"Head 1", "Alpha", "page 1 of 3"},
-                              {"Head 2", "Beta", "page 2 of 3"},
-                              {"Head 3", "Gamma", "page 3 of 3"}};
+        << QStringLiteral(R"(<page width="100" height="40" left="5" top="5" right="5" bottom="5"/>)") +
+               band("pageheader", memo("Head [Page]"), 8) + band("pagefooter", memo("page [Page] of [TotalPages]"), 8) +
+               master.arg(band("row", memo(R"([frDBDS."Nm"])"), 10))
+        << QList<QStringList>{
+               {"Head 1", "Alpha", "page 1 of 3"}, {"Head 2", "Beta", "page 2 of 3"}, {"Head 3", "Gamma", "page 3 of 3"}};
 
     QTest::newRow("details read again for every master row")
-        << SmallPage
-               + master.arg(band("row", memo(R"([frDBDS."Nm"])"))
-                            + QStringLiteral(R"(<data dataset="frDBDS1">%1</data>)")
-                                  .arg(band("header", memo("Works:")) + band("row", memo(R"(- [qrDetail."Nm"])"))))
+        << SmallPage + master.arg(band("row", memo(R"([frDBDS."Nm"])")) +
+                                  QStringLiteral(R"(<data dataset="frDBDS1">%1</data>)")
+                                      .arg(band("header", memo("Works:")) + band("row", memo(R"(- [qrDetail."Nm"])"))))
         << QList<QStringList>{{"Alpha", "Works:", "- a1", "- a2", "Beta", "Gamma", "Works:", "- c1"}};
 
     QTest::newRow("groups with SUM and COUNT, totals of the report")
-        << SmallPage
-               + master.arg(QStringLiteral(R"(<group expression='frDBDS."Grp"'>%1</group>)")
-                                .arg(band("header", memo(R"(Group [frDBDS."Grp"])"))
-                                     + band("footer", memo(R"([frDBDS."Grp"]: sum [SUM(frDBDS."ID")] count [COUNT()])")))
-                            + band("row", memo(R"([frDBDS."Nm"])"), 6, R"( name="Rows")")
-                            + band("footer", memo("All rows [COUNT()]")))
-               + band("summary", memo(R"(Total [SUM(frDBDS."ID")] of [COUNT(Rows)] money [SUM(frDBDS."Amt")])"))
-        << QList<QStringList>{{"Group A", "Alpha", "Beta", "A: sum 3 count 2", "Group B", "Gamma",
-                               "B: sum 3 count 1", "All rows 3", "Total 6 of 3 money 35.75"}};
+        << SmallPage +
+               master.arg(QStringLiteral(R"(<group expression='frDBDS."Grp"'>%1</group>)")
+                              .arg(band("header", memo(R"(Group [frDBDS."Grp"])")) +
+                                   band("footer", memo(R"([frDBDS."Grp"]: sum [SUM(frDBDS."ID")] count [COUNT()])"))) +
+                          band("row", memo(R"([frDBDS."Nm"])"), 6, R"( name="Rows")") +
+                          band("footer", memo("All rows [COUNT()]"))) +
+               band("summary", memo(R"(Total [SUM(frDBDS."ID")] of [COUNT(Rows)] money [SUM(frDBDS."Amt")])"))
+        << QList<QStringList>{{"Group A", "Alpha", "Beta", "A: sum 3 count 2", "Group B", "Gamma", "B: sum 3 count 1",
+                               "All rows 3", "Total 6 of 3 money 35.75"}};
 
     QTest::newRow("rows of a user dataset")
         << SmallPage + QStringLiteral(R"(<data dataset="udsRows">%1</data>)").arg(band("row", memo("[vRow]")))
@@ -158,21 +153,20 @@ void TstReportBands::bands_data()
 
     const QString cells = QStringLiteral(R"(<columns dataset="udsCols" x="40" width="15">%1</columns>)");
     QTest::newRow("columns of a user dataset inside each row")
-        << SmallPage
-               + master.arg(band("header", memo("Name", 0, 30) + cells.arg(memo("[vHdr]", 0, 14)))
-                            + band("row", memo(R"([frDBDS."Nm"])", 0, 30) + cells.arg(memo("[vCell]", 0, 14))))
+        << SmallPage + master.arg(band("header", memo("Name", 0, 30) + cells.arg(memo("[vHdr]", 0, 14))) +
+                                  band("row", memo(R"([frDBDS."Nm"])", 0, 30) + cells.arg(memo("[vCell]", 0, 14))))
         << QList<QStringList>{{"Name H0 H1 H2", "Alpha A0 A1 A2", "Beta B0 B1 B2", "Gamma G0 G1 G2"}};
 
     QTest::newRow("seven labels on a page of three columns")
-        << QStringLiteral(R"(<page width="100" height="100" left="5" top="5" right="5" bottom="5" columns="3" columngap="2"/>)")
-               + QStringLiteral(R"(<data dataset="udsLabels">%1</data>)").arg(band("row", memo("[vLabel]", 0, 28), 10))
+        << QStringLiteral(R"(<page width="100" height="100" left="5" top="5" right="5" bottom="5" columns="3" columngap="2"/>)") +
+               QStringLiteral(R"(<data dataset="udsLabels">%1</data>)").arg(band("row", memo("[vLabel]", 0, 28), 10))
         << QList<QStringList>{{"L1 L2 L3", "L4 L5 L6", "L7"}};
 
     QTest::newRow("data without rows prints neither header nor footer")
-        << SmallPage + band("title", memo("Title"))
-               + QStringLiteral(R"(<data dataset="udsEmpty">%1</data>)")
-                     .arg(band("header", memo("Head")) + band("row", memo("[vRow]")) + band("footer", memo("[COUNT()]")))
-               + band("summary", memo("Rows: [COUNT()]"))
+        << SmallPage + band("title", memo("Title")) +
+               QStringLiteral(R"(<data dataset="udsEmpty">%1</data>)")
+                   .arg(band("header", memo("Head")) + band("row", memo("[vRow]")) + band("footer", memo("[COUNT()]"))) +
+               band("summary", memo("Rows: [COUNT()]"))
         << QList<QStringList>{{"Title", "Rows: 0"}};
 }
 
@@ -191,11 +185,14 @@ void TstReportBands::stretchedMemoPushesObjectsBelow()
     Fixture fixture;
     const QString longText = QStringLiteral("word ").repeated(25).trimmed();
     fixture.report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("stretch.lrf"),
-        SmallPage + QStringLiteral(R"(<band type="title" height="20">
+                                              SmallPage +
+                                                  QStringLiteral(R"(<band type="title" height="20">
   <memo name="mLong" x="0" y="0" width="30" height="5" stretch="yes">%1</memo>
   <memo name="mRight" x="40" y="0" width="30" height="5">Right</memo>
   <memo name="mBelow" x="0" y="6" width="30" height="5">Below</memo>
-</band>)").arg(longText) + band("summary", memo("Next"))));
+</band>)")
+                                                      .arg(longText) +
+                                                  band("summary", memo("Next"))));
     fixture.report.PrepareReport();
     const PreparedPage& page = fixture.report.PreparedPages().pages.at(0);
     QCOMPARE(page.items.size(), 4);
@@ -219,14 +216,14 @@ void TstReportBands::bandThatDoesNotFitStartsNewPage()
     Fixture fixture;
     // 90 mm for bands: a title of 50, then rows of 30 (one fits), the third row goes over.
     fixture.report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("fit.lrf"),
-        SmallPage + band("title", memo("Title"), 50)
-            + QStringLiteral(R"(<data dataset="frDBDS"><band type="row" height="30">
+                                              SmallPage + band("title", memo("Title"), 50) +
+                                                  QStringLiteral(R"(<data dataset="frDBDS"><band type="row" height="30">
 <memo x="0" y="0" width="80" height="6">[frDBDS."Nm"]</memo>
 <memo x="0" y="24" width="80" height="6">end of [frDBDS."Nm"]</memo></band></data>)")));
     fixture.report.PrepareReport();
     const PreparedReport& prepared = fixture.report.PreparedPages();
-    QCOMPARE(reportLines(prepared), (QList<QStringList>{{"Title", "Alpha", "end of Alpha"},
-                                                        {"Beta", "end of Beta", "Gamma", "end of Gamma"}}));
+    QCOMPARE(reportLines(prepared),
+             (QList<QStringList>{{"Title", "Alpha", "end of Alpha"}, {"Beta", "end of Beta", "Gamma", "end of Gamma"}}));
     QCOMPARE(prepared.pages[1].items[0].rect.top(), 5.0);  // the band starts at the top of the new page
     for (const PreparedPage& page : prepared.pages)
         for (const PreparedItem& item : page.items)
@@ -246,10 +243,11 @@ void TstReportBands::bandHigherThanPageGoesOnNothingCut()
         value = text;
         return true;
     };
-    fixture.report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("tall.lrf"),
-        QStringLiteral(R"(<page width="100" height="60" left="5" top="5" right="5" bottom="5"/>)")
-            + band("pageheader", memo("Header"), 6) + band("pagefooter", memo("Footer [Page]"), 6)
-            + QStringLiteral(R"(<band type="title" height="10">
+    fixture.report.LoadFromFile(
+        writeTemplate(m_dir, QStringLiteral("tall.lrf"),
+                      QStringLiteral(R"(<page width="100" height="60" left="5" top="5" right="5" bottom="5"/>)") +
+                          band("pageheader", memo("Header"), 6) + band("pagefooter", memo("Footer [Page]"), 6) +
+                          QStringLiteral(R"(<band type="title" height="10">
   <memo x="0" y="0" width="80" height="5">Before</memo>
   <memo x="0" y="5" width="80" height="5" stretch="yes" frame="all">[vText]</memo>
 </band>)") + band("summary", memo("After"))));
@@ -304,17 +302,15 @@ void TstReportBands::displayFormats()
         return true;
     };
     auto formatted = [](const QString& format, const QString& name, int y) {
-        return QStringLiteral(R"(<memo x="0" y="%1" width="80" height="6" format="%2">[%3]</memo>)")
-            .arg(y)
-            .arg(format, name);
+        return QStringLiteral(R"(<memo x="0" y="%1" width="80" height="6" format="%2">[%3]</memo>)").arg(y).arg(format, name);
     };
-    fixture.report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("formats.lrf"),
-        SmallPage
-            + band("title",
-                   formatted("#,##0.00", "vMoney", 0) + formatted("#,##0.00", "vFloat", 7) + formatted("", "vDate", 14)
-                       + formatted("", "vPlain", 21) + formatted("0", "vInt", 28) + formatted("dd.mm.yyyy", "vDate", 35)
-                       + formatted("0.###", "vMoney", 42),
-                   49)));
+    fixture.report.LoadFromFile(
+        writeTemplate(m_dir, QStringLiteral("formats.lrf"),
+                      SmallPage + band("title",
+                                       formatted("#,##0.00", "vMoney", 0) + formatted("#,##0.00", "vFloat", 7) +
+                                           formatted("", "vDate", 14) + formatted("", "vPlain", 21) + formatted("0", "vInt", 28) +
+                                           formatted("dd.mm.yyyy", "vDate", 35) + formatted("0.###", "vMoney", 42),
+                                       49)));
     fixture.report.PrepareReport();
     QLocale::setDefault(QLocale::c());
     QCOMPARE(reportLines(fixture.report.PreparedPages()), QList<QStringList>{expected});
@@ -335,9 +331,9 @@ void TstReportBands::callBackMayWalkOtherDatasets()
         value = works.join(QStringLiteral(", "));
         return true;
     };
-    fixture.report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("walk.lrf"),
-        SmallPage + QStringLiteral(R"(<data dataset="frDBDS">%1</data>)")
-                        .arg(band("row", memo(R"([frDBDS."Nm"]: [vWorks])")))));
+    fixture.report.LoadFromFile(writeTemplate(
+        m_dir, QStringLiteral("walk.lrf"),
+        SmallPage + QStringLiteral(R"(<data dataset="frDBDS">%1</data>)").arg(band("row", memo(R"([frDBDS."Nm"]: [vWorks])")))));
     fixture.report.PrepareReport();
     const QList<QStringList> expected{{"Alpha: a1, a2", "Beta:", "Gamma: c1"}};
     QCOMPARE(reportLines(fixture.report.PreparedPages()), expected);

@@ -112,8 +112,8 @@ void TstReportCallbacks::userFunctionGetsItsNameAndArgumentTexts()
                                               "[Four(1, 2, 3, 4)]")))
                  .join(QLatin1Char(' ')),
              QStringLiteral("(Пароль)=6 x=Alpha! Alpha/Serial number [Nope(1)] [Four(1, 2, 3, 4)]"));
-    QCOMPARE(calls, (QStringList{"MYFN:(Пароль)|6", "MYFN:x|qrRpt1.\"Nm\" + '!'", "GETADATA:qrRpt1.\"Nm\"|Serial number",
-                                 "NOPE:1"}));
+    QCOMPARE(calls,
+             (QStringList{"MYFN:(Пароль)|6", "MYFN:x|qrRpt1.\"Nm\" + '!'", "GETADATA:qrRpt1.\"Nm\"|Serial number", "NOPE:1"}));
 }
 
 void TstReportCallbacks::userFunctionErrorsPassOn()
@@ -160,8 +160,7 @@ void TstReportCallbacks::callBacksQueryTheDatabase()
   <memo x="60" y="0" width="40" height="6" format="dd.mm.yyyy">[GetStsDate(frDBDS."DvcID", 5)]</memo>
 </band></data>)")));
     report.PrepareReport();
-    QCOMPARE(pageLines(report.PreparedPages().pages.value(0)),
-             (QStringList{"1 Телефон", "2 Ноутбук 05.03.2025", "3 Планшет"}));
+    QCOMPARE(pageLines(report.PreparedPages().pages.value(0)), (QStringList{"1 Телефон", "2 Ноутбук 05.03.2025", "3 Планшет"}));
 }
 
 void TstReportCallbacks::enterRectChangesABarcode()
@@ -173,8 +172,8 @@ void TstReportCallbacks::enterRectChangesABarcode()
         value = QStringLiteral("460000000001");
         return true;
     };
-    const QString body = title(barcode(QStringLiteral("ean13"), true, QStringLiteral("[vBCode]"))
-                               + memo(QStringLiteral("[vBCode]")));
+    const QString body =
+        title(barcode(QStringLiteral("ean13"), true, QStringLiteral("[vBCode]")) + memo(QStringLiteral("[vBCode]")));
     report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("enter.lrf"), body));
     report.PrepareReport();
     QCOMPARE(scan(report).first, QStringList{QStringLiteral("EAN-13:4600000000015")});
@@ -204,15 +203,20 @@ void TstReportCallbacks::barcodesDecode_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("decoded");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("EAN-13, check digit computed") << "ean13" << true << "460000000001" << "EAN-13:4600000000015"
+    QTest::newRow("EAN-13, check digit computed") << "ean13" << true << "460000000001"
+                                                  << "EAN-13:4600000000015"
                                                   << "4 600000 000015";
-    QTest::newRow("EAN-13 with its check digit") << "ean13" << false << "4600000000015" << "EAN-13:4600000000015"
+    QTest::newRow("EAN-13 with its check digit") << "ean13" << false << "4600000000015"
+                                                 << "EAN-13:4600000000015"
                                                  << "4 600000 000015";
-    QTest::newRow("Code 39 with check character") << "code39" << true << "ABC-123" << "CODE-39:ABC-123W"
+    QTest::newRow("Code 39 with check character") << "code39" << true << "ABC-123"
+                                                  << "CODE-39:ABC-123W"
                                                   << "*ABC-123W*";
-    QTest::newRow("Code 39 without check character") << "code39" << false << "ABC-123" << "CODE-39:ABC-123"
+    QTest::newRow("Code 39 without check character") << "code39" << false << "ABC-123"
+                                                     << "CODE-39:ABC-123"
                                                      << "*ABC-123*";
-    QTest::newRow("Code 39 of a device code") << "code39" << false << "00000000123" << "CODE-39:00000000123"
+    QTest::newRow("Code 39 of a device code") << "code39" << false << "00000000123"
+                                              << "CODE-39:00000000123"
                                               << "*00000000123*";
 }
 
@@ -235,11 +239,16 @@ void TstReportCallbacks::refusedBarcodeNamesTheObject_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("text");
-    QTest::newRow("EAN-13 of letters") << "ean13" << "ABCDEFGHIJKL";
-    QTest::newRow("EAN-13 with a wrong check digit") << "ean13" << "4600000000013";
-    QTest::newRow("EAN-13 too short") << "ean13" << "46000";
-    QTest::newRow("Code 39 of Cyrillic letters") << "code39" << "Пароль";
-    QTest::newRow("empty Code 39") << "code39" << "";
+    QTest::newRow("EAN-13 of letters") << "ean13"
+                                       << "ABCDEFGHIJKL";
+    QTest::newRow("EAN-13 with a wrong check digit") << "ean13"
+                                                     << "4600000000013";
+    QTest::newRow("EAN-13 too short") << "ean13"
+                                      << "46000";
+    QTest::newRow("Code 39 of Cyrillic letters") << "code39"
+                                                 << "Пароль";
+    QTest::newRow("empty Code 39") << "code39"
+                                   << "";
 }
 
 void TstReportCallbacks::refusedBarcodeNamesTheObject()
@@ -257,8 +266,8 @@ void TstReportCallbacks::refusedBarcodeNamesTheObject()
     }
     QVERIFY(report.PreparedPages().isEmpty());
     // The report goes on with a barcode it can print.
-    report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("good.lrf"),
-                                      title(barcode(QStringLiteral("code39"), false, QStringLiteral("OK")))));
+    report.LoadFromFile(
+        writeTemplate(m_dir, QStringLiteral("good.lrf"), title(barcode(QStringLiteral("code39"), false, QStringLiteral("OK")))));
     report.PrepareReport();
     QCOMPARE(report.PreparedPages().pages.size(), 1);
 }

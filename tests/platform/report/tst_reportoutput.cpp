@@ -41,10 +41,10 @@ private:
     ReportDataLink m_link{QStringLiteral("frDBDS")};
     Report m_report;
     // Two pages: a title, nine rows of which seven fit on the first page, a summary.
-    const QList<QStringList> m_expected{
-        {"Price list", "No;Name;Price", "1 Bolt M6 0.50", "2 Nut M6 0.20", "3 Washer \"wide\" 0.10", "4 Screw 3x20 1.20",
-         "5 Screw 4x30 1.40", "6 Dowel <8> 2.00", "7 Anchor 12.00"},
-        {"8 Hinge; left 35.00", "9 Hinge; right 35.00", "9 items"}};
+    const QList<QStringList> m_expected{{"Price list", "No;Name;Price", "1 Bolt M6 0.50", "2 Nut M6 0.20",
+                                         "3 Washer \"wide\" 0.10", "4 Screw 3x20 1.20", "5 Screw 4x30 1.40", "6 Dowel <8> 2.00",
+                                         "7 Anchor 12.00"},
+                                        {"8 Hinge; left 35.00", "9 Hinge; right 35.00", "9 items"}};
 
 private slots:
     void initTestCase();

@@ -39,19 +39,18 @@ void TstReportTemplate::brokenFiles_data()
     QTest::addColumn<QString>("reason");
 
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\">\n";
-    QTest::newRow("truncated XML") << head + "<band type=\"title\" height=\"10\">\n<memo x=\"0\" y=\"0\" wid" << 4
-                                   << QString();
+    QTest::newRow("truncated XML") << head + "<band type=\"title\" height=\"10\">\n<memo x=\"0\" y=\"0\" wid" << 4 << QString();
     QTest::newRow("unclosed element") << head + "<band type=\"title\" height=\"10\">\n<memo x=\"0\" y=\"0\" width=\"5\" "
                                                 "height=\"5\">text</band>\n</report>\n"
                                       << 4 << QString();
-    QTest::newRow("unknown band") << head + "<page size=\"A4\"/>\n<band type=\"sidebar\" height=\"10\"/>\n</report>\n" << 4
-                                  << QStringLiteral("sidebar");
-    QTest::newRow("row band outside data") << head + "<band type=\"row\" height=\"10\"/>\n</report>\n" << 3
-                                           << QStringLiteral("row");
-    QTest::newRow("unknown object") << head
-            + "<band type=\"title\" height=\"10\">\n<memo x=\"0\" y=\"0\" width=\"5\" height=\"5\">a</memo>\n"
-              "<ellipse x=\"0\" y=\"0\" width=\"5\" height=\"5\"/>\n</band>\n</report>\n"
-                                    << 5 << QStringLiteral("ellipse");
+    QTest::newRow("unknown band") << head + "<page size=\"A4\"/>\n<band type=\"sidebar\" height=\"10\"/>\n</report>\n"
+                                  << 4 << QStringLiteral("sidebar");
+    QTest::newRow("row band outside data") << head + "<band type=\"row\" height=\"10\"/>\n</report>\n"
+                                           << 3 << QStringLiteral("row");
+    QTest::newRow("unknown object")
+        << head + "<band type=\"title\" height=\"10\">\n<memo x=\"0\" y=\"0\" width=\"5\" height=\"5\">a</memo>\n"
+                  "<ellipse x=\"0\" y=\"0\" width=\"5\" height=\"5\"/>\n</band>\n</report>\n"
+        << 5 << QStringLiteral("ellipse");
     QTest::newRow("bad number") << head + "<band type=\"title\" height=\"10\">\n\n<memo x=\"1,5\" y=\"0\" width=\"5\" "
                                           "height=\"5\">a</memo>\n</band>\n</report>\n"
                                 << 5 << QStringLiteral("1,5");
@@ -62,11 +61,11 @@ void TstReportTemplate::brokenFiles_data()
                                                  "height=\"5\" colour=\"red\">a</memo>\n</band>\n</report>\n"
                                        << 4 << QStringLiteral("colour");
     QTest::newRow("missing attribute") << head + "<data>\n</data>\n</report>\n" << 3 << QStringLiteral("dataset");
-    QTest::newRow("SUM over an unknown band") << head
-            + "<data dataset=\"frDBDS\">\n<band type=\"row\" name=\"Rows\" height=\"5\"/>\n"
-              "<band type=\"footer\" height=\"5\">\n<memo x=\"0\" y=\"0\" width=\"5\" height=\"5\">[SUM(1, Lines)]</memo>\n"
-              "</band>\n</data>\n</report>\n"
-                                              << 6 << QStringLiteral("Lines");
+    QTest::newRow("SUM over an unknown band")
+        << head + "<data dataset=\"frDBDS\">\n<band type=\"row\" name=\"Rows\" height=\"5\"/>\n"
+                  "<band type=\"footer\" height=\"5\">\n<memo x=\"0\" y=\"0\" width=\"5\" height=\"5\">[SUM(1, Lines)]</memo>\n"
+                  "</band>\n</data>\n</report>\n"
+        << 6 << QStringLiteral("Lines");
     QTest::newRow("not a template") << QByteArray("<?xml version=\"1.0\"?>\n<html>\n</html>\n") << 2
                                     << QStringLiteral("<report>");
     QTest::newRow("empty file") << QByteArray() << 1 << QString();
