@@ -91,6 +91,7 @@ TWriteScope::TWriteScope(db::Database& database) : m_db(database)
     }
     const auto state = pending().constFind(&m_db);
     m_commitWorkMark = state == pending().constEnd() ? 0 : state->commitWork.size();
+    m_rowMark = m_db.uncommittedRowCount();
     m_active = true;
 }
 
@@ -117,6 +118,7 @@ void TWriteScope::rollback()
                     m_db.exec(QStringLiteral("ROLLBACK"));
             } else {
                 m_db.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
+                m_db.dropUncommittedRows(m_rowMark);  // rows of the savepoint are not written
                 m_db.exec(QStringLiteral("RELEASE ") + m_savepoint);
             }
         } catch (...) {

@@ -27,6 +27,7 @@ private:
     db::Database& m_db;
     QString m_savepoint;  // empty: the scope owns the transaction
     size_t m_commitWorkMark = 0;  // RunAfterCommit work registered before this scope began
+    size_t m_rowMark = 0;  // rows the transaction had written before this scope began
     bool m_active = false;
 };
 

@@ -216,9 +216,12 @@ private slots:
 private:
     // The goods selection stands in: it records each opening and answers as the test says.
     struct Pick {
-        int result = 1;
-        int goods = 0, warehouse = 0;
-        double quantity = 1;
+        Pick(int result = 1, int goods = 0, int warehouse = 0, double quantity = 1, Currency price = {})
+            : result(result), goods(goods), warehouse(warehouse), quantity(quantity), price(price)
+        {}
+        int result;
+        int goods, warehouse;
+        double quantity;
         Currency price;
     };
     QList<Pick> picks;  // the answers, in order

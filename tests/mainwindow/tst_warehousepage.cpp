@@ -52,8 +52,6 @@ private:
     TDataSetNotifyEvent m_saved;
 };
 
-QVariant money(double value) { return QVariant::fromValue(Currency::fromDouble(value)); }
-
 }  // namespace
 
 class TestWarehousePage : public QObject {

@@ -5,6 +5,7 @@
 #include "platform/nullvalue.h"
 
 #include "core/cfgsettings.h"
+#include "core/changenotices.h"
 #include "core/databasefile.h"
 #include "core/dbbusy.h"
 #include "core/dm/bridges.h"
@@ -31,7 +32,11 @@ TDMConnection::TDMConnection(TDM& dm) : m_dm(dm)
     qrLastCurRate.SetSQL(QStringLiteral("SELECT TMCDoc.CurRate AS CR FROM TMCDoc WHERE TMCDoc.CurRate IS NOT NULL ORDER BY "
                                         "TMCDoc.Dt DESC, TMCDoc.TMCDocID DESC LIMIT 1"));
     tbCfg.AfterOpen = [this](TDataSet&) { LoadCfgFromDB(false); };
+    // The windows hear of what this connection commits.
+    TChangeHub::Instance().Watch(DB);
 }
+
+TDMConnection::~TDMConnection() { TChangeHub::Instance().Unwatch(DB); }
 
 void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusive)
 {

@@ -16,6 +16,7 @@ using TProgressProc = std::function<void(const QString& text)>;
 class TDMConnection {
 public:
     explicit TDMConnection(TDM& dm);
+    ~TDMConnection();
 
     db::Database DB;
 

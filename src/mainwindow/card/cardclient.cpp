@@ -356,8 +356,13 @@ void TRepairCard::btDvcTpHBClick()
 {
     if (!DMRepairs || !PickFromBook)
         return;
-    TCardBookRequest request{&DMClients->tbDvcTp, {QStringLiteral("DvcTpNm")}, {frm_main::rs035},
-                             frm_main::rs036,     QStringLiteral("DvcTpHB"),   QStringLiteral("DvcTpID")};
+    TCardBookRequest request;
+    request.dataSet = &DMClients->tbDvcTp;
+    request.fields = {QStringLiteral("DvcTpNm")};
+    request.captions = {frm_main::rs035};
+    request.caption = frm_main::rs036;
+    request.section = QStringLiteral("DvcTpHB");
+    request.keyField = QStringLiteral("DvcTpID");
     const QVariant chosen = PickFromBook(request);
     if (!isEmptyKey(chosen))
         lcbDvcTp->SetKeyValue(chosen);
@@ -367,8 +372,13 @@ void TRepairCard::btBrndHBClick()
 {
     if (!DMRepairs || !PickFromBook)
         return;
-    TCardBookRequest request{&DMClients->tbBrnd, {QStringLiteral("BrndNm")}, {frm_main::rs020},
-                             frm_main::rs021,    QStringLiteral("BrndHB"),   QStringLiteral("BrndID")};
+    TCardBookRequest request;
+    request.dataSet = &DMClients->tbBrnd;
+    request.fields = {QStringLiteral("BrndNm")};
+    request.captions = {frm_main::rs020};
+    request.caption = frm_main::rs021;
+    request.section = QStringLiteral("BrndHB");
+    request.keyField = QStringLiteral("BrndID");
     const QVariant chosen = PickFromBook(request);
     if (!isEmptyKey(chosen))
         lcbBrnd->SetKeyValue(chosen);

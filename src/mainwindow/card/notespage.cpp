@@ -97,8 +97,13 @@ void TCardNotesPage::dbmPNtsChange()
 
 QVariant TCardNotesPage::pickLabel()
 {
-    TCardBookRequest request{&DMRefBooks->tbLbl, {QStringLiteral("Nm")},  {frm_main::rs017},
-                             frm_main::rs049,    QStringLiteral("LblHB"), QStringLiteral("LblID")};
+    TCardBookRequest request;
+    request.dataSet = &DMRefBooks->tbLbl;
+    request.fields = {QStringLiteral("Nm")};
+    request.captions = {frm_main::rs017};
+    request.caption = frm_main::rs049;
+    request.section = QStringLiteral("LblHB");
+    request.keyField = QStringLiteral("LblID");
     request.iconField = QStringLiteral("Img");
     return m_books(request);
 }

@@ -157,9 +157,12 @@ void TCardOtherDataPage::ShowADtValHB()
     values.Close();
     values.ParamByName(QStringLiteral("pADt")).Value = kinds.FieldByName(QStringLiteral("ADtID")).Value();
     values.Open();
-    TCardBookRequest request{&values,     {QStringLiteral("Vle")},
-                             {QString()}, NvlStr(kinds.FieldByName(QStringLiteral("ADtNm")).Value()) + frm_main::rs104.text(),
-                             QString(),   QStringLiteral("ADtValID")};
+    TCardBookRequest request;
+    request.dataSet = &values;
+    request.fields = {QStringLiteral("Vle")};
+    request.captions = {QString()};
+    request.caption = NvlStr(kinds.FieldByName(QStringLiteral("ADtNm")).Value()) + frm_main::rs104.text();
+    request.keyField = QStringLiteral("ADtValID");
     try {
         m_books(request);
     } catch (...) {

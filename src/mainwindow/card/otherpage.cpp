@@ -197,8 +197,12 @@ void TCardOtherPage::btAddCmplClick()
 {
     if (!m_books || !DMRefBooks)
         return;
-    TCardBookRequest request{&DMRefBooks->tbCmpl, {QStringLiteral("CmplNm")}, {QString()}, frm_main::rs029,
-                             QString(),           QStringLiteral("CmplID")};
+    TCardBookRequest request;
+    request.dataSet = &DMRefBooks->tbCmpl;
+    request.fields = {QStringLiteral("CmplNm")};
+    request.captions = {QString()};
+    request.caption = frm_main::rs029;
+    request.keyField = QStringLiteral("CmplID");
     request.kind = TCardBookKind::CheckList;
     request.textField = QStringLiteral("CmplNm");
     lbCmpl->addItems(m_books(request).toStringList());

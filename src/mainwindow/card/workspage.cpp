@@ -120,12 +120,13 @@ void TCardWorksPage::dbgDvcWrkEditButtonClick()
         return;
     if (works.State() == dsBrowse)
         return;  // the rules refused the change
-    TCardBookRequest request{&DMRefBooks->tbWrk,
-                             {QStringLiteral("WrkNm"), QStringLiteral("WrkPrc"), QStringLiteral("WrkNts")},
-                             {frm_main::rs012, frm_main::rs013, frm_main::rs059},
-                             frm_main::rs014,
-                             QStringLiteral("WrkHB"),
-                             QStringLiteral("WrkID")};
+    TCardBookRequest request;
+    request.dataSet = &DMRefBooks->tbWrk;
+    request.fields = {QStringLiteral("WrkNm"), QStringLiteral("WrkPrc"), QStringLiteral("WrkNts")};
+    request.captions = {frm_main::rs012, frm_main::rs013, frm_main::rs059};
+    request.caption = frm_main::rs014;
+    request.section = QStringLiteral("WrkHB");
+    request.keyField = QStringLiteral("WrkID");
     request.kind = TCardBookKind::Tree;
     request.initialKey = works.FieldByName(QStringLiteral("Wrk")).Value();
     request.editRight = Rights::WorksBook;

@@ -63,6 +63,8 @@ void Database::openHandle(const QString& path, const QByteArray& key, int flags)
 void Database::prepareConnection()
 {
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    sqlite3_update_hook(m_db, &Database::rowWritten, this);
+    sqlite3_rollback_hook(m_db, &Database::rolledBack, this);
     try {
         registerJetFunctions(m_db);
         // One read of the schema proves the key ("file is encrypted or is not a database").
@@ -258,6 +260,7 @@ void Database::create(const QString& path, const QByteArray& key)
 
 void Database::close()
 {
+    m_uncommitted.clear();  // an open transaction ends with the connection, uncommitted
     if (m_db) {
         // Lists still reading take their remaining rows while they can; the statements of any
         // that could not are given up before the connection goes.
@@ -283,6 +286,7 @@ void Database::exec(const QString& sql)
     char* error = nullptr;
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &error);
+    deliverCommittedRows();
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
@@ -418,11 +422,15 @@ bool Statement::step()
         m_started = true;
         if (!isReadOnly())
             m_database.finishPendingReads();
+        m_rowMark = m_database.uncommittedRowCount();
     }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     m_done = true;
+    if (rc != SQLITE_DONE)
+        m_database.dropUncommittedRows(m_rowMark);  // the engine undid the failed statement's rows
+    m_database.deliverCommittedRows();
     if (rc == SQLITE_DONE)
         return false;
     // The error message belongs to the connection; reset hands the statement back in a clean state.
@@ -577,6 +585,38 @@ QVariant scalar(Database& db, const QString& sql, const QVariantMap& params)
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         st.bind(it.key(), it.value());
     return st.step() ? st.value(0) : QVariant();
+}
+
+// ---------------------------------------------------------------- rows written
+
+void Database::setCommitListener(CommitListener listener) { m_commitListener = std::move(listener); }
+
+void Database::dropUncommittedRows(size_t mark)
+{
+    if (mark < m_uncommitted.size())
+        m_uncommitted.erase(m_uncommitted.begin() + qsizetype(mark), m_uncommitted.end());
+}
+
+void Database::rowWritten(void* self, int operation, const char* /*database*/, const char* table, long long key)
+{
+    auto* database = static_cast<Database*>(self);
+    const RowChange::Kind kind = operation == SQLITE_INSERT   ? RowChange::Kind::Added
+                                 : operation == SQLITE_DELETE ? RowChange::Kind::Removed
+                                                              : RowChange::Kind::Changed;
+    database->m_uncommitted.push_back(RowChange{QString::fromUtf8(table), qint64(key), kind});
+}
+
+void Database::rolledBack(void* self) { static_cast<Database*>(self)->m_uncommitted.clear(); }
+
+void Database::deliverCommittedRows()
+{
+    // Still inside a transaction: its rows wait for the commit.
+    if (m_uncommitted.empty() || !m_db || !sqlite3_get_autocommit(m_db))
+        return;
+    RowChanges committed;
+    committed.swap(m_uncommitted);
+    if (m_commitListener)
+        m_commitListener(committed);
 }
 
 }  // namespace db

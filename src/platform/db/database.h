@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,16 @@ QDateTime dateTimeFromText(const QString& text);
 enum class OpenMode { Shared, Exclusive };
 
 class Statement;
+
+// A row written on a connection, as the engine reports it: the table, the row's key (its
+// INTEGER PRIMARY KEY) and what happened to it.
+struct RowChange {
+    enum class Kind { Added, Changed, Removed };
+    QString table;
+    qint64 key = 0;
+    Kind kind = Kind::Changed;
+};
+using RowChanges = std::vector<RowChange>;
 
 // A statement read only partly (a list whose rows are fetched as they are needed). The
 // connection asks it to read its remaining rows before it writes, so that a list never sees a
@@ -90,6 +101,16 @@ public:
     // connection or by any other, in between (rows read between them are still current).
     QPair<qint64, qint64> changeMark();
 
+    // The rows each committed write of this connection wrote, in the order written: called
+    // once the transaction (or a statement outside one) is committed, never for a rollback.
+    // Rows written by other connections are not seen here.
+    using CommitListener = std::function<void(const RowChanges& rows)>;
+    void setCommitListener(CommitListener listener);
+    // The rows written since the transaction began; a savepoint rolled back drops what was
+    // written after its mark.
+    size_t uncommittedRowCount() const { return m_uncommitted.size(); }
+    void dropUncommittedRows(size_t mark);
+
     // Lists still reading rows on this connection.
     void addPendingRead(PendingRead* reader);
     void removePendingRead(PendingRead* reader);
@@ -113,9 +134,14 @@ public:
     [[noreturn]] void raise(int code) const;
 
 private:
+    friend class Statement;
     void openHandle(const QString& path, const QByteArray& key, int flags);
     void prepareConnection();
     void useWriteAheadLog();
+    // After a statement: the rows of a transaction that is now committed go to the listener.
+    void deliverCommittedRows();
+    static void rowWritten(void* self, int operation, const char* database, const char* table, long long key);
+    static void rolledBack(void* self);
 
     sqlite3* m_db = nullptr;
     std::vector<std::unique_ptr<Statement>> m_kept;  // most recently released first
@@ -124,6 +150,8 @@ private:
     QString m_path;
     OpenMode m_mode = OpenMode::Shared;
     std::unique_ptr<SessionLock> m_session;
+    RowChanges m_uncommitted;
+    CommitListener m_commitListener;
 };
 
 class Statement {
@@ -172,6 +200,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     bool m_done = false;
     bool m_started = false;
+    size_t m_rowMark = 0;  // the connection's uncommitted rows when the statement started
     QStringList m_parameterNames;  // without the colon, index i is parameter i + 1
 };
 
