@@ -8,9 +8,9 @@
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "mainwindow/frm_main.h"
-#include "mainwindow/frm_main_rs.h"
-#include "mainwindow/goodsbook.h"
 #include "mainwindow/goodsplace.h"
+#include "mainwindow/kit/goodsbook.h"
+#include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "refbooks/menu/cardbookpicker.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The program's main window, the shell of its pages: the top tool bar, the reference-book menu,
 // the page control with its guard, the keys, log-out and exit. The nine pages are widgets of
-// their own (mainpage.h), registered in mainpages.cpp; the shell asks the page shown.
+// their own (kit/pagebase.h), registered in mainpages.cpp; the shell asks the page shown.
 #include "controls/wudlopagecontrol.h"
-#include "mainwindow/mainpage.h"
+#include "mainwindow/kit/pagebase.h"
 
 #include <QHash>
 #include <QList>

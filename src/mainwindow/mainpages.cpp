@@ -5,9 +5,9 @@
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/cash/cashpage.h"
 #include "mainwindow/list/repairlistpage.h"
-#include "mainwindow/mainpage.h"
 #include "mainwindow/ntf/ntfpage.h"
 #include "mainwindow/orders/orderspage.h"
+#include "mainwindow/pageregistry.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 

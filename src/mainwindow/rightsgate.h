@@ -1,25 +1,10 @@
 #pragma once
-// The user's rights on a window's controls, found by their names, so that a right applies to a
-// control as soon as the part that builds it exists.
-#include "core/usrprm.h"
+// The main window's table of the controls the user's rights enable, found by their names in
+// the window and in windows of their own, applied step by step by the shell.
+#include "mainwindow/kit/rights.h"
 
 #include <QList>
 #include <QStringList>
-
-class QWidget;
-
-// The logged-in user holds the right.
-inline bool HeldRight(int right) { return CurrentUserRights->GetPrm(right); }
-
-// Enables every control or menu item of that name under root.
-void EnableNamed(QWidget& root, const char* name, bool enabled);
-// Shows or hides the page of that name in whichever tab control under root holds it; a page
-// that is hidden while shown gives way to the fallback (or the first page) first.
-void ShowNamedPage(QWidget& root, const char* name, bool visible, QWidget* fallback);
-
-// The application's window of that object name (the print dialog "frmPrn", the goods selection
-// "frmTMCSel", ...), null while none exists.
-QWidget* NamedWindow(const char* name);
 
 // A control or menu item that one right enables, by its name.
 struct TRightsGate {

@@ -6,12 +6,12 @@
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "core/dm/refbooks.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/notespage.h"
 #include "mainwindow/card/otherdatapage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
-#include "mainwindow/celleditors.h"
+#include "mainwindow/kit/celleditors.h"
+#include "mainwindow/kit/grids.h"
 
 #include <QComboBox>
 #include <QInputDialog>

@@ -1,5 +1,5 @@
 // The engine that locks a part of a window by a class table and gives it back.
-#include "mainwindow/controlavailability.h"
+#include "mainwindow/kit/controlavailability.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

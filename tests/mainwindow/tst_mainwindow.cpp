@@ -10,7 +10,7 @@
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
-#include "mainwindow/celleditors.h"
+#include "mainwindow/kit/celleditors.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 

@@ -13,11 +13,11 @@
 #include "core/ops/addgoods.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/materialbarcode.h"
 #include "mainwindow/goodsplace.h"
+#include "mainwindow/kit/grids.h"
 #include "platform/dataset/inputquery.h"
 
 #include <QPushButton>

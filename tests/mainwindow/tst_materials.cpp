@@ -11,12 +11,12 @@
 #include "core/dm/warehouse.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/workspage.h"
 #include "mainwindow/dialogs/frm_accprty.h"
 #include "mainwindow/dialogs/frm_lnkwrkmat.h"
-#include "mainwindow/flagcells.h"
+#include "mainwindow/kit/flagcells.h"
+#include "mainwindow/kit/grids.h"
 
 #include <QDoubleSpinBox>
 #include <QListWidget>

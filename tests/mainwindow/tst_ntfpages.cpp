@@ -9,8 +9,8 @@
 #include "core/shellopen.h"
 #include "mainwindow/card/notificationspage.h"
 #include "mainwindow/dialogs/frm_ntf.h"
+#include "mainwindow/kit/ntfstate.h"
 #include "mainwindow/ntf/ntfpage.h"
-#include "mainwindow/ntfstate.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>

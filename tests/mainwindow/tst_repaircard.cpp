@@ -10,7 +10,7 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/repaircard.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/pagetexts.h"
 
 #include <QDir>
 #include <QFileInfo>

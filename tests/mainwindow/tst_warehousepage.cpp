@@ -4,7 +4,7 @@
 #include "insertrow.h"
 #include "mainwindowfixture.h"
 
-#include "mainwindow/flagcells.h"
+#include "mainwindow/kit/flagcells.h"
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
@@ -16,10 +16,10 @@
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/goodsbarcode.h"
 #include "mainwindow/goodsplace.h"
+#include "mainwindow/kit/grids.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/dataset/datasethelpers.h"

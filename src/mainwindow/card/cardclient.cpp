@@ -13,8 +13,8 @@
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
-#include "mainwindow/card/clientbook.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/clientbook.h"
+#include "mainwindow/kit/pagetexts.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
 

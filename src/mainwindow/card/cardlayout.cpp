@@ -8,7 +8,6 @@
 #include "controls/wudlopagecontrol.h"
 #include "core/dm/repairs.h"
 #include "core/dm/users.h"
-#include "mainwindow/card/cardwidgets.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/moneypage.h"
@@ -17,7 +16,8 @@
 #include "mainwindow/card/otherdatapage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
-#include "mainwindow/celleditors.h"
+#include "mainwindow/kit/celleditors.h"
+#include "mainwindow/kit/fieldwidgets.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

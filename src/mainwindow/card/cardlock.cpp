@@ -6,7 +6,7 @@
 
 #include "core/dm/repairs.h"
 #include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/rightsgate.h"
+#include "mainwindow/kit/rights.h"
 
 #include <QPushButton>
 

@@ -4,8 +4,8 @@
 // deleted through the tool bar and the grid's cell buttons; a row links to one of the repair's
 // works through the menu pmLnkWrkMat; its flags are edited in the flag popup. The rules of the
 // rows (stock, totals, stamps, calculated fields) are the data module's.
-#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/card/cardsubpage.h"
+#include "mainwindow/kit/bookrequest.h"
 #include "platform/currency.h"
 
 #include <QVariant>

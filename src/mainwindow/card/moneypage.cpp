@@ -8,8 +8,8 @@
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/rightsgate.h"
+#include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/rights.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 

@@ -6,7 +6,7 @@
 // places it in its bottom panel. It stays disabled until the cash posting dialog is installed.
 #include "core/usrprm.h"
 #include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/cash/moneygrid.h"
+#include "mainwindow/kit/moneygrid.h"
 
 #include <QVariant>
 #include <functional>

@@ -6,10 +6,10 @@
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardpages_rs.h"
-#include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/rightsgate.h"
+#include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/grids.h"
+#include "mainwindow/kit/rights.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -3,8 +3,8 @@
 
 #include "core/dm/bridges.h"
 #include "core/dm/notifications.h"
-#include "mainwindow/card/cardgrids.h"
-#include "mainwindow/ntfstate.h"
+#include "mainwindow/kit/grids.h"
+#include "mainwindow/kit/ntfstate.h"
 
 #include <QVBoxLayout>
 

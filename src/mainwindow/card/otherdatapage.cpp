@@ -5,10 +5,10 @@
 #include "core/dm/notifications.h"
 #include "core/dm/refbooks.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardpages_rs.h"
-#include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/celleditors.h"
+#include "mainwindow/kit/celleditors.h"
+#include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/grids.h"
 #include "platform/dataset/datasethelpers.h"
 
 #include <QAbstractItemDelegate>

@@ -3,8 +3,8 @@
 // item with its value (edited with the main window's value editor, which offers the item's
 // known values), all items of the reference book added at once, and the value list of an item
 // shown in a flat book. Leaving it sends a status notification held back while it was shown.
-#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/card/cardsubpage.h"
+#include "mainwindow/kit/bookrequest.h"
 
 class QAction;
 class QMenu;

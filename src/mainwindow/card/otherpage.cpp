@@ -8,10 +8,10 @@
 #include "core/dm/statuses.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardpages_rs.h"
-#include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/rightsgate.h"
+#include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/grids.h"
+#include "mainwindow/kit/rights.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 

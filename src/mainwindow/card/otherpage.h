@@ -2,8 +2,8 @@
 // The card's first sub-page tsOther ("Разное"): the declared and found damages with their
 // pickers of typical damages, the complect (one item a line, kept in the repair's Cmpl), the
 // notes printed on the intake receipt with their picker, and the status history of the repair.
-#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/card/cardsubpage.h"
+#include "mainwindow/kit/bookrequest.h"
 
 class QListWidget;
 class QToolButton;

@@ -6,10 +6,10 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
-#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/card/collisionhooks.h"
-#include "mainwindow/controlavailability.h"
-#include "mainwindow/mainpage.h"
+#include "mainwindow/kit/bookrequest.h"
+#include "mainwindow/kit/controlavailability.h"
+#include "mainwindow/kit/pagebase.h"
 
 #include <QPointer>
 #include <QVariant>

@@ -5,12 +5,12 @@
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardpages_rs.h"
-#include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/celleditors.h"
-#include "mainwindow/flagcells.h"
-#include "mainwindow/rightsgate.h"
+#include "mainwindow/kit/celleditors.h"
+#include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/flagcells.h"
+#include "mainwindow/kit/grids.h"
+#include "mainwindow/kit/rights.h"
 #include "platform/dataset/datasethelpers.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // The card's works sub-page tsWrk ("Работы"): the works of the repair, a work chosen from the
 // tree reference book of works (the name column's button), the performer edited with the
 // main window's users cell editor.
-#include "mainwindow/card/cardbooks.h"
 #include "mainwindow/card/cardsubpage.h"
+#include "mainwindow/kit/bookrequest.h"
 
 #include <QVariant>
 

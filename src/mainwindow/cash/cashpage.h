@@ -5,8 +5,8 @@
 // from the row's repair or document is drawn grey. The journal is read when the page is shown
 // and let go when it is left.
 #include "core/usrprm.h"
-#include "mainwindow/card/cardbooks.h"
-#include "mainwindow/mainpage.h"
+#include "mainwindow/kit/bookrequest.h"
+#include "mainwindow/kit/pagebase.h"
 
 class QToolButton;
 class TwudloDBGrid;

@@ -1,7 +1,7 @@
 #include "mainwindow/dialogs/frm_accprty.h"
 
 #include "coreui/startup.h"
-#include "mainwindow/flagcells.h"
+#include "mainwindow/kit/flagcells.h"
 
 #include <QCursor>
 #include <QFrame>

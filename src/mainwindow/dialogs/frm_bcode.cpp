@@ -8,7 +8,7 @@
 #include "mainwindow/dialogs/goodsbarcode.h"
 #include "mainwindow/dialogs/materialbarcode.h"
 #include "mainwindow/frm_main.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/query.h"
 #include "platform/i18n/resourcestring.h"
 

@@ -10,7 +10,7 @@
 #include "core/waitscope.h"
 #include "mainwindow/dialogs/devicecodehost.h"
 #include "mainwindow/dialogs/frm_did.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/pagetexts.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <QGroupBox>

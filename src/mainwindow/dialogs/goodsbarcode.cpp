@@ -9,7 +9,7 @@
 #include "core/valuehelpers.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/frm_main.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"

@@ -11,7 +11,7 @@
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/goodsbarcode.h"
 #include "mainwindow/frm_main.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/prompter.h"
 #include "platform/dataset/query.h"
 

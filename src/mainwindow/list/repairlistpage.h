@@ -4,10 +4,10 @@
 // repair grid over DM.qrDvc. It composes the list statement's filter before every open and
 // refresh, and shows the count of repairs on the window's status bar.
 #include "core/dm/bridges.h"
-#include "mainwindow/card/cardbooks.h"
+#include "mainwindow/kit/bookrequest.h"
+#include "mainwindow/kit/pagebase.h"
 #include "mainwindow/list/repairlistfilter.h"
 #include "mainwindow/list/userfiltersql.h"
-#include "mainwindow/mainpage.h"
 
 #include <QList>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "core/dm/connection.h"
 #include "core/dm/notifications.h"
 #include "core/waitscope.h"
-#include "mainwindow/frm_main_rs.h"
-#include "mainwindow/ntfstate.h"
+#include "mainwindow/kit/ntfstate.h"
+#include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/field.h"
 
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 // every repair, newest first, with the repair's number. The list opens when the page is shown
 // and closes when it is left; a double click shows a notification in the preview, read-only.
 #include "core/usrprm.h"
-#include "mainwindow/mainpage.h"
+#include "mainwindow/kit/pagebase.h"
 
 class TwudloDBGrid;
 

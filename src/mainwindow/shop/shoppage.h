@@ -1,7 +1,7 @@
 #pragma once
 // The shop page tsShop ("Магазин"). The page is built by the shop's own issue; F10 finds goods
 // by their barcode.
-#include "mainwindow/mainpage.h"
+#include "mainwindow/kit/pagebase.h"
 
 #include <functional>
 

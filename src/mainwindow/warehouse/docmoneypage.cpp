@@ -7,8 +7,8 @@
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardwidgets.h"
-#include "mainwindow/cash/cash_rs.h"
+#include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/warehouse/warehouse_rs.h"
 #include "platform/dataset/datasethelpers.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 // writes a row for the document's goods or for what remains to pay. The warehouse documents
 // page places it in its page control and runs Leaving when it is left.
 #include "core/usrprm.h"
-#include "mainwindow/cash/moneygrid.h"
+#include "mainwindow/kit/moneygrid.h"
 
 #include <QWidget>
 

@@ -15,8 +15,8 @@
 // prices, the client from the book).
 #include "core/dm/bridges.h"
 #include "core/usrprm.h"
-#include "mainwindow/card/cardbooks.h"
-#include "mainwindow/mainpage.h"
+#include "mainwindow/kit/bookrequest.h"
+#include "mainwindow/kit/pagebase.h"
 #include "platform/currency.h"
 
 #include <QList>

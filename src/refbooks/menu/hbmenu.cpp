@@ -15,7 +15,7 @@
 #include "mainwindow/card/otherdatapage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/nullvalue.h"

@@ -1,7 +1,7 @@
-#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/kit/grids.h"
 
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardwidgets.h"
+#include "mainwindow/kit/fieldwidgets.h"
 
 #include "platform/dataset/prompter.h"
 #include "platform/errors.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/shared.h"
+#include "mainwindow/kit/pagehelpers.h"
 
 #include "controls/wudlodbgrid.h"
 #include "coreui/widgetlayout.h"

@@ -6,8 +6,9 @@
 // (tsDvcLst, tsDvc, ...), which the rights and the keys address.
 //
 // Pages never include each other or frm_main.h: what a page needs of the window goes through
-// IMainShell. The pages are registered in their order in mainpages.cpp; adding a page is its
-// own folder and one line there.
+// IMainShell, what pages share lives beside this file in the kit. The pages are registered in
+// their order in mainpages.cpp (pageregistry.h); adding a page is its own folder and one line
+// there.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -87,37 +88,6 @@ private:
     QString m_caption;
 };
 
-// A page not built yet: registered under its name, caption and right, so that the rights and
-// the keys address it; the issue that builds it replaces its registration line.
-class TPlaceholderPage : public TMainPage {
-    Q_OBJECT
-public:
-    TPlaceholderPage(IMainShell& shell, const QString& name, const QString& caption, int viewRight = -1);
-    int ViewRight() const override { return m_viewRight; }
-
-private:
-    int m_viewRight;
-};
-
 // A key of a page that runs a command another part of the program installs: used (true) for
 // that key whether the command is installed yet or not.
 bool RunKeyCommand(int key, int commandKey, const std::function<void()>& command);
-
-// The registration of the main pages, in their order (the index is what Ctrl+digit selects).
-class TMainPageRegistry {
-public:
-    using Factory = std::function<TMainPage*(IMainShell& shell)>;
-    template <typename Page>
-    void Add()
-    {
-        m_factories.push_back([](IMainShell& shell) -> TMainPage* { return new Page(shell); });
-    }
-    void AddPlaceholder(const char* name, const char* caption, int viewRight = -1);
-    const std::vector<Factory>& Factories() const { return m_factories; }
-
-private:
-    std::vector<Factory> m_factories;
-};
-
-// The pages of the main window (mainpages.cpp).
-void RegisterMainPages(TMainPageRegistry& registry);

@@ -1,4 +1,4 @@
-#include "flowlayout.h"
+#include "mainwindow/kit/flowlayout.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 // Cell editors of the card's grids and the delegate that lends them to a grid's cells.
-#include "mainwindow/celleditors.h"
+#include "mainwindow/kit/celleditors.h"
 
 #include "controls/wudlodbgrid.h"
 #include "platform/dataset/query.h"

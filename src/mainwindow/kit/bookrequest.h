@@ -1,7 +1,8 @@
 #pragma once
-// The card's one seam to the reference books: a request names the book (flat, tree or the
-// check-box picker) and everything one opening of it needs; the reference-book windows install
-// the picker that answers it. With none installed the card's book buttons stay disabled.
+// The pages' one seam to the reference books (first the card's, hence the names): a request
+// names the book (flat, tree or the check-box picker) and everything one opening of it needs;
+// the reference-book windows install the picker that answers it. With none installed the book
+// buttons stay disabled.
 #include <QStringList>
 #include <QVariant>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "mainwindow/ntfstate.h"
+#include "mainwindow/kit/ntfstate.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/refbooks.h"

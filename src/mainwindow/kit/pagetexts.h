@@ -1,5 +1,6 @@
 #pragma once
-// Texts of the main window shown by its code.
+// Texts of the main window shown by the code of its shell and its pages; their names are the
+// catalogue's keys.
 #include "core/frm_dm_rs.h"
 #include "platform/i18n/resourcestring.h"
 

@@ -1,8 +1,8 @@
-#include "mainwindow/goodsbook.h"
+#include "mainwindow/kit/goodsbook.h"
 
 #include "core/dm/warehouse.h"
 #include "core/usrprm.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/pagetexts.h"
 
 TCardBookRequest GoodsBookRequest(int initialKey)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Small builders of the card's controls: every control gets its name, a label names its field
-// (its mnemonic moves there).
+// Small builders of the pages' controls (first the card's, hence the names): every control gets
+// its name, a label names its field (its mnemonic moves there).
 #include "controls/wudlodblookupedit.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
-// The grids of the card's pages: the options they share, the columns, the selected column, the
-// cell editor opened from code, the audit column in italics, and the button of a column that
-// opens a reference book for the current row.
+// The grids of the pages (first the card's, hence the names): the options they share, the
+// columns, the selected column, the cell editor opened from code, the audit column in italics,
+// and the button of a column that opens a reference book for the current row.
 #include "controls/wudlodbgrid.h"
 
 #include <QObject>

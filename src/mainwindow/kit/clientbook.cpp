@@ -1,7 +1,7 @@
-#include "mainwindow/card/clientbook.h"
+#include "mainwindow/kit/clientbook.h"
 
 #include "core/dm/clients.h"
-#include "mainwindow/frm_main_rs.h"
+#include "mainwindow/kit/pagetexts.h"
 
 TCardBookRequest ClientBookRequest()
 {

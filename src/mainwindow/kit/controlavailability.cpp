@@ -1,4 +1,4 @@
-#include "mainwindow/controlavailability.h"
+#include "mainwindow/kit/controlavailability.h"
 
 #include <QMetaProperty>
 

@@ -1,9 +1,9 @@
-#include "mainwindow/flagcells.h"
+#include "mainwindow/kit/flagcells.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/kit/grids.h"
 #include "platform/dataset/prompter.h"
 
 #include <QAbstractItemView>

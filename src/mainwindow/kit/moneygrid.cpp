@@ -1,4 +1,4 @@
-#include "mainwindow/cash/moneygrid.h"
+#include "mainwindow/kit/moneygrid.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/connection.h"
@@ -6,7 +6,7 @@
 #include "core/dm/refbooks.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/card/cardgrids.h"
+#include "mainwindow/kit/grids.h"
 #include "platform/dataset/prompter.h"
 
 #include <QAction>
