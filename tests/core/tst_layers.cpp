@@ -1,6 +1,8 @@
 // The layers keep their direction: the data core and the platform layer include nothing of the
 // window folders, and the data core nothing of Qt Widgets (it does not link them either: a core
-// source that included a widget header would not build).
+// source that included a widget header would not build). Inside the main window a page includes
+// no other page and not the shell: what pages share lives in the window kit, which includes no
+// page either.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -24,6 +26,66 @@ QStringList includesMatching(const QString& folder, const QRegularExpression& pa
         for (const QString& line : lines)
             if (line.trimmed().startsWith(QLatin1String("#include")) && pattern.match(line).hasMatch())
                 found << path.mid(SourceDir.size() + 1) + QStringLiteral(": ") + line.trimmed();
+    }
+    return found;
+}
+
+// The folders of src/mainwindow that are neither the page kit nor the dialogs: one per page.
+QStringList pageFolders()
+{
+    QStringList pages = QDir(SourceDir + QStringLiteral("/mainwindow")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    pages.removeAll(QStringLiteral("kit"));
+    pages.removeAll(QStringLiteral("dialogs"));
+    return pages;
+}
+
+// Why an include line of a file in the main window's folder `folder` (a page's folder or "kit")
+// crosses into what it may not use; empty when it may. A page uses its own folder, the kit and
+// the dialogs it opens; the kit uses itself only. Everything else of the main window (another
+// page, the shell's frm_main.h and page registry) and any path climbing out of the folder is
+// refused.
+QString pageIncludeViolation(const QString& folder, const QString& line)
+{
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[<\"]([^>\"]+)[>\"]"));
+    const QRegularExpressionMatch m = include.match(line);
+    if (!m.hasMatch())
+        return {};
+    const QString path = m.captured(1);
+    if (path.contains(QLatin1String("../")))
+        return QStringLiteral("a path out of the folder");
+    const QString prefix = QStringLiteral("mainwindow/");
+    if (!path.startsWith(prefix))
+        return {};
+    const QString rest = path.mid(prefix.size());
+    if (!rest.contains(QLatin1Char('/')))
+        return QStringLiteral("the shell");
+    const QString target = rest.section(QLatin1Char('/'), 0, 0);
+    const QStringList allowed = folder == QLatin1String("kit")
+                                    ? QStringList{QStringLiteral("kit")}
+                                    : QStringList{folder, QStringLiteral("kit"), QStringLiteral("dialogs")};
+    if (allowed.contains(target))
+        return {};
+    return target == QLatin1String("dialogs") ? QStringLiteral("a dialog") : QStringLiteral("another page");
+}
+
+// Every "file: include (why)" of the sources of a main-window folder that crosses its bounds.
+QStringList pageIncludeViolations(const QString& folder)
+{
+    QStringList found;
+    const QString root = SourceDir + QStringLiteral("/mainwindow/") + folder;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            const QString why = pageIncludeViolation(folder, line);
+            if (!why.isEmpty())
+                found << path.mid(SourceDir.size() + 1) + QStringLiteral(": ") + line.trimmed() + QStringLiteral(" (") + why +
+                             QLatin1Char(')');
+        }
     }
     return found;
 }
@@ -55,6 +117,84 @@ private slots:
     void coreIncludesNoWidget()
     {
         const QStringList found = includesMatching(QStringLiteral("core"), WidgetHeaders);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The rule itself, on include lines as a page or the kit might write them.
+    void pageIncludeRule_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("violation");
+        QTest::newRow("own folder") << "card"
+                                    << R"(#include "mainwindow/card/workspage.h")"
+                                    << "";
+        QTest::newRow("kit") << "warehouse"
+                             << R"(#include "mainwindow/kit/grids.h")"
+                             << "";
+        QTest::newRow("a dialog it opens") << "warehouse"
+                                           << R"(#include "mainwindow/dialogs/frm_tmcsel.h")"
+                                           << "";
+        QTest::newRow("core") << "cash"
+                              << R"(#include "core/dm/money.h")"
+                              << "";
+        QTest::newRow("Qt") << "cash"
+                            << "#include <QToolButton>"
+                            << "";
+        QTest::newRow("not an include") << "card"
+                                        << R"(// see "mainwindow/cash/cashpage.h")"
+                                        << "";
+        QTest::newRow("another page") << "warehouse"
+                                      << R"(#include "mainwindow/card/repaircard.h")"
+                                      << "another page";
+        QTest::newRow("another page, spaced") << "card"
+                                              << R"(  #  include <mainwindow/cash/cashpage.h>)"
+                                              << "another page";
+        QTest::newRow("the shell's window") << "cash"
+                                            << R"(#include "mainwindow/frm_main.h")"
+                                            << "the shell";
+        QTest::newRow("the shell's registry") << "list"
+                                              << R"(#include "mainwindow/pageregistry.h")"
+                                              << "the shell";
+        QTest::newRow("climbing out") << "ntf"
+                                      << R"(#include "../card/repaircard.h")"
+                                      << "a path out of the folder";
+        QTest::newRow("kit to a page") << "kit"
+                                       << R"(#include "mainwindow/card/repaircard.h")"
+                                       << "another page";
+        QTest::newRow("kit to a dialog") << "kit"
+                                         << R"(#include "mainwindow/dialogs/frm_tmcsel.h")"
+                                         << "a dialog";
+        QTest::newRow("kit to the shell") << "kit"
+                                          << R"(#include "mainwindow/frm_main.h")"
+                                          << "the shell";
+    }
+    void pageIncludeRule()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, line);
+        QFETCH(QString, violation);
+        QCOMPARE(pageIncludeViolation(folder, line), violation);
+    }
+
+    // The tree keeps the rule: no page includes another page or the shell, the kit no page.
+    void pagesIncludeNoOtherPage_data()
+    {
+        QTest::addColumn<QString>("folder");
+        const QStringList pages = pageFolders();
+        // The scan must see the pages, or it proves nothing.
+        for (const char* page : {"card", "cash", "list", "ntf", "orders", "shop", "warehouse"})
+            if (!pages.contains(QLatin1String(page)))
+                qFatal("the page folder %s is missing", page);
+        for (const QString& page : pages)
+            QTest::newRow(qPrintable(page)) << page;
+        QTest::newRow("kit") << QStringLiteral("kit");
+    }
+    void pagesIncludeNoOtherPage()
+    {
+        QFETCH(QString, folder);
+        QVERIFY(QDir(SourceDir + QStringLiteral("/mainwindow/") + folder).exists());
+        const QStringList found = pageIncludeViolations(folder);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
