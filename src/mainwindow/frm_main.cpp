@@ -410,7 +410,8 @@ void TfrmMain::ApplyUserRights(bool newUser)
 {
     QWidget& w = *this;
     QStringList missing;
-    // 1. Commands, the repair's number and date, private notes, works and statuses.
+    // 1. Commands, the repair's number and date, private notes (the works and statuses are the
+    // card's share below).
     missing << ApplyRightsGates(w, 1);
     // 2. The caption names the user.
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - [") + CurrentUserName + QLatin1Char(']'));

@@ -8,19 +8,14 @@ const QList<TRightsGate>& RightsGates()
     using namespace Rights;
     static const QList<TRightsGate> gates{
         // 1: the report designer, the users, the settings, the repair's number and date, the
-        // private notes, the works and the statuses of a repair
+        // private notes (the buttons of the works and the statuses follow their rights in
+        // their grid pages)
         {1, nullptr, "btEdRpt", ReportDesigner, true},
         {1, nullptr, "miUsrs", UsersBook, true},
         {1, nullptr, "tbCfg", Settings, true},
         {1, nullptr, "edN", RepairDateAndNumber, true},
         {1, nullptr, "deDt", RepairDateAndNumber, true},
         {1, nullptr, "dbmPNts", PrivateNotes, true},
-        {1, nullptr, "btAddWrk", AddWork, true},
-        {1, nullptr, "btEdtWrk", EditWork, true},
-        {1, nullptr, "btDelWrk", DeleteWork, true},
-        {1, nullptr, "btAddSts", AddStatus, true},
-        {1, nullptr, "btEdtSts", EditStatus, true},
-        {1, nullptr, "btDelSts", DeleteStatus, true},
         // 3: the copies of the print dialog
         {3, "frmPrn", "seCps", PrintCopies, true},
         // 7: the warehouses book

@@ -9,11 +9,12 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/rights.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/errors.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -30,10 +31,12 @@ constexpr int PurposeColumn = 2;
 TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("tsDvcCsh"), QStringLiteral("Деньги"), parent)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    btAddCsh = CardToolButton(this, "btAddCsh", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"));
-    btEdtCsh = CardToolButton(this, "btEdtCsh", QStringLiteral("Изменить"), QStringLiteral("Изменить запись"));
-    btDelCsh = CardToolButton(this, "btDelCsh", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"));
+    Money = new TGridPage(Named(new TwudloDBGrid, "dbgDvcCsh"), nullptr, this);
+    dbgDvcCsh = Money->Grid();
+    btAddCsh = Money->AddTool(TGridTool::Add, "btAddCsh", QStringLiteral("Добавить запись"));
+    btEdtCsh = Money->AddTool(TGridTool::Edit, "btEdtCsh", QStringLiteral("Изменить запись"));
+    btDelCsh = Money->AddTool(TGridTool::Delete, "btDelCsh", QStringLiteral("Удалить запись"));
+    Money->SetEntryColumns(AmountColumn, AmountColumn);
     pmAddDvcCsh = Named(new QMenu(this), "pmAddDvcCsh");
     const auto item = [this](const char* name) {
         QAction* action = pmAddDvcCsh->addAction(QString());
@@ -48,12 +51,7 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
     miAddDvcCshRmd = item("miAddDvcCshRmd");
     btAddCsh->setMenu(pmAddDvcCsh);
     btAddCsh->setPopupMode(QToolButton::MenuButtonPopup);
-    for (QToolButton* button : {btAddCsh, btEdtCsh, btDelCsh})
-        bar->addWidget(button);
-    bar->addStretch(1);
-    layout->addLayout(bar);
 
-    dbgDvcCsh = Named(new TwudloDBGrid(this), "dbgDvcCsh");
     SetupMoneyGrid(*dbgDvcCsh,
                    {{"Dt", "Дата", 120},
                     {"Amt", "Сумма", 150},
@@ -63,16 +61,13 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
                     {"clcLog", " ", 250, true}},
                    QStringLiteral("Положительные суммы - приход, отрицательные - расход."));
     DrawOperationImages(*dbgDvcCsh, true);
-    layout->addWidget(dbgDvcCsh, 1);
+    layout->addWidget(Money, 1);
 
     // Placed by the card in its bottom panel.
     btAddRprToCsh = Named(new QPushButton(QStringLiteral("Провести по кассе..."), this), "btAddRprToCsh");
     btAddRprToCsh->setToolTip(QStringLiteral("Провести оплату ремонта по кассе"));
     UpdateCashPostingButton();
 
-    connect(btAddCsh, &QToolButton::clicked, this, [this] { AddMoneyRow(*dbgDvcCsh, AmountColumn); });
-    connect(btEdtCsh, &QToolButton::clicked, this, [this] { EditMoneyRow(*dbgDvcCsh, AmountColumn); });
-    connect(btDelCsh, &QToolButton::clicked, this, [this] { DeleteMoneyRow(*dbgDvcCsh); });
     connect(pmAddDvcCsh, &QMenu::aboutToShow, this, [this] { pmAddDvcCshPopup(); });
     connect(miAddDvcCshT, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshTClick(); }); });
     connect(miAddDvcCshW, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshWClick(); }); });
@@ -91,14 +86,15 @@ QList<TDataSet*> TCardMoneyPage::DetailDataSets() const
     return {&DMMoney->qrDvcCsh};
 }
 
-void TCardMoneyPage::AttachControls() { dbgDvcCsh->SetDataSource(DMMoney ? &DMMoney->dsDvcCsh : nullptr); }
+void TCardMoneyPage::AttachControls() { Money->SetDataSource(DMMoney ? &DMMoney->dsDvcCsh : nullptr); }
 
-void TCardMoneyPage::DetachControls() { dbgDvcCsh->SetDataSource(nullptr); }
+void TCardMoneyPage::DetachControls() { Money->SetDataSource(nullptr); }
 
 void TCardMoneyPage::Leaving()
 {
-    if (DMMoney)
-        PostIfEditing(DMMoney->qrDvcCsh);
+    // A money row that can't be stored keeps the page: the error was shown.
+    if (!Money->StorePendingEdit())
+        Abort();
 }
 
 void TCardMoneyPage::ApplyUserRights() { UpdateCashPostingButton(); }

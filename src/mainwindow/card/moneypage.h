@@ -1,7 +1,8 @@
 #pragma once
 // The card's money sub-page tsDvcCsh ("Деньги"), shown with right 26: the repair's money rows
-// (positive amounts income, negative ones expense) with the add, edit and delete buttons, and
-// the add menu that writes a row for the repair's parts, works, both, or what remains to pay.
+// (positive amounts income, negative ones expense), a grid page with the add, edit and delete
+// buttons, and the add menu that writes a row for the repair's parts, works, both, or what
+// remains to pay.
 // The cash posting button btAddRprToCsh ("Провести по кассе...") belongs here too; the card
 // places it in its bottom panel. It stays disabled until the cash posting dialog is installed.
 #include "core/usrprm.h"
@@ -15,6 +16,7 @@ class QAction;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class TGridPage;
 class TwudloDBGrid;
 
 // The cash posting dialog on a new money row (the dataset's current row, being inserted):
@@ -34,6 +36,7 @@ class TCardMoneyPage : public TCardSubPage {
 public:
     explicit TCardMoneyPage(QWidget* parent = nullptr);
 
+    TGridPage* Money = nullptr;
     TwudloDBGrid* dbgDvcCsh = nullptr;
     QToolButton *btAddCsh = nullptr, *btEdtCsh = nullptr, *btDelCsh = nullptr;
     QMenu* pmAddDvcCsh = nullptr;

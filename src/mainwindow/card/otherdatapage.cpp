@@ -8,12 +8,12 @@
 #include "mainwindow/card/cardpages_rs.h"
 #include "mainwindow/kit/celleditors.h"
 #include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/grids.h"
 #include "platform/dataset/datasethelpers.h"
 
 #include <QAbstractItemDelegate>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -24,36 +24,27 @@ TCardOtherDataPage::TCardOtherDataPage(const TCardBookPicker& books, QWidget* pa
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    dbgDvcADt = CardGrid(this, "dbgDvcADt");
+    OtherData = new TGridPage(CardGrid(nullptr, "dbgDvcADt"), "tblDvcTMC1", this);
+    dbgDvcADt = OtherData->Grid();
+    tblDvcTMC1 = OtherData->ToolBar();
     dbgDvcADt->setAccessibleName(QStringLiteral("Прочие данные"));
     AddCardColumn(*dbgDvcADt, QStringLiteral("luADtNm"), QStringLiteral("Наименование данных"), 200);
     AddCardColumn(*dbgDvcADt, QStringLiteral("Vle"), QStringLiteral("Значение данных"), 400);
     AddCardColumn(*dbgDvcADt, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
     ItalicAuditColumn(*dbgDvcADt);
 
-    btAddADt = CardToolButton(this, "btAddADt", QStringLiteral("Добавить"), QStringLiteral("Добавить прочие данные"));
+    btAddADt = OtherData->AddTool(TGridTool::Add, "btAddADt", QStringLiteral("Добавить прочие данные"));
     pmAddADt = Named(new QMenu(btAddADt), "pmAddADt");
     miAddADt = pmAddADt->addAction(QStringLiteral("Добавить все строки из справочника <Прочие данные>"));
     miAddADt->setObjectName(QStringLiteral("miAddADt"));
     btAddADt->setMenu(pmAddADt);
     btAddADt->setPopupMode(QToolButton::MenuButtonPopup);
-    btEdtADt = CardToolButton(this, "btEdtADt", QStringLiteral("Изменить"), QStringLiteral("Изменить прочие данные"));
-    btDelADt = CardToolButton(this, "btDelADt", QStringLiteral("Удалить"), QStringLiteral("Удалить прочие данные"));
-    tblDvcTMC1 = Named(new QWidget(this), "tblDvcTMC1");
-    auto* bar = new QHBoxLayout(tblDvcTMC1);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    for (QToolButton* b : {btAddADt, btEdtADt, btDelADt}) {
-        b->setParent(tblDvcTMC1);
-        bar->addWidget(b);
-    }
-    bar->addStretch(1);
-    layout->addWidget(tblDvcTMC1);
-    layout->addWidget(dbgDvcADt, 1);
+    btEdtADt = OtherData->AddTool(TGridTool::Edit, "btEdtADt", QStringLiteral("Изменить прочие данные"));
+    btDelADt = OtherData->AddTool(TGridTool::Delete, "btDelADt", QStringLiteral("Удалить прочие данные"));
+    // A new row starts on the item's name, an edited one on its value.
+    OtherData->SetEntryColumns(0, 1);
+    layout->addWidget(OtherData, 1);
 
-    connect(btAddADt, &QToolButton::clicked, this, [this] { btAddADtClick(); });
-    connect(btEdtADt, &QToolButton::clicked, this, [this] { btEdtADtClick(); });
-    connect(btDelADt, &QToolButton::clicked, this, [this] { btDelADtClick(); });
     connect(miAddADt, &QAction::triggered, this, [this] { miAddADtClick(); });
     // The name column's own editor: its text when it closes.
     connect(dbgDvcADt->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
@@ -79,36 +70,7 @@ void TCardOtherDataPage::SetValueEditor(TADtValDBGLookupEditor* editor)
     SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), editor);
 }
 
-// ---------------------------------------------------------------- buttons
-
-void TCardOtherDataPage::btAddADtClick()
-{
-    TDataSet& rows = DMRefBooks->qrDvcADt;
-    if (!RunShowingAppErrors([&rows] { rows.Append(); }))
-        return;
-    SetSelectedIndex(*dbgDvcADt, 0);
-    dbgDvcADt->setFocus();
-    OpenCellEditor(*dbgDvcADt);
-}
-
-void TCardOtherDataPage::btEdtADtClick()
-{
-    TDataSet& rows = DMRefBooks->qrDvcADt;
-    if (!rows.Active() || rows.IsEmpty())
-        return;
-    SetSelectedIndex(*dbgDvcADt, 1);
-    if (!RunShowingAppErrors([&rows] { rows.Edit(); }))
-        return;
-    OpenCellEditor(*dbgDvcADt);
-    dbgDvcADt->setFocus();
-}
-
-void TCardOtherDataPage::btDelADtClick()
-{
-    TDataSet& rows = DMRefBooks->qrDvcADt;
-    if (rows.Active() && !rows.IsEmpty())
-        RunShowingAppErrors([&rows] { rows.Delete(); });
-}
+// ---------------------------------------------------------------- the rows
 
 void TCardOtherDataPage::miAddADtClick()
 {
@@ -183,7 +145,7 @@ QList<TDataSet*> TCardOtherDataPage::DetailDataSets() const
 
 void TCardOtherDataPage::AttachControls()
 {
-    dbgDvcADt->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
+    OtherData->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
     if (m_valueEditor) {
         m_valueEditor->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
         SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), m_valueEditor);  // on the grid's new columns
@@ -194,13 +156,12 @@ void TCardOtherDataPage::DetachControls()
 {
     if (m_valueEditor)
         m_valueEditor->SetDataSource(nullptr);
-    dbgDvcADt->SetDataSource(nullptr);
+    OtherData->SetDataSource(nullptr);
 }
 
 void TCardOtherDataPage::Leaving()
 {
-    if (DMRefBooks && DMRefBooks->qrDvcADt.Active())
-        RunShowingAppErrors([] { PostIfEditing(DMRefBooks->qrDvcADt); });
+    OtherData->StorePendingEdit();
     if (DMNotifications)
         DMNotifications->FlushStsNtf();
 }

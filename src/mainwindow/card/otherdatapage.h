@@ -3,6 +3,7 @@
 // item with its value (edited with the main window's value editor, which offers the item's
 // known values), all items of the reference book added at once, and the value list of an item
 // shown in a flat book. Leaving it sends a status notification held back while it was shown.
+// The list is a grid page; adding all items is its add button's menu.
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/kit/bookrequest.h"
 
@@ -10,6 +11,7 @@ class QAction;
 class QMenu;
 class QToolButton;
 class TADtValDBGLookupEditor;
+class TGridPage;
 class TwudloDBGrid;
 
 class TCardOtherDataPage : public TCardSubPage {
@@ -18,6 +20,7 @@ public:
     // books: the card's reference-book picker (the flat book of a kind's value list).
     explicit TCardOtherDataPage(const TCardBookPicker& books, QWidget* parent = nullptr);
 
+    TGridPage* OtherData = nullptr;
     TwudloDBGrid* dbgDvcADt = nullptr;
     QWidget* tblDvcTMC1 = nullptr;
     QToolButton *btAddADt = nullptr, *btEdtADt = nullptr, *btDelADt = nullptr;
@@ -27,9 +30,6 @@ public:
     // The value column is edited with the main window's value editor.
     void SetValueEditor(TADtValDBGLookupEditor* editor);
 
-    void btAddADtClick();
-    void btEdtADtClick();
-    void btDelADtClick();
     void miAddADtClick();
     // The cell editor of a new row closes with the name of an item: the item's default value.
     void dbgDvcADtEditingDone(const QString& editorText);

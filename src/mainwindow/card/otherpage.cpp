@@ -10,6 +10,7 @@
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardpages_rs.h"
 #include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/rights.h"
 #include "platform/dataset/datasethelpers.h"
@@ -70,11 +71,8 @@ TCardOtherPage::TCardOtherPage(const TCardBookPicker& books, QWidget* parent)
     lcAddFDmg->OnSelect = [this](TwudloCustomDBLookupEdit& p) { AddPickedText(p, *mFDmg, QStringLiteral("FDmgNm")); };
     lcAddNts->OnSelect = [this](TwudloCustomDBLookupEdit& p) { AddPickedText(p, *dbmNts, QStringLiteral("Nts")); };
 
-    auto* statuses = new QVBoxLayout;
-    statuses->addWidget(tbrSts);
-    statuses->addWidget(dbgSts, 1);
     grid->addWidget(LabelFor(this, "lbSts", QStringLiteral("С&татусы:"), dbgSts), 0, 0);
-    grid->addLayout(statuses, 1, 0, 3, 1);
+    grid->addWidget(Statuses, 1, 0, 3, 1);
 
     grid->addWidget(LabelFor(this, "lbDmg", QStringLiteral("&Заявленная неисправность:"), mDmg), 0, 1);
     grid->addWidget(mDmg, 1, 1);
@@ -101,18 +99,28 @@ TCardOtherPage::TCardOtherPage(const TCardBookPicker& books, QWidget* parent)
 
 void TCardOtherPage::buildStatuses()
 {
-    dbgSts = CardGrid(this, "dbgSts");
+    Statuses = new TGridPage(CardGrid(nullptr, "dbgSts"), "tbrSts", this);
+    dbgSts = Statuses->Grid();
+    tbrSts = Statuses->ToolBar();
     AddCardDateColumn(*dbgSts, QStringLiteral("Dt"), QStringLiteral("Дата"), 110, true);
     AddCardColumn(*dbgSts, QStringLiteral("luStsNm"), QStringLiteral("Статус"), 130);
     AddCardColumn(*dbgSts, QStringLiteral("clcLog"), QStringLiteral(" "), 200, true);
     ItalicAuditColumn(*dbgSts);
-    btAddSts = CardToolButton(this, "btAddSts", QStringLiteral("Добавить"), QStringLiteral("Добавить статус"));
-    btEdtSts = CardToolButton(this, "btEdtSts", QStringLiteral("Изменить"), QStringLiteral("Изменить статус"));
-    btDelSts = CardToolButton(this, "btDelSts", QStringLiteral("Удалить"), QStringLiteral("Удалить статус"));
-    tbrSts = toolBar(this, "tbrSts", {btAddSts, btEdtSts, btDelSts});
-    connect(btAddSts, &QToolButton::clicked, this, [this] { btAddStsClick(); });
-    connect(btEdtSts, &QToolButton::clicked, this, [this] { btEdtStsClick(); });
-    connect(btDelSts, &QToolButton::clicked, this, [this] { btDelStsClick(); });
+    btAddSts = Statuses->AddTool(TGridTool::Add, "btAddSts", QStringLiteral("Добавить статус"), Rights::AddStatus);
+    btEdtSts = Statuses->AddTool(TGridTool::Edit, "btEdtSts", QStringLiteral("Изменить статус"), Rights::EditStatus);
+    btDelSts = Statuses->AddTool(TGridTool::Delete, "btDelSts", QStringLiteral("Удалить статус"), Rights::DeleteStatus);
+    Statuses->SetEntryColumns(1, 1);
+    // A status needs a saved repair: a repair never saved is saved first, and the next click
+    // adds the status.
+    Statuses->CanAddRow = [] {
+        if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
+            return false;
+        TDataSet& repair = DMRepairs->qrDvc;
+        if (repair.State() != dsInsert)
+            return true;
+        RunShowingAppErrors([&repair] { repair.Post(); });
+        return false;
+    };
 }
 
 void TCardOtherPage::buildComplect()
@@ -132,45 +140,6 @@ void TCardOtherPage::updateBookButtons()
 {
     // The check-box picker of complect parts comes with the reference books.
     btAddCmpl->setEnabled(bool(m_books));
-}
-
-// ---------------------------------------------------------------- statuses
-
-void TCardOtherPage::btAddStsClick()
-{
-    if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
-        return;
-    TDataSet& repair = DMRepairs->qrDvc;
-    if (repair.State() == dsInsert) {
-        // A repair never saved is saved first; the next click adds the status.
-        RunShowingAppErrors([&repair] { repair.Post(); });
-        return;
-    }
-    TDataSet& history = DMStatuses->qrDvcStsHst;
-    if (!RunShowingAppErrors([&history] { history.Append(); }))
-        return;
-    dbgSts->setFocus();
-    SetSelectedIndex(*dbgSts, 1);
-    OpenCellEditor(*dbgSts);
-}
-
-void TCardOtherPage::btEdtStsClick()
-{
-    TDataSet& history = DMStatuses->qrDvcStsHst;
-    if (!history.Active() || history.IsEmpty())
-        return;
-    SetSelectedIndex(*dbgSts, 1);
-    if (!RunShowingAppErrors([&history] { history.Edit(); }) || history.State() != dsEdit)
-        return;
-    OpenCellEditor(*dbgSts);
-    dbgSts->setFocus();
-}
-
-void TCardOtherPage::btDelStsClick()
-{
-    TDataSet& history = DMStatuses->qrDvcStsHst;
-    if (history.Active() && !history.IsEmpty())
-        RunShowingAppErrors([&history] { history.Delete(); });
 }
 
 // ---------------------------------------------------------------- complect
@@ -272,7 +241,7 @@ void TCardOtherPage::AttachControls()
     TDataSource* repair = DMRepairs ? &DMRepairs->dsDvc : nullptr;
     for (TDBMemo* m : {mDmg, mFDmg, dbmNts})
         m->SetDataSource(repair);
-    dbgSts->SetDataSource(DMStatuses ? &DMStatuses->dsDvcSts : nullptr);
+    Statuses->SetDataSource(DMStatuses ? &DMStatuses->dsDvcSts : nullptr);
     lcAddDmg->SetLookupSource(DMRefBooks ? &DMRefBooks->dsDmg : nullptr);
     lcAddFDmg->SetLookupSource(DMRefBooks ? &DMRefBooks->dsDmg : nullptr);
     lcAddNts->SetLookupSource(DMRefBooks ? &DMRefBooks->dsNts : nullptr);
@@ -282,7 +251,7 @@ void TCardOtherPage::DetachControls()
 {
     for (TDBMemo* m : {mDmg, mFDmg, dbmNts})
         m->SetDataSource(nullptr);
-    dbgSts->SetDataSource(nullptr);
+    Statuses->SetDataSource(nullptr);
     for (TwudloDBLookupEdit* p : {lcAddDmg, lcAddFDmg, lcAddNts}) {
         p->SetLookupSource(nullptr);
         p->SetText(QString());
@@ -293,12 +262,11 @@ void TCardOtherPage::DetachControls()
 void TCardOtherPage::Leaving()
 {
     // A pending status edit is stored when the page is left.
-    if (DMStatuses && DMStatuses->qrDvcStsHst.Active())
-        RunShowingAppErrors([] { PostIfEditing(DMStatuses->qrDvcStsHst); });
+    Statuses->StorePendingEdit();
 }
 
 void TCardOtherPage::ApplyUserRights()
 {
-    // The status buttons are enabled by the window's table of rights (rightsgate.cpp).
+    Statuses->ApplyUserRights();
     updateBookButtons();
 }

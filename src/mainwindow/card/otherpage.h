@@ -1,13 +1,15 @@
 #pragma once
 // The card's first sub-page tsOther ("Разное"): the declared and found damages with their
 // pickers of typical damages, the complect (one item a line, kept in the repair's Cmpl), the
-// notes printed on the intake receipt with their picker, and the status history of the repair.
+// notes printed on the intake receipt with their picker, and the status history of the repair
+// (a grid page).
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/kit/bookrequest.h"
 
 class QListWidget;
 class QToolButton;
 class TDBMemo;
+class TGridPage;
 class TwudloDBGrid;
 class TwudloDBLookupEdit;
 class TwudloCustomDBLookupEdit;
@@ -23,6 +25,7 @@ public:
     QListWidget* lbCmpl = nullptr;
     QWidget* tbrCmpl = nullptr;
     QToolButton *btAddCmpl = nullptr, *btEdtCmpl = nullptr, *btDelCmpl = nullptr;
+    TGridPage* Statuses = nullptr;
     TwudloDBGrid* dbgSts = nullptr;
     QWidget* tbrSts = nullptr;
     QToolButton *btAddSts = nullptr, *btEdtSts = nullptr, *btDelSts = nullptr;
@@ -33,9 +36,6 @@ public:
     // The notes memo has the focus (F10 belongs to it there).
     bool NotesHaveFocus() const;
 
-    void btAddStsClick();
-    void btEdtStsClick();
-    void btDelStsClick();
     void btAddCmplClick();
     void btEdtCmplClick();
     void btDelCmplClick();

@@ -9,12 +9,12 @@
 #include "mainwindow/kit/celleditors.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/flagcells.h"
+#include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/rights.h"
 #include "platform/dataset/datasethelpers.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -23,7 +23,9 @@ TCardWorksPage::TCardWorksPage(const TCardBookPicker& books, QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    dbgDvcWrk = CardGrid(this, "dbgDvcWrk");
+    Works = new TGridPage(CardGrid(nullptr, "dbgDvcWrk"), "tblDvcWrk", this);
+    dbgDvcWrk = Works->Grid();
+    tblDvcWrk = Works->ToolBar();
     dbgDvcWrk->setAccessibleName(QStringLiteral("Работы"));
     AddCardDateColumn(*dbgDvcWrk, QStringLiteral("Dt"), QStringLiteral("Дата"), 70, false);
     AddCardColumn(*dbgDvcWrk, QStringLiteral("luWrkNm"), QStringLiteral("Наименование"), 380);
@@ -49,23 +51,19 @@ TCardWorksPage::TCardWorksPage(const TCardBookPicker& books, QWidget* parent)
     WorkButton = new TGridColumnButton(*dbgDvcWrk, QStringLiteral("luWrkNm"), [this] { dbgDvcWrkEditButtonClick(); });
     WorkButton->setObjectName(QStringLiteral("btWrkHB"));
 
-    btAddWrk = CardToolButton(this, "btAddWrk", QStringLiteral("Добавить"), QStringLiteral("Добавить работу"));
-    btEdtWrk = CardToolButton(this, "btEdtWrk", QStringLiteral("Изменить"), QStringLiteral("Изменить работу"));
-    btDelWrk = CardToolButton(this, "btDelWrk", QStringLiteral("Удалить"), QStringLiteral("Удалить работу"));
-    tblDvcWrk = Named(new QWidget(this), "tblDvcWrk");
-    auto* bar = new QHBoxLayout(tblDvcWrk);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    for (QToolButton* b : {btAddWrk, btEdtWrk, btDelWrk}) {
-        b->setParent(tblDvcWrk);
-        bar->addWidget(b);
-    }
-    bar->addStretch(1);
-    layout->addWidget(tblDvcWrk);
-    layout->addWidget(dbgDvcWrk, 1);
-    connect(btAddWrk, &QToolButton::clicked, this, [this] { btAddWrkClick(); });
-    connect(btEdtWrk, &QToolButton::clicked, this, [this] { btEdtWrkClick(); });
-    connect(btDelWrk, &QToolButton::clicked, this, [this] { btDelWrkClick(); });
+    btAddWrk = Works->AddTool(TGridTool::Add, "btAddWrk", QStringLiteral("Добавить работу"), Rights::AddWork);
+    btEdtWrk = Works->AddTool(TGridTool::Edit, "btEdtWrk", QStringLiteral("Изменить работу"), Rights::EditWork);
+    btDelWrk = Works->AddTool(TGridTool::Delete, "btDelWrk", QStringLiteral("Удалить работу"), Rights::DeleteWork);
+    // A row is added and edited on the work's name; a new one takes its work from the book
+    // (without the book, from the cell's list).
+    Works->SetEntryColumns(1, 1);
+    Works->NewRowAdded = [this] {
+        if (!m_books)
+            return false;
+        dbgDvcWrkEditButtonClick();
+        return true;
+    };
+    layout->addWidget(Works, 1);
     WorkButton->SetEnabled(false);
 }
 
@@ -75,41 +73,7 @@ void TCardWorksPage::SetPerformerEditor(TUsrDBGLookupEditor* editor)
     SelectCellEditor(*dbgDvcWrk, QStringLiteral("luPrfm"), editor);
 }
 
-// ---------------------------------------------------------------- buttons
-
-void TCardWorksPage::btAddWrkClick()
-{
-    if (!DMRepairs)
-        return;
-    TDataSet& works = DMRepairs->qrDvcWrk;
-    if (!RunShowingAppErrors([&works] { works.Append(); }))
-        return;
-    SetSelectedIndex(*dbgDvcWrk, 1);
-    if (m_books)
-        dbgDvcWrkEditButtonClick();
-    else
-        OpenCellEditor(*dbgDvcWrk);  // no book: the name is chosen from the cell's list
-    dbgDvcWrk->setFocus();
-}
-
-void TCardWorksPage::btEdtWrkClick()
-{
-    TDataSet& works = DMRepairs->qrDvcWrk;
-    if (!works.Active() || works.IsEmpty())
-        return;
-    SetSelectedIndex(*dbgDvcWrk, 1);
-    if (!RunShowingAppErrors([&works] { works.Edit(); }) || works.State() != dsEdit)
-        return;
-    OpenCellEditor(*dbgDvcWrk);
-    dbgDvcWrk->setFocus();
-}
-
-void TCardWorksPage::btDelWrkClick()
-{
-    TDataSet& works = DMRepairs->qrDvcWrk;
-    if (works.Active() && !works.IsEmpty())
-        RunShowingAppErrors([&works] { works.Delete(); });
-}
+// ---------------------------------------------------------------- the works book
 
 void TCardWorksPage::dbgDvcWrkEditButtonClick()
 {
@@ -190,7 +154,7 @@ QList<TDataSet*> TCardWorksPage::DetailDataSets() const
 
 void TCardWorksPage::AttachControls()
 {
-    dbgDvcWrk->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
+    Works->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
     if (m_performerEditor) {
         m_performerEditor->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
         SelectCellEditor(*dbgDvcWrk, QStringLiteral("luPrfm"), m_performerEditor);  // on the grid's new columns
@@ -201,18 +165,14 @@ void TCardWorksPage::DetachControls()
 {
     if (m_performerEditor)
         m_performerEditor->SetDataSource(nullptr);
-    dbgDvcWrk->SetDataSource(nullptr);
+    Works->SetDataSource(nullptr);
 }
 
-void TCardWorksPage::Leaving()
-{
-    if (DMRepairs && DMRepairs->qrDvcWrk.Active())
-        RunShowingAppErrors([] { PostIfEditing(DMRepairs->qrDvcWrk); });
-}
+void TCardWorksPage::Leaving() { Works->StorePendingEdit(); }
 
 void TCardWorksPage::ApplyUserRights()
 {
-    // The buttons of the works are enabled by the window's table of rights (rightsgate.cpp).
+    Works->ApplyUserRights();
     // The tree book of works comes with the reference books.
     WorkButton->SetEnabled(bool(m_books));
     // Without the right the performer is shown read-only in grey.

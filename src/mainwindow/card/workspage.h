@@ -1,7 +1,7 @@
 #pragma once
 // The card's works sub-page tsWrk ("Работы"): the works of the repair, a work chosen from the
 // tree reference book of works (the name column's button), the performer edited with the
-// main window's users cell editor.
+// main window's users cell editor. The list is a grid page; the book is its new row's entry.
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/kit/bookrequest.h"
 
@@ -9,6 +9,7 @@
 
 class QToolButton;
 class TGridColumnButton;
+class TGridPage;
 class TUsrDBGLookupEditor;
 class TwudloDBGrid;
 
@@ -18,6 +19,7 @@ public:
     // books: the card's reference-book picker (the tree book of works).
     explicit TCardWorksPage(const TCardBookPicker& books, QWidget* parent = nullptr);
 
+    TGridPage* Works = nullptr;
     TwudloDBGrid* dbgDvcWrk = nullptr;
     QWidget* tblDvcWrk = nullptr;
     QToolButton *btAddWrk = nullptr, *btEdtWrk = nullptr, *btDelWrk = nullptr;
@@ -26,9 +28,6 @@ public:
     // The performer column is edited with the main window's users editor.
     void SetPerformerEditor(TUsrDBGLookupEditor* editor);
 
-    void btAddWrkClick();
-    void btEdtWrkClick();
-    void btDelWrkClick();
     void dbgDvcWrkEditButtonClick();
     // A work picked in the book while it stays open: added to the works (or one more of it).
     void PickForGridRow(const QVariant& workKey);

@@ -9,6 +9,7 @@
 #include "mainwindow/cash/cash_rs.h"
 #include "mainwindow/kit/clientbook.h"
 #include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/moneygrid.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/kit/rights.h"
@@ -16,7 +17,6 @@
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -35,16 +35,13 @@ bool ownClient(int from) { return from == 0 || from == 4; }
 TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh"), QStringLiteral("Касса"))
 {
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    btAddCshAll = CardToolButton(this, "btAddCshAll", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"));
-    btEdtCshAll = CardToolButton(this, "btEdtCshAll", QStringLiteral("Изменить"), QStringLiteral("Изменить запись"));
-    btDelCshAll = CardToolButton(this, "btDelCshAll", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"));
-    for (QToolButton* button : {btAddCshAll, btEdtCshAll, btDelCshAll})
-        bar->addWidget(button);
-    bar->addStretch(1);
-    layout->addLayout(bar);
+    Journal = new TGridPage(Named(new TwudloDBGrid, "dbgCshAll"), nullptr, this);
+    dbgCshAll = Journal->Grid();
+    btAddCshAll = Journal->AddTool(TGridTool::Add, "btAddCshAll", QStringLiteral("Добавить запись"));
+    btEdtCshAll = Journal->AddTool(TGridTool::Edit, "btEdtCshAll", QStringLiteral("Изменить запись"));
+    btDelCshAll = Journal->AddTool(TGridTool::Delete, "btDelCshAll", QStringLiteral("Удалить запись"));
+    Journal->SetEntryColumns(AmountColumn, AmountColumn);
 
-    dbgCshAll = Named(new TwudloDBGrid(this), "dbgCshAll");
     SetupMoneyGrid(*dbgCshAll,
                    {{"Dt", "Дата", 120},
                     {"CshID", "№", 60, true},
@@ -69,9 +66,9 @@ TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh
             foreground = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
     };
     DrawOperationImages(*dbgCshAll, true);
-    layout->addWidget(dbgCshAll, 1);
+    layout->addWidget(Journal, 1);
     if (DMMoney)
-        dbgCshAll->SetDataSource(&DMMoney->dsCshAll);
+        Journal->SetDataSource(&DMMoney->dsCshAll);
 
     btCshAllClnt = Named(new QToolButton(dbgCshAll->viewport()), "btCshAllClnt");
     btCshAllClnt->setText(QStringLiteral("..."));
@@ -81,9 +78,6 @@ TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh
     btCshAllClnt->hide();
     btCshAllClnt->setEnabled(false);
 
-    connect(btAddCshAll, &QToolButton::clicked, this, [this] { AddMoneyRow(*dbgCshAll, AmountColumn); });
-    connect(btEdtCshAll, &QToolButton::clicked, this, [this] { EditMoneyRow(*dbgCshAll, AmountColumn); });
-    connect(btDelCshAll, &QToolButton::clicked, this, [this] { DeleteMoneyRow(*dbgCshAll); });
     connect(btCshAllClnt, &QToolButton::clicked, this, [this] { dbgCshAllEditButtonClick(); });
     // The button follows the current cell.
     const auto follow = [this] { placeClientButton(); };
@@ -133,7 +127,7 @@ void TCashPage::tsCshHide()
     btCshAllClnt->hide();
     if (!DMMoney)
         return;
-    RunMoneyAction([] { PostIfEditing(DMMoney->qrCshAll); });
+    Journal->StorePendingEdit();
     DMMoney->qrCshAll.Close();
 }
 

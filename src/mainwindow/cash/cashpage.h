@@ -3,12 +3,13 @@
 // repair or document each belongs to and the client it names. A row's own client is chosen
 // from the clients book through the client column's button (right 43); a client that comes
 // from the row's repair or document is drawn grey. The journal is read when the page is shown
-// and let go when it is left.
+// and let go when it is left. The journal is a grid page with the add, edit and delete buttons.
 #include "core/usrprm.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
 
 class QToolButton;
+class TGridPage;
 class TwudloDBGrid;
 
 class TCashPage : public TMainPage {
@@ -16,6 +17,7 @@ class TCashPage : public TMainPage {
 public:
     explicit TCashPage(IMainShell& shell);
 
+    TGridPage* Journal = nullptr;
     TwudloDBGrid* dbgCshAll = nullptr;
     QToolButton *btAddCshAll = nullptr, *btEdtCshAll = nullptr, *btDelCshAll = nullptr;
     // The client column's button, over the current cell of that column.

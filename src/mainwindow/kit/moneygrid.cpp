@@ -60,39 +60,6 @@ void FocusMoneyCell(TCustomWudloDBGrid& grid, int column)
         static_cast<QAbstractItemView&>(grid).edit(grid.currentIndex());
 }
 
-void AddMoneyRow(TCustomWudloDBGrid& grid, int column)
-{
-    TDataSet* ds = grid.DataSet();
-    if (!ds || !ds->Active())
-        return;
-    RunMoneyAction([&] {
-        ds->Append();
-        FocusMoneyCell(grid, column);
-    });
-}
-
-void EditMoneyRow(TCustomWudloDBGrid& grid, int column)
-{
-    TDataSet* ds = grid.DataSet();
-    if (!ds || !ds->Active() || ds->IsEmpty())
-        return;
-    RunMoneyAction([&] {
-        SelectGridColumn(grid, column);
-        ds->Edit();
-        if (grid.currentIndex().isValid())
-            static_cast<QAbstractItemView&>(grid).edit(grid.currentIndex());
-        grid.setFocus();
-    });
-}
-
-void DeleteMoneyRow(TCustomWudloDBGrid& grid)
-{
-    TDataSet* ds = grid.DataSet();
-    if (!ds || !ds->Active() || ds->IsEmpty())
-        return;
-    RunMoneyAction([&] { ds->Delete(); });
-}
-
 int MoneyImageIndex(Currency amount)
 {
     if (amount > Currency())

@@ -1,7 +1,8 @@
 #pragma once
 // What the three grids of money rows share (the repair's, the warehouse document's and the
-// journal of all money): their columns and look, the plain add, edit and delete buttons, the
-// image of an amount's operation, and the place that runs a user's action on them.
+// journal of all money): their columns and look, the image of an amount's operation, and the
+// place that runs a user's action on them. Their add, edit and delete buttons are a grid
+// page's (gridpage.h).
 #include "platform/currency.h"
 
 #include <QList>
@@ -28,12 +29,8 @@ enum class TMoneyOrigin { User, FiscalReceipt };
 void SetupMoneyGrid(TCustomWudloDBGrid& grid, const QList<TMoneyColumn>& columns, const QString& hint = QString());
 // The current row's cell of a column (its index in the grid's columns).
 void SelectGridColumn(TCustomWudloDBGrid& grid, int column);
-// The plain buttons: a new row (the column selected, the grid focused, its editor open); the
-// current row edited; the current row deleted (the dataset asks and checks).
-void AddMoneyRow(TCustomWudloDBGrid& grid, int column);
-void EditMoneyRow(TCustomWudloDBGrid& grid, int column);
-void DeleteMoneyRow(TCustomWudloDBGrid& grid);
-// After a row was added for the user: the column selected, the grid focused, its editor open.
+// After a row was added for the user from a menu: the column selected, the grid focused, its
+// editor open.
 void FocusMoneyCell(TCustomWudloDBGrid& grid, int column);
 
 // The stock image of an operation: 43 income, 44 expense, -1 none.

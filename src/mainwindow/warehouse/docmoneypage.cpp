@@ -8,10 +8,10 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/gridpage.h"
 #include "mainwindow/warehouse/warehouse_rs.h"
 #include "platform/dataset/datasethelpers.h"
 
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,10 +30,12 @@ TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tsTMCDocMny"));
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    btAddTMCCsh = CardToolButton(this, "btAddTMCCsh", QStringLiteral("Добавить"), QStringLiteral("Добавить запись"));
-    btEdtTMCCsh = CardToolButton(this, "btEdtTMCCsh", QStringLiteral("Изменить"), QStringLiteral("Изменить запись"));
-    btDelTMCCsh = CardToolButton(this, "btDelTMCCsh", QStringLiteral("Удалить"), QStringLiteral("Удалить запись"));
+    Money = new TGridPage(Named(new TwudloDBGrid, "dbgTMCCsh"), nullptr, this);
+    dbgTMCCsh = Money->Grid();
+    btAddTMCCsh = Money->AddTool(TGridTool::Add, "btAddTMCCsh", QStringLiteral("Добавить запись"));
+    btEdtTMCCsh = Money->AddTool(TGridTool::Edit, "btEdtTMCCsh", QStringLiteral("Изменить запись"));
+    btDelTMCCsh = Money->AddTool(TGridTool::Delete, "btDelTMCCsh", QStringLiteral("Удалить запись"));
+    Money->SetEntryColumns(AmountColumn, AmountColumn);
     pmAddTMCCsh = Named(new QMenu(this), "pmAddTMCCsh");
     miAddTMCCsh = pmAddTMCCsh->addAction(QString());
     miAddTMCCsh->setObjectName(QStringLiteral("miAddTMCCsh"));
@@ -41,12 +43,7 @@ TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
     miAddTMCCshRmd->setObjectName(QStringLiteral("miAddTMCCshRmd"));
     btAddTMCCsh->setMenu(pmAddTMCCsh);
     btAddTMCCsh->setPopupMode(QToolButton::MenuButtonPopup);
-    for (QToolButton* button : {btAddTMCCsh, btEdtTMCCsh, btDelTMCCsh})
-        bar->addWidget(button);
-    bar->addStretch(1);
-    layout->addLayout(bar);
 
-    dbgTMCCsh = Named(new TwudloDBGrid(this), "dbgTMCCsh");
     SetupMoneyGrid(*dbgTMCCsh,
                    {{"Dt", "Дата", 120},
                     {"Amt", "Сумма", 100},
@@ -57,11 +54,8 @@ TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
                    QStringLiteral("Деньги документа"));
     // The document's grid keeps its image at the right in either direction.
     DrawOperationImages(*dbgTMCCsh, false);
-    layout->addWidget(dbgTMCCsh, 1);
+    layout->addWidget(Money, 1);
 
-    connect(btAddTMCCsh, &QToolButton::clicked, this, [this] { AddMoneyRow(*dbgTMCCsh, AmountColumn); });
-    connect(btEdtTMCCsh, &QToolButton::clicked, this, [this] { EditMoneyRow(*dbgTMCCsh, AmountColumn); });
-    connect(btDelTMCCsh, &QToolButton::clicked, this, [this] { DeleteMoneyRow(*dbgTMCCsh); });
     connect(pmAddTMCCsh, &QMenu::aboutToShow, this, [this] { pmAddTMCCshPopup(); });
     for (QAction* item : {miAddTMCCsh, miAddTMCCshRmd})
         connect(item, &QAction::triggered, this, [this, item] { RunMoneyAction([this, item] { miAddTMCCshClick(item); }); });
@@ -69,15 +63,9 @@ TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
 
 QString TTMCDocMoneyPage::Caption() const { return QStringLiteral("Деньги"); }
 
-void TTMCDocMoneyPage::AttachControls() { dbgTMCCsh->SetDataSource(DMMoney ? &DMMoney->dsTMCDoc_Csh : nullptr); }
+void TTMCDocMoneyPage::AttachControls() { Money->SetDataSource(DMMoney ? &DMMoney->dsTMCDoc_Csh : nullptr); }
 
-void TTMCDocMoneyPage::DetachControls() { dbgTMCCsh->SetDataSource(nullptr); }
-
-void TTMCDocMoneyPage::Leaving()
-{
-    if (DMMoney)
-        PostIfEditing(DMMoney->qrTMCDoc_Csh);
-}
+void TTMCDocMoneyPage::DetachControls() { Money->SetDataSource(nullptr); }
 
 int TTMCDocMoneyPage::DocumentKind() const { return DMWarehouse ? DMWarehouse->CurrentDocSthMvTp() : 255; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The warehouse document's money page tsTMCDocMny ("Деньги"), shown with right 26: the money
-// rows of the current document with the add, edit and delete buttons and the add menu that
-// writes a row for the document's goods or for what remains to pay. The warehouse documents
-// page places it in its page control and runs Leaving when it is left.
+// rows of the current document, a grid page with the add, edit and delete buttons, and the add
+// menu that writes a row for the document's goods or for what remains to pay. The warehouse
+// documents page places it in its page control and stores its pending edit when it is left.
 #include "core/usrprm.h"
 #include "mainwindow/kit/moneygrid.h"
 
@@ -11,6 +11,7 @@
 class QAction;
 class QMenu;
 class QToolButton;
+class TGridPage;
 class TwudloDBGrid;
 
 class TTMCDocMoneyPage : public QWidget {
@@ -21,6 +22,7 @@ public:
     QString Caption() const;
     static int ViewRight() { return Rights::ViewMoney; }
 
+    TGridPage* Money = nullptr;
     TwudloDBGrid* dbgTMCCsh = nullptr;
     QToolButton *btAddTMCCsh = nullptr, *btEdtTMCCsh = nullptr, *btDelTMCCsh = nullptr;
     QMenu* pmAddTMCCsh = nullptr;
@@ -33,8 +35,6 @@ public:
     // The grid bound to the document's money while the document is open.
     void AttachControls();
     void DetachControls();
-    // Leaving the page posts the document's pending money edit.
-    void Leaving();
 
     // The menu's amounts and captions for the current document's movement kind.
     void pmAddTMCCshPopup();
