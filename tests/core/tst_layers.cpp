@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -68,11 +69,12 @@ QString pageIncludeViolation(const QString& folder, const QString& line)
     return target == QLatin1String("dialogs") ? QStringLiteral("a dialog") : QStringLiteral("another page");
 }
 
-// Every "file: include (why)" of the sources of a main-window folder that crosses its bounds.
-QStringList pageIncludeViolations(const QString& folder)
+// Every "file: include (why)" of the sources of a main-window folder that crosses its bounds;
+// sources: the folder holding mainwindow/.
+QStringList pageIncludeViolations(const QString& folder, const QString& sources = SourceDir)
 {
     QStringList found;
-    const QString root = SourceDir + QStringLiteral("/mainwindow/") + folder;
+    const QString root = sources + QStringLiteral("/mainwindow/") + folder;
     QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -83,7 +85,7 @@ QStringList pageIncludeViolations(const QString& folder)
         for (const QString& line : lines) {
             const QString why = pageIncludeViolation(folder, line);
             if (!why.isEmpty())
-                found << path.mid(SourceDir.size() + 1) + QStringLiteral(": ") + line.trimmed() + QStringLiteral(" (") + why +
+                found << path.mid(sources.size() + 1) + QStringLiteral(": ") + line.trimmed() + QStringLiteral(" (") + why +
                              QLatin1Char(')');
         }
     }
@@ -177,16 +179,39 @@ private slots:
         QCOMPARE(pageIncludeViolation(folder, line), violation);
     }
 
+    // The scan of a folder finds the crossing includes of its files, and only those.
+    void scanFindsCrossingIncludes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("mainwindow/cash")));
+        QFile page(dir.filePath(QStringLiteral("mainwindow/cash/cashpage.cpp")));
+        QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Text));
+        page.write("#include \"mainwindow/cash/cashpage.h\"\n"
+                   "#include \"mainwindow/kit/moneygrid.h\"\n"
+                   "#include \"mainwindow/card/clientbook.h\"\n"
+                   "#include \"mainwindow/frm_main.h\"\n"
+                   "#include <QToolButton>\n");
+        page.close();
+        QCOMPARE(pageIncludeViolations(QStringLiteral("cash"), dir.path()),
+                 (QStringList{R"(mainwindow/cash/cashpage.cpp: #include "mainwindow/card/clientbook.h" (another page))",
+                              R"(mainwindow/cash/cashpage.cpp: #include "mainwindow/frm_main.h" (the shell))"}));
+    }
+
+    // The scan sees every page folder, or it proves nothing.
+    void pageFoldersAreSeen()
+    {
+        const QStringList pages = pageFolders();
+        for (const char* page : {"card", "cash", "list", "ntf", "orders", "shop", "warehouse"})
+            QVERIFY2(pages.contains(QLatin1String(page)), page);
+        QVERIFY(!pages.contains(QStringLiteral("kit")));
+        QVERIFY(!pages.contains(QStringLiteral("dialogs")));
+    }
+
     // The tree keeps the rule: no page includes another page or the shell, the kit no page.
     void pagesIncludeNoOtherPage_data()
     {
         QTest::addColumn<QString>("folder");
-        const QStringList pages = pageFolders();
-        // The scan must see the pages, or it proves nothing.
-        for (const char* page : {"card", "cash", "list", "ntf", "orders", "shop", "warehouse"})
-            if (!pages.contains(QLatin1String(page)))
-                qFatal("the page folder %s is missing", page);
-        for (const QString& page : pages)
+        for (const QString& page : pageFolders())
             QTest::newRow(qPrintable(page)) << page;
         QTest::newRow("kit") << QStringLiteral("kit");
     }

@@ -13,7 +13,6 @@
 #include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/rights.h"
-#include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 
 #include <QGridLayout>

@@ -7,7 +7,6 @@
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardpages_rs.h"
 #include "mainwindow/kit/celleditors.h"
-#include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/flagcells.h"
 #include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/grids.h"

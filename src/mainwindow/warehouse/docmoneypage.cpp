@@ -10,7 +10,6 @@
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/gridpage.h"
 #include "mainwindow/warehouse/warehouse_rs.h"
-#include "platform/dataset/datasethelpers.h"
 
 #include <QMenu>
 #include <QToolButton>
