@@ -1,6 +1,6 @@
 // The pages of the main window in their order: the index is what Ctrl+digit selects, the name
 // is what the rights and the keys address. A page not built yet stands as a placeholder with
-// its name, caption and right; the issue that builds it replaces its line.
+// its name, caption and right until the page itself is built and takes its line.
 #include "core/usrprm.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/cash/cashpage.h"

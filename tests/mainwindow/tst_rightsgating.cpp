@@ -327,7 +327,7 @@ private slots:
     }
 
     // The windows of their own are found by name once they exist; the targets whose windows or
-    // pages are not built yet are listed, and each issue that builds one removes its names here.
+    // pages are not built yet are listed; a window, once built, takes its names off this list.
     void windowsOfTheirOwnFollowTheRights()
     {
         // The goods selection exists from the start; the print dialog is not built yet.
