@@ -12,6 +12,7 @@
 #include "core/dm/warehouse.h"
 #include "core/gunit.h"
 #include "core/waitscope.h"
+#include "coreui/sessionend.h"
 #include "coreui/startup.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
@@ -323,6 +324,8 @@ void TfrmMain::SaveWindowState()
 
 bool TfrmMain::ConfirmExit()
 {
+    if (SessionEnding())
+        return true;  // the desktop session ends: nobody is there to answer
     const QString title = QCoreApplication::applicationName();
     return MessageDlg(frm_main::rs039.text().replace(QLatin1String("%s"), title), mtConfirmation, mbYesNo, title) == mrYes;
 }
