@@ -1,8 +1,9 @@
 // A 20,000-line report (page header, four memos a line, page footer with the page number)
 // prepared from an in-memory dataset and written to PDF, beside a hand-written QPainter loop
 // drawing the same lines on the same pages (the limit). Prints pages per second and the ratio
-// against its goal. The two take turns over several runs and the medians count, so that the
-// first run's font loading and other programs on the machine weigh little.
+// against its goal. The two run in pairs, one right after the other and the first of each pair
+// taking turns; the ratio is the median of the pairs' ratios, so that the first run's font
+// loading and the load of other programs on the machine weigh little.
 #include "benchfigures.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/report/report.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr int Lines = 20000;
-constexpr int Runs = 5;
+constexpr int Runs = 7;
 constexpr double Goal = 1.2;  // the engine's time at most this many times the hand-written loop's
 
 // A4 with 10 mm margins, a header of 10 mm, a footer of 8 mm, lines of 5 mm.
@@ -144,29 +145,39 @@ int main(int argc, char** argv)
 
     const QString reportPdf = dir.filePath(QStringLiteral("report.pdf"));
     const QString handPdf = dir.filePath(QStringLiteral("hand.pdf"));
-    std::vector<double> prepares, writes, engines, hands;
+    std::vector<double> prepares, writes, engines, hands, ratios;
     int pages = 0, handPages = 0;
-    for (int run = 0; run < Runs; ++run) {
+    auto runEngine = [&] {
         QElapsedTimer timer;
         timer.start();
         lrp.PrepareReport();
-        const double prepare = seconds(timer);
+        prepares.push_back(seconds(timer));
         timer.restart();
         report::exportPdf(lrp.PreparedPages(), reportPdf, QStringLiteral("bench"));
-        const double write = seconds(timer);
+        writes.push_back(seconds(timer));
         pages = int(lrp.PreparedPages().pages.size());
-        prepares.push_back(prepare);
-        writes.push_back(write);
-        engines.push_back(prepare + write);
-
-        timer.restart();
+        engines.push_back(prepares.back() + writes.back());
+    };
+    auto runHand = [&] {
+        QElapsedTimer timer;
+        timer.start();
         handPages = paintByHand(byHand, handPdf);
         hands.push_back(seconds(timer));
+    };
+    for (int run = 0; run < Runs; ++run) {
+        if (run % 2 == 0) {
+            runEngine();
+            runHand();
+        } else {
+            runHand();
+            runEngine();
+        }
+        ratios.push_back(engines.back() / hands.back());
     }
 
     const double prepare = bench::median(prepares), write = bench::median(writes);
     const double engine = bench::median(engines), hand = bench::median(hands);
-    std::printf("report engine, %d lines, %d pages (A4), median of %d runs:\n", Lines, pages, Runs);
+    std::printf("report engine, %d lines, %d pages (A4), medians of %d runs:\n", Lines, pages, Runs);
     std::printf("  prepare            %8.3f s  %8.0f pages/s\n", prepare, pages / prepare);
     std::printf("  write PDF          %8.3f s  %8.0f pages/s  (%lld KiB)\n", write, pages / write,
                 QFileInfo(reportPdf).size() / 1024);
@@ -174,6 +185,6 @@ int main(int argc, char** argv)
     std::printf("hand-written QPainter loop, %d pages:\n", handPages);
     std::printf("  PDF                %8.3f s  %8.0f pages/s  (%lld KiB)\n", hand, handPages / hand,
                 QFileInfo(handPdf).size() / 1024);
-    std::printf("engine / hand-written: %.2f times the time (goal at most %.2f)\n", engine / hand, Goal);
+    std::printf("engine / hand-written: %.2f times the time (goal at most %.2f)\n", bench::median(ratios), Goal);
     return 0;
 }

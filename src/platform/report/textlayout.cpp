@@ -198,14 +198,17 @@ void drawText(QPainter& painter, const QString& text, const TextStyle& style, co
     const QRectF inner(toDots(box.x() + TextPadding), toDots(box.y() + TextPadding), laid.width(),
                        std::max(0.0, toDots(box.height() - 2 * TextPadding)));
     const double top = verticalOffset(style, laid.height(), inner.height());
-    bool overflows = laid.height() > inner.height() + 1;
+    // Only a text whose lines reach beyond its box is clipped, so that simple pages stay simple
+    // to draw: a line taller than the box less its padding still ends inside the box, and a
+    // clip that cuts nothing costs the PDF a state change for every text.
+    const QRectF clip(toDots(box.x()), toDots(box.y()), toDots(box.width()), toDots(box.height()));
+    const double padding = toDots(TextPadding);
+    bool overflows = inner.y() + top + laid.height() > clip.bottom() + 1;
     for (int i = 0; !overflows && i < laid.layout().lineCount(); ++i)
-        overflows = laid.layout().lineAt(i).naturalTextWidth() > inner.width() + 1;
-    // Only a text larger than its box is clipped, so that simple pages stay simple to draw.
+        overflows = laid.layout().lineAt(i).naturalTextWidth() > inner.width() + padding - 1;
     if (overflows) {
         painter.save();
-        painter.setClipRect(QRectF(toDots(box.x()), toDots(box.y()), toDots(box.width()), toDots(box.height())),
-                            Qt::IntersectClip);
+        painter.setClipRect(clip, Qt::IntersectClip);
     }
     laid.layout().draw(&painter, QPointF(inner.x(), inner.y() + top));
     if (overflows)
