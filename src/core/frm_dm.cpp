@@ -10,8 +10,9 @@ TDM* DM = nullptr;
 TDataModulePart::TDataModulePart(TDM& dm) : m_dm(dm), m_db(dm.DB) {}
 
 TDM::TDM()
-    : TDMConnection(*this), TDMUsers(*this), TDMRefBooks(*this), TDMClients(*this), TDMWarehouse(*this), TDMMoney(*this),
-      TDMShop(*this), TDMRepairs(*this), TDMStatuses(*this), TDMNotifications(*this), TDMQueryHelpers(*this)
+    : TDMConnection(*this), TDMUsers(*this), TDMRefBooks(*this), TDMClients(*this), TDMWarehouse(*this), TDMWarehouseKinds(*this),
+      TDMWarehouseDocs(*this), TDMRepairMaterials(*this), TDMMoney(*this), TDMShop(*this), TDMRepairs(*this), TDMStatuses(*this),
+      TDMNotifications(*this), TDMQueryHelpers(*this)
 {
     // The repair list and the document lists match every branch and master until the main
     // window sets its filters.
@@ -24,6 +25,9 @@ TDM::TDM()
 
     WireWorkRules();
     WireWarehouseRules();
+    WireWarehouseKindRules();
+    WireWarehouseDocRules();
+    WireRepairMaterialRules();
     WireMoneyRules();
     WireShopRules();
     PrepAvlTMCParams();

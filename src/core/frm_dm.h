@@ -10,17 +10,23 @@
 #include "core/dm/notifications.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/refbooks.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
 #include "core/dm/shop.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
+#include "core/dm/warehousekinds.h"
 
 class TDM : public TDMConnection,
             public TDMUsers,
             public TDMRefBooks,
             public TDMClients,
             public TDMWarehouse,
+            public TDMWarehouseKinds,
+            public TDMWarehouseDocs,
+            public TDMRepairMaterials,
             public TDMMoney,
             public TDMShop,
             public TDMRepairs,

@@ -2,6 +2,7 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/money.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
 #include "core/dm/users.h"
 #include "core/dm/warehouse.h"
@@ -256,8 +257,8 @@ void TCardMoneyPage::btAddRprToCshClick()
     RunMoneyAction([this] {
         // What the works and materials grids hold is counted first.
         PostIfEditing(DMRepairs->qrDvcWrk);
-        if (DMWarehouse)
-            PostIfEditing(DMWarehouse->qrDvc_TMCMv);
+        if (DMRepairMaterials)
+            PostIfEditing(DMRepairMaterials->qrDvc_TMCMv);
         TDataSet& money = DMMoney->qrDvcCsh;
         PostIfEditing(money);
         miAddDvcCshRmdClick(true);

@@ -13,6 +13,7 @@
 #include "core/dm/events.h"
 #include "core/dm/notifications.h"
 #include "core/dm/refbooks.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
@@ -102,9 +103,14 @@ QList<TDataSet*> TRepairCard::detailDataSets() const
 {
     // The card opens the repair's rows in this order; the rows of pages not named here follow.
     QList<TDataSet*> rows;
-    if (DMStatuses && DMRepairs && DMRefBooks && DMWarehouse)
-        rows = {&DMStatuses->qrDvcStsHst,   &DMRepairs->qrDvcWrk,      &DMRepairs->qrDvc_Ttl, &DMRefBooks->qrDvcLbl,
-                &DMWarehouse->qrDvc_TMCDoc, &DMWarehouse->qrDvc_TMCMv, &DMRefBooks->qrDvcADt};
+    if (DMStatuses && DMRepairs && DMRefBooks && DMRepairMaterials)
+        rows = {&DMStatuses->qrDvcStsHst,
+                &DMRepairs->qrDvcWrk,
+                &DMRepairs->qrDvc_Ttl,
+                &DMRefBooks->qrDvcLbl,
+                &DMRepairMaterials->qrDvc_TMCDoc,
+                &DMRepairMaterials->qrDvc_TMCMv,
+                &DMRefBooks->qrDvcADt};
     for (const TCardSubPage* page : m_subPages)
         for (TDataSet* ds : page->DetailDataSets())
             if (!rows.contains(ds))
@@ -116,9 +122,9 @@ QList<TDataSet*> TRepairCard::detailSaveOrder() const
 {
     // Saved or cancelled in this order (the notifications first, the labels last).
     QList<TDataSet*> named;
-    if (DMStatuses && DMRepairs && DMRefBooks && DMWarehouse)
-        named = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk, &DMWarehouse->qrDvc_TMCDoc, &DMWarehouse->qrDvc_TMCMv,
-                 &DMRefBooks->qrDvcADt};
+    if (DMStatuses && DMRepairs && DMRefBooks && DMRepairMaterials)
+        named = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk, &DMRepairMaterials->qrDvc_TMCDoc,
+                 &DMRepairMaterials->qrDvc_TMCMv, &DMRefBooks->qrDvcADt};
     QList<TDataSet*> others;
     for (TDataSet* ds : detailDataSets())
         if (!named.contains(ds) && (!DMRefBooks || ds != &DMRefBooks->qrDvcLbl) && (!DMRepairs || ds != &DMRepairs->qrDvc_Ttl))

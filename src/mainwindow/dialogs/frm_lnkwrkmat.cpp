@@ -2,6 +2,7 @@
 
 #include "controls/wudlodblookupedit.h"
 #include "core/dm/money.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
 #include "core/dm/warehouse.h"
 #include "core/gunit.h"
@@ -149,16 +150,16 @@ void TfrmLnkWrkMat::UpdateOkButton()
 
 int TfrmLnkWrkMat::LinkWorkMaterial(const QVariant& workKey, const QVariant& materialKey)
 {
-    if (!DMRepairs || !DMWarehouse)
+    if (!DMRepairs || !DMRepairMaterials)
         return QDialog::Rejected;
     TDataSet& works = DMRepairs->qrDvcWrk;
-    TDataSet& materials = DMWarehouse->qrDvc_TMCMv;
+    TDataSet& materials = DMRepairMaterials->qrDvc_TMCMv;
     int result = QDialog::Rejected;
     {
         const KeptRow keptWork(works);
         const KeptRow keptMaterial(materials);
         lcbWrk->SetLookupSource(&DMRepairs->dsDvcWrk);
-        lcbTMC->SetLookupSource(&DMWarehouse->dsDvc_TMCMv);
+        lcbTMC->SetLookupSource(&DMRepairMaterials->dsDvc_TMCMv);
         lcbWrk->SetKeyValue(workKey);
         lcbTMC->SetKeyValue(materialKey);
         if (works.Active() && !IsNullValue(workKey) && works.Locate(QStringLiteral("DvcWrkID"), workKey)) {

@@ -11,7 +11,7 @@
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/gunit.h"
 #include "mainwindow/flowlayout.h"
 #include "mainwindow/frm_main_rs.h"
@@ -313,7 +313,7 @@ void TRepairListPage::ApplyUserRights(bool newUser)
         const QString subDiv =
             HeldRight(Rights::OwnBranchOnly) ? restrictionValue(DMUsers->GetUsrSubDiv(user)) : QStringLiteral("%");
         const QString master = HeldRight(Rights::OwnRepairsOnly) ? restrictionValue(user) : QStringLiteral("%");
-        TQuery* queries[] = {&DMRepairs->qrDvc, &DMWarehouse->qrTMCDocLst, &DMWarehouse->qrTMCDoc_Dvc};
+        TQuery* queries[] = {&DMRepairs->qrDvc, &DMWarehouseDocs->qrTMCDocLst, &DMWarehouseDocs->qrTMCDoc_Dvc};
         for (const auto& [param, value] :
              {std::pair{QStringLiteral("pSubDiv"), subDiv}, std::pair{QStringLiteral("pMstr"), master}}) {
             if (DMRepairs->qrDvc.ParamByName(param).Value.toString() == value)
@@ -332,7 +332,7 @@ void TRepairListPage::ApplyUserRights(bool newUser)
     if (restrictionChanged && DMRepairs) {
         if (DMRepairs->qrDvc.Active())
             RefreshRepairList();
-        for (TQuery* query : std::initializer_list<TQuery*>{&DMWarehouse->qrTMCDocLst, &DMWarehouse->qrTMCDoc_Dvc})
+        for (TQuery* query : std::initializer_list<TQuery*>{&DMWarehouseDocs->qrTMCDocLst, &DMWarehouseDocs->qrTMCDoc_Dvc})
             if (query->Active())
                 query->Refresh();
         if (!newUser && btExtFltr->isChecked() && RefreshUserFilterCounts)

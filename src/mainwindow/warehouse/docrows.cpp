@@ -9,6 +9,7 @@
 #include "controls/wudlorxdbgrid.h"
 #include "core/cfgsettings.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/ops/addgoods.h"
 #include "core/ops/anystockavailability.h"
 #include "core/valuehelpers.h"
@@ -50,9 +51,9 @@ TCardBookRequest pickingGoodsBook(int initialKey, QList<int>* picked = nullptr)
 
 void TWarehousePage::dbgTMCDocTblEditButtonClick()
 {
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (!rows.Active() || rows.IsEmpty())
         return;
     const TField* selected = dbgTMCDocTbl->SelectedField();
@@ -167,9 +168,9 @@ void TWarehousePage::SelectDocRowPriceColumn()
 
 void TWarehousePage::btAddTMCMvClick()
 {
-    if (!DMWarehouse || !DMWarehouse->qrTMCDoc_Tbl.Active())
+    if (!DMWarehouseDocs || !DMWarehouseDocs->qrTMCDoc_Tbl.Active())
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     rows.Append();
     if (rows.State() != dsInsert)
         return;
@@ -180,9 +181,9 @@ void TWarehousePage::btAddTMCMvClick()
 
 void TWarehousePage::btDelTMCMvClick()
 {
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (rows.Active() && !rows.IsEmpty())
         rows.Delete();
 }
@@ -191,9 +192,9 @@ void TWarehousePage::btDelTMCMvClick()
 
 void TWarehousePage::btCopySumTMCMvClick()
 {
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (!rows.Active() || rows.IsEmpty())
         return;
     int direction = 0;
@@ -216,9 +217,9 @@ void TWarehousePage::btCopySumTMCMvClick()
     Currency curIn, in, out;
     {
         const TWaitScope wait(frm_main::rs015);
-        TReadOnlyQuery& last = DMWarehouse->qrTMCMvLastPrices;
+        TReadOnlyQuery& last = DMWarehouseDocs->qrTMCMvLastPrices;
         last.Close();
-        last.ParamByName(QStringLiteral("pDt")).Value = DMWarehouse->qrTMCDocLst.FieldByName(QStringLiteral("Dt")).Value();
+        last.ParamByName(QStringLiteral("pDt")).Value = DMWarehouseDocs->qrTMCDocLst.FieldByName(QStringLiteral("Dt")).Value();
         last.ParamByName(QStringLiteral("pMvTp")).Value = direction;
         last.ParamByName(QStringLiteral("pTMC")).Value = NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value());
         last.ParamByName(QStringLiteral("pSID")).Value = NvlInt(rows.FieldByName(QStringLiteral("TMCMvID")).Value());
@@ -247,39 +248,39 @@ void TWarehousePage::btCopySumTMCMvClick()
 
 void TWarehousePage::btAddTMCDocClick()
 {
-    if (DMWarehouse)
-        DMWarehouse->qrTMCDocLst.Insert();
+    if (DMWarehouseDocs)
+        DMWarehouseDocs->qrTMCDocLst.Insert();
 }
 
 void TWarehousePage::btDocClick()
 {
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
     if (list.Active() && !list.IsEmpty())
         list.Delete();
 }
 
 void TWarehousePage::deDocDtEnter()
 {
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
     if (list.Active() && !list.IsEmpty() && list.State() == dsBrowse && deDocDt->Enabled())
         list.Edit();
 }
 
 void TWarehousePage::btTMCClntFromHBClick()
 {
-    if (!PickFromBook || !DMWarehouse || !leTMCClnt->isEnabled())
+    if (!PickFromBook || !DMWarehouseDocs || !leTMCClnt->isEnabled())
         return;
     TCardBookRequest request = ClientBookRequest();
     request.initialKey = NvlInt(leTMCClnt->KeyValue());
     const int chosen = NvlInt(PickFromBook(request));
     if (chosen == 0)
         return;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
-    if (doc.Active() && !doc.IsEmpty() && leTMCClnt->DataSource() == &DMWarehouse->dsTMCDocLst) {
+    TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
+    if (doc.Active() && !doc.IsEmpty() && leTMCClnt->DataSource() == &DMWarehouseDocs->dsTMCDocLst) {
         if (!editing(doc))
             doc.Edit();
         doc.FieldByName(QStringLiteral("Clnt")).SetValue(chosen);

@@ -9,6 +9,7 @@
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/usrprm.h"
 #include "core/writescope.h"
@@ -265,8 +266,8 @@ void TReferenceBookMenu::miSthClick()
 {
     showFlat(&m_window, flatInfo(DMWarehouse->tbSth, {"SthNm"}, texts({&frm_main::rs050}), QStringLiteral("SthID"), "SthHB",
                                  frm_main::rs051));
-    if (DMWarehouse->tbSthWithUsrPrm.Active())
-        DMWarehouse->tbSthWithUsrPrm.Refresh();
+    if (DMWarehouseKinds->tbSthWithUsrPrm.Active())
+        DMWarehouseKinds->tbSthWithUsrPrm.Refresh();
 }
 
 void TReferenceBookMenu::miDestPayClick()
