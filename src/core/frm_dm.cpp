@@ -10,9 +10,9 @@ TDM* DM = nullptr;
 TDataModulePart::TDataModulePart(TDM& dm) : m_dm(dm), m_db(dm.DB) {}
 
 TDM::TDM()
-    : TDMConnection(*this), TDMUsers(*this), TDMRefBooks(*this), TDMClients(*this), TDMWarehouse(*this), TDMWarehouseKinds(*this),
-      TDMWarehouseDocs(*this), TDMRepairMaterials(*this), TDMMoney(*this), TDMShop(*this), TDMRepairs(*this), TDMStatuses(*this),
-      TDMNotifications(*this), TDMQueryHelpers(*this)
+    : TDMConnection(*this), TDMUsers(*this), TDMRefBooks(*this), TDMLabels(*this), TDMOtherData(*this), TDMModelDocs(*this),
+      TDMClients(*this), TDMWarehouse(*this), TDMWarehouseKinds(*this), TDMWarehouseDocs(*this), TDMRepairMaterials(*this),
+      TDMMoney(*this), TDMShop(*this), TDMRepairs(*this), TDMStatuses(*this), TDMNotifications(*this), TDMQueryHelpers(*this)
 {
     // The repair list and the document lists match every branch and master until the main
     // window sets its filters.
@@ -39,7 +39,9 @@ TDM::TDM()
     WireRepairRules();
     WireStatusRules();
     WireUserRules();
-    WireRefBookRules();
+    WireLabelRules();
+    WireOtherDataRules();
+    WireModelDocRules();
     WireOrderRules();
     WireNotificationRules();
 }

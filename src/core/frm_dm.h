@@ -6,8 +6,11 @@
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
+#include "core/dm/labels.h"
+#include "core/dm/modeldocs.h"
 #include "core/dm/money.h"
 #include "core/dm/notifications.h"
+#include "core/dm/otherdata.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairmaterials.h"
@@ -22,6 +25,9 @@
 class TDM : public TDMConnection,
             public TDMUsers,
             public TDMRefBooks,
+            public TDMLabels,
+            public TDMOtherData,
+            public TDMModelDocs,
             public TDMClients,
             public TDMWarehouse,
             public TDMWarehouseKinds,

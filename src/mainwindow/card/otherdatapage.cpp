@@ -3,6 +3,7 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/notifications.h"
+#include "core/dm/otherdata.h"
 #include "core/dm/refbooks.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
@@ -71,10 +72,10 @@ TCardOtherDataPage::TCardOtherDataPage(const TCardBookPicker& books, QWidget* pa
 void TCardOtherDataPage::SetValueEditor(TADtValDBGLookupEditor* editor)
 {
     m_valueEditor = editor;
-    if (editor && DMRefBooks) {
-        editor->ValueList = &DMRefBooks->qrADtVal;
-        editor->ItemRows = &DMRefBooks->qrDvcADt;
-        editor->SetLookupSource(&DMRefBooks->dsADtVal);
+    if (editor && DMOtherData) {
+        editor->ValueList = &DMOtherData->qrADtVal;
+        editor->ItemRows = &DMOtherData->qrDvcADt;
+        editor->SetLookupSource(&DMOtherData->dsADtVal);
     }
     SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), editor);
 }
@@ -83,7 +84,7 @@ void TCardOtherDataPage::SetValueEditor(TADtValDBGLookupEditor* editor)
 
 void TCardOtherDataPage::btAddADtClick()
 {
-    TDataSet& rows = DMRefBooks->qrDvcADt;
+    TDataSet& rows = DMOtherData->qrDvcADt;
     if (!RunShowingAppErrors([&rows] { rows.Append(); }))
         return;
     SetSelectedIndex(*dbgDvcADt, 0);
@@ -93,7 +94,7 @@ void TCardOtherDataPage::btAddADtClick()
 
 void TCardOtherDataPage::btEdtADtClick()
 {
-    TDataSet& rows = DMRefBooks->qrDvcADt;
+    TDataSet& rows = DMOtherData->qrDvcADt;
     if (!rows.Active() || rows.IsEmpty())
         return;
     SetSelectedIndex(*dbgDvcADt, 1);
@@ -105,15 +106,15 @@ void TCardOtherDataPage::btEdtADtClick()
 
 void TCardOtherDataPage::btDelADtClick()
 {
-    TDataSet& rows = DMRefBooks->qrDvcADt;
+    TDataSet& rows = DMOtherData->qrDvcADt;
     if (rows.Active() && !rows.IsEmpty())
         RunShowingAppErrors([&rows] { rows.Delete(); });
 }
 
 void TCardOtherDataPage::miAddADtClick()
 {
-    TDataSet& rows = DMRefBooks->qrDvcADt;
-    TDataSet& kinds = DMRefBooks->tbADt;
+    TDataSet& rows = DMOtherData->qrDvcADt;
+    TDataSet& kinds = DMOtherData->tbADt;
     if (!rows.Active() || !kinds.Active())
         return;
     const TField& key = kinds.FieldByName(QStringLiteral("ADtID"));
@@ -134,10 +135,10 @@ void TCardOtherDataPage::miAddADtClick()
 
 void TCardOtherDataPage::dbgDvcADtEditingDone(const QString& editorText)
 {
-    TDataSet& rows = DMRefBooks->qrDvcADt;
+    TDataSet& rows = DMOtherData->qrDvcADt;
     if (!rows.Active() || rows.State() != dsInsert || editorText.isEmpty())
         return;
-    TDataSet& kinds = DMRefBooks->tbADt;
+    TDataSet& kinds = DMOtherData->tbADt;
     if (IsNullValue(kinds.Lookup(QStringLiteral("ADtNm"), editorText, QStringLiteral("ADtID"))))
         return;  // not the name of an item
     const QVariant defaultValue = kinds.Lookup(QStringLiteral("ADtNm"), editorText, QStringLiteral("DfltVal"));
@@ -146,14 +147,14 @@ void TCardOtherDataPage::dbgDvcADtEditingDone(const QString& editorText)
 
 void TCardOtherDataPage::ShowADtValHB()
 {
-    if (!DMRefBooks || !m_books)
+    if (!DMOtherData || !m_books)
         return;
-    TDataSet& kinds = DMRefBooks->tbADt;
+    TDataSet& kinds = DMOtherData->tbADt;
     if (!RunShowingAppErrors([&kinds] { PostIfEditing(kinds); }))
         return;
     if (!kinds.Active() || kinds.IsEmpty() || kinds.FieldByName(QStringLiteral("ADtID")).IsNull())
         return;
-    TQuery& values = DMRefBooks->qrADtVal;
+    TQuery& values = DMOtherData->qrADtVal;
     values.Close();
     values.ParamByName(QStringLiteral("pADt")).Value = kinds.FieldByName(QStringLiteral("ADtID")).Value();
     values.Open();
@@ -176,16 +177,16 @@ void TCardOtherDataPage::ShowADtValHB()
 
 QList<TDataSet*> TCardOtherDataPage::DetailDataSets() const
 {
-    if (!DMRefBooks)
+    if (!DMOtherData)
         return {};
-    return {&DMRefBooks->qrDvcADt};
+    return {&DMOtherData->qrDvcADt};
 }
 
 void TCardOtherDataPage::AttachControls()
 {
-    dbgDvcADt->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
+    dbgDvcADt->SetDataSource(DMOtherData ? &DMOtherData->dsDvcADt : nullptr);
     if (m_valueEditor) {
-        m_valueEditor->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
+        m_valueEditor->SetDataSource(DMOtherData ? &DMOtherData->dsDvcADt : nullptr);
         SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), m_valueEditor);  // on the grid's new columns
     }
 }
@@ -199,8 +200,8 @@ void TCardOtherDataPage::DetachControls()
 
 void TCardOtherDataPage::Leaving()
 {
-    if (DMRefBooks && DMRefBooks->qrDvcADt.Active())
-        RunShowingAppErrors([] { PostIfEditing(DMRefBooks->qrDvcADt); });
+    if (DMOtherData && DMOtherData->qrDvcADt.Active())
+        RunShowingAppErrors([] { PostIfEditing(DMOtherData->qrDvcADt); });
     if (DMNotifications)
         DMNotifications->FlushStsNtf();
 }

@@ -11,7 +11,9 @@
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
+#include "core/dm/labels.h"
 #include "core/dm/notifications.h"
+#include "core/dm/otherdata.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
@@ -103,14 +105,14 @@ QList<TDataSet*> TRepairCard::detailDataSets() const
 {
     // The card opens the repair's rows in this order; the rows of pages not named here follow.
     QList<TDataSet*> rows;
-    if (DMStatuses && DMRepairs && DMRefBooks && DMRepairMaterials)
+    if (DMStatuses && DMRepairs && DMLabels && DMRepairMaterials)
         rows = {&DMStatuses->qrDvcStsHst,
                 &DMRepairs->qrDvcWrk,
                 &DMRepairs->qrDvc_Ttl,
-                &DMRefBooks->qrDvcLbl,
+                &DMLabels->qrDvcLbl,
                 &DMRepairMaterials->qrDvc_TMCDoc,
                 &DMRepairMaterials->qrDvc_TMCMv,
-                &DMRefBooks->qrDvcADt};
+                &DMOtherData->qrDvcADt};
     for (const TCardSubPage* page : m_subPages)
         for (TDataSet* ds : page->DetailDataSets())
             if (!rows.contains(ds))
@@ -122,16 +124,16 @@ QList<TDataSet*> TRepairCard::detailSaveOrder() const
 {
     // Saved or cancelled in this order (the notifications first, the labels last).
     QList<TDataSet*> named;
-    if (DMStatuses && DMRepairs && DMRefBooks && DMRepairMaterials)
+    if (DMStatuses && DMRepairs && DMOtherData && DMRepairMaterials)
         named = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk, &DMRepairMaterials->qrDvc_TMCDoc,
-                 &DMRepairMaterials->qrDvc_TMCMv, &DMRefBooks->qrDvcADt};
+                 &DMRepairMaterials->qrDvc_TMCMv, &DMOtherData->qrDvcADt};
     QList<TDataSet*> others;
     for (TDataSet* ds : detailDataSets())
-        if (!named.contains(ds) && (!DMRefBooks || ds != &DMRefBooks->qrDvcLbl) && (!DMRepairs || ds != &DMRepairs->qrDvc_Ttl))
+        if (!named.contains(ds) && (!DMLabels || ds != &DMLabels->qrDvcLbl) && (!DMRepairs || ds != &DMRepairs->qrDvc_Ttl))
             others << ds;
     QList<TDataSet*> rows = others + named;
-    if (DMRefBooks)
-        rows << &DMRefBooks->qrDvcLbl;
+    if (DMLabels)
+        rows << &DMLabels->qrDvcLbl;
     return rows;
 }
 
