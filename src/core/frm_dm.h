@@ -7,14 +7,18 @@
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
 #include "core/dm/labels.h"
+#include "core/dm/listcolours.h"
 #include "core/dm/modeldocs.h"
 #include "core/dm/money.h"
 #include "core/dm/notifications.h"
+#include "core/dm/orders.h"
 #include "core/dm/otherdata.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairmaterials.h"
+#include "core/dm/repairrights.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/shop.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
@@ -36,6 +40,10 @@ class TDM : public TDMConnection,
             public TDMMoney,
             public TDMShop,
             public TDMRepairs,
+            public TDMRepairWorks,
+            public TDMRepairRights,
+            public TDMListColours,
+            public TDMOrders,
             public TDMStatuses,
             public TDMNotifications,
             public TDMQueryHelpers {

@@ -8,7 +8,7 @@
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
 #include "core/dm/repairmaterials.h"
-#include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
@@ -89,7 +89,7 @@ class TestMaterials : public QObject {
     TRepairCard& card() { return f->card(); }
     TCardMaterialsPage& page() { return *card().tsDvcTMC; }
     TDataSet& materials() { return DMRepairMaterials->qrDvc_TMCMv; }
-    TDataSet& works() { return DMRepairs->qrDvcWrk; }
+    TDataSet& works() { return DMRepairWorks->qrDvcWrk; }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params); }
 
     int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }

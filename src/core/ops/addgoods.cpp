@@ -5,6 +5,7 @@
 #include "core/dm/refbooks.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
 #include "core/frm_dm.h"
@@ -229,7 +230,7 @@ void PickForGridRow(const QVariant& key)
     const TGoodsPlace place = CurrentGoodsPlace();
     switch (place.target) {
     case TGoodsTarget::RepairWorks: {
-        TDataSet& works = DMRepairs->qrDvcWrk;
+        TDataSet& works = DMRepairWorks->qrDvcWrk;
         const QVariant workPrice = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), key, QStringLiteral("WrkPrc"));
         cancelInsertElsePost(works);
         const int row = findRow(works, {{"Wrk", key}, {"Prc", money(NvlCurr(workPrice))}});

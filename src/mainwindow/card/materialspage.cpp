@@ -5,6 +5,7 @@
 #include "core/dm/refbooks.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/warehouse.h"
 #include "core/frm_dm.h"
 #include "core/ops/addgoods.h"
@@ -165,7 +166,7 @@ void TCardMaterialsPage::BuildLinkMenu()
         pmLnkWrkMat->removeAction(items.at(i));
         delete items.at(i);
     }
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (!works.Active())
         return;
     // Read row by row without moving the works' cursor.

@@ -4,6 +4,7 @@
 #include "core/dm/money.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/users.h"
 #include "core/dm/warehouse.h"
 #include "core/frm_dm_works_rs.h"
@@ -128,9 +129,9 @@ void TCardMoneyPage::UpdateCashPostingButton()
 TCardMoneyPage::Totals TCardMoneyPage::RepairTotals() const
 {
     Totals totals;
-    if (!DMRepairs)
+    if (!DMRepairWorks)
         return totals;
-    TDataSet& ttl = DMRepairs->qrDvc_Ttl;
+    TDataSet& ttl = DMRepairWorks->qrDvc_Ttl;
     if (!ttl.Active() || ttl.IsEmpty())
         return totals;
     totals.goods = NvlCurr(ttl.FieldByName(QStringLiteral("TMC")).Value());
@@ -252,11 +253,11 @@ void TCardMoneyPage::miAddDvcCshRmdClick(bool forCashPosting)
 
 void TCardMoneyPage::btAddRprToCshClick()
 {
-    if (!DMMoney || !DMRepairs || !m_showCshRec)
+    if (!DMMoney || !DMRepairWorks || !m_showCshRec)
         return;
     RunMoneyAction([this] {
         // What the works and materials grids hold is counted first.
-        PostIfEditing(DMRepairs->qrDvcWrk);
+        PostIfEditing(DMRepairWorks->qrDvcWrk);
         if (DMRepairMaterials)
             PostIfEditing(DMRepairMaterials->qrDvc_TMCMv);
         TDataSet& money = DMMoney->qrDvcCsh;

@@ -17,6 +17,7 @@
 #include "core/dm/refbooks.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
 #include "core/dm/warehouse.h"
@@ -105,14 +106,9 @@ QList<TDataSet*> TRepairCard::detailDataSets() const
 {
     // The card opens the repair's rows in this order; the rows of pages not named here follow.
     QList<TDataSet*> rows;
-    if (DMStatuses && DMRepairs && DMLabels && DMRepairMaterials)
-        rows = {&DMStatuses->qrDvcStsHst,
-                &DMRepairs->qrDvcWrk,
-                &DMRepairs->qrDvc_Ttl,
-                &DMLabels->qrDvcLbl,
-                &DMRepairMaterials->qrDvc_TMCDoc,
-                &DMRepairMaterials->qrDvc_TMCMv,
-                &DMOtherData->qrDvcADt};
+    if (DMStatuses && DMRepairWorks && DMLabels && DMRepairMaterials)
+        rows = {&DMStatuses->qrDvcStsHst,         &DMRepairWorks->qrDvcWrk,        &DMRepairWorks->qrDvc_Ttl, &DMLabels->qrDvcLbl,
+                &DMRepairMaterials->qrDvc_TMCDoc, &DMRepairMaterials->qrDvc_TMCMv, &DMOtherData->qrDvcADt};
     for (const TCardSubPage* page : m_subPages)
         for (TDataSet* ds : page->DetailDataSets())
             if (!rows.contains(ds))
@@ -124,12 +120,13 @@ QList<TDataSet*> TRepairCard::detailSaveOrder() const
 {
     // Saved or cancelled in this order (the notifications first, the labels last).
     QList<TDataSet*> named;
-    if (DMStatuses && DMRepairs && DMOtherData && DMRepairMaterials)
-        named = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk, &DMRepairMaterials->qrDvc_TMCDoc,
+    if (DMStatuses && DMRepairWorks && DMOtherData && DMRepairMaterials)
+        named = {&DMStatuses->qrDvcStsHst, &DMRepairWorks->qrDvcWrk, &DMRepairMaterials->qrDvc_TMCDoc,
                  &DMRepairMaterials->qrDvc_TMCMv, &DMOtherData->qrDvcADt};
     QList<TDataSet*> others;
     for (TDataSet* ds : detailDataSets())
-        if (!named.contains(ds) && (!DMLabels || ds != &DMLabels->qrDvcLbl) && (!DMRepairs || ds != &DMRepairs->qrDvc_Ttl))
+        if (!named.contains(ds) && (!DMLabels || ds != &DMLabels->qrDvcLbl) &&
+            (!DMRepairWorks || ds != &DMRepairWorks->qrDvc_Ttl))
             others << ds;
     QList<TDataSet*> rows = others + named;
     if (DMLabels)
@@ -428,7 +425,7 @@ QList<TDataSet*> TRepairCard::repairFollowers() const
     QList<TDataSet*> rows;
     for (TDataSet* ds : detailDataSets())
         if ((DMStatuses && ds == &DMStatuses->qrDvcStsHst) ||
-            (DMRepairs && (ds == &DMRepairs->qrDvcWrk || ds == &DMRepairs->qrDvc_Ttl)))
+            (DMRepairWorks && (ds == &DMRepairWorks->qrDvcWrk || ds == &DMRepairWorks->qrDvc_Ttl)))
             rows << ds;
     for (const TCardSubPage* page : m_subPages)  // the notifications too
         if (page == tsDvcNtf)
@@ -531,8 +528,8 @@ void TRepairCard::ApplyUserRights(bool)
     // The card's controls are enabled by the window's table of rights (rightsgate.cpp).
     QWidget& card = *this;
     // The totals line shows money by the user's rights.
-    if (DMRepairs)
-        RefreshIfActive(DMRepairs->qrDvc_Ttl);
+    if (DMRepairWorks)
+        RefreshIfActive(DMRepairWorks->qrDvc_Ttl);
     for (TCardSubPage* page : m_subPages) {
         if (page->ViewRight() >= 0)
             ShowNamedPage(card, qPrintable(page->objectName()), HeldRight(page->ViewRight()), tsOther);

@@ -4,6 +4,7 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardpages_rs.h"
@@ -79,9 +80,9 @@ void TCardWorksPage::SetPerformerEditor(TUsrDBGLookupEditor* editor)
 
 void TCardWorksPage::btAddWrkClick()
 {
-    if (!DMRepairs)
+    if (!DMRepairWorks)
         return;
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (!RunShowingAppErrors([&works] { works.Append(); }))
         return;
     SetSelectedIndex(*dbgDvcWrk, 1);
@@ -94,7 +95,7 @@ void TCardWorksPage::btAddWrkClick()
 
 void TCardWorksPage::btEdtWrkClick()
 {
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (!works.Active() || works.IsEmpty())
         return;
     SetSelectedIndex(*dbgDvcWrk, 1);
@@ -106,14 +107,14 @@ void TCardWorksPage::btEdtWrkClick()
 
 void TCardWorksPage::btDelWrkClick()
 {
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (works.Active() && !works.IsEmpty())
         RunShowingAppErrors([&works] { works.Delete(); });
 }
 
 void TCardWorksPage::dbgDvcWrkEditButtonClick()
 {
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (!m_books || !works.Active() || works.IsEmpty() || SelectedIndex(*dbgDvcWrk) != 1)
         return;
     if (works.State() == dsBrowse && !RunShowingAppErrors([&works] { works.Edit(); }))
@@ -149,7 +150,7 @@ void TCardWorksPage::dbgDvcWrkEditButtonClick()
 
 void TCardWorksPage::PickForGridRow(const QVariant& workKey)
 {
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (IsNullValue(workKey) || !works.Active())
         return;
     const QVariant price = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), workKey, QStringLiteral("WrkPrc"));
@@ -183,16 +184,16 @@ void TCardWorksPage::PickForGridRow(const QVariant& workKey)
 
 QList<TDataSet*> TCardWorksPage::DetailDataSets() const
 {
-    if (!DMRepairs)
+    if (!DMRepairWorks)
         return {};
-    return {&DMRepairs->qrDvcWrk};
+    return {&DMRepairWorks->qrDvcWrk};
 }
 
 void TCardWorksPage::AttachControls()
 {
-    dbgDvcWrk->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
+    dbgDvcWrk->SetDataSource(DMRepairWorks ? &DMRepairWorks->dsDvcWrk : nullptr);
     if (m_performerEditor) {
-        m_performerEditor->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
+        m_performerEditor->SetDataSource(DMRepairWorks ? &DMRepairWorks->dsDvcWrk : nullptr);
         SelectCellEditor(*dbgDvcWrk, QStringLiteral("luPrfm"), m_performerEditor);  // on the grid's new columns
     }
 }
@@ -206,8 +207,8 @@ void TCardWorksPage::DetachControls()
 
 void TCardWorksPage::Leaving()
 {
-    if (DMRepairs && DMRepairs->qrDvcWrk.Active())
-        RunShowingAppErrors([] { PostIfEditing(DMRepairs->qrDvcWrk); });
+    if (DMRepairWorks && DMRepairWorks->qrDvcWrk.Active())
+        RunShowingAppErrors([] { PostIfEditing(DMRepairWorks->qrDvcWrk); });
 }
 
 void TCardWorksPage::ApplyUserRights()

@@ -4,6 +4,7 @@
 #include "core/dm/money.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/warehouse.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
@@ -150,15 +151,15 @@ void TfrmLnkWrkMat::UpdateOkButton()
 
 int TfrmLnkWrkMat::LinkWorkMaterial(const QVariant& workKey, const QVariant& materialKey)
 {
-    if (!DMRepairs || !DMRepairMaterials)
+    if (!DMRepairWorks || !DMRepairMaterials)
         return QDialog::Rejected;
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     TDataSet& materials = DMRepairMaterials->qrDvc_TMCMv;
     int result = QDialog::Rejected;
     {
         const KeptRow keptWork(works);
         const KeptRow keptMaterial(materials);
-        lcbWrk->SetLookupSource(&DMRepairs->dsDvcWrk);
+        lcbWrk->SetLookupSource(&DMRepairWorks->dsDvcWrk);
         lcbTMC->SetLookupSource(&DMRepairMaterials->dsDvc_TMCMv);
         lcbWrk->SetKeyValue(workKey);
         lcbTMC->SetKeyValue(materialKey);
@@ -207,7 +208,7 @@ void TfrmLnkWrkMat::btOkClick()
         reject();  // nothing to change
         return;
     }
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     bool stored = false;
     RunShowingErrors([&] {
         works.Edit();

@@ -6,6 +6,7 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/clients.h"
 #include "core/dm/labels.h"
+#include "core/dm/listcolours.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
@@ -208,7 +209,7 @@ void TRepairListPage::dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, 
     if (dataCol != LabelsColumn)
         return;
     // The colour of the first rule that holds for the row, else the grid's own.
-    const QVariant colour = DMRepairs->LstClrOfRow(dbgDvc->PaintingRow());
+    const QVariant colour = DMListColours->LstClrOfRow(dbgDvc->PaintingRow());
     canvas.fillRect(rect, colour.isValid() ? WinColorToQColor(NvlInt(colour)) : dbgDvc->palette().color(QPalette::Base));
     int place = 0;
     if (!IsBlankValue(list.FieldByName(QStringLiteral("PNts")).Value())) {

@@ -7,6 +7,7 @@
 #include "core/cfgsettings.h"
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
+#include "core/dm/orders.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
@@ -138,8 +139,8 @@ TRepairListPage::TRepairListPage(IMainShell& shell)
     UpdateRepairCount();
 
     // The order filter's first order.
-    if (DMRepairs && DMRepairs->qrOrd.Active() && !DMRepairs->qrOrd.IsEmpty())
-        lcbOrdFltr->SetKeyValue(DMRepairs->qrOrd.RowValue(0, DMRepairs->qrOrd.FieldByName(QStringLiteral("OrdID"))));
+    if (DMOrders && DMOrders->qrOrd.Active() && !DMOrders->qrOrd.IsEmpty())
+        lcbOrdFltr->SetKeyValue(DMOrders->qrOrd.RowValue(0, DMOrders->qrOrd.FieldByName(QStringLiteral("OrdID"))));
 }
 
 TRepairListPage::~TRepairListPage()
@@ -446,8 +447,8 @@ void TRepairListPage::buildListPage()
     lcbOrdFltr->setObjectName(QStringLiteral("lcbOrdFltr"));
     lcbOrdFltr->setAccessibleName(QStringLiteral("Наряд"));
     lcbOrdFltr->setMinimumWidth(110);
-    if (DMRepairs) {
-        auto* dsOrd = new TDataSource(&DMRepairs->qrOrd, this);
+    if (DMOrders) {
+        auto* dsOrd = new TDataSource(&DMOrders->qrOrd, this);
         lcbOrdFltr->SetLookupSource(dsOrd);
         lcbOrdFltr->SetLookupField(QStringLiteral("OrdID"));
         lcbOrdFltr->SetLookupDisplay(QStringLiteral("N"));

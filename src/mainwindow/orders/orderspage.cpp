@@ -1,4 +1,5 @@
 #include "mainwindow/orders/orderspage.h"
+#include "core/dm/orders.h"
 
 #include "core/dm/repairs.h"
 #include "platform/dataset/datasethelpers.h"
@@ -7,6 +8,6 @@ TOrdersPage::TOrdersPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("t
 
 void TOrdersPage::PostPendingEdits(int&)
 {
-    if (DMRepairs)
-        PostIfEditing(DMRepairs->qrOrd);
+    if (DMOrders)
+        PostIfEditing(DMOrders->qrOrd);
 }

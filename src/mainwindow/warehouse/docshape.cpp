@@ -11,6 +11,7 @@
 #include "core/cfgsettings.h"
 #include "core/dm/clients.h"
 #include "core/dm/money.h"
+#include "core/dm/repairrights.h"
 #include "core/dm/repairs.h"
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
@@ -256,12 +257,12 @@ void TWarehousePage::lcbSthMvTpChange(bool byUser)
 
 void TWarehousePage::ApplyTMCDocEditState()
 {
-    if (!DMWarehouseDocs || !DMRepairs)
+    if (!DMWarehouseDocs || !DMRepairRights)
         return;
     TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
     const bool open = doc.Active();
     const bool allow = open && !doc.IsEmpty() && NvlBool(doc.FieldByName(QStringLiteral("clcAllow")).Value());
-    const bool canEdit = DMRepairs->CanEditRepair(Rights::NoEditOfIssuedRepair, TRepairPage::Warehouse);
+    const bool canEdit = DMRepairRights->CanEditRepair(Rights::NoEditOfIssuedRepair, TRepairPage::Warehouse);
     const QVariant kindKey = lcbSthMvTp->KeyValue();
     const int kind = IsNullValue(kindKey) ? NoKind : kindKey.toInt();
 
