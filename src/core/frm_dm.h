@@ -10,6 +10,7 @@
 #include "core/dm/listcolours.h"
 #include "core/dm/modeldocs.h"
 #include "core/dm/money.h"
+#include "core/dm/moneydefaults.h"
 #include "core/dm/notifications.h"
 #include "core/dm/orders.h"
 #include "core/dm/otherdata.h"
@@ -38,6 +39,7 @@ class TDM : public TDMConnection,
             public TDMWarehouseDocs,
             public TDMRepairMaterials,
             public TDMMoney,
+            public TDMMoneyDefaults,
             public TDMShop,
             public TDMRepairs,
             public TDMRepairWorks,

@@ -2,6 +2,7 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/money.h"
+#include "core/dm/moneydefaults.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
 #include "core/dm/repairworks.h"
@@ -206,18 +207,18 @@ void TCardMoneyPage::AddRow(Currency amount, const QVariant& destPay, const QStr
 
 void TCardMoneyPage::miAddDvcCshTClick()
 {
-    if (!DMMoney)
+    if (!DMMoneyDefaults)
         return;
-    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
     AddRow(RepairTotals().goods, defaults[ddpDvcPrt], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsDvcTMC"), true);
     SelectGridColumn(*dbgDvcCsh, AmountColumn);
 }
 
 void TCardMoneyPage::miAddDvcCshWClick()
 {
-    if (!DMMoney)
+    if (!DMMoneyDefaults)
         return;
-    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
     AddRow(RepairTotals().works, defaults[ddpDvcWrk], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsWrk"), true);
     SelectGridColumn(*dbgDvcCsh, AmountColumn);
 }

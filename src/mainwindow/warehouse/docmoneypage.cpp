@@ -2,6 +2,7 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/money.h"
+#include "core/dm/moneydefaults.h"
 #include "core/dm/users.h"
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
@@ -132,7 +133,7 @@ void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, cons
         note += QStringLiteral(" (") + ShortDateText(date) + QLatin1Char(')');
     if (origin == TMoneyOrigin::FiscalReceipt)
         note += QStringLiteral("; ") + receiptText;
-    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
     QVariant destPay;
     switch (DocumentKind()) {
     case Posting:
