@@ -1,7 +1,6 @@
 #include "app/fiscalglue.h"
 
 #include "core/dm/money.h"
-#include "core/dm/repairs.h"
 #include "core/dm/repairworks.h"
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"

@@ -9,7 +9,6 @@
 #include "core/dm/queryhelpers.h"
 #include "core/dm/repairs.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
 #include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/waitscope.h"

@@ -6,7 +6,6 @@
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
-#include "core/dm/repairs.h"
 #include "core/dm/repairworks.h"
 #include "core/dm/users.h"
 #include "mainwindow/card/cardwidgets.h"

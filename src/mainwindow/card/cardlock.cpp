@@ -5,7 +5,6 @@
 #include "core/dm/repairrights.h"
 #include "mainwindow/card/repaircard.h"
 
-#include "core/dm/repairs.h"
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/rightsgate.h"
 

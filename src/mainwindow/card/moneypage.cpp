@@ -7,7 +7,6 @@
 #include "core/dm/repairs.h"
 #include "core/dm/repairworks.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"

@@ -4,7 +4,6 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/notifications.h"
 #include "core/dm/otherdata.h"
-#include "core/dm/refbooks.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/cardpages_rs.h"

@@ -3,7 +3,6 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/refbooks.h"
-#include "core/dm/repairs.h"
 #include "core/dm/repairworks.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardgrids.h"

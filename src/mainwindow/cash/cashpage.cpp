@@ -3,7 +3,6 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/bridges.h"
 #include "core/dm/money.h"
-#include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"

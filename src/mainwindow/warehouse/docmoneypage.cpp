@@ -4,7 +4,6 @@
 #include "core/dm/money.h"
 #include "core/dm/moneydefaults.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
