@@ -14,6 +14,7 @@
 #include "core/ops/anystockavailability.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/discountbysum.h"
 #include "mainwindow/card/cardgrids.h"
 #include "mainwindow/card/clientbook.h"
 #include "mainwindow/frm_main_rs.h"
