@@ -54,7 +54,7 @@ TDM::~TDM()
     Destroying = true;
     DisconnectDB();
     // The details let go of their masters' sources before those go (the parts are destroyed in
-    // turn, the repair list's source before the warehouse's details).
+    // turn, the repair list's source before the details of the parts built ahead of it).
     for (TDataSet* detail :
          std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv, &qrTMCDoc_Tbl,
                                           &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt, &qrDvcCsh, &qrTMCDoc_Csh, &qrNtf})

@@ -3,10 +3,10 @@
 // repair's labels with its list of label keys, other data and the value lists of its kinds,
 // orders and their numbers, model documentation entries with their folders, and the stock
 // pictures.
-#include "core/dm/labels.h"
-#include "core/dm/modeldocs.h"
 #include "repairfixture.h"
 
+#include "core/dm/labels.h"
+#include "core/dm/modeldocs.h"
 #include "core/passwordhash.h"
 #include "core/valuehelpers.h"
 
