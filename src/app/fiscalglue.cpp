@@ -1,7 +1,7 @@
 #include "app/fiscalglue.h"
 
 #include "core/dm/money.h"
-#include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
 #include "mainwindow/card/moneypage.h"
@@ -49,9 +49,9 @@ public:
     void AddRepairPayment(const QString& receiptText) override
     {
         auto* card = frmMain ? frmMain->PageOf<TRepairCard>() : nullptr;
-        if (!card || !card->tsDvcCsh || !DMRepairs || !DMMoney)
+        if (!card || !card->tsDvcCsh || !DMRepairWorks || !DMMoney)
             return;
-        const TOpenedFor totals(DMRepairs->qrDvc_Ttl);
+        const TOpenedFor totals(DMRepairWorks->qrDvc_Ttl);
         const TOpenedFor money(DMMoney->qrDvcCsh);
         card->tsDvcCsh->miAddDvcCshTW1Click(TMoneyOrigin::FiscalReceipt, receiptText);
     }

@@ -9,7 +9,7 @@
 #include "core/dm/queryhelpers.h"
 #include "core/dm/repairs.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/waitscope.h"
 #include "coreui/sessionend.h"
@@ -429,8 +429,8 @@ void TfrmMain::ApplyUserRights(bool newUser)
     missing << ApplyRightsGates(w, 7);
     // 8. Materials of a repair can be changed while a warehouse allows the write-off to a
     // repair; the materials and the document list are read again.
-    if (DMWarehouse)
-        DMWarehouse->ApplyWarehouseOpRights();
+    if (DMWarehouseKinds)
+        DMWarehouseKinds->ApplyWarehouseOpRights();
     // 9. Purchase prices in the goods selection (the performer column is the works page's).
     missing << ApplyPurchasePriceColumn();
     // 10. Materials, repairer, branch; the user filters' branch and repairers.

@@ -14,6 +14,8 @@
 #include "core/cfgsettings.h"
 #include "core/dm/money.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
+#include "core/dm/warehousekinds.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/dialogs/frm_bcode.h"
@@ -62,8 +64,8 @@ class TestWarehousePage : public QObject {
 
     TfrmMain& w() { return *f->window; }
     TWarehousePage& page() { return *w().PageOf<TWarehousePage>(); }
-    TDataSet& list() { return DMWarehouse->qrTMCDocLst; }
-    TDataSet& rows() { return DMWarehouse->qrTMCDoc_Tbl; }
+    TDataSet& list() { return DMWarehouseDocs->qrTMCDocLst; }
+    TDataSet& rows() { return DMWarehouseDocs->qrTMCDoc_Tbl; }
 
     int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
     int addWarehouse(const QString& name)
@@ -135,7 +137,7 @@ class TestWarehousePage : public QObject {
         QTest::keyClick(kinds->Edit(), Qt::Key_Down);
         if (!kinds->IsPopupVisible())
             return false;
-        TDataSet& table = DMWarehouse->tbSthMvTp;
+        TDataSet& table = DMWarehouseKinds->tbSthMvTp;
         for (int step = 0; step < 8 && NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) != kind; ++step)
             QTest::keyClick(kinds->Edit(),
                             NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) < kind ? Qt::Key_Down : Qt::Key_Up);
@@ -150,7 +152,7 @@ class TestWarehousePage : public QObject {
         kinds->Edit()->setFocus();
         QTest::keyClick(kinds->Edit(), Qt::Key_Down);
         QList<int> offered;
-        TDataSet& table = DMWarehouse->tbSthMvTp;
+        TDataSet& table = DMWarehouseKinds->tbSthMvTp;
         for (int row = 0; row < table.RecordCount(); ++row)
             offered << NvlInt(table.RowValue(row, table.FieldByName(QStringLiteral("ID"))));
         QTest::keyClick(kinds->Edit(), Qt::Key_Escape);
@@ -217,7 +219,7 @@ private slots:
         QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
         QVERIFY(!page().DocWaitPageShown());  // showing the page opens the document at once
         QCOMPARE(page().tmrDSDocScroll->interval(), 500);
-        OpenCounter rowsOpened(rows()), moneyOpened(DMMoney->qrTMCDoc_Csh), totalsOpened(DMWarehouse->qrTMCDoc_Ttl);
+        OpenCounter rowsOpened(rows()), moneyOpened(DMMoney->qrTMCDoc_Csh), totalsOpened(DMWarehouseDocs->qrTMCDoc_Ttl);
         page().dbgTMCDocLst->setFocus();
         for (int key = 0; key < 20; ++key) {
             QTest::keyClick(page().dbgTMCDocLst, Qt::Key_Down);
@@ -227,7 +229,7 @@ private slots:
             QVERIFY(!page().pcTMCDoc->isEnabled());
             QVERIFY(!rows().Active());
             QVERIFY(!DMMoney->qrTMCDoc_Csh.Active());
-            QVERIFY(!DMWarehouse->qrTMCDoc_Ttl.Active());
+            QVERIFY(!DMWarehouseDocs->qrTMCDoc_Ttl.Active());
         }
         QCOMPARE(list().FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("D20"));
         QCOMPARE(rowsOpened.count, 0);

@@ -3,8 +3,11 @@
 
 #include "core/cfgsettings.h"
 #include "core/dm/refbooks.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
@@ -84,7 +87,7 @@ void addToRowOrAppend(TDataSet& ds, int row, double quantity, const QList<std::p
     ds.Post();
 }
 
-int documentKind() { return DMWarehouse->CurrentDocSthMvTp(); }
+int documentKind() { return DMWarehouseDocs->CurrentDocSthMvTp(); }
 
 int defaultWarehouse() { return NvlInt(Cfg().lcbDfltSth); }
 
@@ -92,7 +95,7 @@ int defaultWarehouse() { return NvlInt(Cfg().lcbDfltSth); }
 // created with the row, in one transaction.
 void addMaterial(int sthID, int tmcID, Currency price, double quantity)
 {
-    TDataSet& rows = DMWarehouse->qrDvc_TMCMv;
+    TDataSet& rows = DMRepairMaterials->qrDvc_TMCMv;
     const int row = findRow(rows, {{"TMC", tmcID}, {"clcSthID", sthID}, {"PrcOut", money(price)}});
     if (row >= 0) {
         addToRowOrAppend(rows, row, quantity, {});
@@ -115,7 +118,7 @@ TGoodsPlace CurrentGoodsPlace() { return placeProvider() ? placeProvider()() : T
 
 int GetRepairTMCDoc(int sthID)
 {
-    TDataSet& documents = DMWarehouse->qrDvc_TMCDoc;
+    TDataSet& documents = DMRepairMaterials->qrDvc_TMCDoc;
     if (!documents.Active())
         documents.Open();
     documents.FetchAll();
@@ -142,7 +145,7 @@ void AddPickedGoods(int sthID, int tmcID, Currency price, double quantity, const
 {
     switch (CurrentGoodsPlace().target) {
     case TGoodsTarget::DocumentRows: {
-        TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+        TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
         cancelInsertElsePost(rows);
         QList<std::pair<const char*, QVariant>> match{{"TMC", tmcID}, {"PrcOut", money(price)}};
         if (purchasePrice)
@@ -153,7 +156,7 @@ void AddPickedGoods(int sthID, int tmcID, Currency price, double quantity, const
         break;
     }
     case TGoodsTarget::RepairMaterials:
-        cancelInsertElsePost(DMWarehouse->qrDvc_TMCMv);
+        cancelInsertElsePost(DMRepairMaterials->qrDvc_TMCMv);
         addMaterial(sthID, tmcID, price, quantity);
         break;
     default:
@@ -170,9 +173,9 @@ void AddGoodsByBarcode()
     const Currency price = NvlCurr(avl.FieldByName(QStringLiteral("Prc")).Value());
     switch (CurrentGoodsPlace().target) {
     case TGoodsTarget::DocumentRows: {
-        TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+        TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
         PostIfEditing(rows);
-        PostIfEditing(DMWarehouse->qrTMCDocLst);
+        PostIfEditing(DMWarehouseDocs->qrTMCDocLst);
         const int kind = documentKind();
         if (isReceipt(kind)) {
             const int row = findRow(rows, {{"TMC", goods}, {"PrcOut", money(Currency())}, {"PrcIn", money(Currency())}});
@@ -187,7 +190,7 @@ void AddGoodsByBarcode()
         const int warehouse = defaultWarehouse();
         if (warehouse == 0)
             return;
-        PostIfEditing(DMWarehouse->qrDvc_TMCMv);
+        PostIfEditing(DMRepairMaterials->qrDvc_TMCMv);
         addMaterial(warehouse, goods, price, 1);
         break;
     }
@@ -227,7 +230,7 @@ void PickForGridRow(const QVariant& key)
     const TGoodsPlace place = CurrentGoodsPlace();
     switch (place.target) {
     case TGoodsTarget::RepairWorks: {
-        TDataSet& works = DMRepairs->qrDvcWrk;
+        TDataSet& works = DMRepairWorks->qrDvcWrk;
         const QVariant workPrice = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), key, QStringLiteral("WrkPrc"));
         cancelInsertElsePost(works);
         const int row = findRow(works, {{"Wrk", key}, {"Prc", money(NvlCurr(workPrice))}});
@@ -240,7 +243,7 @@ void PickForGridRow(const QVariant& key)
             return;
         openAvailability(warehouse, key.toInt());
         try {
-            cancelInsertElsePost(DMWarehouse->qrDvc_TMCMv);
+            cancelInsertElsePost(DMRepairMaterials->qrDvc_TMCMv);
             AddGoodsByBarcode();
         } catch (...) {
             closeAvailability();
@@ -250,7 +253,7 @@ void PickForGridRow(const QVariant& key)
         break;
     }
     case TGoodsTarget::DocumentRows: {
-        TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+        TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
         if (!rows.Active() || rows.IsEmpty())
             return;
         cancelInsertElsePost(rows);

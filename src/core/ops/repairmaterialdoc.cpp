@@ -1,6 +1,7 @@
 #include "core/ops/repairmaterialdoc.h"
 
 #include "core/dm/connection.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
@@ -35,8 +36,8 @@ void writeRow(TDataSet& rows, int tmcID, Currency price, double quantity, int do
 
 void PutMaterialIntoRepairDoc(int sthID, int tmcID, Currency price, double quantity)
 {
-    TDataSet& rows = DMWarehouse->qrDvc_TMCMv;
-    TDataSet& documents = DMWarehouse->qrDvc_TMCDoc;
+    TDataSet& rows = DMRepairMaterials->qrDvc_TMCMv;
+    TDataSet& documents = DMRepairMaterials->qrDvc_TMCDoc;
     if (!documents.Active())
         documents.Open();
     // The row's own document when it is the repair's document of that warehouse.
@@ -58,8 +59,8 @@ void PutMaterialIntoRepairDoc(int sthID, int tmcID, Currency price, double quant
 
 void WriteMaterialWithItsDocument(const std::function<void()>& write)
 {
-    TDataSet& rows = DMWarehouse->qrDvc_TMCMv;
-    TDataSet& documents = DMWarehouse->qrDvc_TMCDoc;
+    TDataSet& rows = DMRepairMaterials->qrDvc_TMCMv;
+    TDataSet& documents = DMRepairMaterials->qrDvc_TMCDoc;
     const int before = documents.Active() ? documents.RecordCount() : 0;
     TWriteScope scope(DMConnection->DB);
     try {

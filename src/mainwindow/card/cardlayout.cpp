@@ -6,7 +6,7 @@
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
-#include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/users.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
@@ -216,8 +216,8 @@ void TRepairCard::buildBottom(QWidget* parent)
     dbtDvcTotal = Named(new TDBText(panel), "dbtDvcTotal");
     dbtDvcTotal->setAccessibleName(QStringLiteral("Итого"));
     dbtDvcTotal->DataLink()->SetDataField(QStringLiteral("clcTxt"));
-    if (DMRepairs)
-        dbtDvcTotal->SetDataSource(&DMRepairs->dsDvc_Ttl);
+    if (DMRepairWorks)
+        dbtDvcTotal->SetDataSource(&DMRepairWorks->dsDvc_Ttl);
     // Long totals wrap instead of widening the main window past the screen.
     dbtDvcTotal->setWordWrap(true);
     h->addWidget(dbtDvcTotal, 1);

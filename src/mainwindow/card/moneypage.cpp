@@ -2,9 +2,11 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/money.h"
+#include "core/dm/moneydefaults.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
@@ -123,9 +125,9 @@ void TCardMoneyPage::UpdateCashPostingButton()
 TCardMoneyPage::Totals TCardMoneyPage::RepairTotals() const
 {
     Totals totals;
-    if (!DMRepairs)
+    if (!DMRepairWorks)
         return totals;
-    TDataSet& ttl = DMRepairs->qrDvc_Ttl;
+    TDataSet& ttl = DMRepairWorks->qrDvc_Ttl;
     if (!ttl.Active() || ttl.IsEmpty())
         return totals;
     totals.goods = NvlCurr(ttl.FieldByName(QStringLiteral("TMC")).Value());
@@ -200,18 +202,18 @@ void TCardMoneyPage::AddRow(Currency amount, const QVariant& destPay, const QStr
 
 void TCardMoneyPage::miAddDvcCshTClick()
 {
-    if (!DMMoney)
+    if (!DMMoneyDefaults)
         return;
-    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
     AddRow(RepairTotals().goods, defaults[ddpDvcPrt], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsDvcTMC"), true);
     SelectGridColumn(*dbgDvcCsh, AmountColumn);
 }
 
 void TCardMoneyPage::miAddDvcCshWClick()
 {
-    if (!DMMoney)
+    if (!DMMoneyDefaults)
         return;
-    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
     AddRow(RepairTotals().works, defaults[ddpDvcWrk], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsWrk"), true);
     SelectGridColumn(*dbgDvcCsh, AmountColumn);
 }
@@ -247,13 +249,13 @@ void TCardMoneyPage::miAddDvcCshRmdClick(bool forCashPosting)
 
 void TCardMoneyPage::btAddRprToCshClick()
 {
-    if (!DMMoney || !DMRepairs || !m_showCshRec)
+    if (!DMMoney || !DMRepairWorks || !m_showCshRec)
         return;
     RunMoneyAction([this] {
         // What the works and materials grids hold is counted first.
-        PostIfEditing(DMRepairs->qrDvcWrk);
-        if (DMWarehouse)
-            PostIfEditing(DMWarehouse->qrDvc_TMCMv);
+        PostIfEditing(DMRepairWorks->qrDvcWrk);
+        if (DMRepairMaterials)
+            PostIfEditing(DMRepairMaterials->qrDvc_TMCMv);
         TDataSet& money = DMMoney->qrDvcCsh;
         PostIfEditing(money);
         miAddDvcCshRmdClick(true);

@@ -4,6 +4,7 @@
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/connection.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousekinds.h"
 #include "core/formsaver.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
@@ -161,7 +162,7 @@ void TfrmTMCSel::buildControls()
         bool normal = Mode == 1;
         if (!normal && !IsNullValue(lcbSth->KeyValue()) && DMWarehouse) {
             const QVariant row = DMWarehouse->tbSth.FieldByName(QStringLiteral("SthID")).Value();
-            normal = DMWarehouse->SthMvAllowed(QVariant(), row, QVariant(), QVariant(0));
+            normal = DMWarehouseKinds->SthMvAllowed(QVariant(), row, QVariant(), QVariant(0));
         }
         QColor ignored;
         SetGrayedLook(normal, font, ignored);
@@ -458,7 +459,7 @@ void TfrmTMCSel::CheckWarehouse()
 {
     const QVariant warehouse = lcbSth->KeyValue();
     const bool allowed = !lcbSth->isEnabled() || Mode == 1 ||
-                         (DMWarehouse && !IsNullValue(warehouse) && DMWarehouse->SthMvTpAllowed(2, warehouse));
+                         (DMWarehouseKinds && !IsNullValue(warehouse) && DMWarehouseKinds->SthMvTpAllowed(2, warehouse));
     QFont font = lcbSth->font();
     font.setStrikeOut(!allowed);
     lcbSth->setFont(font);

@@ -4,6 +4,7 @@
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/ops/addgoods.h"
 #include "core/ops/anystockavailability.h"
 #include "core/valuehelpers.h"
@@ -65,10 +66,10 @@ void AddGoodsFromAvailabilityByBarcode(TfrmBCode& search, TQuery& avl, int wareh
 
 void AddDocumentRowsByBarcode(TWarehousePage& page, TfrmBCode& search)
 {
-    if (!DMWarehouse || !page.btTMCBC->isEnabled() || page.DocWaitPageShown())
+    if (!DMWarehouseDocs || !page.btTMCBC->isEnabled() || page.DocWaitPageShown())
         return;
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
-    if (!list.Active() || list.IsEmpty() || !DMWarehouse->qrTMCDoc_Tbl.Active())
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
+    if (!list.Active() || list.IsEmpty() || !DMWarehouseDocs->qrTMCDoc_Tbl.Active())
         return;
     placeBeside(search, *page.dbgTMCDocLst);
     TQuery& avl = DMWarehouse->qrAvlTMC;

@@ -9,10 +9,12 @@
 #include "controls/wudlorxdbgrid.h"
 #include "core/cfgsettings.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/ops/addgoods.h"
 #include "core/ops/anystockavailability.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/discountbysum.h"
 #include "mainwindow/kit/clientbook.h"
 #include "mainwindow/kit/goodsbook.h"
 #include "mainwindow/kit/grids.h"
@@ -52,7 +54,7 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (!rows.Active() || rows.IsEmpty())
         return;
     const TField* selected = dbgTMCDocTbl->SelectedField();
@@ -167,9 +169,9 @@ void TWarehousePage::SelectDocRowPriceColumn()
 
 void TWarehousePage::btAddTMCMvClick()
 {
-    if (!DMWarehouse || !DMWarehouse->qrTMCDoc_Tbl.Active())
+    if (!DMWarehouseDocs || !DMWarehouseDocs->qrTMCDoc_Tbl.Active())
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     rows.Append();
     if (rows.State() != dsInsert)
         return;
@@ -182,7 +184,7 @@ void TWarehousePage::btDelTMCMvClick()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (rows.Active() && !rows.IsEmpty())
         rows.Delete();
 }
@@ -193,7 +195,7 @@ void TWarehousePage::btCopySumTMCMvClick()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (!rows.Active() || rows.IsEmpty())
         return;
     int direction = 0;
@@ -216,9 +218,9 @@ void TWarehousePage::btCopySumTMCMvClick()
     Currency curIn, in, out;
     {
         const TWaitScope wait(frm_main::rs015);
-        TReadOnlyQuery& last = DMWarehouse->qrTMCMvLastPrices;
+        TReadOnlyQuery& last = DMWarehouseDocs->qrTMCMvLastPrices;
         last.Close();
-        last.ParamByName(QStringLiteral("pDt")).Value = DMWarehouse->qrTMCDocLst.FieldByName(QStringLiteral("Dt")).Value();
+        last.ParamByName(QStringLiteral("pDt")).Value = DMWarehouseDocs->qrTMCDocLst.FieldByName(QStringLiteral("Dt")).Value();
         last.ParamByName(QStringLiteral("pMvTp")).Value = direction;
         last.ParamByName(QStringLiteral("pTMC")).Value = NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value());
         last.ParamByName(QStringLiteral("pSID")).Value = NvlInt(rows.FieldByName(QStringLiteral("TMCMvID")).Value());
@@ -248,14 +250,14 @@ void TWarehousePage::btCopySumTMCMvClick()
 void TWarehousePage::btAddTMCDocClick()
 {
     if (DMWarehouse)
-        DMWarehouse->qrTMCDocLst.Insert();
+        DMWarehouseDocs->qrTMCDocLst.Insert();
 }
 
 void TWarehousePage::btDocClick()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
     if (list.Active() && !list.IsEmpty())
         list.Delete();
 }
@@ -264,7 +266,7 @@ void TWarehousePage::deDocDtEnter()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
     if (list.Active() && !list.IsEmpty() && list.State() == dsBrowse && deDocDt->Enabled())
         list.Edit();
 }
@@ -278,8 +280,8 @@ void TWarehousePage::btTMCClntFromHBClick()
     const int chosen = NvlInt(PickFromBook(request));
     if (chosen == 0)
         return;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
-    if (doc.Active() && !doc.IsEmpty() && leTMCClnt->DataSource() == &DMWarehouse->dsTMCDocLst) {
+    TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
+    if (doc.Active() && !doc.IsEmpty() && leTMCClnt->DataSource() == &DMWarehouseDocs->dsTMCDocLst) {
         if (!editing(doc))
             doc.Edit();
         doc.FieldByName(QStringLiteral("Clnt")).SetValue(chosen);
