@@ -3,10 +3,13 @@
 
 #include "platform/dataset/filterexpression.h"
 #include "platform/db/jetfunctions.h"
+#include "platform/textfold.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -154,11 +157,13 @@ bool TDataSet::matches(Record& record, const QList<TField*>& fields, const QVari
                 return false;
             continue;
         }
-        const Qt::CaseSensitivity cs = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const bool anyCase = options.testFlag(loCaseInsensitive);
+        const Qt::CaseSensitivity cs = anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (f->DataType() == ftString || f->DataType() == ftUnknown) {
-            const QString text = stored.toString();
-            const QString wanted = key.toString();
-            if (options.testFlag(loPartialKey) ? !text.startsWith(wanted, cs) : text.compare(wanted, cs) != 0)
+            // Ignoring case is ignoring it as every search does (Ё as Е too).
+            const QString text = anyCase ? FoldSearchText(stored.toString()) : stored.toString();
+            const QString wanted = anyCase ? FoldSearchText(key.toString()) : key.toString();
+            if (options.testFlag(loPartialKey) ? !text.startsWith(wanted) : text != wanted)
                 return false;
             continue;
         }
