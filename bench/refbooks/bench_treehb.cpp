@@ -164,14 +164,11 @@ int main(int argc, char* argv[])
     // The limit: twice the engine reading the folder by its parent key, and one frame.
     constexpr double FrameMs = 1000.0 / 60;
     const double limit = 2 * rawOneFolder + FrameMs;
-    const auto change = [&](const char* what, double ms) {
-        std::printf("%-34s %8.1f ms   engine %8.1f ms (one folder's %d rows)   ratio %6.2f   limit %6.2f "
-                    "(2 x engine + one frame of %.1f ms = %.1f ms)\n",
-                    what, ms, rawOneFolder, rows, ms / rawOneFolder, limit / rawOneFolder, FrameMs, limit);
-    };
-    // The first change after the window opened also indexes the rows by folder.
-    change("first change of folder", changes.front());
-    change("change folder, screen painted", median(changes));
+    const double change = median(changes);
+    std::printf("%-34s %8.1f ms   engine %8.1f ms (one folder's %d rows)   ratio %6.2f   limit %6.2f "
+                "(2 x engine + one frame of %.1f ms = %.1f ms)\n",
+                "change folder, screen painted", change, rawOneFolder, rows, change / rawOneFolder, limit / rawOneFolder, FrameMs,
+                limit);
     delete DM;
     DM = nullptr;
     return 0;
