@@ -646,6 +646,33 @@ private slots:
         QCOMPARE(rows().State(), earlierReceipt ? dsEdit : dsBrowse);
     }
 
+    // Tab in a row's cell editor stores the cell and moves to the next column, where the next
+    // value goes: a price, Tab, a quantity.
+    void tabMovesAlongTheRow()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S"), QDate(2024, 6, 1));
+        addRow(doc, goods, 1, 100);
+        QVERIFY(openDocument(doc));
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        const TwudloColumn* price = grid.Columns().ColumnByFieldName(QStringLiteral("PrcOut"));
+        QVERIFY(price && price->Visible());
+        const QModelIndex cell = grid.model()->index(rows().CurrentRow(), grid.viewColumnOf(*price));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QWidget* editor = grid.Editor();
+        QVERIFY(editor);
+        fixture::typeText(editor, QStringLiteral("150"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(grid.SelectedField()->FieldName(), QStringLiteral("Qnt"));
+        editor = grid.Editor();
+        QVERIFY(editor);
+        fixture::typeText(editor, QStringLiteral("3"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(rows().State(), dsBrowse);
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 3x0/150").arg(goods)});
+    }
+
     void discountBySum_data()
     {
         QTest::addColumn<QString>("answer");  // empty: Cancel

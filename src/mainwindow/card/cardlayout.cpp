@@ -136,7 +136,7 @@ void TRepairCard::buildDeviceBox(QWidget* parent)
     lcbBrnd = CardLookupEdit(box, "lcbBrnd", "BrndNm", "BrndID");
     lcbBrnd->SetDataField(QStringLiteral("Brnd"));
     lcbBrnd->SetOnlyFromListValues(true);
-    btDvcTpHB = CardToolButton(box, "btDvcTpHB", QStringLiteral("..."), QStringLiteral("Справочник: <Тип устройства>"));
+    btDvcTpHB = CardToolButton(box, "btDvcTpHB", QStringLiteral("..."), QStringLiteral("Справочник: <Тип устройств>"));
     btBrndHB = CardToolButton(box, "btBrndHB", QStringLiteral("..."), QStringLiteral("Справочник: <Изготовитель>"));
     kind->addWidget(LabelFor(box, "lbTp", QStringLiteral("Т&ип:"), lcbDvcTp), 0, 0);
     kind->addWidget(lcbDvcTp, 0, 1);
