@@ -3,7 +3,9 @@
 #include "app/goodsglue.h"
 #include "core/frm_dm.h"
 #include "core/gunit.h"
+#include "core/proxydriver.h"
 #include "coreui/frm_auth.h"
+#include "coreui/rptplugin.h"
 #include "coreui/startup.h"
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
@@ -65,6 +67,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Velbrosket"));
     installAutoAnswerWhenAsked();
     InitGunit(QCoreApplication::applicationDirPath());
+    RegisterProxySqlDriver(AppDir);
     // The warehouse operation fields and the movement kinds, once the language is known.
     Startup::SetCreationSlot(QStringLiteral("PrepareSthDatasets"), []() -> QWidget* {
         if (DM)
@@ -86,6 +89,7 @@ int main(int argc, char* argv[])
     InstallFPrnWindow();
     InstallCshRecWindow(InstallCashPostingIntoPages);
     InstallFiscalMoneyBridge();
+    InstallRptPluginLoader();
     // The conflict dialog does the repair card's conflict checks.
     InstallRecCollisionWindow([](TRepairCollisionHooks hooks) {
         if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-TQuery::TQuery(db::Database* connection, const QString& name) : TSqlDataSet(connection, name) {}
+TQuery::TQuery(db::Connection* connection, const QString& name) : TSqlDataSet(connection, name) {}
 
 void TQuery::syncParams() const
 {
@@ -42,7 +42,7 @@ QStringList TQuery::MasterLinkNames() const
     return names;
 }
 
-void TQuery::bindParams(db::Statement& statement)
+void TQuery::bindParams(db::Cursor& statement)
 {
     syncParams();
     TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
@@ -66,16 +66,16 @@ void TQuery::bindParams(db::Statement& statement)
     }
 }
 
-void TQuery::bindSelect(db::Statement& statement) { bindParams(statement); }
+void TQuery::bindSelect(db::Cursor& statement) { bindParams(statement); }
 
 void TQuery::ExecSQL()
 {
-    db::Statement st(database(), selectSql());
-    bindParams(st);
-    st.execute();
+    const std::unique_ptr<db::Cursor> st = database().newCursor(selectSql());
+    bindParams(*st);
+    st->execute();
 }
 
-void TQuery::bindRowParameters(db::Statement& statement, const TParams* extra)
+void TQuery::bindRowParameters(db::Cursor& statement, const TParams* extra)
 {
     const QStringList names = statement.parameterNames();
     for (int i = 0; i < names.size(); ++i) {

@@ -8,7 +8,7 @@
 
 class TQuery : public TSqlDataSet {
 public:
-    explicit TQuery(db::Database* connection = nullptr, const QString& name = QString());
+    explicit TQuery(db::Connection* connection = nullptr, const QString& name = QString());
 
     // The statement, as lines (a rule may replace one line: SQL[1] = "6").
     QStringList SQL;
@@ -28,21 +28,21 @@ public:
     QStringList MasterLinkNames() const override;
 
     // For the update object: binds a statement's parameters from the current row.
-    void bindRowParameters(db::Statement& statement, const TParams* extra);
+    void bindRowParameters(db::Cursor& statement, const TParams* extra);
     TField* rowAutoNumberField(const QString& insertSql) const;
-    void takeRow(db::Statement& statement) { takeRowValues(statement); }
+    void takeRow(db::Cursor& statement) { takeRowValues(statement); }
     void setAutoNumber(TField& field, qint64 key);
 
 protected:
     QString selectSql() const override;
-    void bindSelect(db::Statement& statement) override;
+    void bindSelect(db::Cursor& statement) override;
     void InternalPost() override;
     void InternalDelete() override;
     QStringList defaultKeyFields() const override;
 
 private:
     void syncParams() const;
-    void bindParams(db::Statement& statement);
+    void bindParams(db::Cursor& statement);
 
     mutable TParams m_params;
     mutable QString m_parsedSql;

@@ -1,7 +1,5 @@
 #include "sqldataset.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <cstring>
 
 namespace {
@@ -15,20 +13,20 @@ bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 
 namespace {
 // The datasets of each connection (GUI thread only).
-QMultiHash<const db::Database*, TSqlDataSet*>& datasetsByConnection()
+QMultiHash<const db::Connection*, TSqlDataSet*>& datasetsByConnection()
 {
-    static QMultiHash<const db::Database*, TSqlDataSet*> all;
+    static QMultiHash<const db::Connection*, TSqlDataSet*> all;
     return all;
 }
 }  // namespace
 
-void CloseDataSetsOf(db::Database& connection)
+void CloseDataSetsOf(db::Connection& connection)
 {
     for (TSqlDataSet* ds : datasetsByConnection().values(&connection))
         ds->Close();
 }
 
-TSqlDataSet::TSqlDataSet(db::Database* connection, const QString& name) : TDataSet(name), m_connection(connection)
+TSqlDataSet::TSqlDataSet(db::Connection* connection, const QString& name) : TDataSet(name), m_connection(connection)
 {
     if (m_connection)
         datasetsByConnection().insert(m_connection, this);
@@ -41,7 +39,7 @@ TSqlDataSet::~TSqlDataSet()
         datasetsByConnection().remove(m_connection, this);
 }
 
-void TSqlDataSet::SetConnection(db::Database* connection)
+void TSqlDataSet::SetConnection(db::Connection* connection)
 {
     releaseCursor();
     if (m_connection)
@@ -52,7 +50,7 @@ void TSqlDataSet::SetConnection(db::Database* connection)
         datasetsByConnection().insert(m_connection, this);
 }
 
-db::Database& TSqlDataSet::database() const
+db::Connection& TSqlDataSet::database() const
 {
     if (!m_connection || !m_connection->isOpen())
         DatabaseError(QStringLiteral("%1: The database is not connected.").arg(Name));
@@ -65,7 +63,7 @@ void TSqlDataSet::releaseCursor()
         return;
     if (m_connection) {
         m_connection->removePendingRead(this);
-        m_connection->release(std::move(m_cursor));  // kept for the next open of the same text
+        m_connection->keepCursor(std::move(m_cursor));  // kept for the next open of the same text
     }
     m_cursor.reset();
 }
@@ -75,15 +73,14 @@ void TSqlDataSet::InternalOpen()
     releaseCursor();
     m_readSql = selectSql();
     m_readMark = database().changeMark();
-    m_cursor = database().prepare(m_readSql);
+    m_cursor = database().reuseCursor(m_readSql);
     try {
-        db::Statement& st = *m_cursor;
+        db::Cursor& st = *m_cursor;
         bindSelect(st);
         const int columnCount = st.columnCount();
         QList<TField*> bound;
         std::vector<int> columnSlots;
         std::vector<ColumnInfo> columns;
-        sqlite3_stmt* handle = st.handle();
         for (int c = 0; c < columnCount; ++c) {
             ColumnInfo info;
             info.name = st.columnName(c);
@@ -93,10 +90,8 @@ void TSqlDataSet::InternalOpen()
                  std::any_of(bound.begin(), bound.end(), [&](TField* f) { return sameName(f->FieldName(), fieldName); }); ++n)
                 fieldName = info.name + QStringLiteral("_%1").arg(n);
             info.name = fieldName;
-            if (const char* t = sqlite3_column_table_name(handle, c))
-                info.originTable = QString::fromUtf8(t);
-            if (const char* o = sqlite3_column_origin_name(handle, c))
-                info.originColumn = QString::fromUtf8(o);
+            info.originTable = st.columnTable(c);
+            info.originColumn = st.columnOrigin(c);
             if (!info.originTable.isEmpty()) {
                 const QStringList pk = primaryKey(info.originTable);
                 const QString decl = st.columnDeclType(c);
@@ -158,59 +153,76 @@ void TSqlDataSet::abandonReading()
     setRowsPending(false);
 }
 
+namespace {
+// Reads rows of a statement into the store; a template so that the program's own statements
+// (a final class) are read through direct calls.
+template <typename Rows, typename AddRow>
+bool storeRows(Rows& st, int rows, RowStore& store, std::vector<TField*>& untyped, const AddRow& addRow)
+{
+    const int columnCount = st.columnCount();
+    for (int n = 0; rows < 0 || n < rows; ++n) {
+        if (!st.step())
+            return false;
+        store.beginRow();
+        for (int c = 0; c < columnCount; ++c) {
+            const db::ValueKind kind = st.kind(c);
+            switch (kind) {
+            case db::ValueKind::Null:
+                store.addNull();
+                continue;
+            case db::ValueKind::Integer:
+                store.addInteger(st.int64(c));
+                break;
+            case db::ValueKind::Real:
+                store.addReal(st.real(c));
+                break;
+            case db::ValueKind::Text: {
+                const QByteArrayView text = st.bytes(c);
+                store.addText(text.data(), int(text.size()));
+                break;
+            }
+            case db::ValueKind::Blob: {
+                const QByteArrayView blob = st.bytes(c);
+                store.addBlob(blob.data(), int(blob.size()));
+                break;
+            }
+            }
+            if (!untyped.empty() && untyped[size_t(c)]) {
+                untyped[size_t(c)]->setDataType(kind == db::ValueKind::Integer ? ftInteger
+                                                : kind == db::ValueKind::Real  ? ftFloat
+                                                : kind == db::ValueKind::Text  ? ftString
+                                                                               : ftBlob);
+                untyped[size_t(c)] = nullptr;
+            }
+        }
+        addRow();
+    }
+    return true;
+}
+}  // namespace
+
 bool TSqlDataSet::readRows(int rows)
 {
-    db::Statement& st = *m_cursor;
-    sqlite3_stmt* handle = st.handle();
-    const int columnCount = st.columnCount();
     RowStore& store = rowStore();
+    const auto addRow = [&] { addStoredRow(store.endRow()); };
     try {
-        for (int n = 0; rows < 0 || n < rows; ++n) {
-            if (!st.step()) {
-                releaseCursor();
-                for (TField* f : m_untyped)
-                    if (f && f->DataType() == ftUnknown)
-                        f->setDataType(ftString);
-                m_untyped.clear();
-                return false;
-            }
-            store.beginRow();
-            for (int c = 0; c < columnCount; ++c) {
-                const int type = sqlite3_column_type(handle, c);
-                switch (type) {
-                case SQLITE_NULL:
-                    store.addNull();
-                    continue;
-                case SQLITE_INTEGER:
-                    store.addInteger(sqlite3_column_int64(handle, c));
-                    break;
-                case SQLITE_FLOAT:
-                    store.addReal(sqlite3_column_double(handle, c));
-                    break;
-                case SQLITE_TEXT:
-                    store.addText(reinterpret_cast<const char*>(sqlite3_column_text(handle, c)), sqlite3_column_bytes(handle, c));
-                    break;
-                default:
-                    store.addBlob(sqlite3_column_blob(handle, c), sqlite3_column_bytes(handle, c));
-                    break;
-                }
-                if (!m_untyped.empty() && m_untyped[size_t(c)]) {
-                    m_untyped[size_t(c)]->setDataType(type == SQLITE_INTEGER ? ftInteger
-                                                      : type == SQLITE_FLOAT ? ftFloat
-                                                      : type == SQLITE_TEXT  ? ftString
-                                                                             : ftBlob);
-                    m_untyped[size_t(c)] = nullptr;
-                }
-            }
-            addStoredRow(store.endRow());
-        }
+        auto* own = dynamic_cast<db::Statement*>(m_cursor.get());
+        const bool more =
+            own ? storeRows(*own, rows, store, m_untyped, addRow) : storeRows(*m_cursor, rows, store, m_untyped, addRow);
+        if (more)
+            return true;
+        releaseCursor();
+        for (TField* f : m_untyped)
+            if (f && f->DataType() == ftUnknown)
+                f->setDataType(ftString);
+        m_untyped.clear();
+        return false;
     } catch (...) {
         // A statement that failed can't go on: the rows read so far stay, the error is raised.
         releaseCursor();
         setRowsPending(false);
         throw;
     }
-    return true;
 }
 
 const TSqlDataSet::TableInfo& TSqlDataSet::tableInfo(const QString& table) const
@@ -221,15 +233,15 @@ const TSqlDataSet::TableInfo& TSqlDataSet::tableInfo(const QString& table) const
         return it.value();
     QList<QPair<int, QString>> parts;
     TableInfo info;
-    db::Statement st(database(), QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-    while (st.step()) {
-        const int pk = int(st.int64(5));
+    const std::unique_ptr<db::Cursor> st = database().newCursor(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    while (st->step()) {
+        const int pk = int(st->int64(5));
         if (pk > 0)
-            parts.append({pk, st.text(1)});
-        if (st.int64(3) != 0)
-            info.notNull << st.text(1).toLower();
-        if (!st.isNull(4))
-            info.defaults.insert(st.text(1).toLower(), st.text(4));
+            parts.append({pk, st->text(1)});
+        if (st->int64(3) != 0)
+            info.notNull << st->text(1).toLower();
+        if (!st->isNull(4))
+            info.defaults.insert(st->text(1).toLower(), st->text(4));
     }
     std::sort(parts.begin(), parts.end());
     for (const auto& p : parts)
@@ -328,7 +340,7 @@ QList<TField*> TSqlDataSet::writableFields() const
     return fields;
 }
 
-void TSqlDataSet::takeRowValues(db::Statement& statement, bool onlyTarget)
+void TSqlDataSet::takeRowValues(db::Cursor& statement, bool onlyTarget)
 {
     if (!currentRecord())
         return;
@@ -370,17 +382,18 @@ void TSqlDataSet::genericInsert()
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(quoted(table), names.join(QLatin1Char(',')),
                                        QStringList(QList<QString>(names.size(), QStringLiteral("?"))).join(QLatin1Char(',')));
-    db::Statement insert(database(), sql);
+    const std::unique_ptr<db::Cursor> insert = database().newCursor(sql);
     for (int i = 0; i < values.size(); ++i)
-        insert.bind(i + 1, values.at(i));
-    const qint64 rowid = db::insertAndReadBackKey(insert);
+        insert->bind(i + 1, values.at(i));
+    const qint64 rowid = db::insertAndReadBackKey(*insert);
     if (autoKey)
         setCurrentValue(autoKey->slot(), QVariant::fromValue(rowid));
     // Re-read the stored row so that defaults of the table appear.
-    db::Statement reread(database(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(table)));
-    reread.bind(1, QVariant::fromValue(rowid));
-    if (reread.step())
-        takeRowValues(reread, true);
+    const std::unique_ptr<db::Cursor> reread =
+        database().newCursor(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(table)));
+    reread->bind(1, QVariant::fromValue(rowid));
+    if (reread->step())
+        takeRowValues(*reread, true);
 }
 
 void TSqlDataSet::genericUpdate()
@@ -402,22 +415,22 @@ void TSqlDataSet::genericUpdate()
     if (sets.isEmpty())
         return;
     const QStringList where = rowCondition(key, /*oldValues*/ true, values);
-    db::Statement update(database(),
-                         QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                             .arg(quoted(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+    const std::unique_ptr<db::Cursor> update =
+        database().newCursor(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                 .arg(quoted(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
-        update.bind(i + 1, values.at(i));
-    update.execute();
+        update->bind(i + 1, values.at(i));
+    update->execute();
     if (database().changes() == 0)
         DatabaseError(QStringLiteral("%1: The row was not found; another user may have deleted it").arg(Name));
     QVariantList keyValues;
     const QStringList keyWhere = rowCondition(key, /*oldValues*/ false, keyValues);
-    db::Statement reread(database(),
-                         QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), keyWhere.join(QStringLiteral(" AND "))));
+    const std::unique_ptr<db::Cursor> reread = database().newCursor(
+        QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), keyWhere.join(QStringLiteral(" AND "))));
     for (int i = 0; i < keyValues.size(); ++i)
-        reread.bind(i + 1, keyValues.at(i));
-    if (reread.step())
-        takeRowValues(reread, true);
+        reread->bind(i + 1, keyValues.at(i));
+    if (reread->step())
+        takeRowValues(*reread, true);
 }
 
 void TSqlDataSet::InternalDelete()
@@ -427,9 +440,9 @@ void TSqlDataSet::InternalDelete()
         DatabaseError(QStringLiteral("%1: No table key to delete the row by").arg(Name));
     QVariantList values;
     const QStringList where = rowCondition(primaryKey(table), /*oldValues*/ false, values);
-    db::Statement del(database(),
-                      QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
+    const std::unique_ptr<db::Cursor> del =
+        database().newCursor(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
-        del.bind(i + 1, values.at(i));
-    del.execute();
+        del->bind(i + 1, values.at(i));
+    del->execute();
 }

@@ -16,11 +16,11 @@
 class TSqlDataSet;
 
 // Closes every dataset that reads through a connection, as disconnecting closes them all.
-void CloseDataSetsOf(db::Database& connection);
+void CloseDataSetsOf(db::Connection& connection);
 
 class TSqlDataSet : public TDataSet, private db::PendingRead {
 public:
-    explicit TSqlDataSet(db::Database* connection = nullptr, const QString& name = QString());
+    explicit TSqlDataSet(db::Connection* connection = nullptr, const QString& name = QString());
     ~TSqlDataSet() override;
 
     // Rows read when the dataset opens and per further packet; -1 reads every row at once.
@@ -29,8 +29,8 @@ public:
     // The rows not yet read are read while the program is idle.
     bool FetchInIdle = true;
 
-    db::Database* Connection() const { return m_connection; }
-    void SetConnection(db::Database* connection);
+    db::Connection* Connection() const { return m_connection; }
+    void SetConnection(db::Connection* connection);
     // The table the dataset writes to by key; empty: the table of the first column.
     QString UpdateTable;
 
@@ -45,7 +45,7 @@ public:
 
 protected:
     virtual QString selectSql() const = 0;
-    virtual void bindSelect(db::Statement& statement) { Q_UNUSED(statement); }
+    virtual void bindSelect(db::Cursor& statement) { Q_UNUSED(statement); }
 
     void InternalOpen() override;
     bool InternalFetch(int rows) override;
@@ -56,13 +56,13 @@ protected:
     QStringList defaultKeyFields() const override;
     void initNewRecord() override;
 
-    db::Database& database() const;
+    db::Connection& database() const;
     QString targetTable() const;
     // The table's primary key columns.
     QStringList primaryKey(const QString& table) const;
     // Copies the columns of the statement's current row into the current row's fields of the
     // same names (without events, read-only fields included).
-    void takeRowValues(db::Statement& statement, bool onlyTarget = false);
+    void takeRowValues(db::Cursor& statement, bool onlyTarget = false);
     // The field of the AutoNumber column of a table (of any table when empty).
     TField* autoNumberField(const QString& table) const;
     // The state of the data when the rows were read, and the statement they were read with.
@@ -86,10 +86,10 @@ private:
     // The WHERE terms (and their values) that find the current row of the target table.
     QStringList rowCondition(const QStringList& key, bool oldValues, QVariantList& values);
 
-    db::Database* m_connection;
+    db::Connection* m_connection;
     std::vector<ColumnInfo> m_columns;
     mutable QHash<QString, TableInfo> m_tables;
-    std::unique_ptr<db::Statement> m_cursor;  // the statement whose rows are being read
+    std::unique_ptr<db::Cursor> m_cursor;  // the statement whose rows are being read
     QPair<qint64, qint64> m_readMark{-1, -1};
     QString m_readSql;
     std::vector<TField*> m_untyped;  // expression columns whose type no row told yet (by column)

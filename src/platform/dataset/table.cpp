@@ -9,7 +9,7 @@ QString quoted(const QString& name)
 }
 }  // namespace
 
-TTable::TTable(db::Database* connection, const QString& tableName, const QString& name)
+TTable::TTable(db::Connection* connection, const QString& tableName, const QString& name)
     : TSqlDataSet(connection, name.isEmpty() ? tableName : name), TableName(tableName)
 {
     UpdateTable = tableName;
@@ -41,7 +41,7 @@ QVariantList TTable::linkValues() const
     return values;
 }
 
-void TTable::bindSelect(db::Statement& statement)
+void TTable::bindSelect(db::Cursor& statement)
 {
     if (UpdateTable.isEmpty())
         UpdateTable = TableName;
@@ -54,7 +54,7 @@ void TTable::InternalRefresh()
 {
     // Rows read to the end, of the same table and master row, with nothing written since: the
     // database would give the same rows again.
-    db::Database* connection = Connection();
+    db::Connection* connection = Connection();
     if (AllRowsLoaded() && connection && connection->isOpen() && readSql() == selectSql() && linkValues() == m_boundLinks &&
         readMark() == connection->changeMark())
         return;

@@ -6,13 +6,13 @@
 
 class TTable : public TSqlDataSet {
 public:
-    explicit TTable(db::Database* connection = nullptr, const QString& tableName = QString(), const QString& name = QString());
+    explicit TTable(db::Connection* connection = nullptr, const QString& tableName = QString(), const QString& name = QString());
 
     QString TableName;
 
 protected:
     QString selectSql() const override;
-    void bindSelect(db::Statement& statement) override;
+    void bindSelect(db::Cursor& statement) override;
     void InternalRefresh() override;
 
 private:

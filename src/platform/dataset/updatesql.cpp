@@ -4,7 +4,7 @@
 
 namespace {
 
-db::Database& connectionOf(TQuery& query)
+db::Connection& connectionOf(TQuery& query)
 {
     if (!query.Connection() || !query.Connection()->isOpen())
         DatabaseError(QStringLiteral("%1: The database is not connected.").arg(query.Name));
@@ -17,10 +17,10 @@ void writeRow(TQuery& query, const QStringList& list, const TParams& params)
 {
     int changed = 0;
     for (const QString& sql : list) {
-        db::Statement st(connectionOf(query), params.engineSql(sql));
-        query.bindRowParameters(st, &params);
-        st.execute();
-        changed += st.database().changes();
+        const std::unique_ptr<db::Cursor> st = connectionOf(query).newCursor(params.engineSql(sql));
+        query.bindRowParameters(*st, &params);
+        st->execute();
+        changed += st->connection().changes();
     }
     if (!list.isEmpty() && changed == 0)
         DatabaseError(QString::fromLatin1(RowNotFound));
@@ -45,10 +45,10 @@ void TUpdateSQL::applyInsert(TQuery& query)
         DatabaseError(QStringLiteral("%1: The update object has no insert statement").arg(query.Name));
     if (BeforeInsertSQL)
         BeforeInsertSQL(query);
-    db::Statement insert(connectionOf(query), Params.engineSql(list.first()));
-    query.bindRowParameters(insert, &Params);
+    const std::unique_ptr<db::Cursor> insert = connectionOf(query).newCursor(Params.engineSql(list.first()));
+    query.bindRowParameters(*insert, &Params);
     // The insert and the read-back of its key run on this connection in one step.
-    const qint64 key = db::insertAndReadBackKey(insert);
+    const qint64 key = db::insertAndReadBackKey(*insert);
     if (TField* autoNumber = query.rowAutoNumberField(list.first()))
         query.setAutoNumber(*autoNumber, key);
     // The connection's "defaults" switch (on unless set off) re-reads the new row, so that the
@@ -83,8 +83,8 @@ void TUpdateSQL::refreshRow(TQuery& query)
     const QStringList list = statements(RefreshSQL);
     if (list.isEmpty())
         return;
-    db::Statement st(connectionOf(query), Params.engineSql(list.first()));
-    query.bindRowParameters(st, &Params);
-    if (st.step())
-        query.takeRow(st);
+    const std::unique_ptr<db::Cursor> st = connectionOf(query).newCursor(Params.engineSql(list.first()));
+    query.bindRowParameters(*st, &Params);
+    if (st->step())
+        query.takeRow(*st);
 }

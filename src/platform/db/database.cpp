@@ -121,16 +121,6 @@ bool Database::checkpoint()
     return st.step() && st.int64(0) == 0;
 }
 
-QString Database::property(const QString& name, const QString& fallback) const
-{
-    for (const QString& line : Properties) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1).trimmed();
-    }
-    return fallback;
-}
-
 QPair<qint64, qint64> Database::changeMark()
 {
     // The data version changes with a commit of another connection; the changes counter with
@@ -153,6 +143,18 @@ std::unique_ptr<Statement> Database::prepare(const QString& sql)
     return std::make_unique<Statement>(*this, sql);
 }
 
+std::unique_ptr<Cursor> Database::newCursor(const QString& sql) { return std::make_unique<Statement>(*this, sql); }
+
+std::unique_ptr<Cursor> Database::reuseCursor(const QString& sql) { return prepare(sql); }
+
+void Database::keepCursor(std::unique_ptr<Cursor> cursor)
+{
+    if (auto* statement = dynamic_cast<Statement*>(cursor.get())) {
+        cursor.release();
+        release(std::unique_ptr<Statement>(statement));
+    }
+}
+
 void Database::release(std::unique_ptr<Statement> statement)
 {
     constexpr size_t Kept = 8;
@@ -162,34 +164,6 @@ void Database::release(std::unique_ptr<Statement> statement)
     m_kept.insert(m_kept.begin(), std::move(statement));
     if (m_kept.size() > Kept)
         m_kept.pop_back();
-}
-
-void Database::addPendingRead(PendingRead* reader)
-{
-    if (std::find(m_pendingReads.begin(), m_pendingReads.end(), reader) == m_pendingReads.end())
-        m_pendingReads.push_back(reader);
-}
-
-void Database::removePendingRead(PendingRead* reader)
-{
-    m_pendingReads.erase(std::remove(m_pendingReads.begin(), m_pendingReads.end(), reader), m_pendingReads.end());
-}
-
-void Database::finishPendingReads()
-{
-    if (m_pendingReads.empty() || m_finishingReads)
-        return;
-    m_finishingReads = true;
-    const auto readers = m_pendingReads;
-    try {
-        for (PendingRead* r : readers)
-            if (std::find(m_pendingReads.begin(), m_pendingReads.end(), r) != m_pendingReads.end())
-                r->finishReading();
-    } catch (...) {
-        m_finishingReads = false;
-        throw;
-    }
-    m_finishingReads = false;
 }
 
 void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
@@ -264,13 +238,7 @@ void Database::close()
     if (m_db) {
         // Lists still reading take their remaining rows while they can; the statements of any
         // that could not are given up before the connection goes.
-        try {
-            finishPendingReads();
-        } catch (...) {}
-        const auto unfinished = m_pendingReads;
-        m_pendingReads.clear();
-        for (PendingRead* r : unfinished)
-            r->abandonReading();
+        endPendingReads();
         m_kept.clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -446,6 +414,12 @@ void Statement::execute()
     while (step()) {}
 }
 
+qint64 Statement::executeAndReadBackKey()
+{
+    execute();
+    return m_database.lastInsertId();
+}
+
 void Statement::reset()
 {
     sqlite3_reset(m_stmt);
@@ -461,6 +435,34 @@ QString Statement::columnDeclType(int column) const
 {
     const char* type = sqlite3_column_decltype(m_stmt, column);
     return type ? QString::fromUtf8(type) : QString();
+}
+
+QString Statement::columnTable(int column) const
+{
+    const char* table = sqlite3_column_table_name(m_stmt, column);
+    return table ? QString::fromUtf8(table) : QString();
+}
+
+QString Statement::columnOrigin(int column) const
+{
+    const char* origin = sqlite3_column_origin_name(m_stmt, column);
+    return origin ? QString::fromUtf8(origin) : QString();
+}
+
+ValueKind Statement::kind(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return ValueKind::Integer;
+    case SQLITE_FLOAT:
+        return ValueKind::Real;
+    case SQLITE_TEXT:
+        return ValueKind::Text;
+    case SQLITE_BLOB:
+        return ValueKind::Blob;
+    default:
+        return ValueKind::Null;
+    }
 }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
@@ -497,6 +499,15 @@ QByteArray Statement::blob(int column) const
     return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArrayView Statement::bytes(int column) const
+{
+    // A text's bytes are asked for as text, so that the engine never converts them.
+    const void* data = sqlite3_column_type(m_stmt, column) == SQLITE_TEXT
+                           ? static_cast<const void*>(sqlite3_column_text(m_stmt, column))
+                           : sqlite3_column_blob(m_stmt, column);
+    return QByteArrayView(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
+}
+
 KeylessProbe probeWithoutKey(const QString& path)
 {
     KeylessProbe probe;
@@ -515,12 +526,6 @@ KeylessProbe probeWithoutKey(const QString& path)
     }
     sqlite3_close_v2(handle);
     return probe;
-}
-
-qint64 insertAndReadBackKey(Statement& insert)
-{
-    insert.execute();
-    return insert.database().lastInsertId();
 }
 
 // ---------------------------------------------------------------- Transaction

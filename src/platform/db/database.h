@@ -1,7 +1,9 @@
 #pragma once
-// A connection to the program's encrypted database file and its prepared statements.
+// A connection to the program's encrypted database file and its prepared statements: the
+// connection every part of the program uses (connection.h is what datasets need of any).
 // Values travel as QVariant: an invalid QVariant is Null; dates are bound as text in
 // the stored format "yyyy-MM-dd HH:mm:ss"; Currency is stored as REAL with four decimals.
+#include "platform/db/connection.h"
 #include "platform/db/sessionlock.h"
 #include "platform/errors.h"
 
@@ -39,21 +41,10 @@ struct RowChange {
 };
 using RowChanges = std::vector<RowChange>;
 
-// A statement read only partly (a list whose rows are fetched as they are needed). The
-// connection asks it to read its remaining rows before it writes, so that a list never sees a
-// half-done change of its own connection, and before the connection closes.
-class PendingRead {
-public:
-    virtual ~PendingRead() = default;
-    virtual void finishReading() = 0;
-    // The connection closes and the rest could not be read: the statement must go now.
-    virtual void abandonReading() = 0;
-};
-
-class Database {
+class Database final : public Connection {
 public:
     Database();
-    ~Database();
+    ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -62,20 +53,15 @@ public:
     void open(const QString& path, const QByteArray& key, OpenMode mode = OpenMode::Shared);
     // Creates a new encrypted file (fails when it exists) and keeps it open, shared.
     void create(const QString& path, const QByteArray& key);
-    void close();
+    void close() override;
 
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const override { return m_db != nullptr; }
     OpenMode mode() const { return m_mode; }
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
     // Runs one or more statements without parameters.
-    void exec(const QString& sql);
-
-    // Connection properties as "name=value" lines, as the data module sets them: "defaults"
-    // (default true) re-reads a row inserted through an update object.
-    QStringList Properties;
-    QString property(const QString& name, const QString& fallback = QString()) const;
+    void exec(const QString& sql) override;
 
     // Writes every committed change of the write-ahead log into the database file itself, so
     // that the file alone holds the database; tools call it before they copy or compact the
@@ -96,10 +82,13 @@ public:
     // with another filter value). release() resets the statement and keeps a few of them.
     std::unique_ptr<Statement> prepare(const QString& sql);
     void release(std::unique_ptr<Statement> statement);
+    std::unique_ptr<Cursor> newCursor(const QString& sql) override;
+    std::unique_ptr<Cursor> reuseCursor(const QString& sql) override;
+    void keepCursor(std::unique_ptr<Cursor> cursor) override;
 
     // Marks the state of the data: two marks are equal only while no row was written, by this
     // connection or by any other, in between (rows read between them are still current).
-    QPair<qint64, qint64> changeMark();
+    QPair<qint64, qint64> changeMark() override;
 
     // The rows each committed write of this connection wrote, in the order written: called
     // once the transaction (or a statement outside one) is committed, never for a rollback.
@@ -111,15 +100,10 @@ public:
     size_t uncommittedRowCount() const { return m_uncommitted.size(); }
     void dropUncommittedRows(size_t mark);
 
-    // Lists still reading rows on this connection.
-    void addPendingRead(PendingRead* reader);
-    void removePendingRead(PendingRead* reader);
-    // Lets every pending list read its remaining rows (called before this connection writes).
-    void finishPendingReads();
     // Key of the last row inserted on this connection.
-    qint64 lastInsertId() const;
+    qint64 lastInsertId() const override;
     // Rows changed by the last statement on this connection.
-    int changes() const;
+    int changes() const override;
     bool inTransaction() const;
 
     // Live sessions on the file: 1 for an exclusive connection, otherwise every open
@@ -145,8 +129,6 @@ private:
 
     sqlite3* m_db = nullptr;
     std::vector<std::unique_ptr<Statement>> m_kept;  // most recently released first
-    std::vector<PendingRead*> m_pendingReads;
-    bool m_finishingReads = false;
     QString m_path;
     OpenMode m_mode = OpenMode::Shared;
     std::unique_ptr<SessionLock> m_session;
@@ -154,43 +136,49 @@ private:
     CommitListener m_commitListener;
 };
 
-class Statement {
+class Statement final : public Cursor {
 public:
     Statement(Database& db, const QString& sql);
-    ~Statement();
+    ~Statement() override;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     Database& database() const { return m_database; }
+    Connection& connection() const override { return m_database; }
     QString sql() const;
-    const QString& text() const { return m_text; }  // the text it was prepared from
+    const QString& text() const override { return m_text; }  // the text it was prepared from
 
     // Parameters are named ":pNm" in the text; bind by name with or without the colon.
-    QStringList parameterNames() const;
-    int parameterIndex(const QString& name) const;  // 0 when absent
-    void bind(const QString& name, const QVariant& value);
-    void bind(int index, const QVariant& value);  // 1-based
-    void clearBindings();
+    QStringList parameterNames() const override;
+    int parameterIndex(const QString& name) const override;  // 0 when absent
+    void bind(const QString& name, const QVariant& value) override;
+    void bind(int index, const QVariant& value) override;  // 1-based
+    void clearBindings() override;
 
     // Steps once; true while a row is available. A statement that writes lets the lists still
     // reading on the connection finish first.
-    bool step();
+    bool step() override;
     // True for statements that do not change the database.
     bool isReadOnly() const;
     // Runs to completion (for statements that return no rows).
-    void execute();
-    void reset();
+    void execute() override;
+    qint64 executeAndReadBackKey() override;
+    void reset() override;
 
-    int columnCount() const;
-    QString columnName(int column) const;
+    int columnCount() const override;
+    QString columnName(int column) const override;
     // Declared type of a result column ("INTEGER", "TEXT"...), empty for expressions.
-    QString columnDeclType(int column) const;
-    bool isNull(int column) const;
-    QVariant value(int column) const;
-    qint64 int64(int column) const;
-    double real(int column) const;
-    QString text(int column) const;
-    QByteArray blob(int column) const;
+    QString columnDeclType(int column) const override;
+    QString columnTable(int column) const override;
+    QString columnOrigin(int column) const override;
+    ValueKind kind(int column) const override;
+    bool isNull(int column) const override;
+    QVariant value(int column) const override;
+    qint64 int64(int column) const override;
+    double real(int column) const override;
+    QString text(int column) const override;
+    QByteArray blob(int column) const override;
+    QByteArrayView bytes(int column) const override;
 
     sqlite3_stmt* handle() const { return m_stmt; }
 
@@ -213,7 +201,7 @@ struct KeylessProbe {
 KeylessProbe probeWithoutKey(const QString& path);
 
 // Runs an insert and reads back the key of its new row on the same connection, in one step.
-qint64 insertAndReadBackKey(Statement& insert);
+inline qint64 insertAndReadBackKey(Cursor& insert) { return insert.executeAndReadBackKey(); }
 
 // A transaction that rolls back unless committed. Immediate takes the write lock at once,
 // which read-modify-write sequences need so that two sessions never deadlock on upgrade.

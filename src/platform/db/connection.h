@@ -1,0 +1,121 @@
+#pragma once
+// What the datasets need of a database connection and its statements, whatever carries them:
+// the program's own encrypted file (Database, Statement) or another process reached through a
+// driver (driver.h). Values travel as in database.h: an invalid QVariant is Null, dates as
+// the stored text, Currency as REAL.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+// The kind of a value in a result row, as the engine keeps it.
+enum class ValueKind { Null, Integer, Real, Text, Blob };
+
+// A statement read only partly (a list whose rows are fetched as they are needed). The
+// connection asks it to read its remaining rows before it writes, so that a list never sees a
+// half-done change of its own connection, and before the connection closes.
+class PendingRead {
+public:
+    virtual ~PendingRead() = default;
+    virtual void finishReading() = 0;
+    // The connection closes and the rest could not be read: the statement must go now.
+    virtual void abandonReading() = 0;
+};
+
+class Connection;
+
+// A prepared statement of a connection: bind parameters (":pNm", by name or 1-based index),
+// step through its rows, or run it to the end.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+
+    virtual Connection& connection() const = 0;
+    virtual const QString& text() const = 0;  // the text it was prepared from
+
+    // Parameter names without their colon; index i is parameter i + 1 (empty for "?").
+    virtual QStringList parameterNames() const = 0;
+    virtual int parameterIndex(const QString& name) const = 0;  // 0 when absent
+    virtual void bind(const QString& name, const QVariant& value) = 0;
+    virtual void bind(int index, const QVariant& value) = 0;
+    virtual void clearBindings() = 0;
+
+    // Steps once; true while a row is available.
+    virtual bool step() = 0;
+    // Runs to completion (for statements that return no rows).
+    virtual void execute() = 0;
+    // Runs an insert and gives the key of its new row, read back on the same connection in
+    // the same step.
+    virtual qint64 executeAndReadBackKey() = 0;
+    virtual void reset() = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    // Declared type of a result column ("INTEGER", "TEXT"...), empty for expressions.
+    virtual QString columnDeclType(int column) const = 0;
+    // The table and column a result column is read from; empty for expressions.
+    virtual QString columnTable(int column) const = 0;
+    virtual QString columnOrigin(int column) const = 0;
+
+    virtual ValueKind kind(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual QVariant value(int column) const = 0;
+    virtual qint64 int64(int column) const = 0;
+    virtual double real(int column) const = 0;
+    virtual QString text(int column) const = 0;
+    virtual QByteArray blob(int column) const = 0;
+    // The bytes of a text (UTF-8) or blob value without a copy, valid until the next step.
+    virtual QByteArrayView bytes(int column) const = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+    // Runs one or more statements without parameters.
+    virtual void exec(const QString& sql) = 0;
+
+    // A new statement.
+    virtual std::unique_ptr<Cursor> newCursor(const QString& sql) = 0;
+    // A statement kept from an earlier use of the same text (a list reopened with another
+    // filter value), else a new one; keepCursor resets it and keeps a few.
+    virtual std::unique_ptr<Cursor> reuseCursor(const QString& sql) { return newCursor(sql); }
+    virtual void keepCursor(std::unique_ptr<Cursor> cursor) { cursor.reset(); }
+
+    // Marks the state of the data: two marks are equal only while no row was written in
+    // between (rows read between them are still current).
+    virtual QPair<qint64, qint64> changeMark() = 0;
+    // Key of the last row inserted, and rows changed by the last statement, on this connection.
+    virtual qint64 lastInsertId() const = 0;
+    virtual int changes() const = 0;
+
+    // Connection properties as "name=value" lines, as the data module sets them: "defaults"
+    // (default true) re-reads a row inserted through an update object.
+    QStringList Properties;
+    QString property(const QString& name, const QString& fallback = QString()) const;
+
+    // Lists still reading rows on this connection.
+    void addPendingRead(PendingRead* reader);
+    void removePendingRead(PendingRead* reader);
+    // Lets every pending list read its remaining rows (called before this connection writes).
+    void finishPendingReads();
+
+protected:
+    // The connection closes: lists still reading take their remaining rows while they can;
+    // those that could not are given up.
+    void endPendingReads();
+
+private:
+    std::vector<PendingRead*> m_pendingReads;
+    bool m_finishingReads = false;
+};
+
+}  // namespace db
