@@ -1,5 +1,7 @@
 #include "sqldataset.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <cstring>
 
 namespace {
@@ -154,10 +156,52 @@ void TSqlDataSet::abandonReading()
 }
 
 namespace {
-// Reads rows of a statement into the store; a template so that the program's own statements
-// (a final class) are read through direct calls.
-template <typename Rows, typename AddRow>
-bool storeRows(Rows& st, int rows, RowStore& store, std::vector<TField*>& untyped, const AddRow& addRow)
+// The values of a statement's current row, read for the row store.
+struct CursorValues {
+    db::Cursor& st;
+    db::ValueKind kind(int c) const { return st.kind(c); }
+    qint64 integer(int c) const { return st.int64(c); }
+    double real(int c) const { return st.real(c); }
+    QByteArrayView text(int c) const { return st.bytes(c); }
+    QByteArrayView blob(int c) const { return st.bytes(c); }
+};
+
+// The program's own statements are read straight from the engine: a list of the program's
+// file costs no more for the driver interface.
+struct EngineValues {
+    sqlite3_stmt* h;
+    db::ValueKind kind(int c) const
+    {
+        switch (sqlite3_column_type(h, c)) {
+        case SQLITE_NULL:
+            return db::ValueKind::Null;
+        case SQLITE_INTEGER:
+            return db::ValueKind::Integer;
+        case SQLITE_FLOAT:
+            return db::ValueKind::Real;
+        case SQLITE_TEXT:
+            return db::ValueKind::Text;
+        default:
+            return db::ValueKind::Blob;
+        }
+    }
+    qint64 integer(int c) const { return sqlite3_column_int64(h, c); }
+    double real(int c) const { return sqlite3_column_double(h, c); }
+    QByteArrayView text(int c) const
+    {
+        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(h, c)), sqlite3_column_bytes(h, c));
+    }
+    QByteArrayView blob(int c) const
+    {
+        return QByteArrayView(static_cast<const char*>(sqlite3_column_blob(h, c)), sqlite3_column_bytes(h, c));
+    }
+};
+
+// Reads rows of a statement into the store (the program's own statements, a final class, are
+// stepped through direct calls).
+template <typename Statement, typename Values, typename AddRow>
+bool storeRows(Statement& st, const Values& values, int rows, RowStore& store, std::vector<TField*>& untyped,
+               const AddRow& addRow)
 {
     const int columnCount = st.columnCount();
     for (int n = 0; rows < 0 || n < rows; ++n) {
@@ -165,24 +209,24 @@ bool storeRows(Rows& st, int rows, RowStore& store, std::vector<TField*>& untype
             return false;
         store.beginRow();
         for (int c = 0; c < columnCount; ++c) {
-            const db::ValueKind kind = st.kind(c);
+            const db::ValueKind kind = values.kind(c);
             switch (kind) {
             case db::ValueKind::Null:
                 store.addNull();
                 continue;
             case db::ValueKind::Integer:
-                store.addInteger(st.int64(c));
+                store.addInteger(values.integer(c));
                 break;
             case db::ValueKind::Real:
-                store.addReal(st.real(c));
+                store.addReal(values.real(c));
                 break;
             case db::ValueKind::Text: {
-                const QByteArrayView text = st.bytes(c);
+                const QByteArrayView text = values.text(c);
                 store.addText(text.data(), int(text.size()));
                 break;
             }
             case db::ValueKind::Blob: {
-                const QByteArrayView blob = st.bytes(c);
+                const QByteArrayView blob = values.blob(c);
                 store.addBlob(blob.data(), int(blob.size()));
                 break;
             }
@@ -207,8 +251,8 @@ bool TSqlDataSet::readRows(int rows)
     const auto addRow = [&] { addStoredRow(store.endRow()); };
     try {
         auto* own = dynamic_cast<db::Statement*>(m_cursor.get());
-        const bool more =
-            own ? storeRows(*own, rows, store, m_untyped, addRow) : storeRows(*m_cursor, rows, store, m_untyped, addRow);
+        const bool more = own ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow)
+                              : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow);
         if (more)
             return true;
         releaseCursor();
