@@ -15,6 +15,7 @@
 // prices, the client from the book).
 #include "core/dm/bridges.h"
 #include "core/usrprm.h"
+#include "coreui/tablewatch.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
 #include "platform/currency.h"
@@ -157,4 +158,5 @@ private:
     bool m_settingKind = false;  // the program sets the kind editor: no change handler
     bool m_shown = false;  // between entering the page and leaving it
     int m_topRowWanted = -1;  // the list's top row once the page has positioned it
+    TTableWatch* m_documentsWatch = nullptr;  // documents and rows this copy wrote elsewhere
 };

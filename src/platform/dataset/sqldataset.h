@@ -51,6 +51,7 @@ protected:
     void InternalClose() override;
     void InternalPost() override;
     void InternalDelete() override;
+    bool InternalRefreshRow() override;  // the target table's columns, by key
     QStringList defaultKeyFields() const override;
 
     db::Database& database() const;
