@@ -16,9 +16,9 @@
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
-#include "mainwindow/dialogs/goodsbarcode.h"
-#include "mainwindow/goodsplace.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehousepage.h"
@@ -161,13 +161,22 @@ class TestWarehousePage : public QObject {
     bool shown(const char* field) { return page().dbgTMCDocTbl->Columns().ColumnByFieldName(QLatin1String(field))->Visible(); }
     bool moneyTabShown() { return page().pcTMCDoc->isTabVisible(page().pcTMCDoc->indexOf(page().tsTMCDocMny)); }
 
-    // The barcode search installed as at start, goods going where the user stands, EAN-13 codes.
+    // The barcode search installed as at start, EAN-13 codes.
     void connectBarcodeSearch()
     {
         Cfg().rgBarCode = BCodeFormatEAN13;
         frmBCode = new TfrmBCode(&w());
-        ConnectGoodsBarcodeSearch(w());
-        SetGoodsPlaceProvider([this] { return GoodsPlaceOf(w()); });
+        ProvideBarcodeScans(*frmBCode);
+    }
+    // The books and the goods selection as their windows provide them, for the test.
+    std::unique_ptr<QObject> module;
+    void providePicker(std::function<QVariant(const TCardBookRequest&)> pick)
+    {
+        Commands().Provide(Services::PickFromBook, std::move(pick), module.get());
+    }
+    void provideSelection(std::function<int(TGoodsSelection&)> select)
+    {
+        Commands().Provide(Services::SelectGoods, std::move(select), module.get());
     }
     // The code scanned into the search window, searched, then the key (Enter, F10 or Esc).
     static void scanCode(const QString& code, Qt::Key then)
@@ -195,6 +204,7 @@ class TestWarehousePage : public QObject {
 private slots:
     void init()
     {
+        module = std::make_unique<QObject>();
         f = std::make_unique<MainWindowFixture>();
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         mainSth = db::scalar(DM->DB, QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
@@ -202,8 +212,8 @@ private slots:
     }
     void cleanup()
     {
-        SetGoodsPlaceProvider({});
         delete frmBCode.data();
+        module.reset();
         Cfg().rgBarCode = savedBarCodeFormat;
         f.reset();
     }
@@ -475,14 +485,14 @@ private slots:
                                 : addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("C"), QDate(2024, 6, 1));
         addRow(doc, goods, 1, 10);
         int asked = 0;
-        page().PickFromBook = [&](const TCardBookRequest&) {
+        providePicker([&](const TCardBookRequest&) {
             ++asked;
             return QVariant();
-        };
-        page().SelectGoods = [&](int&, int&, double&, Currency&, Currency*, TWarehousePage::TAddGoods) {
+        });
+        provideSelection([&](TGoodsSelection&) {
             ++asked;
             return 0;
-        };
+        });
         QVERIFY(openDocument(doc));
         QCOMPARE(rows().RecordCount(), 1);
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
@@ -550,17 +560,16 @@ private slots:
                                   : addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("T"), QDate(2024, 6, 1));
         int warehouseAsked = -1;
         bool callbackGiven = false;
-        page().SelectGoods = [&](int& g, int& warehouse, double& quantity, Currency& price, Currency* purchase,
-                                 TWarehousePage::TAddGoods add) {
-            warehouseAsked = warehouse;
-            callbackGiven = bool(add);
-            g = goods;
-            quantity = 2;
-            price = Currency::fromDouble(120);
-            if (purchase)
-                *purchase = Currency::fromDouble(100);
+        provideSelection([&](TGoodsSelection& s) {
+            warehouseAsked = s.warehouse;
+            callbackGiven = s.addTo.kind == TGoodsTarget::TKind::DocumentRows;
+            s.goods = goods;
+            s.quantity = 2;
+            s.price = Currency::fromDouble(120);
+            if (s.purchasePrice)
+                *s.purchasePrice = Currency::fromDouble(100);
             return 1;
-        };
+        });
         QVERIFY(openDocument(doc));
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
         QCOMPARE(warehouseAsked, mainSth);
@@ -583,10 +592,10 @@ private slots:
     {
         const int goods = addGoods(QStringLiteral("Винт"));
         const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R"), QDate(2024, 6, 1));
-        page().PickFromBook = [&](const TCardBookRequest& request) {
+        providePicker([&](const TCardBookRequest& request) {
             // The goods tree book, with the pick call-back that adds while it stays open.
             return request.section == QLatin1String("TMCHB") && request.pick ? QVariant(goods) : QVariant();
-        };
+        });
         QVERIFY(openDocument(doc));
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
         QCOMPARE(NvlInt(rows().FieldByName(QStringLiteral("TMC")).Value()), goods);
@@ -603,11 +612,10 @@ private slots:
     {
         const int goods = addGoods(QStringLiteral("Винт"));
         const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R"), QDate(2024, 6, 1));
-        SetGoodsPlaceProvider([this] { return GoodsPlaceOf(w()); });
-        page().PickFromBook = [&](const TCardBookRequest& request) {
+        providePicker([&](const TCardBookRequest& request) {
             request.pick(goods);  // the book's add button, then closed
             return QVariant(goods);
-        };
+        });
         QVERIFY(openDocument(doc));
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
         PostIfEditing(rows());
