@@ -90,7 +90,7 @@ Currency rowsTotal(TDataSet& rows)
 }  // namespace
 
 IFPrnMoneyBridge* FPrnMoneyBridge() { return g_moneyBridge; }
-void SetFPrnMoneyBridge(IFPrnMoneyBridge* bridge) { g_moneyBridge = bridge; }
+void SetFPrnMoneyBridge(IFPrnMoneyBridge* bridge) { g_moneyBridge = bridge ? bridge : &g_registryBridge; }
 
 TfrmFPrn::TfrmFPrn(QWidget* parent) : QDialog(parent)
 {

@@ -39,6 +39,7 @@ public:
     virtual void AddWarehousePayment(const QString& receiptText) = 0;
 };
 IFPrnMoneyBridge* FPrnMoneyBridge();
+// Null: the main window's pages through the command registry again.
 void SetFPrnMoneyBridge(IFPrnMoneyBridge* bridge);
 
 class TfrmFPrn : public QDialog {

@@ -284,6 +284,25 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT Dt FROM Csh")).toString(), QStringLiteral("2024-07-01 15:45:30"));
     }
 
+    // A receipt the fiscal window printed while the list shows the repair: one row for parts and
+    // works, with the totals and money rows read for it and let go again.
+    void printedReceiptOnTheShownRepair()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        repairWorth(QStringLiteral("R2"), 1500, 500, 0);
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R2")));
+        QCOMPARE(Commands().Find(Services::ShownMainPage)(), QStringLiteral("tsDvcLst"));
+        QVERIFY(!DM->qrDvc_Ttl.Active());
+        QVERIFY(!DM->qrDvcCsh.Active());
+        const QString rowDate = DM->qrDvc.FieldByName(QStringLiteral("Dt")).DisplayText();
+        Commands().Find(Services::AddRepairPayment)(QStringLiteral("Наличными; Чек ФР № 7"));
+        QCOMPARE(rows(QStringLiteral("R2")), QStringList{QStringLiteral("2000|0|№ R2 (%1); Наличными; Чек ФР № 7").arg(rowDate)});
+        QVERIFY(!DM->qrDvc_Ttl.Active());
+        QVERIFY(!DM->qrDvcCsh.Active());
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QCOMPARE(Commands().Find(Services::ShownMainPage)(), QStringLiteral("tsTMC"));
+    }
+
     void documentMoneyPageOnItsOwn()
     {
         adminDefaults();

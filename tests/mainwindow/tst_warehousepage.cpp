@@ -16,8 +16,11 @@
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/card/materialspage.h"
+#include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/dialogs/frm_tmcsel.h"
 #include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/warehouse/docmoneypage.h"
@@ -758,6 +761,83 @@ private slots:
         const QStringList expected{QStringLiteral("%1 2x0/0").arg(goods), QStringLiteral("%1 1x0/0").arg(other)};
         QCOMPARE(whileOpen, expected);
         QCOMPARE(storedRows(doc), expected);
+    }
+
+    // Goods chosen in the goods selection go into the rows of the page that opened it, whichever
+    // page the main window shows when the choice is made: the page on top meanwhile is the card
+    // for a document's rows and the warehouse page for a repair's materials. "+" adds while the
+    // window stays open (the first one takes the place of the blank row, so that the page may be
+    // left); OK adds the goods shown when the window closes.
+    void pickedGoodsLandInTheCallersRows_data()
+    {
+        QTest::addColumn<bool>("fromCard");
+        QTest::addColumn<bool>("byOk");
+        QTest::newRow("document rows, the card on top") << false << false;
+        QTest::newRow("repair materials, the warehouse page on top") << true << false;
+        QTest::newRow("repair materials by OK, the warehouse page on top") << true << true;
+    }
+    void pickedGoodsLandInTheCallersRows()
+    {
+        QFETCH(bool, fromCard);
+        QFETCH(bool, byOk);
+        const int goods = addGoods(QStringLiteral("Винт"));
+        addRow(addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("P"), QDate(2024, 5, 1)), goods, 9, 120, 100);
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("W"), QDate(2024, 6, 1));
+        const int repair = f->repairKey(QStringLiteral("R1"));
+        // The stored rows of the repair's documents or of the write-off: "goods quantity x out".
+        const auto stored = [](const QString& where, int key) {
+            db::Statement st(DM->DB, QStringLiteral("SELECT m.TMC, m.Qnt, m.PrcOut FROM TMCMv m INNER JOIN TMCDoc d ON "
+                                                    "d.TMCDocID = m.TMCDoc WHERE ") +
+                                         where + QStringLiteral(" ORDER BY m.TMCMvID"));
+            st.bind(QStringLiteral("pKey"), key);
+            QStringList found;
+            while (st.step())
+                found << QStringLiteral("%1 %2x%3")
+                             .arg(st.value(0).toInt())
+                             .arg(st.value(1).toDouble())
+                             .arg(st.value(2).toDouble());
+            return found;
+        };
+        frmTMCSel = new TfrmTMCSel(&w());
+        ProvideGoodsSelection(*frmTMCSel);
+        TCardMaterialsPage& materials = *f->card().tsDvcTMC;
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), repair));
+        if (fromCard) {
+            QVERIFY(w().SelectPage(QStringLiteral("tsDvc")));
+            f->card().pcDvc->SetActivePage(&materials);
+        } else {
+            QVERIFY(openDocument(doc));
+        }
+        const QString otherPage = fromCard ? QStringLiteral("tsTMC") : QStringLiteral("tsDvc");
+        QString shownAtTheChoice;
+        whenShown(frmTMCSel, [&] {
+            TfrmTMCSel& selection = *frmTMCSel;
+            QVERIFY(selection.btAddToCurrDoc->isVisible());
+            const auto choose = [&] {
+                QVERIFY(selection.qrAvlTMC.Locate(QStringLiteral("TMCID"), goods));
+                selection.edPrc->setValue(150);
+                selection.edQnt->setValue(2);
+            };
+            if (!byOk) {
+                choose();
+                QTest::mouseClick(selection.btAddToCurrDoc, Qt::LeftButton);
+            }
+            // The main window turns to the other page while the window is open.
+            QVERIFY(w().SelectPage(otherPage));
+            shownAtTheChoice = w().ActivePage()->Name();
+            choose();
+            QTest::mouseClick(byOk ? selection.btOk : selection.btAddToCurrDoc, Qt::LeftButton);
+        });
+        if (fromCard)
+            QTest::mouseClick(materials.btAddTMC, Qt::LeftButton);
+        else
+            QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(shownAtTheChoice, otherPage);
+        QCOMPARE(w().ActivePage()->Name(), otherPage);
+        const QStringList added{QStringLiteral("%1 %2x150").arg(goods).arg(byOk ? 2 : 4)};
+        QCOMPARE(stored(QStringLiteral("d.Dvc = :pKey"), repair), fromCard ? added : QStringList());
+        QCOMPARE(stored(QStringLiteral("d.TMCDocID = :pKey"), doc), fromCard ? QStringList() : added);
+        delete frmTMCSel.data();
     }
 
     void pendingEditsIncludeTheRows()

@@ -371,10 +371,12 @@ void TCardMaterialsPage::pickGoods()
                 ds.Cancel();
             return;
         }
-        // The card was left while the window stayed open (its rows were put away): the goods
-        // go into the repair's materials as goods added there.
+        // The card was left while the window stayed open (its rows were put away): goods for a
+        // new row go into the repair's materials as goods added there; the row that was picked
+        // for is stored as it was.
         if (!ds.Active()) {
-            RunShowingErrors([&] { AddPickedGoods(target, warehouse, goods, price, quantity); });
+            if (inserting)
+                RunShowingErrors([&] { AddPickedGoods(target, warehouse, goods, price, quantity); });
             return;
         }
     }

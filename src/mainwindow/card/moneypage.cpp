@@ -142,11 +142,13 @@ QList<QWidget*> TCardMoneyPage::ReadOnlyExceptions() const
     return {};
 }
 
-void TCardMoneyPage::UpdateCashPostingButton()
+bool TCardMoneyPage::CashPostingPossible() const
 {
     // Without the cash posting dialog the button can't do its work: it stays disabled.
-    btAddRprToCsh->setEnabled(Commands().Has(Services::ShowCshRec) && HeldRight(Rights::ViewMoney));
+    return Commands().Has(Services::ShowCshRec) && HeldRight(Rights::ViewMoney);
 }
+
+void TCardMoneyPage::UpdateCashPostingButton() { btAddRprToCsh->setEnabled(CashPostingPossible()); }
 
 // ---------------------------------------------------------------- amounts and texts
 

@@ -33,9 +33,9 @@ public:
             *miAddDvcCshRmd = nullptr;
     QPushButton* btAddRprToCsh = nullptr;
 
-    // The cash posting button, while the cash posting dialog is there and the user may see
-    // money.
-    void UpdateCashPostingButton();
+    // The cash posting dialog is there and the user may see money: the cash posting button is
+    // enabled.
+    bool CashPostingPossible() const;
 
     // ---- the add menu: its captions, computed again each time it opens, and its items (an
     // error is raised to the caller; the menu shows it)
@@ -69,6 +69,7 @@ private:
     // "№ <number> (<date>": the card's editors, or the repair row's fields as shown.
     QString NoteHead(bool fromRow) const;
     void AddRow(Currency amount, const QVariant& destPay, const QString& note, bool post);
+    void UpdateCashPostingButton();
     // The printed receipt's payment: one row for parts and works with the totals and the money
     // rows read for it.
     void addReceiptPayment(const QString& receiptText);

@@ -573,9 +573,11 @@ void TRepairCard::UpdateCommandAvailability()
     available(btDvcTpHB, books);
     available(btBrndHB, books);
     available(dbtDID, Commands().Has(Services::EditDeviceCode));
+    // The materials' barcode button follows its right otherwise; the cash posting button the
+    // money right.
     if (!TCardMaterialsPage::BarcodeSearchAvailable())
-        tsDvcTMC->btRprTMCBC->setEnabled(false);
-    tsDvcCsh->UpdateCashPostingButton();
+        available(tsDvcTMC->btRprTMCBC, false);
+    available(tsDvcCsh->btAddRprToCsh, tsDvcCsh->CashPostingPossible());
 }
 
 // The lock belongs to the user leaving; the next user's rights lock the card anew.

@@ -161,10 +161,12 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
             rows.Cancel();
         return;
     }
-    // The page was left while the window stayed open (its rows were put away): the goods go into
-    // the document as goods added there.
+    // The page was left while the window stayed open (its rows were put away): goods for a new
+    // row go into the document as goods added there; the row that was picked for is stored as
+    // it was.
     if (!rows.Active()) {
-        AddPickedGoods(target, warehouse, goods, price, quantity, &purchase);
+        if (inserting)
+            AddPickedGoods(target, warehouse, goods, price, quantity, &purchase);
         return;
     }
     // The book answers with the last goods it added when it closes without a choice of its own:
