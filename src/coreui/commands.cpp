@@ -93,7 +93,7 @@ void TCommandRegistry::Bind(QAbstractButton* button, const QString& name, TRunAr
 {
     if (!button)
         return;
-    m_bindings << Binding{button, name, button->toolTip()};
+    m_bindings << Binding{button, name, button->toolTip(), false, around};
     connect(button, &QAbstractButton::clicked, this, [this, name, around] { runAround(name, around); });
     apply(m_bindings.last());
 }
@@ -115,7 +115,7 @@ void TCommandRegistry::Bind(QAction* action, const QString& name, TRunAround aro
 {
     if (!action)
         return;
-    m_bindings << Binding{action, name, action->toolTip(), action->toolTip() == tipOfText(action->text())};
+    m_bindings << Binding{action, name, action->toolTip(), action->toolTip() == tipOfText(action->text()), around};
     connect(action, &QAction::triggered, this, [this, name, around] { runAround(name, around); });
     apply(m_bindings.last());
 }
@@ -182,9 +182,20 @@ void TCommandRegistry::remakeShortcuts()
                 continue;
             auto* shortcut = new QShortcut(entry.spec.shortcut, window.data());
             shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, this, [this, name = name] { Run(name); });
+            connect(shortcut, &QShortcut::activated, this, [this, name = name] { runKey(name); });
             m_shortcuts << shortcut;
         }
+}
+
+void TCommandRegistry::runKey(const QString& name)
+{
+    dropGone();
+    for (const Binding& binding : std::as_const(m_bindings))
+        if (binding.name == name && binding.around) {
+            runAround(name, binding.around);
+            return;
+        }
+    Run(name);
 }
 
 void TCommandRegistry::provide(const QString& name, std::any function, QObject* owner)

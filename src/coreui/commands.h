@@ -66,7 +66,8 @@ public:
     // line).
     void Bind(QAbstractButton* button, const QString& name, TRunAround around = {});
     void Bind(QAction* action, const QString& name, TRunAround around = {});
-    // The registered commands' keys work in the window (made again when commands change).
+    // The registered commands' keys work in the window (made again when commands change); a key
+    // does what the command's bound control does around it.
     void InstallShortcuts(QWidget* window);
     // Enables the bound controls again (the user's rights or a command's state changed).
     void Update();
@@ -116,10 +117,12 @@ private:
         QString name;
         QString toolTip;  // the control's own
         bool toolTipFromText = false;  // a menu item's tip is its text, in the language it shows
+        TRunAround around;  // the window's part (the command's key does it too)
     };
     TCommandRegistry() = default;
     void provide(const QString& name, std::any function, QObject* owner);
     void runAround(const QString& name, const TRunAround& around);
+    void runKey(const QString& name);
     void dropGone();
     void apply(const Binding& binding) const;
     void remakeShortcuts();

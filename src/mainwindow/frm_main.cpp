@@ -101,13 +101,13 @@ void TfrmMain::buildMainToolBar()
     tbMain->setToolTip(QStringLiteral("Список-[Ctrl+1], Подробно-[Ctrl+2], Склад-[Ctrl+3]"));
     tbMain->setMovable(false);
     tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto button = [this](QToolButton*& button, const char* name, const char* text, const char* hint) {
-        button = new QToolButton(tbMain);
-        button->setObjectName(QLatin1String(name));
-        button->setText(QString::fromUtf8(text));
-        button->setToolTip(QString::fromUtf8(hint));
-        button->setAutoRaise(true);
-        m_mainBarItems.insert(button, tbMain->addWidget(button));
+    auto button = [this](QToolButton*& b, const char* name, const char* text, const char* hint) {
+        b = new QToolButton(tbMain);
+        b->setObjectName(QLatin1String(name));
+        b->setText(QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoRaise(true);
+        m_mainBarItems.insert(b, tbMain->addWidget(b));
     };
     // A button of the shell's own.
     auto add = [this, button](QToolButton*& b, const char* name, const char* text, const char* hint,

@@ -132,8 +132,8 @@ private slots:
 
     // The settings command as the shell meets it: nothing registers it yet, so it is disabled
     // and says why; registered with the right Settings it is enabled for a user holding that
-    // right and disabled for one without it; its key runs it in the main window, after the
-    // shell has taken the list to the front.
+    // right and disabled for one without it; its key runs it in the main window as its button
+    // does, after the shell has taken the list to the front.
     void registeredCommandFollowsTheRightsAndItsKey()
     {
         QVERIFY(!w().tbCfg->isEnabled());
@@ -149,8 +149,9 @@ private slots:
         QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
         QTest::mouseClick(w().tbCfg, Qt::LeftButton);
         QCOMPARE(pagesWhenRun, QStringList{QStringLiteral("tsDvcLst")});
-        QTest::keyClick(list().dbgDvc, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(pagesWhenRun.size(), 2);
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QTest::keyClick(w().PageOf<TWarehousePage>()->dbgTMCDocLst, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pagesWhenRun, (QStringList{QStringLiteral("tsDvcLst"), QStringLiteral("tsDvcLst")}));
 
         // Петров lacks the right: disabled, and the key does nothing.
         Startup::LoginDlg = [this] { return f->loginAs(QStringLiteral("Петров"), fixture::PetrovPwd); };
