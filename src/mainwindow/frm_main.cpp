@@ -308,7 +308,7 @@ void TfrmMain::changeEvent(QEvent* event)
 
 void TfrmMain::showEvent(QShowEvent* event)
 {
-    // Windows created late in the start (and installed since) make their commands usable.
+    // The controls follow the registry and the rights as they stand when the window shows.
     UpdateCommandAvailability();
     QMainWindow::showEvent(event);
 }

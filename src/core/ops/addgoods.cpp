@@ -3,7 +3,6 @@
 
 #include "core/cfgsettings.h"
 #include "core/dm/refbooks.h"
-#include "core/dm/repairs.h"
 #include "core/dm/warehouse.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"

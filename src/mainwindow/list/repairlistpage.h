@@ -143,7 +143,7 @@ public:
     void miLstRepDvcTpClick();
     void miLstRepBrndClick();
     void miLstRepMdlClick();
-    // The replacement menu items follow whether the reference books are installed.
+    // The replacement menu items follow whether the reference books are there to pick from.
     void UpdateReplaceItems();
 
     // ---- user filters (userfilters.cpp)
