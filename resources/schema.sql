@@ -264,6 +264,13 @@ CREATE INDEX ixTMCDoc_SthO ON TMCDoc (SthO);
 CREATE INDEX ixTMCDoc_Dvc ON TMCDoc (Dvc);
 CREATE INDEX ixTMCDoc_ShopDoc ON TMCDoc (ShopDoc);
 CREATE INDEX ixTMCDoc_Clnt ON TMCDoc (Clnt);
+-- A document stored without a number is numbered "S-<key>" by the same statement that stores
+-- it, so that no document is ever left without one (a process killed between two writes).
+CREATE TRIGGER trTMCDoc_Number AFTER INSERT ON TMCDoc
+  WHEN NEW.N IS NULL OR NEW.N = ''
+BEGIN
+  UPDATE TMCDoc SET N = 'S-' || NEW.TMCDocID WHERE TMCDocID = NEW.TMCDocID;
+END;
 
 CREATE TABLE TMCMv (
   TMCMvID INTEGER PRIMARY KEY AUTOINCREMENT,

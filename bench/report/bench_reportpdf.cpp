@@ -1,6 +1,10 @@
 // A 20,000-line report (page header, four memos a line, page footer with the page number)
 // prepared from an in-memory dataset and written to PDF, beside a hand-written QPainter loop
-// drawing the same lines on the same pages (the limit). Prints pages per second and the ratio.
+// drawing the same lines on the same pages (the limit). Prints pages per second and the ratio
+// against its goal. The two run in pairs, one right after the other and the first of each pair
+// taking turns; the ratio is the median of the pairs' ratios, so that the first run's font
+// loading and the load of other programs on the machine weigh little.
+#include "benchfigures.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/report/report.h"
 #include "platform/report/reportexport.h"
@@ -17,6 +21,8 @@
 namespace {
 
 constexpr int Lines = 20000;
+constexpr int Runs = 7;
+constexpr double Goal = 1.2;  // the engine's time at most this many times the hand-written loop's
 
 // A4 with 10 mm margins, a header of 10 mm, a footer of 8 mm, lines of 5 mm.
 constexpr double PageWidth = 210, PageHeight = 297, Margin = 10, HeaderHeight = 10, FooterHeight = 8, LineHeight = 5;
@@ -137,23 +143,41 @@ int main(int argc, char** argv)
     lrp.AddDataLink(frDBDS);
     lrp.LoadFromFile(templatePath);
 
-    QElapsedTimer timer;
-    timer.start();
-    lrp.PrepareReport();
-    const double prepare = seconds(timer);
     const QString reportPdf = dir.filePath(QStringLiteral("report.pdf"));
-    timer.restart();
-    report::exportPdf(lrp.PreparedPages(), reportPdf, QStringLiteral("bench"));
-    const double write = seconds(timer);
-    const int pages = int(lrp.PreparedPages().pages.size());
-
     const QString handPdf = dir.filePath(QStringLiteral("hand.pdf"));
-    timer.restart();
-    const int handPages = paintByHand(byHand, handPdf);
-    const double hand = seconds(timer);
+    std::vector<double> prepares, writes, engines, hands, ratios;
+    int pages = 0, handPages = 0;
+    auto runEngine = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        lrp.PrepareReport();
+        prepares.push_back(seconds(timer));
+        timer.restart();
+        report::exportPdf(lrp.PreparedPages(), reportPdf, QStringLiteral("bench"));
+        writes.push_back(seconds(timer));
+        pages = int(lrp.PreparedPages().pages.size());
+        engines.push_back(prepares.back() + writes.back());
+    };
+    auto runHand = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        handPages = paintByHand(byHand, handPdf);
+        hands.push_back(seconds(timer));
+    };
+    for (int run = 0; run < Runs; ++run) {
+        if (run % 2 == 0) {
+            runEngine();
+            runHand();
+        } else {
+            runHand();
+            runEngine();
+        }
+        ratios.push_back(engines.back() / hands.back());
+    }
 
-    const double engine = prepare + write;
-    std::printf("report engine, %d lines, %d pages (A4):\n", Lines, pages);
+    const double prepare = bench::median(prepares), write = bench::median(writes);
+    const double engine = bench::median(engines), hand = bench::median(hands);
+    std::printf("report engine, %d lines, %d pages (A4), medians of %d runs:\n", Lines, pages, Runs);
     std::printf("  prepare            %8.3f s  %8.0f pages/s\n", prepare, pages / prepare);
     std::printf("  write PDF          %8.3f s  %8.0f pages/s  (%lld KiB)\n", write, pages / write,
                 QFileInfo(reportPdf).size() / 1024);
@@ -161,6 +185,6 @@ int main(int argc, char** argv)
     std::printf("hand-written QPainter loop, %d pages:\n", handPages);
     std::printf("  PDF                %8.3f s  %8.0f pages/s  (%lld KiB)\n", hand, handPages / hand,
                 QFileInfo(handPdf).size() / 1024);
-    std::printf("engine / hand-written: %.2f times the time\n", engine / hand);
+    std::printf("engine / hand-written: %.2f times the time (goal at most %.2f)\n", bench::median(ratios), Goal);
     return 0;
 }

@@ -18,6 +18,7 @@ const std::vector<TCfgSettingKey>& CfgSettingKeys()
         {"Ntf", "SMTPPrt", QStringLiteral("25"), "edSMTPPrt", &S::edSMTPPrt},
         {"Ntf", "SMTPUsr", QString(), "edSMTPUsr", &S::edSMTPUsr},
         {"Ntf", "SMTPPwd", QString(), "edSMTPPwd", &S::edSMTPPwd},
+        {"Ntf", "SMTPPlainAuth", false, "cbSMTPPlainAuth", &S::cbSMTPPlainAuth},
         {"ListColors", "Enable", false, "cbEnLstClr", &S::cbEnLstClr},
         {"DfltBrnd", "Val", 0, "lcbDfltBrnd", &S::lcbDfltBrnd},
         {"ChkDt", "Val", 14, "edChkDt", &S::edChkDt},

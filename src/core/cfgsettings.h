@@ -32,6 +32,7 @@ public:
     QString edSMTPPrt;  // Ntf/SMTPPrt: SMTP port (kept as typed; the sender reads the text)
     QString edSMTPUsr;  // Ntf/SMTPUsr: SMTP user
     QString edSMTPPwd;  // Ntf/SMTPPwd: SMTP password (never logged or shown)
+    bool cbSMTPPlainAuth;  // Ntf/SMTPPlainAuth: the password may go to a server that offers no TLS
     bool cbEnLstClr;  // ListColors/Enable: colour marking of the repair list
     QVariant lcbDfltBrnd;  // DfltBrnd/Val: default maker, Null for none (stored as 0)
     int edChkDt;  // ChkDt/Val: days from intake to the control date

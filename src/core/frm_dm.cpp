@@ -10,8 +10,10 @@ TDM* DM = nullptr;
 TDataModulePart::TDataModulePart(TDM& dm) : m_dm(dm), m_db(dm.DB) {}
 
 TDM::TDM()
-    : TDMConnection(*this), TDMUsers(*this), TDMRefBooks(*this), TDMClients(*this), TDMWarehouse(*this), TDMMoney(*this),
-      TDMShop(*this), TDMRepairs(*this), TDMStatuses(*this), TDMNotifications(*this), TDMQueryHelpers(*this)
+    : TDMConnection(*this), TDMUsers(*this), TDMRefBooks(*this), TDMLabels(*this), TDMOtherData(*this), TDMModelDocs(*this),
+      TDMClients(*this), TDMWarehouse(*this), TDMWarehouseKinds(*this), TDMWarehouseDocs(*this), TDMRepairMaterials(*this),
+      TDMMoney(*this), TDMMoneyDefaults(*this), TDMShop(*this), TDMRepairs(*this), TDMRepairWorks(*this), TDMRepairRights(*this),
+      TDMListColours(*this), TDMOrders(*this), TDMStatuses(*this), TDMNotifications(*this), TDMQueryHelpers(*this)
 {
     // The repair list and the document lists match every branch and master until the main
     // window sets its filters.
@@ -24,7 +26,11 @@ TDM::TDM()
 
     WireWorkRules();
     WireWarehouseRules();
+    WireWarehouseKindRules();
+    WireWarehouseDocRules();
+    WireRepairMaterialRules();
     WireMoneyRules();
+    WireMoneyDefaultRules();
     WireShopRules();
     PrepAvlTMCParams();
     PrepShopAvlParams();
@@ -33,9 +39,12 @@ TDM::TDM()
 
     FillFRUnits();
     WireRepairRules();
+    WireListColourRules();
     WireStatusRules();
     WireUserRules();
-    WireRefBookRules();
+    WireLabelRules();
+    WireOtherDataRules();
+    WireModelDocRules();
     WireOrderRules();
     WireNotificationRules();
 }
@@ -45,7 +54,7 @@ TDM::~TDM()
     Destroying = true;
     DisconnectDB();
     // The details let go of their masters' sources before those go (the parts are destroyed in
-    // turn, the repair list's source before the warehouse's details).
+    // turn, the repair list's source before the details of the parts built ahead of it).
     for (TDataSet* detail :
          std::initializer_list<TDataSet*>{&qrDvcStsHst, &qrDvcWrk, &qrDvc_Ttl, &qrDvc_TMCDoc, &qrDvc_TMCMv, &qrTMCDoc_Tbl,
                                           &qrTMCDoc_Ttl, &qrDvcLbl, &qrDvcADt, &qrDvcCsh, &qrTMCDoc_Csh, &qrNtf})

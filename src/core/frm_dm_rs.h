@@ -40,6 +40,8 @@ VLBRK_RESOURCESTRING(frm_dm, rs056, "Наименования статусов �
 VLBRK_RESOURCESTRING(frm_dm, rs068, "Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")
 // Another copy stored the repair inside a write that can't stop to ask the user.
 VLBRK_RESOURCESTRING(frm_dm, rs902, "Ремонт изменён другим пользователем во время сохранения.")
+// A user's stored list filters could not be read: the list starts without them.
+VLBRK_RESOURCESTRING(frm_dm, rs903, "Сохранённые фильтры списка повреждены и не загружены: список открыт без них.")
 // The default name of a new status. The statuses book of the main window titles its name
 // column with the same text, so the text keeps that window's catalogue name; the window's text
 // header refers to this one.

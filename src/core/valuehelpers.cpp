@@ -1,9 +1,7 @@
 #include "valuehelpers.h"
 
 #include "core/gunit.h"
-#include "core/valuehelpers_rs.h"
 #include "platform/dataset/field.h"
-#include "platform/dataset/inputquery.h"
 #include "platform/db/database.h"
 #include "platform/db/jetfunctions.h"
 #include "platform/errors.h"
@@ -291,19 +289,6 @@ double DiscountPercentFromAmounts(Currency target, Currency amount)
     if (amount.isZero())
         return 0;
     return (1.0 - static_cast<double>(target.raw()) / static_cast<double>(amount.raw())) * 100.0;
-}
-
-void AskDiscountBySum(TField& discount, const TField& amount, const TField& price, const TField& quantity)
-{
-    QString typed = NvlCurr(amount.Value()).roundedHalfEven(0).toString();
-    if (!InputQuery(frm_main::rs088, frm_main::rs089, typed))
-        return;
-    Currency sum;
-    if (!Currency::tryParse(typed.trimmed(), &sum))
-        return;
-    sum = sum.roundedHalfEven(2);
-    const Currency gross = NvlCurr(price.Value()) * NvlFloat(quantity.Value());
-    discount.SetValue(std::round(DiscountPercentFromAmounts(sum, gross) * 1e9) / 1e9);
 }
 
 QString ShortDateText(const QVariant& value)

@@ -10,7 +10,6 @@
 #include <QVariant>
 
 class QBuffer;
-class TField;
 
 #include "platform/nullvalue.h"
 
@@ -33,12 +32,6 @@ QDateTime NvlDateTime(const QVariant& value);
 Currency ApplyDiscountPercent(double percent, Currency amount);
 // The discount in percent that turns amount into target; 0 when amount is 0.
 double DiscountPercentFromAmounts(Currency target, Currency amount);
-
-// Asks for the sum a line should cost (an input box proposing the amount rounded to a whole
-// number) and writes into discount the percent that gives it: the sum rounded to 2 decimals
-// against price x quantity (Null counts as 0), the percent rounded to 9 decimals. Cancel or a
-// text that is no amount changes nothing. The caller puts the row into edit state first.
-void AskDiscountBySum(TField& discount, const TField& amount, const TField& price, const TField& quantity);
 
 // The date of a date-time value in the short date form, empty for Null.
 QString ShortDateText(const QVariant& value);

@@ -160,7 +160,8 @@ void TfrmAuth::btOkClick()
     if (lcbNm->isEnabled()) {
         const QString name = lcbNm->GetText();
         matches = dm.OpenAuth(name, password);
-        LocalSettings().writeString(sAuth, kLastLogin, name);
+        // As the settings file reads it back: it cannot keep blanks around a value.
+        LocalSettings().writeString(sAuth, kLastLogin, name.trimmed());
         LocalSettings().updateFile();
     } else {
         matches = dm.OpenAuthByPassword(password);

@@ -12,6 +12,7 @@
 #include "coreui/frm_wait.h"
 #include "coreui/messagebox.h"
 #include "coreui/potranslator.h"
+#include "coreui/sessionend.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
@@ -109,12 +110,27 @@ QWidget* runSlot(const char* name)
     return window;
 }
 
-void runSlots(int step)
+// Runs the slots of a step. With a handler (the steps after the login) what a slot raises is
+// shown and the next slot runs: a damaged setting of one user never ends the program (a halt
+// still does).
+void runSlots(int step, const std::function<void(const std::exception&)>& showError = {})
 {
     for (const SlotPlace& place : SlotOrder) {
         if (place.step != step)
             continue;
-        QWidget* window = runSlot(place.name);
+        QWidget* window = nullptr;
+        try {
+            window = runSlot(place.name);
+        } catch (const EHalt&) {
+            throw;
+        } catch (const EAbort&) {
+            if (!showError)
+                throw;
+        } catch (const std::exception& e) {
+            if (!showError)
+                throw;
+            showError(e);
+        }
         if (window && qstrcmp(place.name, MainFormSlot) == 0)
             g_mainForm = window;
     }
@@ -236,6 +252,20 @@ void DeleteFilesByMask(const QString& prefix)
 namespace {
 void cleanUpTempFiles() { DeleteFilesByMask(TempFilePrefix); }
 
+// The process ends at once (a halt, a fatal stop): the database is closed first, so that the
+// log of its last writes goes into the file itself and, for the last session, the log goes.
+void closeDatabaseAndCleanUp()
+{
+    if (DM && DM->DB.isOpen()) {
+        try {
+            DM->DisconnectDB();
+        } catch (...) {
+            // Ending anyway: the engine recovers the log at the next open.
+        }
+    }
+    cleanUpTempFiles();
+}
+
 void freeDataModule()
 {
     delete DM;
@@ -257,7 +287,8 @@ int endSession(int exitCode)
 int RunStartup(TApplication& app)
 {
     // A fatal stop or a halt leaves no temporary folder of this process behind.
-    HaltHooks::setBeforeExit(cleanUpTempFiles);
+    HaltHooks::setBeforeExit(closeDatabaseAndCleanUp);
+    InstallSessionEndHandler();
 
     // 1. The title; the main form shows only after the login. (No display name of its own: the
     // window system would add it to every window's title, which names the program already.)
@@ -324,24 +355,27 @@ int RunStartup(TApplication& app)
     if (CurrentUserName == QLatin1String("Admin"))
         SetAdminRights(*CurrentUserRights);
 
-    // 20. The busy window, the user's rights on the main window.
-    if (!frmWait)
-        new TfrmWait(nullptr);
-    runSlots(20);
-    // 21.
-    runSlots(21);
-    // 22. Exceptions that reach the event loop from now on.
-    app.OnException = [](const std::exception& e) {
+    // 20. The busy window, the user's rights on the main window. From the login on, a step that
+    // fails is shown by the application's handler and the start goes on: a damaged setting of
+    // one user never ends the program.
+    const auto onException = [](const std::exception& e) {
         if (DM)
             DM->OnAppException(e);
     };
+    if (!frmWait)
+        new TfrmWait(nullptr);
+    runSlots(20, onException);
+    // 21.
+    runSlots(21, onException);
+    // 22. Exceptions that reach the event loop from now on.
+    app.OnException = onException;
     // 23. The update check from the reply stored in the database.
-    runSlots(23);
+    runSlots(23, onException);
     // 24.
     if (g_mainForm)
         g_mainForm->setWindowIcon(QApplication::windowIcon());
     // 25.
-    runSlots(25);
+    runSlots(25, onException);
 
     // 26. The session.
     if (QWidget* mainForm = g_mainForm) {

@@ -4,7 +4,7 @@
 #include "core/cfgsettings.h"
 #include "core/dm/connection.h"
 #include "core/dm/queryhelpers.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousekinds.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "documents/frm_rdm.h"
@@ -228,7 +228,7 @@ void TRDM::FRData_Prepare(int mode, const QVariant& key, TMemDataSet& destinatio
                              QStringLiteral("SELECT SthI, SthO, ShopDoc, Dvc FROM TMCDoc WHERE TMCDocID = :pKey;"));
             st.bind(QStringLiteral("pKey"), key);
             const bool exists = st.step();
-            if (!exists || TDMWarehouse::GetSthMvTp(st.value(0), st.value(1), st.value(2), st.value(3)) != 1) {
+            if (!exists || TDMWarehouseKinds::GetSthMvTp(st.value(0), st.value(1), st.value(2), st.value(3)) != 1) {
                 error = frm_rdm::rs024;
                 break;
             }

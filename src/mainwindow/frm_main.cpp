@@ -9,11 +9,12 @@
 #include "core/dm/queryhelpers.h"
 #include "core/dm/repairs.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/waitscope.h"
 #include "coreui/commands.h"
 #include "coreui/moneyservices.h"
+#include "coreui/sessionend.h"
 #include "coreui/startup.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
@@ -337,6 +338,8 @@ void TfrmMain::SaveWindowState()
 
 bool TfrmMain::ConfirmExit()
 {
+    if (SessionEnding())
+        return true;  // the desktop session ends: nobody is there to answer
     const QString title = QCoreApplication::applicationName();
     return MessageDlg(frm_main::rs039.text().replace(QLatin1String("%s"), title), mtConfirmation, mbYesNo, title) == mrYes;
 }
@@ -425,8 +428,8 @@ void TfrmMain::ApplyUserRights(bool newUser)
     // 7. (The warehouses book is a command: its registration declares its right.)
     // 8. Materials of a repair can be changed while a warehouse allows the write-off to a
     // repair; the materials and the document list are read again.
-    if (DMWarehouse)
-        DMWarehouse->ApplyWarehouseOpRights();
+    if (DMWarehouseKinds)
+        DMWarehouseKinds->ApplyWarehouseOpRights();
     // 9. Purchase prices in the goods selection (the performer column is the works page's).
     missing << ApplyPurchasePriceColumn();
     // 10. Materials, repairer, branch; the user filters' branch and repairers.

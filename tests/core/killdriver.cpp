@@ -1,9 +1,11 @@
 // vlbrk-killdriver: the writer that killtest.sh kills at random moments.
 //   setup FOLDER           a program folder with a database, a device type, a maker and numbering on
-//   run FOLDER             takes repairs in and adds statuses through the data module until killed;
+//   run FOLDER             takes repairs in, adds statuses and stores warehouse documents through the
+//                          data module until killed;
 //                          prints "ready" once connected and "N <number>" for each number handed out
 //   check FOLDER NUMBERS   after a kill: the file passes its integrity check, every repair has a
-//                          first status and its newest history row as its last status, and the
+//                          first status and its newest history row as its last status, every
+//                          warehouse document has its number, and the
 //                          counter is past every number stored or handed out (NUMBERS: the lines
 //                          "N <number>" printed by the runs); prints what is wrong and exits 1
 #include "core/databasefile.h"
@@ -32,6 +34,7 @@ int setup(const QString& folder)
                                  "char(10) || 'Fmt=[N]' || char(13) || char(10) || 'NumCharCnt=0', DocCntr = 1"));
     database.exec(QStringLiteral("INSERT INTO DvcTp (DvcTpNm) VALUES ('Телефон')"));
     database.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('Acme')"));
+    database.exec(QStringLiteral("INSERT INTO Sth (SthNm) VALUES ('Склад')"));
     return 0;
 }
 
@@ -67,6 +70,7 @@ int run(const QString& folder)
     auto dm = std::make_unique<TDM>();
     DM = dm.get();
     dm->ConnectDB({}, false, false);
+    dm->PrepareSthDatasets();
     dm->qrDvc.Open();
     const int type = db::scalar(dm->DB, QStringLiteral("SELECT Min(DvcTpID) FROM DvcTp")).toInt();
     const int maker = db::scalar(dm->DB, QStringLiteral("SELECT Min(BrndID) FROM Brnd")).toInt();
@@ -91,6 +95,12 @@ int run(const QString& folder)
             dm->qrDvcStsHst.Post();
         }
         dm->qrDvcStsHst.Close();
+        clock.tick();
+        TDataSet& documents = dm->qrTMCDocLst;
+        if (!documents.Active())
+            documents.Open();
+        documents.Append();
+        documents.Post();
     }
 }
 
@@ -121,6 +131,11 @@ int check(const QString& folder, const QString& numbersFile)
                           .arg(st.int64(0))
                           .arg(st.text(1), st.text(2));
     }
+    {
+        db::Statement st(database, QStringLiteral("SELECT TMCDocID FROM TMCDoc WHERE IFNULL(N, '') = ''"));
+        while (st.step())
+            faults << QStringLiteral("warehouse document %1 has no number").arg(st.int64(0));
+    }
     const qint64 counter = db::scalar(database, QStringLiteral("SELECT DocCntr FROM Cfg")).toLongLong();
     qint64 highest = db::scalar(database, QStringLiteral("SELECT Max(CAST(N AS INTEGER)) FROM Dvc")).toLongLong();
     QFile numbers(numbersFile);
@@ -137,7 +152,8 @@ int check(const QString& folder, const QString& numbersFile)
     const qint64 repairs = db::scalar(database, QStringLiteral("SELECT Count(*) FROM Dvc")).toLongLong();
     for (const QString& fault : faults)
         std::printf("FAULT %s\n", qPrintable(fault));
-    std::printf("repairs %lld, counter %lld\n", repairs, counter);
+    const qint64 documents = db::scalar(database, QStringLiteral("SELECT Count(*) FROM TMCDoc")).toLongLong();
+    std::printf("repairs %lld, documents %lld, counter %lld\n", repairs, documents, counter);
     return faults.isEmpty() ? 0 : 1;
 }
 

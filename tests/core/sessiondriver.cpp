@@ -4,6 +4,9 @@
 // what it saw on standard output: "[box] text | button|button" for a box, "[main] open" when the
 // main window is still there after a box was answered (it is then closed again). With
 // VLBRK_DRIVE_SHOTS set, pictures of the login window and of each box go into that folder.
+// VLBRK_DRIVE_END chooses how the session ends once the main window shows: "close" (the
+// default: its title bar's close), "logout" (the log-out button, then the login window
+// cancelled with Escape) or "term" (the session manager's SIGTERM).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -22,6 +26,7 @@ public:
         for (const QString& key : qEnvironmentVariable("VLBRK_DRIVE_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_answers << (key.trimmed() == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
         m_shots = qEnvironmentVariable("VLBRK_DRIVE_SHOTS");
+        m_end = qEnvironmentVariable("VLBRK_DRIVE_END", QStringLiteral("close"));
     }
 
 protected:
@@ -56,10 +61,24 @@ private:
             answer(box);
         } else if (window->objectName() == QLatin1String("frmAuth")) {
             shot(window, QStringLiteral("login"));
-            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Return);
+            // After a log-out the login is cancelled: the program asks whether to end.
+            const bool loggedOut = m_main && m_end == QLatin1String("logout");
+            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, loggedOut ? Qt::Key_Escape : Qt::Key_Return);
         } else if (window->objectName() == QLatin1String("frmMain") && !m_main) {
             m_main = window;
-            window->close();
+            end(window);
+        }
+    }
+
+    void end(QWidget* main)
+    {
+        if (m_end == QLatin1String("term")) {
+            std::raise(SIGTERM);
+        } else if (m_end == QLatin1String("logout")) {
+            if (auto* button = main->findChild<QAbstractButton*>(QStringLiteral("btLogOut")))
+                button->click();
+        } else {
+            main->close();
         }
     }
 
@@ -93,6 +112,7 @@ private:
 
     QList<int> m_answers;
     QString m_shots;
+    QString m_end;
     QPointer<QWidget> m_main;
     int m_boxes = 0;
 };

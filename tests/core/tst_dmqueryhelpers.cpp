@@ -9,6 +9,7 @@
 #include "core/gunit.h"
 #include "core/halt.h"
 #include "core/schema.h"
+#include "core/storedrows.h"
 #include "core/valuehelpers.h"
 #include "platform/damaged/datasetstreams.h"
 
@@ -191,6 +192,50 @@ private slots:
         QVERIFY(dm().bdsExtFltrCfg.IsEmpty());
         QVERIFY(dm().bdsExtFltrCfg.FindField(QStringLiteral("Nm")));
         QCOMPARE(dm().bdsExtFltrCfg.IndexFieldNames(), QStringLiteral("N"));
+    }
+
+    // A stream in our own format whose rows hold other types than the list reads (N a text, Nm a
+    // number, a field missing) is damaged too: the user starts without filters and is told once.
+    void filterRowsOfOtherTypesAreDamaged_data()
+    {
+        QTest::addColumn<QList<int>>("types");  // TFieldType of N, Nm, Cfg; ftUnknown: left out
+        QTest::addColumn<QVariantList>("row");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("as written") << QList<int>{ftInteger, ftString, ftString} << QVariantList{3, "Мои", ""} << false;
+        QTest::newRow("N a text") << QList<int>{ftString, ftString, ftString} << QVariantList{"abc", "Мои", ""} << true;
+        QTest::newRow("N a text of a number") << QList<int>{ftString, ftString, ftString} << QVariantList{"3", "Мои", ""} << true;
+        QTest::newRow("Nm a number") << QList<int>{ftInteger, ftInteger, ftString} << QVariantList{3, 17, ""} << true;
+        QTest::newRow("N missing") << QList<int>{ftUnknown, ftString, ftString} << QVariantList{"Мои", ""} << true;
+        QTest::newRow("N empty") << QList<int>{ftInteger, ftString, ftString} << QVariantList{QVariant(), "Мои", ""} << true;
+    }
+    void filterRowsOfOtherTypesAreDamaged()
+    {
+        QFETCH(QList<int>, types);
+        QFETCH(QVariantList, row);
+        QFETCH(bool, damaged);
+        TMemDataSet written(QStringLiteral("written"));
+        const QStringList names{QStringLiteral("N"), QStringLiteral("Nm"), QStringLiteral("Cfg")};
+        for (int i = 0; i < names.size(); ++i)
+            if (types[i] != ftUnknown)
+                written.AddField(names[i], TFieldType(types[i]), types[i] == ftString ? 100 : 0);
+        written.CreateDataSet();
+        written.AppendRecord(row);
+        QByteArray stored = WrapStoredRows(QByteArrayLiteral("VLBRKFLT"), 1, written.SaveToBytes());
+        PadBlobStream(stored);
+        exec(QStringLiteral("UPDATE Usr SET FltrCfg = :pCfg WHERE UsrNm = 'Admin'"), {{"pCfg", stored}});
+        dm().tbUsr.Refresh();
+        ScopedPromptAnswerer answers;
+        bool on = false;
+        int height = 0;
+        dm().LoadUsrFltrCfg(QStringLiteral("Admin"), on, height);
+        TMemDataSet& filters = dm().bdsExtFltrCfg;
+        QVERIFY(filters.Active());
+        QCOMPARE(filters.IsEmpty(), damaged);
+        QCOMPARE(answers.prompts().size(), damaged ? 1 : 0);
+        // The list reads the rows it got without a conversion error.
+        QCOMPARE(filters.FieldByName(QStringLiteral("N")).DataType(), ftInteger);
+        for (int i = 0; i < filters.RecordCount(); ++i)
+            QCOMPARE(NvlInt(filters.RowValue(i, filters.FieldByName(QStringLiteral("N")))), 3);
     }
 
     void fiscalMeasureUnits()

@@ -114,13 +114,14 @@ struct CardScope {
 };
 
 QString smtpSettings(const QString& server, const QString& port, const QString& user, const QString& password, int mode = 0,
-                     bool query = false)
+                     bool query = false, bool plainAuth = false)
 {
     return QStringLiteral("[Ntf]\r\nEnable=1\r\nQuery=%1\r\nNtfMode=%2\r\nFromEml=from@shop.test\r\nSMTPSrv=%3\r\nSMTPPrt=%4\r\n"
-                          "SMTPUsr=%5\r\nSMTPPwd=%6\r\n")
+                          "SMTPUsr=%5\r\nSMTPPwd=%6\r\nSMTPPlainAuth=%7\r\n")
         .arg(query ? 1 : 0)
         .arg(mode)
-        .arg(server, port, user, password);
+        .arg(server, port, user, password)
+        .arg(plainAuth ? 1 : 0);
 }
 
 }  // namespace
@@ -406,17 +407,23 @@ private slots:
         QTest::addColumn<QString>("sender");
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("mailFrom");  // a MAIL FROM reached the server
+        QTest::addColumn<bool>("plainAuth");  // logging in without TLS allowed in the settings
         const QStringList plain{QStringLiteral("--listen"), QStringLiteral("587:plain")};
         const QString user = QStringLiteral("shop"), pwd = QStringLiteral("s3cret-пароль");
         const QString to = QStringLiteral("client@client.test"), from = QStringLiteral("from@shop.test");
-        QTest::newRow("sent") << plain << user << pwd << to << from << 2 << true;
-        QTest::newRow("wrong password") << plain << user << QStringLiteral("wrong") << to << from << 11 << false;
-        QTest::newRow("sender refused") << plain << user << pwd << to << QStringLiteral("refused@shop.test") << 12 << true;
-        QTest::newRow("recipient refused") << plain << user << pwd << QStringLiteral("refused@client.test") << from << 13 << true;
-        QTest::newRow("message refused") << plain << user << pwd << QStringLiteral("nodata@client.test") << from << 14 << true;
-        QTest::newRow("no SMTP user") << plain << QString() << QString() << to << from << 19 << false;
+        QTest::newRow("sent") << plain << user << pwd << to << from << 2 << true << true;
+        QTest::newRow("wrong password") << plain << user << QStringLiteral("wrong") << to << from << 11 << false << true;
+        QTest::newRow("sender refused") << plain << user << pwd << to << QStringLiteral("refused@shop.test") << 12 << true
+                                        << true;
+        QTest::newRow("recipient refused") << plain << user << pwd << QStringLiteral("refused@client.test") << from << 13 << true
+                                           << true;
+        QTest::newRow("message refused") << plain << user << pwd << QStringLiteral("nodata@client.test") << from << 14 << true
+                                         << true;
+        QTest::newRow("password not sent without TLS") << plain << user << pwd << to << from << 11 << false << false;
+        QTest::newRow("no SMTP user, a relay")
+            << plain + QStringList{QStringLiteral("--no-auth")} << QString() << QString() << to << from << 2 << true << false;
         QTest::newRow("no login offered") << plain + QStringList{QStringLiteral("--no-auth")} << user << pwd << to << from << 19
-                                          << false;
+                                          << false << true;
     }
     void mailStates()
     {
@@ -427,9 +434,10 @@ private slots:
         QFETCH(QString, sender);
         QFETCH(int, state);
         QFETCH(bool, mailFrom);
+        QFETCH(bool, plainAuth);
         QVERIFY(m_server->start(serverArgs));
         m_server->clear();
-        NtfFixture f(smtpSettings(QStringLiteral("localhost"), QStringLiteral("587"), user, password));
+        NtfFixture f(smtpSettings(QStringLiteral("localhost"), QStringLiteral("587"), user, password, 0, false, plainAuth));
         f.exec("UPDATE SubDiv SET Nm = 'Foo \"Bar\" <x>'");
         f.dm->tbSelf.Refresh();
         Cfg().edFromEml = sender;
@@ -446,6 +454,7 @@ private slots:
         QCOMPARE(f.dm->qrNtf.FieldByName(QStringLiteral("Sts")).AsInteger(), state);
         QCOMPARE(m_server->events(QStringLiteral("mail")).isEmpty(), !mailFrom);
         QCOMPARE(m_server->messageFiles().size(), state == 2 ? 1 : 0);
+        QCOMPARE(m_server->events(QStringLiteral("auth")).isEmpty(), !plainAuth || user.isEmpty() || state == 19);
         if (state != 2)
             return;
         const QJsonObject mail = m_decoder->decode(readFile(m_server->messageFiles().constFirst()));

@@ -5,6 +5,8 @@
 // pictures.
 #include "repairfixture.h"
 
+#include "core/dm/labels.h"
+#include "core/dm/modeldocs.h"
 #include "core/passwordhash.h"
 #include "core/valuehelpers.h"
 
@@ -274,7 +276,7 @@ void TestRefBookRules::labelListFollowsTheRepairsLabels()
         rows.Delete();
     QCOMPARE(f.scalar("SELECT Lbls FROM Dvc WHERE DvcID = :pKey", byKey).toString(), QString());
     QCOMPARE(f.scalar("SELECT Lbls IS NULL FROM Dvc WHERE DvcID = :pKey", byKey).toInt(), 0);  // '' rather than Null
-    QCOMPARE(TDMRefBooks::LabelListText({12, 3, 3, 0}), QStringLiteral("{0}{3}{12}"));
+    QCOMPARE(TDMLabels::LabelListText({12, 3, 3, 0}), QStringLiteral("{0}{3}{12}"));
 }
 
 void TestRefBookRules::labelOfARepairBeingEditedOnlySetsTheField()
@@ -428,10 +430,10 @@ void TestRefBookRules::modelDocFolderMadeOnSave()
     RepairFixture f;
     const int key = addModelDoc(f, QStringLiteral("X1"));
     const QString folder = MdlDocDir + QString::number(key) + QLatin1Char('/');
-    QCOMPARE(TDMRefBooks::MdlDocFolder(key), folder);
+    QCOMPARE(TDMModelDocs::MdlDocFolder(key), folder);
     QVERIFY(QFileInfo(folder).isDir());
-    QVERIFY(TDMRefBooks::MdlDocFolder(QVariant()).isEmpty());
-    QVERIFY(TDMRefBooks::MdlDocFolder(QStringLiteral("../1")).isEmpty());
+    QVERIFY(TDMModelDocs::MdlDocFolder(QVariant()).isEmpty());
+    QVERIFY(TDMModelDocs::MdlDocFolder(QStringLiteral("../1")).isEmpty());
 }
 
 void TestRefBookRules::modelDocFolderRemovedWithItsContent()

@@ -167,6 +167,59 @@ private slots:
         QVERIFY(tempFolderGone(pid));
     }
 
+    // However the session ends, the log of the last writes is in the database file itself and
+    // no log file is left behind (this was the last session): a copy of vlbrk.mdb alone is a
+    // whole backup.
+    void everyWayOutLeavesTheDatabaseWhole_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("answers");
+        QTest::newRow("title bar's close, Yes") << "close"
+                                                << "Return";
+        QTest::newRow("log-out, login cancelled, Yes") << "logout"
+                                                       << "Return";
+        QTest::newRow("the desktop session ends") << "term"
+                                                  << "";
+    }
+    void everyWayOutLeavesTheDatabaseWhole()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, answers);
+        QTemporaryDir dir;
+        const QString exe = makeProgramFolder(dir, "UPDATE DBInfo SET ROChk = 200");  // the start writes a new one
+        QVERIFY(!exe.isEmpty());
+        QProcessEnvironment env = environment(dir);
+        env.remove(QStringLiteral("VLBRK_AUTO_ANSWER"));  // real message boxes
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VLBRK_SESSION_DRIVER));
+        env.insert(QStringLiteral("VLBRK_DRIVE_ANSWERS"), answers);
+        env.insert(QStringLiteral("VLBRK_DRIVE_END"), end);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(exe, {});
+        QVERIFY(process.waitForStarted());
+        const bool ended = process.waitForFinished(60000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        const QString out = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        QVERIFY2(ended, qPrintable(out));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QString database = DatabaseFilePath(dir.path());
+        QVERIFY2(!QFileInfo::exists(database + QStringLiteral("-wal")), qPrintable(out));
+        QCOMPARE(db::SessionLock::count(database), 0);
+        // The write of the session is in the file alone.
+        QTemporaryDir copyDir;
+        QVERIFY(QFile::copy(DatabaseFilePath(dir.path()), DatabaseFilePath(copyDir.path())));
+        QFile::copy(QDir(dir.path()).filePath(QStringLiteral("vlbrk.cfg")),
+                    QDir(copyDir.path()).filePath(QStringLiteral("vlbrk.cfg")));
+        db::Database copy;
+        copy.open(DatabaseFilePath(copyDir.path()), DatabaseKey(dir.path()));
+        const int written = db::scalar(copy, QStringLiteral("SELECT ROChk FROM DBInfo")).toInt();
+        QVERIFY2(written >= 0 && written <= 100, qPrintable(QString::number(written)));
+    }
+
     void goodDatabaseReachesTheLogin()
     {
         QTemporaryDir dir;

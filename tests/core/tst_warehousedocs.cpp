@@ -90,6 +90,31 @@ private slots:
         QCOMPARE(f.dm->LastCurRate, 80.0);
     }
 
+    // The number is part of the document's own write: a process that ends right after the
+    // insert (here: the rules after the post never run) leaves no document without a number.
+    void documentIsNumberedByItsOwnWrite()
+    {
+        WarehouseFixture f;
+        TDataSet& list = f.dm->qrTMCDocLst;
+        list.Open();
+        const TDataSetNotifyEvent afterPost = list.AfterPost;
+        list.AfterPost = nullptr;
+        list.Append();
+        list.Post();
+        list.AfterPost = afterPost;
+        const int key = list.FieldByName("TMCDocID").AsInteger();
+        QCOMPARE(f.scalar("SELECT N FROM TMCDoc WHERE TMCDocID = :pKey", {{QStringLiteral("pKey"), key}}).toString(),
+                 QStringLiteral("S-%1").arg(key));
+        QCOMPARE(list.FieldByName("N").AsString(), QStringLiteral("S-%1").arg(key));
+        // A number typed by the user stays.
+        list.Append();
+        list.FieldByName("N").SetValue(QStringLiteral("П-17"));
+        list.Post();
+        const int typed = list.FieldByName("TMCDocID").AsInteger();
+        QCOMPARE(f.scalar("SELECT N FROM TMCDoc WHERE TMCDocID = :pKey", {{QStringLiteral("pKey"), typed}}).toString(),
+                 QStringLiteral("П-17"));
+    }
+
     void listTexts_data()
     {
         QTest::addColumn<QVariant>("sthI");

@@ -3,6 +3,7 @@
 // the rules of deleting a warehouse, and the kinds' names in the interface language.
 #include "warehousefixture.h"
 
+#include "core/dm/warehousekinds.h"
 #include "core/translation.h"
 
 class TestWarehouseKinds : public QObject {
@@ -26,7 +27,7 @@ private slots:
         QFETCH(int, set);
         QFETCH(int, kind);
         const auto value = [set](int bit) { return set & bit ? QVariant(bit == 4 ? 0 : 7) : QVariant(); };  // a key 0 is set too
-        QCOMPARE(TDMWarehouse::GetSthMvTp(value(1), value(2), value(8), value(4)), kind);
+        QCOMPARE(TDMWarehouseKinds::GetSthMvTp(value(1), value(2), value(8), value(4)), kind);
     }
 
     void movementsNeedTheirWarehouses_data()
@@ -68,7 +69,7 @@ private slots:
     {
         WarehouseFixture f;
         const int only = f.mainSth;
-        TDMWarehouse& w = *f.dm;
+        TDMWarehouseKinds& w = *f.dm;
         QCOMPARE(w.FindSthWithOps({0, 3}, only), 0);  // a transfer needs another warehouse
         QCOMPARE(w.FindSthWithOps({0, 3}, 0), only);
         QCOMPARE(w.FindSthWithOps({0, 1, 2}, 0), only);

@@ -403,6 +403,21 @@ private slots:
         QCOMPARE(shown, QStringLiteral("sidorov"));
     }
 
+    // The settings file cannot keep blanks around a value (reading trims them): the name is
+    // kept as it will read back, and the login goes on as for any unknown name.
+    void lastLoginTypedAmongBlanks()
+    {
+        bool leftOpen = false;
+        runDialog(
+            [](TfrmAuth& dlg) {
+                typeName(dlg, QStringLiteral(" sidorov "));
+                typePassword(dlg, QStringLiteral("Shared-9"));
+                QTest::keyClick(dlg.edPwd, Qt::Key_Return);
+            },
+            &leftOpen);
+        QCOMPARE(storedLastLogin(), QStringLiteral("sidorov"));
+    }
+
     void passwordOnly_data()
     {
         QTest::addColumn<QString>("password");

@@ -9,6 +9,7 @@
 #include "controls/wudlodbgrid.h"
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
 #include "core/usrprm.h"
@@ -62,7 +63,7 @@ class TestMaterialPicks : public QObject {
 
     TfrmMain& w() { return *f->window; }
     TCardMaterialsPage& page() { return *f->card().tsDvcTMC; }
-    TDataSet& materials() { return DMWarehouse->qrDvc_TMCMv; }
+    TDataSet& materials() { return DMRepairMaterials->qrDvc_TMCMv; }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params); }
     int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
 

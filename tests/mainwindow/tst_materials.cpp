@@ -7,8 +7,8 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
-#include "core/dm/repairs.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/repairmaterials.h"
+#include "core/dm/repairworks.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/materialspage.h"
@@ -90,8 +90,8 @@ class TestMaterials : public QObject {
     TfrmMain& w() { return *f->window; }
     TRepairCard& card() { return f->card(); }
     TCardMaterialsPage& page() { return *card().tsDvcTMC; }
-    TDataSet& materials() { return DMWarehouse->qrDvc_TMCMv; }
-    TDataSet& works() { return DMRepairs->qrDvcWrk; }
+    TDataSet& materials() { return DMRepairMaterials->qrDvc_TMCMv; }
+    TDataSet& works() { return DMRepairWorks->qrDvcWrk; }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return db::scalar(DM->DB, sql, params); }
 
     int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(grid.PostOnEnterPress);
         QVERIFY(grid.Options().testFlag(dgDisableInsert));
         QVERIFY(grid.Options().testFlag(dgDisableDelete));
-        QCOMPARE(grid.DataSource(), &DMWarehouse->dsDvc_TMCMv);
+        QCOMPARE(grid.DataSource(), &DMRepairMaterials->dsDvc_TMCMv);
         for (QToolButton* b : {page().btAddTMC, page().btEdtTMC, page().btDelTMC})
             QVERIFY(b->isEnabled());
         // No barcode command is installed here: its button stays disabled.

@@ -14,6 +14,8 @@
 #include "core/cfgsettings.h"
 #include "core/dm/money.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
+#include "core/dm/warehousekinds.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/materialspage.h"
@@ -65,8 +67,8 @@ class TestWarehousePage : public QObject {
 
     TfrmMain& w() { return *f->window; }
     TWarehousePage& page() { return *w().PageOf<TWarehousePage>(); }
-    TDataSet& list() { return DMWarehouse->qrTMCDocLst; }
-    TDataSet& rows() { return DMWarehouse->qrTMCDoc_Tbl; }
+    TDataSet& list() { return DMWarehouseDocs->qrTMCDocLst; }
+    TDataSet& rows() { return DMWarehouseDocs->qrTMCDoc_Tbl; }
 
     int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
     int addWarehouse(const QString& name)
@@ -138,7 +140,7 @@ class TestWarehousePage : public QObject {
         QTest::keyClick(kinds->Edit(), Qt::Key_Down);
         if (!kinds->IsPopupVisible())
             return false;
-        TDataSet& table = DMWarehouse->tbSthMvTp;
+        TDataSet& table = DMWarehouseKinds->tbSthMvTp;
         for (int step = 0; step < 8 && NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) != kind; ++step)
             QTest::keyClick(kinds->Edit(),
                             NvlInt(table.FieldByName(QStringLiteral("ID")).Value()) < kind ? Qt::Key_Down : Qt::Key_Up);
@@ -153,7 +155,7 @@ class TestWarehousePage : public QObject {
         kinds->Edit()->setFocus();
         QTest::keyClick(kinds->Edit(), Qt::Key_Down);
         QList<int> offered;
-        TDataSet& table = DMWarehouse->tbSthMvTp;
+        TDataSet& table = DMWarehouseKinds->tbSthMvTp;
         for (int row = 0; row < table.RecordCount(); ++row)
             offered << NvlInt(table.RowValue(row, table.FieldByName(QStringLiteral("ID"))));
         QTest::keyClick(kinds->Edit(), Qt::Key_Escape);
@@ -230,7 +232,7 @@ private slots:
         QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
         QVERIFY(!page().DocWaitPageShown());  // showing the page opens the document at once
         QCOMPARE(page().tmrDSDocScroll->interval(), 500);
-        OpenCounter rowsOpened(rows()), moneyOpened(DMMoney->qrTMCDoc_Csh), totalsOpened(DMWarehouse->qrTMCDoc_Ttl);
+        OpenCounter rowsOpened(rows()), moneyOpened(DMMoney->qrTMCDoc_Csh), totalsOpened(DMWarehouseDocs->qrTMCDoc_Ttl);
         page().dbgTMCDocLst->setFocus();
         for (int key = 0; key < 20; ++key) {
             QTest::keyClick(page().dbgTMCDocLst, Qt::Key_Down);
@@ -240,7 +242,7 @@ private slots:
             QVERIFY(!page().pcTMCDoc->isEnabled());
             QVERIFY(!rows().Active());
             QVERIFY(!DMMoney->qrTMCDoc_Csh.Active());
-            QVERIFY(!DMWarehouse->qrTMCDoc_Ttl.Active());
+            QVERIFY(!DMWarehouseDocs->qrTMCDoc_Ttl.Active());
         }
         QCOMPARE(list().FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("D20"));
         QCOMPARE(rowsOpened.count, 0);
@@ -653,6 +655,33 @@ private slots:
         QCOMPARE(NvlCurr(rows().FieldByName(QStringLiteral("PrcIn")).Value()), Currency::fromDouble(in));
         QCOMPARE(NvlCurr(rows().FieldByName(QStringLiteral("PrcOut")).Value()), Currency::fromDouble(out));
         QCOMPARE(rows().State(), earlierReceipt ? dsEdit : dsBrowse);
+    }
+
+    // Tab in a row's cell editor stores the cell and moves to the next column, where the next
+    // value goes: a price, Tab, a quantity.
+    void tabMovesAlongTheRow()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S"), QDate(2024, 6, 1));
+        addRow(doc, goods, 1, 100);
+        QVERIFY(openDocument(doc));
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        const TwudloColumn* price = grid.Columns().ColumnByFieldName(QStringLiteral("PrcOut"));
+        QVERIFY(price && price->Visible());
+        const QModelIndex cell = grid.model()->index(rows().CurrentRow(), grid.viewColumnOf(*price));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QWidget* editor = grid.Editor();
+        QVERIFY(editor);
+        fixture::typeText(editor, QStringLiteral("150"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(grid.SelectedField()->FieldName(), QStringLiteral("Qnt"));
+        editor = grid.Editor();
+        QVERIFY(editor);
+        fixture::typeText(editor, QStringLiteral("3"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(rows().State(), dsBrowse);
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 3x0/150").arg(goods)});
     }
 
     void discountBySum_data()

@@ -1,11 +1,14 @@
 #pragma once
 // The data module TDM is made of parts, one a concern (connection and settings, users,
-// reference books, clients, repairs, statuses, ...). Each part is a class of its own, and TDM
-// derives from all of them, so that the rules keep the names they are written with
-// (DM->qrDvc, DM->RecalcLastSts()).
+// reference books, labels, clients, the warehouse, its documents, a repair's materials, money,
+// repairs, a repair's works, statuses, ...). Each part is a class of its own in the header
+// named after its concern, holding that concern's datasets and rules, and TDM derives from all
+// of them, so that the rules keep the names they are written with (DM->qrDvc,
+// DM->RecalcLastSts()).
 //
 // A window includes only the parts it uses and reaches each through the part's handle, which
-// follows the program's one data module DM: DMRepairs->qrDvc, `if (DMUsers)`.
+// follows the program's one data module DM: DMRepairs->qrDvc, DMRepairMaterials->qrDvc_TMCMv,
+// `if (DMUsers)`.
 namespace db {
 class Database;
 }

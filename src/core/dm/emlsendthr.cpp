@@ -132,12 +132,14 @@ void TEmlSendThr::run()
             m_smtpPassword = cfg.edSMTPPwd;
             m_server = cfg.edSMTPSrv;
             m_port = cfg.edSMTPPrt;
+            m_plainLogin = cfg.cbSMTPPlainAuth;
         }))
         return;
 
     mail::SendMailOptions options;
     options.timeoutMs = SendTimeoutMs;
     options.stop = m_stop.get_token();
+    options.plainLogin = m_plainLogin;
     const int result = mail::SendMail(m_sender, m_recipient, m_smtpUser, m_smtpPassword, m_server, m_port, m_senderName,
                                       m_subject, m_message, options);
     m_smtpPassword.clear();

@@ -39,6 +39,7 @@ private:
 
     int m_ntfID;
     int m_state = 0;
+    bool m_plainLogin = false;
     quint64 m_generation;
     std::stop_source m_stop;
     QString m_sender, m_recipient, m_smtpUser, m_smtpPassword, m_server, m_port, m_senderName, m_subject, m_message;

@@ -1,7 +1,7 @@
 // Labels and the labels of a repair: a new label's stock icon, the label icons, who may add a
 // label to a repair, the question before one is removed, and the repair's list of label keys
 // that the repair list draws as icons.
-#include "core/dm/refbooks.h"
+#include "core/dm/labels.h"
 
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
@@ -18,7 +18,11 @@ namespace {
 const int NewLabelImage = 51;
 }
 
-void TDMRefBooks::WireLabelRules()
+TDMLabels* LabelsPartOfDM() { return DM; }
+
+TDMLabels::TDMLabels(TDM& dm) : TDataModulePart(dm) {}
+
+void TDMLabels::WireLabelRules()
 {
     tbLbl.SetIndexFieldNames(QStringLiteral("LblID"));
     tbLbl.AfterInsert = [this](TDataSet& ds) { tbLblAfterInsert(ds); };
@@ -46,16 +50,16 @@ void TDMRefBooks::WireLabelRules()
 
 // ---------------------------------------------------------------- labels
 
-void TDMRefBooks::tbLblAfterInsert(TDataSet& ds)
+void TDMLabels::tbLblAfterInsert(TDataSet& ds)
 {
-    ds.FieldByName(QStringLiteral("Img")).SetValue(StreamToBlobField(ImgLst.ImageStream(NewLabelImage)));
+    ds.FieldByName(QStringLiteral("Img")).SetValue(StreamToBlobField(m_dm.ImgLst.ImageStream(NewLabelImage)));
 }
 
-void TDMRefBooks::tbLblAfterOpen(TDataSet&) { ReloadLblIcons(); }
+void TDMLabels::tbLblAfterOpen(TDataSet&) { ReloadLblIcons(); }
 
-void TDMRefBooks::tbLblAfterPost(TDataSet&) { ReloadLblIcons(); }
+void TDMLabels::tbLblAfterPost(TDataSet&) { ReloadLblIcons(); }
 
-void TDMRefBooks::ReloadLblIcons()
+void TDMLabels::ReloadLblIcons()
 {
     LblImgLst.clear();
     LblImgKeys.clear();
@@ -77,9 +81,9 @@ void TDMRefBooks::ReloadLblIcons()
         tbLbl.First();
 }
 
-int TDMRefBooks::LblImgIdx(int labelKey) const { return int(LblImgKeys.indexOf(labelKey)); }
+int TDMLabels::LblImgIdx(int labelKey) const { return int(LblImgKeys.indexOf(labelKey)); }
 
-void TDMRefBooks::DrawLblIcon(int labelKey, QPainter& canvas, int left, int top) const
+void TDMLabels::DrawLblIcon(int labelKey, QPainter& canvas, int left, int top) const
 {
     const int index = LblImgIdx(labelKey);
     if (index >= 0)
@@ -88,16 +92,16 @@ void TDMRefBooks::DrawLblIcon(int labelKey, QPainter& canvas, int left, int top)
 
 // ---------------------------------------------------------------- the labels of a repair
 
-void TDMRefBooks::qrDvcLblBeforeInsert(TDataSet&)
+void TDMLabels::qrDvcLblBeforeInsert(TDataSet&)
 {
     CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs048, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
 }
 
-void TDMRefBooks::qrDvcLblBeforePost(TDataSet& ds) { m_dm.StampModified(ds); }
+void TDMLabels::qrDvcLblBeforePost(TDataSet& ds) { m_dm.StampModified(ds); }
 
-void TDMRefBooks::qrDvcLblAfterPost(TDataSet&) { BuildLblList(); }
+void TDMLabels::qrDvcLblAfterPost(TDataSet&) { BuildLblList(); }
 
-void TDMRefBooks::qrDvcLblBeforeDelete(TDataSet& ds)
+void TDMLabels::qrDvcLblBeforeDelete(TDataSet& ds)
 {
     const QString question = PascalFormat(frm_dm::rs047, {NvlStr(ds.FieldByName(QStringLiteral("luLblNm")).Value()),
                                                           ds.FieldByName(QStringLiteral("_Dt")).AsString()});
@@ -105,9 +109,9 @@ void TDMRefBooks::qrDvcLblBeforeDelete(TDataSet& ds)
         Abort();
 }
 
-void TDMRefBooks::qrDvcLblCalcFields(TDataSet& ds) { ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds)); }
+void TDMLabels::qrDvcLblCalcFields(TDataSet& ds) { ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds)); }
 
-QString TDMRefBooks::LabelListText(const QList<int>& keys)
+QString TDMLabels::LabelListText(const QList<int>& keys)
 {
     QList<int> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
@@ -118,7 +122,7 @@ QString TDMRefBooks::LabelListText(const QList<int>& keys)
     return text;
 }
 
-void TDMRefBooks::BuildLblList()
+void TDMLabels::BuildLblList()
 {
     TDataSet& repair = m_dm.qrDvc;
     if (!repair.Active() || repair.IsEmpty())

@@ -2,7 +2,7 @@
 // made when the entry is saved and removed with all it holds when the entry is deleted. The
 // removal never follows a link: a link inside the folder (or the folder itself, when it is one)
 // is removed as a link, and what it leads to stays untouched.
-#include "core/dm/refbooks.h"
+#include "core/dm/modeldocs.h"
 
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
@@ -33,7 +33,22 @@ bool removeFolderTree(const QString& path)
 
 }  // namespace
 
-QString TDMRefBooks::MdlDocFolder(const QVariant& key)
+TDMModelDocs* ModelDocsPartOfDM() { return DM; }
+
+TDMModelDocs::TDMModelDocs(TDM& dm) : TDataModulePart(dm)
+{
+    qrMdlDoc.SetSQL(QStringLiteral("SELECT * FROM MdlDoc ORDER BY Brnd, MdlNm;"));
+}
+
+void TDMModelDocs::WireModelDocRules()
+{
+    qrMdlDoc.AddLookupField(QStringLiteral("luBrnd"), ftString, m_dm.tbBrnd, QStringLiteral("Brnd"), QStringLiteral("BrndID"),
+                            QStringLiteral("BrndNm"));
+    qrMdlDoc.AfterPost = [this](TDataSet& ds) { qrMdlDocAfterPost(ds); };
+    qrMdlDoc.BeforeDelete = [this](TDataSet& ds) { qrMdlDocBeforeDelete(ds); };
+}
+
+QString TDMModelDocs::MdlDocFolder(const QVariant& key)
 {
     if (IsNullValue(key))
         return {};
@@ -44,13 +59,13 @@ QString TDMRefBooks::MdlDocFolder(const QVariant& key)
     return MdlDocDir + QString::number(number) + QLatin1Char('/');
 }
 
-bool TDMRefBooks::EnsureMdlDocFolder(const QVariant& key)
+bool TDMModelDocs::EnsureMdlDocFolder(const QVariant& key)
 {
     const QString folder = MdlDocFolder(key);
     return !folder.isEmpty() && QDir().mkpath(folder);
 }
 
-bool TDMRefBooks::RemoveMdlDocFolder(const QVariant& key)
+bool TDMModelDocs::RemoveMdlDocFolder(const QVariant& key)
 {
     QString folder = MdlDocFolder(key);
     if (folder.isEmpty())
@@ -66,7 +81,7 @@ bool TDMRefBooks::RemoveMdlDocFolder(const QVariant& key)
     return removeFolderTree(folder);
 }
 
-void TDMRefBooks::qrMdlDocAfterPost(TDataSet& ds)
+void TDMModelDocs::qrMdlDocAfterPost(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
@@ -75,7 +90,7 @@ void TDMRefBooks::qrMdlDocAfterPost(TDataSet& ds)
         EnsureMdlDocFolder(key);
 }
 
-void TDMRefBooks::qrMdlDocBeforeDelete(TDataSet& ds)
+void TDMModelDocs::qrMdlDocBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;

@@ -75,8 +75,6 @@ void TDMMoney::AddMoneyRowFields(TDataSet& ds)
 
 void TDMMoney::WireMoneyRules()
 {
-    tbDestPay.BeforeDelete = [this](TDataSet& ds) { tbDestPayBeforeDelete(ds); };
-
     qrDvcCsh.SetSQL(QStringLiteral("select * from csh where Dvc = :DvcID ORDER BY Dt DESC;"));
     qrDvcCsh.SetMasterSource(&m_dm.dsDvc);
     qrDvcCsh.MasterFields = QStringLiteral("DvcID");
@@ -134,7 +132,7 @@ void TDMMoney::NewMoneyRow(TDataSet& ds, const QStringList& clearedReferences)
     ds.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
     for (const QString& reference : clearedReferences)
         ds.FieldByName(reference).Clear();
-    ds.FieldByName(QStringLiteral("DestPay")).SetValue(GetUsrDfltDestPay(m_dm.GetUsrID(CurrentUserName))[ddpOther]);
+    ds.FieldByName(QStringLiteral("DestPay")).SetValue(m_dm.GetUsrDfltDestPay(m_dm.GetUsrID(CurrentUserName))[ddpOther]);
 }
 
 void TDMMoney::ConfirmMoneyDelete(TDataSet& ds)

@@ -1,21 +1,20 @@
 #pragma once
 // The data module's money: the money rows of the current repair (qrDvcCsh), of the current
 // warehouse document (qrTMCDoc_Csh) and the journal of all money (qrCshAll), the payment
-// purposes with the five default purposes (program-wide and a user's own), and the measure
-// units of the fiscal register.
+// purposes, and the measure units of the fiscal register. The default purposes (program-wide
+// and a user's own) are in moneydefaults.h.
 //
 // A money row: a positive amount is income, a negative one an expense. New rows take the date
 // and the user's "other" purpose; deleting asks with the amount; the totals of the repair or
 // document are read again after a change; a payment that settles a repair may open its act.
-#include "core/dfltdestpay.h"
 #include "core/dm/dmpart.h"
+#include "platform/currency.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/updatesql.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -41,20 +40,6 @@ public:
     TMemDataSet bdsFRUnt{QStringLiteral("bdsFRUnt")};
     void FillFRUnits();
 
-    // ---- default payment purposes
-    // The defaults a stored value holds (exactly 80 bytes), checked; any other size gives the
-    // program-wide defaults.
-    void LoadDfltDestPay(const QVariant& blob, TDfltDestPayRec& rec);
-    // Checks the record, then stores its 80 bytes into the blob field (a row being edited).
-    void SaveDfltDestPay(TDfltDestPayRec& rec, TField& blob);
-    // A text value raises "DfltDestPay_Check: Unsupported variant type"; a value that is not
-    // the key of a stored payment purpose becomes Null.
-    void DfltDestPay_Check(TDfltDestPayRec& rec);
-    // The user's own defaults when the user is in tbUsr, else the program-wide ones.
-    TDfltDestPayRec GetUsrDfltDestPay(const QVariant& userKey);
-    // The purpose is one of the program-wide defaults or of some user's defaults.
-    bool DestPayInDefaults(const QVariant& destPayKey);
-
     // ---- texts
     // An amount in the general number form (no group separators, no trailing zeros).
     static QString GeneralAmountText(Currency amount);
@@ -79,7 +64,6 @@ public:
     void qrCshAllBeforePost(TDataSet& ds);
     void qrCshAllBeforeDelete(TDataSet& ds);
     void qrCshAllCalcFields(TDataSet& ds);
-    void tbDestPayBeforeDelete(TDataSet& ds);
 
     // Once, when the whole module is built: statements, fields and events.
     void WireMoneyRules();
@@ -91,7 +75,6 @@ private:
     void ConfirmMoneyDelete(TDataSet& ds);
     void MoneyRowTexts(TDataSet& ds);
     void AddMoneyRowFields(TDataSet& ds);
-    bool DestPayStored(const QVariant& key);
 };
 
 TDMMoney* MoneyPartOfDM();

@@ -1,14 +1,23 @@
 // The default payment purposes: the program-wide five from the settings, a user's own five in
 // Usr.DfltDestPay (80 bytes), their check against the stored purposes, and the guard that
 // keeps a purpose still named by the defaults from being deleted.
-#include "core/dm/money.h"
+#include "core/dm/moneydefaults.h"
 
 #include "core/cfgsettings.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_money_rs.h"
 #include "core/valuehelpers.h"
 
-void TDMMoney::DfltDestPay_Check(TDfltDestPayRec& rec)
+TDMMoneyDefaults* MoneyDefaultsPartOfDM() { return DM; }
+
+TDMMoneyDefaults::TDMMoneyDefaults(TDM& dm) : TDataModulePart(dm) {}
+
+void TDMMoneyDefaults::WireMoneyDefaultRules()
+{
+    m_dm.tbDestPay.BeforeDelete = [this](TDataSet& ds) { tbDestPayBeforeDelete(ds); };
+}
+
+void TDMMoneyDefaults::DfltDestPay_Check(TDfltDestPayRec& rec)
 {
     for (QVariant& value : rec.Values) {
         const int type = value.typeId();
@@ -19,7 +28,7 @@ void TDMMoney::DfltDestPay_Check(TDfltDestPayRec& rec)
     }
 }
 
-bool TDMMoney::DestPayStored(const QVariant& key)
+bool TDMMoneyDefaults::DestPayStored(const QVariant& key)
 {
     if (IsNullValue(key) || !m_db.isOpen())
         return false;
@@ -32,7 +41,7 @@ bool TDMMoney::DestPayStored(const QVariant& key)
                .toInt() > 0;
 }
 
-void TDMMoney::LoadDfltDestPay(const QVariant& blob, TDfltDestPayRec& rec)
+void TDMMoneyDefaults::LoadDfltDestPay(const QVariant& blob, TDfltDestPayRec& rec)
 {
     const QByteArray bytes = IsNullValue(blob) ? QByteArray() : blob.toByteArray();
     TDfltDestPayRec stored;
@@ -44,13 +53,13 @@ void TDMMoney::LoadDfltDestPay(const QVariant& blob, TDfltDestPayRec& rec)
     rec = stored;
 }
 
-void TDMMoney::SaveDfltDestPay(TDfltDestPayRec& rec, TField& blob)
+void TDMMoneyDefaults::SaveDfltDestPay(TDfltDestPayRec& rec, TField& blob)
 {
     DfltDestPay_Check(rec);
     blob.AsBytes() = DfltDestPayStore::Encode(rec);
 }
 
-TDfltDestPayRec TDMMoney::GetUsrDfltDestPay(const QVariant& userKey)
+TDfltDestPayRec TDMMoneyDefaults::GetUsrDfltDestPay(const QVariant& userKey)
 {
     TDataSet& users = m_dm.tbUsr;
     TDfltDestPayRec rec = Cfg().DefaultPaymentPurposes();
@@ -64,7 +73,7 @@ TDfltDestPayRec TDMMoney::GetUsrDfltDestPay(const QVariant& userKey)
     return rec;
 }
 
-bool TDMMoney::DestPayInDefaults(const QVariant& destPayKey)
+bool TDMMoneyDefaults::DestPayInDefaults(const QVariant& destPayKey)
 {
     if (IsNullValue(destPayKey))
         return false;
@@ -90,7 +99,7 @@ bool TDMMoney::DestPayInDefaults(const QVariant& destPayKey)
     return false;
 }
 
-void TDMMoney::tbDestPayBeforeDelete(TDataSet& ds)
+void TDMMoneyDefaults::tbDestPayBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;

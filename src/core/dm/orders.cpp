@@ -1,6 +1,6 @@
 // Orders that group repairs: a new order is dated today, one saved without a number is
 // numbered "O-" and its key, and deleting one asks first.
-#include "core/dm/repairs.h"
+#include "core/dm/orders.h"
 
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
@@ -8,7 +8,11 @@
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
 
-void TDMRepairs::WireOrderRules()
+TDMOrders* OrdersPartOfDM() { return DM; }
+
+TDMOrders::TDMOrders(TDM& dm) : TDataModulePart(dm) {}
+
+void TDMOrders::WireOrderRules()
 {
     qrOrd.SetSQL(QStringLiteral("SELECT * FROM Ord ORDER BY Ord.Dt Desc;"));
     qrOrd.AfterInsert = [this](TDataSet& ds) { qrOrdAfterInsert(ds); };
@@ -16,12 +20,12 @@ void TDMRepairs::WireOrderRules()
     qrOrd.BeforeDelete = [this](TDataSet& ds) { qrOrdBeforeDelete(ds); };
 }
 
-void TDMRepairs::qrOrdAfterInsert(TDataSet& ds)
+void TDMOrders::qrOrdAfterInsert(TDataSet& ds)
 {
     ds.FieldByName(QStringLiteral("Dt")).SetValue(QDateTime(CurrentDate(), QTime(0, 0)));
 }
 
-void TDMRepairs::qrOrdAfterPost(TDataSet& ds)
+void TDMOrders::qrOrdAfterPost(TDataSet& ds)
 {
     if (ds.IsEmpty() || !NvlStr(ds.FieldByName(QStringLiteral("N")).Value()).isEmpty())
         return;
@@ -42,7 +46,7 @@ void TDMRepairs::qrOrdAfterPost(TDataSet& ds)
     ds.AfterPost = afterPost;
 }
 
-void TDMRepairs::qrOrdBeforeDelete(TDataSet& ds)
+void TDMOrders::qrOrdBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;

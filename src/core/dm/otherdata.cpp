@@ -1,6 +1,6 @@
 // The other data of a repair: adding needs a saved repair, a row without a kind is dropped
 // silently, deleting asks first; a new value of a kind's value list belongs to that kind.
-#include "core/dm/refbooks.h"
+#include "core/dm/otherdata.h"
 
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
@@ -10,7 +10,11 @@
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 
-void TDMRefBooks::WireOtherDataRules()
+TDMOtherData* OtherDataPartOfDM() { return DM; }
+
+TDMOtherData::TDMOtherData(TDM& dm) : TDataModulePart(dm) {}
+
+void TDMOtherData::WireOtherDataRules()
 {
     qrDvcADt.SetSQL(QStringLiteral("select * from DvcADt where Dvc = :DvcID;"));
     qrDvcADt.SetMasterSource(&m_dm.dsDvc);
@@ -30,19 +34,19 @@ void TDMRefBooks::WireOtherDataRules()
     qrADtVal.AfterInsert = [this](TDataSet& ds) { qrADtValAfterInsert(ds); };
 }
 
-void TDMRefBooks::qrDvcADtBeforeInsert(TDataSet&)
+void TDMOtherData::qrDvcADtBeforeInsert(TDataSet&)
 {
     CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs017, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
 }
 
-void TDMRefBooks::qrDvcADtBeforePost(TDataSet& ds)
+void TDMOtherData::qrDvcADtBeforePost(TDataSet& ds)
 {
     m_dm.StampModified(ds);
     if (ds.FieldByName(QStringLiteral("ADt")).IsNull())
         ds.Cancel();  // a row without a kind is not kept, and nothing is said
 }
 
-void TDMRefBooks::qrDvcADtBeforeDelete(TDataSet& ds)
+void TDMOtherData::qrDvcADtBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
@@ -51,9 +55,9 @@ void TDMRefBooks::qrDvcADtBeforeDelete(TDataSet& ds)
         Abort();
 }
 
-void TDMRefBooks::qrDvcADtCalcFields(TDataSet& ds) { ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds)); }
+void TDMOtherData::qrDvcADtCalcFields(TDataSet& ds) { ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds)); }
 
-void TDMRefBooks::qrADtValAfterInsert(TDataSet& ds)
+void TDMOtherData::qrADtValAfterInsert(TDataSet& ds)
 {
     ds.FieldByName(QStringLiteral("ADt")).SetValue(qrADtVal.ParamByName(QStringLiteral("pADt")).Value);
 }

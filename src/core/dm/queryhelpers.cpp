@@ -3,10 +3,13 @@
 
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
+#include "core/frm_dm_rs.h"
 #include "core/frmsrunits.h"
 #include "core/gunit.h"
 #include "core/storedrows.h"
 #include "core/valuehelpers.h"
+#include "core/waitscope.h"
+#include "platform/dataset/prompter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,6 +21,35 @@ const QByteArray FltrCfgMarker = QByteArrayLiteral("VLBRKFLT");
 constexpr quint16 FltrCfgVersion = 1;
 
 QByteArray WrapFltrCfg(const QByteArray& rows) { return WrapStoredRows(FltrCfgMarker, FltrCfgVersion, rows); }
+
+void DefineFltrCfgFields(TDataSet& rows)
+{
+    rows.AddField(QStringLiteral("N"), ftInteger);
+    rows.AddField(QStringLiteral("Nm"), ftString, 1020);
+    rows.AddField(QStringLiteral("Cfg"), ftString);
+}
+
+// Filter rows whose fields are there with the types the list reads: N a whole number, Nm and
+// Cfg texts. Anything else (a stream damaged in a way its format check can't see) is refused.
+bool FltrCfgRowsReadable(TDataSet& rows)
+{
+    const TField* number = rows.FindField(QStringLiteral("N"));
+    const TField* name = rows.FindField(QStringLiteral("Nm"));
+    const TField* options = rows.FindField(QStringLiteral("Cfg"));
+    if (!number || !name || !options || number->DataType() != ftInteger || name->DataType() != ftString ||
+        options->DataType() != ftString)
+        return false;
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        const QVariant value = rows.RowValue(row, *number);
+        bool whole = false;
+        if (value.isNull() || (value.toLongLong(&whole), !whole))
+            return false;
+        for (const TField* text : {name, options})
+            if (const QVariant v = rows.RowValue(row, *text); !v.isNull() && !v.canConvert<QString>())
+                return false;
+    }
+    return true;
+}
 QByteArray UnwrapFltrCfg(const QByteArray& stream) { return UnwrapStoredRows(FltrCfgMarker, FltrCfgVersion, stream); }
 
 constexpr int DefaultFltrPnlHeight = 32;
@@ -44,9 +76,7 @@ TDMQueryHelpers::TDMQueryHelpers(TDM& dm) : TDataModulePart(dm)
     dm.qrShopAvl.AfterClose = [this](TDataSet&) { PrepShopAvlParams(); };
 
     // The filter rows of the list (N orders them).
-    bdsExtFltrCfg.AddField(QStringLiteral("N"), ftInteger);
-    bdsExtFltrCfg.AddField(QStringLiteral("Nm"), ftString, 1020);
-    bdsExtFltrCfg.AddField(QStringLiteral("Cfg"), ftString);
+    DefineFltrCfgFields(bdsExtFltrCfg);
 }
 
 std::vector<std::pair<TParams*, QString>> TDMQueryHelpers::IgnFlgsParams()
@@ -149,15 +179,22 @@ void TDMQueryHelpers::LoadUsrFltrCfg(const QString& userName, bool& fltrOn, int&
     if (!rows.isEmpty()) {
         try {
             bdsExtFltrCfg.LoadFromBytes(rows);
-            bdsExtFltrCfg.SetIndexFieldNames(QStringLiteral("N"));
-            bdsExtFltrCfg.First();
-            return;
-        } catch (const EAppError&) {
-            bdsExtFltrCfg.Close();
-        }
+            if (FltrCfgRowsReadable(bdsExtFltrCfg)) {
+                bdsExtFltrCfg.SetIndexFieldNames(QStringLiteral("N"));
+                bdsExtFltrCfg.First();
+                return;
+            }
+        } catch (const EAppError&) {}
+        bdsExtFltrCfg.Close();
     }
+    // The list's own fields again, whatever the stream brought.
+    DefineFltrCfgFields(bdsExtFltrCfg);
     bdsExtFltrCfg.CreateDataSet();
     bdsExtFltrCfg.SetIndexFieldNames(QStringLiteral("N"));
+    if (!stream.isEmpty()) {
+        TWaitScope::Hide();
+        MessageDlg(frm_dm::rs903, mtWarning, mbOK);
+    }
 }
 
 void TDMQueryHelpers::SaveUsrFltrCfg(const QString& userName, bool fltrOn, int fltrPnlHeight)

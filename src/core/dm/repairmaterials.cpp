@@ -2,7 +2,7 @@
 // change and delete them, their defaults, and the texts shown beside a material row (its
 // document, its work, whether it may be changed). Materials can be changed only while some
 // warehouse allows the write-off to a repair (qrDvc_TMCMv's Tag, set with the user's rights).
-#include "core/dm/warehouse.h"
+#include "core/dm/repairmaterials.h"
 
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
@@ -18,14 +18,18 @@ namespace {
 const QString LineBreak = QStringLiteral("\n\r");
 }
 
-void TDMWarehouse::WireRepairMaterials()
+TDMRepairMaterials* RepairMaterialsPartOfDM() { return DM; }
+
+TDMRepairMaterials::TDMRepairMaterials(TDM& dm) : TDataModulePart(dm) {}
+
+void TDMRepairMaterials::WireRepairMaterialRules()
 {
     qrDvc_TMCDoc.SetSQL(QStringLiteral("SELECT * FROM TMCDoc WHERE (Dvc = :DvcID) AND (SthO Is Not Null) AND (SthI Is Null);"));
     qrDvc_TMCDoc.SetMasterSource(&m_dm.dsDvc);
     qrDvc_TMCDoc.MasterFields = QStringLiteral("DvcID");
     qrDvc_TMCDoc.LinkedFields = QStringLiteral("Dvc");
     qrDvc_TMCDoc.KeyFields = QStringLiteral("TMCDocID");
-    qrDvc_TMCDoc.AddLookupField(QStringLiteral("luSthONm"), ftString, tbSth, QStringLiteral("SthO"), QStringLiteral("SthID"),
+    qrDvc_TMCDoc.AddLookupField(QStringLiteral("luSthONm"), ftString, m_dm.tbSth, QStringLiteral("SthO"), QStringLiteral("SthID"),
                                 QStringLiteral("SthNm"));
     qrDvc_TMCDoc.BeforeInsert = [this](TDataSet& ds) { qrDvc_TMCDocBeforeInsert(ds); };
     qrDvc_TMCDoc.BeforePost = [this](TDataSet& ds) { qrDvc_TMCDocBeforePost(ds); };
@@ -37,9 +41,9 @@ void TDMWarehouse::WireRepairMaterials()
     qrDvc_TMCMv.SetMasterSource(&m_dm.dsDvc);
     qrDvc_TMCMv.KeyFields = QStringLiteral("TMCMvID");
     qrDvc_TMCMv.UpdateTable = QStringLiteral("TMCMv");
-    qrDvc_TMCMv.AddLookupField(QStringLiteral("luTMCNm"), ftString, tbTMC, QStringLiteral("TMC"), QStringLiteral("TMCID"),
+    qrDvc_TMCMv.AddLookupField(QStringLiteral("luTMCNm"), ftString, m_dm.tbTMC, QStringLiteral("TMC"), QStringLiteral("TMCID"),
                                QStringLiteral("TMCNm"));
-    qrDvc_TMCMv.AddLookupField(QStringLiteral("luTMCArt"), ftString, tbTMC, QStringLiteral("TMC"), QStringLiteral("TMCID"),
+    qrDvc_TMCMv.AddLookupField(QStringLiteral("luTMCArt"), ftString, m_dm.tbTMC, QStringLiteral("TMC"), QStringLiteral("TMCID"),
                                QStringLiteral("TMCArt"));
     qrDvc_TMCMv.AddCalcField(QStringLiteral("clcAmnt"), ftCurrency);
     qrDvc_TMCMv.AddCalcField(QStringLiteral("clcLog"), ftString, 255);
@@ -60,15 +64,15 @@ void TDMWarehouse::WireRepairMaterials()
 
 // ---------------------------------------------------------------- the repair's documents
 
-void TDMWarehouse::qrDvc_TMCDocBeforeInsert(TDataSet&)
+void TDMRepairMaterials::qrDvc_TMCDocBeforeInsert(TDataSet&)
 {
     CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs020, {LineBreak}), true, frm_dm::rs016);
 }
 
-void TDMWarehouse::qrDvc_TMCDocBeforePost(TDataSet& ds)
+void TDMRepairMaterials::qrDvc_TMCDocBeforePost(TDataSet& ds)
 {
-    if (!SthMvAllowed(ds.FieldByName(QStringLiteral("SthI")).Value(), ds.FieldByName(QStringLiteral("SthO")).Value(), QVariant(),
-                      ds.FieldByName(QStringLiteral("Dvc")).Value())) {
+    if (!m_dm.SthMvAllowed(ds.FieldByName(QStringLiteral("SthI")).Value(), ds.FieldByName(QStringLiteral("SthO")).Value(),
+                           QVariant(), ds.FieldByName(QStringLiteral("Dvc")).Value())) {
         TWaitScope::Hide();
         m_dm.Events.Send(&TDMEvents::RepairNeedsCard);
         MessageDlg(frm_dm::rs052, mtWarning, mbOK);
@@ -80,14 +84,14 @@ void TDMWarehouse::qrDvc_TMCDocBeforePost(TDataSet& ds)
 
 // ---------------------------------------------------------------- materials
 
-void TDMWarehouse::qrDvc_TMCMvBeforeInsert(TDataSet& ds)
+void TDMRepairMaterials::qrDvc_TMCMvBeforeInsert(TDataSet& ds)
 {
     if (ds.Tag == 0 || !CurrentUserRights->GetPrm(32))
         Abort();  // no warehouse to take from, or no right to add materials: silent
     CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs020, {LineBreak}), true, frm_dm::rs016);
 }
 
-void TDMWarehouse::qrDvc_TMCMvAfterInsert(TDataSet& ds)
+void TDMRepairMaterials::qrDvc_TMCMvAfterInsert(TDataSet& ds)
 {
     TDataSet& repair = m_dm.qrDvc;
     ds.FieldByName(QStringLiteral("Qnt")).SetValue(1);
@@ -97,13 +101,13 @@ void TDMWarehouse::qrDvc_TMCMvAfterInsert(TDataSet& ds)
     ds.FieldByName(QStringLiteral("DvcWrk")).Clear();
 }
 
-void TDMWarehouse::qrDvc_TMCMvAfterEdit(TDataSet& ds)
+void TDMRepairMaterials::qrDvc_TMCMvAfterEdit(TDataSet& ds)
 {
     if (ds.Tag == 0 || !ds.FieldByName(QStringLiteral("clcAllow")).AsBoolean() || !CurrentUserRights->GetPrm(33))
         ds.Cancel();  // the edit does not start
 }
 
-void TDMWarehouse::qrDvc_TMCMvBeforePost(TDataSet& ds)
+void TDMRepairMaterials::qrDvc_TMCMvBeforePost(TDataSet& ds)
 {
     if (ds.FieldByName(QStringLiteral("TMC")).IsNull()) {
         MessageDlg(frm_dm::rs021, mtWarning, mbOK);
@@ -112,9 +116,9 @@ void TDMWarehouse::qrDvc_TMCMvBeforePost(TDataSet& ds)
     m_dm.StampModified(ds);
 }
 
-void TDMWarehouse::qrDvc_TMCMvAfterPost(TDataSet&) { RefreshIfActive(m_dm.qrDvc_Ttl); }
+void TDMRepairMaterials::qrDvc_TMCMvAfterPost(TDataSet&) { RefreshIfActive(m_dm.qrDvc_Ttl); }
 
-void TDMWarehouse::qrDvc_TMCMvBeforeDelete(TDataSet& ds)
+void TDMRepairMaterials::qrDvc_TMCMvBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
@@ -129,7 +133,7 @@ void TDMWarehouse::qrDvc_TMCMvBeforeDelete(TDataSet& ds)
 
 // The work and the document of a row are found by key in those lists as they stand: nothing
 // is posted and no cursor moves while the grid paints.
-void TDMWarehouse::qrDvc_TMCMvCalcFields(TDataSet& ds)
+void TDMRepairMaterials::qrDvc_TMCMvCalcFields(TDataSet& ds)
 {
     m_dm.CalcLineFields(ds, QStringLiteral("PrcOut"));
 
@@ -154,7 +158,7 @@ void TDMWarehouse::qrDvc_TMCMvCalcFields(TDataSet& ds)
         const QVariant repairKey =
             repair.Active() && !repair.IsEmpty() ? repair.FieldByName(QStringLiteral("DvcID")).Value() : QVariant();
         ds.FieldByName(QStringLiteral("clcAllow"))
-            .SetValue(ds.Tag == 1 && SthMvAllowed(QVariant(), issuing, QVariant(), repairKey));
+            .SetValue(ds.Tag == 1 && m_dm.SthMvAllowed(QVariant(), issuing, QVariant(), repairKey));
         ds.FieldByName(QStringLiteral("clcTMCDoc"))
             .SetValue(NvlStr(values.at(1)) + QStringLiteral(", № ") + NvlStr(values.at(2)) + QStringLiteral(", ") +
                       ShortDateText(values.at(3)));

@@ -1,6 +1,6 @@
 // The repair record rules: the list query qrDvc and its update object, the checks and defaults
 // of a repair, its first status, the warranty end, the deletion of a repair with everything
-// that belongs to it, the audit stamp and the colour rules of the repair list.
+// that belongs to it, the audit stamp and the calculated columns of a repair's lines.
 #include "core/dm/repairs.h"
 
 #include "core/barcodenumbers.h"
@@ -11,6 +11,7 @@
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
+#include "core/lineamount.h"
 #include "core/ops/deleterepair.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
@@ -53,36 +54,7 @@ TDMRepairs::~TDMRepairs() = default;
 
 // ---------------------------------------------------------------- wiring
 
-void TDMRepairs::WireRepairRules()
-{
-    WireRepairQuery();
-
-    tbLstClrCfg.AddField(QStringLiteral("Ord"), ftInteger);
-    tbLstClrCfg.AddField(QStringLiteral("Cnd"), ftString, 255);
-    tbLstClrCfg.AddField(QStringLiteral("Clr"), ftInteger);
-    tbLstClrCfg.SetIndexFieldNames(QStringLiteral("Ord"));
-    tbLstClrCfg.AfterInsert = [this](TDataSet& ds) { tbLstClrCfgAfterInsert(ds); };
-    tbLstClrCfg.BeforeDelete = [this](TDataSet& ds) { tbLstClrCfgBeforeDelete(ds); };
-
-    // The variables of the colour rules come from the row of the repair list being painted.
-    LstClrRules = std::make_unique<report::ColourRules>([this](const QString& name, QVariant& value) {
-        if (!qrDvc.Active() || qrDvc.IsEmpty())
-            return false;
-        if (name == QLatin1String("ActualStatus"))
-            value = NvlInt(qrDvc.FieldByName(QStringLiteral("LSts")).Value());
-        else if (name == QLatin1String("Now"))
-            value = CurrentDateTime();
-        else if (name == QLatin1String("DocDate"))
-            value = qrDvc.FieldByName(QStringLiteral("Dt")).Value();
-        else if (name == QLatin1String("ChkDate"))
-            value = qrDvc.FieldByName(QStringLiteral("ChkDt")).Value();
-        else if (name == QLatin1String("WarrantyRepair"))
-            value = qrDvc.FieldByName(QStringLiteral("WrntRpr")).Value();
-        else
-            return false;
-        return true;
-    });
-}
+void TDMRepairs::WireRepairRules() { WireRepairQuery(); }
 
 void TDMRepairs::WireRepairQuery()
 {
@@ -185,6 +157,16 @@ QString TDMRepairs::AuditText(TDataSet& ds)
     if (!user.IsNull())
         text += QStringLiteral(" - ") + user.AsString();
     return text;
+}
+
+void TDMRepairs::CalcLineFields(TDataSet& ds, const QString& priceField)
+{
+    ds.FieldByName(QStringLiteral("clcAmnt"))
+        .SetValue(
+            QVariant::fromValue(LineAmount(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
+                                           ds.FieldByName(QStringLiteral("Dsc")).Value())));
+    ds.FieldByName(QStringLiteral("clcLog")).SetValue(AuditText(ds));
+    ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
 }
 
 // ---------------------------------------------------------------- posting a repair
@@ -542,39 +524,4 @@ bool TDMRepairs::RepairStored(const QVariant& repairKey)
     const bool stored = !OpenStoredRepair(repairKey).IsEmpty();
     qrChkDvcRec.Close();
     return stored;
-}
-
-// ---------------------------------------------------------------- colour rules
-
-void TDMRepairs::tbLstClrCfgAfterInsert(TDataSet& ds)
-{
-    TField& order = ds.FieldByName(QStringLiteral("Ord"));
-    if (order.IsNull()) {
-        const int stored = ds.RecordCount() - (ds.State() == dsInsert ? 1 : 0);
-        order.SetValue(stored + 1);
-    }
-}
-
-void TDMRepairs::tbLstClrCfgBeforeDelete(TDataSet&)
-{
-    if (MessageDlg(frm_dm::rs049, mtWarning, mbYesNo) != mrYes)
-        Abort();
-}
-
-QVariant TDMRepairs::LstClrOfRow(int row)
-{
-    if (!Cfg().cbEnLstClr || ListColorRulesEditing || !tbLstClrCfg.Active() || !qrDvc.Active() || row < 0 ||
-        row >= qrDvc.RowsLoaded())
-        return QVariant();
-    // The rules are tried in ascending Ord (the table's order); the first that holds colours.
-    QStringList conditions;
-    QVariantList colours;
-    TField& condition = tbLstClrCfg.FieldByName(QStringLiteral("Cnd"));
-    TField& colour = tbLstClrCfg.FieldByName(QStringLiteral("Clr"));
-    for (int r = 0; r < tbLstClrCfg.RecordCount(); ++r) {
-        conditions << NvlStr(tbLstClrCfg.RowValue(r, condition));
-        colours << tbLstClrCfg.RowValue(r, colour);
-    }
-    const int match = qrDvc.WithRow(row, [&] { return LstClrRules->firstMatch(conditions); });
-    return match < 0 ? QVariant() : colours.at(match);
 }

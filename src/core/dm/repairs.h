@@ -1,15 +1,15 @@
 #pragma once
 // The data module's repairs: the repair list qrDvc with its update object and the rules of a
 // repair (checks, defaults, numbering, the conflict check, deletion with everything that
-// belongs to it), the audit stamp, the colour rules of the list, and the orders.
+// belongs to it), the audit stamp and the calculated columns of a repair's lines. A repair's
+// works and totals, materials, rights, labels and other data, the list's colour rules and the
+// orders have parts of their own.
 #include "core/dm/dmpart.h"
 #include "core/writescope.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/hzdataset.h"
-#include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/updatesql.h"
-#include "platform/report/colourrules.h"
 
 #include <QString>
 #include <QVariant>
@@ -29,8 +29,6 @@ public:
 protected:
     void InternalPost() override;
 };
-// The page a repair is edited from, as the rights of an issued repair see it.
-enum class TRepairPage { Card, Warehouse, Other };
 
 class TDMRepairs : private TDataModulePart {
 public:
@@ -42,48 +40,17 @@ public:
     TDataSource dsDvc{&qrDvc};
     // The repair as stored now (:DvcID): the conflict check and "is it still there".
     TReadOnlyQuery qrChkDvcRec{&m_db, QStringLiteral("qrChkDvcRec")};
-    THZQuery qrOrd{&m_db, QStringLiteral("qrOrd")};
-    // The works of the current repair and its totals line (works, materials, money).
-    THZQuery qrDvcWrk{&m_db, QStringLiteral("qrDvcWrk")};
-    TReadOnlyQuery qrDvc_Ttl{&m_db, QStringLiteral("qrDvc_Ttl")};
-    TDataSource dsDvcWrk{&qrDvcWrk};
-    TDataSource dsDvc_Ttl{&qrDvc_Ttl};
-    THZTable tbDvcOrd{&m_db, QStringLiteral("DvcOrd"), QStringLiteral("tbDvcOrd")};
-
-    // The colour rules of the repair list with their expression parser.
-    TMemDataSet tbLstClrCfg{QStringLiteral("tbLstClrCfg")};
-    std::unique_ptr<report::ColourRules> LstClrRules;
-    // The rules from the program settings (ListColors/Setting), where the settings load; an
-    // empty, unknown or damaged value gives an empty open table. While the settings window
-    // edits the rules (ListColorRulesEditing) the load leaves them alone and the list draws
-    // none; the window stores them with StoreListColorRules.
-    void LoadListColorRules();
-    void StoreListColorRules();
-    bool ListColorRulesEditing = false;
 
     void StampModified(TDataSet& ds);
     QString AuditText(TDataSet& ds);
     // The calculated columns every work and goods line of a repair has: its amount after the
     // discount (price from priceField), the audit text and the flags text (the grids draw the flags).
     void CalcLineFields(TDataSet& ds, const QString& priceField);
-    // The colour of the labels cell of a repair list row, Null for the grid's normal colour.
-    QVariant LstClrOfRow(int row);
     // The repair as stored now, in qrChkDvcRec (empty once another copy deleted it); the caller
     // closes it.
     TReadOnlyQuery& OpenStoredRepair(const QVariant& repairKey);
     // The repair with that key is stored (false once another copy deleted it).
     bool RepairStored(const QVariant& repairKey);
-
-    // The rights that depend on the state of the current repair (repairrights.cpp): 40 the
-    // repair may be edited from the page (false: it is issued and the user holds right 40);
-    // 39 its act opens on issue (the user holds right 39 and it is issued); 45 its act opens on
-    // full payment (the user holds right 45 and works plus goods less money is exactly 0 in the
-    // open totals). Any other number: false.
-    bool CanEditRepair(int right, TRepairPage page);
-    // When CanEditRepair grants right 39 or 45: the act of completed work of the current repair
-    // is prepared and previewed by the report module, with the copies kept for it, once the
-    // write under way is over (none installed: nothing).
-    void OpenActWhenGranted(int right);
 
     void qrDvcBeforePost(TDataSet& ds);
     void qrDvcAfterInsert(TDataSet& ds);
@@ -96,20 +63,6 @@ public:
     void qrDvcCalcFields(TDataSet& ds);
     void qrDvcDvcNmChange(TField& field);
     void qrDvc_Wrnt_Change(TField& field);
-    void qrDvcWrkBeforeInsert(TDataSet& ds);
-    void qrDvcWrkAfterInsert(TDataSet& ds);
-    void qrDvcWrkAfterEdit(TDataSet& ds);
-    void qrDvcWrkBeforePost(TDataSet& ds);
-    void qrDvcWrkAfterPost(TDataSet& ds);  // also after a delete
-    void qrDvcWrkBeforeDelete(TDataSet& ds);
-    void qrDvcWrkCalcFields(TDataSet& ds);
-    void qrDvc_TtlCalcFields(TDataSet& ds);
-    void tbLstClrCfgAfterInsert(TDataSet& ds);
-    // Orders (orders.cpp).
-    void qrOrdAfterInsert(TDataSet& ds);
-    void qrOrdAfterPost(TDataSet& ds);
-    void qrOrdBeforeDelete(TDataSet& ds);
-    void tbLstClrCfgBeforeDelete(TDataSet& ds);
 
     // A save of the current repair that the rules make themselves inside a write of theirs
     // (the last status with a status change) asks its questions before that write begins:
@@ -142,8 +95,6 @@ public:
 
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();
-    void WireWorkRules();
-    void WireOrderRules();
 
     // Type and maker are required: the message, the card brought forward, the silent abort.
     // The card asks it before it lets the user leave, so that a refusal keeps the card open.

@@ -1,7 +1,7 @@
 // The works of a repair and the repair's totals line: who may add, change and delete works,
 // the defaults of a new work, the amount of a row, and the totals of works, materials and money
 // with the balance.
-#include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 
 #include "core/cfgsettings.h"
 #include "core/dm/bridges.h"
@@ -9,7 +9,6 @@
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
-#include "core/lineamount.h"
 #include "core/pascalformat.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -25,10 +24,14 @@ const QString LineBreak = QStringLiteral("\n\r");
 
 }  // namespace
 
-void TDMRepairs::WireWorkRules()
+TDMRepairWorks* RepairWorksPartOfDM() { return DM; }
+
+TDMRepairWorks::TDMRepairWorks(TDM& dm) : TDataModulePart(dm) {}
+
+void TDMRepairWorks::WireWorkRules()
 {
     qrDvcWrk.SetSQL(QStringLiteral("SELECT * FROM DvcWrk WHERE Dvc=:DvcID ORDER BY DvcWrkID;"));
-    qrDvcWrk.SetMasterSource(&dsDvc);
+    qrDvcWrk.SetMasterSource(&m_dm.dsDvc);
     qrDvcWrk.MasterFields = QStringLiteral("DvcID");
     qrDvcWrk.LinkedFields = QStringLiteral("Dvc");
     qrDvcWrk.KeyFields = QStringLiteral("DvcWrkID");
@@ -59,7 +62,7 @@ void TDMRepairs::WireWorkRules()
             .arg(counted("m")),
         QStringLiteral("(SELECT Sum(c.Amt) FROM Csh AS c WHERE c.Dvc = :DvcID) AS Mny;"),
     };
-    qrDvc_Ttl.SetMasterSource(&dsDvc);
+    qrDvc_Ttl.SetMasterSource(&m_dm.dsDvc);
     qrDvc_Ttl.MasterFields = QStringLiteral("DvcID");
     qrDvc_Ttl.AddCalcField(QStringLiteral("clcTxt"), ftString, 255);
     qrDvc_Ttl.OnCalcFields = [this](TDataSet& ds) { qrDvc_TtlCalcFields(ds); };
@@ -67,18 +70,19 @@ void TDMRepairs::WireWorkRules()
 
 // ---------------------------------------------------------------- works
 
-void TDMRepairs::qrDvcWrkBeforeInsert(TDataSet&)
+void TDMRepairWorks::qrDvcWrkBeforeInsert(TDataSet&)
 {
     if (!CurrentUserRights->GetPrm(10))
         Abort();  // no right to add works: silent
-    CheckMasterSaved(qrDvc, PascalFormat(frm_dm::rs018, {LineBreak}), true, frm_dm::rs016);
+    CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs018, {LineBreak}), true, frm_dm::rs016);
 }
 
-void TDMRepairs::qrDvcWrkAfterInsert(TDataSet& ds)
+void TDMRepairWorks::qrDvcWrkAfterInsert(TDataSet& ds)
 {
-    const bool repairShown = qrDvc.Active() && !qrDvc.IsEmpty();
+    TDataSet& repair = m_dm.qrDvc;
+    const bool repairShown = repair.Active() && !repair.IsEmpty();
     ds.FieldByName(QStringLiteral("Qnt")).SetValue(1);
-    ds.FieldByName(QStringLiteral("Dsc")).SetValue(repairShown ? NvlInt(qrDvc.FieldByName(QStringLiteral("WDsc")).Value()) : 0);
+    ds.FieldByName(QStringLiteral("Dsc")).SetValue(repairShown ? NvlInt(repair.FieldByName(QStringLiteral("WDsc")).Value()) : 0);
 
     int performer = 0;
     if (Cfg().rgDfltPrfm != 0) {
@@ -86,7 +90,7 @@ void TDMRepairs::qrDvcWrkAfterInsert(TDataSet& ds)
         QVariant key;
         const IRepairCardBridge* card = RepairCardBridge();
         if (!(card && card->CardRepairerKey(key)))
-            key = repairShown ? qrDvc.FieldByName(QStringLiteral("Mstr")).Value() : QVariant();
+            key = repairShown ? repair.FieldByName(QStringLiteral("Mstr")).Value() : QVariant();
         performer = NvlInt(key);
     } else {
         performer = m_dm.GetUsrID(CurrentUserName);
@@ -96,24 +100,24 @@ void TDMRepairs::qrDvcWrkAfterInsert(TDataSet& ds)
     ds.FieldByName(QStringLiteral("Dt")).SetValue(QDateTime(CurrentDate(), QTime(0, 0)));
 }
 
-void TDMRepairs::qrDvcWrkAfterEdit(TDataSet& ds)
+void TDMRepairWorks::qrDvcWrkAfterEdit(TDataSet& ds)
 {
     if (!CurrentUserRights->GetPrm(11))
         ds.Cancel();  // no right to change works: the edit does not start
 }
 
-void TDMRepairs::qrDvcWrkBeforePost(TDataSet& ds)
+void TDMRepairWorks::qrDvcWrkBeforePost(TDataSet& ds)
 {
     if (ds.FieldByName(QStringLiteral("Wrk")).IsNull()) {
         MessageDlg(frm_dm::rs019, mtWarning, mbOK);
         Abort();
     }
-    StampModified(ds);
+    m_dm.StampModified(ds);
 }
 
-void TDMRepairs::qrDvcWrkAfterPost(TDataSet&) { RefreshIfActive(qrDvc_Ttl); }
+void TDMRepairWorks::qrDvcWrkAfterPost(TDataSet&) { RefreshIfActive(qrDvc_Ttl); }
 
-void TDMRepairs::qrDvcWrkBeforeDelete(TDataSet& ds)
+void TDMRepairWorks::qrDvcWrkBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
@@ -125,21 +129,11 @@ void TDMRepairs::qrDvcWrkBeforeDelete(TDataSet& ds)
         Abort();
 }
 
-void TDMRepairs::CalcLineFields(TDataSet& ds, const QString& priceField)
-{
-    ds.FieldByName(QStringLiteral("clcAmnt"))
-        .SetValue(
-            QVariant::fromValue(LineAmount(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
-                                           ds.FieldByName(QStringLiteral("Dsc")).Value())));
-    ds.FieldByName(QStringLiteral("clcLog")).SetValue(AuditText(ds));
-    ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
-}
-
-void TDMRepairs::qrDvcWrkCalcFields(TDataSet& ds) { CalcLineFields(ds, QStringLiteral("Prc")); }
+void TDMRepairWorks::qrDvcWrkCalcFields(TDataSet& ds) { m_dm.CalcLineFields(ds, QStringLiteral("Prc")); }
 
 // ---------------------------------------------------------------- totals
 
-void TDMRepairs::qrDvc_TtlCalcFields(TDataSet& ds)
+void TDMRepairWorks::qrDvc_TtlCalcFields(TDataSet& ds)
 {
     const Currency works = NvlCurr(ds.FieldByName(QStringLiteral("Wrk")).Value());
     const Currency goods = NvlCurr(ds.FieldByName(QStringLiteral("TMC")).Value());

@@ -1,6 +1,7 @@
-// The warehouse part: its datasets wired once, the rules of the goods table (default unit,
-// folders never sold, the duplicate-article warning, deleting goods with their photos) and the
-// texts of the availability lists.
+// The warehouse part: its datasets wired once, the warehouse that stays (one always does, and
+// one that documents name), the rules of the goods table (default unit, folders never sold, the
+// duplicate-article warning, deleting goods with their photos) and the texts of the
+// availability lists.
 #include "core/dm/warehouse.h"
 
 #include "core/cfgsettings.h"
@@ -63,10 +64,24 @@ TDMWarehouse::TDMWarehouse(TDM& dm) : TDataModulePart(dm)
 void TDMWarehouse::WireWarehouseRules()
 {
     tbSth.BeforeDelete = [this](TDataSet& ds) { tbSthBeforeDelete(ds); };
-    tbSthWithUsrPrm.OnCalcFields = [this](TDataSet& ds) { tbSthWithUsrPrmCalcFields(ds); };
     WireGoods();
-    WireDocuments();
-    WireRepairMaterials();
+}
+
+// ---------------------------------------------------------------- warehouses
+
+void TDMWarehouse::tbSthBeforeDelete(TDataSet& ds)
+{
+    if (ds.RecordCount() <= 1)
+        Abort();  // there is always a warehouse: silent
+    // The schema keeps no references: a warehouse that documents name stays.
+    const QVariant key = ds.FieldByName(QStringLiteral("SthID")).Value();
+    const int named = db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE SthI = :pSthID OR SthO = :pSthID"),
+                                 {{QStringLiteral("pSthID"), key}})
+                          .toInt();
+    if (named > 0) {
+        MessageDlg(PascalFormat(frm_dm::rs073, {ds.FieldByName(QStringLiteral("SthNm")).AsString()}), mtWarning, mbOK);
+        Abort();
+    }
 }
 
 // ---------------------------------------------------------------- goods
@@ -101,12 +116,7 @@ void TDMWarehouse::WireGoods()
     };
 }
 
-void TDMWarehouse::tbTMCAfterInsert(TDataSet& ds)
-{
-    ds.FieldByName(QStringLiteral("Unt")).SetValue(Cfg().lcbDfltUnt);
-    // A yes/no column is never empty: new goods are not offered in the shop until ticked.
-    ds.FieldByName(QStringLiteral("Shop")).SetValue(false);
-}
+void TDMWarehouse::tbTMCAfterInsert(TDataSet& ds) { ds.FieldByName(QStringLiteral("Unt")).SetValue(Cfg().lcbDfltUnt); }
 
 void TDMWarehouse::tbTMCShopChange(TField& field)
 {

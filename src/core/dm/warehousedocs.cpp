@@ -2,7 +2,7 @@
 // its movement before it is saved, its number, the texts of the list, the rows' amounts with
 // the conversion of purchase prices, and the totals line. The document page follows the list
 // through its bridge; without one the rules run alone.
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
@@ -41,7 +41,13 @@ QString counted(const char* alias) { return TDMQueryHelpers::CountedRowsSql(QLat
 
 }  // namespace
 
-void TDMWarehouse::WireDocuments()
+TDMWarehouseDocs* WarehouseDocsPartOfDM() { return DM; }
+
+TDMWarehouseDocs::TDMWarehouseDocs(TDM& dm) : TDataModulePart(dm) {}
+
+int TDMWarehouseDocs::CurrentDocSthMvTp() { return TDMWarehouseKinds::RowSthMvTp(qrTMCDocLst); }
+
+void TDMWarehouseDocs::WireWarehouseDocRules()
 {
     // The documents of the branches and masters the user may see, and those of no repair.
     qrTMCDocLst.SQL = QStringList{
@@ -62,9 +68,9 @@ void TDMWarehouse::WireDocuments()
     };
     for (const char* name : {"Dvc", "SthI", "SthO"})
         qrTMCDocLst.AddField(QString::fromLatin1(name)).OnChange = [this](TField& f) { qrTMCDocLst_SthMvTp_Change(f); };
-    qrTMCDocLst.AddLookupField(QStringLiteral("luSthI"), ftString, tbSth, QStringLiteral("SthI"), QStringLiteral("SthID"),
+    qrTMCDocLst.AddLookupField(QStringLiteral("luSthI"), ftString, m_dm.tbSth, QStringLiteral("SthI"), QStringLiteral("SthID"),
                                QStringLiteral("SthNm"));
-    qrTMCDocLst.AddLookupField(QStringLiteral("luSthO"), ftString, tbSth, QStringLiteral("SthO"), QStringLiteral("SthID"),
+    qrTMCDocLst.AddLookupField(QStringLiteral("luSthO"), ftString, m_dm.tbSth, QStringLiteral("SthO"), QStringLiteral("SthID"),
                                QStringLiteral("SthNm"));
     qrTMCDocLst.AddCalcField(QStringLiteral("clcOpr"), ftString, 255);
     qrTMCDocLst.AddCalcField(QStringLiteral("clcSth"), ftString, 255);
@@ -143,7 +149,7 @@ void TDMWarehouse::WireDocuments()
 
 // ---------------------------------------------------------------- documents
 
-void TDMWarehouse::qrTMCDocLstAfterInsert(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDocLstAfterInsert(TDataSet& ds)
 {
     ds.FieldByName(QStringLiteral("Dt")).SetValue(QDateTime(CurrentDate(), QTime(0, 0)));
     TField& repair = ds.FieldByName(QStringLiteral("Dvc"));
@@ -155,7 +161,7 @@ void TDMWarehouse::qrTMCDocLstAfterInsert(TDataSet& ds)
     // The first operation some warehouse allows: a posting, a write-off, a write-off to the
     // current repair.
     for (int operation = Posting; operation <= WriteOffToRepair; ++operation) {
-        const int warehouse = FindSthWithOps({operation}, 0);
+        const int warehouse = m_dm.FindSthWithOps({operation}, 0);
         if (warehouse == 0)
             continue;
         if (operation == Posting) {
@@ -169,33 +175,33 @@ void TDMWarehouse::qrTMCDocLstAfterInsert(TDataSet& ds)
             }
         }
         if (IWarehouseDocPageBridge* page = WarehouseDocPageBridge())
-            page->ShowMovementKind(GetSthMvTp(receiving.Value(), issuing.Value(),
-                                              ds.FieldByName(QStringLiteral("ShopDoc")).Value(), repair.Value()));
+            page->ShowMovementKind(TDMWarehouseKinds::GetSthMvTp(
+                receiving.Value(), issuing.Value(), ds.FieldByName(QStringLiteral("ShopDoc")).Value(), repair.Value()));
         break;
     }
     ds.FieldByName(QStringLiteral("CurRate")).SetValue(m_dm.LastCurRate);
 }
 
-void TDMWarehouse::qrTMCDocLstBeforePost(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDocLstBeforePost(TDataSet& ds)
 {
     const QVariant sthI = ds.FieldByName(QStringLiteral("SthI")).Value();
     const QVariant sthO = ds.FieldByName(QStringLiteral("SthO")).Value();
     const QVariant shopDoc = ds.FieldByName(QStringLiteral("ShopDoc")).Value();
     const QVariant repair = ds.FieldByName(QStringLiteral("Dvc")).Value();
-    if (!SthMvAllowed(sthI, sthO, shopDoc, repair)) {
+    if (!m_dm.SthMvAllowed(sthI, sthO, shopDoc, repair)) {
         TWaitScope::Hide();
         MessageDlg(frm_dm::rs052, mtWarning, mbOK);
         ds.Cancel();
         Abort();
     }
     // Only postings and plain write-offs keep a client.
-    const int kind = GetSthMvTp(sthI, sthO, shopDoc, repair);
+    const int kind = TDMWarehouseKinds::GetSthMvTp(sthI, sthO, shopDoc, repair);
     if (kind >= WriteOffToRepair && kind <= ShopWriteOff)
         ds.FieldByName(QStringLiteral("Clnt")).Clear();
     m_dm.StampModified(ds);
 }
 
-void TDMWarehouse::qrTMCDocLstAfterPost(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDocLstAfterPost(TDataSet& ds)
 {
     TField& number = ds.FieldByName(QStringLiteral("N"));
     if (NvlStr(number.Value()).isEmpty()) {
@@ -208,7 +214,7 @@ void TDMWarehouse::qrTMCDocLstAfterPost(TDataSet& ds)
         m_dm.LastCurRate = rate.AsFloat();
 }
 
-void TDMWarehouse::qrTMCDocLstBeforeDelete(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDocLstBeforeDelete(TDataSet& ds)
 {
     const QString name = QStringLiteral("№ ") + NvlStr(ds.FieldByName(QStringLiteral("N")).Value()) + QStringLiteral(" (") +
                          ShortDateText(ds.FieldByName(QStringLiteral("Dt")).Value()) + QLatin1Char(')');
@@ -216,14 +222,14 @@ void TDMWarehouse::qrTMCDocLstBeforeDelete(TDataSet& ds)
         Abort();
 }
 
-void TDMWarehouse::qrTMCDocLstCalcFields(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDocLstCalcFields(TDataSet& ds)
 {
     const QVariant sthI = ds.FieldByName(QStringLiteral("SthI")).Value();
     const QVariant sthO = ds.FieldByName(QStringLiteral("SthO")).Value();
     const QVariant shopDoc = ds.FieldByName(QStringLiteral("ShopDoc")).Value();
     const QVariant repair = ds.FieldByName(QStringLiteral("Dvc")).Value();
-    const int kind = GetSthMvTp(sthI, sthO, shopDoc, repair);
-    QString operation = SthMvTpName(kind);
+    const int kind = TDMWarehouseKinds::GetSthMvTp(sthI, sthO, shopDoc, repair);
+    QString operation = m_dm.SthMvTpName(kind);
     if (kind == Transfer)
         operation += QStringLiteral(" \"") + ds.FieldByName(QStringLiteral("luSthI")).DisplayText() + QLatin1Char('"');
     ds.FieldByName(QStringLiteral("clcOpr")).SetValue(operation);
@@ -233,10 +239,10 @@ void TDMWarehouse::qrTMCDocLstCalcFields(TDataSet& ds)
     else if (kind >= 1 && kind <= ShopWriteOff)
         warehouse = ds.FieldByName(QStringLiteral("luSthO")).AsString();
     ds.FieldByName(QStringLiteral("clcSth")).SetValue(warehouse);
-    ds.FieldByName(QStringLiteral("clcAllow")).SetValue(SthMvAllowed(sthI, sthO, shopDoc, repair));
+    ds.FieldByName(QStringLiteral("clcAllow")).SetValue(m_dm.SthMvAllowed(sthI, sthO, shopDoc, repair));
 }
 
-void TDMWarehouse::LeaveOpenDocument()
+void TDMWarehouseDocs::LeaveOpenDocument()
 {
     IWarehouseDocPageBridge* page = WarehouseDocPageBridge();
     if (!page || page->DocWaitPageShown())
@@ -248,23 +254,23 @@ void TDMWarehouse::LeaveOpenDocument()
     qrTMCDoc_Ttl.Close();
 }
 
-void TDMWarehouse::ReopenDocumentLater()
+void TDMWarehouseDocs::ReopenDocumentLater()
 {
     if (IWarehouseDocPageBridge* page = WarehouseDocPageBridge())
         page->RestartDocOpening();
 }
 
-void TDMWarehouse::qrTMCDocLstBeforeScroll(TDataSet&) { LeaveOpenDocument(); }
+void TDMWarehouseDocs::qrTMCDocLstBeforeScroll(TDataSet&) { LeaveOpenDocument(); }
 
-void TDMWarehouse::qrTMCDocLstAfterScroll(TDataSet&) { ReopenDocumentLater(); }
+void TDMWarehouseDocs::qrTMCDocLstAfterScroll(TDataSet&) { ReopenDocumentLater(); }
 
-void TDMWarehouse::qrTMCDocLstAfterCancel(TDataSet&)
+void TDMWarehouseDocs::qrTMCDocLstAfterCancel(TDataSet&)
 {
     LeaveOpenDocument();
     ReopenDocumentLater();
 }
 
-void TDMWarehouse::qrTMCDocLst_SthMvTp_Change(TField&)
+void TDMWarehouseDocs::qrTMCDocLst_SthMvTp_Change(TField&)
 {
     if (IWarehouseDocPageBridge* page = WarehouseDocPageBridge())
         page->ApplyTMCDocEditState();
@@ -272,7 +278,7 @@ void TDMWarehouse::qrTMCDocLst_SthMvTp_Change(TField&)
 
 // ---------------------------------------------------------------- document rows
 
-void TDMWarehouse::qrTMCDoc_TblBeforeInsert(TDataSet&)
+void TDMWarehouseDocs::qrTMCDoc_TblBeforeInsert(TDataSet&)
 {
     if (qrTMCDocLst.Active() && qrTMCDocLst.State() == dsEdit)
         qrTMCDocLst.Post();
@@ -294,14 +300,14 @@ void TDMWarehouse::qrTMCDoc_TblBeforeInsert(TDataSet&)
     Abort();
 }
 
-void TDMWarehouse::qrTMCDoc_TblAfterInsert(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDoc_TblAfterInsert(TDataSet& ds)
 {
     ds.FieldByName(QStringLiteral("Qnt")).SetValue(1);
     ds.FieldByName(QStringLiteral("DvcWrk")).Clear();
     ds.FieldByName(QStringLiteral("Flgs")).SetValue(1);
 }
 
-void TDMWarehouse::qrTMCDoc_TblBeforePost(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDoc_TblBeforePost(TDataSet& ds)
 {
     if (ds.FieldByName(QStringLiteral("TMC")).IsNull()) {
         MessageDlg(frm_dm::rs027, mtWarning, mbOK);
@@ -310,9 +316,9 @@ void TDMWarehouse::qrTMCDoc_TblBeforePost(TDataSet& ds)
     m_dm.StampModified(ds);
 }
 
-void TDMWarehouse::qrTMCDoc_TblAfterPost(TDataSet&) { RefreshIfActive(qrTMCDoc_Ttl); }
+void TDMWarehouseDocs::qrTMCDoc_TblAfterPost(TDataSet&) { RefreshIfActive(qrTMCDoc_Ttl); }
 
-void TDMWarehouse::qrTMCDoc_TblBeforeDelete(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDoc_TblBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
@@ -321,9 +327,9 @@ void TDMWarehouse::qrTMCDoc_TblBeforeDelete(TDataSet& ds)
         Abort();
 }
 
-void TDMWarehouse::qrTMCDoc_TblAfterDelete(TDataSet&) { RefreshIfActive(qrTMCDoc_Ttl); }
+void TDMWarehouseDocs::qrTMCDoc_TblAfterDelete(TDataSet&) { RefreshIfActive(qrTMCDoc_Ttl); }
 
-void TDMWarehouse::qrTMCDoc_TblCalcFields(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDoc_TblCalcFields(TDataSet& ds)
 {
     const QVariant quantity = ds.FieldByName(QStringLiteral("Qnt")).Value();
     ds.FieldByName(QStringLiteral("clcAmntIn"))
@@ -337,7 +343,7 @@ void TDMWarehouse::qrTMCDoc_TblCalcFields(TDataSet& ds)
     ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
 }
 
-void TDMWarehouse::qrTMCDoc_TblCurPrcInChange(TField& field)
+void TDMWarehouseDocs::qrTMCDoc_TblCurPrcInChange(TField& field)
 {
     if (!qrTMCDocLst.Active() || field.IsNull())
         return;
@@ -347,7 +353,7 @@ void TDMWarehouse::qrTMCDoc_TblCurPrcInChange(TField& field)
     field.DataSet().FieldByName(QStringLiteral("PrcIn")).SetValue(QVariant::fromValue(field.AsCurrency() * rate.AsFloat()));
 }
 
-void TDMWarehouse::qrTMCDocTbl_TMCNmArt_GetText(TField& field, QString& text, bool)
+void TDMWarehouseDocs::qrTMCDocTbl_TMCNmArt_GetText(TField& field, QString& text, bool)
 {
     // The joined goods columns are read again only when the row is posted: the row being edited
     // shows the goods it now names.
@@ -358,12 +364,12 @@ void TDMWarehouse::qrTMCDocTbl_TMCNmArt_GetText(TField& field, QString& text, bo
         return;
     }
     const QVariant goods = ds.FieldByName(QStringLiteral("TMC")).Value();
-    text = IsNullValue(goods) ? QString() : NvlStr(tbTMC.Lookup(QStringLiteral("TMCID"), goods, field.FieldName()));
+    text = IsNullValue(goods) ? QString() : NvlStr(m_dm.tbTMC.Lookup(QStringLiteral("TMCID"), goods, field.FieldName()));
 }
 
 // ---------------------------------------------------------------- document totals
 
-void TDMWarehouse::qrTMCDoc_TtlBeforeOpen(TDataSet&)
+void TDMWarehouseDocs::qrTMCDoc_TtlBeforeOpen(TDataSet&)
 {
     // The same rule as the rows': goods that enter a warehouse are counted without a discount.
     const bool receiving =
@@ -371,7 +377,7 @@ void TDMWarehouse::qrTMCDoc_TtlBeforeOpen(TDataSet&)
     qrTMCDoc_Ttl.FindOrAddParam(QStringLiteral("pDscOn")).Value = receiving ? 0 : 1;
 }
 
-void TDMWarehouse::qrTMCDoc_TtlCalcFields(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDoc_TtlCalcFields(TDataSet& ds)
 {
     const int kind = CurrentDocSthMvTp();
     const Currency in = NvlCurr(ds.FieldByName(QStringLiteral("AmIn")).Value());
@@ -420,7 +426,7 @@ void TDMWarehouse::qrTMCDoc_TtlCalcFields(TDataSet& ds)
     ds.FieldByName(QStringLiteral("clcTxt")).SetValue(text);
 }
 
-void TDMWarehouse::qrTMCDoc_DvcCalcFields(TDataSet& ds)
+void TDMWarehouseDocs::qrTMCDoc_DvcCalcFields(TDataSet& ds)
 {
     const QVariant intake = ds.FieldByName(QStringLiteral("Dt")).Value();
     ds.FieldByName(QStringLiteral("clcDvcStr"))

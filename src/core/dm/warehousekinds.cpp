@@ -3,16 +3,14 @@
 // warehouse write asks. Every operation is granted in every warehouse (the per-user warehouse
 // rights are kept but not consulted), so a movement is allowed when its kind is valid and its
 // warehouses exist (and differ, for a transfer).
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousekinds.h"
 
 #include "core/frm_dm.h"
 #include "core/frm_dm_works_rs.h"
-#include "core/pascalformat.h"
 #include "core/rightstexts.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "platform/dataset/datasethelpers.h"
-#include "platform/dataset/prompter.h"
 
 #include <iterator>
 
@@ -26,7 +24,16 @@ const ResourceString* const KindNames[] = {&frm_dm::rs008, &frm_dm::rs009, &frm_
 
 }  // namespace
 
-int TDMWarehouse::GetSthMvTp(const QVariant& sthI, const QVariant& sthO, const QVariant& shopDoc, const QVariant& dvc)
+TDMWarehouseKinds* WarehouseKindsPartOfDM() { return DM; }
+
+TDMWarehouseKinds::TDMWarehouseKinds(TDM& dm) : TDataModulePart(dm) {}
+
+void TDMWarehouseKinds::WireWarehouseKindRules()
+{
+    tbSthWithUsrPrm.OnCalcFields = [this](TDataSet& ds) { tbSthWithUsrPrmCalcFields(ds); };
+}
+
+int TDMWarehouseKinds::GetSthMvTp(const QVariant& sthI, const QVariant& sthO, const QVariant& shopDoc, const QVariant& dvc)
 {
     const int set =
         (IsNullValue(sthI) ? 0 : 1) | (IsNullValue(sthO) ? 0 : 2) | (IsNullValue(dvc) ? 0 : 4) | (IsNullValue(shopDoc) ? 0 : 8);
@@ -48,7 +55,7 @@ int TDMWarehouse::GetSthMvTp(const QVariant& sthI, const QVariant& sthO, const Q
     }
 }
 
-int TDMWarehouse::RowSthMvTp(TDataSet& doc)
+int TDMWarehouseKinds::RowSthMvTp(TDataSet& doc)
 {
     if (!doc.Active() || doc.IsEmpty())
         return InvalidKind;
@@ -56,7 +63,7 @@ int TDMWarehouse::RowSthMvTp(TDataSet& doc)
                       doc.FieldByName(QStringLiteral("ShopDoc")).Value(), doc.FieldByName(QStringLiteral("Dvc")).Value());
 }
 
-int TDMWarehouse::SthRow(const QVariant& sthID)
+int TDMWarehouseKinds::SthRow(const QVariant& sthID)
 {
     if (!tbSthWithUsrPrm.Active() || IsNullValue(sthID))
         return -1;
@@ -70,7 +77,7 @@ int TDMWarehouse::SthRow(const QVariant& sthID)
     return -1;
 }
 
-bool TDMWarehouse::KindAllowedInRow(int row, const QVariant& kind)
+bool TDMWarehouseKinds::KindAllowedInRow(int row, const QVariant& kind)
 {
     if (row < 0 || IsNullValue(kind))
         return false;
@@ -93,7 +100,7 @@ bool TDMWarehouse::KindAllowedInRow(int row, const QVariant& kind)
     return field && NvlBool(tbSthWithUsrPrm.RowValue(row, *field));
 }
 
-bool TDMWarehouse::KindsAllowedInRow(int row, const QList<int>& kinds, bool any)
+bool TDMWarehouseKinds::KindsAllowedInRow(int row, const QList<int>& kinds, bool any)
 {
     if (kinds.isEmpty())
         return false;
@@ -107,18 +114,18 @@ bool TDMWarehouse::KindsAllowedInRow(int row, const QList<int>& kinds, bool any)
     return !any;
 }
 
-bool TDMWarehouse::KindAllowedHere(const QVariant& kind)
+bool TDMWarehouseKinds::KindAllowedHere(const QVariant& kind)
 {
     return KindAllowedInRow(tbSthWithUsrPrm.Active() ? tbSthWithUsrPrm.CurrentRow() : -1, kind);
 }
 
-bool TDMWarehouse::KindsAllowedHere(const QList<int>& kinds, bool any)
+bool TDMWarehouseKinds::KindsAllowedHere(const QList<int>& kinds, bool any)
 {
     return KindsAllowedInRow(tbSthWithUsrPrm.Active() ? tbSthWithUsrPrm.CurrentRow() : -1, kinds, any);
 }
 
 // The warehouses are read row by row without moving the list: the check runs while grids paint.
-bool TDMWarehouse::SthMvAllowed(const QVariant& sthI, const QVariant& sthO, const QVariant& shopDoc, const QVariant& dvc)
+bool TDMWarehouseKinds::SthMvAllowed(const QVariant& sthI, const QVariant& sthO, const QVariant& shopDoc, const QVariant& dvc)
 {
     const int kind = GetSthMvTp(sthI, sthO, shopDoc, dvc);
     switch (kind) {
@@ -139,7 +146,7 @@ bool TDMWarehouse::SthMvAllowed(const QVariant& sthI, const QVariant& sthO, cons
     }
 }
 
-bool TDMWarehouse::SthMvTpAllowed(const QVariant& kind, const QVariant& sthID)
+bool TDMWarehouseKinds::SthMvTpAllowed(const QVariant& kind, const QVariant& sthID)
 {
     if (IsNullValue(kind) || IsNullValue(sthID))
         return false;
@@ -162,7 +169,7 @@ bool TDMWarehouse::SthMvTpAllowed(const QVariant& kind, const QVariant& sthID)
     }
 }
 
-int TDMWarehouse::FindSthWithOps(const QList<int>& kinds, int excludedSthID)
+int TDMWarehouseKinds::FindSthWithOps(const QList<int>& kinds, int excludedSthID)
 {
     if (!tbSthWithUsrPrm.Active())
         return 0;
@@ -175,7 +182,7 @@ int TDMWarehouse::FindSthWithOps(const QList<int>& kinds, int excludedSthID)
     return 0;
 }
 
-bool TDMWarehouse::NoSthOpsAllowed()
+bool TDMWarehouseKinds::NoSthOpsAllowed()
 {
     if (!tbSthWithUsrPrm.Active())
         return true;
@@ -186,7 +193,7 @@ bool TDMWarehouse::NoSthOpsAllowed()
     return true;
 }
 
-void TDMWarehouse::tbSthWithUsrPrmCalcFields(TDataSet& ds)
+void TDMWarehouseKinds::tbSthWithUsrPrmCalcFields(TDataSet& ds)
 {
     // Every operation is granted in every warehouse.
     WarehouseOpRights->SetFirstByteFull();
@@ -195,7 +202,7 @@ void TDMWarehouse::tbSthWithUsrPrmCalcFields(TDataSet& ds)
             field->SetValue(WarehouseOpRights->GetBit(0, operation));
 }
 
-void TDMWarehouse::PrepareSthDatasets()
+void TDMWarehouseKinds::PrepareSthDatasets()
 {
     const bool wasOpen = tbSthWithUsrPrm.Active();
     tbSthWithUsrPrm.Close();
@@ -217,7 +224,7 @@ void TDMWarehouse::PrepareSthDatasets()
     tbSthMvTp.First();
 }
 
-QString TDMWarehouse::SthMvTpName(int kind)
+QString TDMWarehouseKinds::SthMvTpName(int kind)
 {
     if (tbSthMvTp.Active()) {
         const TField& id = tbSthMvTp.FieldByName(QStringLiteral("ID"));
@@ -229,24 +236,9 @@ QString TDMWarehouse::SthMvTpName(int kind)
     return QStringLiteral("?");
 }
 
-void TDMWarehouse::ApplyWarehouseOpRights()
+void TDMWarehouseKinds::ApplyWarehouseOpRights()
 {
-    qrDvc_TMCMv.Tag = FindSthWithOps({2}, 0) != 0 ? 1 : 0;
-    RefreshIfActive(qrDvc_TMCMv);
-    RefreshIfActive(qrTMCDocLst);
-}
-
-void TDMWarehouse::tbSthBeforeDelete(TDataSet& ds)
-{
-    if (ds.RecordCount() <= 1)
-        Abort();  // there is always a warehouse: silent
-    // The schema keeps no references: a warehouse that documents name stays.
-    const QVariant key = ds.FieldByName(QStringLiteral("SthID")).Value();
-    const int named = db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE SthI = :pSthID OR SthO = :pSthID"),
-                                 {{QStringLiteral("pSthID"), key}})
-                          .toInt();
-    if (named > 0) {
-        MessageDlg(PascalFormat(frm_dm::rs073, {ds.FieldByName(QStringLiteral("SthNm")).AsString()}), mtWarning, mbOK);
-        Abort();
-    }
+    m_dm.qrDvc_TMCMv.Tag = FindSthWithOps({2}, 0) != 0 ? 1 : 0;
+    RefreshIfActive(m_dm.qrDvc_TMCMv);
+    RefreshIfActive(m_dm.qrTMCDocLst);
 }

@@ -3,7 +3,12 @@
 
 #include "core/cfgsettings.h"
 #include "core/dm/refbooks.h"
+#include "core/dm/repairmaterials.h"
+#include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
+#include "core/dm/warehousekinds.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
@@ -78,7 +83,7 @@ void addToRowOrAppend(TDataSet& ds, int row, double quantity, const QList<std::p
 }
 
 // The kind of the target's document.
-int documentKind(const TGoodsTarget& target) { return TDMWarehouse::RowSthMvTp(*target.owner); }
+int documentKind(const TGoodsTarget& target) { return TDMWarehouseKinds::RowSthMvTp(*target.owner); }
 
 int defaultWarehouse() { return NvlInt(Cfg().lcbDfltSth); }
 

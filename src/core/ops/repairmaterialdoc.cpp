@@ -1,6 +1,7 @@
 #include "core/ops/repairmaterialdoc.h"
 
 #include "core/dm/connection.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"

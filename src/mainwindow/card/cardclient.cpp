@@ -7,6 +7,7 @@
 #include "controls/wudlodblookupedit.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
+#include "core/dm/modeldocs.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/gunit.h"
@@ -333,7 +334,7 @@ void TRepairCard::lcbMdlEnter()
 
 void TRepairCard::lcbMdlOnSelect()
 {
-    if (!DMRepairs || !DMClients->qrSelectDvcMdl.Active() || DMClients->qrSelectDvcMdl.IsEmpty())
+    if (!DMClients || !DMClients->qrSelectDvcMdl.Active() || DMClients->qrSelectDvcMdl.IsEmpty())
         return;
     TDataSet& hints = DMClients->qrSelectDvcMdl;
     if (isEmptyKey(lcbDvcTp->KeyValue()))
@@ -397,7 +398,7 @@ void TRepairCard::btMdlDocClick(TDataSet* book)
 {
     if (!DMRepairs)
         return;
-    TDataSet& docs = book ? *book : DMRefBooks->qrMdlDoc;
+    TDataSet& docs = book ? *book : DMModelDocs->qrMdlDoc;
     // The card's model: its entry found, or made when the user agrees.
     auto findModelEntry = [&] {
         const QVariant brand = clientKey(lcbBrnd->KeyValue());

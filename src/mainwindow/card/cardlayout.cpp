@@ -6,7 +6,7 @@
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
-#include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/users.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
@@ -136,7 +136,7 @@ void TRepairCard::buildDeviceBox(QWidget* parent)
     lcbBrnd = CardLookupEdit(box, "lcbBrnd", "BrndNm", "BrndID");
     lcbBrnd->SetDataField(QStringLiteral("Brnd"));
     lcbBrnd->SetOnlyFromListValues(true);
-    btDvcTpHB = CardToolButton(box, "btDvcTpHB", QStringLiteral("..."), QStringLiteral("Справочник: <Тип устройства>"));
+    btDvcTpHB = CardToolButton(box, "btDvcTpHB", QStringLiteral("..."), QStringLiteral("Справочник: <Тип устройств>"));
     btBrndHB = CardToolButton(box, "btBrndHB", QStringLiteral("..."), QStringLiteral("Справочник: <Изготовитель>"));
     kind->addWidget(LabelFor(box, "lbTp", QStringLiteral("Т&ип:"), lcbDvcTp), 0, 0);
     kind->addWidget(lcbDvcTp, 0, 1);
@@ -216,8 +216,8 @@ void TRepairCard::buildBottom(QWidget* parent)
     dbtDvcTotal = Named(new TDBText(panel), "dbtDvcTotal");
     dbtDvcTotal->setAccessibleName(QStringLiteral("Итого"));
     dbtDvcTotal->DataLink()->SetDataField(QStringLiteral("clcTxt"));
-    if (DMRepairs)
-        dbtDvcTotal->SetDataSource(&DMRepairs->dsDvc_Ttl);
+    if (DMRepairWorks)
+        dbtDvcTotal->SetDataSource(&DMRepairWorks->dsDvc_Ttl);
     // Long totals wrap instead of widening the main window past the screen.
     dbtDvcTotal->setWordWrap(true);
     h->addWidget(dbtDvcTotal, 1);

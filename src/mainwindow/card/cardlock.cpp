@@ -2,9 +2,9 @@
 // status is Issued is read-only. The controls of the card's class table are locked through
 // their readOnly property, or through Enabled where they have none; OK, Cancel and the money
 // link never. The state each control had is kept and given back.
+#include "core/dm/repairrights.h"
 #include "mainwindow/card/repaircard.h"
 
-#include "core/dm/repairs.h"
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/kit/rights.h"
 
@@ -40,7 +40,7 @@ void TRepairCard::ApplyCardReadOnly()
     if (!cardShown() || ControlsHaveAvailability())
         return;
     RestoreCardControls();
-    if (DMRepairs && !DMRepairs->CanEditRepair(Rights::NoEditOfIssuedRepair, TRepairPage::Card))
+    if (DMRepairRights && !DMRepairRights->CanEditRepair(Rights::NoEditOfIssuedRepair, TRepairPage::Card))
         SetControlsAvailability(*this, CardLockClasses(), CardReadOnlyExceptions(), m_lockStates);
 }
 

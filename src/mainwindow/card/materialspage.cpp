@@ -3,14 +3,16 @@
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
 #include "core/dm/refbooks.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/warehouse.h"
-#include "core/frm_dm.h"
 #include "core/ops/addgoods.h"
 #include "core/ops/repairmaterialdoc.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/discountbysum.h"
 #include "mainwindow/kit/cardservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/flagcells.h"
@@ -46,15 +48,15 @@ enum MaterialColumn {
 // The picture of a work in the link menu.
 const int WorkImage = 16;
 
-TDataSet& materials() { return DMWarehouse->qrDvc_TMCMv; }
-bool materialsEmpty() { return !DMWarehouse || !materials().Active() || materials().IsEmpty(); }
+TDataSet& materials() { return DMRepairMaterials->qrDvc_TMCMv; }
+bool materialsEmpty() { return !DMRepairMaterials || !materials().Active() || materials().IsEmpty(); }
 }  // namespace
 
 TGoodsTarget TCardMaterialsPage::RepairMaterials()
 {
-    if (!DMWarehouse || !DMRepairs)
+    if (!DMRepairMaterials || !DMRepairs)
         return {};
-    return RepairMaterialsTarget(DMRepairs->qrDvc, DMWarehouse->qrDvc_TMCDoc, DMWarehouse->qrDvc_TMCMv);
+    return RepairMaterialsTarget(DMRepairs->qrDvc, DMRepairMaterials->qrDvc_TMCDoc, DMRepairMaterials->qrDvc_TMCMv);
 }
 
 bool TCardMaterialsPage::BarcodeSearchAvailable()
@@ -151,19 +153,19 @@ void TCardMaterialsPage::showEvent(QShowEvent* event)
 
 void TCardMaterialsPage::tsDvcTMCShow()
 {
-    if (!DMWarehouse || !DMRepairs)
+    if (!DMRepairMaterials || !DMRepairWorks)
         return;
     BuildLinkMenu();
     RunShowingErrors([] {
         // The documents first: the rows show their document's warehouse, number and date.
-        RefreshIfActive(DMWarehouse->qrDvc_TMCDoc);
+        RefreshIfActive(DMRepairMaterials->qrDvc_TMCDoc);
         RefreshIfActive(materials());
     });
 }
 
 void TCardMaterialsPage::tsDvcTMCHide()
 {
-    if (DMWarehouse && materials().Active())
+    if (DMRepairMaterials && materials().Active())
         RunShowingErrors([] { PostIfEditing(materials()); });
 }
 
@@ -178,7 +180,7 @@ void TCardMaterialsPage::BuildLinkMenu()
         pmLnkWrkMat->removeAction(items.at(i));
         delete items.at(i);
     }
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (!works.Active())
         return;
     // Read row by row without moving the works' cursor.
@@ -223,7 +225,7 @@ void TCardMaterialsPage::miLnkWrkMatClick(QAction* item)
 
 void TCardMaterialsPage::btAddTMCClick()
 {
-    if (!DMWarehouse)
+    if (!DMRepairMaterials)
         return;
     if (!RunShowingErrors([] { materials().Append(); }) || materials().State() != dsInsert)
         return;
@@ -273,7 +275,7 @@ void TCardMaterialsPage::btRprTMCBCClick()
 
 void TCardMaterialsPage::AddMaterialOfGoods(int goods)
 {
-    if (!DMWarehouse || goods <= 0)
+    if (!DMRepairMaterials || goods <= 0)
         return;
     const bool appended = RunShowingErrors([goods] {
         materials().Append();
@@ -329,8 +331,8 @@ void TCardMaterialsPage::pickGoods()
     if ((!inserting && !ds.FieldByName(QStringLiteral("clcAllow")).AsBoolean()) || materialsEmpty() || ds.Tag == 0)
         return;
     RunShowingErrors([] {
-        if (!DMWarehouse->qrDvc_TMCDoc.Active())
-            DMWarehouse->qrDvc_TMCDoc.Open();
+        if (!DMRepairMaterials->qrDvc_TMCDoc.Active())
+            DMRepairMaterials->qrDvc_TMCDoc.Open();
     });
     int warehouse = NvlInt(ds.FieldByName(QStringLiteral("clcSthID")).Value());
     const bool hasGoods = NvlInt(ds.FieldByName(QStringLiteral("TMC")).Value()) > 0;
@@ -409,12 +411,15 @@ void TCardMaterialsPage::dbgTMCCellClick(int columnIndex)
 
 QList<TDataSet*> TCardMaterialsPage::DetailDataSets() const
 {
-    if (!DMWarehouse)
+    if (!DMRepairMaterials)
         return {};
-    return {&DMWarehouse->qrDvc_TMCDoc, &DMWarehouse->qrDvc_TMCMv};
+    return {&DMRepairMaterials->qrDvc_TMCDoc, &DMRepairMaterials->qrDvc_TMCMv};
 }
 
-void TCardMaterialsPage::AttachControls() { dbgTMC->SetDataSource(DMWarehouse ? &DMWarehouse->dsDvc_TMCMv : nullptr); }
+void TCardMaterialsPage::AttachControls()
+{
+    dbgTMC->SetDataSource(DMRepairMaterials ? &DMRepairMaterials->dsDvc_TMCMv : nullptr);
+}
 
 void TCardMaterialsPage::DetachControls() { dbgTMC->SetDataSource(nullptr); }
 
@@ -423,7 +428,7 @@ void TCardMaterialsPage::ApplyUserRights()
     // The buttons follow the window's table of rights (rightsgate.cpp); a material is added only
     // while some warehouse allows the user write-offs to repairs, and by barcode only while the
     // barcode search is there.
-    if (!DMWarehouse || materials().Tag == 0)
+    if (!DMRepairMaterials || materials().Tag == 0)
         btAddTMC->setEnabled(false);
     if (!BarcodeSearchAvailable())
         btRprTMCBC->setEnabled(false);

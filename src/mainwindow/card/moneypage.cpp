@@ -2,9 +2,11 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/money.h"
+#include "core/dm/moneydefaults.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
@@ -105,10 +107,10 @@ private:
 
 void TCardMoneyPage::addReceiptPayment(const QString& receiptText)
 {
-    if (!DMRepairs || !DMMoney)
+    if (!DMRepairWorks || !DMMoney)
         return;
     // The list shows the repair too: its totals and money rows are read for the time of it.
-    const TOpenedFor totals(DMRepairs->qrDvc_Ttl);
+    const TOpenedFor totals(DMRepairWorks->qrDvc_Ttl);
     const TOpenedFor money(DMMoney->qrDvcCsh);
     miAddDvcCshTW1Click(TMoneyOrigin::FiscalReceipt, receiptText);
 }
@@ -155,9 +157,9 @@ void TCardMoneyPage::UpdateCashPostingButton() { btAddRprToCsh->setEnabled(CashP
 TCardMoneyPage::Totals TCardMoneyPage::RepairTotals() const
 {
     Totals totals;
-    if (!DMRepairs)
+    if (!DMRepairWorks)
         return totals;
-    TDataSet& ttl = DMRepairs->qrDvc_Ttl;
+    TDataSet& ttl = DMRepairWorks->qrDvc_Ttl;
     if (!ttl.Active() || ttl.IsEmpty())
         return totals;
     totals.goods = NvlCurr(ttl.FieldByName(QStringLiteral("TMC")).Value());
@@ -232,18 +234,18 @@ void TCardMoneyPage::AddRow(Currency amount, const QVariant& destPay, const QStr
 
 void TCardMoneyPage::miAddDvcCshTClick()
 {
-    if (!DMMoney)
+    if (!DMMoneyDefaults)
         return;
-    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
     AddRow(RepairTotals().goods, defaults[ddpDvcPrt], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsDvcTMC"), true);
     SelectGridColumn(*dbgDvcCsh, AmountColumn);
 }
 
 void TCardMoneyPage::miAddDvcCshWClick()
 {
-    if (!DMMoney)
+    if (!DMMoneyDefaults)
         return;
-    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
     AddRow(RepairTotals().works, defaults[ddpDvcWrk], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsWrk"), true);
     SelectGridColumn(*dbgDvcCsh, AmountColumn);
 }
@@ -280,13 +282,13 @@ void TCardMoneyPage::miAddDvcCshRmdClick(bool forCashPosting)
 void TCardMoneyPage::btAddRprToCshClick()
 {
     const auto showCshRec = Commands().Find(Services::ShowCshRec);
-    if (!DMMoney || !DMRepairs || !showCshRec)
+    if (!DMMoney || !DMRepairWorks || !showCshRec)
         return;
     RunMoneyAction([this, &showCshRec] {
         // What the works and materials grids hold is counted first.
-        PostIfEditing(DMRepairs->qrDvcWrk);
-        if (DMWarehouse)
-            PostIfEditing(DMWarehouse->qrDvc_TMCMv);
+        PostIfEditing(DMRepairWorks->qrDvcWrk);
+        if (DMRepairMaterials)
+            PostIfEditing(DMRepairMaterials->qrDvc_TMCMv);
         TDataSet& money = DMMoney->qrDvcCsh;
         PostIfEditing(money);
         miAddDvcCshRmdClick(true);

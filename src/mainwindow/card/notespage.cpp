@@ -3,6 +3,7 @@
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
+#include "core/dm/labels.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/valuehelpers.h"
@@ -48,9 +49,9 @@ TCardNotesPage::TCardNotesPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
         const QPalette& palette = sender.palette();
         canvas.fillRect(rect, state.selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base));
         TDataSet* ds = sender.DataSet();
-        if (DMRefBooks && ds)
-            DMRefBooks->DrawLblIcon(NvlInt(ds->FieldByName(QStringLiteral("Lbl")).Value()), canvas, rect.right() + 1 - 18,
-                                    rect.top() + 1);
+        if (DMLabels && ds)
+            DMLabels->DrawLblIcon(NvlInt(ds->FieldByName(QStringLiteral("Lbl")).Value()), canvas, rect.right() + 1 - 18,
+                                  rect.top() + 1);
     };
     LabelButton = new TGridColumnButton(*dbgDvcLbls, QStringLiteral("luLblNm"), [this] { dbgDvcLblsEditButtonClick(); });
     LabelButton->setObjectName(QStringLiteral("btLblHB"));
@@ -97,7 +98,7 @@ void TCardNotesPage::dbmPNtsChange()
 QVariant TCardNotesPage::pickLabel()
 {
     TCardBookRequest request;
-    request.dataSet = &DMRefBooks->tbLbl;
+    request.dataSet = &DMLabels->tbLbl;
     request.fields = {QStringLiteral("Nm")};
     request.captions = {frm_main::rs017};
     request.caption = frm_main::rs049;
@@ -114,7 +115,7 @@ void TCardNotesPage::btAddLblClick()
     const QVariant chosen = pickLabel();
     if (IsNullValue(chosen))
         return;
-    TDataSet& rows = DMRefBooks->qrDvcLbl;
+    TDataSet& rows = DMLabels->qrDvcLbl;
     RunShowingAppErrors([&] {
         rows.Append();
         rows.FieldByName(QStringLiteral("Lbl")).SetValue(chosen);
@@ -125,7 +126,7 @@ void TCardNotesPage::btAddLblClick()
 
 void TCardNotesPage::dbgDvcLblsEditButtonClick()
 {
-    TDataSet& rows = DMRefBooks->qrDvcLbl;
+    TDataSet& rows = DMLabels->qrDvcLbl;
     if (!BooksAvailable() || !rows.Active() || rows.IsEmpty())
         return;
     const QVariant chosen = pickLabel();
@@ -140,22 +141,22 @@ void TCardNotesPage::dbgDvcLblsEditButtonClick()
 
 void TCardNotesPage::btDelSts1Click()
 {
-    TDataSet& rows = DMRefBooks->qrDvcLbl;
+    TDataSet& rows = DMLabels->qrDvcLbl;
     if (rows.Active() && !rows.IsEmpty())
         RunShowingAppErrors([&rows] { rows.Delete(); });
 }
 
 QList<TDataSet*> TCardNotesPage::DetailDataSets() const
 {
-    if (!DMRefBooks)
+    if (!DMLabels)
         return {};
-    return {&DMRefBooks->qrDvcLbl};
+    return {&DMLabels->qrDvcLbl};
 }
 
 void TCardNotesPage::AttachControls()
 {
     dbmPNts->SetDataSource(DMRepairs ? &DMRepairs->dsDvc : nullptr);
-    dbgDvcLbls->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcLbl : nullptr);
+    dbgDvcLbls->SetDataSource(DMLabels ? &DMLabels->dsDvcLbl : nullptr);
 }
 
 void TCardNotesPage::DetachControls()

@@ -3,7 +3,7 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/notifications.h"
-#include "core/dm/refbooks.h"
+#include "core/dm/otherdata.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardpages_rs.h"
 #include "mainwindow/kit/cardservices.h"
@@ -66,10 +66,10 @@ TCardOtherDataPage::TCardOtherDataPage(QWidget* parent)
 void TCardOtherDataPage::SetValueEditor(TADtValDBGLookupEditor* editor)
 {
     m_valueEditor = editor;
-    if (editor && DMRefBooks) {
-        editor->ValueList = &DMRefBooks->qrADtVal;
-        editor->ItemRows = &DMRefBooks->qrDvcADt;
-        editor->SetLookupSource(&DMRefBooks->dsADtVal);
+    if (editor && DMOtherData) {
+        editor->ValueList = &DMOtherData->qrADtVal;
+        editor->ItemRows = &DMOtherData->qrDvcADt;
+        editor->SetLookupSource(&DMOtherData->dsADtVal);
     }
     SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), editor);
 }
@@ -78,8 +78,8 @@ void TCardOtherDataPage::SetValueEditor(TADtValDBGLookupEditor* editor)
 
 void TCardOtherDataPage::miAddADtClick()
 {
-    TDataSet& rows = DMRefBooks->qrDvcADt;
-    TDataSet& kinds = DMRefBooks->tbADt;
+    TDataSet& rows = DMOtherData->qrDvcADt;
+    TDataSet& kinds = DMOtherData->tbADt;
     if (!rows.Active() || !kinds.Active())
         return;
     const TField& key = kinds.FieldByName(QStringLiteral("ADtID"));
@@ -100,10 +100,10 @@ void TCardOtherDataPage::miAddADtClick()
 
 void TCardOtherDataPage::dbgDvcADtEditingDone(const QString& editorText)
 {
-    TDataSet& rows = DMRefBooks->qrDvcADt;
+    TDataSet& rows = DMOtherData->qrDvcADt;
     if (!rows.Active() || rows.State() != dsInsert || editorText.isEmpty())
         return;
-    TDataSet& kinds = DMRefBooks->tbADt;
+    TDataSet& kinds = DMOtherData->tbADt;
     if (IsNullValue(kinds.Lookup(QStringLiteral("ADtNm"), editorText, QStringLiteral("ADtID"))))
         return;  // not the name of an item
     const QVariant defaultValue = kinds.Lookup(QStringLiteral("ADtNm"), editorText, QStringLiteral("DfltVal"));
@@ -112,14 +112,14 @@ void TCardOtherDataPage::dbgDvcADtEditingDone(const QString& editorText)
 
 void TCardOtherDataPage::ShowADtValHB()
 {
-    if (!DMRefBooks || !BooksAvailable())
+    if (!DMOtherData || !BooksAvailable())
         return;
-    TDataSet& kinds = DMRefBooks->tbADt;
+    TDataSet& kinds = DMOtherData->tbADt;
     if (!RunShowingAppErrors([&kinds] { PostIfEditing(kinds); }))
         return;
     if (!kinds.Active() || kinds.IsEmpty() || kinds.FieldByName(QStringLiteral("ADtID")).IsNull())
         return;
-    TQuery& values = DMRefBooks->qrADtVal;
+    TQuery& values = DMOtherData->qrADtVal;
     values.Close();
     values.ParamByName(QStringLiteral("pADt")).Value = kinds.FieldByName(QStringLiteral("ADtID")).Value();
     values.Open();
@@ -142,16 +142,16 @@ void TCardOtherDataPage::ShowADtValHB()
 
 QList<TDataSet*> TCardOtherDataPage::DetailDataSets() const
 {
-    if (!DMRefBooks)
+    if (!DMOtherData)
         return {};
-    return {&DMRefBooks->qrDvcADt};
+    return {&DMOtherData->qrDvcADt};
 }
 
 void TCardOtherDataPage::AttachControls()
 {
-    OtherData->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
+    OtherData->SetDataSource(DMOtherData ? &DMOtherData->dsDvcADt : nullptr);
     if (m_valueEditor) {
-        m_valueEditor->SetDataSource(DMRefBooks ? &DMRefBooks->dsDvcADt : nullptr);
+        m_valueEditor->SetDataSource(DMOtherData ? &DMOtherData->dsDvcADt : nullptr);
         SelectCellEditor(*dbgDvcADt, QStringLiteral("Vle"), m_valueEditor);  // on the grid's new columns
     }
 }

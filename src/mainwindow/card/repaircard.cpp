@@ -11,12 +11,14 @@
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
+#include "core/dm/labels.h"
 #include "core/dm/notifications.h"
-#include "core/dm/refbooks.h"
+#include "core/dm/otherdata.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -120,9 +122,9 @@ QList<TDataSet*> TRepairCard::detailDataSets() const
 {
     // The card opens the repair's rows in this order; the rows of pages not named here follow.
     QList<TDataSet*> rows;
-    if (DMStatuses && DMRepairs && DMRefBooks && DMWarehouse)
-        rows = {&DMStatuses->qrDvcStsHst,   &DMRepairs->qrDvcWrk,      &DMRepairs->qrDvc_Ttl, &DMRefBooks->qrDvcLbl,
-                &DMWarehouse->qrDvc_TMCDoc, &DMWarehouse->qrDvc_TMCMv, &DMRefBooks->qrDvcADt};
+    if (DMStatuses && DMRepairWorks && DMLabels && DMRepairMaterials)
+        rows = {&DMStatuses->qrDvcStsHst,         &DMRepairWorks->qrDvcWrk,        &DMRepairWorks->qrDvc_Ttl, &DMLabels->qrDvcLbl,
+                &DMRepairMaterials->qrDvc_TMCDoc, &DMRepairMaterials->qrDvc_TMCMv, &DMOtherData->qrDvcADt};
     for (const TCardSubPage* page : m_subPages)
         for (TDataSet* ds : page->DetailDataSets())
             if (!rows.contains(ds))
@@ -134,16 +136,17 @@ QList<TDataSet*> TRepairCard::detailSaveOrder() const
 {
     // Saved or cancelled in this order (the notifications first, the labels last).
     QList<TDataSet*> named;
-    if (DMStatuses && DMRepairs && DMRefBooks && DMWarehouse)
-        named = {&DMStatuses->qrDvcStsHst, &DMRepairs->qrDvcWrk, &DMWarehouse->qrDvc_TMCDoc, &DMWarehouse->qrDvc_TMCMv,
-                 &DMRefBooks->qrDvcADt};
+    if (DMStatuses && DMRepairWorks && DMOtherData && DMRepairMaterials)
+        named = {&DMStatuses->qrDvcStsHst, &DMRepairWorks->qrDvcWrk, &DMRepairMaterials->qrDvc_TMCDoc,
+                 &DMRepairMaterials->qrDvc_TMCMv, &DMOtherData->qrDvcADt};
     QList<TDataSet*> others;
     for (TDataSet* ds : detailDataSets())
-        if (!named.contains(ds) && (!DMRefBooks || ds != &DMRefBooks->qrDvcLbl) && (!DMRepairs || ds != &DMRepairs->qrDvc_Ttl))
+        if (!named.contains(ds) && (!DMLabels || ds != &DMLabels->qrDvcLbl) &&
+            (!DMRepairWorks || ds != &DMRepairWorks->qrDvc_Ttl))
             others << ds;
     QList<TDataSet*> rows = others + named;
-    if (DMRefBooks)
-        rows << &DMRefBooks->qrDvcLbl;
+    if (DMLabels)
+        rows << &DMLabels->qrDvcLbl;
     return rows;
 }
 
@@ -442,7 +445,7 @@ QList<TDataSet*> TRepairCard::repairFollowers() const
     QList<TDataSet*> rows;
     for (TDataSet* ds : detailDataSets())
         if ((DMStatuses && ds == &DMStatuses->qrDvcStsHst) ||
-            (DMRepairs && (ds == &DMRepairs->qrDvcWrk || ds == &DMRepairs->qrDvc_Ttl)))
+            (DMRepairWorks && (ds == &DMRepairWorks->qrDvcWrk || ds == &DMRepairWorks->qrDvc_Ttl)))
             rows << ds;
     for (const TCardSubPage* page : m_subPages)  // the notifications too
         if (page == tsDvcNtf)
@@ -545,8 +548,8 @@ void TRepairCard::ApplyUserRights(bool)
     // The card's controls are enabled by the window's table of rights (rightsgate.cpp).
     QWidget& card = *this;
     // The totals line shows money by the user's rights.
-    if (DMRepairs)
-        RefreshIfActive(DMRepairs->qrDvc_Ttl);
+    if (DMRepairWorks)
+        RefreshIfActive(DMRepairWorks->qrDvc_Ttl);
     for (TCardSubPage* page : m_subPages) {
         if (page->ViewRight() >= 0)
             ShowNamedPage(card, qPrintable(page->objectName()), HeldRight(page->ViewRight()), tsOther);

@@ -3,7 +3,7 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/refbooks.h"
-#include "core/dm/repairs.h"
+#include "core/dm/repairworks.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardpages_rs.h"
 #include "mainwindow/kit/celleditors.h"
@@ -75,7 +75,7 @@ void TCardWorksPage::SetPerformerEditor(TUsrDBGLookupEditor* editor)
 
 void TCardWorksPage::dbgDvcWrkEditButtonClick()
 {
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (!BooksAvailable() || !works.Active() || works.IsEmpty() || SelectedIndex(*dbgDvcWrk) != 1)
         return;
     if (works.State() == dsBrowse && !RunShowingAppErrors([&works] { works.Edit(); }))
@@ -111,7 +111,7 @@ void TCardWorksPage::dbgDvcWrkEditButtonClick()
 
 void TCardWorksPage::PickForGridRow(const QVariant& workKey)
 {
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     if (IsNullValue(workKey) || !works.Active())
         return;
     const QVariant price = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), workKey, QStringLiteral("WrkPrc"));
@@ -145,16 +145,16 @@ void TCardWorksPage::PickForGridRow(const QVariant& workKey)
 
 QList<TDataSet*> TCardWorksPage::DetailDataSets() const
 {
-    if (!DMRepairs)
+    if (!DMRepairWorks)
         return {};
-    return {&DMRepairs->qrDvcWrk};
+    return {&DMRepairWorks->qrDvcWrk};
 }
 
 void TCardWorksPage::AttachControls()
 {
-    Works->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
+    Works->SetDataSource(DMRepairWorks ? &DMRepairWorks->dsDvcWrk : nullptr);
     if (m_performerEditor) {
-        m_performerEditor->SetDataSource(DMRepairs ? &DMRepairs->dsDvcWrk : nullptr);
+        m_performerEditor->SetDataSource(DMRepairWorks ? &DMRepairWorks->dsDvcWrk : nullptr);
         SelectCellEditor(*dbgDvcWrk, QStringLiteral("luPrfm"), m_performerEditor);  // on the grid's new columns
     }
 }

@@ -3,7 +3,7 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/bridges.h"
 #include "core/dm/money.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "mainwindow/cash/cash_rs.h"
@@ -111,8 +111,8 @@ void TCashPage::tsCshShow()
         const TWaitScope wait(frm_main::rs015);
         PostIfEditing(DMMoney->qrDvcCsh);
         PostIfEditing(DMMoney->qrTMCDoc_Csh);
-        if (DMWarehouse)
-            PostIfEditing(DMWarehouse->qrTMCDocLst);
+        if (DMWarehouseDocs)
+            PostIfEditing(DMWarehouseDocs->qrTMCDocLst);
         DMMoney->qrCshAll.Open();
     });
     placeClientButton();

@@ -2,8 +2,8 @@
 
 #include "controls/wudlodblookupedit.h"
 #include "core/dm/money.h"
-#include "core/dm/repairs.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/repairmaterials.h"
+#include "core/dm/repairworks.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
@@ -150,16 +150,16 @@ void TfrmLnkWrkMat::UpdateOkButton()
 
 int TfrmLnkWrkMat::LinkWorkMaterial(const QVariant& workKey, const QVariant& materialKey)
 {
-    if (!DMRepairs || !DMWarehouse)
+    if (!DMRepairWorks || !DMRepairMaterials)
         return QDialog::Rejected;
-    TDataSet& works = DMRepairs->qrDvcWrk;
-    TDataSet& materials = DMWarehouse->qrDvc_TMCMv;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
+    TDataSet& materials = DMRepairMaterials->qrDvc_TMCMv;
     int result = QDialog::Rejected;
     {
         const KeptRow keptWork(works);
         const KeptRow keptMaterial(materials);
-        lcbWrk->SetLookupSource(&DMRepairs->dsDvcWrk);
-        lcbTMC->SetLookupSource(&DMWarehouse->dsDvc_TMCMv);
+        lcbWrk->SetLookupSource(&DMRepairWorks->dsDvcWrk);
+        lcbTMC->SetLookupSource(&DMRepairMaterials->dsDvc_TMCMv);
         lcbWrk->SetKeyValue(workKey);
         lcbTMC->SetKeyValue(materialKey);
         if (works.Active() && !IsNullValue(workKey) && works.Locate(QStringLiteral("DvcWrkID"), workKey)) {
@@ -207,7 +207,7 @@ void TfrmLnkWrkMat::btOkClick()
         reject();  // nothing to change
         return;
     }
-    TDataSet& works = DMRepairs->qrDvcWrk;
+    TDataSet& works = DMRepairWorks->qrDvcWrk;
     bool stored = false;
     RunShowingErrors([&] {
         works.Edit();

@@ -5,6 +5,7 @@
 #include "core/dm/connection.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousekinds.h"
 #include "core/formsaver.h"
 #include "core/gunit.h"
 #include "core/ops/addgoods.h"
@@ -171,7 +172,7 @@ void TfrmTMCSel::buildControls()
         bool normal = Mode == 1;
         if (!normal && !IsNullValue(lcbSth->KeyValue()) && DMWarehouse) {
             const QVariant row = DMWarehouse->tbSth.FieldByName(QStringLiteral("SthID")).Value();
-            normal = DMWarehouse->SthMvAllowed(QVariant(), row, QVariant(), QVariant(0));
+            normal = DMWarehouseKinds->SthMvAllowed(QVariant(), row, QVariant(), QVariant(0));
         }
         QColor ignored;
         SetGrayedLook(normal, font, ignored);
@@ -480,7 +481,7 @@ void TfrmTMCSel::CheckWarehouse()
 {
     const QVariant warehouse = lcbSth->KeyValue();
     const bool allowed = !lcbSth->isEnabled() || Mode == 1 ||
-                         (DMWarehouse && !IsNullValue(warehouse) && DMWarehouse->SthMvTpAllowed(2, warehouse));
+                         (DMWarehouseKinds && !IsNullValue(warehouse) && DMWarehouseKinds->SthMvTpAllowed(2, warehouse));
     QFont font = lcbSth->font();
     font.setStrikeOut(!allowed);
     lcbSth->setFont(font);

@@ -5,6 +5,8 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/clients.h"
+#include "core/dm/labels.h"
+#include "core/dm/listcolours.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
@@ -207,7 +209,7 @@ void TRepairListPage::dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, 
     if (dataCol != LabelsColumn)
         return;
     // The colour of the first rule that holds for the row, else the grid's own.
-    const QVariant colour = DMRepairs->LstClrOfRow(dbgDvc->PaintingRow());
+    const QVariant colour = DMListColours->LstClrOfRow(dbgDvc->PaintingRow());
     canvas.fillRect(rect, colour.isValid() ? WinColorToQColor(NvlInt(colour)) : dbgDvc->palette().color(QPalette::Base));
     int place = 0;
     if (!IsBlankValue(list.FieldByName(QStringLiteral("PNts")).Value())) {
@@ -217,7 +219,7 @@ void TRepairListPage::dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, 
     }
     // The labels: a run of "{key}" groups.
     QString labels = NvlStr(list.FieldByName(QStringLiteral("Lbls")).Value());
-    while (DMRefBooks) {
+    while (DMLabels) {
         const int open = labels.indexOf(QLatin1Char('{'));
         const int close = labels.indexOf(QLatin1Char('}'));
         if (open < 0 || close < 0)
@@ -227,7 +229,7 @@ void TRepairListPage::dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, 
         bool ok = false;
         const int label = key.toInt(&ok);
         if (ok)
-            DMRefBooks->DrawLblIcon(label, canvas, rect.left() + 17 * place, rect.top() + 1);
+            DMLabels->DrawLblIcon(label, canvas, rect.left() + 17 * place, rect.top() + 1);
         ++place;
     }
 }

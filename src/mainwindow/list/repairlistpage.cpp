@@ -7,11 +7,12 @@
 #include "core/cfgsettings.h"
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
+#include "core/dm/orders.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/gunit.h"
 #include "coreui/commands.h"
 #include "mainwindow/kit/flowlayout.h"
@@ -139,8 +140,8 @@ TRepairListPage::TRepairListPage(IMainShell& shell)
     UpdateRepairCount();
 
     // The order filter's first order.
-    if (DMRepairs && DMRepairs->qrOrd.Active() && !DMRepairs->qrOrd.IsEmpty())
-        lcbOrdFltr->SetKeyValue(DMRepairs->qrOrd.RowValue(0, DMRepairs->qrOrd.FieldByName(QStringLiteral("OrdID"))));
+    if (DMOrders && DMOrders->qrOrd.Active() && !DMOrders->qrOrd.IsEmpty())
+        lcbOrdFltr->SetKeyValue(DMOrders->qrOrd.RowValue(0, DMOrders->qrOrd.FieldByName(QStringLiteral("OrdID"))));
 }
 
 TRepairListPage::~TRepairListPage()
@@ -319,7 +320,7 @@ void TRepairListPage::ApplyUserRights(bool newUser)
         const QString subDiv =
             HeldRight(Rights::OwnBranchOnly) ? restrictionValue(DMUsers->GetUsrSubDiv(user)) : QStringLiteral("%");
         const QString master = HeldRight(Rights::OwnRepairsOnly) ? restrictionValue(user) : QStringLiteral("%");
-        TQuery* queries[] = {&DMRepairs->qrDvc, &DMWarehouse->qrTMCDocLst, &DMWarehouse->qrTMCDoc_Dvc};
+        TQuery* queries[] = {&DMRepairs->qrDvc, &DMWarehouseDocs->qrTMCDocLst, &DMWarehouseDocs->qrTMCDoc_Dvc};
         for (const auto& [param, value] :
              {std::pair{QStringLiteral("pSubDiv"), subDiv}, std::pair{QStringLiteral("pMstr"), master}}) {
             if (DMRepairs->qrDvc.ParamByName(param).Value.toString() == value)
@@ -338,7 +339,7 @@ void TRepairListPage::ApplyUserRights(bool newUser)
     if (restrictionChanged && DMRepairs) {
         if (DMRepairs->qrDvc.Active())
             RefreshRepairList();
-        for (TQuery* query : std::initializer_list<TQuery*>{&DMWarehouse->qrTMCDocLst, &DMWarehouse->qrTMCDoc_Dvc})
+        for (TQuery* query : std::initializer_list<TQuery*>{&DMWarehouseDocs->qrTMCDocLst, &DMWarehouseDocs->qrTMCDoc_Dvc})
             if (query->Active())
                 query->Refresh();
         if (!newUser && btExtFltr->isChecked() && RefreshUserFilterCounts)
@@ -452,8 +453,8 @@ void TRepairListPage::buildListPage()
     lcbOrdFltr->setObjectName(QStringLiteral("lcbOrdFltr"));
     lcbOrdFltr->setAccessibleName(QStringLiteral("Наряд"));
     lcbOrdFltr->setMinimumWidth(110);
-    if (DMRepairs) {
-        auto* dsOrd = new TDataSource(&DMRepairs->qrOrd, this);
+    if (DMOrders) {
+        auto* dsOrd = new TDataSource(&DMOrders->qrOrd, this);
         lcbOrdFltr->SetLookupSource(dsOrd);
         lcbOrdFltr->SetLookupField(QStringLiteral("OrdID"));
         lcbOrdFltr->SetLookupDisplay(QStringLiteral("N"));

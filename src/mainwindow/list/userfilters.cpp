@@ -3,11 +3,11 @@
 // one pressed, and all may be up. The pressed filter's condition narrows the list.
 #include "mainwindow/list/repairlistpage.h"
 
+#include "core/dm/connection.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/users.h"
-#include "core/frm_dm.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -238,7 +238,7 @@ bool TRepairListPage::RecountUserFilters()
         const QString condition = UserFilterSqlOf(button, params, QStringLiteral("pUF"));
         const QString sql = QStringLiteral("SELECT Count(Dvc.DvcID) AS Cnt FROM Dvc") +
                             (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
-        const int count = db::scalar(DM->DB, sql, params).toInt();
+        const int count = db::scalar(DMConnection->DB, sql, params).toInt();
         button->setText(captionText(rowText(row, "Nm")) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')'));
         if (count < 1) {
             if (!button->isHidden()) {

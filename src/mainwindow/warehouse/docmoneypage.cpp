@@ -2,8 +2,9 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/money.h"
+#include "core/dm/moneydefaults.h"
 #include "core/dm/users.h"
-#include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
@@ -75,13 +76,13 @@ void TTMCDocMoneyPage::AttachControls() { Money->SetDataSource(DMMoney ? &DMMone
 
 void TTMCDocMoneyPage::DetachControls() { Money->SetDataSource(nullptr); }
 
-int TTMCDocMoneyPage::DocumentKind() const { return DMWarehouse ? DMWarehouse->CurrentDocSthMvTp() : 255; }
+int TTMCDocMoneyPage::DocumentKind() const { return DMWarehouseDocs ? DMWarehouseDocs->CurrentDocSthMvTp() : 255; }
 
 void TTMCDocMoneyPage::pmAddTMCCshPopup()
 {
     Currency in, out, cash;
-    if (DMWarehouse && DMWarehouse->qrTMCDoc_Ttl.Active() && !DMWarehouse->qrTMCDoc_Ttl.IsEmpty()) {
-        TDataSet& ttl = DMWarehouse->qrTMCDoc_Ttl;
+    if (DMWarehouseDocs && DMWarehouseDocs->qrTMCDoc_Ttl.Active() && !DMWarehouseDocs->qrTMCDoc_Ttl.IsEmpty()) {
+        TDataSet& ttl = DMWarehouseDocs->qrTMCDoc_Ttl;
         in = NvlCurr(ttl.FieldByName(QStringLiteral("AmIn")).Value());
         out = NvlCurr(ttl.FieldByName(QStringLiteral("AmOut")).Value());
         cash = NvlCurr(ttl.FieldByName(QStringLiteral("CshAm")).Value());
@@ -115,9 +116,9 @@ void TTMCDocMoneyPage::pmAddTMCCshPopup()
 
 void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, const QString& receiptText)
 {
-    if (!DMMoney || !DMWarehouse)
+    if (!DMMoney || !DMWarehouseDocs)
         return;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
+    TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
     if (!doc.Active() || doc.IsEmpty())
         return;
     const Currency amount = item == miAddTMCCshRmd ? Remainder : AddAmount;
@@ -127,7 +128,7 @@ void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, cons
         note += QStringLiteral(" (") + ShortDateText(date) + QLatin1Char(')');
     if (origin == TMoneyOrigin::FiscalReceipt)
         note += QStringLiteral("; ") + receiptText;
-    const TDfltDestPayRec defaults = DMMoney->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
+    const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
     QVariant destPay;
     switch (DocumentKind()) {
     case Posting:

@@ -9,10 +9,12 @@
 #include "controls/wudlorxdbgrid.h"
 #include "core/cfgsettings.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
 #include "core/ops/addgoods.h"
 #include "core/ops/anystockavailability.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/discountbysum.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/clientbook.h"
 #include "mainwindow/kit/goodsbook.h"
@@ -65,7 +67,7 @@ TGoodsTarget TWarehousePage::DocumentRows() const
 {
     if (!DMWarehouse)
         return {};
-    return DocumentRowsTarget(DMWarehouse->qrTMCDocLst, DMWarehouse->qrTMCDoc_Tbl, lcbSth->KeyValue());
+    return DocumentRowsTarget(DMWarehouseDocs->qrTMCDocLst, DMWarehouseDocs->qrTMCDoc_Tbl, lcbSth->KeyValue());
 }
 
 // ---------------------------------------------------------------- goods and discount on a row
@@ -74,7 +76,7 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (!rows.Active() || rows.IsEmpty())
         return;
     const TField* selected = dbgTMCDocTbl->SelectedField();
@@ -196,8 +198,8 @@ void TWarehousePage::btTMCBCClick()
     const auto scan = Commands().Find(Services::ScanGoodsIntoRows);
     if (!DMWarehouse || !scan || !btTMCBC->isEnabled() || DocWaitPageShown())
         return;
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
-    if (!list.Active() || list.IsEmpty() || !DMWarehouse->qrTMCDoc_Tbl.Active())
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
+    if (!list.Active() || list.IsEmpty() || !DMWarehouseDocs->qrTMCDoc_Tbl.Active())
         return;
     // Rows need a stored document; a header its rules refuse keeps the user where he is.
     if (!postHeader(list))
@@ -229,9 +231,9 @@ void TWarehousePage::SelectDocRowPriceColumn()
 
 void TWarehousePage::btAddTMCMvClick()
 {
-    if (!DMWarehouse || !DMWarehouse->qrTMCDoc_Tbl.Active())
+    if (!DMWarehouseDocs || !DMWarehouseDocs->qrTMCDoc_Tbl.Active())
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     rows.Append();
     if (rows.State() != dsInsert)
         return;
@@ -244,7 +246,7 @@ void TWarehousePage::btDelTMCMvClick()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (rows.Active() && !rows.IsEmpty())
         rows.Delete();
 }
@@ -255,7 +257,7 @@ void TWarehousePage::btCopySumTMCMvClick()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (!rows.Active() || rows.IsEmpty())
         return;
     int direction = 0;
@@ -278,9 +280,9 @@ void TWarehousePage::btCopySumTMCMvClick()
     Currency curIn, in, out;
     {
         const TWaitScope wait(frm_main::rs015);
-        TReadOnlyQuery& last = DMWarehouse->qrTMCMvLastPrices;
+        TReadOnlyQuery& last = DMWarehouseDocs->qrTMCMvLastPrices;
         last.Close();
-        last.ParamByName(QStringLiteral("pDt")).Value = DMWarehouse->qrTMCDocLst.FieldByName(QStringLiteral("Dt")).Value();
+        last.ParamByName(QStringLiteral("pDt")).Value = DMWarehouseDocs->qrTMCDocLst.FieldByName(QStringLiteral("Dt")).Value();
         last.ParamByName(QStringLiteral("pMvTp")).Value = direction;
         last.ParamByName(QStringLiteral("pTMC")).Value = NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value());
         last.ParamByName(QStringLiteral("pSID")).Value = NvlInt(rows.FieldByName(QStringLiteral("TMCMvID")).Value());
@@ -310,14 +312,14 @@ void TWarehousePage::btCopySumTMCMvClick()
 void TWarehousePage::btAddTMCDocClick()
 {
     if (DMWarehouse)
-        DMWarehouse->qrTMCDocLst.Insert();
+        DMWarehouseDocs->qrTMCDocLst.Insert();
 }
 
 void TWarehousePage::btDocClick()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
     if (list.Active() && !list.IsEmpty())
         list.Delete();
 }
@@ -326,7 +328,7 @@ void TWarehousePage::deDocDtEnter()
 {
     if (!DMWarehouse)
         return;
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
     if (list.Active() && !list.IsEmpty() && list.State() == dsBrowse && deDocDt->Enabled())
         list.Edit();
 }
@@ -340,8 +342,8 @@ void TWarehousePage::btTMCClntFromHBClick()
     const int chosen = NvlInt(PickFromBook(request));
     if (chosen == 0)
         return;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
-    if (doc.Active() && !doc.IsEmpty() && leTMCClnt->DataSource() == &DMWarehouse->dsTMCDocLst) {
+    TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
+    if (doc.Active() && !doc.IsEmpty() && leTMCClnt->DataSource() == &DMWarehouseDocs->dsTMCDocLst) {
         if (!editing(doc))
             doc.Edit();
         doc.FieldByName(QStringLiteral("Clnt")).SetValue(chosen);

@@ -11,8 +11,11 @@
 #include "core/cfgsettings.h"
 #include "core/dm/clients.h"
 #include "core/dm/money.h"
+#include "core/dm/repairrights.h"
 #include "core/dm/repairs.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
+#include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/kit/bookrequest.h"
@@ -82,8 +85,8 @@ void bindRepairs(TwudloDBLookupEdit* link)
 {
     link->SetLookupField(QStringLiteral("DvcID"));
     link->SetLookupDisplay(QStringLiteral("clcDvcStr"));
-    link->SetLookupSource(&DMWarehouse->dsTMCDoc_Dvc);
-    link->SetDataSource(&DMWarehouse->dsTMCDocLst);
+    link->SetLookupSource(&DMWarehouseDocs->dsTMCDoc_Dvc);
+    link->SetDataSource(&DMWarehouseDocs->dsTMCDocLst);
     link->SetDataField(QStringLiteral("Dvc"));
 }
 
@@ -92,7 +95,7 @@ void bindWarehouses(TwudloDBLookupEdit* link)
     link->SetLookupField(QStringLiteral("SthID"));
     link->SetLookupDisplay(QStringLiteral("SthNm"));
     link->SetLookupSource(&DMWarehouse->dsSth);
-    link->SetDataSource(&DMWarehouse->dsTMCDocLst);
+    link->SetDataSource(&DMWarehouseDocs->dsTMCDocLst);
     link->SetDataField(QStringLiteral("SthI"));
 }
 
@@ -102,9 +105,9 @@ void bindWarehouses(TwudloDBLookupEdit* link)
 
 void TWarehousePage::lcbSthMvTpChange(bool byUser)
 {
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
+    TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
     const bool hasDocument = doc.Active() && !doc.IsEmpty();
     const QVariant kindKey = lcbSthMvTp->KeyValue();
     const int kind = IsNullValue(kindKey) ? NoKind : kindKey.toInt();
@@ -173,13 +176,13 @@ void TWarehousePage::lcbSthMvTpChange(bool byUser)
         if (kind == 0 || kind == 1) {
             if (DMClients)
                 leTMCClnt->SetLookupSource(&DMClients->dsClnt);
-            leTMCClnt->SetDataSource(&DMWarehouse->dsTMCDocLst);
+            leTMCClnt->SetDataSource(&DMWarehouseDocs->dsTMCDocLst);
             leTMCClnt->SetDataField(QStringLiteral("Clnt"));
             leTMCClnt->setEnabled(HeldRight(Rights::ClientsBook));
         } else if (kind == 2 || kind == 4) {
             if (DMClients)
                 leTMCClnt->SetLookupSource(&DMClients->dsClnt);
-            leTMCClnt->SetDataSource(&DMWarehouse->dsTMCDoc_Dvc);
+            leTMCClnt->SetDataSource(&DMWarehouseDocs->dsTMCDoc_Dvc);
             leTMCClnt->SetDataField(QStringLiteral("Clnt"));
         } else if (kind == 5) {
             leTMCClnt->SetKeyValue(QVariant());
@@ -218,7 +221,7 @@ void TWarehousePage::lcbSthMvTpChange(bool byUser)
             case 3:
                 repair.Clear();
                 issuing.SetValue(warehouse);
-                receiving.SetValue(DMWarehouse->FindSthWithOps({0}, NvlInt(warehouse)));
+                receiving.SetValue(DMWarehouseKinds->FindSthWithOps({0}, NvlInt(warehouse)));
                 client.Clear();
                 break;
             case 4:
@@ -235,16 +238,16 @@ void TWarehousePage::lcbSthMvTpChange(bool byUser)
 
         if (!warehouseField.isEmpty()) {
             lcbSth->SetDataField(warehouseField);
-            lcbSth->SetDataSource(&DMWarehouse->dsTMCDocLst);
+            lcbSth->SetDataSource(&DMWarehouseDocs->dsTMCDocLst);
         }
         ApplyTMCDocEditState();
     }
     if (byUser)
-        RefreshIfActive(DMWarehouse->qrTMCDoc_Ttl);
+        RefreshIfActive(DMWarehouseDocs->qrTMCDoc_Ttl);
     btTMCClntFromHB->setEnabled(leTMCClnt->isEnabled() && !leTMCClnt->ReadOnly() && BooksAvailable());
 
     // The rows' calculated columns follow the new kind.
-    TDataSet& rows = DMWarehouse->qrTMCDoc_Tbl;
+    TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (byUser && doc.State() != dsInsert && rows.Active() && !rows.IsEmpty()) {
         PostIfEditing(rows);
         rows.Refresh();
@@ -255,12 +258,12 @@ void TWarehousePage::lcbSthMvTpChange(bool byUser)
 
 void TWarehousePage::ApplyTMCDocEditState()
 {
-    if (!DMWarehouse || !DMRepairs)
+    if (!DMWarehouseDocs || !DMRepairRights)
         return;
-    TDataSet& doc = DMWarehouse->qrTMCDocLst;
+    TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
     const bool open = doc.Active();
     const bool allow = open && !doc.IsEmpty() && NvlBool(doc.FieldByName(QStringLiteral("clcAllow")).Value());
-    const bool canEdit = DMRepairs->CanEditRepair(Rights::NoEditOfIssuedRepair, TRepairPage::Warehouse);
+    const bool canEdit = DMRepairRights->CanEditRepair(Rights::NoEditOfIssuedRepair, TRepairPage::Warehouse);
     const QVariant kindKey = lcbSthMvTp->KeyValue();
     const int kind = IsNullValue(kindKey) ? NoKind : kindKey.toInt();
 
@@ -283,7 +286,7 @@ void TWarehousePage::ApplyTMCDocEditState()
     dbgTMCDocTbl->setEnabled(editable);
     dbgTMCDocTbl->viewport()->update();
     lcbLnk->setEnabled(editable && !HeldRight(Rights::NoEditOfIssuedRepair));
-    btAddTMCDoc->setEnabled(!DMWarehouse->NoSthOpsAllowed());
+    btAddTMCDoc->setEnabled(!DMWarehouseKinds->NoSthOpsAllowed());
 
     const bool money = HeldRight(TTMCDocMoneyPage::ViewRight());
     const bool moneyRows = DMMoney && DMMoney->qrTMCDoc_Csh.Active() && !DMMoney->qrTMCDoc_Csh.IsEmpty();
@@ -324,7 +327,7 @@ void TWarehousePage::ApplyTMCDocEditState()
 
 bool TWarehousePage::kindRowAllowed(TDataSet& kinds)
 {
-    return DMWarehouse->SthMvTpAllowed(kinds.FieldByName(QStringLiteral("ID")).Value(), lcbSth->KeyValue());
+    return DMWarehouseKinds->SthMvTpAllowed(kinds.FieldByName(QStringLiteral("ID")).Value(), lcbSth->KeyValue());
 }
 
 bool TWarehousePage::warehouseRowAllowed(TDataSet& warehouses)
@@ -333,7 +336,7 @@ bool TWarehousePage::warehouseRowAllowed(TDataSet& warehouses)
     if (IsNullValue(kindKey))
         return false;
     const QVariant row = warehouses.FieldByName(QStringLiteral("SthID")).Value();
-    TDMWarehouse& rules = *DMWarehouse;
+    TDMWarehouseKinds& rules = *DMWarehouseKinds;
     switch (kindKey.toInt()) {
     case 0:
     case 4:
@@ -347,7 +350,7 @@ bool TWarehousePage::warehouseRowAllowed(TDataSet& warehouses)
     case 5: {
         // A shop write-off: the row as issuing warehouse for the document's own sale (any sale
         // while it names none).
-        TDataSet& doc = DMWarehouse->qrTMCDocLst;
+        TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
         QVariant sale = doc.Active() && !doc.IsEmpty() ? doc.FieldByName(QStringLiteral("ShopDoc")).Value() : QVariant();
         if (IsNullValue(sale))
             sale = 0;
@@ -365,14 +368,14 @@ bool TWarehousePage::linkRowAllowed(TDataSet& links)
         return false;
     switch (kindKey.toInt()) {
     case 2:
-        return DMWarehouse->SthMvAllowed(QVariant(), lcbSth->KeyValue(), QVariant(),
-                                         links.FieldByName(QStringLiteral("DvcID")).Value());
+        return DMWarehouseKinds->SthMvAllowed(QVariant(), lcbSth->KeyValue(), QVariant(),
+                                              links.FieldByName(QStringLiteral("DvcID")).Value());
     case 3:
-        return DMWarehouse->SthMvAllowed(links.FieldByName(QStringLiteral("SthID")).Value(), lcbSth->KeyValue(), QVariant(),
-                                         QVariant());
+        return DMWarehouseKinds->SthMvAllowed(links.FieldByName(QStringLiteral("SthID")).Value(), lcbSth->KeyValue(), QVariant(),
+                                              QVariant());
     case 4:
-        return DMWarehouse->SthMvAllowed(lcbSth->KeyValue(), QVariant(), QVariant(),
-                                         links.FieldByName(QStringLiteral("DvcID")).Value());
+        return DMWarehouseKinds->SthMvAllowed(lcbSth->KeyValue(), QVariant(), QVariant(),
+                                              links.FieldByName(QStringLiteral("DvcID")).Value());
     default:
         return true;
     }
@@ -382,19 +385,19 @@ void TWarehousePage::wireLookups()
 {
     // A row the user's rights refuse is grey, italic and struck out.
     lcbSthMvTp->OnGetGridCellProps = [this](TField& field, QFont& font, QColor&) {
-        if (!m_shown || !DMWarehouse)
+        if (!m_shown || !DMWarehouseKinds)
             return;
         QColor ignored;
         SetGrayedLook(kindRowAllowed(field.DataSet()), font, ignored);
     };
     lcbSth->OnGetGridCellProps = [this](TField& field, QFont& font, QColor&) {
-        if (!DMWarehouse)
+        if (!DMWarehouseKinds)
             return;
         QColor ignored;
         SetGrayedLook(warehouseRowAllowed(field.DataSet()), font, ignored);
     };
     lcbLnk->OnGetGridCellProps = [this](TField& field, QFont& font, QColor&) {
-        if (!DMWarehouse)
+        if (!DMWarehouseKinds)
             return;
         QColor ignored;
         SetGrayedLook(linkRowAllowed(field.DataSet()), font, ignored);

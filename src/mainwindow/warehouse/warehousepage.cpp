@@ -8,7 +8,10 @@
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/money.h"
 #include "core/dm/refbooks.h"
+#include "core/dm/repairmaterials.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
+#include "core/dm/warehousekinds.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "mainwindow/kit/bookrequest.h"
@@ -166,8 +169,8 @@ TWarehousePage::TWarehousePage(IMainShell& shell) : TMainPage(shell, QStringLite
     pcTMCDoc->OnChange = [this](TwudloPageControl& sender) { pcTMCDocTag = sender.GetPageIndex(); };
     pcTMCDoc->OnChanging = [this](TwudloPageControl& sender, bool& allow) {
         // Leaving the document tab posts its rows; leaving the money tab its money.
-        if (sender.ActivePage() == tsTMCDoc && DMWarehouse)
-            allow = PostIfEditingEx(DMWarehouse->qrTMCDoc_Tbl);
+        if (sender.ActivePage() == tsTMCDoc && DMWarehouseDocs)
+            allow = PostIfEditingEx(DMWarehouseDocs->qrTMCDoc_Tbl);
         else if (sender.ActivePage() == tsTMCDocMny && DMMoney)
             allow = PostIfEditingEx(DMMoney->qrTMCDoc_Csh);
     };
@@ -218,7 +221,7 @@ void TWarehousePage::buildList(QWidget* parent)
         TDataSet* ds = sender.DataSet();
         if (!ds || dataCol != 3 || !DMRefBooks)
             return;
-        const int image = kindImage(TDMWarehouse::RowSthMvTp(*ds));
+        const int image = kindImage(TDMWarehouseKinds::RowSthMvTp(*ds));
         const QPixmap picture = image < 0 ? QPixmap() : DMRefBooks->ImgLst.Image(image);
         if (picture.isNull())
             return;
@@ -226,8 +229,8 @@ void TWarehousePage::buildList(QWidget* parent)
         canvas.drawPixmap(x, rect.top() + 1, picture);
     };
     layout->addWidget(dbgTMCDocLst, 1);
-    if (DMWarehouse)
-        dbgTMCDocLst->SetDataSource(&DMWarehouse->dsTMCDocLst);
+    if (DMWarehouseDocs)
+        dbgTMCDocLst->SetDataSource(&DMWarehouseDocs->dsTMCDocLst);
 
     connect(btAddTMCDoc, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btAddTMCDocClick(); }); });
     connect(btDelTMCDoc, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btDocClick(); }); });
@@ -372,8 +375,8 @@ TwudloColumn* TWarehousePage::rowColumn(const char* field) const
 QList<TDataSet*> TWarehousePage::DocumentParts() const
 {
     QList<TDataSet*> parts;
-    if (DMWarehouse)
-        parts << &DMWarehouse->qrTMCDocLst << &DMWarehouse->qrTMCDoc_Tbl;
+    if (DMWarehouseDocs)
+        parts << &DMWarehouseDocs->qrTMCDocLst << &DMWarehouseDocs->qrTMCDoc_Tbl;
     if (DMMoney)
         parts << &DMMoney->qrTMCDoc_Csh;
     return parts;
@@ -431,11 +434,11 @@ void TWarehousePage::ApplyUserRights(bool)
     // The money tab with right 26; the totals line shows money by the user's rights; the
     // warehouses the user may work with; what may be changed in the open document.
     pcTMCDoc->setTabVisible(pcTMCDoc->indexOf(tsTMCDocMny), HeldRight(TTMCDocMoneyPage::ViewRight()));
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
-    RefreshIfActive(DMWarehouse->qrTMCDoc_Ttl);
-    RefreshIfActive(DMWarehouse->tbSthWithUsrPrm);
-    if (m_shown && DMWarehouse->qrTMCDocLst.Active() && !DocWaitPageShown())
+    RefreshIfActive(DMWarehouseDocs->qrTMCDoc_Ttl);
+    RefreshIfActive(DMWarehouseKinds->tbSthWithUsrPrm);
+    if (m_shown && DMWarehouseDocs->qrTMCDocLst.Active() && !DocWaitPageShown())
         lcbSthMvTpChange(false);
     else
         ApplyTMCDocEditState();
@@ -455,7 +458,7 @@ void TWarehousePage::UpdateCommandAvailability()
 void TWarehousePage::tsTMCShow()
 {
     m_shown = true;
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
     const TWaitScope wait(frm_main::rs015);
     int progress = 0;
@@ -464,9 +467,9 @@ void TWarehousePage::tsTMCShow()
         PostIfEditing(DMMoney->qrCshAll);
         PostIfEditing(DMMoney->qrDvcCsh);
     }
-    PostIfEditing(DMWarehouse->qrDvc_TMCMv);
+    PostIfEditing(DMRepairMaterials->qrDvc_TMCMv);
 
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
     {
         const TScrollHandlersSuspended suspended(list);
         {
@@ -492,7 +495,7 @@ void TWarehousePage::tsTMCShow()
             m_topRowWanted = -1;
         }
         TWaitScope::Progress(progress, 25);
-        DMWarehouse->qrTMCDoc_Dvc.Open();
+        DMWarehouseDocs->qrTMCDoc_Dvc.Open();
         tmrDSDocScrollTimer();
     }
 }
@@ -503,29 +506,29 @@ void TWarehousePage::tsTMCHide()
     tmrDSDocScroll->stop();
     nbTMCDoc->setCurrentWidget(nbpTMCDocWait);
     DetachTMCDocCtrls();
-    if (!DMWarehouse)
+    if (!DMWarehouseDocs)
         return;
-    DMWarehouse->qrTMCDoc_Ttl.Close();
-    TDataSet& list = DMWarehouse->qrTMCDocLst;
+    DMWarehouseDocs->qrTMCDoc_Ttl.Close();
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
     if (list.Active() && !list.IsEmpty())
         LastTMCDocID = list.FieldByName(QStringLiteral("TMCDocID")).Value();
-    DMWarehouse->qrTMCDoc_Tbl.Close();
+    DMWarehouseDocs->qrTMCDoc_Tbl.Close();
     if (DMMoney)
         DMMoney->qrTMCDoc_Csh.Close();
     list.Close();
-    DMWarehouse->qrTMCDoc_Dvc.Close();
+    DMWarehouseDocs->qrTMCDoc_Dvc.Close();
 }
 
 void TWarehousePage::tmrDSDocScrollTimer()
 {
     tmrDSDocScroll->stop();
-    if (!DMWarehouse || !DMWarehouse->qrTMCDocLst.Active())
+    if (!DMWarehouseDocs || !DMWarehouseDocs->qrTMCDocLst.Active())
         return;
-    DMWarehouse->qrTMCDoc_Tbl.Open();
+    DMWarehouseDocs->qrTMCDoc_Tbl.Open();
     if (DMMoney)
         DMMoney->qrTMCDoc_Csh.Open();
 
-    TDataSource* doc = &DMWarehouse->dsTMCDocLst;
+    TDataSource* doc = &DMWarehouseDocs->dsTMCDocLst;
     deDocDt->SetDataSource(doc);
     deDocDt->SetDataField(QStringLiteral("Dt"));
     dbeDocN->SetDataSource(doc);
@@ -538,9 +541,9 @@ void TWarehousePage::tmrDSDocScrollTimer()
     lcbSth->SetLookupSource(&DMWarehouse->dsSth);
     {
         const QScopedValueRollback<bool> setting(m_settingKind, true);
-        lcbSthMvTp->SetLookupSource(&DMWarehouse->dsSthMvTp);
+        lcbSthMvTp->SetLookupSource(&DMWarehouseKinds->dsSthMvTp);
     }
-    dbgTMCDocTbl->SetDataSource(&DMWarehouse->dsTMCDoc_Tbl);
+    dbgTMCDocTbl->SetDataSource(&DMWarehouseDocs->dsTMCDoc_Tbl);
     tsTMCDocMny->AttachControls();
     pcTMCDoc->setEnabled(true);
 
@@ -555,8 +558,8 @@ void TWarehousePage::tmrDSDocScrollTimer()
     else
         pcTMCDoc->SetActivePage(tsTMCDoc);
 
-    DMWarehouse->qrTMCDoc_Ttl.Open();
-    dbtTMCDocTtl->SetDataSource(&DMWarehouse->dsTMCDoc_Ttl);
+    DMWarehouseDocs->qrTMCDoc_Ttl.Open();
+    dbtTMCDocTtl->SetDataSource(&DMWarehouseDocs->dsTMCDoc_Ttl);
     dbtTMCDocTtl->SetDataField(QStringLiteral("clcTxt"));
     nbTMCDoc->setCurrentWidget(nbpTMCDoc);
 }
@@ -567,7 +570,7 @@ void TWarehousePage::setKindKey(const QVariant& kind)
     lcbSthMvTp->SetKeyValue(kind);
 }
 
-int TWarehousePage::DocumentKind() const { return DMWarehouse ? DMWarehouse->CurrentDocSthMvTp() : 255; }
+int TWarehousePage::DocumentKind() const { return DMWarehouseDocs ? DMWarehouseDocs->CurrentDocSthMvTp() : 255; }
 
 // ---------------------------------------------------------------- the data module's window interface
 

@@ -12,19 +12,28 @@ bool isComment(const QString& trimmedLine) { return trimmedLine.startsWith(QLati
 
 bool hasLineBreak(const QString& text) { return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')); }
 
+// Reading trims a key and a value of what QString::trimmed() takes away.
+bool hasOuterBlanks(const QString& text) { return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace()); }
+
+// Half a surrogate pair becomes a replacement character in the UTF-8 of the file or the database.
+bool hasHalfPair(const QString& text) { return !QStringView(text).isValidUtf16(); }
+
 void checkSection(const QString& section)
 {
-    if (hasLineBreak(section))
-        throw EIniError(QStringLiteral("A settings section name cannot hold a line break: \"%1\"").arg(section.simplified()));
+    if (hasLineBreak(section) || hasHalfPair(section))
+        throw EIniError(QStringLiteral("A settings section name cannot hold a line break or half a character pair: \"%1\"")
+                            .arg(section.simplified()));
 }
 
 void checkKey(const QString& section, const QString& key)
 {
     checkSection(section);
     const bool startsBadly = key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';'));
-    if (hasLineBreak(key) || key.contains(QLatin1Char('=')) || startsBadly)
+    if (hasLineBreak(key) || key.contains(QLatin1Char('=')) || startsBadly || hasHalfPair(key))
         throw EIniError(QStringLiteral("A settings key cannot hold a line break or \"=\" or begin with \"[\" or \";\": %1/%2")
                             .arg(section, key.simplified()));
+    if (hasOuterBlanks(key))
+        throw EIniError(QStringLiteral("A settings key cannot begin or end with a blank: %1/\"%2\"").arg(section, key));
 }
 
 }  // namespace
@@ -169,8 +178,12 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     checkKey(section, key);
-    if (hasLineBreak(value))
-        throw EIniError(QStringLiteral("A settings value cannot hold a line break: %1/%2").arg(section, key));
+    // The value itself stays out of the messages: it may be a password.
+    if (hasLineBreak(value) || hasHalfPair(value))
+        throw EIniError(
+            QStringLiteral("A settings value cannot hold a line break or half a character pair: %1/%2").arg(section, key));
+    if (hasOuterBlanks(value))
+        throw EIniError(QStringLiteral("A settings value cannot begin or end with a blank: %1/%2").arg(section, key));
     sectionFor(section).set(key, value);
 }
 

@@ -11,9 +11,12 @@
 //
 // Every value must come back as it was written and stay in its own section, so the writer
 // refuses (with EIniError) what the line format cannot keep: a line break in a value or a
-// section name, and in a key a line break, "=", or a first character "[" or ";". Escaping
-// line breaks was the alternative; it was not taken because files written before hold values
-// with backslashes (folders, for one), which an unescaping reader would change.
+// section name; in a key a line break, "=", or a first character "[" or ";"; blanks at either
+// end of a key or a value, which reading trims; and half a surrogate pair anywhere, which has
+// no UTF-8 form. Escaping or quoting was the alternative; it was not taken because files and
+// settings texts written before hold values with backslashes (folders, for one) and may hold
+// values in quotes, which an unescaping reader would change, and because earlier copies of the
+// program read these same texts without unquoting.
 #include "platform/errors.h"
 
 #include <QHash>

@@ -118,7 +118,11 @@ bool SmtpClient::login()
         ok = startTls();
     if (ok && !m_user.isEmpty()) {
         const QStringList mechanisms = capability(QStringLiteral("AUTH")).toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (mechanisms.contains(QLatin1String("PLAIN")) || mechanisms.contains(QLatin1String("LOGIN"))) {
+        // Without a login we know, authDone() stays false and nothing secret goes out.
+        const bool known = mechanisms.contains(QLatin1String("PLAIN")) || mechanisms.contains(QLatin1String("LOGIN"));
+        if (known && !m_tls && !m_plainLogin) {
+            ok = refusePlainLogin();
+        } else if (known) {
             ok = authenticate();
             m_authDone = ok;
         }
@@ -236,6 +240,14 @@ bool SmtpClient::authenticate()
     }
     return command("AUTH LOGIN") && m_resultCode == 334 && command(user.toBase64()) && m_resultCode == 334 &&
            command(password.toBase64()) && m_resultCode == 235;
+}
+
+bool SmtpClient::refusePlainLogin()
+{
+    // A server, or someone in between, that leaves STARTTLS out would read the password.
+    command("QUIT");
+    return localFailure(QStringLiteral("The server offers no TLS (STARTTLS): the password is not sent over a plain "
+                                       "connection unless logging in without TLS is allowed in the settings."));
 }
 
 bool SmtpClient::mailFrom(const QString& address, qint64 size)

@@ -8,7 +8,8 @@
 //
 // TLS is either implicit (from the first byte) or taken with STARTTLS on a plain connection when
 // the server offers it, before any login. The password goes out only inside the AUTH exchange
-// and is never written anywhere else.
+// and is never written anywhere else; on a connection without TLS it goes out only when the
+// user chose that (setPlainLogin), since anyone on the way could read it there.
 #include "platform/mail/tlsadapter.h"
 
 #include <QByteArray>
@@ -34,11 +35,13 @@ public:
     void setPassword(const QString& password) { m_password = password; }
     void setFullSsl(bool on) { m_fullSsl = on; }  // implicit TLS
     void setAutoTls(bool on) { m_autoTls = on; }  // STARTTLS when offered on a plain connection
+    void setPlainLogin(bool on) { m_plainLogin = on; }  // log in even where the connection has no TLS
     void setTimeout(int ms) { m_timeoutMs = ms; }  // the longest wait for one step
     void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
 
     // Connects, reads the greeting, says hello, takes TLS and logs in when a user is set and
     // the server offers a login it knows. True also when no login took place: authDone() tells.
+    // False, after QUIT, when the login would have to go out without TLS and that is not allowed.
     bool login();
     bool authDone() const { return m_authDone; }
     bool mailFrom(const QString& address, qint64 size);
@@ -62,6 +65,7 @@ private:
     bool hello();
     bool startTls();
     bool authenticate();
+    bool refusePlainLogin();
     bool startTlsSession();
     bool command(const QByteArray& line);
     bool sendRaw(const QByteArray& data, const QDeadlineTimer& deadline);
@@ -78,6 +82,7 @@ private:
     QString m_password;
     bool m_fullSsl = false;
     bool m_autoTls = true;
+    bool m_plainLogin = false;
     int m_timeoutMs = 60000;
     std::stop_token m_stop;
 

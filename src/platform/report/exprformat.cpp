@@ -3,9 +3,11 @@
 #include "platform/formatsettings.h"
 #include "platform/report/exprvalue.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 
 namespace report::detail {
 
@@ -155,21 +157,50 @@ QStringList splitSections(const QString& format)
     return sections;
 }
 
-QString formatDecimal(const QString& format, Decimal value, const QString& generalText)
+// A format's sections and their pictures.
+struct ParsedFormat {
+    QStringList sections;
+    QVector<Picture> pictures;
+};
+
+// A report formats every row with the same few formats, and reading a format costs about as
+// much as applying it: each format text is read once per thread. The reference holds until
+// the next call.
+const ParsedFormat& parsedFormat(const QString& format)
 {
-    const QStringList sections = splitSections(format);
-    QString section = sections.at(0);
+    constexpr qsizetype MaxFormats = 256;
+    thread_local QHash<QString, ParsedFormat> known;
+    auto it = known.constFind(format);
+    if (it == known.constEnd()) {
+        if (known.size() >= MaxFormats)
+            known.clear();
+        ParsedFormat parsed;
+        parsed.sections = splitSections(format);
+        for (const QString& section : std::as_const(parsed.sections))
+            parsed.pictures.append(parsePicture(section));
+        it = known.insert(format, std::move(parsed));
+    }
+    return *it;
+}
+
+// generalText gives the value as the language writes it, for an empty section; it is asked
+// for only then, since writing a number is as costly as the formatting itself.
+QString formatDecimal(const QString& format, Decimal value, const std::function<QString()>& generalText)
+{
+    const ParsedFormat& parsed = parsedFormat(format);
+    const QStringList& sections = parsed.sections;
+    qsizetype chosen = 0;
     bool showMinus = value.negative;
     if (sections.size() >= 2 && value.negative && !sections.at(1).isEmpty()) {
-        section = sections.at(1);
+        chosen = 1;
         showMinus = false;
     }
     if (sections.size() >= 3 && value.isZero() && !sections.at(2).isEmpty())
-        section = sections.at(2);
-    if (section.isEmpty())
-        return generalText;
+        chosen = 2;
+    if (sections.at(chosen).isEmpty())
+        return generalText();
 
-    const Picture p = parsePicture(section);
+    const Picture& p = parsed.pictures.at(chosen);
     if (!p.hasPlaceholder)
         return p.prefix + p.suffix;
     roundTo(value, p.maxDecimals);
@@ -222,11 +253,14 @@ int runLength(const QString& format, int i)
 
 }  // namespace
 
-QString formatFloat(const QString& format, double value) { return formatDecimal(format, fromDouble(value), valueToText(value)); }
+QString formatFloat(const QString& format, double value)
+{
+    return formatDecimal(format, fromDouble(value), [value] { return valueToText(value); });
+}
 
 QString formatCurrency(const QString& format, Currency value)
 {
-    return formatDecimal(format, fromCurrency(value), valueToText(QVariant::fromValue(value)));
+    return formatDecimal(format, fromCurrency(value), [value] { return valueToText(QVariant::fromValue(value)); });
 }
 
 QString formatDateTime(const QString& format, const QDateTime& value)

@@ -65,12 +65,19 @@ void paintPage(QPainter& painter, const PreparedPage& page)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    layout::StyleFonts fonts;
+    // Texts draw with the plain black pen; it is set again only after an item drew with another.
+    bool textPen = false;
     for (const PreparedItem& item : page.items) {
+        if (item.kind != PreparedItem::Kind::Text)
+            textPen = false;
         switch (item.kind) {
         case PreparedItem::Kind::Text:
-            painter.setPen(Qt::black);
-            layout::drawText(painter, item.text, item.style, item.rect);
+            if (!textPen)
+                painter.setPen(Qt::black);
+            layout::drawText(painter, item.text, item.style, item.rect, fonts);
             paintFrame(painter, item);
+            textPen = !item.frame || item.lineWidth <= 0;
             break;
         case PreparedItem::Kind::Line:
             if (item.lineWidth > 0) {

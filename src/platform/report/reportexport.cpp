@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <limits>
@@ -31,15 +32,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
         throw EReportError(lr_const::rs031.text().arg(QDir::toNativeSeparators(path), file.errorString()));
-}
-
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QPageLayout layoutFor(const PreparedPage& page)
@@ -145,6 +137,41 @@ QString reportToHtml(const PreparedReport& report, const QString& title)
     return html;
 }
 
+namespace {
+
+// Whether a spreadsheet would open the text as a formula: it begins with "=", "+", "-" or "@"
+// (blanks before them are trimmed by some imports), or with a tab or a carriage return.
+bool opensAsFormula(const QString& text)
+{
+    if (text.startsWith(QLatin1Char('\t')) || text.startsWith(QLatin1Char('\r')))
+        return true;
+    const QString start = text.trimmed().left(1);
+    return !start.isEmpty() && QStringLiteral("=+-@").contains(start);
+}
+
+// A number as a report prints it ("-12.50", "-1 234,50", "+5%"): signed, but nothing a
+// spreadsheet could run.
+bool isPlainNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?[.,]?\\d(?:[\\d.,' \\x{00A0}\\x{202F}]*\\d)?%?$"));
+    return number.match(text.trimmed()).hasMatch();
+}
+
+}  // namespace
+
+QString csvCell(const QString& text)
+{
+    QString cell = text;
+    // The apostrophe tells the spreadsheet the cell is text; it shows nothing of it.
+    if (opensAsFormula(cell) && !isPlainNumber(cell))
+        cell.prepend(QLatin1Char('\''));
+    static const QRegularExpression needsQuotes(QStringLiteral("[;\"\r\n]"));
+    if (!cell.contains(needsQuotes))
+        return cell;
+    cell.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + cell + QLatin1Char('"');
+}
+
 QString reportToCsv(const PreparedReport& report)
 {
     QString csv;
@@ -152,7 +179,7 @@ QString reportToCsv(const PreparedReport& report)
         for (const QVector<TextCell>& cells : pageTextLines(page)) {
             QStringList fields;
             for (const TextCell& cell : cells)
-                fields << csvField(cell.text);
+                fields << csvCell(cell.text);
             csv += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
         }
     }

@@ -25,6 +25,10 @@ QString reportToText(const PreparedReport& report);
 QString reportToHtml(const PreparedReport& report, const QString& title);
 // CSV: one record per page line, its texts the fields, separated by ";".
 QString reportToCsv(const PreparedReport& report);
+// One text as a field of that CSV: quoted when it holds ";", a quote or a line break; with a
+// leading apostrophe (text to a spreadsheet) when a spreadsheet would open it as a formula,
+// unless it is a plain number such as "-12.50", which stays a number.
+QString csvCell(const QString& text);
 
 void exportText(const PreparedReport& report, const QString& path);
 void exportHtml(const PreparedReport& report, const QString& path, const QString& title);

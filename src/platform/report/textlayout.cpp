@@ -12,9 +12,11 @@ namespace {
 // A laid-out text: the lines of a QTextLayout within the inner width of a box.
 class LaidOutText {
 public:
-    LaidOutText(const QString& text, const TextStyle& style, double boxWidth)
-        : m_text(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator)),
-          m_layout(m_text, fontOf(style), referenceDevice())
+    LaidOutText(const QString& text, const TextStyle& style, double boxWidth) : LaidOutText(text, style, boxWidth, fontOf(style))
+    {}
+
+    LaidOutText(const QString& text, const TextStyle& style, double boxWidth, const QFont& font)
+        : m_text(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator)), m_layout(m_text, font, referenceDevice())
     {
         QTextOption option;
         option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -35,6 +37,8 @@ public:
         }
         option.setAlignment(alignment);
         m_layout.setTextOption(option);
+        // Keeps the shaped glyphs after the layout, so that drawing does not shape the text again.
+        m_layout.setCacheEnabled(true);
         m_width = std::max(0.0, toDots(boxWidth - 2 * TextPadding));
         m_layout.beginLayout();
         double y = 0;
@@ -114,6 +118,20 @@ QFont fontOf(const TextStyle& style)
     return font;
 }
 
+QFont StyleFonts::fontFor(const TextStyle& style)
+{
+    for (const Entry& entry : std::as_const(m_entries)) {
+        const TextStyle& known = entry.style;
+        if (known.fontFamily == style.fontFamily && known.fontSize == style.fontSize && known.bold == style.bold &&
+            known.italic == style.italic && known.underline == style.underline)
+            return entry.font;
+    }
+    // Made for the reference device, the font is the one the layout would make and keeps the
+    // glyphs it has found.
+    m_entries.append({style, QFont(fontOf(style), referenceDevice())});
+    return m_entries.constLast().font;
+}
+
 QString normalizedText(const QString& text)
 {
     if (!text.contains(QLatin1Char('\r')))
@@ -172,22 +190,25 @@ qsizetype fittingLength(const QString& text, const TextStyle& style, double boxW
     return length;
 }
 
-void drawText(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box)
+void drawText(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box, StyleFonts& fonts)
 {
     if (text.isEmpty())
         return;
-    LaidOutText laid(text, style, box.width());
+    LaidOutText laid(text, style, box.width(), fonts.fontFor(style));
     const QRectF inner(toDots(box.x() + TextPadding), toDots(box.y() + TextPadding), laid.width(),
                        std::max(0.0, toDots(box.height() - 2 * TextPadding)));
     const double top = verticalOffset(style, laid.height(), inner.height());
-    bool overflows = laid.height() > inner.height() + 1;
+    // Only a text whose lines reach beyond its box is clipped, so that simple pages stay simple
+    // to draw: a line taller than the box less its padding still ends inside the box, and a
+    // clip that cuts nothing costs the PDF a state change for every text.
+    const QRectF clip(toDots(box.x()), toDots(box.y()), toDots(box.width()), toDots(box.height()));
+    const double padding = toDots(TextPadding);
+    bool overflows = inner.y() + top + laid.height() > clip.bottom() + 1;
     for (int i = 0; !overflows && i < laid.layout().lineCount(); ++i)
-        overflows = laid.layout().lineAt(i).naturalTextWidth() > inner.width() + 1;
-    // Only a text larger than its box is clipped, so that simple pages stay simple to draw.
+        overflows = laid.layout().lineAt(i).naturalTextWidth() > inner.width() + padding - 1;
     if (overflows) {
         painter.save();
-        painter.setClipRect(QRectF(toDots(box.x()), toDots(box.y()), toDots(box.width()), toDots(box.height())),
-                            Qt::IntersectClip);
+        painter.setClipRect(clip, Qt::IntersectClip);
     }
     laid.layout().draw(&painter, QPointF(inner.x(), inner.y() + top));
     if (overflows)

@@ -24,6 +24,21 @@ inline double toMm(double dots) { return dots * 25.4 / ReferenceDpi; }
 QPaintDevice* referenceDevice();
 QFont fontOf(const TextStyle& style);
 
+// The fonts of the styles met so far, made for the reference device once each: making a font
+// for every text and finding its glyphs again costs more than laying the text out. Keep one
+// while painting a page; the styles of a report are few.
+class StyleFonts {
+public:
+    QFont fontFor(const TextStyle& style);
+
+private:
+    struct Entry {
+        TextStyle style;
+        QFont font;
+    };
+    QVector<Entry> m_entries;
+};
+
 // A text with its line breaks as the engine keeps it: "\r\n" and "\r" become "\n".
 QString normalizedText(const QString& text);
 
@@ -42,7 +57,7 @@ double heightForText(const QString& text, const TextStyle& style, double boxWidt
 qsizetype fittingLength(const QString& text, const TextStyle& style, double boxWidth, double boxHeight);
 
 // Draws the text into the box; the painter works in reference dots.
-void drawText(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box);
+void drawText(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box, StyleFonts& fonts);
 
 // Draws one line of text whose baseline passes through a point (mm), centred on it or
 // beginning or ending there.

@@ -4,11 +4,15 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
+#include "core/dm/labels.h"
+#include "core/dm/modeldocs.h"
 #include "core/dm/money.h"
+#include "core/dm/otherdata.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/warehouse.h"
+#include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/usrprm.h"
 #include "core/writescope.h"
@@ -235,7 +239,7 @@ void TReferenceBookMenu::DvcStsOrderHook(TfrmHdBk& book, int action)
 void TReferenceBookMenu::miMdlDocClick()
 {
     using namespace frm_main;
-    THdBkShowInfo info = flatInfo(DMRefBooks->qrMdlDoc, {"luBrnd", "MdlNm", "MdlDocID"}, texts({&rs020, &rs097, &rs098}),
+    THdBkShowInfo info = flatInfo(DMModelDocs->qrMdlDoc, {"luBrnd", "MdlNm", "MdlDocID"}, texts({&rs020, &rs097, &rs098}),
                                   QStringLiteral("MdlDocID"), "MdlDocHB", rs100);
     // The third column opens the folder of its row, as the card's documentation button does.
     info.OnAction = buttonColumnHook(
@@ -279,8 +283,8 @@ void TReferenceBookMenu::miSthClick()
 {
     showFlat(&m_window, flatInfo(DMWarehouse->tbSth, {"SthNm"}, texts({&frm_main::rs050}), QStringLiteral("SthID"), "SthHB",
                                  frm_main::rs051));
-    if (DMWarehouse->tbSthWithUsrPrm.Active())
-        DMWarehouse->tbSthWithUsrPrm.Refresh();
+    if (DMWarehouseKinds->tbSthWithUsrPrm.Active())
+        DMWarehouseKinds->tbSthWithUsrPrm.Refresh();
 }
 
 void TReferenceBookMenu::miDestPayClick()
@@ -297,7 +301,7 @@ void TReferenceBookMenu::miCmplClick()
 
 void TReferenceBookMenu::miADtClick()
 {
-    THdBkShowInfo info = flatInfo(DMRefBooks->tbADt, {"ADtNm", "DfltVal"}, texts({&frm_main::rs017, &frm_main::rs030}),
+    THdBkShowInfo info = flatInfo(DMOtherData->tbADt, {"ADtNm", "DfltVal"}, texts({&frm_main::rs017, &frm_main::rs030}),
                                   QStringLiteral("ADtID"), "ADtHB", frm_main::rs044);
     // The value list of an item, while the card's page is there to show it.
     if (Commands().Has(Services::ShowADtValHB)) {
@@ -321,7 +325,7 @@ void TReferenceBookMenu::miADtClick()
 void TReferenceBookMenu::miLblsClick()
 {
     THdBkShowInfo info =
-        flatInfo(DMRefBooks->tbLbl, {"Nm"}, texts({&frm_main::rs017}), QStringLiteral("LblID"), "LblHB", frm_main::rs049);
+        flatInfo(DMLabels->tbLbl, {"Nm"}, texts({&frm_main::rs017}), QStringLiteral("LblID"), "LblHB", frm_main::rs049);
     info.IconField = QStringLiteral("Img");
     showFlat(&m_window, info);
 }

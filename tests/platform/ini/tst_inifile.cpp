@@ -2,6 +2,9 @@
 // format cannot keep is refused; sections and keys are found in any letter case after edits.
 #include "platform/ini/inifile.h"
 
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestIniFile : public QObject {
@@ -25,6 +28,10 @@ private slots:
         QTest::newRow("escapes as text") << "line\\nbreak";
         QTest::newRow("unicode") << "Ремонт №5 ё";
         QTest::newRow("empty") << "";
+        QTest::newRow("blanks inside") << "a  b\tc";
+        QTest::newRow("no-break space inside") << QStringLiteral("1\u00A0000");
+        QTest::newRow("quoted") << "\" quoted \"";
+        QTest::newRow("pair of surrogates") << QStringLiteral("\U0001F527 key");
     }
 
     void valuesRoundTripAsOneValue()
@@ -100,6 +107,33 @@ private slots:
         QTest::newRow("section with a line break") << "Ntf]\n[AutoNum"
                                                    << "Fmt"
                                                    << "HACK";
+        // Reading trims keys and values, as the files of every earlier copy are read.
+        QTest::newRow("value among blanks") << "Ntf"
+                                            << "FromEml"
+                                            << " Value ";
+        QTest::newRow("password ending in a blank") << "Ntf"
+                                                    << "SMTPPwd"
+                                                    << "secret ";
+        QTest::newRow("value beginning with a tab") << "Ntf"
+                                                    << "FromEml"
+                                                    << "\tx";
+        QTest::newRow("value ending in a no-break space") << "Ntf"
+                                                          << "FromEml" << QStringLiteral("x\u00A0");
+        QTest::newRow("value ending in a line separator") << "Ntf"
+                                                          << "FromEml" << QStringLiteral("x\u2028");
+        QTest::newRow("value of one blank") << "Ntf"
+                                            << "FromEml"
+                                            << " ";
+        QTest::newRow("key beginning with a blank") << "AutoNum"
+                                                    << " Fmt"
+                                                    << "x";
+        QTest::newRow("key ending in an ideographic space") << "AutoNum" << QStringLiteral("Fmt\u3000") << "x";
+        // Half a surrogate pair becomes a replacement character in the stored UTF-8.
+        QTest::newRow("value with half a surrogate pair") << "Ntf"
+                                                          << "FromEml" << QString(QChar(0xD800));
+        QTest::newRow("key with half a surrogate pair") << "Ntf" << QString(QChar(0xDC00)) << "x";
+        QTest::newRow("section with half a surrogate pair") << QString(QChar(0xD801)) << "Fmt"
+                                                            << "x";
     }
 
     void whatTheFormatCannotKeepIsRefused()
@@ -114,6 +148,80 @@ private slots:
         IniFile read;
         read.setText(ini.text());
         QCOMPARE(read.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt")), QStringLiteral("[YY]-[N]"));
+    }
+
+    // Random sections, keys and values, heavy in what the line format is touchy about: every
+    // write either comes back exactly, through the text and through a file, or is refused and
+    // leaves the document as it was.
+    void randomWritesComeBackExactlyOrAreRefused()
+    {
+        static const QString alphabet = QStringLiteral(" \t\n\r=[];#\"'\\aZ9ёЯ\u00A0\u2028\u3000\u0085\v\f");
+        QRandomGenerator random(20240815);
+        auto randomText = [&] {
+            QString text;
+            const int length = int(random.bounded(7));
+            for (int i = 0; i < length; ++i) {
+                const quint32 pick = random.bounded(60);
+                if (pick < quint32(alphabet.size()))
+                    text += alphabet.at(pick);
+                else if (pick < 56)
+                    text += QChar(u'a' + char16_t(random.bounded(26)));
+                else if (pick < 58)
+                    text += QString::fromUcs4(U"\U0001F527");
+                else
+                    text += QChar(char16_t(0xD800 + random.bounded(0x800)));  // a lone surrogate
+            }
+            return text;
+        };
+        IniFile everything;  // every write that was taken, for the trip through a file
+        QHash<QPair<QString, QString>, QString> expected;
+        auto fold = [](const QString& section, const QString& key) {
+            return qMakePair(section.toCaseFolded(), key.toCaseFolded());
+        };
+        int taken = 0;
+        for (int trial = 0; trial < 30000; ++trial) {
+            IniFile ini;
+            ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+            const QString section = random.bounded(4) == 0 ? QStringLiteral("S") : randomText();
+            const QString key = random.bounded(4) == 0 ? QStringLiteral("k") : randomText();
+            const QString value = randomText();
+            const QString before = ini.text();
+            try {
+                ini.writeString(section, key, value);
+            } catch (const EIniError&) {
+                QCOMPARE(ini.text(), before);
+                continue;
+            }
+            ++taken;
+            IniFile read;
+            read.setText(ini.text());
+            const QString where = QStringLiteral("trial %1: [%2] %3").arg(trial).arg(section, key);
+            QVERIFY2(read.valueExists(section, key), qPrintable(where));
+            QVERIFY2(read.readString(section, key) == value, qPrintable(where));
+            if (fold(section, key) != fold(QStringLiteral("S"), QStringLiteral("k")))
+                QVERIFY2(read.readString(QStringLiteral("S"), QStringLiteral("k")) == QStringLiteral("v"), qPrintable(where));
+            QCOMPARE(read.text(), ini.text());
+            everything.writeString(section, key, value);
+            expected.insert(fold(section, key), value);
+        }
+        QVERIFY2(taken > 7500, qPrintable(QString::number(taken)));  // the alphabet leaves plenty that is taken
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Velbrosket.ini"));
+        IniFile file(path);
+        for (const QString& section : everything.sections())
+            for (const QString& key : everything.keys(section))
+                file.writeString(section, key, everything.readString(section, key));
+        QVERIFY(file.updateFile());
+        const IniFile reread(path);
+        int found = 0;
+        for (const QString& section : reread.sections())
+            for (const QString& key : reread.keys(section)) {
+                QVERIFY2(expected.value(fold(section, key)) == reread.readString(section, key), qPrintable(section + '/' + key));
+                ++found;
+            }
+        QCOMPARE(found, expected.size());
     }
 
     void refusalIsAnAppError()

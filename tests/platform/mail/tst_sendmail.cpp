@@ -1,6 +1,7 @@
 // Sending mail to a real SMTP server (aiosmtpd on 127.0.0.1, plain on 587, TLS on 465): the
 // result of each failing step, the server's view of the dialogue, the mail as it arrives, TLS
-// before the password, and waits that end.
+// before the password (and no password at all without TLS unless the user chose that), a relay
+// without login, and waits that end.
 #include "mailtestsupport.h"
 #include "platform/mail/sendmail.h"
 #include "platform/mail/tlsadapter.h"
@@ -26,6 +27,14 @@ const QString kTo = QStringLiteral("client@client.test");
 QStringList g_messages;
 void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; }
 
+// The user's choice to log in on a connection without TLS.
+SendMailOptions plainLoginAllowed()
+{
+    SendMailOptions options;
+    options.plainLogin = true;
+    return options;
+}
+
 int send(const QString& server, const QString& port, const QString& from = kFrom, const QString& to = kTo,
          const QString& user = kUser, const QString& password = kPassword, const SendMailOptions& options = {})
 {
@@ -39,7 +48,7 @@ int sendWithoutTlsBackend(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setLibraryPaths({});
     const int tls = send(QStringLiteral("localhost"), QStringLiteral("465"));
-    const int plain = send(QStringLiteral("localhost"), QStringLiteral("587"));
+    const int plain = send(QStringLiteral("localhost"), QStringLiteral("587"), kFrom, kTo, kUser, kPassword, plainLoginAllowed());
     std::printf("tls-backend=%d 465=%d 587=%d\n", int(QSslSocket::supportsSsl()), tls, plain);
     return 0;
 }
@@ -108,36 +117,67 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("plainLogin");  // the user chose to log in without TLS
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("dialogue");  // the steps the server saw
+        QTest::addColumn<QString>("reason");  // part of the failure's text
 
         const QString host = QStringLiteral("localhost");
         const QString full = "connect ehlo auth mail rcpt data quit";
-        QTest::newRow("sent, 587") << kFrom << kTo << kUser << kPassword << host << "587" << 0 << full;
-        QTest::newRow("sent, 465 with TLS") << kFrom << kTo << kUser << kPassword << host << "465" << 0
-                                            << "sni connect ehlo auth mail rcpt data quit";
-        QTest::newRow("port among blanks") << kFrom << kTo << kUser << kPassword << host << " 587\t" << 0 << full;
-        QTest::newRow("wrong password, 587") << kFrom << kTo << kUser << "wrong" << host << "587" << 1 << "connect ehlo auth";
-        QTest::newRow("wrong password, 465") << kFrom << kTo << kUser << "wrong" << host << "465" << 1 << "sni connect ehlo auth";
-        QTest::newRow("sender refused") << "refused@shop.test" << kTo << kUser << kPassword << host << "587" << 2
-                                        << "connect ehlo auth mail quit";
-        QTest::newRow("recipient refused") << kFrom << "refused@client.test" << kUser << kPassword << host << "587" << 3
-                                           << "connect ehlo auth mail rcpt quit";
-        QTest::newRow("message refused") << kFrom << "nodata@client.test" << kUser << kPassword << host << "587" << 4 << full;
-        QTest::newRow("no sender") << "" << kTo << kUser << kPassword << host << "587" << 5 << "";
-        QTest::newRow("blank sender") << " " << kTo << kUser << kPassword << host << "587" << 5 << "";
-        QTest::newRow("no recipient") << kFrom << "" << kUser << kPassword << host << "587" << 6 << "";
+        QTest::newRow("sent, 587") << kFrom << kTo << kUser << kPassword << host << "587" << true << 0 << full << "";
+        QTest::newRow("sent, 465 with TLS") << kFrom << kTo << kUser << kPassword << host << "465" << false << 0
+                                            << "sni connect ehlo auth mail rcpt data quit"
+                                            << "";
+        QTest::newRow("port among blanks") << kFrom << kTo << kUser << kPassword << host << " 587\t" << true << 0 << full << "";
+        QTest::newRow("wrong password, 587")
+            << kFrom << kTo << kUser << "wrong" << host << "587" << true << 1 << "connect ehlo auth"
+            << "535";
+        QTest::newRow("wrong password, 465")
+            << kFrom << kTo << kUser << "wrong" << host << "465" << false << 1 << "sni connect ehlo auth"
+            << "535";
+        QTest::newRow("sender refused") << "refused@shop.test" << kTo << kUser << kPassword << host << "587" << true << 2
+                                        << "connect ehlo auth mail quit"
+                                        << "550";
+        QTest::newRow("recipient refused") << kFrom << "refused@client.test" << kUser << kPassword << host << "587" << true << 3
+                                           << "connect ehlo auth mail rcpt quit"
+                                           << "550";
+        QTest::newRow("message refused") << kFrom << "nodata@client.test" << kUser << kPassword << host << "587" << true << 4
+                                         << full << "554";
+        QTest::newRow("no sender") << "" << kTo << kUser << kPassword << host << "587" << true << 5 << ""
+                                   << "sender";
+        QTest::newRow("blank sender") << " " << kTo << kUser << kPassword << host << "587" << true << 5 << ""
+                                      << "sender";
+        QTest::newRow("no recipient") << kFrom << "" << kUser << kPassword << host << "587" << true << 6 << ""
+                                      << "recipient";
         QTest::newRow("no server") << kFrom << kTo << kUser << kPassword << ""
-                                   << "587" << 7 << "";
-        QTest::newRow("no port") << kFrom << kTo << kUser << kPassword << host << "" << 8 << "";
+                                   << "587" << true << 7 << ""
+                                   << "server";
+        QTest::newRow("no port") << kFrom << kTo << kUser << kPassword << host << "" << true << 8 << ""
+                                 << "port";
+        // Without a user name nothing is asked of the server: it takes the mail as a relay.
         QTest::newRow("no SMTP user") << kFrom << kTo << ""
-                                      << "" << host << "587" << 9 << "connect ehlo quit";
+                                      << "" << host << "587" << false << 0 << "connect ehlo mail rcpt data quit"
+                                      << "";
+        QTest::newRow("blank SMTP user") << kFrom << kTo << " "
+                                         << "x" << host << "587" << false << 0 << "connect ehlo mail rcpt data quit"
+                                         << "";
+        // A server without STARTTLS (or someone in between who strips it) gets no password
+        // unless the user chose to log in without TLS.
+        QTest::newRow("password in the clear not chosen")
+            << kFrom << kTo << kUser << kPassword << host << "587" << false << 1 << "connect ehlo quit"
+            << "no TLS";
+        QTest::newRow("wrong password in the clear not chosen")
+            << kFrom << kTo << kUser << "wrong" << host << "587" << false << 1 << "connect ehlo quit"
+            << "no TLS";
         QTest::newRow("line break in the sender") << "from@shop.test>\r\nRCPT TO:<evil@x.test" << kTo << kUser << kPassword
-                                                  << host << "587" << 2 << "connect ehlo auth quit";
+                                                  << host << "587" << true << 2 << "connect ehlo auth quit"
+                                                  << "sender address";
         QTest::newRow("line break in the recipient") << kFrom << "client@client.test\r\nRCPT TO:<evil@x.test" << kUser
-                                                     << kPassword << host << "587" << 3 << "connect ehlo auth mail quit";
+                                                     << kPassword << host << "587" << true << 3 << "connect ehlo auth mail quit"
+                                                     << "recipient address";
         QTest::newRow("server's name not in its certificate") << kFrom << kTo << kUser << kPassword << "127.0.0.1"
-                                                              << "465" << 1 << "sni";
+                                                              << "465" << false << 1 << "sni"
+                                                              << "";
     }
 
     void states()
@@ -148,17 +188,25 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, server);
         QFETCH(QString, port);
+        QFETCH(bool, plainLogin);
         QFETCH(int, result);
         QFETCH(QString, dialogue);
+        QFETCH(QString, reason);
         QVERIFY(serve(standard()));
 
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        SendMailOptions options;
+        options.plainLogin = plainLogin;
+        QString failure = QStringLiteral("left from before");
         const int actual = SendMail(from, to, user, password, server, port, QStringLiteral("Shop"), QStringLiteral("Subject"),
-                                    QStringLiteral("Text"));
+                                    QStringLiteral("Text"), options, &failure);
         qInstallMessageHandler(previous);
 
         QCOMPARE(actual, result);
+        QCOMPARE(failure.isEmpty(), result == 0);
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
+        QVERIFY2(!failure.contains(kPassword) && !failure.contains(QStringLiteral("wrong")), qPrintable(failure));
         QCOMPARE(this->dialogue().join(u' '), dialogue);
         QCOMPARE(m_server->messageFiles().size(), result == 0 ? 1 : 0);
         QVERIFY(m_server->events("rcpt").size() <= 1);  // nothing smuggled in
@@ -185,7 +233,7 @@ private slots:
         int result = -1;
         auto sendIt = [&] {
             result = SendMail(kFrom, kTo, kUser, kPassword, QStringLiteral("localhost"), port, QStringLiteral("Foo \"Bar\" <x>"),
-                              subject, text);
+                              subject, text, plainLoginAllowed());
         };
         if (onWorker)
             std::thread(sendIt).join();
@@ -217,7 +265,7 @@ private slots:
     {
         QFETCH(QString, mechanism);
         QVERIFY(serve({"--listen", "587:plain", "--mechanism", mechanism}));
-        QCOMPARE(send("localhost", "587"), 0);
+        QCOMPARE(send("localhost", "587", kFrom, kTo, kUser, kPassword, plainLoginAllowed()), 0);
         const QList<QJsonObject> auth = m_server->events("auth");
         QCOMPARE(auth.size(), 1);
         QCOMPARE(auth.constFirst().value("mechanism").toString(), mechanism);
@@ -225,7 +273,7 @@ private slots:
         QVERIFY(auth.constFirst().value("ok").toBool());
     }
 
-    // A server that offers no login is not used: nothing reaches MAIL FROM.
+    // A server that offers no login is not used when a user is set: nothing reaches MAIL FROM.
     void noLoginOffered_data()
     {
         QTest::addColumn<QString>("listen");
@@ -251,6 +299,40 @@ private slots:
         QCOMPARE(send("localhost", listen.section(u':', 0, 0)), 9);
         QCOMPARE(this->dialogue().join(u' '), dialogue);
         QVERIFY(m_server->messageFiles().isEmpty());
+    }
+
+    // A relay on this machine that takes mail without a login, with no SMTP user set: no login
+    // is tried and the mail is delivered.
+    void relayWithoutLogin_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("dialogue");
+        QTest::newRow("587") << "127.0.0.1"
+                             << "587:plain"
+                             << "--no-auth"
+                             << "connect ehlo mail rcpt data quit";
+        QTest::newRow("EHLO refused, HELO taken") << "127.0.0.1"
+                                                  << "587:plain"
+                                                  << "--no-ehlo"
+                                                  << "connect ehlo helo mail rcpt data quit";
+        QTest::newRow("465") << "localhost"
+                             << "465:tls"
+                             << "--no-auth"
+                             << "sni connect ehlo mail rcpt data quit";
+    }
+
+    void relayWithoutLogin()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, listen);
+        QFETCH(QString, option);
+        QFETCH(QString, dialogue);
+        QVERIFY(serve({"--cert", m_certs.leafPem, "--key", m_certs.leafKey, "--listen", listen, option}));
+        QCOMPARE(send(server, listen.section(u':', 0, 0), kFrom, kTo, QString(), QString()), 0);
+        QCOMPARE(this->dialogue().join(u' '), dialogue);
+        QCOMPARE(m_server->messageFiles().size(), 1);
     }
 
     // On 587 the password goes out only inside TLS when the server offers it, whether it
@@ -308,7 +390,8 @@ private slots:
     }
 
     // With Qt's plug-in paths cleared no TLS backend loads: TLS from the first byte fails, a
-    // plain server still gets its mail, one that offers STARTTLS does not get the password.
+    // plain server still gets its mail (logging in without TLS chosen), one that offers
+    // STARTTLS does not get the password.
     void withoutTlsBackend_data()
     {
         QTest::addColumn<QString>("listen587");
@@ -386,6 +469,7 @@ private slots:
         options.timeoutMs = timeoutMs;
         options.stop = source.get_token();
         int actual = -1;
+        options.plainLogin = true;
         std::thread sender([&] { actual = send("localhost", "587", kFrom, to, kUser, kPassword, options); });
         if (stop) {
             // Once the server holds the connection (or the recipient), the stop comes.

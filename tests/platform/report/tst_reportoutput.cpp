@@ -55,6 +55,9 @@ private slots:
     void damagedPreparedReportIsRefused_data();
     void damagedPreparedReportIsRefused();
     void textHtmlAndCsvHoldTheLinesInOrder();
+    void csvCellsNeverBecomeFormulas_data();
+    void csvCellsNeverBecomeFormulas();
+    void csvExportOfDataThatLooksLikeFormulas();
     void pdfHoldsTheLinesInOrder();
     void textExportAsksNothing();
 };
@@ -260,6 +263,107 @@ void TstReportOutput::textHtmlAndCsvHoldTheLinesInOrder()
     QCOMPARE(records[4], QStringLiteral("3;\"Washer \"\"wide\"\"\";0.10"));
     QCOMPARE(records[9], QStringLiteral("8;\"Hinge; left\";35.00"));
     QCOMPARE(records.last(), QStringLiteral("9 items"));
+}
+
+// A spreadsheet opens a field that begins with "=", "+", "-", "@", a tab or a carriage return
+// as a formula (a client named =HYPERLINK(...) becomes a link). Such texts get a leading
+// apostrophe, which spreadsheets read as "this is text"; numbers stay numbers.
+void TstReportOutput::csvCellsNeverBecomeFormulas_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("link") << "=HYPERLINK(\"http://x\",\"y\")"
+                          << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
+    QTest::newRow("sum") << "=SUM(A1:A9)"
+                         << "'=SUM(A1:A9)";
+    QTest::newRow("plus") << "+1+cmd|' /C calc'!A0"
+                          << "'+1+cmd|' /C calc'!A0";
+    QTest::newRow("minus") << "-2+3+cmd|' /C calc'!A0"
+                           << "'-2+3+cmd|' /C calc'!A0";
+    QTest::newRow("at") << "@SUM(A1:A9)"
+                        << "'@SUM(A1:A9)";
+    QTest::newRow("tab first") << "\t=1+1"
+                               << "'\t=1+1";
+    QTest::newRow("carriage return first") << "\r=1+1"
+                                           << "\"'\r=1+1\"";
+    QTest::newRow("blanks before =") << "  =1+1"
+                                     << "'  =1+1";
+    QTest::newRow("phone number") << "+7 999 123-45-67"
+                                  << "'+7 999 123-45-67";
+    QTest::newRow("lone minus") << "-"
+                                << "'-";
+    QTest::newRow("minus and text") << "-12.50 rub."
+                                    << "'-12.50 rub.";
+    QTest::newRow("formula with a separator") << "=A1;B1"
+                                              << "\"'=A1;B1\"";
+    QTest::newRow("negative amount") << "-12.50"
+                                     << "-12.50";
+    QTest::newRow("negative amount, comma") << "-1 234,50"
+                                            << "-1 234,50";
+    QTest::newRow("negative amount, no-break space") << QStringLiteral("-1\u00A0234,50") << QStringLiteral("-1\u00A0234,50");
+    QTest::newRow("negative amount, grouped") << "-1,234.50"
+                                              << "-1,234.50";
+    QTest::newRow("positive sign") << "+12.50"
+                                   << "+12.50";
+    QTest::newRow("negative fraction") << "-.5"
+                                       << "-.5";
+    QTest::newRow("negative percent") << "-5%"
+                                      << "-5%";
+    QTest::newRow("amount") << "12.50"
+                            << "12.50";
+    QTest::newRow("plain text") << "Bolt M6"
+                                << "Bolt M6";
+    QTest::newRow("address") << "user@shop.test"
+                             << "user@shop.test";
+    QTest::newRow("range") << "1-2"
+                           << "1-2";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("separator") << "a;b"
+                               << "\"a;b\"";
+    QTest::newRow("quotes") << "say \"hi\""
+                            << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line feed") << "one\ntwo"
+                               << "\"one\ntwo\"";
+    QTest::newRow("carriage return inside") << "one\rtwo"
+                                            << "\"one\rtwo\"";
+    QTest::newRow("tab inside") << "one\ttwo"
+                                << "one\ttwo";
+}
+
+void TstReportOutput::csvCellsNeverBecomeFormulas()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(csvCell(text), field);
+}
+
+// Through the whole export: what a client typed as a name leaves as text, a negative amount as
+// a number.
+void TstReportOutput::csvExportOfDataThatLooksLikeFormulas()
+{
+    const auto rows = makeDataSet(QStringLiteral("qrRpt15"), {{"Nm", ftString}, {"Sum", ftCurrency}},
+                                  {{"=HYPERLINK(\"http://x\",\"y\")", -12.5}, {"@cmd", 3}});
+    ReportDataLink link(QStringLiteral("frDBDS"));
+    link.DataSet = rows.get();
+    Report report;
+    report.AddDataLink(link);
+    report.LoadFromFile(writeTemplate(m_dir, QStringLiteral("clients.lrf"), QStringLiteral(R"(
+<page width="120" height="80" left="5" top="5" right="5" bottom="5"/>
+<data dataset="frDBDS">
+  <band type="row" height="7">
+    <memo x="0" y="0" width="70" height="6">[frDBDS."Nm"]</memo>
+    <memo x="75" y="0" width="25" height="6" align="right" format="0.00">[frDBDS."Sum"]</memo>
+  </band>
+</data>)")));
+    report.PrepareReport();
+    const QString csv = m_dir.filePath(QStringLiteral("clients.csv"));
+    exportCsv(report.PreparedPages(), csv);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList records = QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList expected{"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\";-12.50", "'@cmd;3.00"};
+    QCOMPARE(records, expected);
 }
 
 void TstReportOutput::pdfHoldsTheLinesInOrder()

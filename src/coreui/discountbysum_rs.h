@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the shared value helpers (the discount-by-sum box belongs to the main window's unit).
+// Texts of the discount-by-sum question (they belong to the main window's unit).
 #include "platform/i18n/resourcestring.h"
 
 VLBRK_RESOURCESTRING(frm_main, rs088, "Расчет % скидки по сумме")
