@@ -1,7 +1,9 @@
 // The goods book (tree reference book) on 50,000 goods in 2,000 folders: opening the window to
-// its first screen, and changing folders, each beside the engine alone reading the same rows
-// (the limit); the dataset layer's own ratio (the goods table opened and read to its end against
-// the engine) is printed beside it, as bench_dataset measures it.
+// its first screen, and changing folders, each beside the engine alone reading the same rows;
+// a change of folder is held to twice the engine reading the folder by its parent key plus one
+// frame (16.7 ms), printed as ratios to the engine. The dataset layer's own ratio (the goods
+// table opened and read to its end against the engine) is printed beside it, as bench_dataset
+// measures it.
 #include "../benchfigures.h"
 #include "../common/enginetiming.h"
 #include "common/benchprogram.h"
@@ -21,6 +23,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <vector>
 
@@ -128,11 +131,12 @@ int main(int argc, char* argv[])
     QRandomGenerator random(11);
     for (int run = 0; run < Runs; ++run) {
         const bool measureFolders = run == 0;
-        // Once the window shows (its own steps may run the event loop before that).
+        // Once the window shows on the screen (its own steps may run the event loop before that);
+        // a window not yet exposed would paint nothing.
         QTimer wait;
         wait.setInterval(0);
         QObject::connect(&wait, &QTimer::timeout, &book, [&] {
-            if (!book.isVisible())
+            if (!book.isVisible() || !book.windowHandle() || !book.windowHandle()->isExposed())
                 return;
             wait.stop();
             book.dbg->viewport()->repaint();
@@ -157,8 +161,14 @@ int main(int argc, char* argv[])
     line("open the window, first screen", median(opens), rawTable + rawFolders, "goods and folders");
     const double rawOneFolder = engineMs(QStringLiteral("SELECT * FROM TMC WHERE UpID = :pUp ORDER BY TMCNm"),
                                          {{QStringLiteral("pUp"), folders.at(folders.size() / 2)}}, rows);
-    std::printf("%-34s %8.1f ms   engine %8.1f ms (one folder's %d rows)   ratio %6.2f\n", "change folder, screen painted",
-                median(changes), rawOneFolder, rows, median(changes) / rawOneFolder);
+    // The limit: twice the engine reading the folder by its parent key, and one frame.
+    constexpr double FrameMs = 1000.0 / 60;
+    const double limit = 2 * rawOneFolder + FrameMs;
+    const double change = median(changes);
+    std::printf("%-34s %8.1f ms   engine %8.1f ms (one folder's %d rows)   ratio %6.2f   limit %6.2f "
+                "(2 x engine + one frame of %.1f ms = %.1f ms)\n",
+                "change folder, screen painted", change, rawOneFolder, rows, change / rawOneFolder, limit / rawOneFolder, FrameMs,
+                limit);
     delete DM;
     DM = nullptr;
     return 0;

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <utility>
 
 // ---------------------------------------------------------------- delegate
 
@@ -144,6 +145,8 @@ void TCustomWudloDBGrid::SetDataSource(TDataSource* source)
             // a new row becomes current without a scroll event
             if (TDataSet* ds = DataSet(); ds && ds->Active())
                 syncCurrentFromDataSet(ds->CurrentRow());
+            if (TDataSet* ds = DataSet(); !ds || (ds->State() != dsEdit && ds->State() != dsInsert))
+                m_rowTyped = false;
             viewport()->update();
             verticalHeader()->viewport()->update();
         });
@@ -438,6 +441,32 @@ bool TCustomWudloDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEv
     return QTableView::edit(index, trigger, event);
 }
 
+bool TCustomWudloDBGrid::cellValueShown(const QModelIndex& index)
+{
+    TDataSet* ds = DataSet();
+    if (!OnCellValueShown || !ds || !ds->Active() || !index.isValid() || index.row() >= ds->RowsLoaded())
+        return true;
+    TwudloColumn* column = columnAt(index.column());
+    bool shown = true;
+    try {
+        ds->WithRow(index.row(), [&] { OnCellValueShown(*this, column ? column->Field() : nullptr, shown); });
+    } catch (const std::exception&) {
+        // a rule that fails leaves the cell as it is
+    }
+    return shown;
+}
+
+bool TCustomWudloDBGrid::checkToggleAllowed(const QModelIndex& index)
+{
+    if (insertBlockedOnEmpty() || !cellValueShown(index))
+        return false;
+    // The program may refuse a cell as it refuses a cell editor (the cell is the current one).
+    bool enable = true;
+    if (OnEditorEnable)
+        RunShowingErrors([&] { OnEditorEnable(*this, enable); });
+    return enable;
+}
+
 bool TCustomWudloDBGrid::startRowEdit(QWidget* editor)
 {
     TDataSet* ds = DataSet();
@@ -464,34 +493,64 @@ void TCustomWudloDBGrid::writeEditorToRow()
     commitData(editor);
 }
 
+bool TCustomWudloDBGrid::editorChanged(QWidget* editor) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line->isModified();
+    if (const QMetaProperty p = editor ? editor->metaObject()->userProperty() : QMetaProperty(); p.isValid())
+        return p.read(editor).toString() != model()->data(m_editorIndex, Qt::EditRole).toString();
+    return false;
+}
+
+bool TCustomWudloDBGrid::rowTyped() const
+{
+    TDataSet* ds = DataSet();
+    return m_rowTyped && ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert);
+}
+
 void TCustomWudloDBGrid::commitData(QWidget* editor)
 {
     // Only a changed value is written: an editor merely opened or already written leaves the
     // row as it is; nor does its focus loss while it closes (committed or refused already).
-    if (m_closingEditor)
-        return;
-    bool changed = false;
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        changed = line->isModified();
-    } else if (const QMetaProperty p = editor ? editor->metaObject()->userProperty() : QMetaProperty(); p.isValid()) {
-        changed = p.read(editor).toString() != model()->data(m_editorIndex, Qt::EditRole).toString();
-    }
-    if (!changed)
+    if (m_closingEditor || !editorChanged(editor))
         return;
     QTableView::commitData(editor);
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         line->setModified(false);
+    if (TDataSet* ds = DataSet(); ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert))
+        m_rowTyped = true;
+}
+
+VLBRK_RESOURCESTRING(wudlodbgrid, sdiscardrecord, "Отменить изменения записи?")
+
+void TCustomWudloDBGrid::cancelRow()
+{
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert))
+        return;
+    if (ConfirmDiscard && rowTyped() && MessageDlg(wudlodbgrid::sdiscardrecord.text(), mtConfirmation, mbYesNo) != mrYes)
+        return;
+    RunShowingErrors([ds] { ds->Cancel(); });
 }
 
 void TCustomWudloDBGrid::editorCreated(QWidget* editor)
 {
     m_editor = editor;
+    m_postedOnEnter = false;
     editor->setEnabled(m_nextEditorEnabled);
     m_nextEditorEnabled = true;
 }
 
 void TCustomWudloDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // Moving the focus below makes the delegate close the editor once more, for its focus loss:
+    // that close is this one, which still has to go where its hint says (Tab: the next cell).
+    if (m_closingEditor)
+        return;
+    // Esc in the editor of a new row that holds nothing typed: the row goes with the editor.
+    TDataSet* ds = DataSet();
+    const bool dropNewRow = ConfirmDiscard && hint == QAbstractItemDelegate::RevertModelCache && ds && ds->Active() &&
+                            ds->State() == dsInsert && !rowTyped() && !editorChanged(editor);
     // The grid takes the focus before the editor goes; the editor's value was committed already
     // (or refused by a rule, which is not asked twice).
     {
@@ -500,9 +559,12 @@ void TCustomWudloDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::End
             setFocus();
     }
     m_editor = nullptr;
+    const bool postedOnEnter = std::exchange(m_postedOnEnter, false);
     QTableView::closeEditor(editor, hint);
-    if (hint == QAbstractItemDelegate::SubmitModelCache)  // Enter in the editor
+    if (hint == QAbstractItemDelegate::SubmitModelCache && !postedOnEnter)  // Enter in the editor
         postIfEditing();
+    else if (dropNewRow && ds->State() == dsInsert)
+        RunShowingErrors([ds] { ds->Cancel(); });
 }
 
 void TCustomWudloDBGrid::focusInEvent(QFocusEvent* event)
@@ -517,7 +579,8 @@ void TCustomWudloDBGrid::focusOutEvent(QFocusEvent* event)
     QTableView::focusOutEvent(event);
     TDataSet* ds = DataSet();
     // An untouched new row goes when the user leaves the grid.
-    if (m_options.testFlag(dgCancelOnExit) && ds && ds->Active() && ds->State() == dsInsert && !ds->Modified() &&
+    const bool untouched = ConfirmDiscard ? !rowTyped() : ds && !ds->Modified();
+    if (m_options.testFlag(dgCancelOnExit) && ds && ds->Active() && ds->State() == dsInsert && untouched &&
         state() != EditingState && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         RunShowingErrors([ds] { ds->Cancel(); });
 }
@@ -567,13 +630,21 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         if (active && state() != EditingState && (ds->State() == dsEdit || ds->State() == dsInsert)) {
             event->accept();
-            RunShowingErrors([ds] { ds->Cancel(); });
+            cancelRow();
             return;
         }
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (mods == Qt::ControlModifier && state() != EditingState) {
+        if (state() == EditingState) {
+            // The editor's Enter reaches the grid before the editor closes (its close is queued):
+            // the row is posted now, with the editor's value, and the close does not post again.
+            QTableView::keyPressEvent(event);
+            m_postedOnEnter = true;
+            postIfEditing();
+            return;
+        }
+        if (mods == Qt::ControlModifier) {
             const TwudloColumn* column = columnAt(currentIndex().column());
             if (column && column->ButtonStyle() != cbsAuto) {
                 event->accept();
@@ -649,7 +720,8 @@ void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem
     opt.palette.setColor(QPalette::Text, foreground);
     opt.palette.setColor(QPalette::Base, background);
     painter->fillRect(opt.rect, background);
-    delegate->basePaint(painter, opt, index);
+    if (cellValueShown(index))
+        delegate->basePaint(painter, opt, index);
     if (column && column->ButtonStyle() != cbsAuto)
         paintCellButton(painter, opt, index, *column);
     if (OnDrawColumnCell && column) {

@@ -14,6 +14,9 @@
 //   layout saver can store and restore them; rows are of uniform height.
 // - The owner colours and draws cells through OnGetCellProps and OnDrawColumnCell; both run
 //   with the dataset reading the row being painted (PaintingRow()).
+// - A yes/no field shows a check box, never "True"/"False"; a click on it (or Space) toggles it
+//   where the cell could be edited (OnEditorEnable is asked as for an editor). OnCellValueShown
+//   may keep a cell empty (no text, no check box, no toggle).
 // - Sort markers: a column's SortMarker draws an arrow in its title; with several sorted
 //   columns their SortPosition is written beside it.
 // - TwudloDBGrid adds MultiSelectMode: clicks toggle rows, Shift-click adds a range; the
@@ -179,6 +182,7 @@ public:
     using TDrawColumnCellEvent = std::function<void(TCustomWudloDBGrid& sender, QPainter& canvas, const QRect& rect, int dataCol,
                                                     TwudloColumn& column, const TGridDrawState& state)>;
     using TColumnEvent = std::function<void(TCustomWudloDBGrid& sender, TwudloColumn& column)>;
+    using TCellValueShownEvent = std::function<void(TCustomWudloDBGrid& sender, TField* field, bool& shown)>;
     using TNotifyEvent = std::function<void(TCustomWudloDBGrid& sender)>;
     using TMovedEvent = std::function<void(TCustomWudloDBGrid& sender, int fromIndex, int toIndex)>;
 
@@ -197,6 +201,10 @@ public:
     void SetColumns(const TwudloDBGridColumns& columns) { m_columns.Assign(columns); }
 
     bool PostOnEnterPress = false;
+    // What the user typed into a row is not thrown away unasked: Esc on a row holding typed
+    // values asks first; a new row nothing was typed into goes with the Esc that closes its
+    // editor, and when the user leaves the grid (with dgCancelOnExit), whatever its defaults.
+    bool ConfirmDiscard = false;
     // Read-only grids refuse every editor and every new row; the rights engine sets it.
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
@@ -208,6 +216,8 @@ public:
     TOnGridEditorEnable OnEditorEnable;
     TGetCellPropsEvent OnGetCellProps;
     TDrawColumnCellEvent OnDrawColumnCell;
+    // Whether a cell shows its value; runs with the dataset reading the cell's row.
+    TCellValueShownEvent OnCellValueShown;
     TColumnEvent OnTitleClick;
     TNotifyEvent OnDblClick;
     // A cell button was clicked (the row and column of the cell are current).
@@ -288,6 +298,15 @@ private:
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     // Writes what the open cell editor holds into the row being edited.
     void writeEditorToRow();
+    // Whether a cell shows its value, and whether its check box may be toggled now.
+    bool cellValueShown(const QModelIndex& index);
+    bool checkToggleAllowed(const QModelIndex& index);
+    // The editor holds a value other than its cell's.
+    bool editorChanged(QWidget* editor) const;
+    // The user typed a value into the row being edited (reset when it is posted or cancelled).
+    bool rowTyped() const;
+    // Esc on a row being edited: cancelled, after asking when ConfirmDiscard and values were typed.
+    void cancelRow();
     void onSectionResized(int logical, int oldSize, int newSize);
     void columnMoved(int from, int to);
     bool pressCellButton(const QModelIndex& index);
@@ -309,6 +328,8 @@ private:
     QWidget* m_editor = nullptr;
     bool m_writingEditor = false;
     QPersistentModelIndex m_editorIndex;  // the cell of the editor opened last
+    bool m_rowTyped = false;
+    bool m_postedOnEnter = false;  // the editor's Enter posted the row already
 };
 
 // The data grid of the forms, with the multi-select mode of bulk operations.
@@ -356,8 +377,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A check box toggled writes its yes/no field.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
+    bool isCheckColumn(int column) const;
     TCustomWudloDBGrid* m_grid;
 };
 

@@ -96,6 +96,10 @@ void TCustomWudloDBGrid::mousePressEvent(QMouseEvent* event)
             event->accept();
             return;
         }
+        // A press on a check box is taken by the box; its cell becomes the current one first,
+        // as any cell clicked does.
+        if ((model()->flags(pressed) & Qt::ItemIsUserCheckable) && currentIndex() != pressed)
+            selectionModel()->setCurrentIndex(pressed, QItemSelectionModel::ClearAndSelect);
     }
     QTableView::mousePressEvent(event);
 }

@@ -189,11 +189,26 @@ void TwudloDBGridColumns::changed(bool layout)
 
 TwudloGridModel::TwudloGridModel(TDataSource& source, TCustomWudloDBGrid* grid) : TDataSetModel(source, grid), m_grid(grid) {}
 
+bool TwudloGridModel::isCheckColumn(int column) const
+{
+    const TField* f = fieldAt(column);
+    return f && f->DataType() == ftBoolean;
+}
+
 QVariant TwudloGridModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::TextAlignmentRole) {
         if (TwudloColumn* c = m_grid->columnAt(index.column()); c && c->Alignment())
             return QVariant::fromValue(c->Alignment() | Qt::AlignVCenter);
+    }
+    if (isCheckColumn(index.column())) {
+        // A yes/no value is a check box: no text, and Null shows as No.
+        if (role == Qt::DisplayRole)
+            return QVariant();
+        if (role == Qt::CheckStateRole) {
+            const QVariant value = TDataSetModel::data(index, Qt::EditRole);
+            return value.isValid() && !value.isNull() && value.toBool() ? Qt::Checked : Qt::Unchecked;
+        }
     }
     return TDataSetModel::data(index, role);
 }
@@ -225,7 +240,22 @@ Qt::ItemFlags TwudloGridModel::flags(const QModelIndex& index) const
     TwudloColumn* c = m_grid->columnAt(index.column());
     if ((c && c->ReadOnly()) || m_grid->ReadOnly() || !m_grid->Options().testFlag(dgEditing))
         f &= ~Qt::ItemIsEditable;
+    // A yes/no cell is edited by its check box, never by a text editor.
+    if (isCheckColumn(index.column()) && (f & Qt::ItemIsEditable))
+        f = (f & ~Qt::ItemIsEditable) | Qt::ItemIsUserCheckable;
     return f;
+}
+
+bool TwudloGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole)
+        return TDataSetModel::setData(index, value, role);
+    if (!isCheckColumn(index.column()) || !(flags(index) & Qt::ItemIsUserCheckable) || !m_grid->checkToggleAllowed(index))
+        return false;
+    if (!TDataSetModel::setData(index, value.toInt() == Qt::Checked, Qt::EditRole))
+        return false;
+    m_grid->m_rowTyped = true;
+    return true;
 }
 
 // ---------------------------------------------------------------- headers

@@ -1,6 +1,7 @@
 #include "controls/wudlolookuppopup.h"
 
 #include "platform/nullvalue.h"
+#include "platform/textfold.h"
 
 #include "controls/wudlolookupsearch.h"
 
@@ -367,12 +368,12 @@ bool TPopUpForm::acceptRecord(TDataSet& dataSet)
         OnLookupAcceptRecord(dataSet, accept);
     if (accept && m_filterGuard)
         accept = m_filterGuard->acceptedBySavedFilter(dataSet);
-    if (accept && UseFilterFeature && !m_upperSearchText.isEmpty()) {
+    if (accept && UseFilterFeature && !m_foldedSearchText.isEmpty()) {
         TField* field = m_grid->SearchField();
         if (field) {
             if (field->IsNull())
                 return false;
-            accept = lookupsearch::containsText(m_upperSearchText, field->AsString(), FilterOnlyFromBegin);
+            accept = lookupsearch::containsText(m_foldedSearchText, field->AsString(), FilterOnlyFromBegin);
         }
     }
     return accept;
@@ -399,7 +400,7 @@ void TPopUpForm::restoreFilter()
 bool TPopUpForm::Search(const QString& text, bool exactAsked, bool* exact)
 {
     m_searchText = text;
-    m_upperSearchText = text.toUpper();
+    m_foldedSearchText = FoldSearchText(text);
     if (exact)
         *exact = false;
     TDataSet* ds = lookupDataSet();
@@ -451,7 +452,7 @@ void TPopUpForm::ShowPopup()
     if (g_shownPopup && g_shownPopup != this)
         g_shownPopup->HidePopup();
     m_searchText.clear();
-    m_upperSearchText.clear();
+    m_foldedSearchText.clear();
     m_showing = true;
     try {
         installFilter();
@@ -492,12 +493,12 @@ void TPopUpForm::HidePopup()
         restoreFilter();
     } catch (...) {
         m_searchText.clear();
-        m_upperSearchText.clear();
+        m_foldedSearchText.clear();
         hide();
         throw;
     }
     m_searchText.clear();
-    m_upperSearchText.clear();
+    m_foldedSearchText.clear();
     ShowHourGlass(false);
     hide();
     emit closed();

@@ -214,7 +214,7 @@ private:
     TPopUpGrid* m_grid;
     QLabel* m_hourGlass;
     QString m_searchText;
-    QString m_upperSearchText;
+    QString m_foldedSearchText;
     std::unique_ptr<TLookupFilterGuard> m_filterGuard;
     bool m_showing = false;
     bool m_watching = false;

@@ -1,6 +1,7 @@
 #include "controls/wudlolookupsearch.h"
 
 #include "platform/nullvalue.h"
+#include "platform/textfold.h"
 
 #include "platform/dataset/filterexpression.h"
 
@@ -10,28 +11,28 @@ namespace lookupsearch {
 
 bool isSearchableField(const TField* field) { return field && field->DataType() == ftString; }
 
-Match matchText(const QString& upperText, const QString& value, bool onlyFromBegin)
+Match matchText(const QString& foldedText, const QString& value, bool onlyFromBegin)
 {
-    const QString upperValue = value.toUpper();
-    const bool found = onlyFromBegin ? upperValue.startsWith(upperText) : upperValue.contains(upperText);
+    const QString foldedValue = FoldSearchText(value);
+    const bool found = onlyFromBegin ? foldedValue.startsWith(foldedText) : foldedValue.contains(foldedText);
     if (!found)
         return Match::None;
-    return upperValue == upperText ? Match::Exact : Match::Partial;
+    return foldedValue == foldedText ? Match::Exact : Match::Partial;
 }
 
-bool containsText(const QString& upperText, const QString& value, bool onlyFromBegin)
+bool containsText(const QString& foldedText, const QString& value, bool onlyFromBegin)
 {
-    const QString upperValue = value.toUpper();
-    return onlyFromBegin ? upperValue.startsWith(upperText) : upperValue.contains(upperText);
+    const QString foldedValue = FoldSearchText(value);
+    return onlyFromBegin ? foldedValue.startsWith(foldedText) : foldedValue.contains(foldedText);
 }
 
 namespace {
-Match rowMatch(TDataSet& dataSet, int row, TField& field, const QString& upperText, bool onlyFromBegin)
+Match rowMatch(TDataSet& dataSet, int row, TField& field, const QString& foldedText, bool onlyFromBegin)
 {
     const QVariant value = dataSet.RowValue(row, field);
     if (IsNullValue(value))
-        return upperText.isEmpty() ? Match::Partial : Match::None;
-    return matchText(upperText, value.toString(), onlyFromBegin);
+        return foldedText.isEmpty() ? Match::Partial : Match::None;
+    return matchText(foldedText, value.toString(), onlyFromBegin);
 }
 }  // namespace
 
@@ -40,10 +41,10 @@ Result locateText(TDataSet& dataSet, TField& field, const QString& text, bool on
     Result result;
     if (!dataSet.Active() || !isSearchableField(&field) || dataSet.IsEmpty())
         return result;
-    const QString upperText = text.toUpper();
+    const QString foldedText = FoldSearchText(text);
     const int current = dataSet.CurrentRow();
     if (current >= 0) {
-        const Match m = rowMatch(dataSet, current, field, upperText, onlyFromBegin);
+        const Match m = rowMatch(dataSet, current, field, foldedText, onlyFromBegin);
         if (m == Match::Exact || (m == Match::Partial && !exactAsked))
             return {true, m == Match::Exact};
     }
@@ -51,7 +52,7 @@ Result locateText(TDataSet& dataSet, TField& field, const QString& text, bool on
     int exactRow = -1;
     const int count = dataSet.RecordCount();
     for (int row = 0; row < count; ++row) {
-        const Match m = rowMatch(dataSet, row, field, upperText, onlyFromBegin);
+        const Match m = rowMatch(dataSet, row, field, foldedText, onlyFromBegin);
         if (m == Match::None)
             continue;
         if (firstMatch < 0)

@@ -12,11 +12,11 @@ namespace lookupsearch {
 bool isSearchableField(const TField* field);
 
 enum class Match { None, Partial, Exact };
-// Compares upper-case forms: the text at the start of the value (onlyFromBegin) or anywhere in it.
-// Exact: the value equals the text apart from letter case.
-Match matchText(const QString& upperText, const QString& value, bool onlyFromBegin);
+// Compares folded forms (FoldSearchText: case ignored, Ё as Е): the text at the start of the value
+// (onlyFromBegin) or anywhere in it. Exact: the value equals the text once both are folded.
+Match matchText(const QString& foldedText, const QString& value, bool onlyFromBegin);
 // The same test as a yes/no, for the list filter.
-bool containsText(const QString& upperText, const QString& value, bool onlyFromBegin);
+bool containsText(const QString& foldedText, const QString& value, bool onlyFromBegin);
 
 struct Result {
     bool found = false;  // some record matched

@@ -9,6 +9,7 @@
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
 #include "refbooks/hbquicksearch.h"
+#include "refbooks/hbrequired.h"
 #include "refbooks/hbshared.h"
 #include "refbooks/refbooks_rs.h"
 
@@ -132,6 +133,9 @@ void TfrmHdBk::buildGrid()
     dbg->setObjectName(QStringLiteral("dbg"));
     dbg->SetOptions(TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines | dgRowLines |
                                    dgTabs | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit));
+    // Enter stores the row; Esc does not throw away what was typed unasked.
+    dbg->PostOnEnterPress = true;
+    dbg->ConfirmDiscard = true;
     dbg->SetDataSource(DtSourc);
     dbg->OnDblClick = [this](TCustomWudloDBGrid&) { btOkClick(); };
     dbg->OnEditButtonClick = [this](TCustomWudloDBGrid& grid) {
@@ -186,7 +190,17 @@ void TfrmHdBk::ShowHdBk(TDataSet* DataSet, const QStringList& Cols, const QStrin
         column.SetWidth(qMax(64, fontMetrics().horizontalAdvance(column.Title()) + 16));
         Search->AddItem(column.Title(), i);
     }
-    auto unbind = qScopeGuard([this] {
+    // A row is stored only with what its table requires, after the caller's own rule.
+    const TDataSetNotifyEvent callersBeforePost = DataSet ? DataSet->BeforePost : TDataSetNotifyEvent();
+    if (DataSet)
+        DataSet->BeforePost = [this, callersBeforePost](TDataSet& ds) {
+            if (callersBeforePost)
+                callersBeforePost(ds);
+            RefuseRowWithoutRequired(ds, *dbg);
+        };
+    auto unbind = qScopeGuard([this, DataSet, callersBeforePost] {
+        if (DataSet)
+            DataSet->BeforePost = callersBeforePost;
         Search->Clear();
         DtSourc->SetDataSet(nullptr);
         m_ini = nullptr;
@@ -357,7 +371,7 @@ void TfrmHdBk::done(int result)
 {
     TDataSet* ds = DataSet();
     // A pending edit that cannot be posted keeps the window open, with its message shown.
-    if (ds && ds->Active() && ds->State() != dsBrowse && !RunShowingErrors([&] { ds->Post(); }))
+    if (ds && ds->Active() && ds->State() != dsBrowse && (!RunShowingErrors([&] { ds->Post(); }) || ds->PostFailed()))
         return;
     saveLayout();
     QDialog::done(result);

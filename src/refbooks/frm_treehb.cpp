@@ -207,20 +207,23 @@ void TfrmTreeHB::buildGrid()
     dbg->SetOptions(TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColumnMove | dgColLines | dgRowLines |
                                    dgTabs | dgAlwaysShowSelection | dgCancelOnExit));
     dbg->TitleButtons = true;
+    // Enter stores the row; Esc does not throw away what was typed unasked.
+    dbg->PostOnEnterPress = true;
+    dbg->ConfirmDiscard = true;
     dbg->SetDataSource(dsrc);
     dbg->OnDblClick = [this](TCustomWudloDBGrid&) { btOkClick(); };
     dbg->OnTitleClick = [this](TCustomWudloDBGrid&, TwudloColumn& column) { titleClick(column); };
     dbg->OnDrawColumnCell = [this](TCustomWudloDBGrid&, QPainter& canvas, const QRect& rect, int column, TwudloColumn&,
                                    const TGridDrawState&) { drawCell(canvas, rect, column); };
-    dbg->OnGetCellProps = [this](TCustomWudloDBGrid&, TField* field, QFont&, QColor& background, QColor& foreground) {
-        if (!field || !m_dataSet)
-            return;
-        if (field->FieldKind() == fkData && m_dataSet->IndexFieldNames().compare(field->FieldName(), Qt::CaseInsensitive) == 0)
+    dbg->OnGetCellProps = [this](TCustomWudloDBGrid&, TField* field, QFont&, QColor& background, QColor&) {
+        if (field && m_dataSet && field->FieldKind() == fkData &&
+            m_dataSet->IndexFieldNames().compare(field->FieldName(), Qt::CaseInsensitive) == 0)
             background = palette().color(QPalette::Button);
-        // Yes/No columns are empty on folder rows.
+    };
+    // Yes/No columns are empty on folder rows.
+    dbg->OnCellValueShown = [this](TCustomWudloDBGrid&, TField* field, bool& shown) {
         const QVariant flag = rowFlag();
-        if (field->DataType() == ftBoolean && !IsNullValue(flag) && flag.toLongLong() != 0)
-            foreground = background;
+        shown = !(field && field->DataType() == ftBoolean && !IsNullValue(flag) && flag.toLongLong() != 0);
     };
     // A cell of a row being inserted opens its editor at a click.
     dbg->OnEditorEnable = [this](TCustomWudloDBGrid&, bool& enable) { enable = enable && m_canEdit; };
@@ -296,6 +299,7 @@ int TfrmTreeHB::ShowTreeHB(db::Database* Connection, const QString& TableName, c
     m_section = Section;
     m_onAddToDoc = OnAddToDoc;
     m_firstFilter = true;
+    m_shownFolder = 0;
     m_layoutRestored = false;
     m_checkBeforeEdit = m_checkBeforePost = m_checkBeforeDelete = m_checkAfterInsert = true;
 
@@ -396,7 +400,8 @@ void TfrmTreeHB::buildColumns(const QStringList& cols, const QStringList& captio
 void TfrmTreeHB::done(int result)
 {
     // A pending edit that cannot be posted keeps the window open, with its message shown.
-    if (m_dataSet && m_dataSet->Active() && m_dataSet->State() != dsBrowse && !RunShowingErrors([this] { m_dataSet->Post(); }))
+    if (m_dataSet && m_dataSet->Active() && m_dataSet->State() != dsBrowse &&
+        (!RunShowingErrors([this] { m_dataSet->Post(); }) || m_dataSet->PostFailed()))
         return;
     saveLayout();
     QDialog::done(result);

@@ -232,6 +232,9 @@ private:
     QString m_cancelCaption;
     // Nodes by folder key.
     QHash<qint64, QTreeWidgetItem*> m_nodes;
+    // The folder whose rows the grid shows: a row posted from the grid is filed there, also when
+    // the post comes from a click that already selected another folder.
+    qint64 m_shownFolder = 0;
     // The tree's events (change, addition, edit) run only while the window is open.
     bool m_treeEvents = false;
     bool m_loadingTree = false;

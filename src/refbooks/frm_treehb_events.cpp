@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/nullvalue.h"
 #include "refbooks/datasetguard.h"
+#include "refbooks/hbrequired.h"
 #include "refbooks/refbooks_rs.h"
 
 #include <QMenu>
@@ -74,8 +75,9 @@ void TfrmTreeHB::dsBeforeEdit(TDataSet& ds)
 
 void TfrmTreeHB::dsBeforePost(TDataSet& ds)
 {
+    const bool fromGrid = m_checkBeforePost;
     if (m_checkBeforePost) {
-        ds.FieldByName(m_upIdField).SetValue(NodeKey(SelectedNode()));
+        ds.FieldByName(m_upIdField).SetValue(m_shownFolder);
         const QVariant flag = ds.FieldByName(m_isFldField).Value();
         // A row that is neither folder nor element, or a folder renamed in the grid, is not kept.
         if (IsNullValue(flag) || (flag.toLongLong() != 0 && nameFieldSelected() && ds.State() == dsEdit &&
@@ -87,6 +89,9 @@ void TfrmTreeHB::dsBeforePost(TDataSet& ds)
         m_checkBeforePost = true;
     }
     m_guard->CallSaved(&TDataSet::BeforePost);
+    // A row the user fills in is kept only with its name and what the table requires.
+    if (fromGrid)
+        RefuseRowWithoutRequired(ds, *dbg, {m_nameField});
 }
 
 void TfrmTreeHB::dsAfterPost(TDataSet& ds)

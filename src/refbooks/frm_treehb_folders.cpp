@@ -126,10 +126,13 @@ void TfrmTreeHB::FilterGrid()
 {
     if (!m_dataSet)
         return;
-    const QString filter = m_upIdField + QStringLiteral(" = ") + QString::number(NodeKey(SelectedNode()));
+    m_shownFolder = NodeKey(SelectedNode());
+    const QString filter = m_upIdField + QStringLiteral(" = ") + QString::number(m_shownFolder);
     if (!m_dataSet->Filtered() || m_dataSet->Filter() != filter) {
-        busyOn();
-        auto done = qScopeGuard([this] { busyOff(); });
+        // The dataset answers a parent key from its index in well under a frame, so no busy
+        // state here: disabling and repainting the window twice would cost more than the change.
+        m_dataSet->DisableControls();
+        auto done = qScopeGuard([this] { m_dataSet->EnableControls(); });
         m_dataSet->SetFilter(filter);
         m_dataSet->SetFiltered(true);
         if (!m_firstFilter)

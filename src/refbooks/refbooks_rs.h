@@ -5,6 +5,8 @@
 VLBRK_RESOURCESTRING(frm_hdbk, rs002, "Быстрый поиск по ")
 VLBRK_RESOURCESTRING(frm_hdbk, rs003, "Удалить запись ?")
 VLBRK_RESOURCESTRING(frm_hdbk, rs004, "Поддерживаются только иконки размером 16x16 пикселей.")
+// A row posted without a value it must have: the column to fill in.
+VLBRK_RESOURCESTRING(frm_hdbk, rs901, "Заполните поле <%s>.")
 
 VLBRK_RESOURCESTRING(frm_treehb, rs001, "Невозможно удалить <%s>. Имеются вложенные элементы.")
 VLBRK_RESOURCESTRING(frm_treehb, rs002, "Удалить <%s>.")

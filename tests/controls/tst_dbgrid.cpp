@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -178,6 +179,74 @@ private slots:
         QCOMPARE(again.FieldByName("Qnt").AsInteger(), 2);
         QTest::keyClick(m_grid, Qt::Key_Return);
         QCOMPARE(m_beforePost, 1);
+    }
+
+    // A yes/no field is a check box in every grid, never "True"/"False": a click on it or Space
+    // ticks it where the grid may edit; a read-only grid keeps it as it is.
+    void yesNoFieldIsACheckBox_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("editable") << false;
+        QTest::newRow("read only") << true;
+    }
+    void yesNoFieldIsACheckBox()
+    {
+        QFETCH(bool, readOnly);
+        m_db->exec("ALTER TABLE Itm ADD COLUMN Ok YESNO NOT NULL DEFAULT 0");
+        fill(2);
+        m_grid->PostOnEnterPress = true;
+        m_grid->SetReadOnly(readOnly);
+        open();
+        const int ok = m_grid->gridModel()->columnOf("Ok");
+        const QModelIndex first = m_grid->model()->index(0, ok);
+        const QModelIndex second = m_grid->model()->index(1, ok);
+        QCOMPARE(first.data(Qt::DisplayRole).toString(), QString());
+        QCOMPARE(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        // A click on the first row's box.
+        QStyleOptionViewItem option;
+        option.initFrom(m_grid->viewport());
+        option.rect = m_grid->visualRect(first);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = m_grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_grid);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(m_grid->currentIndex(), first);
+        QTest::keyClick(m_grid, Qt::Key_Return);
+        // Space on the second row's cell.
+        QTest::keyClick(m_grid, Qt::Key_Down);
+        QCOMPARE(m_grid->currentIndex(), second);
+        QTest::keyClick(m_grid, Qt::Key_Space);
+        QTest::keyClick(m_grid, Qt::Key_Return);
+        const int ticked = readOnly ? 0 : 2;
+        QCOMPARE(int(first.data(Qt::CheckStateRole).toInt() == Qt::Checked) +
+                     int(second.data(Qt::CheckStateRole).toInt() == Qt::Checked),
+                 ticked);
+        QCOMPARE(db::scalar(*m_db, "SELECT Count(*) FROM Itm WHERE Ok = 1").toInt(), ticked);
+        QCOMPARE(m_beforePost, ticked);
+    }
+
+    // Tab in a cell editor writes the cell and edits the next column; from the last column it
+    // goes on to the next row's first (the row left is posted); Shift+Tab goes back.
+    void tabMovesOnFromCellToCell()
+    {
+        fill(2);
+        open();
+        const int qnt = m_grid->gridModel()->columnOf("Qnt");
+        QCOMPARE(qnt, m_grid->model()->columnCount() - 1);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(0, nmColumn()));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        QTest::keyClicks(m_grid->Editor(), "first");
+        QTest::keyClick(m_grid->Editor(), Qt::Key_Tab);
+        QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(0, qnt));
+        QVERIFY(m_grid->Editor() != nullptr);
+        QTest::keyClicks(m_grid->Editor(), "7");
+        QTest::keyClick(m_grid->Editor(), Qt::Key_Tab);
+        QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(1, 0));
+        QCOMPARE(m_table->RecNo(), 2);
+        QCOMPARE(db::scalar(*m_db, "SELECT Nm || '/' || Qnt FROM Itm WHERE ItmID = 1").toString(), QString("first/7"));
+        QVERIFY(m_grid->Editor() != nullptr);
+        QTest::keyClick(m_grid->Editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(0, qnt));
     }
 
     void withoutPostOnEnterTheRowStaysInEdit()

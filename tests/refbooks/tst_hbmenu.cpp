@@ -8,9 +8,13 @@
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/gunit.h"
+#include "core/translation.h"
+#include "coreui/commands.h"
+#include "coreui/potranslator.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
 #include "mainwindow/frm_main.h"
+#include "platform/i18n/resourcestring.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
 #include "refbooks/menu/hbmenu.h"
@@ -71,6 +75,7 @@ class TestHBMenu : public QObject {
     }
 
 private slots:
+    void initTestCase() { InstallWindowTranslator(); }
     void init()
     {
         f = std::make_unique<MainWindowFixture>();
@@ -88,6 +93,30 @@ private slots:
             QVERIFY2(!a->objectName().isEmpty(), qPrintable(a->text()));
     }
 
+    // Every item but the users window's is a command of the books, registered with the right it
+    // needs; the books pick for the pages; all of it goes with the main window.
+    void itemsAreRegisteredCommands()
+    {
+        const QStringList names = TReferenceBookMenu::ItemNames();
+        QCOMPARE(names.size(), 17);
+        for (QAction* a : w().pmHB->actions()) {
+            const QString name = a->objectName();
+            QCOMPARE(Commands().IsRegistered(name), name != QLatin1String("miUsrs"));
+            QCOMPARE(names.contains(name), name != QLatin1String("miUsrs"));
+        }
+        QCOMPARE(Commands().Right(QStringLiteral("miSth")), int(Rights::WarehousesBook));
+        QCOMPARE(Commands().Right(QStringLiteral("miClnt")), int(Rights::ClientsBook));
+        QCOMPARE(Commands().Right(QStringLiteral("miBrnd")), -1);
+        QVERIFY(Commands().Has(Services::PickFromBook));
+        QVERIFY(startAs(QStringLiteral("Без складов"), {Rights::ClientsBook}));
+        QVERIFY(item(QStringLiteral("miClnt"))->isEnabled());
+        QVERIFY(!item(QStringLiteral("miSth"))->isEnabled());
+        QVERIFY(!item(QStringLiteral("miUsrs"))->isEnabled());
+        f.reset();
+        QVERIFY(!Commands().IsRegistered(QStringLiteral("miClnt")));
+        QVERIFY(!Commands().Has(Services::PickFromBook));
+    }
+
     void flatBooksOfTheMenu_data()
     {
         QTest::addColumn<QString>("name");
@@ -99,29 +128,29 @@ private slots:
         QTest::newRow("statuses") << "miDvcSts"
                                   << "Справочник: <Статусы>" << 3 << "DvcStsHB";
         QTest::newRow("model documents") << "miMdlDoc"
-                                         << "Справочник: <Папки с документацией на модели>" << 3 << "MdlDocHB";
+                                         << "Справочник: <Папки с документацией на модели устройств>" << 3 << "MdlDocHB";
         QTest::newRow("clients") << "miClnt"
                                  << "Справочник: <Клиенты>" << 15 << "CustHB";
         QTest::newRow("makers") << "miBrnd"
                                 << "Справочник: <Изготовитель>" << 1 << "BrndHB";
         QTest::newRow("device types") << "miDevTp"
-                                      << "Справочник: <Тип устройства>" << 1 << "DvcTpHB";
+                                      << "Справочник: <Тип устройств>" << 1 << "DvcTpHB";
         QTest::newRow("warehouses") << "miSth"
                                     << "Справочник: <Склады>" << 1 << "SthHB";
         QTest::newRow("payment purposes") << "miDestPay"
                                           << "Справочник: <Назначение платежа>" << 1 << "DestPayHB";
         QTest::newRow("complect") << "miCmpl"
-                                  << "Справочник: <Компклектность>" << 1 << "CmplHB";
+                                  << "Справочник: <Детали комплекта>" << 1 << "CmplHB";
         QTest::newRow("other data") << "miADt"
                                     << "Справочник: <Прочие данные>" << 3 << "ADtHB";
         QTest::newRow("labels") << "miLbls"
                                 << "Справочник: <Метки>" << 2 << "LblHB";
         QTest::newRow("serial black list") << "miSNBLst"
-                                           << "Справочник: <Черный список серийных номеров>" << 2 << "SNBLstHB";
+                                           << "Справочник: <Черный список сер. номеров>" << 2 << "SNBLstHB";
         QTest::newRow("damages") << "miDmg"
-                                 << "Справочник: <Неисправности>" << 1 << "DmgHB";
+                                 << "Справочник: <Типовые неисправности>" << 1 << "DmgHB";
         QTest::newRow("notes") << "miNts"
-                               << "Справочник: <Примечания для квитка>" << 1 << "NtsHB";
+                               << "Справочник: <Примечания>" << 1 << "NtsHB";
         QTest::newRow("units") << "miUnt"
                                << "Справочник: <Ед. измерения>" << 2 << "UntHB";
     }
@@ -220,7 +249,7 @@ private slots:
         QCOMPARE(DM->qrDvc.State(), dsInsert);
         const int laptop = db::scalar(DM->DB, QStringLiteral("SELECT DvcTpID FROM DvcTp WHERE DvcTpNm = 'Ноутбук'")).toInt();
         whileShown(frmHdBk, [&] {
-            QCOMPARE(frmHdBk->windowTitle(), QStringLiteral("Справочник: <Тип устройства>"));
+            QCOMPARE(frmHdBk->windowTitle(), QStringLiteral("Справочник: <Тип устройств>"));
             TDataSet* types = frmHdBk->DataSet();
             QVERIFY(types);
             // The user walks to the laptop row and presses OK.
@@ -248,7 +277,7 @@ private slots:
             list.dbgDvc->SelectCurrentRow(true);
         }
         whileShown(frmHdBk, [&] {
-            QCOMPARE(frmHdBk->windowTitle(), QStringLiteral("Справочник: <Тип устройства>"));
+            QCOMPARE(frmHdBk->windowTitle(), QStringLiteral("Справочник: <Тип устройств>"));
             TDataSet* types = frmHdBk->DataSet();
             frmHdBk->dbg->setFocus();
             for (int i = 0; i < types->RecordCount() && types->FieldByName(QStringLiteral("DvcTpID")).AsInteger() != laptop; ++i)
@@ -346,6 +375,54 @@ private slots:
         });
         item(QStringLiteral("miADt"))->trigger();
         QVERIFY(!innerTitle.isEmpty());
+    }
+
+    // Each book is titled with the name of the menu item that opens it, in either language.
+    void booksAreTitledAsTheirMenuItems_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("Russian") << false << "Справочник: <";
+        QTest::newRow("English") << true << "Handbook: <";
+    }
+    void booksAreTitledAsTheirMenuItems()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, prefix);
+        auto russianAgain = qScopeGuard([] {
+            TPoTranslator::uninstall();
+            ResourceStrings::setTranslations({});
+        });
+        if (english) {
+            // As at start: the language first, then the windows.
+            QVERIFY(ApplyLanguage(int(LangSetting::English), AppDir, DM->DB, QLocale::English).catalogueInstalled);
+            delete f->window.data();
+            f->window = new TfrmMain;
+            frmHdBk = new TfrmHdBk(f->window);
+            frmTreeHB = new TfrmTreeHB(f->window);
+            InstallReferenceBookMenu(*f->window);
+        }
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        // The menu as the user sees it.
+        w().pmHB->popup(w().mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(w().pmHB->isVisible());
+        w().pmHB->close();
+        int books = 0;
+        for (QAction* a : w().pmHB->actions()) {
+            if (a->objectName() == QLatin1String("miUsrs"))
+                continue;  // the users' window, not a book
+            QString name = a->text();
+            QVERIFY2(name.endsWith(QLatin1String("...")), qPrintable(name));
+            name.chop(3);
+            const bool tree = a->objectName() == QLatin1String("miTMC") || a->objectName() == QLatin1String("miWrk");
+            QDialog* book = tree ? static_cast<QDialog*>(frmTreeHB.data()) : frmHdBk.data();
+            QString title;
+            whileShown(book, [&] { title = book->windowTitle(); });
+            a->trigger();
+            QCOMPARE(title, prefix + name + QLatin1Char('>'));
+            ++books;
+        }
+        QCOMPARE(books, 17);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "controls/wudlodblookupedit.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "platform/dataset/hzdataset.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/hbquicksearch.h"
 
@@ -130,6 +131,25 @@ private slots:
     {
         book.reset();
         f.reset();
+    }
+
+    THdBkShowInfo units()
+    {
+        THdBkShowInfo info = DefaultHdBkShowInfo;
+        info.DataSet = &f->dm->tbUnt;
+        info.Cols = QStringList{"Nm", "Code"};
+        info.Captions = QStringList{"Наименование", "Код"};
+        info.KeyField = QStringLiteral("UntID");
+        info.Ini = &LocalSettings();
+        info.Section = QStringLiteral("UntHB");
+        return info;
+    }
+    // "+" pressed: the new row's first cell in its editor.
+    QWidget* addRow()
+    {
+        QTest::mouseClick(book->btAdd, Qt::LeftButton);
+        QTest::keyClick(book->dbg, Qt::Key_F2);
+        return book->dbg->Editor();
     }
 
     void columnsFollowTheCallersList()
@@ -344,6 +364,94 @@ private slots:
         });
         QCOMPARE(inner.toLongLong(), label);
         QCOMPARE(outer.toLongLong(), ivanov);
+    }
+
+    // A client typed into the clients book is stored, its black-list mark No.
+    void aClientAddedInTheBookIsStored()
+    {
+        run(clients(QStringLiteral("ClntID")), [&] {
+            QWidget* editor = addRow();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("Новиков"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!book->dbg->EditorMode());
+            QTest::mouseClick(book->btCancel, Qt::LeftButton);
+        });
+        QCOMPARE(f->promptTexts(), QStringList());
+        QCOMPARE(db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Новиков' AND BLst = 0")).toInt(), 1);
+    }
+
+    // Tab posts the cell to the row and moves to the next column (Shift+Tab back): "шт", Tab,
+    // "796" fills the name and the code.
+    void tabMovesToTheNextColumn()
+    {
+        run(units(), [&] {
+            QWidget* editor = addRow();
+            QVERIFY(editor);
+            QCOMPARE(book->dbg->SelectedField()->FieldName(), QStringLiteral("Nm"));
+            BookFixture::TypeText(editor, QStringLiteral("шт"));
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QCOMPARE(book->dbg->SelectedField()->FieldName(), QStringLiteral("Code"));
+            editor = book->dbg->Editor();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("796"));
+            QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(book->dbg->SelectedField()->FieldName(), QStringLiteral("Nm"));
+            QCOMPARE(f->dm->tbUnt.FieldByName(QStringLiteral("Nm")).AsString(), QStringLiteral("шт"));
+            QCOMPARE(f->dm->tbUnt.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("796"));
+            QTest::keyClick(book->dbg->Editor(), Qt::Key_Return);
+            QTRY_COMPARE(f->dm->tbUnt.State(), dsBrowse);
+        });
+        QCOMPARE(db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM Unt WHERE Nm = 'шт' AND Code = '796'")).toInt(), 1);
+    }
+
+    // A row that lacks a value its table requires is not stored: the book says which column to
+    // fill in and stays open with the row as typed, also when the user closes it.
+    void aRowWithoutARequiredValueStaysAsTyped()
+    {
+        f->exec("CREATE TABLE Prt (PrtID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT(255) COLLATE UNOCASE, "
+                "Code TEXT(255) COLLATE UNOCASE NOT NULL)");
+        THZTable parts(&f->dm->DB, QStringLiteral("Prt"), QStringLiteral("tbPrt"));
+        parts.Open();
+        THdBkShowInfo info = units();
+        info.DataSet = &parts;
+        info.KeyField = QStringLiteral("PrtID");
+        run(info, [&] {
+            // A step that fails leaves no refused row behind to keep the book open.
+            auto leave = qScopeGuard([&] { parts.Cancel(); });
+            QWidget* editor = addRow();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("Винт"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!book->dbg->EditorMode());
+            QCOMPARE(f->promptTexts(), QStringList{"Заполните поле <Код>."});
+            f->prompts.clear();
+            book->reject();
+            QVERIFY(book->isVisible());
+            QCOMPARE(f->promptTexts(), QStringList{"Заполните поле <Код>."});
+            QCOMPARE(parts.State(), dsInsert);
+            QCOMPARE(parts.FieldByName(QStringLiteral("Nm")).AsString(), QStringLiteral("Винт"));
+            QTest::keyClick(book->dbg, Qt::Key_Tab);
+            QTest::keyClick(book->dbg, Qt::Key_F2);
+            BookFixture::TypeText(book->dbg->Editor(), QStringLiteral("M3"));
+            QTest::keyClick(book->dbg->Editor(), Qt::Key_Return);
+            QTRY_COMPARE(parts.State(), dsBrowse);
+        });
+        QCOMPARE(db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM Prt WHERE Nm = 'Винт' AND Code = 'M3'")).toInt(), 1);
+    }
+
+    // The quick search takes Ё as Е and ignores case: "петр" finds "Пётр".
+    void quickSearchTakesYoAsYe()
+    {
+        this->client(QStringLiteral("Иванов Иван"), QVariant(), QVariant());
+        const qint64 peter = this->client(QStringLiteral("Сидоров Пётр"), QVariant(), QVariant());
+        f->dm->tbClnt.Refresh();
+        run(clients(QStringLiteral("ClntID")), [&] {
+            QLineEdit* edit = book->Search->lcbFind->Edit();
+            edit->setFocus();
+            BookFixture::TypeText(edit, QStringLiteral("петр"));
+            QTRY_COMPARE(f->dm->tbClnt.FieldByName(QStringLiteral("ClntID")).AsLargeInt(), peter);
+        });
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 
 class TestTreeHB : public QObject {
@@ -109,6 +110,52 @@ class TestTreeHB : public QObject {
         QCoreApplication::sendEvent(book->tv->viewport(), &move);
         QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(book->tv->viewport(), &drop);
+    }
+    // The grid's cell of the current row in a column, clicked, and its editor opened with F2.
+    QWidget* openEditor(int column)
+    {
+        const QModelIndex index = book->dbg->model()->index(book->DataSet()->CurrentRow(), column);
+        QTest::mouseClick(book->dbg->viewport(), Qt::LeftButton, {}, book->dbg->visualRect(index).center());
+        QTest::keyClick(book->dbg, Qt::Key_F2);
+        return book->dbg->Editor();
+    }
+    // Where a cell's check box is drawn.
+    QRect checkBoxOf(const QModelIndex& index)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(book->dbg->viewport());
+        option.rect = book->dbg->visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return book->dbg->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, book->dbg);
+    }
+    // The goods book over the data module's goods table, as the main menu opens it.
+    TTreeHBShowInfo goodsInfo(bool canEdit = true)
+    {
+        TTreeHBShowInfo i = info();
+        i.TableName = QStringLiteral("TMC");
+        i.IDField = QStringLiteral("TMCID");
+        i.NameField = QStringLiteral("TMCNm");
+        i.DataSet = &f->dm->tbTMC;
+        i.Cols = QStringList{"TMCArt", "TMCNm", "luUnt", "Dsc", "Shop"};
+        i.Captions = QStringList{"Артикул", "Наименование", "Ед. изм.", "Примечания", "Магазин"};
+        i.CanEdit = canEdit;
+        i.Section = QStringLiteral("TMCHB");
+        return i;
+    }
+    qint64 goods(const QString& name, qint64 parent, int folder)
+    {
+        return f->insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (:pUp, :pFld, :pNm, 0)"),
+                         {{QStringLiteral("pUp"), parent}, {QStringLiteral("pFld"), folder}, {QStringLiteral("pNm"), name}});
+    }
+    int goodsCount(const QString& where, const QVariantMap& params = {})
+    {
+        return db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM TMC WHERE ") + where, params).toInt();
+    }
+    int runGoods(const TTreeHBShowInfo& i, std::function<void()> steps)
+    {
+        f->dm->tbTMC.Refresh();
+        BookFixture::WhileShown(book.get(), std::move(steps));
+        return book->ShowTreeHBInfo(i);
     }
     QStringList shownNames()
     {
@@ -520,6 +567,184 @@ private slots:
         });
         QCOMPARE(count(QStringLiteral("UpID = :pUp AND IsFld = 1 AND WrkNm = 'Ремонт плат'"), {{QStringLiteral("pUp"), parent}}),
                  1);
+    }
+
+    // A price being typed when another folder is clicked is stored with the element, which stays
+    // in its own folder.
+    void anElementEditedWhenAnotherFolderIsClickedStaysInItsFolder()
+    {
+        const qint64 displays = folder(QStringLiteral("Дисплеи"), 0);
+        const qint64 cases = folder(QStringLiteral("Корпуса"), 0);
+        const qint64 work = element(QStringLiteral("Замена стекла"), displays, 100);
+        run(info(), [&] {
+            clickNode(book->NodeOfKey(displays));
+            clickRow(work);
+            QWidget* editor = openEditor(2);
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("250"));
+            clickNode(book->NodeOfKey(cases));
+            QCOMPARE(book->SelectedNode(), book->NodeOfKey(cases));
+            QCOMPARE(shownNames(), QStringList());
+            clickNode(book->NodeOfKey(displays));
+            QCOMPARE(shownNames(), QStringList{"Замена стекла"});
+        });
+        QCOMPARE(count(QStringLiteral("WrkID = :pK AND UpID = :pUp AND WrkPrc = 250"),
+                       {{QStringLiteral("pK"), work}, {QStringLiteral("pUp"), displays}}),
+                 1);
+    }
+
+    // Typing a new element: its name, Tab, its price, Enter stores it; an Esc after that has
+    // nothing left to throw away.
+    void enterStoresTheNewElement()
+    {
+        const qint64 key = folder(QStringLiteral("Папка"), 0);
+        run(info(), [&] {
+            clickNode(book->NodeOfKey(key));
+            QTest::mouseClick(book->btAdd, Qt::LeftButton);
+            QWidget* editor = book->dbg->Editor();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("Замена экрана"));
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QCOMPARE(book->dbg->SelectedField()->FieldName(), QStringLiteral("WrkPrc"));
+            editor = book->dbg->Editor();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("1500"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!book->dbg->EditorMode());
+            QCOMPARE(works().State(), dsBrowse);
+            QTest::keyClick(book->dbg, Qt::Key_Escape);
+        });
+        QCOMPARE(count(QStringLiteral("UpID = :pUp AND IsFld = 0 AND WrkNm = 'Замена экрана' AND WrkPrc = 1500"),
+                       {{QStringLiteral("pUp"), key}}),
+                 1);
+    }
+
+    // Esc on a new row that holds a typed name asks first: No keeps the row as typed (Enter then
+    // stores it), Yes throws it away.
+    void escapeAsksBeforeThrowingAwayWhatWasTyped_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("kept") << int(mrNo) << 1;
+        QTest::newRow("thrown away") << int(mrYes) << 0;
+    }
+    void escapeAsksBeforeThrowingAwayWhatWasTyped()
+    {
+        QFETCH(int, answer);
+        run(info(), [&] {
+            auto leave = qScopeGuard([&] { works().Cancel(); });
+            QTest::mouseClick(book->btAdd, Qt::LeftButton);
+            QWidget* editor = book->dbg->Editor();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("Чистка"));
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QTest::keyClick(book->dbg->Editor(), Qt::Key_Escape);  // the price editor closes
+            QTRY_VERIFY(!book->dbg->EditorMode());
+            QCOMPARE(works().State(), dsInsert);
+            f->prompts.clear();
+            f->answer = TModalResult(answer);
+            QTest::keyClick(book->dbg, Qt::Key_Escape);
+            QCOMPARE(f->promptTexts(), QStringList{"Отменить изменения записи?"});
+            if (answer == mrNo) {
+                QCOMPARE(works().State(), dsInsert);
+                QCOMPARE(works().FieldByName(QStringLiteral("WrkNm")).AsString(), QStringLiteral("Чистка"));
+                QTest::keyClick(book->dbg, Qt::Key_Return);
+            }
+            QCOMPARE(works().State(), dsBrowse);
+        });
+        QTEST(count(QStringLiteral("IsFld = 0 AND WrkNm = 'Чистка'")), "stored");
+    }
+
+    // "+" after Esc adds no goods item: the empty row goes with the Esc. A row posted without its
+    // name is refused, saying which column to fill in, and stays as typed.
+    void aNewRowWithoutItsNameIsNotStored()
+    {
+        runGoods(goodsInfo(), [&] {
+            TDataSet& goodsTable = f->dm->tbTMC;
+            // A step that fails leaves no refused row behind to keep the book open.
+            auto leave = qScopeGuard([&] { goodsTable.Cancel(); });
+            QTest::mouseClick(book->btAdd, Qt::LeftButton);
+            QVERIFY(book->dbg->Editor());
+            QTest::keyClick(book->dbg->Editor(), Qt::Key_Escape);
+            QTRY_VERIFY(!book->dbg->EditorMode());
+            QCOMPARE(goodsTable.State(), dsBrowse);
+            QTest::mouseClick(book->btAdd, Qt::LeftButton);
+            QCOMPARE(goodsTable.State(), dsInsert);
+            // The article typed, the name left empty, Enter.
+            QCOMPARE(book->dbg->SelectedField()->FieldName(), QStringLiteral("TMCArt"));
+            BookFixture::TypeText(book->dbg->Editor(), QStringLiteral("A-17"));
+            f->prompts.clear();
+            QTest::keyClick(book->dbg->Editor(), Qt::Key_Return);
+            QTRY_VERIFY(!book->dbg->EditorMode());
+            QCOMPARE(f->promptTexts(), QStringList{"Заполните поле <Наименование>."});
+            QCOMPARE(goodsTable.State(), dsInsert);
+            QCOMPARE(goodsTable.FieldByName(QStringLiteral("TMCArt")).AsString(), QStringLiteral("A-17"));
+            // Closing does not lose it either; Esc, answered, does.
+            f->prompts.clear();
+            book->reject();
+            QVERIFY(book->isVisible());
+            QCOMPARE(f->promptTexts(), QStringList{"Заполните поле <Наименование>."});
+            f->answer = mrYes;
+            QTest::keyClick(book->dbg, Qt::Key_Escape);
+            QCOMPARE(goodsTable.State(), dsBrowse);
+        });
+        QCOMPARE(goodsCount(QStringLiteral("1 = 1")), 0);
+    }
+
+    // The yes/no column is a check box, never "True"/"False"; a click ticks it where the book
+    // may be edited; folder rows show none and take no click.
+    void yesNoColumnIsACheckBox_data()
+    {
+        QTest::addColumn<bool>("canEdit");
+        QTest::newRow("editable") << true;
+        QTest::newRow("read only") << false;
+    }
+    void yesNoColumnIsACheckBox()
+    {
+        QFETCH(bool, canEdit);
+        const qint64 group = goods(QStringLiteral("Дисплеи"), 0, 1);
+        const qint64 glass = goods(QStringLiteral("Стекло"), 0, 0);
+        runGoods(goodsInfo(canEdit), [&] {
+            TDataSet& goodsTable = f->dm->tbTMC;
+            const int shop = book->dbg->Columns().ColumnByFieldName(QStringLiteral("Shop"))->Index();
+            const auto rowOf = [&](qint64 key) {
+                for (int r = 0; r < goodsTable.RecordCount(); ++r)
+                    if (goodsTable.RowValue(r, goodsTable.FieldByName(QStringLiteral("TMCID"))).toLongLong() == key)
+                        return r;
+                return -1;
+            };
+            const QModelIndex glassShop = book->dbg->model()->index(rowOf(glass), shop);
+            const QModelIndex groupShop = book->dbg->model()->index(rowOf(group), shop);
+            QCOMPARE(glassShop.data(Qt::DisplayRole).toString(), QString());
+            QCOMPARE(glassShop.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            // The folder's cell is empty: its background alone.
+            const QImage groupCell =
+                book->dbg->viewport()->grab(book->dbg->visualRect(groupShop).adjusted(2, 2, -2, -2)).toImage();
+            for (int y = 0; y < groupCell.height(); ++y)
+                for (int x = 0; x < groupCell.width(); ++x)
+                    QCOMPARE(groupCell.pixel(x, y), groupCell.pixel(0, 0));
+            QTest::mouseClick(book->dbg->viewport(), Qt::LeftButton, {}, checkBoxOf(groupShop).center());
+            QCOMPARE(goodsTable.State(), dsBrowse);
+            QTest::mouseClick(book->dbg->viewport(), Qt::LeftButton, {}, checkBoxOf(glassShop).center());
+            QCOMPARE(goodsTable.FieldByName(QStringLiteral("TMCID")).AsLargeInt(), glass);
+            QCOMPARE(glassShop.data(Qt::CheckStateRole).toInt(), int(canEdit ? Qt::Checked : Qt::Unchecked));
+            QTest::keyClick(book->dbg, Qt::Key_Return);
+        });
+        QCOMPARE(goodsCount(QStringLiteral("TMCID = :pK AND Shop = 1"), {{QStringLiteral("pK"), glass}}), canEdit ? 1 : 0);
+        QCOMPARE(goodsCount(QStringLiteral("Shop = 1 AND IsFld = 1")), 0);
+    }
+
+    // The quick search finds "Пётр" typed as "петр".
+    void quickSearchTakesYoAsYe()
+    {
+        element(QStringLiteral("Прошивка"), 0);
+        const qint64 peter = element(QStringLiteral("Настройка по Пётру"), 0);
+        run(info(), [&] {
+            QLineEdit* search = book->Search->lcbFind->Edit();
+            search->setFocus();
+            BookFixture::TypeText(search, QStringLiteral("ПЕТР"));
+            QTRY_COMPARE(works().FieldByName(QStringLiteral("WrkID")).AsLargeInt(), peter);
+        });
     }
 };
 

@@ -76,7 +76,6 @@ QVariant TDMClients::StorePendingClient()
     tbClnt.FieldByName(QStringLiteral("Eml")).SetValue(text(client.eml));
     tbClnt.FieldByName(QStringLiteral("WDsc")).SetValue(client.wdsc);
     tbClnt.FieldByName(QStringLiteral("TDsc")).SetValue(client.tdsc);
-    tbClnt.FieldByName(QStringLiteral("BLst")).SetValue(false);
     tbClnt.Post();
     if (tbClnt.PostFailed())
         return QVariant();

@@ -444,7 +444,6 @@ void TDMStatuses::tbDvcStsAfterInsert(TDataSet& ds)
     key.SetValue(m_newStsID);
     ds.FieldByName(QStringLiteral("StsNm")).SetValue(NewStatusName.text() + QLatin1Char(' ') + QString::number(m_newStsID));
     ds.FieldByName(QStringLiteral("OrdN")).SetValue(m_newStsOrdN);
-    ds.FieldByName(QStringLiteral("NtfEnbl")).SetValue(false);
     ds.FieldByName(QStringLiteral("Img")).SetValue(StreamToBlobField(NewStatusIcon()));
     try {
         ds.Post();

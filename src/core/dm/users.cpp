@@ -110,10 +110,6 @@ void TDMUsers::tbUsrAfterInsert(TDataSet& ds)
                                ? branches.RowValue(0, branches.FieldByName(QStringLiteral("SubDivID")))
                                : QVariant();
     ds.FieldByName(QStringLiteral("SubDiv")).SetValue(first);
-    // Yes/No columns are never empty: an unset one is No, as the database file always stored it.
-    for (const char* flag : {"Enabled", "FltrOn"})
-        if (TField& field = ds.FieldByName(QLatin1String(flag)); field.IsNull())
-            field.SetValue(false);
 }
 
 void TDMUsers::tbUsrBeforePost(TDataSet& ds)

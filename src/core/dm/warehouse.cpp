@@ -116,12 +116,7 @@ void TDMWarehouse::WireGoods()
     };
 }
 
-void TDMWarehouse::tbTMCAfterInsert(TDataSet& ds)
-{
-    ds.FieldByName(QStringLiteral("Unt")).SetValue(Cfg().lcbDfltUnt);
-    // A yes/no column is never empty: new goods are not offered in the shop until ticked.
-    ds.FieldByName(QStringLiteral("Shop")).SetValue(false);
-}
+void TDMWarehouse::tbTMCAfterInsert(TDataSet& ds) { ds.FieldByName(QStringLiteral("Unt")).SetValue(Cfg().lcbDfltUnt); }
 
 void TDMWarehouse::tbTMCShopChange(TField& field)
 {

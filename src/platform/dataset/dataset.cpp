@@ -390,6 +390,7 @@ void TDataSet::doInsert(bool append)
         fire(OnNewRecord);
     } catch (...) {
         m_records.erase(m_records.begin() + row);
+        rowDataChanged();
         forgetCalculated(record);
         record->values.reset();
         m_current = qMin(previous, recordCount() - 1);
@@ -458,6 +459,7 @@ void TDataSet::Post()
 void TDataSet::restoreEditedRow(Record& record)
 {
     ++m_rowsVersion;
+    rowDataChanged();
     if (m_editMadeValues)
         record.values.reset();
     else
@@ -477,6 +479,7 @@ void TDataSet::Cancel()
         if (row >= 0 && row < recordCount()) {
             Record* record = m_records[size_t(row)];
             m_records.erase(m_records.begin() + row);
+            rowDataChanged();
             forgetCalculated(record);
             record->values.reset();
         }
@@ -525,6 +528,7 @@ void TDataSet::Delete()
     const int row = m_current;
     Record* record = m_records[size_t(row)];
     m_records.erase(m_records.begin() + row);
+    rowDataChanged();
     forgetCalculated(record);
     record->values.reset();
     m_current = qMin(row, recordCount() - 1);

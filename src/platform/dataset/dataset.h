@@ -13,6 +13,10 @@
 // they are needed. Every operation keeps its meaning over a list not yet read to its end:
 // walking forward reads on, and Last, RecordCount, Append, a sort, and a Locate, Lookup,
 // bookmark or filter that finds nothing among the rows read so far read the rest first.
+//
+// A filter that is one integer field equal to a number ("UpID = 12", a tree book's folder) takes
+// its rows from an index of the rows by that field, built once and kept while no row is added,
+// removed or changed: a change of that filter costs the rows it shows, not a test of every row.
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldtypes.h"
 #include "platform/dataset/rowstore.h"
@@ -308,6 +312,10 @@ private:
     void restoreEditedRow(Record& record);
     void afterRowsLoaded();
     void applyFilter();
+    // The filter answered from the index of its field; false when it is not of that form.
+    bool applyIndexedFilter();
+    // Rows were added, removed or changed: the index of the filter's field is built again.
+    void rowDataChanged() { ++m_rowDataVersion; }
     void refilterKeepingRow();  // the filter applied again, the current row kept where it can be
     bool acceptRecord(Record& record);
     std::vector<SortKey> sortKeys(const QString& fields);
@@ -348,6 +356,13 @@ private:
     const TField* m_keyIndexField = nullptr;
     quint64 m_keyIndexVersion = 0;
     std::unordered_map<qint64, int> m_keyIndex;  // key -> row, for indexedRow
+    quint64 m_rowDataVersion = 0;  // changes whenever a row is added, removed or changes a value
+    // Every row (shown or hidden) by the value of one integer field, each list in reading order;
+    // rows whose value is no whole number are kept aside and tested one by one.
+    const TField* m_valueIndexField = nullptr;
+    quint64 m_valueIndexVersion = 0;
+    std::unordered_map<qint64, std::vector<Record*>> m_valueIndex;
+    std::vector<Record*> m_valueIndexOthers;
     int m_current = -1;
     int m_rowBeforeInsert = -1;
     bool m_eof = true;

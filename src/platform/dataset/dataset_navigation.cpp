@@ -3,10 +3,13 @@
 
 #include "platform/dataset/filterexpression.h"
 #include "platform/db/jetfunctions.h"
+#include "platform/textfold.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -154,11 +157,13 @@ bool TDataSet::matches(Record& record, const QList<TField*>& fields, const QVari
                 return false;
             continue;
         }
-        const Qt::CaseSensitivity cs = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const bool anyCase = options.testFlag(loCaseInsensitive);
+        const Qt::CaseSensitivity cs = anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (f->DataType() == ftString || f->DataType() == ftUnknown) {
-            const QString text = stored.toString();
-            const QString wanted = key.toString();
-            if (options.testFlag(loPartialKey) ? !text.startsWith(wanted, cs) : text.compare(wanted, cs) != 0)
+            // Ignoring case is ignoring it as every search does (Ё as Е too).
+            const QString text = anyCase ? FoldSearchText(stored.toString()) : stored.toString();
+            const QString wanted = anyCase ? FoldSearchText(key.toString()) : key.toString();
+            if (options.testFlag(loPartialKey) ? !text.startsWith(wanted) : text != wanted)
                 return false;
             continue;
         }
@@ -386,11 +391,66 @@ bool TDataSet::acceptRecord(Record& record)
     return accept;
 }
 
+bool TDataSet::applyIndexedFilter()
+{
+    QString name;
+    double number = 0;
+    if (OnFilterRecord || !m_filterExpression || !m_filterExpression->isFieldEqualsNumber(&name, &number))
+        return false;
+    const TField* field = FindField(name);
+    if (!field || field->FieldKind() != fkData || field->DataType() != ftInteger)
+        return false;
+    if (m_valueIndexField != field || m_valueIndexVersion != m_rowDataVersion) {
+        m_valueIndex.clear();
+        m_valueIndexOthers.clear();
+        for (const std::vector<Record*>* rows : {&m_records, &m_hidden}) {
+            for (Record* r : *rows) {
+                const QVariant v = recordValue(*r, field->slot());
+                if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+                    m_valueIndex[v.toLongLong()].push_back(r);
+                else
+                    m_valueIndexOthers.push_back(r);
+            }
+        }
+        const auto byId = [](const Record* a, const Record* b) { return a->id < b->id; };
+        for (auto& entry : m_valueIndex)
+            std::sort(entry.second.begin(), entry.second.end(), byId);
+        std::sort(m_valueIndexOthers.begin(), m_valueIndexOthers.end(), byId);
+        m_valueIndexField = field;
+        m_valueIndexVersion = m_rowDataVersion;
+    }
+    // The wanted list is shown; every other list is hidden, in any order (unfiltering sorts).
+    const bool whole = std::floor(number) == number && std::fabs(number) < 9.0e18;
+    const qint64 key = whole ? qint64(number) : 0;
+    std::vector<Record*> shown, hidden;
+    hidden.reserve(m_records.size() + m_hidden.size());
+    for (const auto& [value, rows] : m_valueIndex) {
+        if (whole && value == key)
+            shown = rows;
+        else
+            hidden.insert(hidden.end(), rows.begin(), rows.end());
+    }
+    std::vector<Record*> others;
+    for (Record* r : m_valueIndexOthers)
+        (acceptRecord(*r) ? others : hidden).push_back(r);
+    if (!others.empty()) {
+        std::vector<Record*> merged;
+        std::merge(shown.begin(), shown.end(), others.begin(), others.end(), std::back_inserter(merged),
+                   [](const Record* a, const Record* b) { return a->id < b->id; });
+        shown.swap(merged);
+    }
+    m_records.swap(shown);
+    m_hidden.swap(hidden);
+    return true;
+}
+
 void TDataSet::applyFilter()
 {
     ++m_rowsVersion;
     ++m_busy;
     auto done = qScopeGuard([this] { --m_busy; });
+    if (m_filtered && applyIndexedFilter())
+        return;
     if (!m_hidden.empty()) {
         m_records.insert(m_records.end(), m_hidden.begin(), m_hidden.end());
         std::vector<Record*>().swap(m_hidden);

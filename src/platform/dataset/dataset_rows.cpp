@@ -111,6 +111,7 @@ TDataSet::Record* TDataSet::newRecord()
     }
     Record* record = &m_recordChunks.back()[m_chunkUsed++];
     record->id = m_nextId++;
+    rowDataChanged();
     return record;
 }
 
@@ -144,6 +145,7 @@ void TDataSet::setStoredColumns(const std::vector<int>& slotOfColumn)
 void TDataSet::clearRows()
 {
     ++m_rowsVersion;
+    rowDataChanged();
     // One release of the blocks and chunks, however many rows there were.
     std::vector<Record*>().swap(m_records);
     std::vector<Record*>().swap(m_hidden);
@@ -278,6 +280,7 @@ void TDataSet::setStoredValue(TField& field, const QVariant& stored)
     if ((m_state != dsEdit && m_state != dsInsert) || !rec)
         DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
     editableValues(*rec)[field.slot()] = stored;
+    rowDataChanged();
     forgetCalculated(rec);
     m_modified = true;
     DataEvent(TDataEvent::FieldChange, field.Index());
@@ -288,6 +291,7 @@ void TDataSet::setStoredValue(TField& field, const QVariant& stored)
 void TDataSet::setCurrentValue(int slot, const QVariant& stored)
 {
     ++m_rowsVersion;
+    rowDataChanged();
     Record* rec = activeRecord();
     if (!rec || slot < 0)
         return;

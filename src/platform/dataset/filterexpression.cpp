@@ -354,3 +354,17 @@ FilterExpression::FilterExpression(const QString& text) : m_root(Parser(text).pa
 FilterExpression::~FilterExpression() = default;
 
 bool FilterExpression::evaluate(const FieldReader& field) const { return m_root->eval(field); }
+
+bool FilterExpression::isFieldEqualsNumber(QString* field, double* number) const
+{
+    const Node& n = *m_root;
+    if (n.kind != Node::Compare || n.op != QLatin1String("=") || n.a.isField == n.b.isField)
+        return false;
+    const Node::Operand& name = n.a.isField ? n.a : n.b;
+    const Node::Operand& value = n.a.isField ? n.b : n.a;
+    if (value.constant.typeId() != QMetaType::Double)
+        return false;
+    *field = name.field;
+    *number = value.constant.toDouble();
+    return true;
+}

@@ -15,6 +15,9 @@ public:
 
     using FieldReader = std::function<QVariant(const QString& fieldName)>;
     bool evaluate(const FieldReader& field) const;
+    // The whole expression is one field equal to a number ("UpID = 12"): the field and the
+    // number, so that the rows can be taken from an index instead of testing each.
+    bool isFieldEqualsNumber(QString* field, double* number) const;
 
     struct Node;
 

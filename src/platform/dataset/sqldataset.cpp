@@ -228,6 +228,8 @@ const TSqlDataSet::TableInfo& TSqlDataSet::tableInfo(const QString& table) const
             parts.append({pk, st.text(1)});
         if (st.int64(3) != 0)
             info.notNull << st.text(1).toLower();
+        if (!st.isNull(4))
+            info.defaults.insert(st.text(1).toLower(), st.text(4));
     }
     std::sort(parts.begin(), parts.end());
     for (const auto& p : parts)
@@ -262,6 +264,24 @@ QStringList TSqlDataSet::defaultKeyFields() const
         names << it->name;
     }
     return names;
+}
+
+void TSqlDataSet::initNewRecord()
+{
+    TDataSet::initNewRecord();
+    const QString table = targetTable();
+    if (table.isEmpty())
+        return;
+    const TableInfo& info = tableInfo(table);
+    for (const ColumnInfo& c : m_columns) {
+        TField* f = FindField(c.name);
+        if (!f || f->DataType() != ftBoolean || !sameName(c.originTable, table) ||
+            !info.notNull.contains(c.originColumn.toLower()))
+            continue;
+        const QString declared = info.defaults.value(c.originColumn.toLower()).trimmed();
+        const bool yes = declared == QLatin1String("1") || declared.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+        setCurrentValue(f->slot(), f->toStored(yes));
+    }
 }
 
 TField* TSqlDataSet::autoNumberField(const QString& table) const

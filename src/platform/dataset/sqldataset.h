@@ -2,6 +2,8 @@
 // The part shared by datasets that read the database: the connection, reading the rows of a
 // SELECT, the fields from the result's columns (type and text size from the declared type,
 // Required from NOT NULL), and the writes "by key" into the one table the columns come from.
+// A yes/no column declared NOT NULL is never empty: a new row starts with the column's declared
+// default, No without one (as the database file always held them).
 //
 // Rows are read on demand: a first packet when the dataset opens, the rest as they are needed
 // (see dataset.h) or while the program is idle. The statement stays open meanwhile; the
@@ -53,6 +55,7 @@ protected:
     void InternalDelete() override;
     bool InternalRefreshRow() override;  // the target table's columns, by key
     QStringList defaultKeyFields() const override;
+    void initNewRecord() override;
 
     db::Database& database() const;
     QString targetTable() const;
@@ -71,6 +74,7 @@ private:
     struct TableInfo {
         QStringList key;  // primary key columns, in key order
         QStringList notNull;  // columns declared NOT NULL (lower case)
+        QHash<QString, QString> defaults;  // declared DEFAULT by column (lower case), as written
     };
     const TableInfo& tableInfo(const QString& table) const;
     bool readRows(int rows);

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/db/database.h"
+#include "platform/textfold.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -30,12 +31,7 @@ inline char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
     return cp;
 }
 
-inline char32_t fold(char32_t cp)
-{
-    if (cp < 0x80)
-        return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-    return QChar::toCaseFolded(cp);
-}
+inline char32_t fold(char32_t cp) { return FoldSearchChar(cp); }
 
 int collateNoCase(void*, int aLen, const void* a, int bLen, const void* b)
 {
@@ -431,13 +427,13 @@ const FunctionDef clockFunctions[] = {
 
 }  // namespace
 
-namespace {
-// Letters that the alphabet sorts together with another one: Ё beside Е.
-inline char32_t primary(char32_t folded) { return folded == 0x0451 ? 0x0435 : folded; }
-
-template <bool Primary>
-int comparePass(const unsigned char* pa, const unsigned char* ea, const unsigned char* pb, const unsigned char* eb)
+int compareNoCase(const char* a, int aLen, const char* b, int bLen)
 {
+    // Letter case never counts, and Ё is Е: the texts compare as a search finds them.
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    const unsigned char* ea = pa + aLen;
+    const unsigned char* eb = pb + bLen;
     while (pa < ea && pb < eb) {
         char32_t ca, cb;
         if (*pa < 0x80 && *pb < 0x80) {
@@ -450,10 +446,6 @@ int comparePass(const unsigned char* pa, const unsigned char* ea, const unsigned
         } else {
             ca = fold(nextCodePoint(pa, ea));
             cb = fold(nextCodePoint(pb, eb));
-            if constexpr (Primary) {
-                ca = primary(ca);
-                cb = primary(cb);
-            }
         }
         if (ca != cb)
             return ca < cb ? -1 : 1;
@@ -463,16 +455,6 @@ int comparePass(const unsigned char* pa, const unsigned char* ea, const unsigned
     if (pb < eb)
         return -1;
     return 0;
-}
-}  // namespace
-
-int compareNoCase(const char* a, int aLen, const char* b, int bLen)
-{
-    const auto* pa = reinterpret_cast<const unsigned char*>(a);
-    const auto* pb = reinterpret_cast<const unsigned char*>(b);
-    // Letter case never counts; Ё sorts with Е but stays a letter of its own for equality.
-    const int first = comparePass<true>(pa, pa + aLen, pb, pb + bLen);
-    return first != 0 ? first : comparePass<false>(pa, pa + aLen, pb, pb + bLen);
 }
 
 bool likeMatch(const QString& pattern, const QString& text, QChar escape)

@@ -1,7 +1,8 @@
 #pragma once
 // What every connection needs beyond plain SQLite so that the program's SQL behaves as the
-// workshop expects: text compared ignoring case in every alphabet (the collation UNOCASE and
-// a LIKE with Unicode case folding), and the Jet functions the program's queries use.
+// workshop expects: text compared ignoring case in every alphabet and with Ё as Е (the collation
+// UNOCASE and a LIKE that fold text as platform/textfold.h does), and the Jet functions the
+// program's queries use.
 #include <QString>
 
 struct sqlite3;
@@ -13,7 +14,7 @@ inline constexpr const char* TextCollation = "UNOCASE";
 
 void registerJetFunctions(sqlite3* db);
 
-// Case-insensitive comparison and SQL LIKE matching used by the collation and LIKE.
+// Comparison and SQL LIKE matching of folded text, as the collation and LIKE do.
 int compareNoCase(const char* a, int aLen, const char* b, int bLen);
 bool likeMatch(const QString& pattern, const QString& text, QChar escape = QChar());
 

@@ -232,6 +232,25 @@ private slots:
         QCOMPARE(db::scalar(t.db, "SELECT Nm FROM Itm").toString(), QString(50, QChar(u'ж')));
     }
 
+    // A yes/no column declared NOT NULL is never empty: a new row starts with the column's
+    // declared default, No without one; a yes/no column that may be empty starts empty.
+    void yesNoColumnsNotNullStartWithTheirDefault()
+    {
+        TestDb t;
+        t.db.exec("CREATE TABLE Flg (FlgID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT(50) COLLATE UNOCASE,"
+                  " Plain YESNO NOT NULL, Ticked YESNO NOT NULL DEFAULT 1, Open YESNO)");
+        TTable tb(&t.db, "Flg", "tbFlg");
+        tb.Open();
+        tb.Append();
+        QCOMPARE(tb.FieldByName("Plain").Value(), QVariant(false));
+        QCOMPARE(tb.FieldByName("Ticked").Value(), QVariant(true));
+        QVERIFY(tb.FieldByName("Open").IsNull());
+        QVERIFY(!tb.Modified());  // nothing typed yet
+        tb.FieldByName("Nm").AsString() = "first";
+        tb.Post();
+        QCOMPARE(db::scalar(t.db, "SELECT Plain || Ticked || IfNull(Open, 'n') FROM Flg").toString(), QStringLiteral("01n"));
+    }
+
     void insertListOfTwoStatementsIsRefusedBeforeAnythingIsSent()
     {
         TestDb t;

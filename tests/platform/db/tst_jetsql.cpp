@@ -2,6 +2,8 @@
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/jetfunctions.h"
+#include "platform/db/likepattern.h"
+#include "platform/textfold.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +61,39 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(int, count);
         QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT count(*) FROM Clnt WHERE Nm LIKE :p"), {{"p", pattern}}).toInt(), count);
+    }
+
+    // What a Russian user types finds the text as stored: letter case never counts and Ё is
+    // Е, alike for the folding the program's searches use, the collation and LIKE.
+    void searchTakesYoAsYe_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("е for ё") << QStringLiteral("Петр") << QStringLiteral("Пётр") << true;
+        QTest::newRow("capitals") << QStringLiteral("ПЕТР") << QStringLiteral("Пётр") << true;
+        QTest::newRow("ё for е") << QStringLiteral("пётр") << QStringLiteral("ПЕТР") << true;
+        QTest::newRow("capital Ё") << QStringLiteral("елка") << QStringLiteral("Ёлка") << true;
+        QTest::newRow("both ё") << QStringLiteral("ЁЖ") << QStringLiteral("ёж") << true;
+        QTest::newRow("latin") << QStringLiteral("apple") << QStringLiteral("APPLE") << true;
+        QTest::newRow("э is not е") << QStringLiteral("эх") << QStringLiteral("ех") << false;
+        QTest::newRow("ю is not у") << QStringLiteral("жюри") << QStringLiteral("жури") << false;
+        QTest::newRow("longer") << QStringLiteral("Петр") << QStringLiteral("Пётра") << false;
+    }
+    void searchTakesYoAsYe()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, same);
+        QCOMPARE(FoldSearchText(typed) == FoldSearchText(stored), same);
+        const QVariantMap both{{"pTyped", typed}, {"pStored", stored}};
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT :pStored = :pTyped COLLATE UNOCASE"), both).toInt(), int(same));
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT :pStored LIKE :pTyped"), both).toInt(), int(same));
+        // Found inside a longer text, as the lists' quick find looks.
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT ('Клиент ' || :pStored || ' Иванов') LIKE :pPattern"),
+                            {{"pStored", stored}, {"pPattern", db::ContainsLikePattern(typed)}})
+                     .toInt(),
+                 int(same || FoldSearchText(stored).contains(FoldSearchText(typed))));
     }
 
     void likeEscape()
