@@ -35,6 +35,11 @@ bool ownClient(int from) { return from == 0 || from == 4; }
 TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh"), QStringLiteral("Касса"))
 {
     auto* layout = new QVBoxLayout(this);
+    // A payment taken in another window (the fiscal receipt, the cash posting) shows at once.
+    m_moneyWatch = new TTableWatch(this, {QStringLiteral("Csh")}, [](const TChangeNotices& notices) {
+        if (DMMoney)
+            RefreshRowsNoticed(DMMoney->qrCshAll, QStringLiteral("Csh"), notices);
+    });
     Journal = new TGridPage(Named(new TwudloDBGrid, "dbgCshAll"), nullptr, this);
     dbgCshAll = Journal->Grid();
     btAddCshAll = Journal->AddTool(TGridTool::Add, "btAddCshAll", QStringLiteral("Добавить запись"));
@@ -91,11 +96,7 @@ TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh
     dbgCshAll->viewport()->installEventFilter(this);
 }
 
-void TCashPage::SetClientBook(TCardBookPicker picker)
-{
-    m_pickClient = std::move(picker);
-    btCshAllClnt->setEnabled(bool(m_pickClient));
-}
+void TCashPage::UpdateCommandAvailability() { btCshAllClnt->setEnabled(BooksAvailable()); }
 
 // ---------------------------------------------------------------- showing and leaving
 
@@ -119,6 +120,7 @@ void TCashPage::tsCshShow()
             PostIfEditing(DMWarehouseDocs->qrTMCDocLst);
         DMMoney->qrCshAll.Open();
     });
+    m_moneyWatch->Discard();  // read just now
     placeClientButton();
 }
 
@@ -179,7 +181,7 @@ bool TCashPage::eventFilter(QObject* watched, QEvent* event)
 
 void TCashPage::dbgCshAllEditButtonClick()
 {
-    if (!DMMoney || !m_pickClient)
+    if (!DMMoney || !BooksAvailable())
         return;
     TDataSet& journal = DMMoney->qrCshAll;
     if (!journal.Active() || journal.IsEmpty())
@@ -191,7 +193,7 @@ void TCashPage::dbgCshAllEditButtonClick()
         MessageDlg(frm_rdm::rs004, mtInformation, mbOK);
         return;
     }
-    const QVariant chosen = m_pickClient(ClientBookRequest());
+    const QVariant chosen = PickFromBook(ClientBookRequest());
     if (IsNullValue(chosen) || chosen.toLongLong() <= 0)
         return;
     RunMoneyAction([&] {

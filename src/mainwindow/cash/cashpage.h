@@ -5,6 +5,7 @@
 // from the row's repair or document is drawn grey. The journal is read when the page is shown
 // and let go when it is left. The journal is a grid page with the add, edit and delete buttons.
 #include "core/usrprm.h"
+#include "coreui/tablewatch.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
 
@@ -23,10 +24,6 @@ public:
     // The client column's button, over the current cell of that column.
     QToolButton* btCshAllClnt = nullptr;
 
-    // The clients book, installed with the reference books; the client button stays disabled
-    // until then.
-    void SetClientBook(TCardBookPicker picker);
-
     void tsCshShow();
     void tsCshHide();
     void dbgCshAllEditButtonClick();
@@ -36,6 +33,8 @@ public:
     void Left(TMainPage* next) override;
     void PostPendingEdits(int& progress) override;
     bool StorePendingEdits() override;
+    // The client button, while the reference books are there to choose from.
+    void UpdateCommandAvailability() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,5 +43,5 @@ private:
     bool clientColumnCurrent() const;
     void placeClientButton();
 
-    TCardBookPicker m_pickClient;
+    TTableWatch* m_moneyWatch = nullptr;  // money rows this copy wrote in other windows
 };

@@ -3,6 +3,7 @@
 // user filters, the quick find, the period and the order filter, the user-filter area and the
 // repair grid over DM.qrDvc. It composes the list statement's filter before every open and
 // refresh, and shows the count of repairs on the window's status bar.
+#include "core/changenotices.h"
 #include "core/dm/bridges.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
@@ -53,11 +54,10 @@ public:
 
     static constexpr const char* StatusButtonPrefix = "btStsFltr_";
 
-    // ---- commands whose windows come with other parts of the program; each button is
-    // disabled until its command is installed (UpdateCommandAvailability)
-    std::function<void()> btFndBCClick;  // device-code search (also F10)
-    // The order commands of the tool bar.
-    std::function<void()> btAddToNewOrdClick, btAddToOrdClick, btDelFromOrdClick, btDelOrdClick, btChOrdStsClick;
+    // ---- the device-code search btFndBC (also F10) and the order commands btAddToNewOrd,
+    // btAddToOrd, btDelFromOrd, btDelOrd, btChOrdSts are commands that other parts of the
+    // program register under the buttons' names; each button is disabled while its command is
+    // not registered (UpdateCommandAvailability)
     // The user-filter condition of the pressed user filter (with its bound values).
     std::function<QString(QVariantMap& params)> UserFilterSql;
     std::function<void()> RefreshUserFilterCounts;
@@ -131,8 +131,6 @@ public:
     // ---- the grid and the list's commands (repairlistgrid.cpp, repairlistbulk.cpp)
     QAction *miLstSelMode = nullptr, *miLstSelAll = nullptr, *miLstUnSelAll = nullptr;
     QAction *miLstRepDvcTp = nullptr, *miLstRepBrnd = nullptr, *miLstRepMdl = nullptr;
-    // The reference books (the card's one seam); replacing type and brand waits for it.
-    TCardBookPicker PickFromBook;
     void dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column,
                               const TGridDrawState& state);
     void dbgDvcTitleClick(TwudloColumn& column);
@@ -146,7 +144,7 @@ public:
     void miLstRepDvcTpClick();
     void miLstRepBrndClick();
     void miLstRepMdlClick();
-    // The replacement menu items follow whether the reference books are installed.
+    // The replacement menu items follow whether the reference books are there to pick from.
     void UpdateReplaceItems();
 
     // ---- user filters (userfilters.cpp)
@@ -179,6 +177,9 @@ private:
     void buildQuickFindMenu();
     void wireListFilters();
     void connectDataModule();
+    // What this copy committed to the repairs, their statuses or the names the list shows.
+    void repairsWritten(const TChangeNotices& notices);
+    void namesWritten(const TChangeNotices& notices);
     void hookListEvents();
     void unhookListEvents();
     void showFilterState(bool fltrOn, int fltrPnlHeight);

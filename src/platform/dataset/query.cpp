@@ -68,6 +68,13 @@ void TQuery::bindParams(db::Cursor& statement)
 
 void TQuery::bindSelect(db::Cursor& statement) { bindParams(statement); }
 
+bool TQuery::InternalRefreshRow()
+{
+    if (UpdateObject && !TUpdateSQL::statements(UpdateObject->RefreshSQL).isEmpty())
+        return UpdateObject->refreshRow(*this);
+    return TSqlDataSet::InternalRefreshRow();
+}
+
 void TQuery::ExecSQL()
 {
     const std::unique_ptr<db::Cursor> st = database().newCursor(selectSql());
