@@ -59,12 +59,14 @@ void TDMRepairs::WireRepairRules() { WireRepairQuery(); }
 void TDMRepairs::WireRepairQuery()
 {
     // Lines 3 (statuses) and 4 (further conditions) and 6 (order) belong to the repair list's
-    // filters; empty conditions show every repair.
+    // filters; empty conditions show every repair. A repair without a branch or a repairer
+    // matches "%" (every branch, every repairer) only.
     qrDvc.SQL = QStringList{
         QString::fromLatin1(RepairSelect),
         QString::fromLatin1(RepairFrom),
         QStringLiteral("WHERE ((((SELECT Count(DvcOrd.ID) AS Cnt FROM DvcOrd WHERE (DvcOrd.Dvc=Dvc.DvcID) AND "
-                       "(DvcOrd.Ord = :pOrdID))) >= :pOrdCnt) AND (Dvc.SubDiv Like :pSubDiv) AND (Dvc.Mstr Like :pMstr) "),
+                       "(DvcOrd.Ord = :pOrdID))) >= :pOrdCnt) AND (Nz(Dvc.SubDiv, '') Like :pSubDiv) AND "
+                       "(Nz(Dvc.Mstr, '') Like :pMstr) "),
         QString(),
         QString(),
         QStringLiteral(") ORDER BY"),
