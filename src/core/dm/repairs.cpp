@@ -5,7 +5,6 @@
 
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
-#include "core/dbbusy.h"
 #include "core/devicecode.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
@@ -19,6 +18,7 @@
 #include "core/waitscope.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 
 namespace {
