@@ -255,6 +255,29 @@ private slots:
         QCOMPARE(repairList.Locate(QStringLiteral("DvcID"), repair), shown);
     }
 
+    // A new document added while an older one of the same day is current is stored at the top,
+    // where the list's own order puts it (the newest first), not between the older ones.
+    void newDocumentTakesItsSortedPlace()
+    {
+        WarehouseFixture f;
+        DocPage page;
+        PageScope scope(&page);
+        f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("S-1"), QVariant(), Today);
+        f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("S-2"), QVariant(), Today);
+        TDataSet& list = f.dm->qrTMCDocLst;
+        list.Open();
+        QVERIFY(list.Locate(QStringLiteral("N"), QStringLiteral("S-1")));
+        list.Insert();  // the page's add button
+        list.FieldByName("N").SetValue(QStringLiteral("S-3"));
+        list.Post();
+        QStringList order;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            order << list.RowValue(row, list.FieldByName("N")).toString();
+        QCOMPARE(order, (QStringList{"S-3", "S-2", "S-1"}));
+        QCOMPARE(list.FieldByName("N").AsString(), QStringLiteral("S-3"));
+        QCOMPARE(list.RecNo(), 1);
+    }
+
     void refusedMovementIsCancelled()
     {
         WarehouseFixture f;

@@ -58,7 +58,9 @@ void TDMWarehouseDocs::WireWarehouseDocRules()
         QStringLiteral("ORDER BY TMCDoc.Dt DESC , TMCDoc.TMCDocID DESC;"),
     };
     qrTMCDocLst.KeyFields = QStringLiteral("TMCDocID");
-    qrTMCDocLst.SetIndexFieldNames(QStringLiteral("Dt DESC"));
+    // The statement's own order: documents of one day (their dates have no time) newest first, so
+    // that a document just stored goes to the top of its day.
+    qrTMCDocLst.SetIndexFieldNames(QStringLiteral("Dt DESC;TMCDocID DESC"));
     qrTMCDocLst.UpdateObject = &usTMCDocLst;
     TDMQueryHelpers::SetTableWriteStatements(usTMCDocLst, QStringLiteral("TMCDoc"), QStringLiteral("TMCDocID"), DocumentColumns,
                                              QStringLiteral("SELECT * FROM TMCDoc WHERE TMCDocID = :NEW_TMCDocID"));
