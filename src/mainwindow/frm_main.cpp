@@ -164,6 +164,7 @@ void TfrmMain::ShowUpdateSign(bool visible) { m_mainBarItems.value(imgUpdAvl)->s
 void TfrmMain::buildReferenceBookMenu()
 {
     pmHB = new QMenu(this);
+    pmHB->setAccessibleName(QStringLiteral("Справочники"));
     pmHB->setObjectName(QStringLiteral("pmHB"));
     const std::pair<const char*, const char*> items[] = {
         {"miSelf", "Свои реквизиты..."},

@@ -96,6 +96,11 @@ private slots:
                                  "btFltr_OnlyWrnt", "lbFind",    "edLstFltr",  "btLstFltr",     "cbLstFltr_Prd", "deLstFltr_FDt",
                                  "deLstFltr_LDt",   "cbOrdFltr", "lcbOrdFltr", "btExtFltr",     "sbxExtFltr",    "dbgDvc"})
             QVERIFY2(w().findChild<QWidget*>(QLatin1String(name)), name);
+        // A screen reader names the menus that pop up from buttons, and the card's totals.
+        for (const char* name : {"pmHB", "pmAddDvcCsh", "pmAddTMCCsh", "dbtDvcTotal"}) {
+            const QWidget* widget = w().findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(widget && !widget->accessibleName().isEmpty(), name);
+        }
         QCOMPARE(list().lbFind->buddy(), list().edLstFltr->Edit());
         // The period starts three calendar years back and is off by default.
         QCOMPARE(list().deLstFltr_LDt->Date(), QDate(2024, 7, 1));
