@@ -167,10 +167,7 @@ void applyChanges(const TUpdRelease& release, const QString& folder, const QStri
         }
         if (release.UpdExe) {
             log.Log_Msg(vlbrkupd::rs018.arg(programFile));
-            QFile payload(release.PayloadResource);
-            if (!payload.open(QIODevice::ReadOnly))
-                throw EAppError(vlbrkupd::rs039.arg(release.PayloadResource));
-            ReplaceFile(programFile, payload, ProgramPermissions, release.PayloadSha256);
+            ExtractResToFile(release.PayloadResource, programFile, ProgramPermissions, release.PayloadSha256);
             undo.replaced(programFile, programBackup);
             log.Log_OK();
         }
@@ -182,10 +179,8 @@ void applyChanges(const TUpdRelease& release, const QString& folder, const QStri
                 const bool existed = QFileInfo::exists(target);
                 if (existed)
                     ReplaceFileWithCopy(backup, target);
-                QFile replacement(release.ReportsResource + QLatin1Char('/') + name + QStringLiteral(".lrf"));
-                if (!replacement.open(QIODevice::ReadOnly))
-                    throw EAppError(vlbrkupd::rs039.arg(replacement.fileName()));
-                ReplaceFile(target, replacement, existed ? QFileInfo(target).permissions() : TemplatePermissions);
+                ExtractResToFile(release.ReportsResource + QLatin1Char('/') + name + QStringLiteral(".lrf"), target,
+                                 existed ? QFileInfo(target).permissions() : TemplatePermissions);
                 undo.replaced(target, existed ? backup : QString());
             }
             log.Log_OK();

@@ -98,6 +98,15 @@ void ReplaceFile(const QString& target, QIODevice& source, QFileDevice::Permissi
     syncFolder(info.absolutePath());
 }
 
+void ExtractResToFile(const QString& resourceName, const QString& file, QFileDevice::Permissions permissions,
+                      const QByteArray& expectedSha256)
+{
+    QFile resource(resourceName);
+    if (!resource.open(QIODevice::ReadOnly))
+        throw EAppError(vlbrkupd::rs039.arg(resourceName));
+    ReplaceFile(file, resource, permissions, expectedSha256);
+}
+
 void ReplaceFileWithCopy(const QString& target, const QString& sourcePath)
 {
     QFile source(sourcePath);

@@ -20,6 +20,10 @@ QByteArray FileSha256Hex(const QString& path);
 // expectedSha256. Raises EAppError naming the file when anything fails; target is then as it was.
 void ReplaceFile(const QString& target, QIODevice& source, QFileDevice::Permissions permissions,
                  const QByteArray& expectedSha256 = {});
+// Writes the resource of that name (":/payload/vlbrk") to the file in the same way; raises
+// EAppError when the updater does not carry it.
+void ExtractResToFile(const QString& resourceName, const QString& file, QFileDevice::Permissions permissions,
+                      const QByteArray& expectedSha256 = {});
 // The same with a copy of a file, which keeps its permissions.
 void ReplaceFileWithCopy(const QString& target, const QString& sourcePath);
 
