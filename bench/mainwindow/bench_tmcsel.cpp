@@ -7,7 +7,6 @@
 
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
-#include "core/dm/warehouse.h"
 #include "core/savedqueries.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "platform/dataset/query.h"
@@ -115,7 +114,7 @@ double enterToListMs(TfrmTMCSel& window)
 void measure(const char* what, TfrmTMCSel& window, bool showPlan)
 {
     const double windowMs = enterToListMs(window);
-    TQuery& list = DMWarehouse->qrAvlTMC;
+    TQuery& list = window.qrAvlTMC;
     const int shown = list.Active() ? list.RecordCount() : 0;
     int rows = 0;
     const double engineMs = EngineMs(DM->DB, list, Runs, rows);

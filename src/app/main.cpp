@@ -1,26 +1,13 @@
-// vlbrk: the workshop program.
-#include "app/fiscalglue.h"
-#include "app/goodsglue.h"
-#include "core/frm_dm.h"
+// vlbrk: the workshop program. Each part of the program installs itself: its windows take their
+// places in the start, and what they offer each other goes through the command registry.
 #include "core/gunit.h"
 #include "coreui/frm_auth.h"
 #include "coreui/startup.h"
-#include "documents/frm_cshrec.h"
-#include "documents/frm_fprn.h"
-#include "documents/frm_rdm.h"
-#include "mainwindow/card/materialspage.h"
-#include "mainwindow/card/repaircard.h"
-#include "mainwindow/dialogs/devicecodewindows.h"
-#include "mainwindow/dialogs/frm_accprty.h"
-#include "mainwindow/dialogs/frm_bcode.h"
-#include "mainwindow/dialogs/frm_lnkwrkmat.h"
-#include "mainwindow/dialogs/frm_ntf.h"
-#include "mainwindow/dialogs/frm_reccollision.h"
-#include "mainwindow/frm_main.h"
-#include "mainwindow/list/frm_extfltrcfg.h"
+#include "documents/documentsmodule.h"
+#include "mainwindow/dialogs/dialogsmodule.h"
+#include "mainwindow/mainwindowmodule.h"
 #include "platform/dataset/prompter.h"
-#include "refbooks/install.h"
-#include "refbooks/menu/hbmenu.h"
+#include "refbooks/menu/refbooksmodule.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -65,39 +52,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Velbrosket"));
     installAutoAnswerWhenAsked();
     InitGunit(QCoreApplication::applicationDirPath());
-    // The warehouse operation fields and the movement kinds, once the language is known.
-    Startup::SetCreationSlot(QStringLiteral("PrepareSthDatasets"), []() -> QWidget* {
-        if (DM)
-            DM->PrepareSthDatasets();
-        return nullptr;
-    });
     InstallAuthWindow();
-    InstallMainWindow();
-    InstallExtFltrCfgWindow();
-    InstallDeviceCodeWindows();
-    InstallBCodeWindow();
-    InstallReferenceBookWindows([](QWidget* mainForm) {
-        if (auto* window = qobject_cast<TfrmMain*>(mainForm))
-            InstallReferenceBookMenu(*window);
-    });
-    InstallGoodsSelection();
-    InstallNtfWindow();
-    InstallReportDataModule();
-    InstallFPrnWindow();
-    InstallCshRecWindow(InstallCashPostingIntoPages);
-    InstallFiscalMoneyBridge();
-    // The conflict dialog does the repair card's conflict checks.
-    InstallRecCollisionWindow([](TRepairCollisionHooks hooks) {
-        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
-            if (auto* card = qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))))
-                card->Collision = std::move(hooks);
-    });
-    // The flag popup edits the flags cells; the link dialog serves the card's materials.
-    InstallAccPrtyWindow();
-    InstallLnkWrkMatWindow([](std::function<int(const QVariant&, const QVariant&)> link) {
-        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
-            if (auto* card = qobject_cast<TRepairCard*>(main->Page(QStringLiteral("tsDvc"))))
-                card->tsDvcTMC->LinkWorkMaterial = std::move(link);
-    });
+    InstallMainWindowModule();
+    InstallMainWindowDialogsModule();
+    InstallRefBooksModule();
+    InstallDocumentsModule();
     return RunStartup(app);
 }

@@ -2,6 +2,7 @@
 
 #include "core/usrprm.h"
 #include "platform/i18n/resourcestring.h"
+#include "platform/i18n/windowtext.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -74,48 +75,76 @@ int TCommandRegistry::Right(const QString& name) const { return IsRegistered(nam
 
 QString TCommandRegistry::DisabledReason(TState state)
 {
+    // In the interface language: the catalogue knows the texts, as it knows the windows' texts.
     switch (state) {
     case TState::NotRegistered:
-        return commands::rs001;
+        return WindowText(commands::rs001);
     case TState::NoRight:
-        return commands::rs002;
+        return WindowText(commands::rs002);
     case TState::NotNow:
-        return commands::rs003;
+        return WindowText(commands::rs003);
     case TState::Enabled:
         break;
     }
     return QString();
 }
 
-void TCommandRegistry::Bind(QAbstractButton* button, const QString& name)
+void TCommandRegistry::Bind(QAbstractButton* button, const QString& name, TRunAround around)
 {
     if (!button)
         return;
-    m_bindings << Binding{button, name, button->toolTip()};
-    connect(button, &QAbstractButton::clicked, this, [this, name] { Run(name); });
+    m_bindings << Binding{button, name, button->toolTip(), false, around};
+    connect(button, &QAbstractButton::clicked, this, [this, name, around] { runAround(name, around); });
     apply(m_bindings.last());
 }
 
-void TCommandRegistry::Bind(QAction* action, const QString& name)
+namespace {
+// A menu item's tip when it has none of its own: its text without the mnemonic marks and the
+// dots (as Qt derives it).
+QString tipOfText(QString text)
+{
+    text.remove(QStringLiteral("..."));
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i) == QLatin1Char('&'))
+            text.remove(i, 1);
+    return text.trimmed();
+}
+}  // namespace
+
+void TCommandRegistry::Bind(QAction* action, const QString& name, TRunAround around)
 {
     if (!action)
         return;
-    m_bindings << Binding{action, name, action->toolTip()};
-    connect(action, &QAction::triggered, this, [this, name] { Run(name); });
+    m_bindings << Binding{action, name, action->toolTip(), action->toolTip() == tipOfText(action->text()), around};
+    connect(action, &QAction::triggered, this, [this, name, around] { runAround(name, around); });
     apply(m_bindings.last());
+}
+
+void TCommandRegistry::runAround(const QString& name, const TRunAround& around)
+{
+    if (!around) {
+        Run(name);
+        return;
+    }
+    // A control is clicked only while enabled, but the command may have gone meanwhile.
+    if (Enabled(name))
+        around([this, name] { Run(name); });
 }
 
 void TCommandRegistry::apply(const Binding& binding) const
 {
     const TState state = State(binding.name);
     const bool enabled = state == TState::Enabled;
-    QString tip = binding.toolTip;
+    // The control's own tip in the interface language (the window translator has seen only the
+    // tip this composes).
+    auto* action = qobject_cast<QAction*>(binding.control.data());
+    QString tip = binding.toolTipFromText && action ? tipOfText(action->text()) : WindowText(binding.toolTip);
     if (!enabled)
         tip = tip.isEmpty() ? DisabledReason(state) : tip + QLatin1Char('\n') + DisabledReason(state);
     if (auto* button = qobject_cast<QAbstractButton*>(binding.control.data())) {
         button->setEnabled(enabled);
         button->setToolTip(tip);
-    } else if (auto* action = qobject_cast<QAction*>(binding.control.data())) {
+    } else if (action) {
         action->setEnabled(enabled);
         action->setToolTip(tip);
     }
@@ -153,9 +182,20 @@ void TCommandRegistry::remakeShortcuts()
                 continue;
             auto* shortcut = new QShortcut(entry.spec.shortcut, window.data());
             shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, this, [this, name = name] { Run(name); });
+            connect(shortcut, &QShortcut::activated, this, [this, name = name] { runKey(name); });
             m_shortcuts << shortcut;
         }
+}
+
+void TCommandRegistry::runKey(const QString& name)
+{
+    dropGone();
+    for (const Binding& binding : std::as_const(m_bindings))
+        if (binding.name == name && binding.around) {
+            runAround(name, binding.around);
+            return;
+        }
+    Run(name);
 }
 
 void TCommandRegistry::provide(const QString& name, std::any function, QObject* owner)

@@ -58,11 +58,16 @@ public:
     // The right the command needs (-1: none or not registered).
     int Right(const QString& name) const;
 
-    // A button or a menu item runs the command when clicked; its enabled state and tool tip
-    // follow the command (the tool tip it had is kept as the first line).
-    void Bind(QAbstractButton* button, const QString& name);
-    void Bind(QAction* action, const QString& name);
-    // The registered commands' keys work in the window (made again when commands change).
+    // What the control's window does around a command it runs (the print button stores the
+    // pending edits first); run runs the command.
+    using TRunAround = std::function<void(const std::function<void()>& run)>;
+    // A button or a menu item runs the command when clicked (inside around, when given); its
+    // enabled state and tool tip follow the command (the tool tip it had is kept as the first
+    // line).
+    void Bind(QAbstractButton* button, const QString& name, TRunAround around = {});
+    void Bind(QAction* action, const QString& name, TRunAround around = {});
+    // The registered commands' keys work in the window (made again when commands change); a key
+    // does what the command's bound control does around it.
     void InstallShortcuts(QWidget* window);
     // Enables the bound controls again (the user's rights or a command's state changed).
     void Update();
@@ -111,9 +116,13 @@ private:
         QPointer<QObject> control;  // a QAbstractButton or a QAction
         QString name;
         QString toolTip;  // the control's own
+        bool toolTipFromText = false;  // a menu item's tip is its text, in the language it shows
+        TRunAround around;  // the window's part (the command's key does it too)
     };
     TCommandRegistry() = default;
     void provide(const QString& name, std::any function, QObject* owner);
+    void runAround(const QString& name, const TRunAround& around);
+    void runKey(const QString& name);
     void dropGone();
     void apply(const Binding& binding) const;
     void remakeShortcuts();

@@ -6,6 +6,7 @@
 #include "core/dm/money.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/moneyservices.h"
 #include "coreui/startup.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
@@ -256,12 +257,19 @@ void TfrmCshRec::btDestPay_ClearClick() { lcbDestPay->SetKeyValue(QVariant()); }
 
 void TfrmCshRec::reject() { done(mrCancel); }
 
-void InstallCshRecWindow(std::function<void()> created)
+void InstallCshRecWindow()
 {
-    Startup::SetCreationSlot(QStringLiteral("frmCshRec"), [created = std::move(created)] {
+    Startup::SetCreationSlot(QStringLiteral("frmCshRec"), [] {
         frmCshRec = new TfrmCshRec(Startup::MainForm());
-        if (created)
-            created();
+        Commands().Provide(
+            Services::ShowCshRec,
+            [](const TCshRecRequest& request) {
+                if (!frmCshRec || !request.dataSet)
+                    return 0;
+                return frmCshRec->ShowCshRec(*request.dataSet, request.amountField, request.destPayField, request.noteField,
+                                             request.mode, request.key);
+            },
+            frmCshRec);
         return frmCshRec.data();
     });
 }

@@ -60,6 +60,6 @@ private:
 
 extern QPointer<TfrmCshRec> frmCshRec;
 
-// Fills the start's slot "frmCshRec"; created runs once the window exists (the program hands it
-// to the pages that post cash).
-void InstallCshRecWindow(std::function<void()> created = {});
+// Fills the start's slot "frmCshRec"; the window, once created, serves the pages that post cash
+// (the service ShowCshRec).
+void InstallCshRecWindow();

@@ -6,6 +6,7 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/moneyservices.h"
 #include "coreui/startup.h"
 #include "documents/atolfr10.h"
 #include "documents/frm_rdm.h"
@@ -31,7 +32,33 @@ VLBRK_RESOURCESTRING(frm_fprn, rs005, "Безналичными")
 QPointer<TfrmFPrn> frmFPrn;
 
 namespace {
-IFPrnMoneyBridge* g_moneyBridge = nullptr;
+// The main window's pages record the payment through the services they provide: the repair's
+// for the repair list and card, the document's for the warehouse page.
+class TRegistryMoneyBridge : public IFPrnMoneyBridge {
+public:
+    TPage ShownPage() const override
+    {
+        const auto shown = Commands().Find(Services::ShownMainPage);
+        const QString page = shown ? shown() : QString();
+        if (page == QLatin1String("tsDvcLst") || page == QLatin1String("tsDvc"))
+            return TPage::Repair;
+        if (page == QLatin1String("tsTMC"))
+            return TPage::Warehouse;
+        return TPage::Other;
+    }
+    void AddRepairPayment(const QString& receiptText) override
+    {
+        if (const auto add = Commands().Find(Services::AddRepairPayment))
+            add(receiptText);
+    }
+    void AddWarehousePayment(const QString& receiptText) override
+    {
+        if (const auto add = Commands().Find(Services::AddWarehousePayment))
+            add(receiptText);
+    }
+};
+TRegistryMoneyBridge g_registryBridge;
+IFPrnMoneyBridge* g_moneyBridge = &g_registryBridge;
 
 const QString SettingsSection = QStringLiteral("FPrn");
 const QString SettingsKey = QStringLiteral("ToManyTab");
@@ -63,7 +90,7 @@ Currency rowsTotal(TDataSet& rows)
 }  // namespace
 
 IFPrnMoneyBridge* FPrnMoneyBridge() { return g_moneyBridge; }
-void SetFPrnMoneyBridge(IFPrnMoneyBridge* bridge) { g_moneyBridge = bridge; }
+void SetFPrnMoneyBridge(IFPrnMoneyBridge* bridge) { g_moneyBridge = bridge ? bridge : &g_registryBridge; }
 
 TfrmFPrn::TfrmFPrn(QWidget* parent) : QDialog(parent)
 {

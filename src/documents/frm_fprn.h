@@ -24,8 +24,9 @@ struct TFRDocInfo {
     QString DocN;  // the register's last document number, "-" when it could not be read
 };
 
-// What the receipt window asks of the main window to record a printed payment as a money row;
-// installed by the program, so that the documents know no window of the main window.
+// What the receipt window asks of the main window to record a printed payment as a money row,
+// so that the documents know no window of the main window. By default the main window's pages
+// answer through the command registry; tests install their own.
 class IFPrnMoneyBridge {
 public:
     enum class TPage { Other, Repair, Warehouse };
@@ -38,6 +39,7 @@ public:
     virtual void AddWarehousePayment(const QString& receiptText) = 0;
 };
 IFPrnMoneyBridge* FPrnMoneyBridge();
+// Null: the main window's pages through the command registry again.
 void SetFPrnMoneyBridge(IFPrnMoneyBridge* bridge);
 
 class TfrmFPrn : public QDialog {

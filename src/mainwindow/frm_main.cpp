@@ -12,6 +12,8 @@
 #include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/waitscope.h"
+#include "coreui/commands.h"
+#include "coreui/moneyservices.h"
 #include "coreui/sessionend.h"
 #include "coreui/startup.h"
 #include "mainwindow/kit/pagehelpers.h"
@@ -43,11 +45,22 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     buildShell();
 
     qApp->installEventFilter(this);
+    // The registered commands' keys work here; what the registry offers enables the controls.
+    Commands().InstallShortcuts(this);
+    connect(&Commands(), &TCommandRegistry::Changed, this, [this] { UpdateCommandAvailability(); });
+    Commands().Provide(
+        Services::ShownMainPage,
+        [this] {
+            const TMainPage* page = ActivePage();
+            return page ? page->Name() : QString();
+        },
+        this);
 }
 
 TfrmMain::~TfrmMain()
 {
     qApp->removeEventFilter(this);
+    disconnect(&Commands(), nullptr, this, nullptr);
     // The pages go first, while the window they ask is whole; no page is shown or left now.
     disconnect(pcMain, nullptr, this, nullptr);
     pcMain->OnChanging = nullptr;
@@ -89,52 +102,56 @@ void TfrmMain::buildMainToolBar()
     tbMain->setToolTip(QStringLiteral("Список-[Ctrl+1], Подробно-[Ctrl+2], Склад-[Ctrl+3]"));
     tbMain->setMovable(false);
     tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [this](QToolButton*& button, const char* name, const char* text, const char* hint, std::function<void()> click) {
-        button = new QToolButton(tbMain);
-        button->setObjectName(QLatin1String(name));
-        button->setText(QString::fromUtf8(text));
-        button->setToolTip(QString::fromUtf8(hint));
-        button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [click] { click(); });
-        m_mainBarItems.insert(button, tbMain->addWidget(button));
+    auto button = [this](QToolButton*& b, const char* name, const char* text, const char* hint) {
+        b = new QToolButton(tbMain);
+        b->setObjectName(QLatin1String(name));
+        b->setText(QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoRaise(true);
+        m_mainBarItems.insert(b, tbMain->addWidget(b));
     };
-    auto run = [this](std::function<void()> TMainWindowCommands::*command) {
-        return [this, command] {
-            if (Commands.*command)
-                (Commands.*command)();
-        };
+    // A button of the shell's own.
+    auto add = [this, button](QToolButton*& b, const char* name, const char* text, const char* hint,
+                              std::function<void()> click) {
+        button(b, name, text, hint);
+        connect(b, &QToolButton::clicked, this, [click] { click(); });
+    };
+    // A button of a command another part of the program registers under the button's name.
+    auto command = [button](QToolButton*& b, const char* name, const char* text, const char* hint,
+                            TCommandRegistry::TRunAround around = {}) {
+        button(b, name, text, hint);
+        Commands().Bind(b, QLatin1String(name), std::move(around));
     };
     add(tbHB, "tbHB", "Справочники", "Справочники...", [this] {
         // At the mouse when clicked; below the button when pressed from the keyboard.
         const bool byMouse = tbHB->rect().contains(tbHB->mapFromGlobal(QCursor::pos()));
         pmHB->popup(byMouse ? QCursor::pos() : tbHB->mapToGlobal(QPoint(0, tbHB->height())));
     });
-    add(btPrn, "btPrn", "Печать", "Печать...", [this] {
-        if (!StorePendingEdits())
-            return;
-        if (Commands.btPrnClick)
-            Commands.btPrnClick();
+    // Printing stores the pages' pending edits first.
+    command(btPrn, "btPrn", "Печать", "Печать...", [this](const std::function<void()>& run) {
+        if (StorePendingEdits())
+            run();
     });
-    add(btAbout, "btAbout", "О программе", "О программе...", run(&TMainWindowCommands::btAboutClick));
-    add(btEdRpt, "btEdRpt", "Шаблоны", "Открыть редактор шаблонов отчетов...", run(&TMainWindowCommands::btEdRptClick));
+    command(btAbout, "btAbout", "О программе", "О программе...");
+    command(btEdRpt, "btEdRpt", "Шаблоны", "Открыть редактор шаблонов отчетов...");
     add(btRefresh, "btRefresh", "Перечитать", "Перечитать данные из БД...", [this] { btRefreshClick(); });
     add(btLogOut, "btLogOut", "Сменить пользователя", "Сменить пользователя/заблокировать раб. станцию...(F12)",
         [this] { btLogOutClick(); });
-    add(tbCfg, "tbCfg", "Настройки", "Настройки...", [this] {
+    // The settings are changed from the list, which is read again afterwards.
+    command(tbCfg, "tbCfg", "Настройки", "Настройки...", [this](const std::function<void()>& run) {
         if (!LeaveForList())
             return;
-        if (Commands.tbCfgClick)
-            Commands.tbCfgClick();
+        run();
         const TWaitScope wait(frm_main::rs015);
         if (DMRepairs)
             RefreshIfActive(DMRepairs->qrDvc);
     });
-    add(tbFndTMC, "tbFndTMC", "Поиск материалов", "Поиск материалов...", run(&TMainWindowCommands::tbFndTMCClick));
+    command(tbFndTMC, "tbFndTMC", "Поиск материалов", "Поиск материалов...");
     // The update sign keeps to the right end of the tool bar.
     auto* spacer = new QWidget(tbMain);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbMain->addWidget(spacer);
-    add(imgUpdAvl, "imgUpdAvl", "Обновление", "Доступно обновление программы...", run(&TMainWindowCommands::imgUpdAvlClick));
+    command(imgUpdAvl, "imgUpdAvl", "Обновление", "Доступно обновление программы...");
     // Shown only when an update is available.
     ShowUpdateSign(false);
     addToolBar(Qt::TopToolBarArea, tbMain);
@@ -166,14 +183,11 @@ void TfrmMain::buildReferenceBookMenu()
         {"miTMC", "Материалы..."},
         {"miWrk", "Работы..."},
     };
+    // Each item runs the command of its name (the reference books register them).
     for (const auto& [name, caption] : items) {
         QAction* item = pmHB->addAction(QString::fromUtf8(caption));
         item->setObjectName(QLatin1String(name));
-        const QString itemName = QLatin1String(name);
-        connect(item, &QAction::triggered, this, [this, itemName] {
-            if (Commands.ShowReferenceBook)
-                Commands.ShowReferenceBook(itemName);
-        });
+        Commands().Bind(item, QLatin1String(name));
     }
 }
 
@@ -295,7 +309,7 @@ void TfrmMain::changeEvent(QEvent* event)
 
 void TfrmMain::showEvent(QShowEvent* event)
 {
-    // Windows created late in the start (and installed since) make their commands usable.
+    // The controls follow the registry and the rights as they stand when the window shows.
     UpdateCommandAvailability();
     QMainWindow::showEvent(event);
 }
@@ -384,26 +398,12 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TfrmMain::UpdateCommandAvailability()
 {
-    // A command whose window is not part of the program yet is disabled, so that none does
-    // nothing without a word; a command the user's rights forbid is disabled too.
-    btPrn->setEnabled(bool(Commands.btPrnClick));
-    btAbout->setEnabled(bool(Commands.btAboutClick));
-    btEdRpt->setEnabled(Commands.btEdRptClick && HeldRight(Rights::ReportDesigner));
-    tbCfg->setEnabled(Commands.tbCfgClick && HeldRight(Rights::Settings));
-    tbFndTMC->setEnabled(bool(Commands.tbFndTMCClick));
-    imgUpdAvl->setEnabled(bool(Commands.imgUpdAvlClick));
-    const QHash<QString, int> bookRights{{QStringLiteral("miUsrs"), Rights::UsersBook},
-                                         {QStringLiteral("miSth"), Rights::WarehousesBook},
-                                         {QStringLiteral("miClnt"), Rights::ClientsBook}};
+    // The bound controls follow their commands (registered, the user's rights); the books'
+    // button is usable while one of its books is.
+    Commands().Update();
     bool anyBook = false;
-    for (QAction* item : pmHB->actions()) {
-        const QString name = item->objectName();
-        bool enabled = Commands.ShowReferenceBook && (!Commands.HasReferenceBook || Commands.HasReferenceBook(name));
-        if (bookRights.contains(name))
-            enabled = enabled && HeldRight(bookRights.value(name));
-        item->setEnabled(enabled);
-        anyBook = anyBook || enabled;
-    }
+    for (const QAction* item : pmHB->actions())
+        anyBook = anyBook || item->isEnabled();
     tbHB->setEnabled(anyBook);
     for (TMainPage* page : m_pages)
         page->UpdateCommandAvailability();
@@ -413,8 +413,8 @@ void TfrmMain::ApplyUserRights(bool newUser)
 {
     QWidget& w = *this;
     QStringList missing;
-    // 1. Commands, the repair's number and date, private notes (the works and statuses are the
-    // card's share below).
+    // 1. The repair's number and date, private notes (the commands follow the rights their
+    // registrations declare; the works and statuses are the card's share below).
     missing << ApplyRightsGates(w, 1);
     // 2. The caption names the user.
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - [") + CurrentUserName + QLatin1Char(']'));
@@ -425,8 +425,7 @@ void TfrmMain::ApplyUserRights(bool newUser)
     for (TMainPage* page : m_pages)
         if (page->ViewRight() >= 0)
             ShowNamedPage(w, qPrintable(page->Name()), HeldRight(page->ViewRight()), m_pages.value(0));
-    // 7. The warehouses book.
-    missing << ApplyRightsGates(w, 7);
+    // 7. (The warehouses book is a command: its registration declares its right.)
     // 8. Materials of a repair can be changed while a warehouse allows the write-off to a
     // repair; the materials and the document list are read again.
     if (DMWarehouseKinds)
@@ -435,14 +434,14 @@ void TfrmMain::ApplyUserRights(bool newUser)
     missing << ApplyPurchasePriceColumn();
     // 10. Materials, repairer, branch; the user filters' branch and repairers.
     missing << ApplyRightsGates(w, 10);
-    // 14. Clients.
+    // 14. Clients (the clients book is a command: its registration declares its right).
     missing << ApplyRightsGates(w, 14);
     // The pages' own share, in their order: sub-pages hidden (4, 5), totals and warehouse
     // lists read again (6), the performer column (9), the lists' restrictions (11-13) and the
     // user's filters (15).
     for (TMainPage* page : m_pages)
         page->ApplyUserRights(newUser);
-    // Commands whose windows are not built yet stay disabled, whatever the rights allow.
+    // The commands follow the new user's rights; those not registered stay disabled.
     UpdateCommandAvailability();
     m_missingRightsTargets = missing;
 }

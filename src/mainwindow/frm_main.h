@@ -1,7 +1,9 @@
 #pragma once
 // The program's main window, the shell of its pages: the top tool bar, the reference-book menu,
 // the page control with its guard, the keys, log-out and exit. The nine pages are widgets of
-// their own (kit/pagebase.h), registered in mainpages.cpp; the shell asks the page shown.
+// their own (kit/pagebase.h), registered in mainpages.cpp; the shell asks the page shown. The
+// tool bar's and the menu's commands come from the command registry (coreui/commands.h): their
+// controls are bound to the commands' names, and the registered commands' keys work here.
 #include "controls/wudlopagecontrol.h"
 #include "mainwindow/kit/pagebase.h"
 
@@ -10,7 +12,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <functional>
 
 class QAction;
 class QLabel;
@@ -18,28 +19,11 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-// The commands of the tool bar and the reference-book menu whose windows come with other parts
-// of the program; each runs when installed.
-struct TMainWindowCommands {
-    std::function<void()> btPrnClick;  // print dialog
-    std::function<void()> btAboutClick;  // About window
-    std::function<void()> btEdRptClick;  // report designer
-    std::function<void()> tbCfgClick;  // settings window
-    std::function<void()> tbFndTMCClick;  // goods search
-    std::function<void()> imgUpdAvlClick;  // download link of an update
-    // Reference books by menu item name ("miClnt" ...).
-    std::function<void(const QString& item)> ShowReferenceBook;
-    // Which of them ShowReferenceBook opens; none set: all of them.
-    std::function<bool(const QString& item)> HasReferenceBook;
-};
-
 class TfrmMain : public QMainWindow, public IMainShell {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);  // FormCreate
     ~TfrmMain() override;
-
-    TMainWindowCommands Commands;
 
     // ---- pages (index = Ctrl+digit)
     TwudloPageControl* pcMain = nullptr;
@@ -80,8 +64,9 @@ public:
     bool LeaveForList();
     // The user's rights on the window and on each page.
     void ApplyUserRights(bool newUser);
-    // Enables the commands whose windows are installed (and the user's rights allow), on the
-    // window and on each page; runs with the rights and whenever the window is shown.
+    // Enables the commands that are registered (and the user's rights allow), on the window and
+    // on each page; runs with the rights, whenever the window is shown and whenever the
+    // registry's commands or services change.
     void UpdateCommandAvailability();
     // What the last ApplyUserRights found nowhere ("window.control"): the windows and pages
     // not built yet.

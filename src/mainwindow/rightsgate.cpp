@@ -7,19 +7,15 @@ const QList<TRightsGate>& RightsGates()
 {
     using namespace Rights;
     static const QList<TRightsGate> gates{
-        // 1: the report designer, the users, the settings, the repair's number and date, the
-        // private notes (the buttons of the works and the statuses follow their rights in
-        // their grid pages)
-        {1, nullptr, "btEdRpt", ReportDesigner, true},
-        {1, nullptr, "miUsrs", UsersBook, true},
-        {1, nullptr, "tbCfg", Settings, true},
+        // 1: the repair's number and date, the private notes (the report designer, the users
+        // and the settings are commands that declare their rights where they are registered;
+        // the buttons of the works and the statuses follow their rights in their grid pages)
         {1, nullptr, "edN", RepairDateAndNumber, true},
         {1, nullptr, "deDt", RepairDateAndNumber, true},
         {1, nullptr, "dbmPNts", PrivateNotes, true},
-        // 3: the copies of the print dialog
+        // 3: the copies of the print dialog (the warehouses book of step 7 is a command of the
+        // reference books, registered with its right)
         {3, "frmPrn", "seCps", PrintCopies, true},
-        // 7: the warehouses book
-        {7, nullptr, "miSth", WarehousesBook, true},
         // 10: the repair's materials, repairer and branch; the user filters' branch and repairers
         {10, nullptr, "btAddTMC", AddMaterial, true},
         {10, nullptr, "btRprTMCBC", AddMaterial, true},
@@ -30,14 +26,13 @@ const QList<TRightsGate>& RightsGates()
         {10, "frmExtFltrCfg", "lcbSubDiv", OwnBranchOnly, false},
         {10, "frmExtFltrCfg", "btSubDiv_Clear", OwnBranchOnly, false},
         {10, "frmExtFltrCfg", "clmMstr", OwnRepairsOnly, false},
-        // 14: the clients book and the card's client fields
+        // 14: the card's client fields (the clients book is a command of the reference books)
         {14, nullptr, "leClntNm", ClientsBook, true},
         {14, nullptr, "leClntAdr", ClientsBook, true},
         {14, nullptr, "leClntTel", ClientsBook, true},
         {14, nullptr, "leClntEml", ClientsBook, true},
         {14, nullptr, "btClntFind", ClientsBook, true},
         {14, nullptr, "btClntFromHB", ClientsBook, true},
-        {14, nullptr, "miClnt", ClientsBook, true},
     };
     return gates;
 }

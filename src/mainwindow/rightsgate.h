@@ -1,6 +1,7 @@
 #pragma once
 // The main window's table of the controls the user's rights enable, found by their names in
-// the window and in windows of their own, applied step by step by the shell.
+// the window and in windows of their own, applied step by step by the shell. Commands are not
+// here: a command declares its right where it is registered (coreui/commands.h).
 #include "mainwindow/kit/rights.h"
 
 #include <QList>

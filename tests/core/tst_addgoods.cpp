@@ -1,7 +1,7 @@
-// Goods added to rows wherever the user stands: the document rows (same goods and price add up,
-// a transfer's purchase price, barcode scans by the document's kind), the repair's materials
-// (one write-off document per warehouse, created with its first row in one write), and works
-// picked from the book.
+// Goods added to the rows the caller names: the document rows (same goods and price add up, a
+// transfer's purchase price, barcode scans by the document's kind), the repair's materials (one
+// write-off document per warehouse, created with its first row in one write), works picked from
+// the book; rows that were closed meanwhile are opened for the add and closed again.
 #include "warehousefixture.h"
 
 #include "core/ops/addgoods.h"
@@ -9,14 +9,6 @@
 namespace {
 
 const QDateTime Now(QDate(2025, 6, 2), QTime(9, 0));
-
-struct PlaceScope {
-    explicit PlaceScope(TGoodsTarget target, const QVariant& warehouse = QVariant())
-    {
-        SetGoodsPlaceProvider([target, warehouse] { return TGoodsPlace{target, warehouse}; });
-    }
-    ~PlaceScope() { SetGoodsPlaceProvider({}); }
-};
 
 Currency cur(double value) { return Currency::fromDouble(value); }
 
@@ -41,6 +33,16 @@ void openDocument(WarehouseFixture& f, int document)
     f.dm->qrTMCDocLst.Open();
     QVERIFY(f.dm->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), document));
     f.dm->qrTMCDoc_Tbl.Open();
+}
+
+// The rows of the document the list stands on, from its warehouse.
+TGoodsTarget rowsOfDocument(WarehouseFixture& f, int warehouse)
+{
+    return DocumentRowsTarget(f.dm->qrTMCDocLst, f.dm->qrTMCDoc_Tbl, warehouse);
+}
+TGoodsTarget repairMaterials(WarehouseFixture& f)
+{
+    return RepairMaterialsTarget(f.dm->qrDvc, f.dm->qrDvc_TMCDoc, f.dm->qrDvc_TMCMv);
 }
 
 // The availability list standing on the goods in the warehouse.
@@ -72,14 +74,14 @@ private slots:
         const int cable = f.addGoods(QStringLiteral("Кабель"));
         const int screen = f.addGoods(QStringLiteral("Экран"));
         openDocument(f, document);
-        PlaceScope place(TGoodsTarget::DocumentRows, f.mainSth);
+        const TGoodsTarget target = rowsOfDocument(f, f.mainSth);
 
         // The blank row appended before the pick goes; the goods come as rows of their own.
         f.dm->qrTMCDoc_Tbl.Append();
-        AddPickedGoods(f.mainSth, cable, cur(10), 1);
-        AddPickedGoods(f.mainSth, cable, cur(10), 1);
-        AddPickedGoods(f.mainSth, cable, cur(12), 1);
-        AddPickedGoods(f.mainSth, screen, cur(10), 2.5);
+        AddPickedGoods(target, f.mainSth, cable, cur(10), 1);
+        AddPickedGoods(target, f.mainSth, cable, cur(10), 1);
+        AddPickedGoods(target, f.mainSth, cable, cur(12), 1);
+        AddPickedGoods(target, f.mainSth, screen, cur(10), 2.5);
         QCOMPARE(documentRows(f, document),
                  QStringList({QStringLiteral("%1:2:10:0").arg(cable), QStringLiteral("%1:1:12:0").arg(cable),
                               QStringLiteral("%1:2.5:10:0").arg(screen)}));
@@ -87,16 +89,53 @@ private slots:
 
         // A transfer's pick: the purchase price must match as well.
         const Currency in100 = cur(100), in90 = cur(90);
-        AddPickedGoods(f.mainSth, screen, cur(10), 1, &in100);
-        AddPickedGoods(f.mainSth, screen, cur(10), 1, &in100);
-        AddPickedGoods(f.mainSth, screen, cur(10), 1, &in90);
+        AddPickedGoods(target, f.mainSth, screen, cur(10), 1, &in100);
+        AddPickedGoods(target, f.mainSth, screen, cur(10), 1, &in100);
+        AddPickedGoods(target, f.mainSth, screen, cur(10), 1, &in90);
         QCOMPARE(documentRows(f, document).mid(3),
                  QStringList({QStringLiteral("%1:2:10:100").arg(screen), QStringLiteral("%1:1:10:90").arg(screen)}));
 
-        // Elsewhere nothing is added.
-        PlaceScope elsewhere(TGoodsTarget::None);
-        AddPickedGoods(f.mainSth, screen, cur(10), 1);
+        // No target: nothing is added.
+        AddPickedGoods(TGoodsTarget(), f.mainSth, screen, cur(10), 1);
         QCOMPARE(documentRows(f, document).size(), 5);
+    }
+
+    // The document named by the caller takes the goods wherever its list stands meanwhile, and
+    // when its list and rows were closed they are opened for the add and closed again.
+    void goodsLandInTheNamedDocument_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("list moved to another document") << false;
+        QTest::newRow("list and rows closed") << true;
+    }
+    void goodsLandInTheNamedDocument()
+    {
+        QFETCH(bool, closed);
+        WarehouseFixture f;
+        const int named = f.addDocument(QVariant(), f.mainSth, QVariant(), QStringLiteral("W-1"));
+        const int other = f.addDocument(QVariant(), f.mainSth, QVariant(), QStringLiteral("W-2"));
+        const int cable = f.addGoods(QStringLiteral("Кабель"));
+        openDocument(f, named);
+        const TGoodsTarget target = rowsOfDocument(f, f.mainSth);
+        if (closed) {
+            f.dm->qrTMCDoc_Tbl.Close();
+            f.dm->qrTMCDocLst.Close();
+        } else {
+            QVERIFY(f.dm->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), other));
+        }
+        AddPickedGoods(target, f.mainSth, cable, cur(10), 1);
+        AddPickedGoods(target, f.mainSth, cable, cur(10), 2);
+        QCOMPARE(documentRows(f, named), QStringList{QStringLiteral("%1:3:10:0").arg(cable)});
+        QVERIFY(documentRows(f, other).isEmpty());
+        QCOMPARE(f.dm->qrTMCDocLst.Active(), !closed);
+        QCOMPARE(f.dm->qrTMCDoc_Tbl.Active(), !closed);
+        // A document that is gone takes nothing, and nothing else does.
+        f.exec("DELETE FROM TMCMv");
+        f.dm->DB.exec(QStringLiteral("DELETE FROM TMCDoc WHERE TMCDocID = %1").arg(named));
+        if (!closed)
+            f.dm->qrTMCDocLst.Refresh();
+        AddPickedGoods(target, f.mainSth, cable, cur(10), 1);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMCMv").toInt(), 0);
     }
 
     void scansFollowTheDocumentKind_data()
@@ -124,15 +163,15 @@ private slots:
         f.addRow(document, goods, 1, 50, QVariant(), 1, 40);
         openDocument(f, document);
         standOnGoods(f, f.mainSth, goods);
-        PlaceScope place(TGoodsTarget::DocumentRows, f.mainSth);
-        AddGoodsByBarcode();
+        const TGoodsTarget target = rowsOfDocument(f, f.mainSth);
+        AddGoodsByBarcode(target, f.dm->qrAvlTMC);
         QStringList expected;
         for (const QString& row : rows)
             expected << row.arg(goods);
         QCOMPARE(documentRows(f, document), expected);
         // A priced receipt row does not take the scan: the second scan counts the zero row up.
         if (kind == 0) {
-            AddGoodsByBarcode();
+            AddGoodsByBarcode(target, f.dm->qrAvlTMC);
             QCOMPARE(documentRows(f, document).first(), QStringLiteral("%1:3:0:0").arg(goods));
         }
     }
@@ -148,12 +187,12 @@ private slots:
         const QString number = f.dm->qrDvc.FieldByName(QStringLiteral("N")).AsString();
         f.dm->qrDvc_TMCDoc.Open();
         f.dm->qrDvc_TMCMv.Open();
-        PlaceScope place(TGoodsTarget::RepairMaterials);
+        const TGoodsTarget materials = repairMaterials(f);
 
-        AddPickedGoods(f.mainSth, goods, cur(10), 1);
-        AddPickedGoods(second, goods, cur(10), 1);
-        AddPickedGoods(f.mainSth, goods, cur(10), 2);
-        AddPickedGoods(second, goods, cur(11), 1);
+        AddPickedGoods(materials, f.mainSth, goods, cur(10), 1);
+        AddPickedGoods(materials, second, goods, cur(10), 1);
+        AddPickedGoods(materials, f.mainSth, goods, cur(10), 2);
+        AddPickedGoods(materials, second, goods, cur(11), 1);
         auto documents = [&] {
             QStringList names;
             db::Statement st(f.dm->DB,
@@ -174,14 +213,14 @@ private slots:
 
         // Scans and book picks take the default warehouse; without one they add nothing.
         standOnGoods(f, f.mainSth, goods);
-        AddGoodsByBarcode();
+        AddGoodsByBarcode(materials, f.dm->qrAvlTMC);
         QCOMPARE(documentRows(f, firstDoc).size(), 1);
         QCOMPARE(f.scalar("SELECT Sum(Qnt) FROM TMCMv").toDouble(), 5.0);
-        PickForGridRow(goods);
+        PickForGridRow(materials, goods);
         QCOMPARE(f.scalar("SELECT Sum(Qnt) FROM TMCMv").toDouble(), 5.0);
         Cfg().lcbDfltSth = second;
-        AddGoodsByBarcode();  // at the list's price: 0 in the main warehouse, a new row
-        PickForGridRow(goods);
+        AddGoodsByBarcode(materials, f.dm->qrAvlTMC);  // at the list's price: 0 in the main warehouse, a new row
+        PickForGridRow(materials, goods);
         QCOMPARE(documents().size(), 2);
         QCOMPARE(documentRows(f, firstDoc + 1),
                  QStringList({QStringLiteral("%1:1:10:0").arg(goods), QStringLiteral("%1:1:11:0").arg(goods),
@@ -200,15 +239,15 @@ private slots:
         f.dm->qrDvc_TMCDoc.Open();
         f.dm->qrDvc_TMCMv.Open();
         f.exec("CREATE TRIGGER NoRows BEFORE INSERT ON TMCMv BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        PlaceScope place(TGoodsTarget::RepairMaterials);
+        const TGoodsTarget materials = repairMaterials(f);
         try {
-            AddPickedGoods(f.mainSth, goods, cur(10), 1);
+            AddPickedGoods(materials, f.mainSth, goods, cur(10), 1);
         } catch (const EAbort&) {}
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMCDoc").toInt(), 0);
         QCOMPARE(f.dm->qrDvc_TMCDoc.RecordCount(), 0);
         QCOMPARE(f.dm->qrDvc_TMCMv.RecordCount(), 0);
         f.exec("DROP TRIGGER NoRows");
-        AddPickedGoods(f.mainSth, goods, cur(10), 1);
+        AddPickedGoods(materials, f.mainSth, goods, cur(10), 1);
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMCDoc").toInt(), 1);
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMCMv").toInt(), 1);
     }
@@ -223,9 +262,9 @@ private slots:
         f.dm->tbWrk.Refresh();
         const int repair = f.newRepair();
         f.dm->qrDvcWrk.Open();
-        PlaceScope place(TGoodsTarget::RepairWorks);
-        PickForGridRow(work);
-        PickForGridRow(work);
+        const TGoodsTarget works = RepairWorksTarget(f.dm->qrDvc, f.dm->qrDvcWrk);
+        PickForGridRow(works, work);
+        PickForGridRow(works, work);
         QCOMPARE(f.scalar("SELECT Count(*) FROM DvcWrk WHERE Dvc = :pKey", {{"pKey", repair}}).toInt(), 1);
         QCOMPARE(f.scalar("SELECT Qnt FROM DvcWrk").toDouble(), 2.0);
         QCOMPARE(f.scalar("SELECT Prc FROM DvcWrk").toDouble(), 750.0);

@@ -89,6 +89,47 @@ private slots:
         QVERIFY(!button->isEnabled());
     }
 
+    // The control's window acts around the command (the print button stores the pending edits
+    // first): the command runs inside, or not at all when the window refuses; a command that
+    // may not run does not call the window either.
+    void windowActsAroundTheCommand_data()
+    {
+        QTest::addColumn<bool>("windowAllows");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("allowed") << true << true << "before,run,after";
+        QTest::newRow("refused by the window") << false << true << "before";
+        QTest::newRow("not registered") << true << false << "";
+    }
+    void windowActsAroundTheCommand()
+    {
+        QFETCH(bool, windowAllows);
+        QFETCH(bool, registered);
+        QFETCH(QString, steps);
+        QStringList done;
+        QMainWindow window;
+        auto* button = new QToolButton(&window);
+        QAction* item = new QAction(QStringLiteral("Печать..."), &window);
+        const auto around = [&](const std::function<void()>& run) {
+            done << QStringLiteral("before");
+            if (!windowAllows)
+                return;
+            run();
+            done << QStringLiteral("after");
+        };
+        Commands().Bind(button, QStringLiteral("btTest"), around);
+        Commands().Bind(item, QStringLiteral("btTest"), around);
+        if (registered)
+            Commands().Register(QStringLiteral("btTest"), {[&done] { done << QStringLiteral("run"); }, {}, -1, QKeySequence()});
+        button->setEnabled(true);  // as if clicked just before the command went
+        button->click();
+        QCOMPARE(done.join(QLatin1Char(',')), steps);
+        done.clear();
+        item->setEnabled(true);
+        item->trigger();
+        QCOMPARE(done.join(QLatin1Char(',')), steps);
+    }
+
     void commandGoesWithItsModule()
     {
         QMainWindow window;

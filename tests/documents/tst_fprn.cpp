@@ -5,6 +5,7 @@
 #include "fiscalfixture.h"
 
 #include "controls/wudlodbgrid.h"
+#include "coreui/moneyservices.h"
 #include "documents/frm_fprn.h"
 #include "platform/fiscal/fiscalemulator.h"
 #include "platform/formatsettings.h"
@@ -79,6 +80,8 @@ private slots:
     void buttonsShowTheTotal();
     void cardReceiptRecordedOnTheRepair();
     void cashReceiptOnTheWarehousePage();
+    void mainWindowPagesRecordThePayment_data();
+    void mainWindowPagesRecordThePayment();
     void noMoneyRowWhenNotAsked_data();
     void noMoneyRowWhenNotAsked();
     void failingRegister_data();
@@ -163,6 +166,46 @@ void TestFPrn::cashReceiptOnTheWarehousePage()
     QCOMPARE(printWith("btCash"), int(mrOk));
     QCOMPARE(bridge.warehouseRows, QStringList{QStringLiteral("Наличными; Чек ФР № 7")});
     QVERIFY(bridge.repairRows.isEmpty());
+}
+
+// Without a bridge of its own the window records the payment through the services the main
+// window's pages provide: the repair's money for the list and the card, the document's for the
+// warehouse page, none for another page or without a main window.
+void TestFPrn::mainWindowPagesRecordThePayment_data()
+{
+    QTest::addColumn<QString>("shown");  // empty: no main window
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("repair list") << "tsDvcLst"
+                                 << "repair";
+    QTest::newRow("card") << "tsDvc"
+                          << "repair";
+    QTest::newRow("warehouse") << "tsTMC"
+                               << "warehouse";
+    QTest::newRow("cash") << "tsCsh"
+                          << "";
+    QTest::newRow("no main window") << ""
+                                    << "";
+}
+
+void TestFPrn::mainWindowPagesRecordThePayment()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, recorded);
+    SetFPrnMoneyBridge(nullptr);
+    QObject pages;
+    QStringList rows;
+    if (!shown.isEmpty()) {
+        Commands().Provide(
+            Services::ShownMainPage, [&shown] { return shown; }, &pages);
+        Commands().Provide(
+            Services::AddRepairPayment, [&rows](const QString& text) { rows << QStringLiteral("repair: ") + text; }, &pages);
+        Commands().Provide(
+            Services::AddWarehousePayment, [&rows](const QString& text) { rows << QStringLiteral("warehouse: ") + text; },
+            &pages);
+    }
+    setRows({250});
+    QCOMPARE(printWith("btCash"), int(mrOk));
+    QCOMPARE(rows, recorded.isEmpty() ? QStringList() : QStringList{recorded + QStringLiteral(": Наличными; Чек ФР № 7")});
 }
 
 void TestFPrn::noMoneyRowWhenNotAsked_data()

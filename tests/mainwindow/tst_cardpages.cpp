@@ -3,6 +3,8 @@
 // complect, the damage and notes pickers, the labels and the notes tab's icon.
 #include "mainwindowfixture.h"
 
+#include "coreui/commands.h"
+
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "core/dm/refbooks.h"
@@ -23,17 +25,23 @@
 
 namespace {
 
-// Stands in for the reference books: records each request and answers what the test says.
+// Stands in for the reference books: records each request and answers what the test says;
+// provided as the books provide their picker, for as long as the double lives.
 struct BookDouble {
     QList<TCardBookRequest> requests;
     QVariant answer;
     std::function<QVariant(const TCardBookRequest&)> answerWith;
-    TCardBookPicker picker()
+    std::unique_ptr<QObject> module;
+    void provide()
     {
-        return [this](const TCardBookRequest& request) {
-            requests << request;
-            return answerWith ? answerWith(request) : answer;
-        };
+        module = std::make_unique<QObject>();
+        Commands().Provide(
+            Services::PickFromBook,
+            [this](const TCardBookRequest& request) {
+                requests << request;
+                return answerWith ? answerWith(request) : answer;
+            },
+            module.get());
     }
 };
 
@@ -69,7 +77,7 @@ class TestCardPages : public QObject {
     void openCard(const QString& number, bool withBooks = true)
     {
         if (withBooks)
-            card().PickFromBook = books.picker();
+            books.provide();
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), number));
         QVERIFY(w().SelectPage(1));
@@ -96,9 +104,15 @@ private slots:
     {
         f = std::make_unique<MainWindowFixture>();
         f->answer = mrYes;
-        books = {};
+        books.requests.clear();
+        books.answer = QVariant();
+        books.answerWith = nullptr;
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        books.module.reset();
+        f.reset();
+    }
 
     void pagesHaveTheirNamedControls()
     {
@@ -138,7 +152,7 @@ private slots:
 
     void statusAddedToANewRepairSavesItFirst()
     {
-        card().PickFromBook = books.picker();
+        books.provide();
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         QTest::mouseClick(f->list().tbAdd, Qt::LeftButton);
         QCOMPARE(DM->qrDvc.State(), dsInsert);

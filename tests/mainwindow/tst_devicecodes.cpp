@@ -9,7 +9,6 @@
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
 #include "core/valuehelpers.h"
-#include "mainwindow/dialogs/devicecodehost.h"
 #include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_did.h"
 #include "mainwindow/dialogs/frm_dids.h"
@@ -103,13 +102,13 @@ private slots:
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         frmDID = new TfrmDID(f->window);
         frmDIDs = new TfrmDIDs(f->window);
-        ConnectDeviceCodeWindows(*f->window);
+        ProvideDeviceCodeBinding(*frmDID);
+        ProvideDeviceCodeSearch(*frmDIDs);
     }
     void cleanup()
     {
         delete frmDID.data();
         delete frmDIDs.data();
-        DeviceCodeHost() = TDeviceCodeHost();
         f.reset();
         Cfg().rgBarCode = BCodeFormatCode39;
     }

@@ -3,7 +3,6 @@
 // client and branch names and the like) may be.
 #include "mainwindowfixture.h"
 
-#include "mainwindow/dialogs/devicecodehost.h"
 #include "mainwindow/dialogs/devicecodewindows.h"
 #include "mainwindow/dialogs/frm_did.h"
 #include "mainwindow/dialogs/frm_dids.h"
@@ -208,7 +207,8 @@ private slots:
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         frmDID = new TfrmDID(f->window);
         frmDIDs = new TfrmDIDs(f->window);
-        ConnectDeviceCodeWindows(w());
+        ProvideDeviceCodeBinding(*frmDID);
+        ProvideDeviceCodeSearch(*frmDIDs);
         const int key = f->repairKey(QStringLiteral("R1"));
         DM->DB.exec(QStringLiteral("UPDATE Dvc SET DID = %1 WHERE N IN ('R1', 'R2')").arg(key));
         list().RefreshRepairList();
@@ -237,7 +237,6 @@ private slots:
                  qPrintable(f->prompts.first().text));
         delete frmDID.data();
         delete frmDIDs.data();
-        DeviceCodeHost() = TDeviceCodeHost();
     }
 };
 

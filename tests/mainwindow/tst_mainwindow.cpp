@@ -1,5 +1,5 @@
 // The main window driven headless: the login, the repair list and its filters, the refresh,
-// the pages and keys under the user's rights, log-out and exit.
+// the pages and keys under the user's rights, the commands of the registry, log-out and exit.
 #include "mainwindowfixture.h"
 
 #include "core/formsaver.h"
@@ -7,10 +7,12 @@
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
+#include "coreui/commands.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/kit/celleditors.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 
@@ -30,6 +32,14 @@ static bool SelectPageForTest(TfrmMain& window, QWidget* page)
 class TestMainWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f;
+    // What a test registers and provides as another part of the program would; it goes with it.
+    std::unique_ptr<QObject> module;
+
+    // A command registered by the test's module.
+    void registerCommand(const QString& name, std::function<void()> run, int right = -1, const QKeySequence& key = QKeySequence())
+    {
+        Commands().Register(name, {std::move(run), {}, right, key}, module.get());
+    }
 
     TfrmMain& w() { return *f->window; }
     TRepairListPage& list() { return f->list(); }
@@ -57,10 +67,15 @@ class TestMainWindow : public QObject {
 private slots:
     void init()
     {
+        module = std::make_unique<QObject>();
         f = std::make_unique<MainWindowFixture>();
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        module.reset();
+        f.reset();
+    }
 
     void loginShowsTheRepairs()
     {
@@ -86,46 +101,82 @@ private slots:
         QVERIFY(!list().cbLstFltr_Prd->isChecked());
     }
 
-    // A command whose window is not part of the program yet is disabled, never silent; once its
-    // window is installed the command can be used (as far as the rights go) and runs.
-    void commandsWaitForTheirWindows_data()
+    // A command no part of the program registered is disabled and says why in its tool tip;
+    // once a module registers it, it can be used (as far as the rights go) and runs. The list's
+    // code search is enabled by the list, which asks the registry too.
+    void commandsWaitForTheirModules_data()
     {
         QTest::addColumn<QString>("button");
         for (const char* name : {"btPrn", "btAbout", "btEdRpt", "tbCfg", "tbFndTMC", "btFndBC"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
-    void commandsWaitForTheirWindows()
+    void commandsWaitForTheirModules()
     {
         QFETCH(QString, button);
         auto* b = w().findChild<QToolButton*>(button);
         QVERIFY(b);
         QVERIFY(!b->isEnabled());
-        const QHash<QString, std::function<void()>*> commands{
-            {"btPrn", &w().Commands.btPrnClick},       {"btAbout", &w().Commands.btAboutClick},
-            {"btEdRpt", &w().Commands.btEdRptClick},   {"tbCfg", &w().Commands.tbCfgClick},
-            {"tbFndTMC", &w().Commands.tbFndTMCClick}, {"btFndBC", &list().btFndBCClick}};
+        const QString why = TCommandRegistry::DisabledReason(TCommandRegistry::TState::NotRegistered);
+        if (button != QLatin1String("btFndBC"))
+            QVERIFY2(b->toolTip().endsWith(QLatin1Char('\n') + why), qPrintable(b->toolTip()));
         int ran = 0;
-        *commands.value(button) = [&ran] { ++ran; };
-        w().UpdateCommandAvailability();
+        registerCommand(button, [&ran] { ++ran; });
         QVERIFY(b->isEnabled());
+        QVERIFY(!b->toolTip().contains(why));
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(ran, 1);
+        // The module gone, its command goes with it.
+        module.reset();
+        QVERIFY(!b->isEnabled());
     }
 
-    // The reference-book menu offers the books that are built; a window installed before the
-    // main window shows makes its commands usable by then.
-    void referenceBooksWaitForTheirWindow()
+    // The settings command as the shell meets it: nothing registers it yet, so it is disabled
+    // and says why; registered with the right Settings it is enabled for a user holding that
+    // right and disabled for one without it; its key runs it in the main window as its button
+    // does, after the shell has taken the list to the front.
+    void registeredCommandFollowsTheRightsAndItsKey()
+    {
+        QVERIFY(!w().tbCfg->isEnabled());
+        QCOMPARE(w().tbCfg->toolTip(),
+                 QStringLiteral("Настройки...\n") + TCommandRegistry::DisabledReason(TCommandRegistry::TState::NotRegistered));
+        QStringList pagesWhenRun;
+        registerCommand(
+            QStringLiteral("tbCfg"), [&] { pagesWhenRun << w().ActivePage()->Name(); }, Rights::Settings,
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+        QVERIFY(CurrentUserRights->GetPrm(Rights::Settings));
+        QVERIFY(w().tbCfg->isEnabled());
+        QCOMPARE(w().tbCfg->toolTip(), QStringLiteral("Настройки..."));
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QTest::mouseClick(w().tbCfg, Qt::LeftButton);
+        QCOMPARE(pagesWhenRun, QStringList{QStringLiteral("tsDvcLst")});
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QTest::keyClick(w().PageOf<TWarehousePage>()->dbgTMCDocLst, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pagesWhenRun, (QStringList{QStringLiteral("tsDvcLst"), QStringLiteral("tsDvcLst")}));
+
+        // Петров lacks the right: disabled, and the key does nothing.
+        Startup::LoginDlg = [this] { return f->loginAs(QStringLiteral("Петров"), fixture::PetrovPwd); };
+        QTest::keyClick(list().dbgDvc, Qt::Key_F12);
+        QCOMPARE(CurrentUserName, QStringLiteral("Петров"));
+        QVERIFY(!w().tbCfg->isEnabled());
+        QCOMPARE(w().tbCfg->toolTip(),
+                 QStringLiteral("Настройки...\n") + TCommandRegistry::DisabledReason(TCommandRegistry::TState::NoRight));
+        QTest::keyClick(list().dbgDvc, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pagesWhenRun.size(), 2);
+    }
+
+    // The reference-book menu offers the books whose commands are registered, each as far as its
+    // right goes; the books' button is usable while one of them is.
+    void referenceBooksFollowTheirCommands()
     {
         QVERIFY(!w().tbHB->isEnabled());
-        for (QAction* item : w().pmHB->actions())
+        for (QAction* item : w().pmHB->actions()) {
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+            QVERIFY(item->toolTip().contains(TCommandRegistry::DisabledReason(TCommandRegistry::TState::NotRegistered)));
+        }
         QStringList shown;
-        w().Commands.ShowReferenceBook = [&shown](const QString& item) { shown << item; };
-        w().Commands.HasReferenceBook = [](const QString& item) {
-            return item == QLatin1String("miBrnd") || item == QLatin1String("miClnt");
-        };
-        w().hide();
-        QVERIFY(ShowAndWait(f->window, true));
+        registerCommand(QStringLiteral("miBrnd"), [&shown] { shown << QStringLiteral("miBrnd"); });
+        registerCommand(
+            QStringLiteral("miClnt"), [&shown] { shown << QStringLiteral("miClnt"); }, Rights::ClientsBook);
         QVERIFY(w().tbHB->isEnabled());
         for (QAction* item : w().pmHB->actions())
             QCOMPARE(item->isEnabled(),
@@ -137,6 +188,8 @@ private slots:
         w().UpdateCommandAvailability();
         QVERIFY(!w().findChild<QAction*>(QStringLiteral("miClnt"))->isEnabled());
         QVERIFY(w().findChild<QAction*>(QStringLiteral("miBrnd"))->isEnabled());
+        w().findChild<QAction*>(QStringLiteral("miClnt"))->trigger();
+        QCOMPARE(shown, QStringList{"miBrnd"});
     }
 
     // The list's commands: change (the card on the current repair, also by a double click),
@@ -465,10 +518,23 @@ private slots:
         QStringList ran;
         // The warehouse page's key adds rows to a document it may change.
         DM->DB.exec(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) SELECT '2024-06-01 00:00:00', 'F10', Min(SthID) FROM Sth"));
-        card().tsDvcTMC->AddRepairMaterialByBarcode = [&] { ran << QStringLiteral("material"); };
-        w().PageOf<TWarehousePage>()->AddDocumentRowByBarcode = [&] { ran << QStringLiteral("document"); };
-        w().PageOf<TShopPage>()->FindByBarcode = [&] { ran << QStringLiteral("shop"); };
-        // The card's barcode button (and its F10) is enabled once its command is installed.
+        // The barcode searches as their window provides them, and the shop's command.
+        Commands().Provide(
+            Services::ScanGoodsIntoRows,
+            [&](const TBarcodeScan& scan) {
+                ran << (scan.target.kind == TGoodsTarget::TKind::DocumentRows ? QStringLiteral("document")
+                                                                              : QStringLiteral("material"));
+            },
+            module.get());
+        Commands().Provide(
+            Services::ScanGoodsKey,
+            [&](const TBarcodeScan&) {
+                ran << QStringLiteral("material");
+                return 0;
+            },
+            module.get());
+        registerCommand(QStringLiteral("btShopFindBC"), [&] { ran << QStringLiteral("shop"); });
+        // The card's barcode button (and its F10) is enabled once the search is there.
         w().ApplyUserRights(false);
         QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(w().pcMain->ActivePage(), w().Page(QStringLiteral("tsDvc")));
@@ -562,9 +628,10 @@ private slots:
 
     void logOutAndLoginReapplyRights()
     {
-        w().Commands.btEdRptClick = [] {};
-        w().Commands.tbCfgClick = [] {};
-        w().UpdateCommandAvailability();
+        registerCommand(
+            QStringLiteral("btEdRpt"), [] {}, Rights::ReportDesigner);
+        registerCommand(
+            QStringLiteral("tbCfg"), [] {}, Rights::Settings);
         QVERIFY(w().btEdRpt->isEnabled());
         QVERIFY(w().pcMain->isTabVisible(w().pcMain->indexOf(w().Page(QStringLiteral("tsTMC")))));
         w().SelectPage(2);

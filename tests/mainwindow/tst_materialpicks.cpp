@@ -15,9 +15,9 @@
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/materialspage.h"
+#include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
-#include "mainwindow/dialogs/materialbarcode.h"
-#include "mainwindow/goodsplace.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "platform/dataset/inputquery.h"
 
@@ -58,6 +58,8 @@ class TestMaterialPicks : public QObject {
     };
     QList<Pick> picks;  // the goods selection's answers, in order
     QList<Pick> asked;  // what each opening received
+    // The goods selection and the books as their windows provide them.
+    std::unique_ptr<QObject> module;
 
     TfrmMain& w() { return *f->window; }
     TCardMaterialsPage& page() { return *f->card().tsDvcTMC; }
@@ -81,19 +83,21 @@ class TestMaterialPicks : public QObject {
         DM->tbSth.Refresh();
         DM->tbSthWithUsrPrm.Refresh();
         frmBCode = new TfrmBCode(f->window);
-        ConnectMaterialBarcodeSearch(w());
-        SetGoodsPlaceProvider([this] { return GoodsPlaceOf(w()); });
-        page().SelectGoods = [this](int& g, int& wh, double& q, Currency& p) {
-            asked << Pick{0, g, wh, q, p};
-            const Pick answer = picks.isEmpty() ? Pick{2, 0, 0, 1, {}} : picks.takeFirst();
-            if (answer.result == 1) {
-                g = answer.goods;
-                wh = answer.warehouse;
-                q = answer.quantity;
-                p = answer.price;
-            }
-            return answer.result;
-        };
+        ProvideBarcodeScans(*frmBCode);
+        Commands().Provide(
+            Services::SelectGoods,
+            [this](TGoodsSelection& s) {
+                asked << Pick{0, s.goods, s.warehouse, s.quantity, s.price};
+                const Pick answer = picks.isEmpty() ? Pick{2, 0, 0, 1, {}} : picks.takeFirst();
+                if (answer.result == 1) {
+                    s.goods = answer.goods;
+                    s.warehouse = answer.warehouse;
+                    s.quantity = answer.quantity;
+                    s.price = answer.price;
+                }
+                return answer.result;
+            },
+            module.get());
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
         QVERIFY(w().SelectPage(1));
@@ -138,6 +142,7 @@ class TestMaterialPicks : public QObject {
 private slots:
     void init()
     {
+        module = std::make_unique<QObject>();
         f = std::make_unique<MainWindowFixture>();
         f->answer = mrYes;
         picks.clear();
@@ -146,8 +151,8 @@ private slots:
     void cleanup()
     {
         useDefaultWarehouse(false);
-        SetGoodsPlaceProvider({});
         delete frmBCode.data();
+        module.reset();
         f.reset();
     }
 
@@ -295,12 +300,15 @@ private slots:
         openMaterials();
         useDefaultWarehouse(true);
         QList<TCardBookRequest> requests;
-        f->card().PickFromBook = [&](const TCardBookRequest& request) -> QVariant {
-            requests << request;
-            if (answer == 2 && request.pick)
-                request.pick(goods);
-            return answer == 0 ? QVariant() : QVariant(goods);
-        };
+        Commands().Provide(
+            Services::PickFromBook,
+            [&](const TCardBookRequest& request) -> QVariant {
+                requests << request;
+                if (answer == 2 && request.pick)
+                    request.pick(goods);
+                return answer == 0 ? QVariant() : QVariant(goods);
+            },
+            module.get());
         QTest::mouseClick(page().btAddTMC, Qt::LeftButton);
         QCOMPARE(requests.size(), 1);
         QVERIFY(asked.isEmpty());  // the goods selection's grid is not used

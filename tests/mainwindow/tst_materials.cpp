@@ -15,7 +15,9 @@
 #include "mainwindow/card/workspage.h"
 #include "mainwindow/dialogs/frm_accprty.h"
 #include "mainwindow/dialogs/frm_lnkwrkmat.h"
+#include "mainwindow/kit/cardservices.h"
 #include "mainwindow/kit/flagcells.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 
 #include <QDoubleSpinBox>
@@ -141,9 +143,7 @@ class TestMaterials : public QObject {
         frmAccPrty = new TfrmAccPrty(f->window);
         SetFlagsEditor([](const QStringList& texts, int& flags) { return frmAccPrty->EditFlags(texts, flags); });
         frmLnkWrkMat = new TfrmLnkWrkMat(f->window);
-        page().LinkWorkMaterial = [](const QVariant& work, const QVariant& row) {
-            return frmLnkWrkMat->LinkWorkMaterial(work, row);
-        };
+        ProvideWorkMaterialLink(*frmLnkWrkMat);
 
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
@@ -183,6 +183,7 @@ private slots:
     }
     void cleanup()
     {
+        selection.reset();
         SetFlagsEditor({});
         delete frmAccPrty.data();
         delete frmLnkWrkMat.data();
@@ -226,19 +227,25 @@ private:
     };
     QList<Pick> picks;  // the answers, in order
     QList<Pick> asked;  // what each opening received
+    // The goods selection as its window provides it, answering from picks.
+    std::unique_ptr<QObject> selection;
     void installSelection()
     {
-        page().SelectGoods = [this](int& g, int& w, double& q, Currency& p) {
-            asked << Pick{0, g, w, q, p};
-            const Pick answer = picks.takeFirst();
-            if (answer.result == 1) {
-                g = answer.goods;
-                w = answer.warehouse;
-                q = answer.quantity;
-                p = answer.price;
-            }
-            return answer.result;
-        };
+        selection = std::make_unique<QObject>();
+        Commands().Provide(
+            Services::SelectGoods,
+            [this](TGoodsSelection& s) {
+                asked << Pick{0, s.goods, s.warehouse, s.quantity, s.price};
+                const Pick answer = picks.takeFirst();
+                if (answer.result == 1) {
+                    s.goods = answer.goods;
+                    s.warehouse = answer.warehouse;
+                    s.quantity = answer.quantity;
+                    s.price = answer.price;
+                }
+                return answer.result;
+            },
+            selection.get());
     }
     int documentsOf(int sth, const QString& number)
     {

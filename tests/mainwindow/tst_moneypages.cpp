@@ -10,6 +10,7 @@
 #include "core/dm/money.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/moneyservices.h"
 #include "mainwindow/card/moneypage.h"
 #include "mainwindow/cash/cashpage.h"
 #include "mainwindow/warehouse/docmoneypage.h"
@@ -51,6 +52,9 @@ void choose(QMenu* menu, QAction* item)
 class TestMoneyPages : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f;
+    // The windows of other parts (the cash posting dialog, the books) as they provide their
+    // services.
+    std::unique_ptr<QObject> module;
     QList<int> purposes;
 
     TfrmMain& w() { return *f->window; }
@@ -137,6 +141,7 @@ class TestMoneyPages : public QObject {
 private slots:
     void init()
     {
+        module = std::make_unique<QObject>();
         f = std::make_unique<MainWindowFixture>();
         CurrencySymbol = QStringLiteral("₽");
         purposes.clear();
@@ -145,7 +150,11 @@ private slots:
                                {{QStringLiteral("pNm"), QString::fromUtf8(name)}});
         DM->tbDestPay.Refresh();
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        module.reset();
+        f.reset();
+    }
 
     void menuShowsWhatIsLeftToPay()
     {
@@ -233,17 +242,21 @@ private slots:
         int answer = 2;
         QList<TCshRecRequest> requests;
         QString workAtDialog;
-        money().SetShowCshRec([&](const TCshRecRequest& request) {
-            requests << request;
-            workAtDialog = scalar(QStringLiteral("SELECT Prc FROM DvcWrk WHERE Dvc = :pD"), {{QStringLiteral("pD"), request.key}})
-                               .toString();
-            TDataSet& row = *request.dataSet;
-            [&] {
-                QCOMPARE(row.State(), dsInsert);
-                QCOMPARE(row.FieldByName(request.amountField).AsCurrency(), Currency::fromInt(2100));
-            }();
-            return answer;
-        });
+        Commands().Provide(
+            Services::ShowCshRec,
+            [&](const TCshRecRequest& request) {
+                requests << request;
+                workAtDialog =
+                    scalar(QStringLiteral("SELECT Prc FROM DvcWrk WHERE Dvc = :pD"), {{QStringLiteral("pD"), request.key}})
+                        .toString();
+                TDataSet& row = *request.dataSet;
+                [&] {
+                    QCOMPARE(row.State(), dsInsert);
+                    QCOMPARE(row.FieldByName(request.amountField).AsCurrency(), Currency::fromInt(2100));
+                }();
+                return answer;
+            },
+            module.get());
         QVERIFY(post->isEnabled());
 
         // A works edit still pending is counted first.
@@ -269,6 +282,25 @@ private slots:
         QCOMPARE(rows(QStringLiteral("R3")).size(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT Amt FROM Csh")).toDouble(), 2100.0);
         QCOMPARE(scalar(QStringLiteral("SELECT Dt FROM Csh")).toString(), QStringLiteral("2024-07-01 15:45:30"));
+    }
+
+    // A receipt the fiscal window printed while the list shows the repair: one row for parts and
+    // works, with the totals and money rows read for it and let go again.
+    void printedReceiptOnTheShownRepair()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        repairWorth(QStringLiteral("R2"), 1500, 500, 0);
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R2")));
+        QCOMPARE(Commands().Find(Services::ShownMainPage)(), QStringLiteral("tsDvcLst"));
+        QVERIFY(!DM->qrDvc_Ttl.Active());
+        QVERIFY(!DM->qrDvcCsh.Active());
+        const QString rowDate = DM->qrDvc.FieldByName(QStringLiteral("Dt")).DisplayText();
+        Commands().Find(Services::AddRepairPayment)(QStringLiteral("Наличными; Чек ФР № 7"));
+        QCOMPARE(rows(QStringLiteral("R2")), QStringList{QStringLiteral("2000|0|№ R2 (%1); Наличными; Чек ФР № 7").arg(rowDate)});
+        QVERIFY(!DM->qrDvc_Ttl.Active());
+        QVERIFY(!DM->qrDvcCsh.Active());
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QCOMPARE(Commands().Find(Services::ShownMainPage)(), QStringLiteral("tsTMC"));
     }
 
     void documentMoneyPageOnItsOwn()
@@ -362,10 +394,13 @@ private slots:
         const int chosen = f->repairKey(QStringLiteral("R5"));
         const int chosenClient =
             scalar(QStringLiteral("SELECT Clnt FROM Dvc WHERE DvcID = :pD"), {{QStringLiteral("pD"), chosen}}).toInt();
-        cash().SetClientBook([&](const TCardBookRequest& request) {
-            asked << request;
-            return QVariant(chosenClient);
-        });
+        Commands().Provide(
+            Services::PickFromBook,
+            [&](const TCardBookRequest& request) {
+                asked << request;
+                return QVariant(chosenClient);
+            },
+            module.get());
         QVERIFY(w().SelectPage(QStringLiteral("tsCsh")));
         TwudloDBGrid* grid = cash().dbgCshAll;
         TDataSet& journal = *grid->DataSet();
@@ -417,7 +452,8 @@ private slots:
         QVERIFY(f->startSession(QStringLiteral("Мастер"), QStringLiteral("Pw-12345")));
         QVERIFY(!w().PageAvailable(QStringLiteral("tsCsh")));
         QVERIFY(!card().pcDvc->isTabVisible(card().pcDvc->indexOf(&money())));
-        money().SetShowCshRec([](const TCshRecRequest&) { return 1; });
+        Commands().Provide(
+            Services::ShowCshRec, [](const TCshRecRequest&) { return 1; }, module.get());
         QVERIFY(!money().btAddRprToCsh->isEnabled());
     }
 };

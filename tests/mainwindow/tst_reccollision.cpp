@@ -210,7 +210,7 @@ class TestRecCollision : public QObject {
     {
         f = std::make_unique<MainWindowFixture>();
         dialog = std::make_unique<TfrmRecCollision>(f->window);
-        card().Collision = RecCollisionHooks(*dialog);
+        ProvideRecCollisionChecks(*dialog);
         return f->startSession(QStringLiteral("Admin"), fixture::AdminPwd);
     }
     // Another copy of the program: its own connection to the same file.

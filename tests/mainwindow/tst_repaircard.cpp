@@ -9,7 +9,10 @@
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/commands.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/kit/collisionservices.h"
+#include "mainwindow/kit/devicecodeservices.h"
 #include "mainwindow/kit/pagetexts.h"
 
 #include <QDir>
@@ -24,6 +27,16 @@
 class TestRepairCard : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f;
+    // What a test provides as another part of the program would (books, dialogs, commands).
+    std::unique_ptr<QObject> module;
+    void providePicker(std::function<QVariant(const TCardBookRequest&)> pick)
+    {
+        Commands().Provide(Services::PickFromBook, std::move(pick), module.get());
+    }
+    void provideCollisionCheck(std::function<int(TDataSet&, bool, bool&, int&)> check)
+    {
+        Commands().Provide(Services::CheckRepairCollision, std::move(check), module.get());
+    }
 
     TfrmMain& w() { return *f->window; }
     TRepairCard& card() { return f->card(); }
@@ -115,10 +128,15 @@ class TestRepairCard : public QObject {
 private slots:
     void init()
     {
+        module = std::make_unique<QObject>();
         f = std::make_unique<MainWindowFixture>();
         f->answer = mrYes;
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        module.reset();
+        f.reset();
+    }
 
     void cardHasItsNamedControls()
     {
@@ -240,8 +258,7 @@ private slots:
             return QStringLiteral("Приёмщик");
         };
         int printed = 0;
-        w().Commands.btPrnClick = [&printed] { ++printed; };
-        w().UpdateCommandAvailability();
+        Commands().Register(QStringLiteral("btPrn"), {[&printed] { ++printed; }, {}, -1, QKeySequence()}, module.get());
         const QString stored = storedRepairs();
         const int clients = count(QStringLiteral("SELECT Count(*) FROM Clnt"));
 
@@ -349,13 +366,19 @@ private slots:
         for (QWidget* b : buttons)
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QStringList sections;
-        card().PickFromBook = [&sections](const TCardBookRequest& request) {
+        providePicker([&sections](const TCardBookRequest& request) {
             sections << request.section;
             return request.section == QLatin1String("DvcTpHB") ? QVariant(2) : QVariant();
-        };
+        });
         int codes = 0;
-        card().EditDeviceCode = [&codes] { ++codes; };
-        w().UpdateCommandAvailability();
+        QVariant codeOf;
+        Commands().Provide(
+            Services::EditDeviceCode,
+            [&](TField& dvcID, TField&) {
+                ++codes;
+                codeOf = dvcID.Value();
+            },
+            module.get());
         for (QWidget* b : buttons)
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
         QTest::mouseClick(card().btDvcTpHB, Qt::LeftButton);
@@ -363,6 +386,7 @@ private slots:
         QCOMPARE(card().lcbDvcTp->GetText(), QStringLiteral("Ноутбук"));
         QTest::mouseClick(card().dbtDID, Qt::LeftButton);
         QCOMPARE(codes, 1);
+        QCOMPARE(codeOf.toInt(), f->repairKey(QStringLiteral("R1")));  // the card's own repair
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
     }
 
@@ -474,12 +498,12 @@ private slots:
     void clientSearchButtonLoadsTheChosenClient()
     {
         QStringList offered;
-        card().PickFromBook = [&](const TCardBookRequest& request) {
+        providePicker([&](const TCardBookRequest& request) {
             for (request.dataSet->First(); !request.dataSet->Eof(); request.dataSet->Next())
                 offered << request.dataSet->FieldByName(QStringLiteral("Nm")).AsString();
             request.dataSet->First();
             return request.dataSet->FieldByName(request.keyField).Value();
-        };
+        });
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         const int client = insertClient(QStringLiteral("Тел"), QStringLiteral("8-555-00"), false);
         takeIn(QStringLiteral("B1"), QStringLiteral("S-B"));
@@ -641,14 +665,14 @@ private slots:
         bool allowCancel = false;
         QString freshSerial;
         QVariant freshKey;
-        card().Collision.CheckCollision = [&](TDataSet& fresh, bool cancel, bool& changed, int&) {
+        provideCollisionCheck([&](TDataSet& fresh, bool cancel, bool& changed, int&) {
             ++calls;
             allowCancel = cancel;
             freshKey = fresh.FieldByName(QStringLiteral("DvcID")).Value();
             freshSerial = fresh.FieldByName(QStringLiteral("SN")).AsString();
             changed = true;
             return answer;
-        };
+        });
         typeInto(card().lcbMdl, QStringLiteral("Mine"), false);
         pressOk();
         QCOMPARE(calls, 1);
@@ -665,7 +689,7 @@ private slots:
             QCOMPARE(DM->qrDvc.State(), dsEdit);
             QCOMPARE(stored, QStringLiteral("Model 1"));
             // Cancel leaves it without asking again: the user's values go.
-            card().Collision.CheckCollision = nullptr;
+            Commands().Withdraw(Services::CheckRepairCollision.name);
             QTest::mouseClick(card().btCancel, Qt::LeftButton);
             QApplication::processEvents();
         }
@@ -705,11 +729,11 @@ private slots:
         QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
         QList<bool> asked;
-        card().Collision.CheckCollision = [&](TDataSet&, bool cancel, bool& changed, int&) {
+        provideCollisionCheck([&](TDataSet&, bool cancel, bool& changed, int&) {
             asked << cancel;
             changed = false;
             return 1;
-        };
+        });
         const auto leave = [&] {
             if (way == QLatin1String("mouse")) {
                 QTabBar* tabs = w().pcMain->tabBar();
@@ -735,7 +759,7 @@ private slots:
     // The same user logging in again on the card gets the card's lock of his rights as they are now.
     void logInAgainOnTheCardReappliesItsLock()
     {
-        card().PickFromBook = [](const TCardBookRequest&) { return QVariant(); };
+        providePicker([](const TCardBookRequest&) { return QVariant(); });
         QVERIFY(startAs(QStringLiteral("Мастер"), {40, 43}));
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R4")));
         QVERIFY(w().SelectPage(1));
@@ -775,7 +799,7 @@ private slots:
     void issuedRepairIsLocked()
     {
         QFETCH(bool, right40);
-        card().PickFromBook = [](const TCardBookRequest&) { return QVariant(); };
+        providePicker([](const TCardBookRequest&) { return QVariant(); });
         QVERIFY(startAs(QStringLiteral("Мастер"), right40 ? QList<int>{40, 43} : QList<int>{43}));
         card().mFDmg->setReadOnly(true);  // read-only before: stays so afterwards
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R4")));

@@ -362,15 +362,18 @@ private slots:
         const int beta = db::scalar(DM->DB, QStringLiteral("SELECT BrndID FROM Brnd WHERE BrndNm = 'Beta'")).toInt();
         QVERIFY(!list().miLstRepBrnd->isEnabled());  // no reference books yet
         int asked = 0;
-        list().PickFromBook = [&](const TCardBookRequest& request) {
-            ++asked;
-            [&] {
-                QCOMPARE(request.keyField, QStringLiteral("BrndID"));
-                QCOMPARE(request.section, QStringLiteral("BrndHB"));
-            }();
-            return cancel ? QVariant() : QVariant(beta);
-        };
-        list().UpdateReplaceItems();
+        QObject books;  // the reference books, providing their picker while the test runs
+        Commands().Provide(
+            Services::PickFromBook,
+            [&](const TCardBookRequest& request) {
+                ++asked;
+                [&] {
+                    QCOMPARE(request.keyField, QStringLiteral("BrndID"));
+                    QCOMPARE(request.section, QStringLiteral("BrndHB"));
+                }();
+                return cancel ? QVariant() : QVariant(beta);
+            },
+            &books);
         QVERIFY(list().miLstRepBrnd->isEnabled());
         if (rightForty)
             CurrentUserRights->SetPrm(Rights::NoEditOfIssuedRepair, true);

@@ -14,6 +14,7 @@
 #include "core/dm/warehouse.h"
 #include "core/statuscodes.h"
 #include "core/valuehelpers.h"
+#include "coreui/commands.h"
 #include "mainwindow/card/moneypage.h"
 #include "mainwindow/card/notificationspage.h"
 #include "mainwindow/card/otherpage.h"
@@ -80,6 +81,8 @@ QList<QWidget*> tableControls(QWidget* parent, const QList<QWidget*>& excluded)
 class TestRightsGating : public QObject {
     Q_OBJECT
     std::unique_ptr<MainWindowFixture> f;
+    // The parts of the program whose commands are gated, as they register them.
+    std::unique_ptr<QObject> modules;
 
     TfrmMain& w() { return *f->window; }
     TRepairCard& card() { return f->card(); }
@@ -147,17 +150,26 @@ class TestRightsGating : public QObject {
 private slots:
     void init()
     {
+        modules = std::make_unique<QObject>();
         f = std::make_unique<MainWindowFixture>();
         f->answer = mrYes;
-        // The windows of the gated commands are part of the program here (a command whose window
-        // is not built stays disabled): only the rights decide.
-        w().Commands.btEdRptClick = [] {};
-        w().Commands.tbCfgClick = [] {};
-        w().Commands.ShowReferenceBook = [](const QString&) {};
-        w().Commands.HasReferenceBook = nullptr;
-        card().PickFromBook = [](const TCardBookRequest&) { return QVariant(); };
+        // The gated commands are registered here with the rights their modules declare (a
+        // command no module registered stays disabled): only the rights decide.
+        const std::pair<const char*, int> commands[] = {{"btEdRpt", Rights::ReportDesigner},
+                                                        {"tbCfg", Rights::Settings},
+                                                        {"miUsrs", Rights::UsersBook},
+                                                        {"miSth", Rights::WarehousesBook},
+                                                        {"miClnt", Rights::ClientsBook}};
+        for (const auto& [name, right] : commands)
+            Commands().Register(QLatin1String(name), {[] {}, {}, right, QKeySequence()}, modules.get());
+        Commands().Provide(
+            Services::PickFromBook, [](const TCardBookRequest&) { return QVariant(); }, modules.get());
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        modules.reset();
+        f.reset();
+    }
 
     // ---- the lock of an issued repair
 
@@ -248,10 +260,13 @@ private slots:
         QTest::addColumn<int>("right");
         QTest::addColumn<bool>("enabledWithRight");
         const std::tuple<const char*, int, bool> rows[] = {
-            // step 1
+            // commands, by the rights registered with them
             {"btEdRpt", 2, true},
             {"miUsrs", 0, true},
             {"tbCfg", 8, true},
+            {"miSth", 21, true},
+            {"miClnt", 43, true},
+            // step 1
             {"edN", 9, true},
             {"deDt", 9, true},
             {"dbmPNts", 23, true},
@@ -261,8 +276,6 @@ private slots:
             {"btAddSts", 13, true},
             {"btEdtSts", 14, true},
             {"btDelSts", 15, true},
-            // step 7
-            {"miSth", 21, true},
             // step 10
             {"btAddTMC", 32, true},
             {"btEdtTMC", 33, true},
@@ -276,7 +289,6 @@ private slots:
             {"leClntEml", 43, true},
             {"btClntFind", 43, true},
             {"btClntFromHB", 43, true},
-            {"miClnt", 43, true},
         };
         for (const auto& [name, right, enabledWithRight] : rows) {
             QTest::newRow(qPrintable(QStringLiteral("%1 with %2").arg(QLatin1String(name)).arg(right)))

@@ -51,10 +51,10 @@ Goods stock(WarehouseFixture& f)
     return g;
 }
 
-QStringList listedNames()
+QStringList listedNames(TfrmTMCSel& w)
 {
     QStringList names;
-    TDataSet& list = DMWarehouse->qrAvlTMC;
+    TDataSet& list = w.qrAvlTMC;
     if (!list.Active())
         return names;
     for (int row = 0; row < list.RecordCount(); ++row)
@@ -78,11 +78,11 @@ private slots:
         Currency price;
         whileOpen(w, [&] {
             QVERIFY(w.gbTMCLst->title().startsWith(QStringLiteral("Введите фразу для поиска и нажмите <Enter>")));
-            QVERIFY(!DMWarehouse->qrAvlTMC.Active());
+            QVERIFY(!w.qrAvlTMC.Active());
             // Showing all lists every goods item in stock.
             QTest::mouseClick(w.cbShowAllIfEmptyFltr, Qt::LeftButton, {}, QPoint(5, 5));
-            QCOMPARE(listedNames().size(), 6);
-            QVERIFY(!listedNames().contains(QStringLiteral("Продано")));
+            QCOMPARE(listedNames(w).size(), 6);
+            QVERIFY(!listedNames(w).contains(QStringLiteral("Продано")));
             QCOMPARE(w.gbTMCLst->title(), QStringLiteral("только в наличии, Основной склад"));
         });
         QCOMPARE(w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr), 2);
@@ -111,7 +111,7 @@ private slots:
             w.lcbTMC->SetKeyValue(QVariant());
             w.lcbTMC->SetText(phrase);
             QTest::mouseClick(w.btFndNow, Qt::LeftButton);
-            QCOMPARE(listedNames(), names);
+            QCOMPARE(listedNames(w), names);
             QVERIFY(w.gbTMCLst->title().startsWith(QStringLiteral("Результаты поиска: \"%1\", ").arg(phrase)));
         });
         w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
@@ -129,7 +129,8 @@ private slots:
             w,
             [&] {
                 QVERIFY(!w.cbOnlyAvl->isChecked());
-                QCOMPARE(DMWarehouse->qrAvlTMC.FieldByName(QStringLiteral("TMCID")).AsInteger(), g.sold);
+                QCOMPARE(w.qrAvlTMC.FieldByName(QStringLiteral("TMCID")).AsInteger(), g.sold);
+                QCOMPARE(w.qrAvlTMC.FieldByName(QStringLiteral("Avl")).DisplayText(), QStringLiteral("-"));
                 QCOMPARE(w.lbTMCNm->text(), QStringLiteral("Продано"));
                 QCOMPARE(w.edQnt->value(), 2.0);
                 QCOMPARE(w.edPrc->value(), 150.0);
@@ -143,7 +144,7 @@ private slots:
         QCOMPARE(warehouse, f.mainSth);
         QCOMPARE(price, Currency::fromDouble(99.5));
         QCOMPARE(w.Mode, quint8(3));
-        QVERIFY(!DMWarehouse->qrAvlTMC.Active());
+        QVERIFY(!w.qrAvlTMC.Active());
         QVERIFY(!w.dbgTMCLst->DataSource());
     }
 
@@ -186,7 +187,7 @@ private slots:
             QVERIFY(added.isEmpty());
             f.answer = mrYes;
             w.edQnt->setValue(2);
-            QVERIFY(DMWarehouse->qrAvlTMC.Locate(QStringLiteral("TMCID"), g.cable));
+            QVERIFY(w.qrAvlTMC.Locate(QStringLiteral("TMCID"), g.cable));
             QTest::mouseClick(w.btAddToCurrDoc, Qt::LeftButton);
             QCOMPARE(added.size(), 1);
             QCOMPARE(std::get<1>(added[0]), g.cable);
@@ -238,24 +239,35 @@ private slots:
         w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
     }
 
-    void listHandlersComeBackWhenTheSearchFails()
+    // The window reads the availability through its own list: the data module's stays closed
+    // with its handlers, and the window's is closed again when the search fails.
+    void ownAvailabilityList()
     {
         WarehouseFixture f;
         const Goods g = stock(f);
         TfrmTMCSel w;
-        TDataSet& list = DMWarehouse->qrAvlTMC;
+        TDataSet& shared = DMWarehouse->qrAvlTMC;
         int scrolled = 0;
-        list.AfterScroll = [&](TDataSet&) { ++scrolled; };
-        list.BeforeOpen = [](TDataSet&) { throw EDatabaseError(QStringLiteral("disk gone"), 10); };
+        shared.AfterScroll = [&](TDataSet&) { ++scrolled; };
         int goods = g.cable, warehouse = f.mainSth;
         Currency price;
+        whileOpen(w, [&] {
+            QVERIFY(w.qrAvlTMC.Active());
+            QCOMPARE(w.dbgTMCLst->DataSource(), &w.dsAvlTMC);
+            QCOMPARE(w.lbTMCNm->text(), QStringLiteral("Кабель"));
+            QVERIFY(!shared.Active());
+        });
+        w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
+        QVERIFY(!w.qrAvlTMC.Active());
+        QCOMPARE(scrolled, 0);
+        QVERIFY(shared.AfterScroll);
+
+        w.qrAvlTMC.BeforeOpen = [](TDataSet&) { throw EDatabaseError(QStringLiteral("disk gone"), 10); };
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr));
-        QVERIFY(list.AfterScroll);
-        list.AfterScroll(list);
-        QCOMPARE(scrolled, 1);
-        QVERIFY(!list.AfterOpen);
+        QVERIFY(!w.qrAvlTMC.Active());
         QVERIFY(!w.dbgTMCLst->DataSource());
-        list.BeforeOpen = nullptr;
+        QVERIFY(!shared.Active());
+        w.qrAvlTMC.BeforeOpen = nullptr;
     }
 };
 

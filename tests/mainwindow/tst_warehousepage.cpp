@@ -18,9 +18,12 @@
 #include "core/dm/warehousekinds.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/card/materialspage.h"
+#include "mainwindow/card/repaircard.h"
+#include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
-#include "mainwindow/dialogs/goodsbarcode.h"
-#include "mainwindow/goodsplace.h"
+#include "mainwindow/dialogs/frm_tmcsel.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehousepage.h"
@@ -163,13 +166,22 @@ class TestWarehousePage : public QObject {
     bool shown(const char* field) { return page().dbgTMCDocTbl->Columns().ColumnByFieldName(QLatin1String(field))->Visible(); }
     bool moneyTabShown() { return page().pcTMCDoc->isTabVisible(page().pcTMCDoc->indexOf(page().tsTMCDocMny)); }
 
-    // The barcode search installed as at start, goods going where the user stands, EAN-13 codes.
+    // The barcode search installed as at start, EAN-13 codes.
     void connectBarcodeSearch()
     {
         Cfg().rgBarCode = BCodeFormatEAN13;
         frmBCode = new TfrmBCode(&w());
-        ConnectGoodsBarcodeSearch(w());
-        SetGoodsPlaceProvider([this] { return GoodsPlaceOf(w()); });
+        ProvideBarcodeScans(*frmBCode);
+    }
+    // The books and the goods selection as their windows provide them, for the test.
+    std::unique_ptr<QObject> module;
+    void providePicker(std::function<QVariant(const TCardBookRequest&)> pick)
+    {
+        Commands().Provide(Services::PickFromBook, std::move(pick), module.get());
+    }
+    void provideSelection(std::function<int(TGoodsSelection&)> select)
+    {
+        Commands().Provide(Services::SelectGoods, std::move(select), module.get());
     }
     // The code scanned into the search window, searched, then the key (Enter, F10 or Esc).
     static void scanCode(const QString& code, Qt::Key then)
@@ -197,6 +209,7 @@ class TestWarehousePage : public QObject {
 private slots:
     void init()
     {
+        module = std::make_unique<QObject>();
         f = std::make_unique<MainWindowFixture>();
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         mainSth = db::scalar(DM->DB, QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
@@ -204,8 +217,8 @@ private slots:
     }
     void cleanup()
     {
-        SetGoodsPlaceProvider({});
         delete frmBCode.data();
+        module.reset();
         Cfg().rgBarCode = savedBarCodeFormat;
         f.reset();
     }
@@ -477,14 +490,14 @@ private slots:
                                 : addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("C"), QDate(2024, 6, 1));
         addRow(doc, goods, 1, 10);
         int asked = 0;
-        page().PickFromBook = [&](const TCardBookRequest&) {
+        providePicker([&](const TCardBookRequest&) {
             ++asked;
             return QVariant();
-        };
-        page().SelectGoods = [&](int&, int&, double&, Currency&, Currency*, TWarehousePage::TAddGoods) {
+        });
+        provideSelection([&](TGoodsSelection&) {
             ++asked;
             return 0;
-        };
+        });
         QVERIFY(openDocument(doc));
         QCOMPARE(rows().RecordCount(), 1);
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
@@ -552,17 +565,16 @@ private slots:
                                   : addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("T"), QDate(2024, 6, 1));
         int warehouseAsked = -1;
         bool callbackGiven = false;
-        page().SelectGoods = [&](int& g, int& warehouse, double& quantity, Currency& price, Currency* purchase,
-                                 TWarehousePage::TAddGoods add) {
-            warehouseAsked = warehouse;
-            callbackGiven = bool(add);
-            g = goods;
-            quantity = 2;
-            price = Currency::fromDouble(120);
-            if (purchase)
-                *purchase = Currency::fromDouble(100);
+        provideSelection([&](TGoodsSelection& s) {
+            warehouseAsked = s.warehouse;
+            callbackGiven = s.addTo.kind == TGoodsTarget::TKind::DocumentRows;
+            s.goods = goods;
+            s.quantity = 2;
+            s.price = Currency::fromDouble(120);
+            if (s.purchasePrice)
+                *s.purchasePrice = Currency::fromDouble(100);
             return 1;
-        };
+        });
         QVERIFY(openDocument(doc));
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
         QCOMPARE(warehouseAsked, mainSth);
@@ -585,10 +597,10 @@ private slots:
     {
         const int goods = addGoods(QStringLiteral("Винт"));
         const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R"), QDate(2024, 6, 1));
-        page().PickFromBook = [&](const TCardBookRequest& request) {
+        providePicker([&](const TCardBookRequest& request) {
             // The goods tree book, with the pick call-back that adds while it stays open.
             return request.section == QLatin1String("TMCHB") && request.pick ? QVariant(goods) : QVariant();
-        };
+        });
         QVERIFY(openDocument(doc));
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
         QCOMPARE(NvlInt(rows().FieldByName(QStringLiteral("TMC")).Value()), goods);
@@ -605,11 +617,10 @@ private slots:
     {
         const int goods = addGoods(QStringLiteral("Винт"));
         const int doc = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R"), QDate(2024, 6, 1));
-        SetGoodsPlaceProvider([this] { return GoodsPlaceOf(w()); });
-        page().PickFromBook = [&](const TCardBookRequest& request) {
+        providePicker([&](const TCardBookRequest& request) {
             request.pick(goods);  // the book's add button, then closed
             return QVariant(goods);
-        };
+        });
         QVERIFY(openDocument(doc));
         QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
         PostIfEditing(rows());
@@ -779,6 +790,83 @@ private slots:
         const QStringList expected{QStringLiteral("%1 2x0/0").arg(goods), QStringLiteral("%1 1x0/0").arg(other)};
         QCOMPARE(whileOpen, expected);
         QCOMPARE(storedRows(doc), expected);
+    }
+
+    // Goods chosen in the goods selection go into the rows of the page that opened it, whichever
+    // page the main window shows when the choice is made: the page on top meanwhile is the card
+    // for a document's rows and the warehouse page for a repair's materials. "+" adds while the
+    // window stays open (the first one takes the place of the blank row, so that the page may be
+    // left); OK adds the goods shown when the window closes.
+    void pickedGoodsLandInTheCallersRows_data()
+    {
+        QTest::addColumn<bool>("fromCard");
+        QTest::addColumn<bool>("byOk");
+        QTest::newRow("document rows, the card on top") << false << false;
+        QTest::newRow("repair materials, the warehouse page on top") << true << false;
+        QTest::newRow("repair materials by OK, the warehouse page on top") << true << true;
+    }
+    void pickedGoodsLandInTheCallersRows()
+    {
+        QFETCH(bool, fromCard);
+        QFETCH(bool, byOk);
+        const int goods = addGoods(QStringLiteral("Винт"));
+        addRow(addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("P"), QDate(2024, 5, 1)), goods, 9, 120, 100);
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("W"), QDate(2024, 6, 1));
+        const int repair = f->repairKey(QStringLiteral("R1"));
+        // The stored rows of the repair's documents or of the write-off: "goods quantity x out".
+        const auto stored = [](const QString& where, int key) {
+            db::Statement st(DM->DB, QStringLiteral("SELECT m.TMC, m.Qnt, m.PrcOut FROM TMCMv m INNER JOIN TMCDoc d ON "
+                                                    "d.TMCDocID = m.TMCDoc WHERE ") +
+                                         where + QStringLiteral(" ORDER BY m.TMCMvID"));
+            st.bind(QStringLiteral("pKey"), key);
+            QStringList found;
+            while (st.step())
+                found << QStringLiteral("%1 %2x%3")
+                             .arg(st.value(0).toInt())
+                             .arg(st.value(1).toDouble())
+                             .arg(st.value(2).toDouble());
+            return found;
+        };
+        frmTMCSel = new TfrmTMCSel(&w());
+        ProvideGoodsSelection(*frmTMCSel);
+        TCardMaterialsPage& materials = *f->card().tsDvcTMC;
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), repair));
+        if (fromCard) {
+            QVERIFY(w().SelectPage(QStringLiteral("tsDvc")));
+            f->card().pcDvc->SetActivePage(&materials);
+        } else {
+            QVERIFY(openDocument(doc));
+        }
+        const QString otherPage = fromCard ? QStringLiteral("tsTMC") : QStringLiteral("tsDvc");
+        QString shownAtTheChoice;
+        whenShown(frmTMCSel, [&] {
+            TfrmTMCSel& selection = *frmTMCSel;
+            QVERIFY(selection.btAddToCurrDoc->isVisible());
+            const auto choose = [&] {
+                QVERIFY(selection.qrAvlTMC.Locate(QStringLiteral("TMCID"), goods));
+                selection.edPrc->setValue(150);
+                selection.edQnt->setValue(2);
+            };
+            if (!byOk) {
+                choose();
+                QTest::mouseClick(selection.btAddToCurrDoc, Qt::LeftButton);
+            }
+            // The main window turns to the other page while the window is open.
+            QVERIFY(w().SelectPage(otherPage));
+            shownAtTheChoice = w().ActivePage()->Name();
+            choose();
+            QTest::mouseClick(byOk ? selection.btOk : selection.btAddToCurrDoc, Qt::LeftButton);
+        });
+        if (fromCard)
+            QTest::mouseClick(materials.btAddTMC, Qt::LeftButton);
+        else
+            QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(shownAtTheChoice, otherPage);
+        QCOMPARE(w().ActivePage()->Name(), otherPage);
+        const QStringList added{QStringLiteral("%1 %2x150").arg(goods).arg(byOk ? 2 : 4)};
+        QCOMPARE(stored(QStringLiteral("d.Dvc = :pKey"), repair), fromCard ? added : QStringList());
+        QCOMPARE(stored(QStringLiteral("d.TMCDocID = :pKey"), doc), fromCard ? QStringList() : added);
+        delete frmTMCSel.data();
     }
 
     void pendingEditsIncludeTheRows()

@@ -9,6 +9,7 @@
 #include "controls/wudlorxdbgrid.h"
 #include "core/gunit.h"
 #include "core/translation.h"
+#include "coreui/commands.h"
 #include "coreui/potranslator.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
@@ -90,6 +91,30 @@ private slots:
         QCOMPARE(w().pmHB->actions().size(), 18);
         for (QAction* a : w().pmHB->actions())
             QVERIFY2(!a->objectName().isEmpty(), qPrintable(a->text()));
+    }
+
+    // Every item but the users window's is a command of the books, registered with the right it
+    // needs; the books pick for the pages; all of it goes with the main window.
+    void itemsAreRegisteredCommands()
+    {
+        const QStringList names = TReferenceBookMenu::ItemNames();
+        QCOMPARE(names.size(), 17);
+        for (QAction* a : w().pmHB->actions()) {
+            const QString name = a->objectName();
+            QCOMPARE(Commands().IsRegistered(name), name != QLatin1String("miUsrs"));
+            QCOMPARE(names.contains(name), name != QLatin1String("miUsrs"));
+        }
+        QCOMPARE(Commands().Right(QStringLiteral("miSth")), int(Rights::WarehousesBook));
+        QCOMPARE(Commands().Right(QStringLiteral("miClnt")), int(Rights::ClientsBook));
+        QCOMPARE(Commands().Right(QStringLiteral("miBrnd")), -1);
+        QVERIFY(Commands().Has(Services::PickFromBook));
+        QVERIFY(startAs(QStringLiteral("Без складов"), {Rights::ClientsBook}));
+        QVERIFY(item(QStringLiteral("miClnt"))->isEnabled());
+        QVERIFY(!item(QStringLiteral("miSth"))->isEnabled());
+        QVERIFY(!item(QStringLiteral("miUsrs"))->isEnabled());
+        f.reset();
+        QVERIFY(!Commands().IsRegistered(QStringLiteral("miClnt")));
+        QVERIFY(!Commands().Has(Services::PickFromBook));
     }
 
     void flatBooksOfTheMenu_data()

@@ -8,6 +8,7 @@
 #include "core/dm/repairworks.h"
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
+#include "core/dm/warehousekinds.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
@@ -17,12 +18,6 @@
 #include "platform/dataset/datasethelpers.h"
 
 namespace {
-
-TGoodsPlaceProvider& placeProvider()
-{
-    static TGoodsPlaceProvider provider;
-    return provider;
-}
 
 // The movement kinds the routines tell apart.
 constexpr int Posting = 0;
@@ -87,38 +82,35 @@ void addToRowOrAppend(TDataSet& ds, int row, double quantity, const QList<std::p
     ds.Post();
 }
 
-int documentKind() { return DMWarehouseDocs->CurrentDocSthMvTp(); }
+// The kind of the target's document.
+int documentKind(const TGoodsTarget& target) { return TDMWarehouseKinds::RowSthMvTp(*target.owner); }
 
 int defaultWarehouse() { return NvlInt(Cfg().lcbDfltSth); }
 
 // A material row of the goods at the price in the warehouse's repair document; the document is
 // created with the row, in one transaction.
-void addMaterial(int sthID, int tmcID, Currency price, double quantity)
+void addMaterial(const TGoodsTarget& target, int sthID, int tmcID, Currency price, double quantity)
 {
-    TDataSet& rows = DMRepairMaterials->qrDvc_TMCMv;
+    TDataSet& rows = *target.rows;
     const int row = findRow(rows, {{"TMC", tmcID}, {"clcSthID", sthID}, {"PrcOut", money(price)}});
     if (row >= 0) {
         addToRowOrAppend(rows, row, quantity, {});
         return;
     }
     // A repair not saved yet is saved (or the user declines) before the write begins.
-    if (!CheckMasterSaved(DMRepairs->qrDvc, PascalFormat(frm_dm::rs020, {QStringLiteral("\n\r")}), false, frm_dm::rs016))
+    if (!CheckMasterSaved(*target.owner, PascalFormat(frm_dm::rs020, {QStringLiteral("\n\r")}), false, frm_dm::rs016))
         return;
-    WriteMaterialWithItsDocument([&] {
-        const int document = GetRepairTMCDoc(sthID);
+    WriteMaterialWithItsDocument(target, [&] {
+        const int document = GetRepairTMCDoc(target, sthID);
         addToRowOrAppend(rows, -1, quantity, {{"TMC", tmcID}, {"PrcOut", money(price)}, {"TMCDoc", document}});
     });
 }
 
 }  // namespace
 
-void SetGoodsPlaceProvider(TGoodsPlaceProvider provider) { placeProvider() = std::move(provider); }
-
-TGoodsPlace CurrentGoodsPlace() { return placeProvider() ? placeProvider()() : TGoodsPlace{}; }
-
-int GetRepairTMCDoc(int sthID)
+int GetRepairTMCDoc(const TGoodsTarget& materials, int sthID)
 {
-    TDataSet& documents = DMRepairMaterials->qrDvc_TMCDoc;
+    TDataSet& documents = *materials.documents;
     if (!documents.Active())
         documents.Open();
     documents.FetchAll();
@@ -133,7 +125,7 @@ int GetRepairTMCDoc(int sthID)
     documents.FieldByName(QStringLiteral("SthI")).Clear();
     documents.FieldByName(QStringLiteral("Dt")).SetValue(QDateTime(CurrentDate(), QTime(0, 0)));
     documents.FieldByName(QStringLiteral("N"))
-        .SetValue(QStringLiteral("R-") + NvlStr(DMRepairs->qrDvc.FieldByName(QStringLiteral("N")).Value()) +
+        .SetValue(QStringLiteral("R-") + NvlStr(materials.owner->FieldByName(QStringLiteral("N")).Value()) +
                   QStringLiteral("/S") + QString::number(sthID));
     documents.Post();
     if (documents.PostFailed())
@@ -141,11 +133,15 @@ int GetRepairTMCDoc(int sthID)
     return NvlInt(documents.FieldByName(QStringLiteral("TMCDocID")).Value());
 }
 
-void AddPickedGoods(int sthID, int tmcID, Currency price, double quantity, const Currency* purchasePrice)
+void AddPickedGoods(const TGoodsTarget& target, int sthID, int tmcID, Currency price, double quantity,
+                    const Currency* purchasePrice)
 {
-    switch (CurrentGoodsPlace().target) {
-    case TGoodsTarget::DocumentRows: {
-        TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
+    const TGoodsTargetOpened opened(target);
+    if (!opened.Ready())
+        return;
+    switch (target.kind) {
+    case TGoodsTarget::TKind::DocumentRows: {
+        TDataSet& rows = *target.rows;
         cancelInsertElsePost(rows);
         QList<std::pair<const char*, QVariant>> match{{"TMC", tmcID}, {"PrcOut", money(price)}};
         if (purchasePrice)
@@ -155,28 +151,31 @@ void AddPickedGoods(int sthID, int tmcID, Currency price, double quantity, const
             {{"TMC", tmcID}, {"PrcOut", money(price)}, {"PrcIn", money(purchasePrice ? *purchasePrice : Currency())}});
         break;
     }
-    case TGoodsTarget::RepairMaterials:
-        cancelInsertElsePost(DMRepairMaterials->qrDvc_TMCMv);
-        addMaterial(sthID, tmcID, price, quantity);
+    case TGoodsTarget::TKind::RepairMaterials:
+        cancelInsertElsePost(*target.rows);
+        addMaterial(target, sthID, tmcID, price, quantity);
         break;
     default:
         break;
     }
 }
 
-void AddGoodsByBarcode()
+void AddGoodsByBarcode(const TGoodsTarget& target, TDataSet& availability)
 {
-    TDataSet& avl = DMWarehouse->qrAvlTMC;
+    TDataSet& avl = availability;
     if (!avl.Active() || avl.IsEmpty())
         return;
     const int goods = NvlInt(avl.FieldByName(QStringLiteral("TMCID")).Value());
     const Currency price = NvlCurr(avl.FieldByName(QStringLiteral("Prc")).Value());
-    switch (CurrentGoodsPlace().target) {
-    case TGoodsTarget::DocumentRows: {
-        TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
+    switch (target.kind) {
+    case TGoodsTarget::TKind::DocumentRows: {
+        const TGoodsTargetOpened opened(target);
+        if (!opened.Ready())
+            return;
+        TDataSet& rows = *target.rows;
         PostIfEditing(rows);
-        PostIfEditing(DMWarehouseDocs->qrTMCDocLst);
-        const int kind = documentKind();
+        PostIfEditing(*target.owner);
+        const int kind = documentKind(target);
         if (isReceipt(kind)) {
             const int row = findRow(rows, {{"TMC", goods}, {"PrcOut", money(Currency())}, {"PrcIn", money(Currency())}});
             addToRowOrAppend(rows, row, 1, {{"TMC", goods}, {"PrcOut", money(Currency())}, {"PrcIn", money(Currency())}});
@@ -186,12 +185,15 @@ void AddGoodsByBarcode()
         }
         break;
     }
-    case TGoodsTarget::RepairMaterials: {
+    case TGoodsTarget::TKind::RepairMaterials: {
         const int warehouse = defaultWarehouse();
         if (warehouse == 0)
             return;
-        PostIfEditing(DMRepairMaterials->qrDvc_TMCMv);
-        addMaterial(warehouse, goods, price, 1);
+        const TGoodsTargetOpened opened(target);
+        if (!opened.Ready())
+            return;
+        PostIfEditing(*target.rows);
+        addMaterial(target, warehouse, goods, price, 1);
         break;
     }
     default:
@@ -223,28 +225,33 @@ void closeAvailability()
 
 }  // namespace
 
-void PickForGridRow(const QVariant& key)
+void PickForGridRow(const TGoodsTarget& target, const QVariant& key)
 {
     if (IsNullValue(key))
         return;
-    const TGoodsPlace place = CurrentGoodsPlace();
-    switch (place.target) {
-    case TGoodsTarget::RepairWorks: {
-        TDataSet& works = DMRepairWorks->qrDvcWrk;
+    switch (target.kind) {
+    case TGoodsTarget::TKind::RepairWorks: {
+        const TGoodsTargetOpened opened(target);
+        if (!opened.Ready())
+            return;
+        TDataSet& works = *target.rows;
         const QVariant workPrice = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), key, QStringLiteral("WrkPrc"));
         cancelInsertElsePost(works);
         const int row = findRow(works, {{"Wrk", key}, {"Prc", money(NvlCurr(workPrice))}});
         addToRowOrAppend(works, row, 1, {{"Wrk", key}, {"Prc", money(NvlCurr(workPrice))}});
         break;
     }
-    case TGoodsTarget::RepairMaterials: {
+    case TGoodsTarget::TKind::RepairMaterials: {
         const int warehouse = defaultWarehouse();
         if (warehouse == 0)
             return;
+        const TGoodsTargetOpened opened(target);
+        if (!opened.Ready())
+            return;
         openAvailability(warehouse, key.toInt());
         try {
-            cancelInsertElsePost(DMRepairMaterials->qrDvc_TMCMv);
-            AddGoodsByBarcode();
+            cancelInsertElsePost(*target.rows);
+            AddGoodsByBarcode(target, DMWarehouse->qrAvlTMC);
         } catch (...) {
             closeAvailability();
             throw;
@@ -252,22 +259,25 @@ void PickForGridRow(const QVariant& key)
         closeAvailability();
         break;
     }
-    case TGoodsTarget::DocumentRows: {
-        TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
+    case TGoodsTarget::TKind::DocumentRows: {
+        const TGoodsTargetOpened opened(target);
+        if (!opened.Ready())
+            return;
+        TDataSet& rows = *target.rows;
         if (!rows.Active() || rows.IsEmpty())
             return;
         cancelInsertElsePost(rows);
-        const int warehouse = NvlInt(place.documentWarehouse);
-        const int kind = documentKind();
+        const int warehouse = NvlInt(target.warehouse);
+        const int kind = documentKind(target);
         const Currency zero;
         if (isReceipt(kind)) {
-            AddPickedGoods(warehouse, key.toInt(), zero, 1, &zero);
+            AddPickedGoods(target, warehouse, key.toInt(), zero, 1, &zero);
         } else if (isWriteOff(kind)) {
             openAvailability(warehouse, key.toInt());
             try {
                 TDataSet& avl = DMWarehouse->qrAvlTMC;
                 const Currency price = avl.IsEmpty() ? Currency() : NvlCurr(avl.FieldByName(QStringLiteral("Prc")).Value());
-                AddPickedGoods(warehouse, key.toInt(), price, 1);
+                AddPickedGoods(target, warehouse, key.toInt(), price, 1);
             } catch (...) {
                 closeAvailability();
                 throw;
@@ -276,7 +286,7 @@ void PickForGridRow(const QVariant& key)
         closeAvailability();
         break;
     }
-    case TGoodsTarget::None:
+    case TGoodsTarget::TKind::None:
         break;
     }
 }

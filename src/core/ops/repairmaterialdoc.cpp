@@ -34,10 +34,10 @@ void writeRow(TDataSet& rows, int tmcID, Currency price, double quantity, int do
 
 }  // namespace
 
-void PutMaterialIntoRepairDoc(int sthID, int tmcID, Currency price, double quantity)
+void PutMaterialIntoRepairDoc(const TGoodsTarget& materials, int sthID, int tmcID, Currency price, double quantity)
 {
-    TDataSet& rows = DMRepairMaterials->qrDvc_TMCMv;
-    TDataSet& documents = DMRepairMaterials->qrDvc_TMCDoc;
+    TDataSet& rows = *materials.rows;
+    TDataSet& documents = *materials.documents;
     if (!documents.Active())
         documents.Open();
     // The row's own document when it is the repair's document of that warehouse.
@@ -51,16 +51,16 @@ void PutMaterialIntoRepairDoc(int sthID, int tmcID, Currency price, double quant
         writeRow(rows, tmcID, price, quantity, existing);
         return;
     }
-    WriteMaterialWithItsDocument([&] {
-        writeRow(rows, tmcID, price, quantity, GetRepairTMCDoc(sthID));
+    WriteMaterialWithItsDocument(materials, [&] {
+        writeRow(rows, tmcID, price, quantity, GetRepairTMCDoc(materials, sthID));
         rows.Post();
     });
 }
 
-void WriteMaterialWithItsDocument(const std::function<void()>& write)
+void WriteMaterialWithItsDocument(const TGoodsTarget& materials, const std::function<void()>& write)
 {
-    TDataSet& rows = DMRepairMaterials->qrDvc_TMCMv;
-    TDataSet& documents = DMRepairMaterials->qrDvc_TMCDoc;
+    TDataSet& rows = *materials.rows;
+    TDataSet& documents = *materials.documents;
     const int before = documents.Active() ? documents.RecordCount() : 0;
     TWriteScope scope(DMConnection->DB);
     try {

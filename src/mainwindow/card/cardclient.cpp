@@ -15,6 +15,7 @@
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "mainwindow/kit/clientbook.h"
+#include "mainwindow/kit/devicecodeservices.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
@@ -234,7 +235,7 @@ void TRepairCard::btClntFindClick()
             if (!DMClients->OpenClientSearch(found, nm, tel))
                 return;
         }
-        if (PickFromBook) {
+        if (BooksAvailable()) {
             TCardBookRequest request;
             request.dataSet = &found;
             request.fields = QStringList{"Nm", "Tel", "Eml", "Adr", "TDsc", "WDsc", "INN", "OGRN"};
@@ -243,7 +244,7 @@ void TRepairCard::btClntFindClick()
             request.caption = frm_main::rs011;
             request.section = QStringLiteral("CustHB");
             request.keyField = QStringLiteral("ClntID");
-            chosen = PickFromBook(request);
+            chosen = ::PickFromBook(request);
         }
     }
     if (!IsNullValue(chosen) && chosen.toLongLong() > 0)
@@ -252,10 +253,10 @@ void TRepairCard::btClntFindClick()
 
 void TRepairCard::btClntFromHBClick()
 {
-    if (!DMRepairs || !PickFromBook)
+    if (!DMRepairs || !BooksAvailable())
         return;
     const TCardBookRequest request = ClientBookRequest();
-    const QVariant chosen = PickFromBook(request);
+    const QVariant chosen = ::PickFromBook(request);
     const QVariant own = DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty()
                              ? DMRepairs->qrDvc.FieldByName(QStringLiteral("Clnt")).Value()
                              : QVariant();
@@ -333,7 +334,7 @@ void TRepairCard::lcbMdlEnter()
 
 void TRepairCard::lcbMdlOnSelect()
 {
-    if (!DMRepairs || !DMClients->qrSelectDvcMdl.Active() || DMClients->qrSelectDvcMdl.IsEmpty())
+    if (!DMClients || !DMClients->qrSelectDvcMdl.Active() || DMClients->qrSelectDvcMdl.IsEmpty())
         return;
     TDataSet& hints = DMClients->qrSelectDvcMdl;
     if (isEmptyKey(lcbDvcTp->KeyValue()))
@@ -355,7 +356,7 @@ void TRepairCard::setModelHintHandlers(bool bound)
 
 void TRepairCard::btDvcTpHBClick()
 {
-    if (!DMRepairs || !PickFromBook)
+    if (!DMRepairs || !BooksAvailable())
         return;
     TCardBookRequest request;
     request.dataSet = &DMClients->tbDvcTp;
@@ -364,14 +365,14 @@ void TRepairCard::btDvcTpHBClick()
     request.caption = frm_main::rs036;
     request.section = QStringLiteral("DvcTpHB");
     request.keyField = QStringLiteral("DvcTpID");
-    const QVariant chosen = PickFromBook(request);
+    const QVariant chosen = ::PickFromBook(request);
     if (!isEmptyKey(chosen))
         lcbDvcTp->SetKeyValue(chosen);
 }
 
 void TRepairCard::btBrndHBClick()
 {
-    if (!DMRepairs || !PickFromBook)
+    if (!DMRepairs || !BooksAvailable())
         return;
     TCardBookRequest request;
     request.dataSet = &DMClients->tbBrnd;
@@ -380,7 +381,7 @@ void TRepairCard::btBrndHBClick()
     request.caption = frm_main::rs021;
     request.section = QStringLiteral("BrndHB");
     request.keyField = QStringLiteral("BrndID");
-    const QVariant chosen = PickFromBook(request);
+    const QVariant chosen = ::PickFromBook(request);
     if (!isEmptyKey(chosen))
         lcbBrnd->SetKeyValue(chosen);
 }
@@ -388,8 +389,8 @@ void TRepairCard::btBrndHBClick()
 void TRepairCard::dbtDIDClick()
 {
     StoreCardEdits(true, true, true);
-    if (EditDeviceCode)
-        EditDeviceCode();
+    if (const auto edit = Commands().Find(Services::EditDeviceCode); edit && DMRepairs)
+        edit(DMRepairs->qrDvc.FieldByName(QStringLiteral("DvcID")), DMRepairs->qrDvc.FieldByName(QStringLiteral("DID")));
     ApplyDeviceCodeLock();
 }
 

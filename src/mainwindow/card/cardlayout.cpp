@@ -190,14 +190,14 @@ void TRepairCard::buildDeviceBox(QWidget* parent)
 void TRepairCard::buildPages(QWidget* parent)
 {
     pcDvc = Named(new TwudloPageControl(parent), "pcDvc");
-    tsOther = new TCardOtherPage(PickFromBook, pcDvc);
-    tsWrk = new TCardWorksPage(PickFromBook, pcDvc);
-    tsDvcTMC = new TCardMaterialsPage(PickFromBook, pcDvc);
+    tsOther = new TCardOtherPage(pcDvc);
+    tsWrk = new TCardWorksPage(pcDvc);
+    tsDvcTMC = new TCardMaterialsPage(pcDvc);
     tsDvcCsh = new TCardMoneyPage(pcDvc);
     tsDvcNtf = new TCardNotificationsPage(pcDvc);
     tsDvcFoto = new TCardFilesPage(pcDvc);
-    tsADt = new TCardOtherDataPage(PickFromBook, pcDvc);
-    tsNts = new TCardNotesPage(PickFromBook, pcDvc);
+    tsADt = new TCardOtherDataPage(pcDvc);
+    tsNts = new TCardNotesPage(pcDvc);
     m_subPages = {tsOther, tsWrk, tsDvcTMC, tsDvcCsh, tsDvcNtf, tsDvcFoto, tsADt, tsNts};
     for (TCardSubPage* page : m_subPages)
         pcDvc->addTab(page, page->Caption());

@@ -13,9 +13,11 @@
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "coreui/discountbysum.h"
+#include "mainwindow/kit/cardservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/flagcells.h"
 #include "mainwindow/kit/goodsbook.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/pagebase.h"
 #include "mainwindow/kit/pagehelpers.h"
@@ -50,8 +52,20 @@ TDataSet& materials() { return DMRepairMaterials->qrDvc_TMCMv; }
 bool materialsEmpty() { return !DMRepairMaterials || !materials().Active() || materials().IsEmpty(); }
 }  // namespace
 
-TCardMaterialsPage::TCardMaterialsPage(const TCardBookPicker& books, QWidget* parent)
-    : TCardSubPage(QStringLiteral("tsDvcTMC"), QStringLiteral("Материалы"), parent), m_books(books)
+TGoodsTarget TCardMaterialsPage::RepairMaterials()
+{
+    if (!DMRepairMaterials || !DMRepairs)
+        return {};
+    return RepairMaterialsTarget(DMRepairs->qrDvc, DMRepairMaterials->qrDvc_TMCDoc, DMRepairMaterials->qrDvc_TMCMv);
+}
+
+bool TCardMaterialsPage::BarcodeSearchAvailable()
+{
+    return Commands().Has(Services::ScanGoodsIntoRows) && Commands().Has(Services::ScanGoodsKey);
+}
+
+TCardMaterialsPage::TCardMaterialsPage(QWidget* parent)
+    : TCardSubPage(QStringLiteral("tsDvcTMC"), QStringLiteral("Материалы"), parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -200,8 +214,9 @@ void TCardMaterialsPage::miLnkWrkMatClick(QAction* item)
             ds.FieldByName(QStringLiteral("DvcWrk")).SetValue(work);
     });
     SetSelectedIndex(*dbgTMC, colPrice);
-    if (linked && Cfg().cbQuerySumWhenLinkWrkTMC && !ds.FieldByName(QStringLiteral("DvcWrk")).IsNull() && LinkWorkMaterial) {
-        LinkWorkMaterial(ds.FieldByName(QStringLiteral("DvcWrk")).Value(), ds.FieldByName(QStringLiteral("TMCMvID")).Value());
+    const auto link = Commands().Find(Services::LinkWorkMaterial);
+    if (linked && Cfg().cbQuerySumWhenLinkWrkTMC && !ds.FieldByName(QStringLiteral("DvcWrk")).IsNull() && link) {
+        link(ds.FieldByName(QStringLiteral("DvcWrk")).Value(), ds.FieldByName(QStringLiteral("TMCMvID")).Value());
         SetSelectedIndex(*dbgTMC, colPrice);  // the grid was read again meanwhile
     }
 }
@@ -238,8 +253,24 @@ void TCardMaterialsPage::btDelTMCClick()
 
 void TCardMaterialsPage::btRprTMCBCClick()
 {
-    if (btRprTMCBC->isEnabled() && AddRepairMaterialByBarcode)
-        AddRepairMaterialByBarcode();
+    if (!DMWarehouse || !btRprTMCBC->isEnabled() || !BarcodeSearchAvailable())
+        return;
+    RunShowingErrors([this] {
+        TBarcodeScan scan;
+        scan.anchor = this;
+        scan.place = TBarcodeSearchPlace::AnchorWindowCorner;
+        const int warehouse = NvlInt(Cfg().lcbDfltSth);
+        if (Cfg().cbNotUseTMCSelForm && warehouse != 0) {
+            scan.target = RepairMaterials();
+            scan.warehouse = warehouse;
+            Commands().Find(Services::ScanGoodsIntoRows)(scan);
+        } else {
+            const int goods = Commands().Find(Services::ScanGoodsKey)(scan);
+            if (goods != 0)
+                AddMaterialOfGoods(goods);
+        }
+    });
+    dbgTMC->setFocus();
 }
 
 void TCardMaterialsPage::AddMaterialOfGoods(int goods)
@@ -309,11 +340,12 @@ void TCardMaterialsPage::pickGoods()
     Currency price = hasGoods ? NvlCurr(ds.FieldByName(QStringLiteral("PrcOut")).Value()) : Currency();
     double quantity = hasGoods ? NvlFloat(ds.FieldByName(QStringLiteral("Qnt")).Value()) : 1;
     const int defaultWarehouse = NvlInt(Cfg().lcbDfltSth);
-    if (Cfg().cbNotUseTMCSelForm && defaultWarehouse != 0 && inserting && m_books) {
+    const TGoodsTarget target = RepairMaterials();
+    if (Cfg().cbNotUseTMCSelForm && defaultWarehouse != 0 && inserting && BooksAvailable()) {
         // The goods tree book; goods picked while it stays open are added at once.
         TCardBookRequest request = GoodsBookRequest(goods);
-        request.pick = [](const QVariant& key) { RunShowingErrors([&key] { PickForGridRow(key); }); };
-        const int chosen = NvlInt(m_books(request));
+        request.pick = [target](const QVariant& key) { RunShowingErrors([&] { PickForGridRow(target, key); }); };
+        const int chosen = NvlInt(PickFromBook(request));
         if (chosen > 0) {
             goods = chosen;
             warehouse = defaultWarehouse;
@@ -322,15 +354,31 @@ void TCardMaterialsPage::pickGoods()
             RunShowingErrors([&] { price = AvailablePrice(defaultWarehouse, goods); });
         }
     } else {
-        if (!SelectGoods) {
+        const auto select = Commands().Find(Services::SelectGoods);
+        if (!select) {
             if (ds.State() == dsInsert)
                 ds.Cancel();  // nothing to choose with: no blank row stays behind
             return;
         }
-        const int result = SelectGoods(goods, warehouse, quantity, price);
+        // The warehouse may be changed; goods added while the window stays open go into the
+        // repair's materials.
+        TGoodsSelection selection{goods, warehouse, quantity, price, nullptr, true, target};
+        const int result = select(selection);
+        goods = selection.goods;
+        warehouse = selection.warehouse;
+        quantity = selection.quantity;
+        price = selection.price;
         if (result != 1) {
             if (ds.State() == dsInsert)
                 ds.Cancel();
+            return;
+        }
+        // The card was left while the window stayed open (its rows were put away): goods for a
+        // new row go into the repair's materials as goods added there; the row that was picked
+        // for is stored as it was.
+        if (!ds.Active()) {
+            if (inserting)
+                RunShowingErrors([&] { AddPickedGoods(target, warehouse, goods, price, quantity); });
             return;
         }
     }
@@ -341,7 +389,7 @@ void TCardMaterialsPage::pickGoods()
         ds.Cancel();
         return;
     }
-    if (!RunShowingErrors([&] { PutMaterialIntoRepairDoc(warehouse, goods, price, quantity); })) {
+    if (!RunShowingErrors([&] { PutMaterialIntoRepairDoc(target, warehouse, goods, price, quantity); })) {
         if (ds.State() == dsInsert)
             ds.Cancel();  // no blank row stays behind
         return;
@@ -378,10 +426,10 @@ void TCardMaterialsPage::DetachControls() { dbgTMC->SetDataSource(nullptr); }
 void TCardMaterialsPage::ApplyUserRights()
 {
     // The buttons follow the window's table of rights (rightsgate.cpp); a material is added only
-    // while some warehouse allows the user write-offs to repairs, and by barcode only once that
-    // command is installed.
+    // while some warehouse allows the user write-offs to repairs, and by barcode only while the
+    // barcode search is there.
     if (!DMRepairMaterials || materials().Tag == 0)
         btAddTMC->setEnabled(false);
-    if (!AddRepairMaterialByBarcode)
+    if (!BarcodeSearchAvailable())
         btRprTMCBC->setEnabled(false);
 }

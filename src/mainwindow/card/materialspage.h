@@ -3,13 +3,15 @@
 // of the repair's own write-off documents (one per warehouse). Rows are added, changed and
 // deleted through the tool bar and the grid's cell buttons; a row links to one of the repair's
 // works through the menu pmLnkWrkMat; its flags are edited in the flag popup. The rules of the
-// rows (stock, totals, stamps, calculated fields) are the data module's.
+// rows (stock, totals, stamps, calculated fields) are the data module's. The goods selection,
+// the barcode search and the link dialog are services of their windows (goodsservices.h,
+// cardservices.h): the page names the repair's materials as the rows they fill.
+#include "core/ops/goodstarget.h"
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "platform/currency.h"
 
 #include <QVariant>
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -20,8 +22,7 @@ class TwudloDBGrid;
 class TCardMaterialsPage : public TCardSubPage {
     Q_OBJECT
 public:
-    // books: the card's reference-book picker (the goods tree book).
-    explicit TCardMaterialsPage(const TCardBookPicker& books, QWidget* parent = nullptr);
+    explicit TCardMaterialsPage(QWidget* parent = nullptr);
 
     QWidget* tblDvcTMC = nullptr;
     QToolButton *btAddTMC = nullptr, *btEdtTMC = nullptr, *btRprTMCBC = nullptr, *btDelTMC = nullptr;
@@ -31,21 +32,20 @@ public:
     // The cell buttons of the name, the amount and the work link.
     TGridColumnButton *GoodsButton = nullptr, *AmountButton = nullptr, *LinkButton = nullptr;
 
-    // Adds a material found by its barcode (F10 and btRprTMCBC); installed with the materials'
-    // commands, until then the button stays disabled.
-    std::function<void()> AddRepairMaterialByBarcode;
-    // The goods selection for the row's goods: goods, warehouse (changeable), quantity and price
-    // in and out; goods picked while it stays open are added with AddPickedGoods. 1 when
-    // confirmed. Installed with the goods selection window.
-    std::function<int(int& goods, int& warehouse, double& quantity, Currency& price)> SelectGoods;
-    // The work-to-material link dialog for a work row and a material row; installed with it.
-    std::function<int(const QVariant& workKey, const QVariant& materialKey)> LinkWorkMaterial;
+    // The open repair's materials, as the goods windows fill them.
+    static TGoodsTarget RepairMaterials();
+    // The barcode search is there (the button stays disabled while it is not).
+    static bool BarcodeSearchAvailable();
 
     void tsDvcTMCShow();
     void tsDvcTMCHide();
     void btAddTMCClick();
     void btEdtTMCClick();
     void btDelTMCClick();
+    // A material by its barcode (F10 and btRprTMCBC): with the goods selection switched off and
+    // a default warehouse set, each code handed over and the one confirmed become materials
+    // from that warehouse at its price; otherwise the confirmed goods start a new row whose
+    // warehouse and price the goods selection asks for.
     void btRprTMCBCClick();
     // A new material of the goods (found by its barcode): the row appended with them, its
     // warehouse and price chosen as for any new material.
@@ -70,7 +70,6 @@ private:
     // The name cell's edit button: the goods of the row chosen and the row put into the
     // repair's document of their warehouse.
     void pickGoods();
-    const TCardBookPicker& m_books;
     // Shows the link menu at the mouse cursor (a menu item's click runs while it is open).
     void popupLinkMenu();
 };

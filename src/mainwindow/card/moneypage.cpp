@@ -10,6 +10,7 @@
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/moneyservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/rights.h"
@@ -77,6 +78,41 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
     connect(miAddDvcCshTW1, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshTW1Click(); }); });
     connect(miAddDvcCshRmd, &QAction::triggered, this, [this] { RunMoneyAction([this] { miAddDvcCshRmdClick(); }); });
     connect(btAddRprToCsh, &QPushButton::clicked, this, [this] { btAddRprToCshClick(); });
+    Commands().Provide(
+        Services::AddRepairPayment, [this](const QString& text) { addReceiptPayment(text); }, this);
+}
+
+namespace {
+// Opens a dataset for the time of a scope when it was closed, and closes it again after.
+class TOpenedFor {
+public:
+    explicit TOpenedFor(TDataSet& dataSet) : m_dataSet(dataSet), m_wasOpen(dataSet.Active())
+    {
+        if (!m_wasOpen)
+            m_dataSet.Open();
+    }
+    ~TOpenedFor()
+    {
+        if (!m_wasOpen)
+            m_dataSet.Close();
+    }
+    TOpenedFor(const TOpenedFor&) = delete;
+    TOpenedFor& operator=(const TOpenedFor&) = delete;
+
+private:
+    TDataSet& m_dataSet;
+    bool m_wasOpen;
+};
+}  // namespace
+
+void TCardMoneyPage::addReceiptPayment(const QString& receiptText)
+{
+    if (!DMRepairWorks || !DMMoney)
+        return;
+    // The list shows the repair too: its totals and money rows are read for the time of it.
+    const TOpenedFor totals(DMRepairWorks->qrDvc_Ttl);
+    const TOpenedFor money(DMMoney->qrDvcCsh);
+    miAddDvcCshTW1Click(TMoneyOrigin::FiscalReceipt, receiptText);
 }
 
 // ---------------------------------------------------------------- the sub-page
@@ -108,17 +144,13 @@ QList<QWidget*> TCardMoneyPage::ReadOnlyExceptions() const
     return {};
 }
 
-void TCardMoneyPage::SetShowCshRec(TShowCshRec show)
-{
-    m_showCshRec = std::move(show);
-    UpdateCashPostingButton();
-}
-
-void TCardMoneyPage::UpdateCashPostingButton()
+bool TCardMoneyPage::CashPostingPossible() const
 {
     // Without the cash posting dialog the button can't do its work: it stays disabled.
-    btAddRprToCsh->setEnabled(m_showCshRec && HeldRight(Rights::ViewMoney));
+    return Commands().Has(Services::ShowCshRec) && HeldRight(Rights::ViewMoney);
 }
+
+void TCardMoneyPage::UpdateCashPostingButton() { btAddRprToCsh->setEnabled(CashPostingPossible()); }
 
 // ---------------------------------------------------------------- amounts and texts
 
@@ -249,9 +281,10 @@ void TCardMoneyPage::miAddDvcCshRmdClick(bool forCashPosting)
 
 void TCardMoneyPage::btAddRprToCshClick()
 {
-    if (!DMMoney || !DMRepairWorks || !m_showCshRec)
+    const auto showCshRec = Commands().Find(Services::ShowCshRec);
+    if (!DMMoney || !DMRepairWorks || !showCshRec)
         return;
-    RunMoneyAction([this] {
+    RunMoneyAction([this, &showCshRec] {
         // What the works and materials grids hold is counted first.
         PostIfEditing(DMRepairWorks->qrDvcWrk);
         if (DMRepairMaterials)
@@ -268,7 +301,7 @@ void TCardMoneyPage::btAddRprToCshClick()
         request.key = DMRepairs->qrDvc.FieldByName(QStringLiteral("DvcID")).Value();
         int result = 0;
         try {
-            result = m_showCshRec(request);
+            result = showCshRec(request);
         } catch (...) {
             if (money.State() == dsInsert)
                 money.Cancel();

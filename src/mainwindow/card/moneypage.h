@@ -4,13 +4,14 @@
 // buttons, and the add menu that writes a row for the repair's parts, works, both, or what
 // remains to pay.
 // The cash posting button btAddRprToCsh ("Провести по кассе...") belongs here too; the card
-// places it in its bottom panel. It stays disabled until the cash posting dialog is installed.
+// places it in its bottom panel. It stays disabled while the cash posting dialog is not there
+// (the service ShowCshRec). The page records a payment the fiscal receipt window printed (the
+// service AddRepairPayment).
 #include "core/usrprm.h"
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/kit/moneygrid.h"
 
 #include <QVariant>
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -18,18 +19,6 @@ class QPushButton;
 class QToolButton;
 class TGridPage;
 class TwudloDBGrid;
-
-// The cash posting dialog on a new money row (the dataset's current row, being inserted):
-// 1 (OK) posts the row, any other result cancels it.
-struct TCshRecRequest {
-    TDataSet* dataSet = nullptr;
-    QString amountField;
-    QString destPayField;
-    QString noteField;
-    int mode = 0;  // 1 a repair, 4 a shop sale
-    QVariant key;
-};
-using TShowCshRec = std::function<int(const TCshRecRequest& request)>;
 
 class TCardMoneyPage : public TCardSubPage {
     Q_OBJECT
@@ -44,8 +33,9 @@ public:
             *miAddDvcCshRmd = nullptr;
     QPushButton* btAddRprToCsh = nullptr;
 
-    // The cash posting dialog, installed with it (slot frmCshRec).
-    void SetShowCshRec(TShowCshRec show);
+    // The cash posting dialog is there and the user may see money: the cash posting button is
+    // enabled.
+    bool CashPostingPossible() const;
 
     // ---- the add menu: its captions, computed again each time it opens, and its items (an
     // error is raised to the caller; the menu shows it)
@@ -80,6 +70,7 @@ private:
     QString NoteHead(bool fromRow) const;
     void AddRow(Currency amount, const QVariant& destPay, const QString& note, bool post);
     void UpdateCashPostingButton();
-
-    TShowCshRec m_showCshRec;
+    // The printed receipt's payment: one row for parts and works with the totals and the money
+    // rows read for it.
+    void addReceiptPayment(const QString& receiptText);
 };

@@ -23,8 +23,7 @@ const int NotesImage = 67;
 const int NoNotesImage = 39;
 }  // namespace
 
-TCardNotesPage::TCardNotesPage(const TCardBookPicker& books, QWidget* parent)
-    : TCardSubPage(QStringLiteral("tsNts"), QStringLiteral("Заметки и метки"), parent), m_books(books)
+TCardNotesPage::TCardNotesPage(QWidget* parent) : TCardSubPage(QStringLiteral("tsNts"), QStringLiteral("Заметки и метки"), parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -106,12 +105,12 @@ QVariant TCardNotesPage::pickLabel()
     request.section = QStringLiteral("LblHB");
     request.keyField = QStringLiteral("LblID");
     request.iconField = QStringLiteral("Img");
-    return m_books(request);
+    return PickFromBook(request);
 }
 
 void TCardNotesPage::btAddLblClick()
 {
-    if (!m_books || !DMLabels)
+    if (!BooksAvailable() || !DMRefBooks)
         return;
     const QVariant chosen = pickLabel();
     if (IsNullValue(chosen))
@@ -128,7 +127,7 @@ void TCardNotesPage::btAddLblClick()
 void TCardNotesPage::dbgDvcLblsEditButtonClick()
 {
     TDataSet& rows = DMLabels->qrDvcLbl;
-    if (!m_books || !rows.Active() || rows.IsEmpty())
+    if (!BooksAvailable() || !rows.Active() || rows.IsEmpty())
         return;
     const QVariant chosen = pickLabel();
     if (IsNullValue(chosen))
@@ -170,6 +169,6 @@ void TCardNotesPage::ApplyUserRights()
 {
     // The private notes are enabled by the window's table of rights (rightsgate.cpp).
     // The flat book of labels comes with the reference books.
-    btAddLbl->setEnabled(bool(m_books));
-    LabelButton->SetEnabled(bool(m_books));
+    btAddLbl->setEnabled(BooksAvailable());
+    LabelButton->SetEnabled(BooksAvailable());
 }

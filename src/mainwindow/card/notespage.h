@@ -12,8 +12,7 @@ class TwudloDBGrid;
 class TCardNotesPage : public TCardSubPage {
     Q_OBJECT
 public:
-    // books: the card's reference-book picker (the flat book of labels).
-    explicit TCardNotesPage(const TCardBookPicker& books, QWidget* parent = nullptr);
+    explicit TCardNotesPage(QWidget* parent = nullptr);
 
     TDBMemo* dbmPNts = nullptr;
     TwudloDBGrid* dbgDvcLbls = nullptr;
@@ -36,6 +35,5 @@ public:
 private:
     QVariant pickLabel();
 
-    const TCardBookPicker& m_books;
     int m_tabImage = 39;
 };

@@ -6,6 +6,7 @@
 #include "core/dm/otherdata.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/cardpages_rs.h"
+#include "mainwindow/kit/cardservices.h"
 #include "mainwindow/kit/celleditors.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/gridpage.h"
@@ -19,9 +20,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TCardOtherDataPage::TCardOtherDataPage(const TCardBookPicker& books, QWidget* parent)
-    : TCardSubPage(QStringLiteral("tsADt"), QStringLiteral("Прочие данные"), parent), m_books(books)
+TCardOtherDataPage::TCardOtherDataPage(QWidget* parent)
+    : TCardSubPage(QStringLiteral("tsADt"), QStringLiteral("Прочие данные"), parent)
 {
+    // The items' book opens an item's value list here.
+    Commands().Provide(
+        Services::ShowADtValHB, [this] { ShowADtValHB(); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     OtherData = new TGridPage(CardGrid(nullptr, "dbgDvcADt"), "tblDvcTMC1", this);
@@ -108,7 +112,7 @@ void TCardOtherDataPage::dbgDvcADtEditingDone(const QString& editorText)
 
 void TCardOtherDataPage::ShowADtValHB()
 {
-    if (!DMOtherData || !m_books)
+    if (!DMOtherData || !BooksAvailable())
         return;
     TDataSet& kinds = DMOtherData->tbADt;
     if (!RunShowingAppErrors([&kinds] { PostIfEditing(kinds); }))
@@ -126,7 +130,7 @@ void TCardOtherDataPage::ShowADtValHB()
     request.caption = NvlStr(kinds.FieldByName(QStringLiteral("ADtNm")).Value()) + frm_main::rs104.text();
     request.keyField = QStringLiteral("ADtValID");
     try {
-        m_books(request);
+        PickFromBook(request);
     } catch (...) {
         values.Close();
         throw;

@@ -17,8 +17,7 @@ class TwudloDBGrid;
 class TCardOtherDataPage : public TCardSubPage {
     Q_OBJECT
 public:
-    // books: the card's reference-book picker (the flat book of a kind's value list).
-    explicit TCardOtherDataPage(const TCardBookPicker& books, QWidget* parent = nullptr);
+    explicit TCardOtherDataPage(QWidget* parent = nullptr);
 
     TGridPage* OtherData = nullptr;
     TwudloDBGrid* dbgDvcADt = nullptr;
@@ -42,6 +41,5 @@ public:
     void Leaving() override;
 
 private:
-    const TCardBookPicker& m_books;
     TADtValDBGLookupEditor* m_valueEditor = nullptr;
 };

@@ -49,8 +49,7 @@ TwudloDBLookupEdit* picker(QWidget* parent, const char* name, const char* displa
 
 }  // namespace
 
-TCardOtherPage::TCardOtherPage(const TCardBookPicker& books, QWidget* parent)
-    : TCardSubPage(QStringLiteral("tsOther"), QStringLiteral("Разное"), parent), m_books(books)
+TCardOtherPage::TCardOtherPage(QWidget* parent) : TCardSubPage(QStringLiteral("tsOther"), QStringLiteral("Разное"), parent)
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -138,7 +137,7 @@ void TCardOtherPage::buildComplect()
 void TCardOtherPage::updateBookButtons()
 {
     // The check-box picker of complect parts comes with the reference books.
-    btAddCmpl->setEnabled(bool(m_books));
+    btAddCmpl->setEnabled(BooksAvailable());
 }
 
 // ---------------------------------------------------------------- complect
@@ -163,7 +162,7 @@ void TCardOtherPage::SetComplectText(const QString& text)
 
 void TCardOtherPage::btAddCmplClick()
 {
-    if (!m_books || !DMRefBooks)
+    if (!BooksAvailable() || !DMRefBooks)
         return;
     TCardBookRequest request;
     request.dataSet = &DMRefBooks->tbCmpl;
@@ -173,7 +172,7 @@ void TCardOtherPage::btAddCmplClick()
     request.keyField = QStringLiteral("CmplID");
     request.kind = TCardBookKind::CheckList;
     request.textField = QStringLiteral("CmplNm");
-    lbCmpl->addItems(m_books(request).toStringList());
+    lbCmpl->addItems(PickFromBook(request).toStringList());
 }
 
 void TCardOtherPage::btEdtCmplClick()

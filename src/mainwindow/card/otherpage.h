@@ -17,8 +17,7 @@ class TwudloCustomDBLookupEdit;
 class TCardOtherPage : public TCardSubPage {
     Q_OBJECT
 public:
-    // books: the card's reference-book picker (the check-box picker of the complect).
-    explicit TCardOtherPage(const TCardBookPicker& books, QWidget* parent = nullptr);
+    explicit TCardOtherPage(QWidget* parent = nullptr);
 
     TDBMemo *mDmg = nullptr, *mFDmg = nullptr, *dbmNts = nullptr;
     TwudloDBLookupEdit *lcAddDmg = nullptr, *lcAddFDmg = nullptr, *lcAddNts = nullptr;
@@ -53,6 +52,4 @@ private:
     void buildStatuses();
     void buildComplect();
     void updateBookButtons();
-
-    const TCardBookPicker& m_books;
 };

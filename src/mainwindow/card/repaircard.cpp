@@ -30,7 +30,10 @@
 #include "mainwindow/card/otherdatapage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
+#include "mainwindow/kit/cardservices.h"
 #include "mainwindow/kit/celleditors.h"
+#include "mainwindow/kit/collisionservices.h"
+#include "mainwindow/kit/devicecodeservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/pagehelpers.h"
@@ -75,6 +78,21 @@ TRepairCard::TRepairCard(IMainShell& shell) : TMainPage(shell, QStringLiteral("t
     connectDataModule();
     DetachCardControls();
     ApplyDeviceCodeLock();
+    provideServices();
+}
+
+void TRepairCard::provideServices()
+{
+    // The device-code dialogs read and set the card's client and lock its device fields; the
+    // model-documentation book opens a row's folder as the card's button does.
+    Commands().Provide(
+        Services::CardClientName, [this] { return leClntNm->GetText(); }, this);
+    Commands().Provide(
+        Services::LoadClientLookups, [this](const QVariant& client) { LoadClientLookups(client); }, this);
+    Commands().Provide(
+        Services::ApplyDeviceCodeLock, [this] { ApplyDeviceCodeLock(); }, this);
+    Commands().Provide(
+        Services::OpenModelDocFolder, [this](TDataSet& book) { btMdlDocClick(&book); }, this);
 }
 
 TRepairCard::~TRepairCard()
@@ -197,20 +215,23 @@ int TRepairCard::CheckCollision(TDataSet& storedRow)
 
 bool TRepairCard::StoredRepairChanged(TDataSet& storedRow)
 {
-    return !CardClosed && Collision.SnapshotDiffers && Collision.SnapshotDiffers(storedRow);
+    const auto differs = Commands().Find(Services::RepairSnapshotDiffers);
+    return !CardClosed && differs && differs(storedRow);
 }
 
 int TRepairCard::CheckStoredRepair(TDataSet& storedRow, bool allowCancel, bool& changed)
 {
     changed = false;
-    if (!Collision.CheckCollision)
+    const auto check = Commands().Find(Services::CheckRepairCollision);
+    if (!check)
         return 1;
     int flags = 0;
-    const int result = Collision.CheckCollision(storedRow, allowCancel, changed, flags);
+    const int result = check(storedRow, allowCancel, changed, flags);
     // The row the check accepted is the reference until the save: the write compares the row
     // as stored then with it once more.
-    if ((result == 1 || result == 2) && Collision.TakeSnapshot)
-        Collision.TakeSnapshot(storedRow, RepairSnapshotExcluded());
+    const auto take = Commands().Find(Services::TakeRepairSnapshot);
+    if ((result == 1 || result == 2) && take)
+        take(storedRow, RepairSnapshotExcluded());
     return result;
 }
 
@@ -287,8 +308,9 @@ QStringList TRepairCard::RepairSnapshotExcluded()
 
 void TRepairCard::TakeRepairSnapshot()
 {
-    if (Collision.TakeSnapshot && DMRepairs && DMRepairs->qrDvc.Active())
-        Collision.TakeSnapshot(DMRepairs->qrDvc, RepairSnapshotExcluded());
+    const auto take = Commands().Find(Services::TakeRepairSnapshot);
+    if (take && DMRepairs && DMRepairs->qrDvc.Active())
+        take(DMRepairs->qrDvc, RepairSnapshotExcluded());
 }
 
 void TRepairCard::AttachCardControls()
@@ -539,7 +561,7 @@ void TRepairCard::UpdateCommandAvailability()
 {
     // The "..." buttons open reference books, the device code its dialog: each is usable once
     // its window is part of the program (and the user's rights allow).
-    const bool books = bool(PickFromBook);
+    const bool books = BooksAvailable();
     const auto available = [this](QWidget* control, bool enabled) {
         // A control the lock of an issued repair holds gets its state when the lock lets go.
         for (TControlAvialable_Status& state : m_lockStates)
@@ -553,7 +575,12 @@ void TRepairCard::UpdateCommandAvailability()
     available(btClntFromHB, books && HeldRight(Rights::ClientsBook));
     available(btDvcTpHB, books);
     available(btBrndHB, books);
-    available(dbtDID, bool(EditDeviceCode));
+    available(dbtDID, Commands().Has(Services::EditDeviceCode));
+    // The materials' barcode button follows its right otherwise; the cash posting button the
+    // money right.
+    if (!TCardMaterialsPage::BarcodeSearchAvailable())
+        available(tsDvcTMC->btRprTMCBC, false);
+    available(tsDvcCsh->btAddRprToCsh, tsDvcCsh->CashPostingPossible());
 }
 
 // The lock belongs to the user leaving; the next user's rights lock the card anew.
@@ -596,8 +623,8 @@ void TRepairCard::tsDvcShow()
             DMRepairs->usDvc.refreshRow(DMRepairs->qrDvc);
             repair.Resync();
             TakeRepairSnapshot();
-        } else if (repair.State() == dsInsert && Collision.ClearSnapshot) {
-            Collision.ClearSnapshot();
+        } else if (const auto clear = Commands().Find(Services::ClearRepairSnapshot); repair.State() == dsInsert && clear) {
+            clear();
         }
         for (TDataSet* ds : detailDataSets())
             if (!ds->Active())

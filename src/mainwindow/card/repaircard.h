@@ -6,7 +6,6 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
-#include "mainwindow/card/collisionhooks.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/controlavailability.h"
 #include "mainwindow/kit/pagebase.h"
@@ -98,10 +97,6 @@ public:
     bool CardLeftByButton = false;  // OK or Cancel left the card: the conflict check may cancel
     bool CardRecordChanged = false;  // the conflict check found the stored repair changed
     bool NotesF10Pending = false;  // F10 went to the notes: the F11 that follows is swallowed
-    TRepairCollisionHooks Collision;
-    TCardBookPicker PickFromBook;
-    // Opens the device-code dialog of a repair (DvcID, DID); installed with that dialog.
-    std::function<void()> EditDeviceCode;
     // Shows a folder in the desktop's file manager; the desktop's own handler when none is set.
     std::function<void(const QString& folder)> OpenFolder;
 
@@ -203,6 +198,8 @@ private:
     void buildPages(QWidget* parent);
     void buildBottom(QWidget* parent);
     void createCellEditors();
+    // What the card offers other windows through the command registry.
+    void provideServices();
     void connectDataModule();
     void setClientHandlers(bool bound);
     void setModelHintHandlers(bool bound);

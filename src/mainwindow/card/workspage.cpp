@@ -17,8 +17,7 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
-TCardWorksPage::TCardWorksPage(const TCardBookPicker& books, QWidget* parent)
-    : TCardSubPage(QStringLiteral("tsWrk"), QStringLiteral("Работы"), parent), m_books(books)
+TCardWorksPage::TCardWorksPage(QWidget* parent) : TCardSubPage(QStringLiteral("tsWrk"), QStringLiteral("Работы"), parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -57,7 +56,7 @@ TCardWorksPage::TCardWorksPage(const TCardBookPicker& books, QWidget* parent)
     // (without the book, from the cell's list).
     Works->SetEntryColumns(1, 1);
     Works->NewRowAdded = [this] {
-        if (!m_books)
+        if (!BooksAvailable())
             return false;
         dbgDvcWrkEditButtonClick();
         return true;
@@ -77,7 +76,7 @@ void TCardWorksPage::SetPerformerEditor(TUsrDBGLookupEditor* editor)
 void TCardWorksPage::dbgDvcWrkEditButtonClick()
 {
     TDataSet& works = DMRepairWorks->qrDvcWrk;
-    if (!m_books || !works.Active() || works.IsEmpty() || SelectedIndex(*dbgDvcWrk) != 1)
+    if (!BooksAvailable() || !works.Active() || works.IsEmpty() || SelectedIndex(*dbgDvcWrk) != 1)
         return;
     if (works.State() == dsBrowse && !RunShowingAppErrors([&works] { works.Edit(); }))
         return;
@@ -96,7 +95,7 @@ void TCardWorksPage::dbgDvcWrkEditButtonClick()
     request.parentField = QStringLiteral("UpID");
     request.folderField = QStringLiteral("IsFld");
     request.pick = [this](const QVariant& key) { PickForGridRow(key); };
-    const QVariant chosen = m_books(request);
+    const QVariant chosen = PickFromBook(request);
     if (!IsNullValue(chosen) && (works.State() == dsEdit || works.State() == dsInsert)) {
         const QVariant price = DMRefBooks->tbWrk.Lookup(QStringLiteral("WrkID"), chosen, QStringLiteral("WrkPrc"));
         RunShowingAppErrors([&] {
@@ -173,7 +172,7 @@ void TCardWorksPage::ApplyUserRights()
 {
     Works->ApplyUserRights();
     // The tree book of works comes with the reference books.
-    WorkButton->SetEnabled(bool(m_books));
+    WorkButton->SetEnabled(BooksAvailable());
     // Without the right the performer is shown read-only in grey.
     if (TwudloColumn* performer = dbgDvcWrk->Columns().ColumnByFieldName(QStringLiteral("luPrfm"))) {
         const bool held = HeldRight(Rights::WorkPerformer);

@@ -16,8 +16,7 @@ class TwudloDBGrid;
 class TCardWorksPage : public TCardSubPage {
     Q_OBJECT
 public:
-    // books: the card's reference-book picker (the tree book of works).
-    explicit TCardWorksPage(const TCardBookPicker& books, QWidget* parent = nullptr);
+    explicit TCardWorksPage(QWidget* parent = nullptr);
 
     TGridPage* Works = nullptr;
     TwudloDBGrid* dbgDvcWrk = nullptr;
@@ -39,6 +38,5 @@ public:
     void ApplyUserRights() override;
 
 private:
-    const TCardBookPicker& m_books;
     TUsrDBGLookupEditor* m_performerEditor = nullptr;
 };

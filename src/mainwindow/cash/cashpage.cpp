@@ -91,11 +91,7 @@ TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh
     dbgCshAll->viewport()->installEventFilter(this);
 }
 
-void TCashPage::SetClientBook(TCardBookPicker picker)
-{
-    m_pickClient = std::move(picker);
-    btCshAllClnt->setEnabled(bool(m_pickClient));
-}
+void TCashPage::UpdateCommandAvailability() { btCshAllClnt->setEnabled(BooksAvailable()); }
 
 // ---------------------------------------------------------------- showing and leaving
 
@@ -179,7 +175,7 @@ bool TCashPage::eventFilter(QObject* watched, QEvent* event)
 
 void TCashPage::dbgCshAllEditButtonClick()
 {
-    if (!DMMoney || !m_pickClient)
+    if (!DMMoney || !BooksAvailable())
         return;
     TDataSet& journal = DMMoney->qrCshAll;
     if (!journal.Active() || journal.IsEmpty())
@@ -191,7 +187,7 @@ void TCashPage::dbgCshAllEditButtonClick()
         MessageDlg(frm_rdm::rs004, mtInformation, mbOK);
         return;
     }
-    const QVariant chosen = m_pickClient(ClientBookRequest());
+    const QVariant chosen = PickFromBook(ClientBookRequest());
     if (IsNullValue(chosen) || chosen.toLongLong() <= 0)
         return;
     RunMoneyAction([&] {

@@ -23,10 +23,6 @@ public:
     // The client column's button, over the current cell of that column.
     QToolButton* btCshAllClnt = nullptr;
 
-    // The clients book, installed with the reference books; the client button stays disabled
-    // until then.
-    void SetClientBook(TCardBookPicker picker);
-
     void tsCshShow();
     void tsCshHide();
     void dbgCshAllEditButtonClick();
@@ -36,6 +32,8 @@ public:
     void Left(TMainPage* next) override;
     void PostPendingEdits(int& progress) override;
     bool StorePendingEdits() override;
+    // The client button, while the reference books are there to choose from.
+    void UpdateCommandAvailability() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +41,4 @@ protected:
 private:
     bool clientColumnCurrent() const;
     void placeClientButton();
-
-    TCardBookPicker m_pickClient;
 };

@@ -1,72 +1,52 @@
 #include "mainwindow/dialogs/devicecodewindows.h"
 
-#include "controls/wudlodblookupedit.h"
-#include "core/dm/repairs.h"
 #include "coreui/startup.h"
-#include "mainwindow/card/repaircard.h"
-#include "mainwindow/dialogs/devicecodehost.h"
 #include "mainwindow/dialogs/frm_did.h"
 #include "mainwindow/dialogs/frm_dids.h"
-#include "mainwindow/frm_main.h"
-#include "mainwindow/list/repairlistpage.h"
+#include "mainwindow/kit/devicecodeservices.h"
 
-#include <QToolButton>
-
-void ConnectDeviceCodeWindows(TfrmMain& window)
+void ProvideDeviceCodeBinding(TfrmDID& binding)
 {
-    const QPointer<TfrmMain> main(&window);
-    const QPointer<TRepairCard> card(window.PageOf<TRepairCard>());
-    const QPointer<TRepairListPage> list(window.PageOf<TRepairListPage>());
-    TDeviceCodeHost& host = DeviceCodeHost();
-    host.CardClientName = [card] { return card ? card->leClntNm->GetText() : QString(); };
-    host.LoadClientLookups = [card](const QVariant& client) {
-        if (card)
-            card->LoadClientLookups(client);
-    };
-    host.ApplyDeviceCodeLock = [card] {
-        if (card)
-            card->ApplyDeviceCodeLock();
-    };
-    host.tbAddClick = [list] {
-        if (list && list->tbAdd->isEnabled())
-            list->NewRepair();
-    };
-    host.ResetListFilter = [list] {
-        if (list)
-            list->ResetListFilter();
-    };
-    host.dbgDvcDblClick = [main] {
-        if (main && DMRepairs && DMRepairs->qrDvc.Active() && !DMRepairs->qrDvc.IsEmpty())
-            main->SelectPage(QStringLiteral("tsDvc"));
-    };
+    const QPointer<TfrmDID> window(&binding);
+    Commands().Provide(
+        Services::EditDeviceCode,
+        [window](TField& dvcID, TField& did) {
+            if (window)
+                window->EditDeviceCode(dvcID, did);
+        },
+        &binding);
+}
 
-    if (card)
-        card->EditDeviceCode = [] {
-            if (frmDID && DMRepairs)
-                frmDID->EditDeviceCode(DMRepairs->qrDvc.FieldByName(QStringLiteral("DvcID")),
-                                       DMRepairs->qrDvc.FieldByName(QStringLiteral("DID")));
-        };
-    if (list)
-        list->btFndBCClick = [list] {
-            if (list && list->btFndBC->isEnabled() && frmDIDs) {
-                qint32 code = 0;
-                frmDIDs->FindDeviceCode(code, 2);
-            }
-        };
-    // The device-code commands are usable from now on.
-    window.UpdateCommandAvailability();
+void ProvideDeviceCodeSearch(TfrmDIDs& search)
+{
+    const QPointer<TfrmDIDs> window(&search);
+    Commands().Provide(
+        Services::FindDeviceCode,
+        [window](qint32& code, int mode) { return window ? window->FindDeviceCode(code, mode) : int(QDialog::Rejected); },
+        &search);
+    // The list's search: repairs carrying a code, opened or taken in again.
+    Commands().Register(QStringLiteral("btFndBC"),
+                        {[window] {
+                             qint32 code = 0;
+                             if (window)
+                                 window->FindDeviceCode(code, 2);
+                         },
+                         {},
+                         -1,
+                         QKeySequence()},
+                        &search);
 }
 
 void InstallDeviceCodeWindows()
 {
     Startup::SetCreationSlot(QStringLiteral("frmDID"), [] {
         frmDID = new TfrmDID(Startup::MainForm());
-        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm()))
-            ConnectDeviceCodeWindows(*main);
+        ProvideDeviceCodeBinding(*frmDID);
         return frmDID.data();
     });
     Startup::SetCreationSlot(QStringLiteral("frmDIDs"), [] {
         frmDIDs = new TfrmDIDs(Startup::MainForm());
+        ProvideDeviceCodeSearch(*frmDIDs);
         return frmDIDs.data();
     });
 }

@@ -1,12 +1,16 @@
 #pragma once
-// The device-code dialogs in the program: the start creates them (slots frmDID and frmDIDs)
-// and connects them to the main window: the card's code field opens the binding dialog, the
-// list's code button and F10 open the search, and the dialogs reach the list and the card
-// through their host (devicecodehost.h).
-class TfrmMain;
+// The device-code dialogs in the program: the start creates them (slots frmDID and frmDIDs) and
+// they serve the card and the list through the command registry (devicecodeservices.h): the
+// card's code field opens the binding dialog (EditDeviceCode), the binding dialog the search
+// (FindDeviceCode), and the list's code button and F10 run the search (the command btFndBC).
+class TfrmDID;
+class TfrmDIDs;
 
-// Connects the main window and the two dialogs (frmDID, frmDIDs).
-void ConnectDeviceCodeWindows(TfrmMain& window);
+// The binding dialog serves the card: the service EditDeviceCode.
+void ProvideDeviceCodeBinding(TfrmDID& binding);
+// The search serves the binding dialog and the list: the service FindDeviceCode and the command
+// btFndBC.
+void ProvideDeviceCodeSearch(TfrmDIDs& search);
 
-// Gives the start its frmDID and frmDIDs windows.
+// Gives the start its frmDID and frmDIDs windows, serving the card and the list once created.
 void InstallDeviceCodeWindows();

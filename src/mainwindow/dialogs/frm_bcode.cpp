@@ -5,9 +5,6 @@
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "coreui/startup.h"
-#include "mainwindow/dialogs/goodsbarcode.h"
-#include "mainwindow/dialogs/materialbarcode.h"
-#include "mainwindow/frm_main.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/query.h"
 #include "platform/i18n/resourcestring.h"
@@ -336,18 +333,4 @@ bool TfrmBCode::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void InstallBCodeWindow()
-{
-    Startup::SetCreationSlot(QStringLiteral("frmBCode"), [] {
-        frmBCode = new TfrmBCode(Startup::MainForm());
-        if (auto* main = qobject_cast<TfrmMain*>(Startup::MainForm())) {
-            // The warehouse page's rows and the card's materials take goods by their barcode
-            // through this window.
-            ConnectGoodsBarcodeSearch(*main);
-            ConnectMaterialBarcodeSearch(*main);
-        }
-        return frmBCode.data();
-    });
 }

@@ -85,8 +85,5 @@ private:
     TBCodeCallback m_callback;
 };
 
-// The barcode search while it exists (created at start).
+// The barcode search while it exists (created at start, barcodescans.h).
 extern QPointer<TfrmBCode> frmBCode;
-
-// Gives the start its frmBCode window.
-void InstallBCodeWindow();

@@ -7,8 +7,8 @@
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
-#include "mainwindow/dialogs/devicecodehost.h"
-#include "mainwindow/dialogs/frm_dids.h"
+#include "mainwindow/dialogs/devicecodelink.h"
+#include "mainwindow/kit/devicecodeservices.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 #include "platform/errors.h"
@@ -26,12 +26,6 @@ VLBRK_RESOURCESTRING(frm_did, rs002,
 VLBRK_RESOURCESTRING(frm_did, rs003, "Обработка...")
 
 QPointer<TfrmDID> frmDID;
-
-TDeviceCodeHost& DeviceCodeHost()
-{
-    static TDeviceCodeHost host;
-    return host;
-}
 
 namespace {
 QString deviceCode(const QVariant& key) { return MakeBCode(qint32(NvlInt(key)), Cfg().rgBarCode, BCodePrefixDevice); }
@@ -149,10 +143,9 @@ void TfrmDID::EditDeviceCode(TField& dvcID, TField& did)
     ShowDeviceCode(codeOfMode(OldMode));
 
     // Only a repair whose client and device are known can assign a code.
-    const TDeviceCodeHost& host = DeviceCodeHost();
     TDataSet& repair = dvcID.DataSet();
-    const bool clientNamed =
-        host.CardClientName ? !host.CardClientName().isEmpty() : !repair.FieldByName(QStringLiteral("Clnt")).IsNull();
+    const auto cardClientName = Commands().Find(Services::CardClientName);
+    const bool clientNamed = cardClientName ? !cardClientName().isEmpty() : !repair.FieldByName(QStringLiteral("Clnt")).IsNull();
     const bool canAssign = clientNamed && !repair.FieldByName(QStringLiteral("DvcTp")).IsNull() &&
                            !repair.FieldByName(QStringLiteral("Brnd")).IsNull() &&
                            !repair.FieldByName(QStringLiteral("DvcNm")).IsNull();
@@ -200,37 +193,6 @@ void TfrmDID::EditDeviceCode(TField& dvcID, TField& did)
     }
 }
 
-bool TfrmDID::LinkDeviceCode(qint32 code, TField& did)
-{
-    if (!DMConnection)
-        return false;
-    const TDeviceCodeSource source = ReadDeviceCodeSource(DMConnection->DB, code);
-    if (!source.found)
-        return false;
-    TDataSet& repair = did.DataSet();
-    editRow(repair);
-    did.SetValue(code);
-    repair.FieldByName(QStringLiteral("DvcTp")).SetValue(source.DvcTp);
-    repair.FieldByName(QStringLiteral("Brnd")).SetValue(source.Brnd);
-    repair.FieldByName(QStringLiteral("DvcNm")).SetValue(source.DvcNm);
-    repair.FieldByName(QStringLiteral("SN")).SetValue(source.SN);
-    // The client of the latest repair of the device, shown by the card.
-    if (const TDeviceCodeHost& host = DeviceCodeHost(); host.LoadClientLookups)
-        host.LoadClientLookups(source.Clnt);
-    else
-        repair.FieldByName(QStringLiteral("Clnt")).SetValue(source.Clnt);
-    editRow(repair);
-    repair.FieldByName(QStringLiteral("WDsc")).SetValue(source.WDsc);
-    repair.FieldByName(QStringLiteral("TDsc")).SetValue(source.TDsc);
-    return true;
-}
-
-void TfrmDID::UnlinkDeviceCode(qint32 code)
-{
-    if (DMConnection)
-        UnlinkDeviceCodeCarriers(DMConnection->DB, code);
-}
-
 bool TfrmDID::linkTargetUsable() const
 {
     // A code no repair carries (or none chosen) links to nothing; the repair's own code is
@@ -266,7 +228,8 @@ void TfrmDID::rbLnkDIDChange()
     if (!rbLnkDID->isChecked() || m_reverting)
         return;
     qint32 code = 0;
-    const int result = frmDIDs ? frmDIDs->FindDeviceCode(code, 1) : QDialog::Rejected;
+    const auto find = Commands().Find(Services::FindDeviceCode);
+    const int result = find ? find(code, 1) : int(QDialog::Rejected);
     LinkTarget = code;
     if (result == QDialog::Accepted && linkTargetUsable()) {
         ShowDeviceCode(deviceCode(LinkTarget));

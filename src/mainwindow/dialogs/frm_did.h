@@ -30,13 +30,6 @@ public:
     // is posted, so that it has its key.
     void EditDeviceCode(TField& dvcID, TField& did);
 
-    // Links the repair of the DID field to the code: the device (type, maker, model, serial
-    // number) of the repair that assigns it, the client and discounts of the latest repair
-    // carrying it. False, and nothing changed, when no repair carries the code.
-    static bool LinkDeviceCode(qint32 code, TField& did);
-    // Every other repair carrying the code loses it.
-    static void UnlinkDeviceCode(qint32 code);
-
     // 1 no code, 2 this repair assigns the code, 3 this repair is linked to a code.
     int ChosenDeviceCodeMode() const;
     void SelectDeviceCodeMode(int mode);

@@ -8,8 +8,8 @@
 #include "core/dm/repairs.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
-#include "mainwindow/dialogs/devicecodehost.h"
-#include "mainwindow/dialogs/frm_did.h"
+#include "mainwindow/dialogs/devicecodelink.h"
+#include "mainwindow/kit/devicecodeservices.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "platform/i18n/resourcestring.h"
 
@@ -220,8 +220,8 @@ int TfrmDIDs::FindDeviceCode(qint32& code, int mode)
     code = resultEmpty() ? 0 : NvlInt(qrDIDs.FieldByName(QStringLiteral("DID")).Value());
     qrDIDs.Close();
     if (OpenRepairAfter) {
-        if (const TDeviceCodeHost& host = DeviceCodeHost(); host.dbgDvcDblClick)
-            host.dbgDvcDblClick();
+        if (const auto open = Commands().Find(Services::OpenRepairCard))
+            open();
     }
     return result;
 }
@@ -322,8 +322,8 @@ bool TfrmDIDs::GotoRepairInList(qint32 key)
     if (list.Active() && list.Locate(QStringLiteral("DvcID"), key))
         return true;
     // The list's filters hide it: every filter goes.
-    if (const TDeviceCodeHost& host = DeviceCodeHost(); host.ResetListFilter)
-        host.ResetListFilter();
+    if (const auto reset = Commands().Find(Services::ResetListFilter))
+        reset();
     return list.Active() && list.Locate(QStringLiteral("DvcID"), key);
 }
 
@@ -373,21 +373,20 @@ void TfrmDIDs::TakeDeviceAgain()
         return;
     const qint32 code = qint32(NvlInt(qrDIDs.FieldByName(QStringLiteral("DID")).Value()));
     const TWaitScope wait(frm_main::rs015);
-    const TDeviceCodeHost& host = DeviceCodeHost();
     TDataSet& list = DMRepairs->qrDvc;
     // Only a repair that the add command really started takes the code; with the command
     // refused (an order filter on) no repair changes.
     bool started = false;
     {
         const AfterInsertWatch watch(list, started);
-        if (host.tbAddClick)
-            host.tbAddClick();
+        if (const auto add = Commands().Find(Services::NewRepair))
+            add();
     }
     if (!started || list.State() != dsInsert)
         return;
-    TfrmDID::LinkDeviceCode(code, list.FieldByName(QStringLiteral("DID")));
-    if (host.ApplyDeviceCodeLock)
-        host.ApplyDeviceCodeLock();
+    LinkDeviceCode(code, list.FieldByName(QStringLiteral("DID")));
+    if (const auto lock = Commands().Find(Services::ApplyDeviceCodeLock))
+        lock();
 }
 
 bool TfrmDIDs::eventFilter(QObject* watched, QEvent* event)

@@ -9,6 +9,7 @@
 #include "core/valuehelpers.h"
 #include "coreui/startup.h"
 #include "mainwindow/dialogs/frm_lnkwrkmat_rs.h"
+#include "mainwindow/kit/cardservices.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 
@@ -222,14 +223,22 @@ void TfrmLnkWrkMat::btOkClick()
         accept();
 }
 
-void InstallLnkWrkMatWindow(std::function<void(std::function<int(const QVariant&, const QVariant&)>)> install)
+void ProvideWorkMaterialLink(TfrmLnkWrkMat& dialog)
 {
-    Startup::SetCreationSlot(QStringLiteral("frmLnkWrkMat"), [install] {
+    const QPointer<TfrmLnkWrkMat> window(&dialog);
+    Commands().Provide(
+        Services::LinkWorkMaterial,
+        [window](const QVariant& work, const QVariant& material) {
+            return window ? window->LinkWorkMaterial(work, material) : int(QDialog::Rejected);
+        },
+        &dialog);
+}
+
+void InstallLnkWrkMatWindow()
+{
+    Startup::SetCreationSlot(QStringLiteral("frmLnkWrkMat"), [] {
         frmLnkWrkMat = new TfrmLnkWrkMat(Startup::MainForm());
-        if (install)
-            install([](const QVariant& work, const QVariant& material) {
-                return frmLnkWrkMat ? frmLnkWrkMat->LinkWorkMaterial(work, material) : int(QDialog::Rejected);
-            });
+        ProvideWorkMaterialLink(*frmLnkWrkMat);
         return frmLnkWrkMat.data();
     });
 }

@@ -50,5 +50,8 @@ private:
 
 extern QPointer<TfrmLnkWrkMat> frmLnkWrkMat;
 
-// Fills the start's slot "frmLnkWrkMat"; install receives the dialog's routine for the card.
-void InstallLnkWrkMatWindow(std::function<void(std::function<int(const QVariant&, const QVariant&)>)> install);
+// The dialog serves the card's materials: the service LinkWorkMaterial.
+void ProvideWorkMaterialLink(TfrmLnkWrkMat& dialog);
+
+// Fills the start's slot "frmLnkWrkMat", the dialog serving the card once created.
+void InstallLnkWrkMatWindow();

@@ -1,6 +1,7 @@
 #include "mainwindow/dialogs/frm_reccollision.h"
 
 #include "coreui/startup.h"
+#include "mainwindow/kit/collisionservices.h"
 #include "platform/currency.h"
 #include "platform/dataset/dataset.h"
 #include "platform/db/database.h"
@@ -287,33 +288,40 @@ void TfrmRecCollision::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);  // closing leaves 3 (reject)
 }
 
-TRepairCollisionHooks RecCollisionHooks(TfrmRecCollision& dialog)
+void ProvideRecCollisionChecks(TfrmRecCollision& dialog)
 {
     const QPointer<TfrmRecCollision> w(&dialog);
-    TRepairCollisionHooks hooks;
-    hooks.TakeSnapshot = [w](TDataSet& ds, const QStringList& excluded) {
-        if (w)
-            w->TakeSnapshot(&ds, excluded);
-    };
-    hooks.ClearSnapshot = [w] {
-        if (w)
-            w->ClearSnapshot();
-    };
-    hooks.CheckCollision = [w](TDataSet& fresh, bool allowCancel, bool& changed, int& flags) {
-        changed = false;
-        flags = CollisionNoSnapshot;
-        return w ? w->CheckCollision(fresh, allowCancel, &changed, &flags) : CollisionKeepMine;
-    };
-    hooks.SnapshotDiffers = [w](TDataSet& fresh) { return w && w->SnapshotDiffers(fresh); };
-    return hooks;
+    Commands().Provide(
+        Services::TakeRepairSnapshot,
+        [w](TDataSet& ds, const QStringList& excluded) {
+            if (w)
+                w->TakeSnapshot(&ds, excluded);
+        },
+        &dialog);
+    Commands().Provide(
+        Services::ClearRepairSnapshot,
+        [w] {
+            if (w)
+                w->ClearSnapshot();
+        },
+        &dialog);
+    Commands().Provide(
+        Services::CheckRepairCollision,
+        [w](TDataSet& fresh, bool allowCancel, bool& changed, int& flags) {
+            changed = false;
+            flags = CollisionNoSnapshot;
+            return w ? w->CheckCollision(fresh, allowCancel, &changed, &flags) : CollisionKeepMine;
+        },
+        &dialog);
+    Commands().Provide(
+        Services::RepairSnapshotDiffers, [w](TDataSet& fresh) { return w && w->SnapshotDiffers(fresh); }, &dialog);
 }
 
-void InstallRecCollisionWindow(std::function<void(TRepairCollisionHooks)> installHooks)
+void InstallRecCollisionWindow()
 {
-    Startup::SetCreationSlot(QStringLiteral("frmRecCollision"), [installHooks] {
+    Startup::SetCreationSlot(QStringLiteral("frmRecCollision"), [] {
         frmRecCollision = new TfrmRecCollision(Startup::MainForm());
-        if (installHooks)
-            installHooks(RecCollisionHooks(*frmRecCollision));
+        ProvideRecCollisionChecks(*frmRecCollision);
         return frmRecCollision.data();
     });
 }

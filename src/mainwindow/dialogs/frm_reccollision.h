@@ -3,7 +3,6 @@
 // began to edit it, is compared with the record as stored now; when another user changed it
 // meanwhile, the dialog lets the user choose whose values win. One instance, frmRecCollision,
 // holds both the snapshot and the dialog.
-#include "mainwindow/card/collisionhooks.h"
 #include "platform/dataset/fieldtypes.h"
 
 #include <QDialog>
@@ -88,9 +87,9 @@ private:
 // The conflict dialog while it exists (created after the login).
 extern QPointer<TfrmRecCollision> frmRecCollision;
 
-// The conflict-check hooks of the repair card, done by the dialog (nothing once it is gone).
-TRepairCollisionHooks RecCollisionHooks(TfrmRecCollision& dialog);
+// The dialog does the repair card's conflict checks: the services of collisionservices.h
+// (nothing once it is gone).
+void ProvideRecCollisionChecks(TfrmRecCollision& dialog);
 
-// Gives the start its frmRecCollision window; once it is created, installHooks receives the
-// hooks that it fills (the repair card's).
-void InstallRecCollisionWindow(std::function<void(TRepairCollisionHooks)> installHooks);
+// Gives the start its frmRecCollision window, doing the card's checks once created.
+void InstallRecCollisionWindow();

@@ -3,13 +3,18 @@
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/connection.h"
+#include "core/dm/queryhelpers.h"
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousekinds.h"
 #include "core/formsaver.h"
 #include "core/gunit.h"
+#include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "coreui/startup.h"
+#include "mainwindow/kit/bookrequest.h"
+#include "mainwindow/kit/goodsbook.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/prompter.h"
@@ -92,7 +97,8 @@ QString TCalcEdit::textFromValue(double value) const
 // ---------------------------------------------------------------- the window
 
 TfrmTMCSel::TfrmTMCSel(QWidget* parent)
-    : QDialog(parent), qrTMC(DMConnection ? &DMConnection->DB : nullptr, QStringLiteral("qrTMC"))
+    : QDialog(parent), qrTMC(DMConnection ? &DMConnection->DB : nullptr, QStringLiteral("qrTMC")),
+      qrAvlTMC(DMConnection ? &DMConnection->DB : nullptr, QStringLiteral("qrAvlTMC"))
 {
     setObjectName(QStringLiteral("frmTMCSel"));
     setWindowTitle(QStringLiteral("Поиск материалов"));
@@ -100,6 +106,7 @@ TfrmTMCSel::TfrmTMCSel(QWidget* parent)
     qrTMC.SetSQL(QStringLiteral("SELECT TMCID, TMCArt, TMCNm, "
                                 "CASE WHEN TMCArt IS NULL THEN '' ELSE '[' || TMCArt || '] ' END || IFNULL(TMCNm, '') AS ArtNm "
                                 "FROM TMC WHERE IsFld = 0 ORDER BY TMCNm"));
+    prepareAvailability();
     buildControls();
 
     // The stored choice of "show all", with the boxes' handlers still unconnected.
@@ -114,7 +121,10 @@ TfrmTMCSel::~TfrmTMCSel()
     ini.writeBool(Section, ShowAllKey, cbShowAllIfEmptyFltr->isChecked());
     SaveLayout(this, &ini, Section, layoutInfos(), QStringLiteral("frm"));
     SaveLayout(dbgTMCLst, &ini, Section, layoutInfos(), QStringLiteral("dbg"));
-    RestoreListHandlers();
+    if (DMQueryHelpers) {
+        DMQueryHelpers->UnfollowIgnFlgs(qrAvlTMC.Params());
+        DMQueryHelpers->UnfollowIgnFlgs(udsAvlTMC.Params);
+    }
 }
 
 void TfrmTMCSel::buildControls()
@@ -249,33 +259,47 @@ void TfrmTMCSel::buildControls()
     connect(btCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 
-// ---------------------------------------------------------------- the list's handlers
+// ---------------------------------------------------------------- the availability
 
-void TfrmTMCSel::SwapListHandlers()
+void TfrmTMCSel::prepareAvailability()
 {
-    if (m_handlersSwapped || !DMWarehouse)
+    if (!DMWarehouse)
         return;
-    TDataSet& list = DMWarehouse->qrAvlTMC;
-    m_savedAfterScroll = std::move(list.AfterScroll);
-    m_savedAfterOpen = std::move(list.AfterOpen);
-    list.AfterScroll = [this](TDataSet&) { ShowGoodsName(); };
-    list.AfterOpen = [this](TDataSet&) { ShowGoodsName(); };
-    m_handlersSwapped = true;
+    // The statement, key, refresh and stock filter of the data module's list.
+    const TQuery& shared = DMWarehouse->qrAvlTMC;
+    qrAvlTMC.SQL = shared.SQL;
+    qrAvlTMC.KeyFields = shared.KeyFields;
+    qrAvlTMC.SetFilter(shared.Filter());
+    qrAvlTMC.SetFiltered(true);
+    udsAvlTMC.RefreshSQL = DMWarehouse->udsAvlTMC.RefreshSQL;
+    qrAvlTMC.UpdateObject = &udsAvlTMC;
+    // Nothing left in stock shows as a dash, as there.
+    qrAvlTMC.AddField(QStringLiteral("Avl")).OnGetText = [](TField& field, QString& text, bool displayText) {
+        if (DMWarehouse)
+            DMWarehouse->qrAvlTMCAvlGetText(field, text, displayText);
+    };
+    // Its parameters: the Jet ones set again on every close, the flags switch followed.
+    resetAvailabilityParams();
+    qrAvlTMC.AfterClose = [this](TDataSet&) { resetAvailabilityParams(); };
+    if (DMQueryHelpers) {
+        DMQueryHelpers->FollowIgnFlgs(qrAvlTMC.Params(), QStringLiteral("[pIgnFlgs]"));
+        DMQueryHelpers->FollowIgnFlgs(udsAvlTMC.Params, QStringLiteral("[pIgnFlgs]"));
+    }
+    // The row's goods name follows the list.
+    qrAvlTMC.AfterScroll = [this](TDataSet&) { ShowGoodsName(); };
+    qrAvlTMC.AfterOpen = [this](TDataSet&) { ShowGoodsName(); };
 }
 
-void TfrmTMCSel::RestoreListHandlers()
+void TfrmTMCSel::resetAvailabilityParams()
 {
-    if (!m_handlersSwapped || !DMWarehouse)
-        return;
-    TDataSet& list = DMWarehouse->qrAvlTMC;
-    list.AfterScroll = std::move(m_savedAfterScroll);
-    list.AfterOpen = std::move(m_savedAfterOpen);
-    m_handlersSwapped = false;
+    TDMQueryHelpers::AddJetParams(qrAvlTMC.Params());
+    TDMQueryHelpers::AddJetParams(udsAvlTMC.Params);
+    TDMQueryHelpers::FindOrAddParam(udsAvlTMC.Params, QStringLiteral("NEW_AvlID")).Value = QStringLiteral("-");
 }
 
 void TfrmTMCSel::ShowGoodsName()
 {
-    TDataSet& list = DMWarehouse->qrAvlTMC;
+    TDataSet& list = qrAvlTMC;
     lbTMCNm->setText(list.Active() && !list.IsEmpty() ? NvlStr(list.FieldByName(QStringLiteral("TMCNm")).Value()) : QString());
 }
 
@@ -286,7 +310,7 @@ int TfrmTMCSel::SelectTMC(int& goods, int& warehouse, double* quantity, Currency
 {
     m_addCallback = std::move(addCallback);
     const QString cancelCaption = btCancel->text();
-    TDataSet& list = DMWarehouse->qrAvlTMC;
+    TDataSet& list = qrAvlTMC;
     int result = QDialog::Rejected;
     {
         // The busy window stays up, whatever the search inside shows and hides, until the
@@ -297,15 +321,13 @@ int TfrmTMCSel::SelectTMC(int& goods, int& warehouse, double* quantity, Currency
             m_waitHeld = false;
             btCancel->setText(cancelCaption);
             lcbSth->OnChangedKeyValue = nullptr;
-            RestoreListHandlers();
             list.Close();
             qrTMC.Close();
             dbgTMCLst->SetDataSource(nullptr);
         });
         lbTMCNm->clear();
-        dbgTMCLst->SetDataSource(&DMWarehouse->dsAvlTMC);
+        dbgTMCLst->SetDataSource(&dsAvlTMC);
         lcbSth->OnChangedKeyValue = nullptr;
-        SwapListHandlers();
         qrTMC.Open();
 
         lcbSth->setEnabled(warehouseChangeable);
@@ -388,12 +410,12 @@ void TfrmTMCSel::SearchTMC()
     std::optional<TWaitScope> wait;
     if (!m_waitHeld)
         wait.emplace(frm_main::rs015, true);
-    TQuery& list = DMWarehouse->qrAvlTMC;
+    TQuery& list = qrAvlTMC;
     list.Close();
     // No analogue group is chosen here: the name and goods filters are open.
     for (QWidget* control : std::initializer_list<QWidget*>{lcbTMC, cbShowAllIfEmptyFltr, btTMCSel, btFndNow})
         control->setEnabled(true);
-    btTMCSel->setEnabled(bool(GoodsBook));
+    btTMCSel->setEnabled(BooksAvailable());
 
     const QVariant key = lcbTMC->KeyValue();
     const bool noKey = IsNullValue(key) || key.toString().isEmpty() || key.toLongLong() == 0;
@@ -436,7 +458,7 @@ void TfrmTMCSel::ShowGoodsKey(int key)
         wait.emplace(frm_main::rs015, true);
     lcbTMC->SetKeyValue(key > 0 ? QVariant(key) : QVariant());
     SearchTMC();
-    TDataSet& list = DMWarehouse->qrAvlTMC;
+    TDataSet& list = qrAvlTMC;
     if (key <= 0 || (list.Active() && list.Locate(QStringLiteral("TMCID"), key)))
         return;
     // Goods out of stock still show: the stock filter goes (its box searches again).
@@ -487,7 +509,7 @@ bool TfrmTMCSel::ConfirmZeroPrice()
 
 void TfrmTMCSel::btAddToCurrDocClick()
 {
-    TDataSet& list = DMWarehouse->qrAvlTMC;
+    TDataSet& list = qrAvlTMC;
     if (!list.Active() || list.IsEmpty())
         return;
     if (!ConfirmZeroPrice())
@@ -504,19 +526,16 @@ void TfrmTMCSel::btAddToCurrDocClick()
 
 void TfrmTMCSel::btTMCSelClick()
 {
-    if (!GoodsBook)
+    if (!BooksAvailable())
         return;
-    bool modified = false;
-    const int chosen = GoodsBook(NvlInt(lcbTMC->KeyValue()), modified);
-    if (modified)
-        qrTMC.Refresh();
+    const int chosen = NvlInt(PickFromBook(GoodsBookRequest(NvlInt(lcbTMC->KeyValue()))));
     if (chosen > 0)
         ShowGoodsKey(chosen);
 }
 
 void TfrmTMCSel::dbgTMCLstDblClick()
 {
-    TDataSet& list = DMWarehouse->qrAvlTMC;
+    TDataSet& list = qrAvlTMC;
     if (list.Active() && !list.IsEmpty())
         edPrc->setValue(NvlCurr(list.FieldByName(QStringLiteral("Prc")).Value()).toDouble());
 }
@@ -529,12 +548,31 @@ void TfrmTMCSel::done(int result)
     QDialog::done(result);
 }
 
-void InstallTMCSelWindow(std::function<void(TfrmTMCSel& window)> configure)
+void ProvideGoodsSelection(TfrmTMCSel& window)
 {
-    Startup::SetCreationSlot(QStringLiteral("frmTMCSel"), [configure] {
+    const QPointer<TfrmTMCSel> w(&window);
+    Commands().Provide(
+        Services::SelectGoods,
+        [w](TGoodsSelection& selection) {
+            if (!w)
+                return 0;
+            TfrmTMCSel::TAddCallback add;
+            if (selection.addTo.kind != TGoodsTarget::TKind::None)
+                add = [target = selection.addTo](int sthID, int tmcID, Currency price, double quantity,
+                                                 const Currency* purchasePrice) {
+                    AddPickedGoods(target, sthID, tmcID, price, quantity, purchasePrice);
+                };
+            return w->SelectTMC(selection.goods, selection.warehouse, &selection.quantity, selection.price,
+                                selection.warehouseChangeable, selection.purchasePrice, add);
+        },
+        &window);
+}
+
+void InstallTMCSelWindow()
+{
+    Startup::SetCreationSlot(QStringLiteral("frmTMCSel"), [] {
         frmTMCSel = new TfrmTMCSel(Startup::MainForm());
-        if (configure)
-            configure(*frmTMCSel);
+        ProvideGoodsSelection(*frmTMCSel);
         return frmTMCSel.data();
     });
 }

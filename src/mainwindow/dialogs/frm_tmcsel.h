@@ -1,11 +1,15 @@
 #pragma once
 // The goods selection window "Поиск материалов": finds goods in stock (by name, by a goods item
 // or, later, by analogue group) and hands one back with its warehouse, price and quantity. The
-// warehouse page and the repair card pick rows with it, and may add goods one by one without
-// closing it; the tool bar's goods search opens it in a search-only mode.
+// warehouse page and the repair card pick rows with it (the service SelectGoods), and may add
+// goods one by one without closing it into the rows they name; the tool bar's goods search
+// opens it in a search-only mode. The window reads the availability through a query of its own,
+// opened while it runs, so that no other list of the program is touched.
 #include "platform/currency.h"
 #include "platform/dataset/datasource.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/dataset/query.h"
+#include "platform/dataset/updatesql.h"
 
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -35,9 +39,6 @@ public:
     // Adds a goods line to the caller's rows while the window stays open (AddPickedGoods).
     using TAddCallback =
         std::function<void(int sthID, int tmcID, Currency price, double quantity, const Currency* purchasePrice)>;
-    // Opens the goods tree book positioned on a key; returns the key chosen (0 none) and tells
-    // whether the book changed anything. Installed with the reference books.
-    using TGoodsBook = std::function<int(int initialKey, bool& modified)>;
 
     explicit TfrmTMCSel(QWidget* parent = nullptr);
     ~TfrmTMCSel() override;
@@ -53,7 +54,6 @@ public:
     // Puts the goods into the goods editor, searches and stands on it (out-of-stock goods too).
     void ShowGoodsKey(int key);
 
-    TGoodsBook GoodsBook;
     quint8 Mode = 2;  // 1 search only, 2 picking for new rows, 3 picking for an existing goods item
 
     // ---- controls
@@ -75,6 +75,11 @@ public:
     // ---- the window's own list of goods items for the goods editor
     TReadOnlyQuery qrTMC;
     TDataSource dsTMC{&qrTMC};
+    // ---- the window's own availability of goods per warehouse: the data module's statement,
+    // parameters and stock filter (qrAvlTMC), open while the window runs
+    THZQuery qrAvlTMC;
+    TUpdateSQL udsAvlTMC;
+    TDataSource dsAvlTMC{&qrAvlTMC};
 
     void btAddToCurrDocClick();
     void btTMCSelClick();
@@ -92,13 +97,13 @@ private:
     void CheckWarehouse();
     void edPrcChange();
     bool ConfirmZeroPrice();
-    // The list's AfterScroll and AfterOpen show the row's goods name while the window is open.
-    void SwapListHandlers();
-    void RestoreListHandlers();
+    // The availability as the data module defines it; the row's goods name shown as the list
+    // moves.
+    void prepareAvailability();
+    // The Jet parameters of the statement, set again whenever the list closes.
+    void resetAvailabilityParams();
 
     TAddCallback m_addCallback;
-    std::function<void(TDataSet&)> m_savedAfterScroll, m_savedAfterOpen;
-    bool m_handlersSwapped = false;
     bool m_firstActivation = true;
     bool m_waitHeld = false;  // SelectTMC holds the busy window until the window opens
 };
@@ -106,5 +111,9 @@ private:
 // The goods selection while it exists (created at start).
 extern QPointer<TfrmTMCSel> frmTMCSel;
 
-// Gives the start its frmTMCSel window; configure completes it once created (its goods book).
-void InstallTMCSelWindow(std::function<void(TfrmTMCSel& window)> configure = {});
+// The window serves the pages: the service SelectGoods, its additions going into the rows the
+// caller names.
+void ProvideGoodsSelection(TfrmTMCSel& window);
+
+// Gives the start its frmTMCSel window, serving the pages once created.
+void InstallTMCSelWindow();

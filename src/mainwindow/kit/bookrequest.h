@@ -1,8 +1,10 @@
 #pragma once
 // The pages' one seam to the reference books (first the card's, hence the names): a request
 // names the book (flat, tree or the check-box picker) and everything one opening of it needs;
-// the reference-book windows install the picker that answers it. With none installed the book
-// buttons stay disabled.
+// the reference books provide the service PickFromBook that answers it. While none is provided
+// the book buttons stay disabled.
+#include "coreui/commands.h"
+
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -34,6 +36,17 @@ struct TCardBookRequest {
     std::function<void(const QVariant& key)> pick;
 };
 
+namespace Services {
 // Opens the book and answers: the chosen key, Null when nothing was chosen; for the check-box
 // picker a QStringList of the checked texts (empty when cancelled).
-using TCardBookPicker = std::function<QVariant(const TCardBookRequest& request)>;
+inline constexpr TService<QVariant(const TCardBookRequest& request)> PickFromBook{"PickFromBook"};
+}  // namespace Services
+
+// The reference books are there to answer.
+inline bool BooksAvailable() { return Commands().Has(Services::PickFromBook); }
+// The book's answer, as above; Null while no book is there.
+inline QVariant PickFromBook(const TCardBookRequest& request)
+{
+    const auto pick = Commands().Find(Services::PickFromBook);
+    return pick ? pick(request) : QVariant();
+}

@@ -1,5 +1,7 @@
 #include "mainwindow/kit/pagebase.h"
 
+#include "coreui/commands.h"
+
 TMainPage::TMainPage(IMainShell& shell, const QString& name, const QString& caption, QWidget* parent)
     : QWidget(parent), m_shell(shell), m_caption(caption)
 {
@@ -12,5 +14,13 @@ bool RunKeyCommand(int key, int commandKey, const std::function<void()>& command
         return false;
     if (command)
         command();
+    return true;
+}
+
+bool RunKeyCommand(int key, int commandKey, const QString& commandName)
+{
+    if (key != commandKey)
+        return false;
+    Commands().Run(commandName);
     return true;
 }

@@ -67,8 +67,9 @@ public:
     virtual void ApplyUserRights(bool newUser) {}
     virtual void UserLeaving() {}
     virtual void UserArrived() {}
-    // ---- commands whose windows come with other parts of the program: disabled until they
-    // are installed, so that none does nothing without a word (asked again once they may be).
+    // ---- commands and services other parts of the program register (coreui/commands.h): a
+    // control of one is disabled while it is not registered, so that none does nothing without
+    // a word (asked again whenever the registry changes).
     virtual void UpdateCommandAvailability() {}
 
     // ---- pending edits: posted on request (print, log-out), a failure raised; or stored
@@ -88,6 +89,9 @@ private:
     QString m_caption;
 };
 
-// A key of a page that runs a command another part of the program installs: used (true) for
-// that key whether the command is installed yet or not.
+// A key of a page that runs a command of its own: used (true) for that key whether the command
+// runs or not.
 bool RunKeyCommand(int key, int commandKey, const std::function<void()>& command);
+// The same for a command another part of the program registers under that name (nothing runs
+// while it is not registered or may not run).
+bool RunKeyCommand(int key, int commandKey, const QString& commandName);

@@ -1,47 +1,57 @@
-// The repair list's tool bar commands that come with other parts of the program, and which of
-// the list's commands can be used now.
+// The repair list's tool bar commands that other parts of the program register (the device-code
+// search, the orders), which of the list's commands can be used now, and what the list offers
+// the device-code dialogs.
 #include "mainwindow/list/repairlistpage.h"
 
 #include "controls/wudlodblookupedit.h"
+#include "coreui/commands.h"
+#include "mainwindow/kit/devicecodeservices.h"
 
 #include <QCheckBox>
 #include <QToolButton>
 
 namespace {
-void runIfInstalled(const std::function<void()>& command)
+// The list's buttons whose commands come with other parts of the program, by their names.
+QList<QToolButton*> registeredCommandButtons(const TRepairListPage& page)
 {
-    if (command)
-        command();
+    return {page.btFndBC, page.btAddToNewOrd, page.btAddToOrd, page.btDelFromOrd, page.btDelOrd, page.btChOrdSts};
 }
 }  // namespace
 
 void TRepairListPage::connectListCommands()
 {
     connect(tbAdd, &QToolButton::clicked, this, [this] { NewRepair(); });
-    const std::pair<QToolButton*, std::function<void()> TRepairListPage::*> installed[] = {
-        {btFndBC, &TRepairListPage::btFndBCClick},       {btAddToNewOrd, &TRepairListPage::btAddToNewOrdClick},
-        {btAddToOrd, &TRepairListPage::btAddToOrdClick}, {btDelFromOrd, &TRepairListPage::btDelFromOrdClick},
-        {btDelOrd, &TRepairListPage::btDelOrdClick},     {btChOrdSts, &TRepairListPage::btChOrdStsClick},
-    };
-    for (const auto& [button, command] : installed)
-        connect(button, &QToolButton::clicked, this, [this, command = command] { runIfInstalled(this->*command); });
+    for (QToolButton* button : registeredCommandButtons(*this))
+        connect(button, &QToolButton::clicked, this, [button] { Commands().Run(button->objectName()); });
+
+    // The device-code dialogs take a device in again as a new repair, find a repair the filters
+    // hide and open the card on the repair found.
+    Commands().Provide(
+        Services::NewRepair,
+        [this] {
+            if (tbAdd->isEnabled())
+                NewRepair();
+        },
+        this);
+    Commands().Provide(
+        Services::ResetListFilter, [this] { ResetListFilter(); }, this);
+    Commands().Provide(
+        Services::OpenRepairCard, [this] { dbgDvcDblClick(); }, this);
 }
 
 void TRepairListPage::UpdateCommandAvailability()
 {
     // The order filter locks the intake commands; the order commands need the order filter's
-    // controls; each command whose part of the program is not built yet stays disabled.
+    // controls; a command no part of the program registered stays disabled.
     const bool ordered = cbOrdFltr->isChecked();
     tbAdd->setEnabled(!ordered);
     btCopyRpr->setEnabled(!ordered);
-    btFndBC->setEnabled(!ordered && bool(btFndBCClick));
+    btFndBC->setEnabled(!ordered && Commands().Enabled(btFndBC->objectName()));
     const bool ordEnabled = cbOrdFltr->isEnabled();
     lcbOrdFltr->setEnabled(ordEnabled);
-    const std::pair<QToolButton*, const std::function<void()>*> orderCommands[] = {{btChOrdSts, &btChOrdStsClick},
-                                                                                   {btAddToNewOrd, &btAddToNewOrdClick},
-                                                                                   {btAddToOrd, &btAddToOrdClick},
-                                                                                   {btDelFromOrd, &btDelFromOrdClick},
-                                                                                   {btDelOrd, &btDelOrdClick}};
-    for (const auto& [button, command] : orderCommands)
-        button->setEnabled(ordEnabled && bool(*command));
+    for (QToolButton* button : {btChOrdSts, btAddToNewOrd, btAddToOrd, btDelFromOrd, btDelOrd})
+        button->setEnabled(ordEnabled && Commands().Enabled(button->objectName()));
+    // Type and brand are replaced through the reference books.
+    if (miLstRepDvcTp)
+        UpdateReplaceItems();
 }

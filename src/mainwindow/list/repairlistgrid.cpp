@@ -186,8 +186,8 @@ void TRepairListPage::buildGridCommands()
 void TRepairListPage::UpdateReplaceItems()
 {
     // Type and brand are chosen in the reference books, which come with their own part.
-    miLstRepDvcTp->setEnabled(bool(PickFromBook));
-    miLstRepBrnd->setEnabled(bool(PickFromBook));
+    miLstRepDvcTp->setEnabled(BooksAvailable());
+    miLstRepBrnd->setEnabled(BooksAvailable());
     miLstRepMdl->setEnabled(true);
 }
 
@@ -363,7 +363,7 @@ bool TRepairListPage::canReplaceInSelected()
 void TRepairListPage::replaceByBook(TDataSet& book, const QString& keyField, const QString& nameField, const QString& title,
                                     const QString& caption, const QString& section, const QString& field, const QString& question)
 {
-    if (!canReplaceInSelected() || !PickFromBook)
+    if (!canReplaceInSelected() || !BooksAvailable())
         return;
     TCardBookRequest request;
     request.dataSet = &book;
@@ -372,7 +372,7 @@ void TRepairListPage::replaceByBook(TDataSet& book, const QString& keyField, con
     request.caption = caption;
     request.section = section;
     request.keyField = keyField;
-    const QVariant key = PickFromBook(request);
+    const QVariant key = ::PickFromBook(request);
     if (IsNullValue(key) || key.toInt() == 0)
         return;  // the book was closed without a choice
     const QString name = NvlStr(book.Lookup(keyField, key, nameField));

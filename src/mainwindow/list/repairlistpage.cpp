@@ -14,6 +14,7 @@
 #include "core/dm/users.h"
 #include "core/dm/warehousedocs.h"
 #include "core/gunit.h"
+#include "coreui/commands.h"
 #include "mainwindow/kit/flowlayout.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
@@ -302,7 +303,12 @@ bool TRepairListPage::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
         NewRepair();
         return true;
     }
-    return RunKeyCommand(key, Qt::Key_F10, btFndBCClick);
+    // F10 is the device-code search's key, used or not.
+    if (key != Qt::Key_F10)
+        return false;
+    if (btFndBC->isEnabled())
+        Commands().Run(btFndBC->objectName());
+    return true;
 }
 
 void TRepairListPage::ApplyUserRights(bool newUser)

@@ -53,11 +53,10 @@ public:
 
     static constexpr const char* StatusButtonPrefix = "btStsFltr_";
 
-    // ---- commands whose windows come with other parts of the program; each button is
-    // disabled until its command is installed (UpdateCommandAvailability)
-    std::function<void()> btFndBCClick;  // device-code search (also F10)
-    // The order commands of the tool bar.
-    std::function<void()> btAddToNewOrdClick, btAddToOrdClick, btDelFromOrdClick, btDelOrdClick, btChOrdStsClick;
+    // ---- the device-code search btFndBC (also F10) and the order commands btAddToNewOrd,
+    // btAddToOrd, btDelFromOrd, btDelOrd, btChOrdSts are commands that other parts of the
+    // program register under the buttons' names; each button is disabled while its command is
+    // not registered (UpdateCommandAvailability)
     // The user-filter condition of the pressed user filter (with its bound values).
     std::function<QString(QVariantMap& params)> UserFilterSql;
     std::function<void()> RefreshUserFilterCounts;
@@ -131,8 +130,6 @@ public:
     // ---- the grid and the list's commands (repairlistgrid.cpp, repairlistbulk.cpp)
     QAction *miLstSelMode = nullptr, *miLstSelAll = nullptr, *miLstUnSelAll = nullptr;
     QAction *miLstRepDvcTp = nullptr, *miLstRepBrnd = nullptr, *miLstRepMdl = nullptr;
-    // The reference books (the card's one seam); replacing type and brand waits for it.
-    TCardBookPicker PickFromBook;
     void dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column,
                               const TGridDrawState& state);
     void dbgDvcTitleClick(TwudloColumn& column);
@@ -146,7 +143,7 @@ public:
     void miLstRepDvcTpClick();
     void miLstRepBrndClick();
     void miLstRepMdlClick();
-    // The replacement menu items follow whether the reference books are installed.
+    // The replacement menu items follow whether the reference books are there to pick from.
     void UpdateReplaceItems();
 
     // ---- user filters (userfilters.cpp)

@@ -8,6 +8,7 @@
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/moneyservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/gridpage.h"
 #include "mainwindow/warehouse/warehouse_rs.h"
@@ -59,6 +60,14 @@ TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
     connect(pmAddTMCCsh, &QMenu::aboutToShow, this, [this] { pmAddTMCCshPopup(); });
     for (QAction* item : {miAddTMCCsh, miAddTMCCshRmd})
         connect(item, &QAction::triggered, this, [this, item] { RunMoneyAction([this, item] { miAddTMCCshClick(item); }); });
+    // A payment the fiscal receipt window printed for the document: the add item's row.
+    Commands().Provide(
+        Services::AddWarehousePayment,
+        [this](const QString& receiptText) {
+            pmAddTMCCshPopup();
+            miAddTMCCshClick(miAddTMCCsh, TMoneyOrigin::FiscalReceipt, receiptText);
+        },
+        this);
 }
 
 QString TTMCDocMoneyPage::Caption() const { return QStringLiteral("Деньги"); }

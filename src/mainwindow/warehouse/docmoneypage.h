@@ -3,6 +3,7 @@
 // rows of the current document, a grid page with the add, edit and delete buttons, and the add
 // menu that writes a row for the document's goods or for what remains to pay. The warehouse
 // documents page places it in its page control and stores its pending edit when it is left.
+// It records a payment the fiscal receipt window printed (the service AddWarehousePayment).
 #include "core/usrprm.h"
 #include "mainwindow/kit/moneygrid.h"
 

@@ -1,7 +1,7 @@
 // The rows of the open warehouse document: goods picked into a row (from the goods book for
-// receipts, from the goods selection for write-offs and transfers), a discount asked by the
-// target sum, the last prices of the same goods copied, rows added and deleted; the document's
-// own buttons, its date and its client from the clients book.
+// receipts, from the goods selection for write-offs and transfers), rows by barcode and from a
+// file, a discount asked by the target sum, the last prices of the same goods copied, rows
+// added and deleted; the document's own buttons, its date and its client from the clients book.
 #include "mainwindow/warehouse/warehousepage.h"
 
 #include "controls/wudlodbdateedit.h"
@@ -15,13 +15,17 @@
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "coreui/discountbysum.h"
+#include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/clientbook.h"
 #include "mainwindow/kit/goodsbook.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 #include "platform/dataset/query.h"
+
+#include <utility>
 
 namespace {
 
@@ -34,19 +38,37 @@ QVariant money(Currency value) { return QVariant::fromValue(value); }
 
 bool editing(const TDataSet& ds) { return ds.State() == dsEdit || ds.State() == dsInsert; }
 
-// The goods book for a row: picks made while it stays open go to the rows (and are noted).
-TCardBookRequest pickingGoodsBook(int initialKey, QList<int>* picked = nullptr)
+// The goods book for a row: picks made while it stays open go to the document's rows (and are
+// noted).
+TCardBookRequest pickingGoodsBook(const TGoodsTarget& rows, int initialKey, QList<int>* picked = nullptr)
 {
     TCardBookRequest request = GoodsBookRequest(initialKey);
-    request.pick = [picked](const QVariant& key) {
-        PickForGridRow(key);
+    request.pick = [rows, picked](const QVariant& key) {
+        PickForGridRow(rows, key);
         if (picked)
             picked->append(NvlInt(key));
     };
     return request;
 }
 
+// The document header stored without the list's before-scroll handler: storing it must not let
+// go of the header's editors.
+bool postHeader(TDataSet& list)
+{
+    TDataSetNotifyEvent beforeScroll = std::exchange(list.BeforeScroll, nullptr);
+    const bool posted = PostIfEditingEx(list);
+    list.BeforeScroll = std::move(beforeScroll);
+    return posted;
+}
+
 }  // namespace
+
+TGoodsTarget TWarehousePage::DocumentRows() const
+{
+    if (!DMWarehouse)
+        return {};
+    return DocumentRowsTarget(DMWarehouseDocs->qrTMCDocLst, DMWarehouseDocs->qrTMCDoc_Tbl, lcbSth->KeyValue());
+}
 
 // ---------------------------------------------------------------- goods and discount on a row
 
@@ -76,7 +98,9 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
     Currency price;
     Currency purchase;
     double quantity = 1;
+    int warehouse = NvlInt(lcbSth->KeyValue());
     const int kind = DocumentKind();
+    const TGoodsTarget target = DocumentRows();
     // The row the pick is for: a pick that adds goods meanwhile moves the rows elsewhere.
     const bool inserting = rows.State() == dsInsert;
     const TBookmark row = inserting ? TBookmark() : rows.GetBookmark();
@@ -85,21 +109,21 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
     switch (kind) {
     case 0:
     case 4:
-        if (PickFromBook)
-            goods = NvlInt(PickFromBook(pickingGoodsBook(NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value()), &picked)));
+        if (BooksAvailable())
+            goods =
+                NvlInt(PickFromBook(pickingGoodsBook(target, NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value()), &picked)));
         break;
     case 1:
     case 2:
     case 3:
     case 5: {
-        int warehouse = NvlInt(lcbSth->KeyValue());
         if (!rows.FieldByName(QStringLiteral("TMC")).IsNull()) {
             goods = NvlInt(rows.FieldByName(QStringLiteral("TMC")).Value());
             price = NvlCurr(rows.FieldByName(QStringLiteral("PrcOut")).Value());
             quantity = NvlFloat(rows.FieldByName(QStringLiteral("Qnt")).Value());
         }
         if (Cfg().cbNotUseTMCSelForm && inserting) {
-            goods = PickFromBook ? NvlInt(PickFromBook(pickingGoodsBook(goods))) : 0;
+            goods = BooksAvailable() ? NvlInt(PickFromBook(pickingGoodsBook(target, goods))) : 0;
             quantity = 1;
             price = Currency();
             if (goods != 0) {
@@ -115,15 +139,16 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
                     purchase = NvlCurr(avl.FieldByName(QStringLiteral("PrcIn")).Value());
                 }
             }
-        } else if (SelectGoods) {
-            // A transfer takes the purchase price too and adds nothing while the window is open.
-            TAddGoods add;
-            if (kind != 3)
-                add = [](int sthID, int tmcID, Currency p, double q, const Currency* in) {
-                    AddPickedGoods(sthID, tmcID, p, q, in);
-                };
-            if (SelectGoods(goods, warehouse, quantity, price, kind == 3 ? &purchase : nullptr, add) != 1)
-                goods = 0;
+        } else if (const auto select = Commands().Find(Services::SelectGoods)) {
+            // A transfer takes the purchase price too and adds nothing while the window is open;
+            // the others add goods to this document's rows meanwhile.
+            TGoodsSelection selection{
+                goods, warehouse, quantity, price, kind == 3 ? &purchase : nullptr, false, kind == 3 ? TGoodsTarget() : target};
+            const int result = select(selection);
+            goods = result == 1 ? selection.goods : 0;
+            warehouse = selection.warehouse;
+            quantity = selection.quantity;
+            price = selection.price;
         } else {
             goods = 0;
         }
@@ -136,6 +161,14 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
     if (goods == 0) {
         if (rows.State() == dsInsert)
             rows.Cancel();
+        return;
+    }
+    // The page was left while the window stayed open (its rows were put away): goods for a new
+    // row go into the document as goods added there; the row that was picked for is stored as
+    // it was.
+    if (!rows.Active()) {
+        if (inserting)
+            AddPickedGoods(target, warehouse, goods, price, quantity, &purchase);
         return;
     }
     // The book answers with the last goods it added when it closes without a choice of its own:
@@ -156,6 +189,35 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
     rows.FieldByName(QStringLiteral("Qnt")).SetValue(quantity);
     SelectDocRowPriceColumn();
     dbgTMCDocTbl->SetEditorMode(true);
+}
+
+// ---------------------------------------------------------------- rows by barcode and from a file
+
+void TWarehousePage::btTMCBCClick()
+{
+    const auto scan = Commands().Find(Services::ScanGoodsIntoRows);
+    if (!DMWarehouse || !scan || !btTMCBC->isEnabled() || DocWaitPageShown())
+        return;
+    TDataSet& list = DMWarehouseDocs->qrTMCDocLst;
+    if (!list.Active() || list.IsEmpty() || !DMWarehouseDocs->qrTMCDoc_Tbl.Active())
+        return;
+    // Rows need a stored document; a header its rules refuse keeps the user where he is.
+    if (!postHeader(list))
+        return;
+    TBarcodeScan request;
+    request.target = DocumentRows();
+    request.warehouse = NvlInt(lcbSth->KeyValue());
+    request.anchor = dbgTMCDocLst;
+    request.place = TBarcodeSearchPlace::BesideAnchor;
+    scan(request);
+    SelectDocRowPriceColumn();
+    dbgTMCDocTbl->SetEditorMode(true);
+}
+
+void TWarehousePage::btLoadTMCClick()
+{
+    if (const auto load = Commands().Find(Services::LoadRowsFromFile); load && btLoadTMC->isEnabled())
+        load(DocumentRows());
 }
 
 void TWarehousePage::SelectDocRowPriceColumn()
@@ -273,7 +335,7 @@ void TWarehousePage::deDocDtEnter()
 
 void TWarehousePage::btTMCClntFromHBClick()
 {
-    if (!PickFromBook || !DMWarehouse || !leTMCClnt->isEnabled())
+    if (!BooksAvailable() || !DMWarehouse || !leTMCClnt->isEnabled())
         return;
     TCardBookRequest request = ClientBookRequest();
     request.initialKey = NvlInt(leTMCClnt->KeyValue());

@@ -18,6 +18,7 @@
 #include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/rights.h"
 #include "mainwindow/warehouse/docmoneypage.h"
@@ -243,7 +244,7 @@ void TWarehousePage::lcbSthMvTpChange(bool byUser)
     }
     if (byUser)
         RefreshIfActive(DMWarehouseDocs->qrTMCDoc_Ttl);
-    btTMCClntFromHB->setEnabled(leTMCClnt->isEnabled() && !leTMCClnt->ReadOnly() && PickFromBook);
+    btTMCClntFromHB->setEnabled(leTMCClnt->isEnabled() && !leTMCClnt->ReadOnly() && BooksAvailable());
 
     // The rows' calculated columns follow the new kind.
     TDataSet& rows = DMWarehouseDocs->qrTMCDoc_Tbl;
@@ -281,7 +282,7 @@ void TWarehousePage::ApplyTMCDocEditState()
          std::initializer_list<QWidget*>{lcbSth, deDocDt, dbeDocN, dbeCurRate, gbTMCNts, btAddTMCMv, btDelTMCMv, btCopySumTMCMv})
         control->setEnabled(editable);
     deDocDt->SetEnabled(editable);
-    btTMCBC->setEnabled(editable && bool(AddDocumentRowByBarcode));
+    m_rowsEditable = editable;
     dbgTMCDocTbl->setEnabled(editable);
     dbgTMCDocTbl->viewport()->update();
     lcbLnk->setEnabled(editable && !HeldRight(Rights::NoEditOfIssuedRepair));
@@ -317,7 +318,9 @@ void TWarehousePage::ApplyTMCDocEditState()
     pcTMCDoc->setTabVisible(moneyIndex, moneyTab);
     btDelTMCDoc->setEnabled(kind == NoKind ? open && !doc.IsEmpty() : editable);
     lcbSthMvTp->setEnabled(kind != NoKind && kind != 5 && editable);
-    btLoadTMC->setEnabled(load && bool(LoadRowsFromFile));
+    m_rowsLoadable = load;
+    // The barcode and file buttons also need their windows.
+    UpdateCommandAvailability();
 }
 
 // ---------------------------------------------------------------- the drop-down lists

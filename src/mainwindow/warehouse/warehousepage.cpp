@@ -14,8 +14,10 @@
 #include "core/dm/warehousekinds.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/flagcells.h"
+#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
@@ -359,14 +361,8 @@ void TWarehousePage::buildRows(QWidget* parent)
     connect(btAddTMCMv, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btAddTMCMvClick(); }); });
     connect(btDelTMCMv, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btDelTMCMvClick(); }); });
     connect(btCopySumTMCMv, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btCopySumTMCMvClick(); }); });
-    connect(btTMCBC, &QToolButton::clicked, this, [this] {
-        if (btTMCBC->isEnabled() && AddDocumentRowByBarcode)
-            RunShowingErrors([this] { AddDocumentRowByBarcode(); });
-    });
-    connect(btLoadTMC, &QToolButton::clicked, this, [this] {
-        if (LoadRowsFromFile)
-            RunShowingErrors([this] { LoadRowsFromFile(); });
-    });
+    connect(btTMCBC, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btTMCBCClick(); }); });
+    connect(btLoadTMC, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btLoadTMCClick(); }); });
 }
 
 TwudloColumn* TWarehousePage::rowColumn(const char* field) const
@@ -425,10 +421,10 @@ bool TWarehousePage::KeyPressed(int key, Qt::KeyboardModifiers)
         return false;
     // F10 is the barcode button's key while the button may be used; the rows it adds are on
     // the document tab, which comes to the front.
-    if (btTMCBC->isEnabled() && AddDocumentRowByBarcode) {
+    if (btTMCBC->isEnabled()) {
         pcTMCDoc->SetActivePage(tsTMCDoc);
         if (pcTMCDoc->ActivePage() == tsTMCDoc)  // money the rules refused keeps its tab
-            RunShowingErrors([this] { AddDocumentRowByBarcode(); });
+            RunShowingErrors([this] { btTMCBCClick(); });
     }
     return true;
 }
@@ -450,13 +446,11 @@ void TWarehousePage::ApplyUserRights(bool)
 
 void TWarehousePage::UpdateCommandAvailability()
 {
-    // Commands whose windows are not built yet stay disabled.
-    if (!AddDocumentRowByBarcode)
-        btTMCBC->setEnabled(false);
-    if (!LoadRowsFromFile)
-        btLoadTMC->setEnabled(false);
-    if (!PickFromBook)
-        btTMCClntFromHB->setEnabled(false);
+    // The rows' barcode and file buttons and the client's book button, while their windows are
+    // there and the document allows them.
+    btTMCBC->setEnabled(m_rowsEditable && Commands().Has(Services::ScanGoodsIntoRows));
+    btLoadTMC->setEnabled(m_rowsLoadable && Commands().Has(Services::LoadRowsFromFile));
+    btTMCClntFromHB->setEnabled(leTMCClnt->isEnabled() && !leTMCClnt->ReadOnly() && BooksAvailable());
 }
 
 // ---------------------------------------------------------------- showing and leaving

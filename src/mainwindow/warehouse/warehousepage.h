@@ -12,16 +12,16 @@
 // warehousepage.cpp builds the page and runs showing, leaving and the deferred opening;
 // docshape.cpp shapes the page after the kind, decides what may be changed and marks the
 // header's drop-down rows; docrows.cpp drives the rows (goods pickers, discount by sum, last
-// prices, the client from the book).
+// prices, the client from the book, rows by barcode). The goods selection, the barcode search,
+// the books and the rows from a file are services of other windows (goodsservices.h,
+// bookrequest.h): the page names the open document's rows as the rows they fill.
 #include "core/dm/bridges.h"
+#include "core/ops/goodstarget.h"
 #include "core/usrprm.h"
-#include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
-#include "platform/currency.h"
 
 #include <QList>
 #include <QVariant>
-#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -46,20 +46,6 @@ class TWarehousePage : public TMainPage, public IWarehouseDocPageBridge {
 public:
     explicit TWarehousePage(IMainShell& shell);
     ~TWarehousePage() override;
-
-    // ---- what other parts of the program install
-    // Adds a document row found by its barcode (F10 and btTMCBC).
-    std::function<void()> AddDocumentRowByBarcode;
-    // The goods selection window: goods, warehouse, price (and the purchase price when asked)
-    // in and out; 1 when goods were chosen. The add call-back adds goods while it stays open.
-    using TAddGoods = std::function<void(int sthID, int tmcID, Currency price, double quantity, const Currency* purchasePrice)>;
-    using TSelectGoods =
-        std::function<int(int& goods, int& warehouse, double& quantity, Currency& price, Currency* purchasePrice, TAddGoods add)>;
-    TSelectGoods SelectGoods;
-    // The reference books (the goods tree book, the clients book).
-    TCardBookPicker PickFromBook;
-    // Loads rows from a text file into the open document.
-    std::function<void()> LoadRowsFromFile;
 
     // The parts of the warehouse document, posted in this order: the document list, its rows,
     // its money.
@@ -114,8 +100,15 @@ public:
     void btTMCClntFromHBClick();
     void deDocDtEnter();
     void SelectDocRowPriceColumn();
+    // Rows by barcode (btTMCBC, F10): each code handed over and the one confirmed become rows of
+    // the open document (receipts at zero prices, write-offs at the goods' price).
+    void btTMCBCClick();
+    // Rows from a text file into the open document (btLoadTMC).
+    void btLoadTMCClick();
     // The kind of the current document (255 none).
     int DocumentKind() const;
+    // The open document's rows, as the goods windows fill them.
+    TGoodsTarget DocumentRows() const;
 
     // ---- the data module's window interface
     bool DocWaitPageShown() const override;
@@ -155,6 +148,9 @@ private:
     bool pageShown() const;
 
     bool m_settingKind = false;  // the program sets the kind editor: no change handler
+    // The open document's rows may be changed, and loaded from a file (ApplyTMCDocEditState).
+    bool m_rowsEditable = false;
+    bool m_rowsLoadable = false;
     bool m_shown = false;  // between entering the page and leaving it
     int m_topRowWanted = -1;  // the list's top row once the page has positioned it
 };

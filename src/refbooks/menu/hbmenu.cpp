@@ -16,12 +16,12 @@
 #include "core/gunit.h"
 #include "core/usrprm.h"
 #include "core/writescope.h"
-#include "mainwindow/card/otherdatapage.h"
+#include "coreui/commands.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/kit/cardservices.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/list/repairlistpage.h"
-#include "mainwindow/warehouse/warehousepage.h"
 #include "platform/nullvalue.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
@@ -102,41 +102,56 @@ THdBkAction buttonColumnHook(std::function<int(TfrmHdBk& book)> column, std::fun
 
 }  // namespace
 
-TReferenceBookMenu::TReferenceBookMenu(TfrmMain& window) : QObject(&window), m_window(window) {}
+TReferenceBookMenu::TReferenceBookMenu(TfrmMain& window) : QObject(&window), m_window(window) { registerCommands(); }
 
-bool TReferenceBookMenu::Run(const QString& item)
+namespace {
+// The menu's items: name, what it runs, the right it needs (-1 none).
+struct TMenuItem {
+    const char* name;
+    void (TReferenceBookMenu::*run)();
+    int right;
+};
+const TMenuItem MenuItems[] = {
+    {"miSelf", &TReferenceBookMenu::miSelfClick, -1},
+    {"miDvcSts", &TReferenceBookMenu::miDvcStsClick, -1},
+    {"miMdlDoc", &TReferenceBookMenu::miMdlDocClick, -1},
+    {"miClnt", &TReferenceBookMenu::miClntClick, Rights::ClientsBook},
+    {"miBrnd", &TReferenceBookMenu::miBrndClick, -1},
+    {"miDevTp", &TReferenceBookMenu::miDevTpClick, -1},
+    {"miSth", &TReferenceBookMenu::miSthClick, Rights::WarehousesBook},
+    {"miDestPay", &TReferenceBookMenu::miDestPayClick, -1},
+    {"miCmpl", &TReferenceBookMenu::miCmplClick, -1},
+    {"miADt", &TReferenceBookMenu::miADtClick, -1},
+    {"miLbls", &TReferenceBookMenu::miLblsClick, -1},
+    {"miSNBLst", &TReferenceBookMenu::miSNBLstClick, -1},
+    {"miDmg", &TReferenceBookMenu::miDmgClick, -1},
+    {"miNts", &TReferenceBookMenu::miNtsClick, -1},
+    {"miUnt", &TReferenceBookMenu::miUntClick, -1},
+    {"miTMC", &TReferenceBookMenu::miTMCClick, -1},
+    {"miWrk", &TReferenceBookMenu::miWrkClick, -1},
+};
+}  // namespace
+
+QStringList TReferenceBookMenu::ItemNames()
 {
-    static const QHash<QString, void (TReferenceBookMenu::*)()> items{
-        {QStringLiteral("miSelf"), &TReferenceBookMenu::miSelfClick},
-        {QStringLiteral("miDvcSts"), &TReferenceBookMenu::miDvcStsClick},
-        {QStringLiteral("miMdlDoc"), &TReferenceBookMenu::miMdlDocClick},
-        {QStringLiteral("miClnt"), &TReferenceBookMenu::miClntClick},
-        {QStringLiteral("miBrnd"), &TReferenceBookMenu::miBrndClick},
-        {QStringLiteral("miDevTp"), &TReferenceBookMenu::miDevTpClick},
-        {QStringLiteral("miSth"), &TReferenceBookMenu::miSthClick},
-        {QStringLiteral("miDestPay"), &TReferenceBookMenu::miDestPayClick},
-        {QStringLiteral("miCmpl"), &TReferenceBookMenu::miCmplClick},
-        {QStringLiteral("miADt"), &TReferenceBookMenu::miADtClick},
-        {QStringLiteral("miLbls"), &TReferenceBookMenu::miLblsClick},
-        {QStringLiteral("miSNBLst"), &TReferenceBookMenu::miSNBLstClick},
-        {QStringLiteral("miDmg"), &TReferenceBookMenu::miDmgClick},
-        {QStringLiteral("miNts"), &TReferenceBookMenu::miNtsClick},
-        {QStringLiteral("miUnt"), &TReferenceBookMenu::miUntClick},
-        {QStringLiteral("miTMC"), &TReferenceBookMenu::miTMCClick},
-        {QStringLiteral("miWrk"), &TReferenceBookMenu::miWrkClick},
-    };
-    if (item == QLatin1String("miUsrs")) {
-        if (ShowUsrs) {
-            m_window.PostPendingEdits();
-            ShowUsrs();
-        }
-        return true;
+    QStringList names;
+    for (const TMenuItem& item : MenuItems)
+        names << QLatin1String(item.name);
+    return names;
+}
+
+void TReferenceBookMenu::registerCommands()
+{
+    for (const TMenuItem& item : MenuItems) {
+        const auto run = item.run;
+        TCommandSpec spec;
+        spec.run = [this, run] {
+            if (DMConnection)
+                RunShowingErrors([&] { (this->*run)(); });
+        };
+        spec.right = item.right;
+        Commands().Register(QLatin1String(item.name), spec, this);
     }
-    const auto it = items.constFind(item);
-    if (it == items.constEnd() || !DMConnection)
-        return false;
-    (this->*(it.value()))();
-    return true;
 }
 
 // ---------------------------------------------------------------- flat books
@@ -227,15 +242,14 @@ void TReferenceBookMenu::miMdlDocClick()
     THdBkShowInfo info = flatInfo(DMModelDocs->qrMdlDoc, {"luBrnd", "MdlNm", "MdlDocID"}, texts({&rs020, &rs097, &rs098}),
                                   QStringLiteral("MdlDocID"), "MdlDocHB", rs100);
     // The third column opens the folder of its row, as the card's documentation button does.
-    TRepairCard* card = m_window.PageOf<TRepairCard>();
     info.OnAction = buttonColumnHook(
         [](TfrmHdBk& book) {
             book.dbg->Columns()[2].SetButtonStyle(cbsButtonColumn);
             return 2;
         },
-        [card](TfrmHdBk& book) {
-            if (card && book.DataSet())
-                card->btMdlDocClick(book.DataSet());
+        [](TfrmHdBk& book) {
+            if (const auto open = Commands().Find(Services::OpenModelDocFolder); open && book.DataSet())
+                open(*book.DataSet());
         });
     showFlat(&m_window, info);
 }
@@ -289,8 +303,8 @@ void TReferenceBookMenu::miADtClick()
 {
     THdBkShowInfo info = flatInfo(DMOtherData->tbADt, {"ADtNm", "DfltVal"}, texts({&frm_main::rs017, &frm_main::rs030}),
                                   QStringLiteral("ADtID"), "ADtHB", frm_main::rs044);
-    // The value list of an item, once its window is there.
-    if (ShowADtValHB) {
+    // The value list of an item, while the card's page is there to show it.
+    if (Commands().Has(Services::ShowADtValHB)) {
         info.OnAction = buttonColumnHook(
             [](TfrmHdBk& book) {
                 const QString title = frm_main::rs103;
@@ -300,7 +314,10 @@ void TReferenceBookMenu::miADtClick()
                 values.SetReadOnly(true);
                 return values.Index();
             },
-            [this](TfrmHdBk&) { ShowADtValHB(); });
+            [](TfrmHdBk&) {
+                if (const auto show = Commands().Find(Services::ShowADtValHB))
+                    show();
+            });
     }
     showFlat(&m_window, info);
 }
@@ -389,33 +406,10 @@ void TReferenceBookMenu::miWrkClick()
 TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window)
 {
     auto* menu = new TReferenceBookMenu(window);
-    QPointer<TReferenceBookMenu> guarded(menu);
-    window.Commands.ShowReferenceBook = [guarded](const QString& item) {
-        if (guarded)
-            RunShowingErrors([&] { guarded->Run(item); });
-    };
-    // The card picks from the books (clients, types, makers, works, labels, complect parts...);
-    // the other-data book's value column opens an item's value list through the card's page.
-    if (TRepairCard* card = window.PageOf<TRepairCard>()) {
-        QWidget* owner = &window;
-        card->PickFromBook = [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); };
-        if (QPointer<TCardOtherDataPage> page = card->tsADt)
-            menu->ShowADtValHB = [page] {
-                if (page)
-                    page->ShowADtValHB();
-            };
-    }
-    // The warehouse page picks goods and clients from the books.
-    if (TWarehousePage* warehouse = window.PageOf<TWarehousePage>()) {
-        QWidget* owner = &window;
-        warehouse->PickFromBook = [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); };
-        warehouse->UpdateCommandAvailability();
-    }
-    // The repair list replaces type and maker in its selected repairs through the same books.
-    if (TRepairListPage* list = window.PageOf<TRepairListPage>()) {
-        QWidget* owner = &window;
-        list->PickFromBook = [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); };
-        list->UpdateReplaceItems();
-    }
+    // The pages pick from the books (clients, types, makers, works, labels, goods, complect
+    // parts...).
+    QWidget* owner = &window;
+    Commands().Provide(
+        Services::PickFromBook, [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); }, menu);
     return menu;
 }

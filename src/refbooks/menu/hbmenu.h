@@ -1,12 +1,12 @@
 #pragma once
-// The main window's reference-book menu (pmHB) and the repair card's book picker: each item opens
-// its book with its columns, section, caption and result field, and does what follows it (the
-// card's marks, the warehouses of the user, the status views and the list rebuilt).
+// The main window's reference-book menu (pmHB) and the pages' book picker: each item is a
+// command of the registry under its name (miClnt, miSth, ... with the right it needs), opening its
+// book with its columns, section, caption and result field and doing what follows it (the card's
+// marks, the warehouses of the user, the status views and the list rebuilt); the picker is the
+// service PickFromBook. The users window (miUsrs) is a part of its own.
 #include <QObject>
-#include <QPointer>
-#include <functional>
+#include <QStringList>
 
-class QString;
 class TfrmHdBk;
 class TfrmMain;
 
@@ -15,8 +15,8 @@ class TReferenceBookMenu : public QObject {
 public:
     explicit TReferenceBookMenu(TfrmMain& window);
 
-    // Runs the menu item of that name ("miClnt" ...); false for a name it does not serve.
-    bool Run(const QString& item);
+    // The menu items' names, each registered as a command.
+    static QStringList ItemNames();
 
     void miSelfClick();
     void miDvcStsClick();
@@ -36,20 +36,16 @@ public:
     void miTMCClick();
     void miWrkClick();
 
-    // Pieces that come with other windows: the users window (miUsrs) and the value list of an
-    // additional-data item (the "Значения..." column of miADt). Unset, miUsrs does nothing and
-    // miADt opens without that column.
-    std::function<void()> ShowUsrs;
-    std::function<void()> ShowADtValHB;
-
     // The statuses book's hook: up (2) and down (3) exchange the order number of the current
     // status with its neighbour's; a row added (4) is put into edit.
     static void DvcStsOrderHook(TfrmHdBk& book, int action);
 
 private:
+    void registerCommands();
+
     TfrmMain& m_window;
 };
 
-// Installs the menu's command and the card's book picker into the main window; the menu object
-// lives with the window.
+// Registers the menu's commands and provides the pages' book picker; the menu object lives with
+// the window, and its commands and service go with it.
 TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window);

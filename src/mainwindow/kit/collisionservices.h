@@ -1,0 +1,22 @@
+#pragma once
+// The conflict check of a repair edited meanwhile elsewhere, as the repair card uses it;
+// provided by the conflict dialog. While none is provided there is no snapshot and every check
+// answers 1 (keep mine).
+#include "coreui/commands.h"
+
+#include <QStringList>
+
+class TDataSet;
+
+namespace Services {
+// Remembers the current row of the dataset, but the excluded fields.
+inline constexpr TService<void(TDataSet& ds, const QStringList& excluded)> TakeRepairSnapshot{"TakeRepairSnapshot"};
+inline constexpr TService<void()> ClearRepairSnapshot{"ClearRepairSnapshot"};
+// 1 keep mine, 2 keep theirs, 3 cancel (offered only with allowCancel); changed: the stored row
+// differed from the snapshot; flags: 1 there was no snapshot, 2 a field of the snapshot is
+// missing in the fresh row.
+inline constexpr TService<int(TDataSet& fresh, bool allowCancel, bool& changed, int& flags)> CheckRepairCollision{
+    "CheckRepairCollision"};
+// The fresh row differs from the snapshot; nothing is shown.
+inline constexpr TService<bool(TDataSet& fresh)> RepairSnapshotDiffers{"RepairSnapshotDiffers"};
+}  // namespace Services
