@@ -253,6 +253,12 @@ bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
     card->StoreCardEdits();
     if (!editing)
         return true;
+    if (ds.State() == dsBrowse) {
+        // Nothing of this copy's waits in the row (a rule saves the repair): what another copy
+        // stored meanwhile is simply taken, without asking.
+        ReReadRepair();
+        return true;
+    }
     // Another workplace may have changed the repair since the card loaded it.
     return CheckAgainstStored(ds, *card);
 }
@@ -343,6 +349,26 @@ void TDMRepairs::ReReadRepair()
     qrDvc.Resync();
     m_dm.Events.Send(&TDMEvents::RepairReloaded);
     m_dm.Events.Send(&TDMEvents::RepairSaved);
+}
+
+void TDMRepairs::KeepOwnRepairWrite(const QVariant& repairKey, const QStringList& columns)
+{
+    if (!RepairCardBridge())
+        return;
+    // The values as this write stored them: a store of another copy after the commit still
+    // counts as a change.
+    QVariantMap stored;
+    TReadOnlyQuery& row = OpenStoredRepair(repairKey);
+    if (!row.IsEmpty())
+        for (const QString& column : columns)
+            stored.insert(column, row.FieldByName(column).Value());
+    row.Close();
+    if (stored.isEmpty())
+        return;
+    RunAfterCommit(m_db, [stored] {
+        if (IRepairCardBridge* card = RepairCardBridge())
+            card->OwnRepairWriteStored(stored);
+    });
 }
 
 void TDMRepairs::usDvcBeforeModify()

@@ -12,6 +12,7 @@
 #include "platform/dataset/updatesql.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -92,6 +93,10 @@ public:
     // The current repair row takes the values as stored now; the card reads them again and
     // takes them as the reference of its next conflict check.
     void ReReadRepair();
+    // A rule of this copy wrote these columns of the stored repair while its row is being edited:
+    // once the write is committed, the card takes their stored values as the reference of its
+    // next conflict check (the write itself is no other user's change).
+    void KeepOwnRepairWrite(const QVariant& repairKey, const QStringList& columns);
 
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();

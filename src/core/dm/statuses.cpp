@@ -286,10 +286,12 @@ void TDMStatuses::StartWarranty(TDataSet& ds)
     update.bind(QStringLiteral("pEnd"), WarrantyEndDate(start, wrnt, unit));
     update.bind(QStringLiteral("pDvcID"), key);
     update.execute();
-    if (repair.State() == dsEdit || repair.State() == dsInsert)
+    if (repair.State() == dsEdit || repair.State() == dsInsert) {
         repair.FieldByName(QStringLiteral("WrntBgn")).SetValue(start);  // the editor saves it with the rest
-    else
+        m_dm.KeepOwnRepairWrite(key, {QStringLiteral("WrntBgn"), QStringLiteral("WrntEnd")});
+    } else {
         m_dm.ReReadRepair();
+    }
 }
 
 void TDMStatuses::qrDvcStsHstAfterPost(TDataSet& ds)
