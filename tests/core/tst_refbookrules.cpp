@@ -77,6 +77,7 @@ private slots:
     void modelDocKeptWhenItsFolderCannotGo_data();
     void modelDocKeptWhenItsFolderCannotGo();
     void modelDocRemovalFollowsNoLink();
+    void modelDocFilesKeptWhenItsRowStays();
 
     // ---- stock pictures
     void stockImages();
@@ -525,6 +526,40 @@ void TestRefBookRules::modelDocRemovalFollowsNoLink()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("keep"));
     QVERIFY(QFileInfo::exists(outsideFolder + QStringLiteral("/inner.txt")));
+}
+
+// The row refuses to go (a busy file, a rule of the file): the entry and all its files stay
+// where they were.
+void TestRefBookRules::modelDocFilesKeptWhenItsRowStays()
+{
+    RepairFixture f;
+    const int key = addModelDoc(f, QStringLiteral("X1"));
+    const QString folder = MdlDocDir + QString::number(key);
+    writeFile(folder + QStringLiteral("/manual.pdf"), "manual");
+    writeFile(folder + QStringLiteral("/schemes/board.png"));
+    f.exec("CREATE TRIGGER trKeepMdlDoc BEFORE DELETE ON MdlDoc BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    f.answer = mrYes;
+    f.prompts.clear();
+    f.dm->qrMdlDoc.Delete();
+    QVERIFY(f.dm->qrMdlDoc.DeleteFailed());
+    QCOMPARE(f.prompts.size(), 2);  // the question, then the failure report
+    QCOMPARE(f.scalar("SELECT Count(*) FROM MdlDoc").toInt(), 1);
+    QFile manual(folder + QStringLiteral("/manual.pdf"));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    QCOMPARE(manual.readAll(), QByteArray("manual"));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/schemes/board.png")));
+    // Nothing else is left beside the entries' folders.
+    QCOMPARE(QDir(MdlDocDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QString::number(key)});
+
+    // Once the row may go, the folder goes with it.
+    f.exec("DROP TRIGGER trKeepMdlDoc");
+    f.prompts.clear();
+    f.dm->qrMdlDoc.Delete();
+    QVERIFY(!f.dm->qrMdlDoc.DeleteFailed());
+    QCOMPARE(f.scalar("SELECT Count(*) FROM MdlDoc").toInt(), 0);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(QDir(MdlDocDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // ---------------------------------------------------------------- stock pictures
