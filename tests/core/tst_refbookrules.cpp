@@ -60,6 +60,8 @@ private slots:
     void labelListFollowsTheRepairsLabels();
     void labelOfARepairBeingEditedOnlySetsTheField();
     void removingALabelAsksFirst();
+    void labelAndTheLabelListAreOneWrite_data();
+    void labelAndTheLabelListAreOneWrite();
 
     // ---- other data
     void otherDataRowWithoutKindIsDroppedSilently();
@@ -318,6 +320,51 @@ void TestRefBookRules::removingALabelAsksFirst()
     QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Удалить метку <Гарантия> от %1 ?").arg(stamp)});
     QCOMPARE(f.prompts.first().type, mtWarning);
     QCOMPARE(rows.RecordCount(), 1);
+}
+
+// The label row and the repair's label list stand or fall together: a file that refuses the
+// list refuses the label too, and nothing of it is stored.
+void TestRefBookRules::labelAndTheLabelListAreOneWrite_data()
+{
+    QTest::addColumn<bool>("removing");
+    QTest::newRow("a label added") << false;
+    QTest::newRow("a label removed") << true;
+}
+
+void TestRefBookRules::labelAndTheLabelListAreOneWrite()
+{
+    QFETCH(bool, removing);
+    RepairFixture f;
+    f.exec("INSERT INTO Lbl (LblID, Nm) VALUES (3, 'Три')");
+    f.exec("INSERT INTO Lbl (LblID, Nm) VALUES (12, 'Двенадцать')");
+    f.dm->tbLbl.Refresh();
+    const int repair = f.newRepair();
+    TDataSet& rows = f.dm->qrDvcLbl;
+    rows.Open();
+    rows.Append();
+    rows.FieldByName(QStringLiteral("Lbl")).SetValue(3);
+    rows.Post();
+    const QVariantMap byKey{{QStringLiteral("pKey"), repair}};
+    QCOMPARE(f.scalar("SELECT Lbls FROM Dvc WHERE DvcID = :pKey", byKey).toString(), QStringLiteral("{3}"));
+
+    f.exec("CREATE TRIGGER trRefuseLbls BEFORE UPDATE OF Lbls ON Dvc BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    f.prompts.clear();
+    f.answer = mrYes;
+    if (removing) {
+        rows.Delete();
+    } else {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("Lbl")).SetValue(12);
+        rows.Post();
+    }
+    QVERIFY(f.promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("refused")));
+    QCOMPARE(f.scalar("SELECT Lbls FROM Dvc WHERE DvcID = :pKey", byKey).toString(), QStringLiteral("{3}"));
+    QCOMPARE(f.scalar("SELECT Group_Concat(Lbl) FROM DvcLbl WHERE Dvc = :pKey", byKey).toString(), QStringLiteral("3"));
+    QVERIFY(!f.dm->DB.inTransaction());
+    // The lists show what is stored.
+    QCOMPARE(rows.RecordCount(), 1);
+    QCOMPARE(f.dm->qrDvc.State(), dsBrowse);
+    QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("Lbls")).AsString(), QStringLiteral("{3}"));
 }
 
 // ---------------------------------------------------------------- other data

@@ -413,6 +413,59 @@ void TDMRepairs::PrepareRuleSave()
 
 void TDMRepairs::EndRuleSave() { m_ruleSave = {}; }
 
+std::unique_ptr<TWriteScope> TDMRepairs::BeginRepairRuleWrite(TDataSet& row)
+{
+    try {
+        PrepareRuleSave();
+    } catch (...) {
+        // The repair can't be saved with the change: the change goes, as a refused write would.
+        EndRuleSave();
+        if (row.State() == dsInsert || row.State() == dsEdit)
+            row.Cancel();
+        throw;
+    }
+    try {
+        if (RuleSavePrepared() && qrDvc.State() == dsEdit) {
+            // The repair is saved with the row: no other copy's store since the conflict check
+            // may be overwritten.
+            bool stamp = true;
+            std::unique_ptr<TWriteScope> write = OpenCheckedRepairWrite(qrDvc, stamp);
+            if (!stamp)
+                KeepStoredStamp();
+            return write;
+        }
+        return std::make_unique<TWriteScope>(m_db);
+    } catch (const EAbort&) {
+        EndRuleSave();
+        throw;
+    } catch (const EAppError& e) {
+        // The write can't begin (another copy holds the database): reported like any failed
+        // write, nothing of the change is kept.
+        EndRuleSave();
+        ReportWriteFailure(row, WriteFailureText(e));
+        if (row.State() == dsInsert || row.State() == dsEdit)
+            row.Cancel();
+        RefreshIfActive(row);
+        Abort();
+    } catch (...) {
+        EndRuleSave();
+        throw;
+    }
+    return nullptr;
+}
+
+void TDMRepairs::EndRepairRuleWrite(std::unique_ptr<TWriteScope>& write, bool commit)
+{
+    if (!write)
+        return;
+    std::unique_ptr<TWriteScope> scope = std::move(write);
+    EndRuleSave();
+    if (commit)
+        scope->commit();
+    else
+        scope->rollback();
+}
+
 void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
 {
     const TCfgSettings& cfg = Cfg();
