@@ -103,6 +103,7 @@ void TDMLabels::qrDvcLblBeforeInsert(TDataSet&)
 
 void TDMLabels::qrDvcLblBeforePost(TDataSet& ds)
 {
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     m_dm.StampModified(ds);
     BeginLabelWrite(ds);
 }
@@ -111,6 +112,7 @@ void TDMLabels::qrDvcLblAfterPost(TDataSet& ds) { FinishLabelWrite(ds); }
 
 void TDMLabels::qrDvcLblBeforeDelete(TDataSet& ds)
 {
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     const QString question = PascalFormat(frm_dm::rs047, {NvlStr(ds.FieldByName(QStringLiteral("luLblNm")).Value()),
                                                           ds.FieldByName(QStringLiteral("_Dt")).AsString()});
     if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)

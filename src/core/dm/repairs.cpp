@@ -173,6 +173,8 @@ void TDMRepairs::CalcLineFields(TDataSet& ds, const QString& priceField)
 
 void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
 {
+    // What the user's rights keep as it is, whoever saves the repair.
+    m_dm.RefuseRepairEdit(ds);
     // A save the rules make themselves inside a status write asked its questions before the
     // write began.
     const bool asked = m_ruleSave.prepared;
@@ -529,6 +531,7 @@ void TDMRepairs::qrDvcBeforeDelete(TDataSet& ds)
         Abort();
     }
     const QVariant key = ds.FieldByName(QStringLiteral("DvcID")).Value();
+    m_dm.RefuseIssuedRepairWrite(key);
     if (DeviceCodeMode(key, ds.FieldByName(QStringLiteral("DID")).Value()) == 2) {
         MessageDlg(frm_dm::rs044, mtInformation, mbOK);
         Abort();

@@ -139,6 +139,8 @@ int TDMStatuses::CountStatusRows(const QString& statuses, const QVariant& curren
 void TDMStatuses::qrDvcStsHstBeforePost(TDataSet& ds)
 {
     ds.Tag = 0;
+    if (!m_firstStatusInsert)
+        m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     bool refuse = false;
     TField& status = ds.FieldByName(QStringLiteral("Sts"));
     if (status.IsNull()) {
@@ -268,6 +270,7 @@ void TDMStatuses::qrDvcStsHstBeforeDelete(TDataSet& ds)
 {
     if (!CurrentUserRights->GetPrm(Rights::DeleteStatus))
         Abort();  // no right to delete a status: silent
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     if (ds.RecordCount() <= 1) {
         MessageDlg(frm_dm::rs033, mtWarning, mbOK);
         Abort();
