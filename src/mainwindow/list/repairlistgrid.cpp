@@ -416,7 +416,6 @@ void TRepairListPage::replaceInSelected(const QString& field, const QVariant& va
 {
     TRepairQuery& list = DMRepairs->qrDvc;
     // An issued repair stays as it is for a user who may not edit issued repairs.
-    QList<TBookmark> rows;
     QList<qint64> keys;
     const bool keepIssued = HeldRight(Rights::NoEditOfIssuedRepair);
     const TField& status = list.FieldByName(QStringLiteral("LSts"));
@@ -427,10 +426,9 @@ void TRepairListPage::replaceInSelected(const QString& field, const QVariant& va
             continue;
         if (keepIssued && NvlInt(list.RowValue(row, status)) == StatusIssued)
             continue;
-        rows << bookmark;
         keys << list.RowValue(row, key).toLongLong();
     }
-    const int n = int(rows.size());
+    const int n = int(keys.size());
     if (MessageDlg(PascalFormat(question, {QString::number(n), name}), mtConfirmation, mbYesNo) != mrYes)
         return;
     const TWaitScope wait(frm_main::rs015);
@@ -444,21 +442,5 @@ void TRepairListPage::replaceInSelected(const QString& field, const QVariant& va
         ReportWriteFailure(list, WriteFailureText(e));
         return;
     }
-    // The rows are read again as stored now.
-    list.DisableControls();
-    const TBookmark position = list.GetBookmark();
-    const auto restore = qScopeGuard([&] {
-        if (list.BookmarkValid(position))
-            list.GotoBookmark(position);
-        list.Resync();
-        list.EnableControls();
-    });
-    int progress = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!list.BookmarkValid(rows.at(i)))
-            continue;
-        list.GotoBookmark(rows.at(i));
-        DMRepairs->usDvc.refreshRow(list);
-        TWaitScope::Progress(progress, (i + 1) * 100 / n - progress);
-    }
+    // The list reads the written rows again from the change notices of the write.
 }
