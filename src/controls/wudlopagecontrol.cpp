@@ -14,7 +14,7 @@ bool TwudloTabBar::event(QEvent* event)
     if (event->type() == QEvent::Shortcut) {
         const auto* shortcut = static_cast<QShortcutEvent*>(event);
         for (int i = 0; i < count(); ++i) {
-            if (isTabEnabled(i) && QKeySequence::mnemonic(tabText(i)) == shortcut->key()) {
+            if (m_owner->PageReachable(i) && QKeySequence::mnemonic(tabText(i)) == shortcut->key()) {
                 m_owner->TargetPageIndex = -1;
                 if (i != currentIndex())
                     m_owner->requestPageChange(i, pcsKeyboard);
@@ -46,7 +46,7 @@ void TwudloTabBar::wheelEvent(QWheelEvent* event)
         return;
     const int step = amount > 0 ? -1 : 1;
     for (int i = currentIndex() + step; i >= 0 && i < count(); i += step) {
-        if (isTabEnabled(i) && isTabVisible(i)) {
+        if (m_owner->PageReachable(i)) {
             m_owner->requestPageChange(i, pcsMouse);
             return;
         }
@@ -69,12 +69,32 @@ void TwudloPageControl::SetActivePage(QWidget* page)
     SetPageIndex(index);
 }
 
+bool TwudloPageControl::PageReachable(int index) const
+{
+    return index >= 0 && index < count() && isTabVisible(index) && isTabEnabled(index);
+}
+
+int TwudloPageControl::nextReachable(int from, int step, bool wrap) const
+{
+    const int n = count();
+    for (int i = 1; i < n; ++i) {
+        int index = from + step * i;
+        if (wrap)
+            index = ((index % n) + n) % n;
+        else if (index < 0 || index >= n)
+            return -1;
+        if (PageReachable(index))
+            return index;
+    }
+    return -1;
+}
+
 void TwudloPageControl::SetPageIndex(int index)
 {
     if (index < 0 || index >= count())
         return;
     TargetPageIndex = index;
-    if (index == currentIndex())
+    if (index == currentIndex() || !PageReachable(index))
         return;
     if (!m_options.testFlag(nboDoChangeOnSetIndex)) {
         // Without the option a change from code is neither asked nor reported.
@@ -88,7 +108,7 @@ void TwudloPageControl::SetPageIndex(int index)
 
 bool TwudloPageControl::requestPageChange(int target, TPageChangeSource source)
 {
-    if (m_changing || target < 0 || target >= count() || target == currentIndex())
+    if (m_changing || target == currentIndex() || !PageReachable(target))
         return false;
     TargetPageIndex = target;
     PageChangeSource = source;
@@ -137,7 +157,9 @@ bool TwudloPageControl::handleKey(QKeyEvent* event, bool fromTabBar)
         const bool backwards = key == Qt::Key_Backtab || mods.testFlag(Qt::ShiftModifier);
         if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
             event->accept();
-            requestPageChange(backwards ? (currentIndex() + n - 1) % n : (currentIndex() + 1) % n, pcsKeyboard);
+            const int target = nextReachable(currentIndex(), backwards ? -1 : 1, true);
+            if (target >= 0)
+                requestPageChange(target, pcsKeyboard);
             return true;
         }
         event->ignore();
@@ -168,8 +190,8 @@ bool TwudloPageControl::handleKey(QKeyEvent* event, bool fromTabBar)
         event->accept();
         return true;
     }
-    const int target = currentIndex() + step;
-    if (step == 0 || target < 0 || target >= n) {
+    const int target = step == 0 ? -1 : nextReachable(currentIndex(), step, false);
+    if (target < 0) {
         event->ignore();  // no wrap-around: the key goes on to the parent
         return true;
     }

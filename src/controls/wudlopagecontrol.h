@@ -4,7 +4,9 @@
 // Qt's QTabWidget changes pages at once on a click, the wheel, a mnemonic, Ctrl+Tab or the arrow
 // keys. Here each of them, and every change made from code through this class, first sets
 // TargetPageIndex and PageChangeSource and asks OnChanging; the change happens only when the
-// handler leaves allowChange true. OnChange reports a change that happened.
+// handler leaves allowChange true. OnChange reports a change that happened. A tab that is hidden
+// (by the user's rights) or disabled is never a target: the keys pass over it, and a change asked
+// for it, from code too, is refused without asking.
 #include <QFlags>
 #include <QTabBar>
 #include <QTabWidget>
@@ -67,6 +69,9 @@ public:
     void setCurrentIndex(int index) { SetPageIndex(index); }
     void setCurrentWidget(QWidget* page) { SetActivePage(page); }
 
+    // The tab may be shown: it is there, visible and enabled.
+    bool PageReachable(int index) const;
+
     // The one path of every page change. Returns true when the page changed.
     bool requestPageChange(int target, TPageChangeSource source);
     // Key handling of the page control (tab bar focused, or a key a page did not use).
@@ -77,6 +82,9 @@ protected:
 
 private:
     bool askChanging();
+    // The nearest reachable tab from `from` in the direction of step (not `from` itself), going
+    // round past the ends when wrap is set; -1 for none.
+    int nextReachable(int from, int step, bool wrap) const;
     TCTabControlOptions m_options = TCTabControlOptions(nboKeyboardTabSwitch | nboDoChangeOnSetIndex);
     bool m_changing = false;  // a guarded change is under way: the tab bar may move
 };

@@ -42,6 +42,9 @@ VLBRK_RESOURCESTRING(frm_dm, rs068, "Для статуса <Выданные> н
 VLBRK_RESOURCESTRING(frm_dm, rs902, "Ремонт изменён другим пользователем во время сохранения.")
 // A user's stored list filters could not be read: the list starts without them.
 VLBRK_RESOURCESTRING(frm_dm, rs903, "Сохранённые фильтры списка повреждены и не загружены: список открыт без них.")
+// A write the user's rights do not allow, refused where the data is written; %s is the right's
+// text as the users window lists it.
+VLBRK_RESOURCESTRING(frm_dm, rs941, "Права пользователя не разрешают это изменение (%s).")
 // The default name of a new status. The statuses book of the main window titles its name
 // column with the same text, so the text keeps that window's catalogue name; the window's text
 // header refers to this one.

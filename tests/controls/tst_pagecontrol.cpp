@@ -224,6 +224,73 @@ private slots:
         QCOMPARE(m_pc->GetPageIndex(), 0);
     }
 
+    // Tabs hidden (by the user's rights) or disabled are never reached from the keyboard: the
+    // arrows and Ctrl+Tab pass over them, and nothing is asked about them.
+    void keysPassOverHiddenAndDisabledTabs_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("reached");
+        QTest::newRow("right") << 0 << int(Qt::Key_Right) << int(Qt::NoModifier) << 3;
+        QTest::newRow("left") << 3 << int(Qt::Key_Left) << int(Qt::NoModifier) << 0;
+        QTest::newRow("ctrl+tab") << 0 << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 3;
+        QTest::newRow("ctrl+tab round to the first") << 3 << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("ctrl+shift+tab") << 3 << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0;
+        QTest::newRow("ctrl+shift+tab round to the last")
+            << 0 << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3;
+    }
+    void keysPassOverHiddenAndDisabledTabs()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, reached);
+        m_pc->SetPageIndex(start);
+        m_pc->setTabVisible(1, false);
+        m_pc->setTabEnabled(2, false);
+        m_asked.clear();
+        bar()->setFocus();
+        QTest::keyClick(bar(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_pc->GetPageIndex(), reached);
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(m_asked.first().target, reached);
+        // Ctrl+Tab from inside the page does the same.
+        if (key == Qt::Key_Tab && start == 0) {
+            m_pc->SetPageIndex(0);
+            m_edit->setFocus();
+            QTest::keyClick(m_edit, Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(m_pc->GetPageIndex(), 3);
+        }
+    }
+
+    // No way leads to a hidden or disabled tab: a change asked from code, the tab's mnemonic or
+    // the arrow next to it is refused, and the page stays.
+    void hiddenOrDisabledTabIsRefused()
+    {
+        m_pc->setTabVisible(1, false);
+        m_pc->setTabEnabled(3, false);
+        m_pc->SetPageIndex(1);
+        m_pc->SetActivePage(m_pc->widget(3));
+        QTest::keyClick(m_window, Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(m_window, Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(m_pc->GetPageIndex(), 0);
+        m_pc->SetPageIndex(2);
+        QCOMPARE(m_pc->GetPageIndex(), 2);
+        m_asked.clear();
+        bar()->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(bar(), &press);
+        QVERIFY(!press.isAccepted());  // nothing to the right: passed on
+        QCOMPARE(m_pc->GetPageIndex(), 2);
+        for (const Asked& asked : m_asked)
+            QVERIFY(asked.target != 1 && asked.target != 3);
+        // Without the option a change from code is not asked, and still refused.
+        m_pc->SetOptions(nboKeyboardTabSwitch);
+        m_pc->SetPageIndex(1);
+        QCOMPARE(m_pc->GetPageIndex(), 2);
+    }
+
     void disabledTabIsSkippedByTheWheel()
     {
         m_pc->setTabEnabled(1, false);

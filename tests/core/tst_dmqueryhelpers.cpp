@@ -329,6 +329,37 @@ private slots:
         QCOMPARE(failures, QString());
     }
 
+    // The repair's folder a link to a folder elsewhere, or holding links: the links go, and
+    // what they lead to stays untouched.
+    void deleteRepairFilesFollowsNoLink()
+    {
+        QTemporaryDir outside;
+        const QString outsideFile = outside.filePath(QStringLiteral("keep.txt"));
+        for (const QString& path : {outsideFile, outside.filePath(QStringLiteral("photo.jpg"))}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir().mkpath(RprDir));
+        const QString linked = RprDir + QStringLiteral("44");
+        QVERIFY(QFile::link(outside.path(), linked));
+        QString failures = QStringLiteral("stale");
+        dm().DeleteDvcFiles(44, failures);
+        QCOMPARE(failures, QString());
+        QVERIFY(QFileInfo::exists(outsideFile));
+        QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("photo.jpg"))));
+        QVERIFY(!QFileInfo(linked).isSymLink());  // the link itself is gone
+        QVERIFY(!QFileInfo::exists(linked));
+
+        const QString folder = RprDir + QStringLiteral("45/");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(outsideFile, folder + QStringLiteral("file-link")));
+        QVERIFY(QFile::link(outside.path(), folder + QStringLiteral("folder-link")));
+        dm().DeleteDvcFiles(45, failures);
+        QVERIFY(QFileInfo::exists(outsideFile));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("file-link")).isSymLink());
+        QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("photo.jpg"))));
+    }
+
     void undeletableFileIsListed()
     {
         // Even root cannot remove a file from an immutable folder.

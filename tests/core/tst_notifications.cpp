@@ -181,6 +181,7 @@ private slots:
         f.dm->tbADt.Refresh();
         f.dm->tbUsr.Refresh();
         TDataSet& repair = f.dm->qrDvc;
+        CurrentUserRights->SetPrm(Rights::RepairMaster, true);  // the repairer is changed by a user who may
         repair.Edit();
         repair.FieldByName(QStringLiteral("SN")).SetValue(QStringLiteral("SN-1"));
         repair.FieldByName(QStringLiteral("DmgNm")).SetValue(QStringLiteral("не включается\r\nразбит экран"));

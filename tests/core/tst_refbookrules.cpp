@@ -60,6 +60,8 @@ private slots:
     void labelListFollowsTheRepairsLabels();
     void labelOfARepairBeingEditedOnlySetsTheField();
     void removingALabelAsksFirst();
+    void labelAndTheLabelListAreOneWrite_data();
+    void labelAndTheLabelListAreOneWrite();
 
     // ---- other data
     void otherDataRowWithoutKindIsDroppedSilently();
@@ -77,6 +79,7 @@ private slots:
     void modelDocKeptWhenItsFolderCannotGo_data();
     void modelDocKeptWhenItsFolderCannotGo();
     void modelDocRemovalFollowsNoLink();
+    void modelDocFilesKeptWhenItsRowStays();
 
     // ---- stock pictures
     void stockImages();
@@ -319,6 +322,51 @@ void TestRefBookRules::removingALabelAsksFirst()
     QCOMPARE(rows.RecordCount(), 1);
 }
 
+// The label row and the repair's label list stand or fall together: a file that refuses the
+// list refuses the label too, and nothing of it is stored.
+void TestRefBookRules::labelAndTheLabelListAreOneWrite_data()
+{
+    QTest::addColumn<bool>("removing");
+    QTest::newRow("a label added") << false;
+    QTest::newRow("a label removed") << true;
+}
+
+void TestRefBookRules::labelAndTheLabelListAreOneWrite()
+{
+    QFETCH(bool, removing);
+    RepairFixture f;
+    f.exec("INSERT INTO Lbl (LblID, Nm) VALUES (3, 'Три')");
+    f.exec("INSERT INTO Lbl (LblID, Nm) VALUES (12, 'Двенадцать')");
+    f.dm->tbLbl.Refresh();
+    const int repair = f.newRepair();
+    TDataSet& rows = f.dm->qrDvcLbl;
+    rows.Open();
+    rows.Append();
+    rows.FieldByName(QStringLiteral("Lbl")).SetValue(3);
+    rows.Post();
+    const QVariantMap byKey{{QStringLiteral("pKey"), repair}};
+    QCOMPARE(f.scalar("SELECT Lbls FROM Dvc WHERE DvcID = :pKey", byKey).toString(), QStringLiteral("{3}"));
+
+    f.exec("CREATE TRIGGER trRefuseLbls BEFORE UPDATE OF Lbls ON Dvc BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    f.prompts.clear();
+    f.answer = mrYes;
+    if (removing) {
+        rows.Delete();
+    } else {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("Lbl")).SetValue(12);
+        rows.Post();
+    }
+    QVERIFY(f.promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("refused")));
+    QCOMPARE(f.scalar("SELECT Lbls FROM Dvc WHERE DvcID = :pKey", byKey).toString(), QStringLiteral("{3}"));
+    QCOMPARE(f.scalar("SELECT Group_Concat(Lbl) FROM DvcLbl WHERE Dvc = :pKey", byKey).toString(), QStringLiteral("3"));
+    QVERIFY(!f.dm->DB.inTransaction());
+    // The lists show what is stored.
+    QCOMPARE(rows.RecordCount(), 1);
+    QCOMPARE(f.dm->qrDvc.State(), dsBrowse);
+    QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("Lbls")).AsString(), QStringLiteral("{3}"));
+}
+
 // ---------------------------------------------------------------- other data
 
 void TestRefBookRules::otherDataRowWithoutKindIsDroppedSilently()
@@ -525,6 +573,40 @@ void TestRefBookRules::modelDocRemovalFollowsNoLink()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("keep"));
     QVERIFY(QFileInfo::exists(outsideFolder + QStringLiteral("/inner.txt")));
+}
+
+// The row refuses to go (a busy file, a rule of the file): the entry and all its files stay
+// where they were.
+void TestRefBookRules::modelDocFilesKeptWhenItsRowStays()
+{
+    RepairFixture f;
+    const int key = addModelDoc(f, QStringLiteral("X1"));
+    const QString folder = MdlDocDir + QString::number(key);
+    writeFile(folder + QStringLiteral("/manual.pdf"), "manual");
+    writeFile(folder + QStringLiteral("/schemes/board.png"));
+    f.exec("CREATE TRIGGER trKeepMdlDoc BEFORE DELETE ON MdlDoc BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    f.answer = mrYes;
+    f.prompts.clear();
+    f.dm->qrMdlDoc.Delete();
+    QVERIFY(f.dm->qrMdlDoc.DeleteFailed());
+    QCOMPARE(f.prompts.size(), 2);  // the question, then the failure report
+    QCOMPARE(f.scalar("SELECT Count(*) FROM MdlDoc").toInt(), 1);
+    QFile manual(folder + QStringLiteral("/manual.pdf"));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    QCOMPARE(manual.readAll(), QByteArray("manual"));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/schemes/board.png")));
+    // Nothing else is left beside the entries' folders.
+    QCOMPARE(QDir(MdlDocDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QString::number(key)});
+
+    // Once the row may go, the folder goes with it.
+    f.exec("DROP TRIGGER trKeepMdlDoc");
+    f.prompts.clear();
+    f.dm->qrMdlDoc.Delete();
+    QVERIFY(!f.dm->qrMdlDoc.DeleteFailed());
+    QCOMPARE(f.scalar("SELECT Count(*) FROM MdlDoc").toInt(), 0);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(QDir(MdlDocDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // ---------------------------------------------------------------- stock pictures

@@ -58,7 +58,8 @@ public:
     bool RepairCardShown() const override { return m_r.note(QStringLiteral("RepairCardShown")), true; }
     bool RepairCardLoaded() const override { return m_r.note(QStringLiteral("RepairCardLoaded")), true; }
     bool CardShowsOtherDataPage() const override { return m_r.note(QStringLiteral("CardShowsOtherDataPage")), false; }
-    // A card that can't store its edits (a client that can't be added) says why and refuses.
+    // A card that can't store its edits (a client that can't be added) says why and refuses; a
+    // card with a model typed puts it into the repair row.
     void StoreCardEdits() override
     {
         m_r.note(QStringLiteral("StoreCardEdits"));
@@ -67,8 +68,13 @@ public:
             MessageDlg(QStringLiteral("The client can't be stored."), mtWarning, mbOK);
             Abort();
         }
+        if (typedModel && DM->qrDvc.State() == dsBrowse) {
+            DM->qrDvc.Edit();
+            DM->qrDvc.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("typed on the card"));
+        }
     }
     bool refuse = false;
+    bool typedModel = false;
     int CheckCollision(TDataSet&) override
     {
         m_r.note(QStringLiteral("CheckCollision"));
@@ -128,7 +134,10 @@ private slots:
     {
         QTest::addColumn<int>("write");
         QTest::addColumn<QString>("question");  // the call or message during which the other copy writes
+        // A status saves the card's pending edits with it: they are checked against the stored
+        // repair first; with nothing pending the repair is only read again.
         QTest::newRow("add a status") << int(Write::AddStatus) << QStringLiteral("CheckCollision");
+        QTest::newRow("add a status, nothing pending") << int(Write::AddStatus) << QStringLiteral("StoreCardEdits");
         QTest::newRow("issue with act and notification") << int(Write::IssueStatus) << QStringLiteral("CheckCollision");
         QTest::newRow("delete a status") << int(Write::DeleteStatus) << QStringLiteral("Удалить статус");
         // A new repair has nothing to be checked against: its card's edits are read, then the
@@ -161,6 +170,7 @@ private slots:
         Recorder recorder;
         Card card(recorder);
         card.refuse = write == int(Write::RefusedStatusSave);
+        card.typedModel = question == QLatin1String("CheckCollision");
         Preview preview(recorder);
         Reports reports(recorder);
         SetRepairCardBridge(&card);

@@ -3,6 +3,7 @@
 // store, a store that comes between the check and the write, and two processes saving the
 // same repair in a loop.
 #include "mainwindowfixture.h"
+#include "othercopy.h"
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
@@ -10,11 +11,14 @@
 #include "core/dm/bridges.h"
 #include "core/dm/events.h"
 #include "core/gunit.h"
+#include "mainwindow/card/notespage.h"
+#include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -248,6 +252,22 @@ class TestRecCollision : public QObject {
             return 0;
         QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
         return w().pcMain->currentWidget() == w().Page(QStringLiteral("tsDvc")) ? key : 0;
+    }
+    // A status added on the card's status grid as a user adds one: the add button, the status's
+    // name typed into the cell, then another page of the card, which stores the row.
+    void addStatus(const QString& name)
+    {
+        TCardOtherPage& page = *card().tsOther;
+        QTest::mouseClick(page.btAddSts, Qt::LeftButton);
+        auto* combo = qobject_cast<QComboBox*>(page.dbgSts->Editor());
+        QVERIFY(combo);
+        combo->lineEdit()->selectAll();
+        fixture::typeText(combo->lineEdit(), name);
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QTabBar* tabs = card().pcDvc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(card().pcDvc->indexOf(card().tsNts)).center());
+        QCOMPARE(card().pcDvc->currentWidget(), card().tsNts);
+        QCOMPARE(DM->qrDvcStsHst.State(), dsBrowse);
     }
     void clickListTab()
     {
@@ -600,6 +620,62 @@ private slots:
         QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
     }
 
+    // The user types a serial number and issues the repair: the issue stores the warranty's
+    // start itself, which is no other user's change; another copy's store after it still is.
+    void ownIssueIsNoConflict_data()
+    {
+        QTest::addColumn<bool>("otherStore");
+        QTest::newRow("the issue alone") << false;
+        QTest::newRow("another copy stores the repair after it") << true;
+    }
+    void ownIssueIsNoConflict()
+    {
+        QFETCH(bool, otherStore);
+        QVERIFY(start());
+        const int key = openCard(QStringLiteral("R3"));  // ready
+        QVERIFY(key);
+        card().edSN->setFocus();
+        card().edSN->selectAll();
+        fixture::typeText(card().edSN, QStringLiteral("SN-A"));
+        QCOMPARE(DM->qrDvc.State(), dsEdit);
+        addStatus(QStringLiteral("Выданные"));
+        QCOMPARE(stored(QStringLiteral("LSts"), key), QStringLiteral("6"));
+        QCOMPARE(stored(QStringLiteral("WrntBgn"), key), QStringLiteral("2024-07-01 00:00:00"));
+        if (otherStore)
+            QVERIFY(
+                othercopy::Write(AppDir, QStringLiteral("UPDATE Dvc SET Nts = 'theirs', _Usr = 'B' WHERE DvcID = %1").arg(key)));
+        DialogUser user({0});  // save my changes
+        QTest::mouseClick(card().btOk, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(user.shown.size(), otherStore ? 1 : 0);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        QCOMPARE(stored(QStringLiteral("SN"), key), QStringLiteral("SN-A"));
+        QCOMPARE(stored(QStringLiteral("LSts"), key), QStringLiteral("6"));
+        QCOMPARE(stored(QStringLiteral("WrntBgn"), key), QStringLiteral("2024-07-01 00:00:00"));
+    }
+
+    // Another copy changes the serial number of the repair the card shows; this copy adds a
+    // status with nothing of its own to keep: no dialog, and the card shows the row as stored.
+    void statusWithNothingPendingTakesTheStoredRow()
+    {
+        QVERIFY(start());
+        const int key = openCard(QStringLiteral("R1"));
+        QVERIFY(key);
+        QCOMPARE(DM->qrDvc.State(), dsBrowse);
+        QVERIFY(othercopy::Write(AppDir, QStringLiteral("UPDATE Dvc SET SN = 'SN-B', _Usr = 'B' WHERE DvcID = %1").arg(key)));
+        DialogUser user({0});
+        addStatus(QStringLiteral("В ремонте"));
+        QCOMPARE(user.shown.size(), 0);
+        QCOMPARE(stored(QStringLiteral("SN"), key), QStringLiteral("SN-B"));
+        QCOMPARE(stored(QStringLiteral("LSts"), key), QStringLiteral("4"));
+        QCOMPARE(card().edSN->text(), QStringLiteral("SN-B"));
+        // The row as stored is the reference now: leaving asks nothing either.
+        clickListTab();
+        QCOMPARE(user.shown.size(), 0);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        QCOMPARE(stored(QStringLiteral("SN"), key), QStringLiteral("SN-B"));
+    }
+
     // Leaving the card by its tab after another copy's change offers Cancel, which keeps the
     // card open; keeping the other user's values leaves the card and shows them.
     void leavingAfterAnotherCopysChange()
@@ -760,6 +836,8 @@ private slots:
 
 int main(int argc, char* argv[])
 {
+    if (const int otherCopy = othercopy::RunIfAsked(argc, argv); otherCopy >= 0)
+        return otherCopy;
     QApplication app(argc, argv);
     if (argc == 6 && QByteArray(argv[1]) == "--save-loop")
         return saveLoop(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(),

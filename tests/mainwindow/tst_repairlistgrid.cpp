@@ -2,6 +2,7 @@
 // the title-click sort, opening, copying and deleting repairs, row selection and the
 // replacement of type, brand and model in the selected repairs.
 #include "mainwindowfixture.h"
+#include "othercopy.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/list/repairlist_rs.h"
 
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
@@ -67,6 +69,47 @@ class TestRepairListGrid : public QObject {
         }
         DM->tbLbl.Refresh();
         DM->ReloadLblIcons();
+    }
+    QVariant storedOf(const QString& number, const char* column)
+    {
+        return db::scalar(DM->DB, QStringLiteral("SELECT %1 FROM Dvc WHERE N = :pN").arg(QLatin1String(column)),
+                          {{QStringLiteral("pN"), number}});
+    }
+    // Ctrl and a click on each repair's row, as a user picks rows.
+    void ctrlClickRows(const QStringList& numbers)
+    {
+        for (const QString& number : numbers) {
+            const QRect cell = cellRect(rowOf(number), 1);
+            QVERIFY(cell.isValid());
+            QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+        }
+    }
+    // The list's pop-up opened on the grid and one of its items clicked.
+    void clickPopupItem(QAction* item)
+    {
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QVERIFY(item->isEnabled());
+            clicked = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        });
+        const QPoint at = cellRect(0, 1).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid().viewport(), &event);
+        QTRY_VERIFY(clicked);
+        QApplication::processEvents();
+    }
+    // The brands book answers with the brand of that name.
+    int provideBrandBook(QObject& books, const QString& name)
+    {
+        DM->DB.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('%1')").arg(name));
+        DM->tbBrnd.Refresh();
+        const int key = db::scalar(DM->DB, QStringLiteral("SELECT BrndID FROM Brnd WHERE BrndNm = :n"), {{"n", name}}).toInt();
+        Commands().Provide(
+            Services::PickFromBook, [key](const TCardBookRequest&) { return QVariant(key); }, &books);
+        return key;
     }
     void setRepair(const QString& number, const char* column, const QVariant& value)
     {
@@ -402,6 +445,47 @@ private slots:
             QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Brnd FROM Dvc WHERE N = 'R4'")).toInt(), 1);
     }
 
+    // Another copy of the program stores a serial number and notes in a selected repair after
+    // this list read it: the replacement writes the brand alone, and the list shows the row as
+    // stored now.
+    void replacementKeepsWhatAnotherCopyStored()
+    {
+        QObject books;
+        const int beta = provideBrandBook(books, QStringLiteral("Beta"));
+        ctrlClickRows({QStringLiteral("R2"), QStringLiteral("R6")});
+        QCOMPARE(grid().SelectedCount(), 2);
+        QVERIFY(
+            othercopy::Write(AppDir, QStringLiteral("UPDATE Dvc SET SN = 'SN-B', PNts = 'note B', _Usr = 'B' WHERE N = 'R2'")));
+        clickPopupItem(list().miLstRepBrnd);
+        QCOMPARE(f->prompts.size(), 1);
+        QVERIFY(f->prompts.first().text.contains(QStringLiteral("(2 шт.)")));
+        for (const char* number : {"R2", "R6"})
+            QCOMPARE(storedOf(QLatin1String(number), "Brnd").toInt(), beta);
+        QCOMPARE(storedOf(QStringLiteral("R2"), "SN").toString(), QStringLiteral("SN-B"));
+        QCOMPARE(storedOf(QStringLiteral("R2"), "PNts").toString(), QStringLiteral("note B"));
+        QCOMPARE(storedOf(QStringLiteral("R2"), "_Usr").toString(), QStringLiteral("B"));  // the repair rules did not run
+        // The list reads the rows again: it shows what is stored.
+        goTo(QStringLiteral("R2"));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("SN")).AsString(), QStringLiteral("SN-B"));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("luBrndNm")).AsString(), QStringLiteral("Beta"));
+    }
+
+    // A row the file refuses: none of the selected repairs is written, and the user is told.
+    void replacementWritesAllOrNone()
+    {
+        QObject books;
+        const int beta = provideBrandBook(books, QStringLiteral("Beta"));
+        DM->DB.exec(QStringLiteral("CREATE TRIGGER trRefuseR6 BEFORE UPDATE ON Dvc WHEN new.N = 'R6' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ctrlClickRows({QStringLiteral("R2"), QStringLiteral("R6"), QStringLiteral("R1")});
+        QCOMPARE(grid().SelectedCount(), 3);
+        clickPopupItem(list().miLstRepBrnd);
+        QCOMPARE(f->prompts.size(), 2);  // the question, then the failure
+        QVERIFY(f->prompts.at(1).text.contains(QStringLiteral("refused")));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM Dvc WHERE Brnd = :b"), {{"b", beta}}).toInt(), 0);
+        QVERIFY(!DM->DB.inTransaction());
+    }
+
     void replaceModelByInputBox()
     {
         list().miLstSelMode->trigger();
@@ -425,5 +509,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRepairListGrid)
+VLBRK_TEST_MAIN_WITH_OTHER_COPY(TestRepairListGrid)
 #include "tst_repairlistgrid.moc"

@@ -9,6 +9,7 @@
 #include "controls/wudlodbchecklistmemo.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "controls/wudlopagecontrol.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/statuses.h"
 #include "core/dm/warehouse.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QMetaProperty>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -435,6 +437,49 @@ private slots:
         QCOMPARE(w().ActivePage()->Name(), QStringLiteral("tsDvcLst"));
         QCOMPARE(card().pcDvc->currentWidget(), static_cast<QWidget*>(card().tsOther));
         QVERIFY(!card().pcDvc->isTabVisible(card().pcDvc->indexOf(sub)));
+    }
+
+    // Without the right, the card's sub-page is out of reach of the keyboard too: Ctrl+Tab and the
+    // arrows on the tabs go round every other page and never to it.
+    void hiddenCardSubPageUnreachableByKeys_data()
+    {
+        QTest::addColumn<QString>("subPage");
+        QTest::addColumn<int>("right");
+        QTest::newRow("notifications") << "tsDvcNtf" << int(Rights::ViewNotifications);
+        QTest::newRow("money") << "tsDvcCsh" << int(Rights::ViewMoney);
+    }
+    void hiddenCardSubPageUnreachableByKeys()
+    {
+        QFETCH(QString, subPage);
+        QFETCH(int, right);
+        QVERIFY(startAs(QStringLiteral("Без права"), everyday({right})));
+        QVERIFY(openRepair(QStringLiteral("R1")));
+        TwudloPageControl& pages = *card().pcDvc;
+        auto* hidden = card().findChild<QWidget*>(subPage);
+        QVERIFY(hidden);
+        QVERIFY(!pages.isTabVisible(pages.indexOf(hidden)));
+        QSet<QWidget*> visited;
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+            for (int i = 0; i < 2 * pages.count(); ++i) {
+                pages.tabBar()->setFocus();
+                QTest::keyClick(pages.tabBar(), modifiers.testFlag(Qt::ShiftModifier) ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+                visited << pages.currentWidget();
+                QVERIFY(pages.currentWidget() != hidden);
+            }
+        }
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
+            for (int i = 0; i < pages.count(); ++i) {
+                pages.tabBar()->setFocus();
+                QTest::keyClick(pages.tabBar(), key);
+                visited << pages.currentWidget();
+                QVERIFY(pages.currentWidget() != hidden);
+            }
+        }
+        int shown = 0;
+        for (int i = 0; i < pages.count(); ++i)
+            shown += pages.isTabVisible(i) && pages.isTabEnabled(i) ? 1 : 0;
+        QCOMPARE(int(visited.size()), shown);  // every other page was reached
     }
 
     // ---- branch and repairer restrictions of the lists

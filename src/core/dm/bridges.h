@@ -7,6 +7,7 @@
 // nothing.
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 class TDataSet;
 
@@ -29,6 +30,10 @@ public:
     // The repair as stored now differs from the version the card's last conflict check accepted
     // (or the card loaded); asks nothing. Called inside the repair's write, just before it.
     virtual bool StoredRepairChanged(TDataSet& storedRow) { return false; }
+    // This copy stored these columns of the repair itself, outside the row the card edits (by
+    // name, the values as stored): they are the reference of the card's next conflict check, so
+    // that its own write never counts as another user's. Told once the write is committed.
+    virtual void OwnRepairWriteStored(const QVariantMap& storedValues) {}
     // The repairer chosen in the card's repairer editor (lcbMstr), Null for none. False: no card
     // to ask; the rules then take the repair's own repairer, the field that editor shows.
     virtual bool CardRepairerKey(QVariant& key) const { return false; }

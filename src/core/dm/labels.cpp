@@ -3,6 +3,7 @@
 // that the repair list draws as icons.
 #include "core/dm/labels.h"
 
+#include "core/dbbusy.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
 #include "core/frm_dm_rs.h"
@@ -43,6 +44,9 @@ void TDMLabels::WireLabelRules()
     qrDvcLbl.AfterDelete = [this](TDataSet& ds) { qrDvcLblAfterPost(ds); };
     qrDvcLbl.BeforeDelete = [this](TDataSet& ds) { qrDvcLblBeforeDelete(ds); };
     qrDvcLbl.OnCalcFields = [this](TDataSet& ds) { qrDvcLblCalcFields(ds); };
+    // A write the dataset reported as failed is cancelled or reopened: the list goes back too.
+    qrDvcLbl.AfterCancel = [this](TDataSet&) { EndLabelWrite(false); };
+    qrDvcLbl.BeforeClose = [this](TDataSet&) { EndLabelWrite(false); };
 
     qrDvcLblLst.SetSQL(
         QStringLiteral("SELECT DvcLbl.Lbl FROM DvcLbl WHERE (((DvcLbl.Dvc) = :DvcID)) GROUP BY DvcLbl.Lbl ORDER BY DvcLbl.Lbl;"));
@@ -97,16 +101,63 @@ void TDMLabels::qrDvcLblBeforeInsert(TDataSet&)
     CheckMasterSaved(m_dm.qrDvc, PascalFormat(frm_dm::rs048, {QStringLiteral("\n\r")}), true, frm_dm::rs016);
 }
 
-void TDMLabels::qrDvcLblBeforePost(TDataSet& ds) { m_dm.StampModified(ds); }
+void TDMLabels::qrDvcLblBeforePost(TDataSet& ds)
+{
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
+    m_dm.StampModified(ds);
+    BeginLabelWrite(ds);
+}
 
-void TDMLabels::qrDvcLblAfterPost(TDataSet&) { BuildLblList(); }
+void TDMLabels::qrDvcLblAfterPost(TDataSet& ds) { FinishLabelWrite(ds); }
 
 void TDMLabels::qrDvcLblBeforeDelete(TDataSet& ds)
 {
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     const QString question = PascalFormat(frm_dm::rs047, {NvlStr(ds.FieldByName(QStringLiteral("luLblNm")).Value()),
                                                           ds.FieldByName(QStringLiteral("_Dt")).AsString()});
     if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
         Abort();
+    BeginLabelWrite(ds);
+}
+
+void TDMLabels::BeginLabelWrite(TDataSet& ds)
+{
+    TDataSet& repair = m_dm.qrDvc;
+    // A repair being edited gets its list from its editor, who saves it with the rest.
+    if (m_lblWrite || !repair.Active() || repair.IsEmpty() || repair.State() != dsBrowse)
+        return;
+    m_lblWrite = m_dm.BeginRepairRuleWrite(ds);
+}
+
+void TDMLabels::EndLabelWrite(bool commit) { m_dm.EndRepairRuleWrite(m_lblWrite, commit); }
+
+void TDMLabels::FinishLabelWrite(TDataSet& ds)
+{
+    bool built = false;
+    try {
+        built = BuildLblList();
+    } catch (...) {
+        EndLabelWrite(false);
+        RefreshIfActive(ds);  // the row shown is no longer stored
+        m_dm.ReReadRepair();
+        throw;
+    }
+    if (!built) {
+        EndLabelWrite(false);
+        RefreshIfActive(ds);
+        m_dm.ReReadRepair();
+        return;
+    }
+    try {
+        EndLabelWrite(true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EAppError& e) {
+        // The commit was refused: nothing of the change is stored.
+        ReportWriteFailure(ds, WriteFailureText(e));
+        RefreshIfActive(ds);
+        m_dm.ReReadRepair();
+    }
 }
 
 void TDMLabels::qrDvcLblCalcFields(TDataSet& ds) { ds.FieldByName(QStringLiteral("clcLog")).SetValue(m_dm.AuditText(ds)); }
@@ -122,13 +173,14 @@ QString TDMLabels::LabelListText(const QList<int>& keys)
     return text;
 }
 
-void TDMLabels::BuildLblList()
+bool TDMLabels::BuildLblList()
 {
     TDataSet& repair = m_dm.qrDvc;
     if (!repair.Active() || repair.IsEmpty())
-        return;
+        return true;
+    const QVariant repairKey = repair.FieldByName(QStringLiteral("DvcID")).Value();
     qrDvcLblLst.Close();
-    qrDvcLblLst.ParamByName(QStringLiteral("DvcID")).Value = repair.FieldByName(QStringLiteral("DvcID")).Value();
+    qrDvcLblLst.ParamByName(QStringLiteral("DvcID")).Value = repairKey;
     qrDvcLblLst.Open();
     QList<int> keys;
     const TField& label = qrDvcLblLst.FieldByName(QStringLiteral("Lbl"));
@@ -137,12 +189,36 @@ void TDMLabels::BuildLblList()
     qrDvcLblLst.Close();
     const QString text = LabelListText(keys);
     TField& lbls = repair.FieldByName(QStringLiteral("Lbls"));
-    if (repair.State() == dsEdit || repair.State() == dsInsert) {
+    if (repair.State() == dsInsert || (repair.State() == dsEdit && !m_dm.RuleSavePrepared())) {
         // The repair's editor saves it.
         lbls.SetValue(text);
-        return;
+        return true;
     }
-    repair.Edit();
-    lbls.SetValue(text);
-    repair.Post();
+    if (repair.State() == dsEdit) {
+        // The card's pending edits went into the row for this write: saved with the list, by
+        // the repair's rules.
+        lbls.SetValue(text);
+        repair.Post();
+        return !repair.PostFailed();
+    }
+    // Nothing of the user's waits in the row: only the list and the audit stamp are written,
+    // never the rest of a row that another copy may have changed since it was read; the row is
+    // then read as stored.
+    try {
+        TWriteScope write(m_db);
+        db::Statement update(m_db, QStringLiteral("UPDATE Dvc SET Lbls = :pLbls WHERE DvcID = :pDvcID"));
+        update.bind(QStringLiteral("pLbls"), text);
+        update.bind(QStringLiteral("pDvcID"), repairKey);
+        update.execute();
+        if (!m_dm.StampStoredRepair(repairKey))
+            return false;
+        write.commit();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EAppError& e) {
+        ReportWriteFailure(repair, WriteFailureText(e));
+        return false;
+    }
+    m_dm.ReReadRepair();
+    return true;
 }

@@ -177,7 +177,11 @@ void TDMMoney::qrDvcCshBeforeInsert(TDataSet&)
 
 void TDMMoney::qrDvcCshAfterInsert(TDataSet& ds) { NewMoneyRow(ds, {QStringLiteral("TMCDoc"), QStringLiteral("Clnt")}); }
 
-void TDMMoney::qrDvcCshBeforePost(TDataSet& ds) { m_dm.StampModified(ds); }
+void TDMMoney::qrDvcCshBeforePost(TDataSet& ds)
+{
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
+    m_dm.StampModified(ds);
+}
 
 void TDMMoney::qrDvcCshAfterPost(TDataSet&)
 {
@@ -186,7 +190,12 @@ void TDMMoney::qrDvcCshAfterPost(TDataSet&)
     m_dm.OpenActWhenGranted(Rights::ActOnFullPayment);
 }
 
-void TDMMoney::qrDvcCshBeforeDelete(TDataSet& ds) { ConfirmMoneyDelete(ds); }
+void TDMMoney::qrDvcCshBeforeDelete(TDataSet& ds)
+{
+    if (!ds.IsEmpty())
+        m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
+    ConfirmMoneyDelete(ds);
+}
 
 void TDMMoney::qrDvcCshAfterDelete(TDataSet&) { RefreshIfActive(m_dm.qrDvc_Ttl); }
 

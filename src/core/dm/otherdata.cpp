@@ -41,6 +41,7 @@ void TDMOtherData::qrDvcADtBeforeInsert(TDataSet&)
 
 void TDMOtherData::qrDvcADtBeforePost(TDataSet& ds)
 {
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     m_dm.StampModified(ds);
     if (ds.FieldByName(QStringLiteral("ADt")).IsNull())
         ds.Cancel();  // a row without a kind is not kept, and nothing is said
@@ -50,6 +51,7 @@ void TDMOtherData::qrDvcADtBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     const QString name = NvlStr(ds.FieldByName(QStringLiteral("luADtNm")).Value());
     if (MessageDlg(PascalFormat(frm_dm::rs011, {name}), mtConfirmation, mbYesNo) != mrYes)
         Abort();

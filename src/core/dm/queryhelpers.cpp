@@ -6,6 +6,7 @@
 #include "core/frm_dm_rs.h"
 #include "core/frmsrunits.h"
 #include "core/gunit.h"
+#include "core/ownedfolder.h"
 #include "core/storedrows.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -276,17 +277,8 @@ bool TDMQueryHelpers::GetFRUnt(const QVariant& unitKey, int& code, QString& name
 
 void TDMQueryHelpers::DeleteDvcFiles(int repairKey, QString& failures)
 {
-    failures.clear();
-    const QDir folder(RprDir + QString::number(repairKey) + QLatin1Char('/'));
-    if (!folder.exists())
-        return;
+    // The files of the repair's own folder only, never through a link (subfolders stay).
     QStringList failed;
-    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& file : files) {
-        const QString path = folder.filePath(file);
-        if (!QFile::remove(path))
-            failed << QDir::toNativeSeparators(path);
-    }
+    RemoveOwnedFolder(RprDir, QString::number(repairKey), TOwnedFolderRemoval(), &failed);
     failures = failed.join(QStringLiteral("\r\n"));
-    QDir().rmdir(folder.absolutePath());  // only an empty folder goes
 }

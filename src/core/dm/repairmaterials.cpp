@@ -71,6 +71,7 @@ void TDMRepairMaterials::qrDvc_TMCDocBeforeInsert(TDataSet&)
 
 void TDMRepairMaterials::qrDvc_TMCDocBeforePost(TDataSet& ds)
 {
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     if (!m_dm.SthMvAllowed(ds.FieldByName(QStringLiteral("SthI")).Value(), ds.FieldByName(QStringLiteral("SthO")).Value(),
                            QVariant(), ds.FieldByName(QStringLiteral("Dvc")).Value())) {
         TWaitScope::Hide();
@@ -109,6 +110,7 @@ void TDMRepairMaterials::qrDvc_TMCMvAfterEdit(TDataSet& ds)
 
 void TDMRepairMaterials::qrDvc_TMCMvBeforePost(TDataSet& ds)
 {
+    m_dm.RefuseIssuedCurrentRepairWrite();
     if (ds.FieldByName(QStringLiteral("TMC")).IsNull()) {
         MessageDlg(frm_dm::rs021, mtWarning, mbOK);
         Abort();
@@ -122,6 +124,7 @@ void TDMRepairMaterials::qrDvc_TMCMvBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
+    m_dm.RefuseIssuedCurrentRepairWrite();
     if (ds.Tag == 0 || !ds.FieldByName(QStringLiteral("clcAllow")).AsBoolean() || !CurrentUserRights->GetPrm(34)) {
         MessageDlg(frm_dm::rs052, mtWarning, mbOK);
         Abort();

@@ -175,6 +175,8 @@ void TDMRepairs::CalcLineFields(TDataSet& ds, const QString& priceField)
 
 void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
 {
+    // What the user's rights keep as it is, whoever saves the repair.
+    m_dm.RefuseRepairEdit(ds);
     // A save the rules make themselves inside a status write asked its questions before the
     // write began.
     const bool asked = m_ruleSave.prepared;
@@ -255,6 +257,12 @@ bool TDMRepairs::AskCardBeforeSave(TDataSet& ds, bool editing)
     card->StoreCardEdits();
     if (!editing)
         return true;
+    if (ds.State() == dsBrowse) {
+        // Nothing of this copy's waits in the row (a rule saves the repair): what another copy
+        // stored meanwhile is simply taken, without asking.
+        ReReadRepair();
+        return true;
+    }
     // Another workplace may have changed the repair since the card loaded it.
     return CheckAgainstStored(ds, *card);
 }
@@ -347,6 +355,26 @@ void TDMRepairs::ReReadRepair()
     m_dm.Events.Send(&TDMEvents::RepairSaved);
 }
 
+void TDMRepairs::KeepOwnRepairWrite(const QVariant& repairKey, const QStringList& columns)
+{
+    if (!RepairCardBridge())
+        return;
+    // The values as this write stored them: a store of another copy after the commit still
+    // counts as a change.
+    QVariantMap stored;
+    TReadOnlyQuery& row = OpenStoredRepair(repairKey);
+    if (!row.IsEmpty())
+        for (const QString& column : columns)
+            stored.insert(column, row.FieldByName(column).Value());
+    row.Close();
+    if (stored.isEmpty())
+        return;
+    RunAfterCommit(m_db, [stored] {
+        if (IRepairCardBridge* card = RepairCardBridge())
+            card->OwnRepairWriteStored(stored);
+    });
+}
+
 void TDMRepairs::usDvcBeforeModify()
 {
     bool stamp = true;
@@ -388,6 +416,59 @@ void TDMRepairs::PrepareRuleSave()
 }
 
 void TDMRepairs::EndRuleSave() { m_ruleSave = {}; }
+
+std::unique_ptr<TWriteScope> TDMRepairs::BeginRepairRuleWrite(TDataSet& row)
+{
+    try {
+        PrepareRuleSave();
+    } catch (...) {
+        // The repair can't be saved with the change: the change goes, as a refused write would.
+        EndRuleSave();
+        if (row.State() == dsInsert || row.State() == dsEdit)
+            row.Cancel();
+        throw;
+    }
+    try {
+        if (RuleSavePrepared() && qrDvc.State() == dsEdit) {
+            // The repair is saved with the row: no other copy's store since the conflict check
+            // may be overwritten.
+            bool stamp = true;
+            std::unique_ptr<TWriteScope> write = OpenCheckedRepairWrite(qrDvc, stamp);
+            if (!stamp)
+                KeepStoredStamp();
+            return write;
+        }
+        return std::make_unique<TWriteScope>(m_db);
+    } catch (const EAbort&) {
+        EndRuleSave();
+        throw;
+    } catch (const EAppError& e) {
+        // The write can't begin (another copy holds the database): reported like any failed
+        // write, nothing of the change is kept.
+        EndRuleSave();
+        ReportWriteFailure(row, WriteFailureText(e));
+        if (row.State() == dsInsert || row.State() == dsEdit)
+            row.Cancel();
+        RefreshIfActive(row);
+        Abort();
+    } catch (...) {
+        EndRuleSave();
+        throw;
+    }
+    return nullptr;
+}
+
+void TDMRepairs::EndRepairRuleWrite(std::unique_ptr<TWriteScope>& write, bool commit)
+{
+    if (!write)
+        return;
+    std::unique_ptr<TWriteScope> scope = std::move(write);
+    EndRuleSave();
+    if (commit)
+        scope->commit();
+    else
+        scope->rollback();
+}
 
 void TDMRepairs::qrDvcAfterInsert(TDataSet& ds)
 {
@@ -451,6 +532,7 @@ void TDMRepairs::qrDvcBeforeDelete(TDataSet& ds)
         Abort();
     }
     const QVariant key = ds.FieldByName(QStringLiteral("DvcID")).Value();
+    m_dm.RefuseIssuedRepairWrite(key);
     if (DeviceCodeMode(key, ds.FieldByName(QStringLiteral("DID")).Value()) == 2) {
         MessageDlg(frm_dm::rs044, mtInformation, mbOK);
         Abort();

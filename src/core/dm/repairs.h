@@ -12,6 +12,7 @@
 #include "platform/dataset/updatesql.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -71,6 +72,13 @@ public:
     void PrepareRuleSave();
     void EndRuleSave();
     bool RuleSavePrepared() const { return m_ruleSave.prepared; }
+    // The write of a repair's row that changes the repair too (a status and the last status, a
+    // label and the label list): the questions of the repair's save first, then one write for
+    // both, returned. When the repair can't be saved or the write can't begin, the row's change
+    // is undone (a failure reported) and the silent abort raised.
+    std::unique_ptr<TWriteScope> BeginRepairRuleWrite(TDataSet& row);
+    // Ends that write, committed or rolled back, and the prepared save with it.
+    void EndRepairRuleWrite(std::unique_ptr<TWriteScope>& write, bool commit);
 
     // A new repair, its first status and a client made for it are one write, and so are an
     // edited repair and a client made for it: nothing of it is stored unless all of it is.
@@ -92,6 +100,10 @@ public:
     // The current repair row takes the values as stored now; the card reads them again and
     // takes them as the reference of its next conflict check.
     void ReReadRepair();
+    // A rule of this copy wrote these columns of the stored repair while its row is being edited:
+    // once the write is committed, the card takes their stored values as the reference of its
+    // next conflict check (the write itself is no other user's change).
+    void KeepOwnRepairWrite(const QVariant& repairKey, const QStringList& columns);
 
     // Once, when the whole module is built: statements, fields and events.
     void WireRepairRules();

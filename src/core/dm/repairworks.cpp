@@ -108,6 +108,7 @@ void TDMRepairWorks::qrDvcWrkAfterEdit(TDataSet& ds)
 
 void TDMRepairWorks::qrDvcWrkBeforePost(TDataSet& ds)
 {
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     if (ds.FieldByName(QStringLiteral("Wrk")).IsNull()) {
         MessageDlg(frm_dm::rs019, mtWarning, mbOK);
         Abort();
@@ -123,6 +124,7 @@ void TDMRepairWorks::qrDvcWrkBeforeDelete(TDataSet& ds)
         return;
     if (!CurrentUserRights->GetPrm(12))
         Abort();  // no right to delete works: silent
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     const TField& work = ds.FieldByName(QStringLiteral("luWrkNm"));
     const QString name = work.IsNull() ? QString() : QLatin1Char(' ') + work.AsString();
     if (MessageDlg(PascalFormat(frm_dm::rs011, {name}), mtConfirmation, mbYesNo) != mrYes)

@@ -139,6 +139,8 @@ int TDMStatuses::CountStatusRows(const QString& statuses, const QVariant& curren
 void TDMStatuses::qrDvcStsHstBeforePost(TDataSet& ds)
 {
     ds.Tag = 0;
+    if (!m_firstStatusInsert)
+        m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     bool refuse = false;
     TField& status = ds.FieldByName(QStringLiteral("Sts"));
     if (status.IsNull()) {
@@ -174,58 +176,9 @@ void TDMStatuses::qrDvcStsHstBeforePost(TDataSet& ds)
         BeginStatusWrite(ds);
 }
 
-void TDMStatuses::BeginStatusWrite(TDataSet& ds)
-{
-    try {
-        m_dm.PrepareRuleSave();
-    } catch (...) {
-        // The repair can't be saved with the change: the change goes, as a refused write would.
-        m_dm.EndRuleSave();
-        if (ds.State() == dsInsert || ds.State() == dsEdit)
-            ds.Cancel();
-        throw;
-    }
-    try {
-        TDataSet& repair = m_dm.qrDvc;
-        if (m_dm.RuleSavePrepared() && repair.State() == dsEdit) {
-            // The repair is saved with the status: no other copy's store since the conflict
-            // check may be overwritten.
-            bool stamp = true;
-            m_stsWrite = m_dm.OpenCheckedRepairWrite(repair, stamp);
-            if (!stamp)
-                m_dm.KeepStoredStamp();
-        } else {
-            m_stsWrite = std::make_unique<TWriteScope>(m_db);
-        }
-    } catch (const EAbort&) {
-        m_dm.EndRuleSave();
-        throw;
-    } catch (const EAppError& e) {
-        // The write can't begin (another copy holds the database): reported like any failed
-        // write, nothing of the change is kept.
-        m_dm.EndRuleSave();
-        ReportWriteFailure(ds, WriteFailureText(e));
-        if (ds.State() == dsInsert || ds.State() == dsEdit)
-            ds.Cancel();
-        RefreshIfActive(ds);
-        Abort();
-    } catch (...) {
-        m_dm.EndRuleSave();
-        throw;
-    }
-}
+void TDMStatuses::BeginStatusWrite(TDataSet& ds) { m_stsWrite = m_dm.BeginRepairRuleWrite(ds); }
 
-void TDMStatuses::EndStatusWrite(bool commit)
-{
-    if (!m_stsWrite)
-        return;
-    std::unique_ptr<TWriteScope> scope = std::move(m_stsWrite);
-    m_dm.EndRuleSave();
-    if (commit)
-        scope->commit();
-    else
-        scope->rollback();
-}
+void TDMStatuses::EndStatusWrite(bool commit) { m_dm.EndRepairRuleWrite(m_stsWrite, commit); }
 
 bool TDMStatuses::FinishStatusWrite(TDataSet& ds, bool posted)
 {
@@ -286,10 +239,12 @@ void TDMStatuses::StartWarranty(TDataSet& ds)
     update.bind(QStringLiteral("pEnd"), WarrantyEndDate(start, wrnt, unit));
     update.bind(QStringLiteral("pDvcID"), key);
     update.execute();
-    if (repair.State() == dsEdit || repair.State() == dsInsert)
+    if (repair.State() == dsEdit || repair.State() == dsInsert) {
         repair.FieldByName(QStringLiteral("WrntBgn")).SetValue(start);  // the editor saves it with the rest
-    else
+        m_dm.KeepOwnRepairWrite(key, {QStringLiteral("WrntBgn"), QStringLiteral("WrntEnd")});
+    } else {
         m_dm.ReReadRepair();
+    }
 }
 
 void TDMStatuses::qrDvcStsHstAfterPost(TDataSet& ds)
@@ -315,6 +270,7 @@ void TDMStatuses::qrDvcStsHstBeforeDelete(TDataSet& ds)
 {
     if (!CurrentUserRights->GetPrm(Rights::DeleteStatus))
         Abort();  // no right to delete a status: silent
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     if (ds.RecordCount() <= 1) {
         MessageDlg(frm_dm::rs033, mtWarning, mbOK);
         Abort();

@@ -8,6 +8,7 @@
 #include "core/frm_dm.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
+#include "core/ownedfolder.h"
 #include "core/pascalformat.h"
 #include "core/savedqueries.h"
 #include "core/valuehelpers.h"
@@ -177,17 +178,8 @@ void TDMWarehouse::tbTMCAfterDelete(TDataSet&)
     m_deletedTMCKey = QVariant();
     if (IsNullValue(key))
         return;
-    const QString path = PrtDir + QString::number(key.toLongLong());
-    const QFileInfo info(path);
-    // Only the goods' own folder inside the photo folder: never a link that leads elsewhere.
-    if (!info.isDir() || info.isSymLink() ||
-        QFileInfo(info.canonicalFilePath()).absolutePath() != QFileInfo(PrtDir).canonicalFilePath())
-        return;
-    const QDir folder(path);
-    for (const QString& file : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(folder.filePath(file));
-    if (folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        QDir().rmdir(path);
+    // Only the goods' own folder inside the photo folder, never through a link.
+    RemoveOwnedFolder(PrtDir, QString::number(key.toLongLong()), {{QStringLiteral("*.jpg")}, false});
 }
 
 void TDMWarehouse::qrTMCFotoLstCalcFields(TDataSet& ds)

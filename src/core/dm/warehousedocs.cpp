@@ -187,6 +187,10 @@ void TDMWarehouseDocs::qrTMCDocLstAfterInsert(TDataSet& ds)
 
 void TDMWarehouseDocs::qrTMCDocLstBeforePost(TDataSet& ds)
 {
+    // A document of an issued repair, or one being tied to one.
+    if (ds.State() == dsEdit)
+        m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).OldValue());
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     const QVariant sthI = ds.FieldByName(QStringLiteral("SthI")).Value();
     const QVariant sthO = ds.FieldByName(QStringLiteral("SthO")).Value();
     const QVariant shopDoc = ds.FieldByName(QStringLiteral("ShopDoc")).Value();
@@ -219,6 +223,7 @@ void TDMWarehouseDocs::qrTMCDocLstAfterPost(TDataSet& ds)
 
 void TDMWarehouseDocs::qrTMCDocLstBeforeDelete(TDataSet& ds)
 {
+    m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     const QString name = QStringLiteral("№ ") + NvlStr(ds.FieldByName(QStringLiteral("N")).Value()) + QStringLiteral(" (") +
                          ShortDateText(ds.FieldByName(QStringLiteral("Dt")).Value()) + QLatin1Char(')');
     if (MessageDlg(PascalFormat(frm_dm::rs023, {name}), mtWarning, mbYesNo) != mrYes)
@@ -312,11 +317,18 @@ void TDMWarehouseDocs::qrTMCDoc_TblAfterInsert(TDataSet& ds)
 
 void TDMWarehouseDocs::qrTMCDoc_TblBeforePost(TDataSet& ds)
 {
+    RefuseRowsOfIssuedRepair();
     if (ds.FieldByName(QStringLiteral("TMC")).IsNull()) {
         MessageDlg(frm_dm::rs027, mtWarning, mbOK);
         Abort();
     }
     m_dm.StampModified(ds);
+}
+
+void TDMWarehouseDocs::RefuseRowsOfIssuedRepair()
+{
+    if (qrTMCDocLst.Active() && !qrTMCDocLst.IsEmpty())
+        m_dm.RefuseIssuedRepairWrite(qrTMCDocLst.FieldByName(QStringLiteral("Dvc")).Value());
 }
 
 void TDMWarehouseDocs::qrTMCDoc_TblAfterPost(TDataSet&) { RefreshIfActive(qrTMCDoc_Ttl); }
@@ -325,6 +337,7 @@ void TDMWarehouseDocs::qrTMCDoc_TblBeforeDelete(TDataSet& ds)
 {
     if (ds.IsEmpty())
         return;
+    RefuseRowsOfIssuedRepair();
     if (MessageDlg(PascalFormat(frm_dm::rs011, {NvlStr(ds.FieldByName(QStringLiteral("TMCNm")).Value())}), mtConfirmation,
                    mbYesNo) != mrYes)
         Abort();

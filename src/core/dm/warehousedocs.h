@@ -65,6 +65,9 @@ public:
     void WireWarehouseDocRules();
 
 private:
+    // The rows of the current document are not changed when it belongs to an issued repair and
+    // the user holds right 40.
+    void RefuseRowsOfIssuedRepair();
     // The document page's half of moving in the document list.
     void LeaveOpenDocument();
     void ReopenDocumentLater();

@@ -229,6 +229,14 @@ bool TRepairCard::StoredRepairChanged(TDataSet& storedRow)
     return !CardClosed && differs && differs(storedRow);
 }
 
+void TRepairCard::OwnRepairWriteStored(const QVariantMap& storedValues)
+{
+    if (CardClosed)
+        return;
+    if (const auto retake = Commands().Find(Services::RetakeRepairSnapshotValues))
+        retake(storedValues);
+}
+
 int TRepairCard::CheckStoredRepair(TDataSet& storedRow, bool allowCancel, bool& changed)
 {
     changed = false;

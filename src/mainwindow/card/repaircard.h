@@ -182,6 +182,7 @@ public:
     void StoreCardEdits() override;
     int CheckCollision(TDataSet& storedRow) override;
     bool StoredRepairChanged(TDataSet& storedRow) override;
+    void OwnRepairWriteStored(const QVariantMap& storedValues) override;
     bool CardRepairerKey(QVariant& key) const override;
 
 protected:

@@ -159,6 +159,14 @@ void TfrmRecCollision::ClearSnapshot()
     m_values.clear();
 }
 
+void TfrmRecCollision::RetakeSnapshotValues(const QVariantMap& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        for (int i = 0; i < m_names.size(); ++i)
+            if (!m_names.at(i).isEmpty() && m_names.at(i).compare(it.key(), Qt::CaseInsensitive) == 0)
+                m_values[i] = it.value();
+}
+
 bool TfrmRecCollision::SnapshotDiffers(TDataSet& fresh, int* flags) const
 {
     if (m_names.isEmpty()) {
@@ -311,6 +319,13 @@ void ProvideRecCollisionChecks(TfrmRecCollision& dialog)
             changed = false;
             flags = CollisionNoSnapshot;
             return w ? w->CheckCollision(fresh, allowCancel, &changed, &flags) : CollisionKeepMine;
+        },
+        &dialog);
+    Commands().Provide(
+        Services::RetakeRepairSnapshotValues,
+        [w](const QVariantMap& values) {
+            if (w)
+                w->RetakeSnapshotValues(values);
         },
         &dialog);
     Commands().Provide(

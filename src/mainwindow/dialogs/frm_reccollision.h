@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 
 class QButtonGroup;
@@ -40,6 +41,9 @@ public:
     // ignoring case). Raises for no dataset or a closed one.
     void TakeSnapshot(TDataSet* dataSet, const QStringList& excluded);
     void ClearSnapshot();
+    // The snapshot's values of these fields (by name, case ignored) become the ones given: this
+    // copy stored them itself. Fields the snapshot does not compare stay out of it.
+    void RetakeSnapshotValues(const QVariantMap& values);
     bool HasSnapshot() const { return !m_names.isEmpty(); }
 
     // The fresh row differs from the snapshot (the first difference decides); nothing shown.

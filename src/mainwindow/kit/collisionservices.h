@@ -5,6 +5,7 @@
 #include "coreui/commands.h"
 
 #include <QStringList>
+#include <QVariantMap>
 
 class TDataSet;
 
@@ -17,6 +18,8 @@ inline constexpr TService<void()> ClearRepairSnapshot{"ClearRepairSnapshot"};
 // missing in the fresh row.
 inline constexpr TService<int(TDataSet& fresh, bool allowCancel, bool& changed, int& flags)> CheckRepairCollision{
     "CheckRepairCollision"};
+// The snapshot takes these values (by field name) as the stored ones: this copy wrote them itself.
+inline constexpr TService<void(const QVariantMap& values)> RetakeRepairSnapshotValues{"RetakeRepairSnapshotValues"};
 // The fresh row differs from the snapshot; nothing is shown.
 inline constexpr TService<bool(TDataSet& fresh)> RepairSnapshotDiffers{"RepairSnapshotDiffers"};
 }  // namespace Services

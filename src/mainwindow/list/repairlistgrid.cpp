@@ -4,13 +4,16 @@
 #include "mainwindow/list/repairlistpage.h"
 
 #include "controls/wudlodbgrid.h"
+#include "core/dbbusy.h"
 #include "core/dm/clients.h"
+#include "core/dm/connection.h"
 #include "core/dm/labels.h"
 #include "core/dm/listcolours.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/gunit.h"
+#include "core/ops/replacerepaircolumn.h"
 #include "core/pascalformat.h"
 #include "core/statuscodes.h"
 #include "core/valuehelpers.h"
@@ -20,6 +23,7 @@
 #include "mainwindow/kit/rights.h"
 #include "mainwindow/list/repairlist_rs.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
 #include "platform/wincolor.h"
@@ -410,47 +414,33 @@ void TRepairListPage::miLstRepMdlClick()
 
 void TRepairListPage::replaceInSelected(const QString& field, const QVariant& value, const QString& question, const QString& name)
 {
-    TDataSet& list = DMRepairs->qrDvc;
+    TRepairQuery& list = DMRepairs->qrDvc;
     // An issued repair stays as it is for a user who may not edit issued repairs.
-    QList<TBookmark> rows;
+    QList<qint64> keys;
     const bool keepIssued = HeldRight(Rights::NoEditOfIssuedRepair);
     const TField& status = list.FieldByName(QStringLiteral("LSts"));
+    const TField& key = list.FieldByName(QStringLiteral("DvcID"));
     for (const TBookmark& bookmark : dbgDvc->SelectedRows()) {
         const int row = list.BookmarkRow(bookmark);
         if (row < 0)
             continue;
         if (keepIssued && NvlInt(list.RowValue(row, status)) == StatusIssued)
             continue;
-        rows << bookmark;
+        keys << list.RowValue(row, key).toLongLong();
     }
-    const int n = int(rows.size());
+    const int n = int(keys.size());
     if (MessageDlg(PascalFormat(question, {QString::number(n), name}), mtConfirmation, mbYesNo) != mrYes)
         return;
     const TWaitScope wait(frm_main::rs015);
-    list.DisableControls();
-    const TBookmark position = list.GetBookmark();
-    // The repair rules do not run for these writes.
-    const auto beforePost = list.BeforePost;
-    const auto afterPost = list.AfterPost;
-    list.BeforePost = nullptr;
-    list.AfterPost = nullptr;
-    const auto restore = qScopeGuard([&] {
-        list.BeforePost = beforePost;
-        list.AfterPost = afterPost;
-        if (list.BookmarkValid(position))
-            list.GotoBookmark(position);
-        list.EnableControls();
-    });
-    int progress = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!list.BookmarkValid(rows.at(i)))
-            continue;
-        list.GotoBookmark(rows.at(i));
-        list.Edit();
-        list.FieldByName(field).SetValue(value);
-        list.Post();
-        if (list.PostFailed())
-            break;  // reported by the dataset; the rows written so far stay written
-        TWaitScope::Progress(progress, (i + 1) * 100 / n - progress);
+    // The replaced column alone, for all of them in one write: what other copies stored in the
+    // rest of these repairs since the list read them stays. The repair rules do not run for it.
+    try {
+        ReplaceRepairColumn(DMConnection->DB, field, value, keys);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EAppError& e) {
+        ReportWriteFailure(list, WriteFailureText(e));
+        return;
     }
+    // The list reads the written rows again from the change notices of the write.
 }
