@@ -7,7 +7,7 @@
 // (the one the lists read before), and "show all" over every warehouse (the shop, the
 // availability page) read to its end.
 //
-// --plan prints how the engine runs each statement.
+// --plan prints how the engine runs each statement; --first-size measures the first size only.
 #include "common/benchprogram.h"
 #include "common/enginetiming.h"
 
@@ -301,9 +301,11 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool showPlan = argc > 1 && QByteArray(argv[1]) == "--plan";
+    const QStringList args = QCoreApplication::arguments();
+    const bool showPlan = args.contains(QStringLiteral("--plan"));
+    const int sizes = args.contains(QStringLiteral("--first-size")) ? 1 : 2;
     SizeFigures figures[2];
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < sizes; ++i)
         figures[i] = measureSize(Sizes[i], showPlan);
 
     std::printf("\n%-34s | %-104s | %s\n", "", "20,000 goods, 200,000 movements", "100,000 goods, 1,000,000 movements");

@@ -65,58 +65,72 @@ Ask askOf(const TParams& params)
     return ask;
 }
 
-// The movements of one side (receipts into "SthI" or issues from "SthO") of the goods and
-// warehouses asked for, each with its quantity and, for receipts, its date when it counts.
-QString side(const Ask& ask, bool receipts)
+// The warehouses the documents name, each once, with the declared type of the documents'
+// column: the one asked for, or all of them found by seeking the next key in the indexes of
+// receipts and issues (a few seeks, however many documents there are).
+QString warehouses(const Ask& ask, QString& with)
 {
-    const QString column = receipts ? QStringLiteral("d.SthI") : QStringLiteral("d.SthO");
-    const QString counts = QStringLiteral("%1 AND %2").arg(QLatin1String(Counted), QLatin1String(InPeriod));
-    const QString quantity = QStringLiteral("CASE WHEN %1 THEN m.Qnt END").arg(counts);
-    QString sql = QStringLiteral("SELECT %1 AS SthID, m.TMC AS TMCID, %2 AS InQ, %3 AS OutQ, %4 AS InDt "
-                                 "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc WHERE %1 IS NOT NULL")
-                      .arg(column, receipts ? quantity : QStringLiteral("NULL"), receipts ? QStringLiteral("NULL") : quantity,
-                           receipts ? QStringLiteral("CASE WHEN %1 THEN d.Dt END").arg(counts) : QStringLiteral("NULL"));
-    if (!ask.warehouse.isEmpty())
-        sql += QStringLiteral(" AND %1 = %2").arg(column, ask.warehouse);
-    if (!ask.goods.isEmpty())
-        sql += QStringLiteral(" AND m.TMC = %1").arg(ask.goods);
-    if (!ask.goodsTerms.isEmpty())
-        sql += QStringLiteral(" AND m.TMC IN (SELECT TMC.TMCID FROM TMC WHERE %1)")
-                   .arg(ask.goodsTerms.join(QStringLiteral(" AND ")));
-    return sql;
+    const QString named = QStringLiteral("SELECT d.%1 AS SthID FROM TMCDoc AS d WHERE d.TMCDocID %2 (SELECT %3)");
+    const QString firstDoc = QStringLiteral("(SELECT f.TMCDocID FROM TMCDoc AS f WHERE f.%1 = %2 LIMIT 1)");
+    if (!ask.warehouse.isEmpty()) {
+        with.clear();
+        return named.arg(QStringLiteral("SthI"), QStringLiteral("="), firstDoc.arg(QStringLiteral("SthI"), ask.warehouse)) +
+               QStringLiteral(" UNION ") +
+               named.arg(QStringLiteral("SthO"), QStringLiteral("="), firstDoc.arg(QStringLiteral("SthO"), ask.warehouse));
+    }
+    const QString keys = QStringLiteral("%1(SthID) AS (SELECT Min(%2) FROM TMCDoc UNION ALL SELECT (SELECT Min(f.%2) "
+                                        "FROM TMCDoc AS f WHERE f.%2 > %1.SthID) FROM %1 WHERE %1.SthID IS NOT NULL)");
+    with = QStringLiteral("RECURSIVE ") + keys.arg(QStringLiteral("wi"), QStringLiteral("SthI")) + QStringLiteral(", ") +
+           keys.arg(QStringLiteral("wo"), QStringLiteral("SthO"));
+    return named.arg(QStringLiteral("SthI"), QStringLiteral("IN"),
+                     firstDoc.arg(QStringLiteral("SthI"), QStringLiteral("wi.SthID")) + QStringLiteral(" FROM wi")) +
+           QStringLiteral(" UNION ") +
+           named.arg(QStringLiteral("SthO"), QStringLiteral("IN"),
+                     firstDoc.arg(QStringLiteral("SthO"), QStringLiteral("wo.SthID")) + QStringLiteral(" FROM wo"));
 }
 
-QString statement(const Ask& ask, const QString& order)
+QString statement(const Ask& ask)
 {
-    // Per warehouse and goods item: the totals and the date of the latest counted receipt; its
-    // last line entered on that date gives the prices (the documents of the warehouse on that
-    // date, then the goods' line in each).
+    const QString counts = QStringLiteral("%1 AND %2").arg(QLatin1String(Counted), QLatin1String(InPeriod));
+    const QString lines =
+        QStringLiteral("FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc WHERE m.TMC = TMC.TMCID");
+    QStringList terms = ask.goodsTerms;
+    if (!ask.goods.isEmpty())
+        terms << QStringLiteral("TMC.TMCID = %1").arg(ask.goods);
+    terms << QStringLiteral("EXISTS (SELECT 1 %1 AND (d.SthI = w.SthID OR d.SthO = w.SthID))").arg(lines);
+    QString with;
+    const QString w = warehouses(ask, with);
+    // Goods by name, each with the warehouses it moved through: the rows come in the list's order
+    // while they are read, so the first screen waits only for its own goods. Each goods item's
+    // lines are reached through the index of goods lines: its totals per warehouse and its
+    // latest counted receipt (the newest date, on that date the last line entered) for the prices.
     return QStringLiteral(
-               "SELECT t.SthID || '-' || t.TMCID AS AvlID, t.SthID AS SthID, Sth.SthNm AS SthNm, t.TMCID AS TMCID, "
-               "TMC.TMCArt AS TMCArt, TMC.TMCNm AS TMCNm, TMC.Dsc AS TMCDsc, t.InCnt AS InCnt, t.OutCnt AS OutCnt, "
-               "IFNULL(t.InCnt, 0) - IFNULL(t.OutCnt, 0) AS Avl, lm.PrcIn AS PrcIn, lm.PrcOut AS Prc, TMC.Cmptb AS Cmptb "
-               "FROM (SELECT x.SthID AS SthID, x.TMCID AS TMCID, Sum(x.InQ) AS InCnt, Sum(x.OutQ) AS OutCnt, "
-               "Max(x.InDt) AS LastInDt FROM (%1 UNION ALL %2) AS x GROUP BY x.SthID, x.TMCID) AS t "
-               "INNER JOIN TMC ON TMC.TMCID = t.TMCID LEFT JOIN Sth ON Sth.SthID = t.SthID "
-               "LEFT JOIN TMCMv AS lm ON lm.TMCMvID = (SELECT Max(m.TMCMvID) FROM TMCDoc AS d "
-               "INNER JOIN TMCMv AS m ON m.TMCDoc = d.TMCDocID WHERE d.SthI = t.SthID AND d.Dt IS t.LastInDt "
-               "AND m.TMC = t.TMCID AND %3 AND %4)%5")
-        .arg(side(ask, true), side(ask, false), QLatin1String(Counted), QLatin1String(InPeriod), order);
+               "WITH %1%2w(SthID) AS (%3) "
+               "SELECT s.AvlID AS AvlID, s.SthID AS SthID, s.SthNm AS SthNm, s.TMCID AS TMCID, s.TMCArt AS TMCArt, "
+               "s.TMCNm AS TMCNm, s.TMCDsc AS TMCDsc, s.InCnt AS InCnt, s.OutCnt AS OutCnt, "
+               "IFNULL(s.InCnt, 0) - IFNULL(s.OutCnt, 0) AS Avl, s.PrcIn AS PrcIn, s.Prc AS Prc, s.Cmptb AS Cmptb "
+               "FROM (SELECT w.SthID || '-' || TMC.TMCID AS AvlID, w.SthID AS SthID, Sth.SthNm AS SthNm, TMC.TMCID AS TMCID, "
+               "TMC.TMCArt AS TMCArt, TMC.TMCNm AS TMCNm, TMC.Dsc AS TMCDsc, "
+               "(SELECT Sum(m.Qnt) %4 AND d.SthI = w.SthID AND %5) AS InCnt, "
+               "(SELECT Sum(m.Qnt) %4 AND d.SthO = w.SthID AND %5) AS OutCnt, "
+               "lm.PrcIn AS PrcIn, lm.PrcOut AS Prc, TMC.Cmptb AS Cmptb "
+               "FROM TMC CROSS JOIN w LEFT JOIN Sth ON Sth.SthID = w.SthID "
+               "LEFT JOIN TMCMv AS lm ON lm.TMCMvID = (SELECT m.TMCMvID %4 AND d.SthI = w.SthID AND %5 "
+               "ORDER BY d.Dt DESC, m.TMCMvID DESC LIMIT 1) "
+               "WHERE %6 ORDER BY TMC.TMCNm, TMC.TMCID LIMIT -1 OFFSET 0) AS s")
+        .arg(with, with.isEmpty() ? QString() : QStringLiteral(", "), w, lines, counts, terms.join(QStringLiteral(" AND ")));
 }
 
 }  // namespace
 
-QString AvailabilityStatement(const TParams& params)
-{
-    return statement(askOf(params), QStringLiteral(" ORDER BY TMC.TMCNm, t.TMCID, t.SthID"));
-}
+QString AvailabilityStatement(const TParams& params) { return statement(askOf(params)); }
 
 QString AvailabilityRowStatement()
 {
     Ask ask;
     ask.warehouse = QStringLiteral("CAST(substr(:NEW_AvlID, 1, instr(:NEW_AvlID, '-') - 1) AS INTEGER)");
     ask.goods = QStringLiteral("CAST(substr(:NEW_AvlID, instr(:NEW_AvlID, '-') + 1) AS INTEGER)");
-    return statement(ask, QString());
+    return statement(ask);
 }
 
 void UseAvailabilityStatement(TQuery& list)
