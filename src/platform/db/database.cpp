@@ -141,7 +141,7 @@ std::unique_ptr<Database> Database::openReader()
             registration(reader->m_db);
         reader->exec(QStringLiteral("PRAGMA query_only = ON"));
         reader->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        reader->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKiB));
+        reader->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB));
     } catch (...) {
         reader->close();
         throw;
@@ -158,8 +158,6 @@ Database* Database::leaseReader()
         m_idleReaders.pop_back();
         return reader;
     }
-    if (int(m_readers.size()) >= MaxReaders)
-        return nullptr;
     try {
         m_readers.push_back(openReader());
     } catch (const EDatabaseError&) {
@@ -170,9 +168,18 @@ Database* Database::leaseReader()
 
 void Database::returnReader(Database* reader)
 {
-    const bool ours = std::any_of(m_readers.begin(), m_readers.end(), [reader](const auto& r) { return r.get() == reader; });
-    if (ours && std::find(m_idleReaders.begin(), m_idleReaders.end(), reader) == m_idleReaders.end())
-        m_idleReaders.push_back(reader);
+    if (m_closing)
+        return;
+    const auto it = std::find_if(m_readers.begin(), m_readers.end(), [reader](const auto& r) { return r.get() == reader; });
+    if (it == m_readers.end() || std::find(m_idleReaders.begin(), m_idleReaders.end(), reader) != m_idleReaders.end())
+        return;
+    // The pages of the list it read go; a few readers stay open for the next lists.
+    if (int(m_idleReaders.size()) >= KeptIdleReaders) {
+        m_readers.erase(it);
+        return;
+    }
+    sqlite3_db_release_memory(reader->m_db);
+    m_idleReaders.push_back(reader);
 }
 
 void Database::addFunctions(const std::function<void(sqlite3*)>& registration)
@@ -338,8 +345,10 @@ void Database::create(const QString& path, const QByteArray& key)
 void Database::close()
 {
     // The readers first: their lists take their remaining rows while they can.
+    m_closing = true;
     for (const auto& reader : m_readers)
         reader->close();
+    m_closing = false;
     m_idleReaders.clear();
     m_readers.clear();
     m_functions.clear();

@@ -123,7 +123,7 @@ public:
     // list then reads here, as before.
     Database* leaseReader();
     void returnReader(Database* reader);
-    // Readers opened so far (idle or leased).
+    // Readers open (idle or leased).
     int readerCount() const { return int(m_readers.size()); }
     // Registers SQL functions (or collations) on this connection and on every reader it opens.
     void addFunctions(const std::function<void(sqlite3*)>& registration);
@@ -147,8 +147,10 @@ public:
     static constexpr int BusyTimeoutMs = 15000;
     // Decrypted pages kept in memory per connection.
     static constexpr int CacheKiB = 128 * 1024;
-    // Readers opened at most; lists beyond them read on this connection.
-    static constexpr int MaxReaders = 4;
+    // A reader reads its list once, forward: a small cache serves it.
+    static constexpr int ReaderCacheKiB = 8 * 1024;
+    // Readers kept open for the next lists once theirs are done (more are opened while needed).
+    static constexpr int KeptIdleReaders = 2;
 
     [[noreturn]] void raise(int code) const;
 
@@ -178,6 +180,7 @@ private:
     std::vector<std::unique_ptr<Database>> m_readers;
     std::vector<Database*> m_idleReaders;
     bool m_isReader = false;
+    bool m_closing = false;  // the readers close: lists finishing on them give nothing back
 };
 
 class Statement {

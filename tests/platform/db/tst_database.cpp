@@ -218,14 +218,19 @@ private slots:
         QCOMPARE(db::scalar(*reader, QStringLiteral("SELECT count(*) FROM Nm WHERE Nm = 'ЕЛКА'")).toInt(), 2);
         QCOMPARE(db::scalar(*reader, QStringLiteral("SELECT Twice(IIf(Nz(NULL, 1) = 1, 21, 0))")).toInt(), 42);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, reader->exec(QStringLiteral("DELETE FROM Nm")));
-        // A second list at the same time gets a reader of its own; given back, one is lent again.
+        // Lists at the same time get readers of their own; given back, one is lent again, and
+        // of those given back a few stay open.
         db::Database* another = mine.leaseReader();
         QVERIFY(another && another != reader);
+        db::Database* third = mine.leaseReader();
+        QVERIFY(third && third != another && third != reader);
+        QCOMPARE(mine.readerCount(), 3);
         mine.returnReader(another);
         QCOMPARE(mine.leaseReader(), another);
         mine.returnReader(another);
+        mine.returnReader(third);
         mine.returnReader(reader);
-        QCOMPARE(mine.readerCount(), 2);
+        QCOMPARE(mine.readerCount(), db::Database::KeptIdleReaders);
         {
             db::Transaction tx(mine);
             QVERIFY(!mine.leaseReader());
