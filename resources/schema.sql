@@ -259,7 +259,8 @@ CREATE TABLE TMCDoc (
 );
 CREATE INDEX ixTMCDoc_Dt ON TMCDoc (Dt);
 CREATE INDEX ixTMCDoc_N ON TMCDoc (N);
-CREATE INDEX ixTMCDoc_SthI ON TMCDoc (SthI);
+-- A warehouse's receipts by date: the last receipt of a goods item in a warehouse gives its prices.
+CREATE INDEX ixTMCDoc_SthI_Dt ON TMCDoc (SthI, Dt);
 CREATE INDEX ixTMCDoc_SthO ON TMCDoc (SthO);
 CREATE INDEX ixTMCDoc_Dvc ON TMCDoc (Dvc);
 CREATE INDEX ixTMCDoc_ShopDoc ON TMCDoc (ShopDoc);
@@ -290,7 +291,8 @@ CREATE TABLE TMCMv (
   _Usr TEXT(255) COLLATE UNOCASE
 );
 CREATE INDEX ixTMCMv_TMCDoc ON TMCMv (TMCDoc);
-CREATE INDEX ixTMCMv_TMC ON TMCMv (TMC);
+-- A goods item's lines document by document: the stock of a few goods reads only their lines.
+CREATE INDEX ixTMCMv_TMC_TMCDoc ON TMCMv (TMC, TMCDoc);
 CREATE INDEX ixTMCMv_WrntUnt ON TMCMv (WrntUnt);
 CREATE INDEX ixTMCMv_DvcWrk ON TMCMv (DvcWrk);
 

@@ -210,6 +210,37 @@ int main(int argc, char* argv[])
         std::printf("  engine part %-22s %8.1f ms\n", name, timer.nsecsElapsed() / 1e6);
     }
 
+    // A save of a repair (a row of its own read, changed and posted, as the card stores it) with
+    // the whole list open and read only to its first screen, and the same save with the list
+    // closed: the write does not wait for the rest of the list.
+    if (page->btLstFltr->isChecked())
+        page->btLstFltrClick();  // the quick find off: the whole list
+    TQuery card(&DM->DB, QStringLiteral("qrCard"));
+    card.SetSQL(QStringLiteral("SELECT * FROM Dvc WHERE DvcID = :pDvcID"));
+    int saves = 0;
+    const auto save = [&] {
+        card.Close();
+        card.ParamByName(QStringLiteral("pDvcID")).Value = 1 + (saves * 7919) % RepairCount;
+        card.Open();
+        card.Edit();
+        card.FieldByName(QStringLiteral("Nts")).SetValue(QStringLiteral("saved %1").arg(++saves));
+        card.Post();
+    };
+    std::vector<double> openSaves, closedSaves;
+    for (int run = 0; run < Runs; ++run) {
+        page->BuildRepairListQuery(false, true);
+        paint();
+        if (list.AllRowsLoaded())
+            std::printf("(the list was read to its end before the save)\n");
+        openSaves.push_back(windowMs(save, 1));
+        list.Close();
+        closedSaves.push_back(windowMs(save, 1));
+    }
+    const double withList = median(openSaves), withoutList = median(closedSaves);
+    std::printf("save with the list open at its first screen %7.1f ms   with the list closed %7.1f ms   ratio %5.2f   aim <= "
+                "1.5: %s\n",
+                withList, withoutList, withList / withoutList, withList <= 1.5 * withoutList ? "met" : "NOT met");
+
     delete window;
     delete DM;
     DM = nullptr;

@@ -44,7 +44,9 @@ void lineAmount(sqlite3_context* context, int count, sqlite3_value** values)
 
 void RegisterLineAmount(db::Database& database)
 {
-    for (int count : {2, 3})
-        sqlite3_create_function_v2(database.handle(), "LineAmount", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   lineAmount, nullptr, nullptr, nullptr);
+    database.addFunctions([](sqlite3* handle) {
+        for (int count : {2, 3})
+            sqlite3_create_function_v2(handle, "LineAmount", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, lineAmount,
+                                       nullptr, nullptr, nullptr);
+    });
 }

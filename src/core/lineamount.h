@@ -16,5 +16,6 @@ Currency LineAmount(const QVariant& price, const QVariant& quantity, const QVari
 Currency LineProduct(const QVariant& price, const QVariant& quantity);
 
 // Makes the rule callable in the connection's SQL: LineAmount(price, quantity) is the product,
-// LineAmount(price, quantity, discount) the amount after the discount (a REAL of four decimals).
+// LineAmount(price, quantity, discount) the amount after the discount (a REAL of four decimals);
+// the connection's readers know it too.
 void RegisterLineAmount(db::Database& database);

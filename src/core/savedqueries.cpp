@@ -115,6 +115,22 @@ QStringList SavedQueryParameters(const QString& name)
     return result;
 }
 
+QString SavedAvailabilitySql()
+{
+    return QStringLiteral(
+        "SELECT i.AvlID AS AvlID, i.SthID AS SthID, Sth.SthNm AS SthNm, i.TMCID AS TMCID, TMC.TMCArt AS TMCArt, "
+        "TMC.TMCNm AS TMCNm, TMC.Dsc AS TMCDsc, q.InCnt AS InCnt, q.OutCnt AS OutCnt, "
+        "IFNULL(q.InCnt, 0) - IFNULL(q.OutCnt, 0) AS Avl, p.LastPrcIn AS PrcIn, p.LastPrcOut AS Prc, TMC.Cmptb AS Cmptb "
+        "FROM vwAvl_IDs AS i INNER JOIN TMC ON TMC.TMCID = i.TMCID LEFT JOIN Sth ON Sth.SthID = i.SthID "
+        "LEFT JOIN (SELECT AvlID, Sum(InQnt) AS InCnt, Sum(OutQnt) AS OutCnt FROM vwAvl GROUP BY AvlID) AS q "
+        "ON q.AvlID = i.AvlID LEFT JOIN vwAvl_LastPrc AS p ON p.AvlID = i.AvlID "
+        "WHERE (IFNULL([pSthID], '%') = '%' OR i.SthID = [pSthID]) AND (IFNULL([pTMCID], '%') = '%' OR i.TMCID = [pTMCID]) "
+        "AND (IFNULL([pTMCNm], '%') = '%' OR TMC.TMCNm LIKE [pTMCNm] ESCAPE '\\') "
+        "AND (IFNULL([pCmptb], '%') = '%' OR TMC.Cmptb = [pCmptb]) AND (IFNULL([pUpID], '%') = '%' OR TMC.UpID = [pUpID]) "
+        "AND (IFNULL([pShop], 0) = 0 OR [pShop] = '%' OR TMC.Shop <> 0) "
+        "ORDER BY TMC.TMCNm");
+}
+
 QStringList JetQueryParameterNames()
 {
     return {QStringLiteral("pFDt"),   QStringLiteral("pLDt"),   QStringLiteral("pIgnFlgs"),

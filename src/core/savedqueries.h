@@ -27,6 +27,12 @@ QStringList SavedQueryParameters(const QString& name);
 // pIgnFlgs, pSthID, pTMCID, pShop, pCmptb, pUpID, pTMCNm.
 QStringList JetQueryParameterNames();
 
+// The availability of goods per warehouse stated over the saved queries: every pair that ever
+// moved with its totals and last prices, then filtered by the bracketed parameters ("%" or Null:
+// any). It totals every movement whatever is asked; the lists read the statement built for what
+// they ask (availability.h), which must give exactly these rows.
+QString SavedAvailabilitySql();
+
 // Makes a statement that reads saved queries by name runnable: puts the definitions of
 // the saved queries it names (and of those they read) in front of it as a WITH clause, and
 // turns the bracketed parameters above ("[pSthID]") into bound ones (":pSthID").

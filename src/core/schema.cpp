@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 static void initSchemaResources() { Q_INIT_RESOURCE(vlbrk_schema); }
@@ -40,6 +41,57 @@ void CreateSchemaAndFirstRows(db::Database& database)
         statement.execute();
     }
     transaction.commit();
+}
+
+namespace {
+// Indexes of earlier structures that a wider index of the current one replaced.
+const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI"};
+}  // namespace
+
+void BringIndexesUpToDate(db::Database& database)
+{
+    static const QRegularExpression createIndex(QStringLiteral("^CREATE\\s+INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const auto exists = [&database](const QString& name) {
+        return db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = :pNm"),
+                          {{QStringLiteral("pNm"), name}})
+                   .toInt() > 0;
+    };
+    QStringList missing;
+    QStringList tables;
+    for (const QString& statement : db::splitStatements(SchemaSql())) {
+        QString sql = statement;
+        // Comment lines before the statement belong to it.
+        while (sql.startsWith(QLatin1String("--")))
+            sql = sql.section(QLatin1Char('\n'), 1).trimmed();
+        const QRegularExpressionMatch m = createIndex.match(sql);
+        if (m.hasMatch() && !exists(m.captured(1))) {
+            missing << sql;
+            if (!tables.contains(m.captured(2)))
+                tables << m.captured(2);
+        }
+    }
+    QStringList replaced;
+    for (const char* name : ReplacedIndexes)
+        if (exists(QLatin1String(name)))
+            replaced << QLatin1String(name);
+    if (missing.isEmpty() && replaced.isEmpty())
+        return;
+    try {
+        db::Transaction transaction(database);
+        for (const QString& sql : missing)
+            database.exec(sql);
+        for (const QString& name : replaced)
+            database.exec(QStringLiteral("DROP INDEX %1").arg(name));
+        // The engine weighs the new indexes by statistics, as it does the others.
+        for (const QString& table : tables)
+            if (db::scalar(database, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong() >=
+                db::Database::StatisticsMinRows)
+                database.exec(QStringLiteral("ANALYZE %1").arg(table));
+        transaction.commit();
+    } catch (const EDatabaseError&) {
+        // read-only or busy: the next connection tries again
+    }
 }
 
 void CreateDatabase(const QString& path, const QByteArray& key)

@@ -56,10 +56,14 @@ QByteArray TStockImageList::ImageStream(int number) const
 
 QPixmap TStockImageList::Image(int number) const
 {
+    const auto decoded = m_decoded.constFind(number);
+    if (decoded != m_decoded.constEnd())
+        return decoded.value();
     QPixmap image;
     const QByteArray stream = ImageStream(number);
     if (!stream.isEmpty())
         image.loadFromData(stream, "PNG");
+    m_decoded.insert(number, image);
     return image;
 }
 

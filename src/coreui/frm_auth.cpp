@@ -160,9 +160,12 @@ void TfrmAuth::btOkClick()
     if (lcbNm->isEnabled()) {
         const QString name = lcbNm->GetText();
         matches = dm.OpenAuth(name, password);
-        // As the settings file reads it back: it cannot keep blanks around a value.
-        LocalSettings().writeString(sAuth, kLastLogin, name.trimmed());
-        LocalSettings().updateFile();
+        // As the settings file reads it back: it cannot keep blanks around a value. The file is
+        // written only when the name changed: a write waits for the disk, at every login.
+        if (LocalSettings().readString(sAuth, kLastLogin, QStringLiteral("\u0001")) != name.trimmed()) {
+            LocalSettings().writeString(sAuth, kLastLogin, name.trimmed());
+            LocalSettings().updateFile();
+        }
     } else {
         matches = dm.OpenAuthByPassword(password);
         if (matches.size() > 1) {

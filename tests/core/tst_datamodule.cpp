@@ -117,6 +117,45 @@ private slots:
         QVERIFY(!dm.DBReadOnly);
     }
 
+    // A file made by an earlier build, with the narrower indexes of goods lines and receipts and
+    // enough rows to have statistics, gets the current indexes at the connection (weighed by
+    // statistics as well), loses the ones they replace, and keeps its rows.
+    void connectingBringsAnOlderFilesIndexesUpToDate()
+    {
+        const auto names = [](db::Database& database) {
+            QStringList list;
+            db::Statement st(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
+                                                      "('TMCMv', 'TMCDoc') AND sql IS NOT NULL ORDER BY name"));
+            while (st.step())
+                list << st.text(0);
+            return list;
+        };
+        QStringList current;
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            current = names(database);
+            database.exec(QStringLiteral(
+                "DROP INDEX ixTMCMv_TMC_TMCDoc; DROP INDEX ixTMCDoc_SthI_Dt; CREATE INDEX ixTMCMv_TMC ON TMCMv (TMC); "
+                "CREATE INDEX ixTMCDoc_SthI ON TMCDoc (SthI); INSERT INTO TMCDoc (Dt, SthI) VALUES ('2025-01-01', 1); "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) SELECT 1, i, 1 FROM n; ANALYZE"));
+            QVERIFY(!names(database).contains(QStringLiteral("ixTMCMv_TMC_TMCDoc")));
+        }
+        QVERIFY(current.contains(QStringLiteral("ixTMCMv_TMC_TMCDoc")));
+        QVERIFY(current.contains(QStringLiteral("ixTMCDoc_SthI_Dt")));
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        QCOMPARE(names(dm.DB), current);
+        QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT count(*) FROM TMCMv")).toInt(), 1500);
+        QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = 'ixTMCMv_TMC_TMCDoc'")).toInt(),
+                 1);
+        // Connecting again changes nothing.
+        dm.DisconnectDB();
+        dm.ConnectDB({}, false, false);
+        QCOMPARE(names(dm.DB), current);
+    }
+
     void unwritableDatabaseStopsWithTheWriteMessage()
     {
         // Root writes to any file, so the write is refused by a trigger in place of the file system.

@@ -163,6 +163,8 @@ void TDMConnection::DBAfterConnect()
         FatalStop(frm_dm::rs031, mtWarning);
 
     CheckDBWritable();
+    // A file made by an earlier build gets the indexes the lists now read through.
+    BringIndexesUpToDate(DB);
 
     RepairCount = db::scalar(DB, QStringLiteral("SELECT Count(Dvc.DvcID) AS Cnt FROM Dvc;")).toInt();
     const QVariant id = db::scalar(DB, QStringLiteral("SELECT DBID FROM DBInfo"));

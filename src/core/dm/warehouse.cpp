@@ -4,13 +4,13 @@
 // availability lists.
 #include "core/dm/warehouse.h"
 
+#include "core/availability.h"
 #include "core/cfgsettings.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/ownedfolder.h"
 #include "core/pascalformat.h"
-#include "core/savedqueries.h"
 #include "core/valuehelpers.h"
 #include "platform/dataset/prompter.h"
 
@@ -19,22 +19,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// One row per warehouse and goods item that ever moved: the stock, the last prices and the
-// goods' own columns. "%" or Null in a parameter stands for any value.
-const char* const AvlSelect =
-    "SELECT i.AvlID AS AvlID, i.SthID AS SthID, Sth.SthNm AS SthNm, i.TMCID AS TMCID, TMC.TMCArt AS TMCArt, "
-    "TMC.TMCNm AS TMCNm, TMC.Dsc AS TMCDsc, q.InCnt AS InCnt, q.OutCnt AS OutCnt, "
-    "IFNULL(q.InCnt, 0) - IFNULL(q.OutCnt, 0) AS Avl, p.LastPrcIn AS PrcIn, p.LastPrcOut AS Prc, TMC.Cmptb AS Cmptb "
-    "FROM vwAvl_IDs AS i INNER JOIN TMC ON TMC.TMCID = i.TMCID LEFT JOIN Sth ON Sth.SthID = i.SthID "
-    "LEFT JOIN (SELECT AvlID, Sum(InQnt) AS InCnt, Sum(OutQnt) AS OutCnt FROM vwAvl GROUP BY AvlID) AS q ON q.AvlID = i.AvlID "
-    "LEFT JOIN vwAvl_LastPrc AS p ON p.AvlID = i.AvlID ";
-const char* const AvlWhere =
-    "WHERE (IFNULL([pSthID], '%') = '%' OR i.SthID = [pSthID]) AND (IFNULL([pTMCID], '%') = '%' OR i.TMCID = [pTMCID]) "
-    "AND (IFNULL([pTMCNm], '%') = '%' OR TMC.TMCNm LIKE [pTMCNm] ESCAPE '\\') AND (IFNULL([pCmptb], '%') = '%' OR TMC.Cmptb = "
-    "[pCmptb]) "
-    "AND (IFNULL([pUpID], '%') = '%' OR TMC.UpID = [pUpID]) AND (IFNULL([pShop], 0) = 0 OR [pShop] = '%' OR TMC.Shop <> 0) "
-    "ORDER BY TMC.TMCNm";
 
 // The text a field shows without its own display event.
 QString NormalText(TField& field, bool displayText)
@@ -102,15 +86,13 @@ void TDMWarehouse::WireGoods()
     qrTMCFotoLst.AddCalcField(QStringLiteral("Nm"), ftString, 255);
     qrTMCFotoLst.OnCalcFields = [this](TDataSet& ds) { qrTMCFotoLstCalcFields(ds); };
 
-    // The availability lists read the saved queries; the shop's list is the same statement.
-    const QString statement = ExpandSavedQueries(QLatin1String(AvlSelect) + QLatin1String(AvlWhere));
+    // The availability lists read one statement built for what each asks; the shop's list too.
     for (TQuery* list : std::initializer_list<TQuery*>{&qrAvlTMC, &m_dm.qrShopAvl}) {
-        list->SetSQL(statement);
+        UseAvailabilityStatement(*list);
         list->SetFilter(QStringLiteral("Avl>0"));
         list->SetFiltered(true);
     }
-    udsAvlTMC.RefreshSQL =
-        QStringList{ExpandSavedQueries(QLatin1String(AvlSelect) + QStringLiteral("WHERE i.AvlID = :NEW_AvlID"))};
+    udsAvlTMC.RefreshSQL = QStringList{AvailabilityRowStatement()};
     qrAvlTMC.KeyFields = QStringLiteral("AvlID");
     qrAvlTMC.AddField(QStringLiteral("Avl")).OnGetText = [this](TField& f, QString& text, bool display) {
         qrAvlTMCAvlGetText(f, text, display);

@@ -2,6 +2,7 @@
 
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
+#include "core/availability.h"
 #include "core/dm/connection.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/warehouse.h"
@@ -267,7 +268,7 @@ void TfrmTMCSel::prepareAvailability()
         return;
     // The statement, key, refresh and stock filter of the data module's list.
     const TQuery& shared = DMWarehouse->qrAvlTMC;
-    qrAvlTMC.SQL = shared.SQL;
+    UseAvailabilityStatement(qrAvlTMC);
     qrAvlTMC.KeyFields = shared.KeyFields;
     qrAvlTMC.SetFilter(shared.Filter());
     qrAvlTMC.SetFiltered(true);

@@ -2,13 +2,11 @@
 // moving, and rows read on demand (in packets, to a row, all of them, and in idle time).
 #include "dataset.h"
 
-#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
-#include <QTimerEvent>
 
 namespace {
 constexpr size_t RecordChunk = 1024;
@@ -26,8 +24,7 @@ public:
             return;
         if (std::find(reader->m_waiting.begin(), reader->m_waiting.end(), dataSet) == reader->m_waiting.end())
             reader->m_waiting.push_back(dataSet);
-        if (!reader->m_timer.isActive())
-            reader->m_timer.start(0, reader);
+        reader->postSlice();
     }
 
     static void cancel(TDataSet* dataSet)
@@ -37,15 +34,33 @@ public:
             return;
         auto& w = reader->m_waiting;
         w.erase(std::remove(w.begin(), w.end(), dataSet), w.end());
-        if (w.empty())
-            reader->m_timer.stop();
     }
 
 protected:
-    void timerEvent(QTimerEvent* event) override
+    bool event(QEvent* event) override
     {
-        if (event->timerId() != m_timer.timerId())
+        if (event->type() != SliceEvent)
+            return QObject::event(event);
+        m_slicePosted = false;
+        readSlice();
+        if (!m_waiting.empty())
+            postSlice();
+        return true;
+    }
+
+private:
+    // Each slice is a posted event of low priority, posted again when it is done: what was posted
+    // meanwhile (a window's first paint, its updates) and the user's input go before the next one.
+    void postSlice()
+    {
+        if (m_slicePosted)
             return;
+        m_slicePosted = true;
+        QCoreApplication::postEvent(this, new QEvent(SliceEvent), Qt::LowEventPriority);
+    }
+
+    void readSlice()
+    {
         constexpr qint64 SliceMs = 6;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -72,11 +87,8 @@ protected:
             if (it != m_waiting.end() && (failed || !ds->m_moreRows))
                 m_waiting.erase(it);
         }
-        if (m_waiting.empty())
-            m_timer.stop();
     }
 
-private:
     static IdleRowReader*& existing()
     {
         static IdleRowReader* reader = nullptr;
@@ -97,7 +109,8 @@ private:
         return reader;
     }
 
-    QBasicTimer m_timer;
+    static inline const QEvent::Type SliceEvent = QEvent::Type(QEvent::registerEventType());
+    bool m_slicePosted = false;
     std::vector<TDataSet*> m_waiting;
 };
 

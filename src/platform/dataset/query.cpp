@@ -21,6 +21,13 @@ TParams& TQuery::Params()
     return m_params;
 }
 
+void TQuery::InternalOpen()
+{
+    if (StatementFor)
+        SetSQL(StatementFor(Params()));
+    TSqlDataSet::InternalOpen();
+}
+
 QString TQuery::selectSql() const
 {
     syncParams();

@@ -6,6 +6,8 @@
 #include "platform/dataset/sqldataset.h"
 #include "platform/dataset/updatesql.h"
 
+#include <functional>
+
 class TQuery : public TSqlDataSet {
 public:
     explicit TQuery(db::Connection* connection = nullptr, const QString& name = QString());
@@ -22,6 +24,10 @@ public:
 
     TUpdateSQL* UpdateObject = nullptr;
 
+    // A statement built for what the parameters ask: called before each open and refresh, its
+    // text replaces SQL, so that only the conditions asked for stand in the statement.
+    std::function<QString(const TParams&)> StatementFor;
+
     // Runs a statement that returns no rows (UPDATE, INSERT, DELETE) with the parameters.
     void ExecSQL();
 
@@ -34,6 +40,7 @@ public:
     void setAutoNumber(TField& field, qint64 key);
 
 protected:
+    void InternalOpen() override;
     QString selectSql() const override;
     void bindSelect(db::Cursor& statement) override;
     void InternalPost() override;

@@ -61,13 +61,15 @@ db::Connection& TSqlDataSet::database() const
 
 void TSqlDataSet::releaseCursor()
 {
-    if (!m_cursor)
-        return;
-    if (m_connection) {
-        m_connection->removePendingRead(this);
-        m_connection->keepCursor(std::move(m_cursor));  // kept for the next open of the same text
+    db::Connection* source = m_reader ? m_reader : m_connection;
+    if (m_cursor && source) {
+        source->removePendingRead(this);
+        source->keepCursor(std::move(m_cursor));  // kept for the next open of the same text
     }
     m_cursor.reset();
+    if (m_reader && m_connection)
+        m_connection->returnReader(m_reader);
+    m_reader = nullptr;
 }
 
 void TSqlDataSet::InternalOpen()
@@ -75,7 +77,8 @@ void TSqlDataSet::InternalOpen()
     releaseCursor();
     m_readSql = selectSql();
     m_readMark = database().changeMark();
-    m_cursor = database().reuseCursor(m_readSql);
+    m_reader = database().leaseReader();
+    m_cursor = (m_reader ? *m_reader : database()).reuseCursor(m_readSql);
     try {
         db::Cursor& st = *m_cursor;
         bindSelect(st);
@@ -132,7 +135,7 @@ void TSqlDataSet::InternalOpen()
         setStoredColumns(columnSlots);
         const bool more = readRows(PacketRecords < 0 ? -1 : qMax(1, PacketRecords));
         if (more) {
-            database().addPendingRead(this);
+            (m_reader ? *m_reader : database()).addPendingRead(this);
             setRowsPending(true, FetchInIdle);
         }
     } catch (...) {
@@ -152,6 +155,7 @@ void TSqlDataSet::finishReading() { FetchAll(); }
 void TSqlDataSet::abandonReading()
 {
     m_cursor.reset();
+    m_reader = nullptr;  // its connection closes
     setRowsPending(false);
 }
 

@@ -6,8 +6,11 @@
 // default, No without one (as the database file always held them).
 //
 // Rows are read on demand: a first packet when the dataset opens, the rest as they are needed
-// (see dataset.h) or while the program is idle. The statement stays open meanwhile; the
-// connection lets it read its remaining rows before it writes.
+// (see dataset.h) or while the program is idle. The statement stays open meanwhile, on a reader
+// connection of its own where the connection has one to lend (db::Database::leaseReader): the
+// rows still to come are those of the moment the dataset opened, and the connection writes
+// without waiting for them. Elsewhere the connection lets it read its remaining rows before it
+// writes.
 #include "platform/dataset/dataset.h"
 #include "platform/db/database.h"
 
@@ -91,6 +94,7 @@ private:
     std::vector<ColumnInfo> m_columns;
     mutable QHash<QString, TableInfo> m_tables;
     std::unique_ptr<db::Cursor> m_cursor;  // the statement whose rows are being read
+    db::Connection* m_reader = nullptr;  // the reader connection it reads on, leased from m_connection
     QPair<qint64, qint64> m_readMark{-1, -1};
     QString m_readSql;
     std::vector<TField*> m_untyped;  // expression columns whose type no row told yet (by column)

@@ -90,6 +90,12 @@ public:
     virtual std::unique_ptr<Cursor> reuseCursor(const QString& sql) { return newCursor(sql); }
     virtual void keepCursor(std::unique_ptr<Cursor> cursor) { cursor.reset(); }
 
+    // A connection of its own for one list that reads its rows on demand, given back when the
+    // list has read its rows or closes; none (nullptr) where this connection keeps no readers:
+    // the list then reads here.
+    virtual Connection* leaseReader() { return nullptr; }
+    virtual void returnReader(Connection* /*reader*/) {}
+
     // Marks the state of the data: two marks are equal only while no row was written in
     // between (rows read between them are still current).
     virtual QPair<qint64, qint64> changeMark() = 0;

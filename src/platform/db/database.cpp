@@ -79,8 +79,20 @@ void Database::prepareConnection()
     useWriteAheadLog();
 }
 
+namespace {
+std::function<bool(const QString&)>& networkProbe()
+{
+    static std::function<bool(const QString&)> probe;
+    return probe;
+}
+}  // namespace
+
+void setNetworkFileSystemProbe(std::function<bool(const QString& path)> probe) { networkProbe() = std::move(probe); }
+
 bool onNetworkFileSystem(const QString& path)
 {
+    if (networkProbe())
+        return networkProbe()(path);
     struct statfs fs {};
     if (::statfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
         return false;
@@ -110,6 +122,74 @@ void Database::useWriteAheadLog()
     char* error = nullptr;
     sqlite3_exec(m_db, network ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL", nullptr, nullptr, &error);
     sqlite3_free(error);
+    try {
+        m_writeAheadLog = journalMode() == QLatin1String("wal");
+    } catch (const EDatabaseError&) {
+        m_writeAheadLog = false;
+    }
+}
+
+std::unique_ptr<Database> Database::openReader()
+{
+    auto reader = std::make_unique<Database>();
+    reader->m_isReader = true;
+    reader->openHandle(m_path, m_key, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(reader->m_db, BusyTimeoutMs);
+    try {
+        registerJetFunctions(reader->m_db);
+        for (const auto& registration : m_functions)
+            registration(reader->m_db);
+        reader->exec(QStringLiteral("PRAGMA query_only = ON"));
+        reader->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        reader->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB));
+    } catch (...) {
+        reader->close();
+        throw;
+    }
+    return reader;
+}
+
+Database* Database::leaseReader()
+{
+    if (!m_db || m_isReader || !m_writeAheadLog || m_mode != OpenMode::Shared || inTransaction())
+        return nullptr;
+    if (!m_idleReaders.empty()) {
+        Database* reader = m_idleReaders.back();
+        m_idleReaders.pop_back();
+        return reader;
+    }
+    try {
+        m_readers.push_back(openReader());
+    } catch (const EDatabaseError&) {
+        return nullptr;  // the list reads here, as without readers
+    }
+    return m_readers.back().get();
+}
+
+void Database::returnReader(Connection* reader)
+{
+    if (m_closing)
+        return;
+    const auto it = std::find_if(m_readers.begin(), m_readers.end(), [reader](const auto& r) { return r.get() == reader; });
+    if (it == m_readers.end() || std::find(m_idleReaders.begin(), m_idleReaders.end(), reader) != m_idleReaders.end())
+        return;
+    // The pages of the list it read go; a few readers stay open for the next lists.
+    if (int(m_idleReaders.size()) >= KeptIdleReaders) {
+        m_readers.erase(it);
+        return;
+    }
+    sqlite3_db_release_memory((*it)->m_db);
+    m_idleReaders.push_back(it->get());
+}
+
+void Database::addFunctions(const std::function<void(sqlite3*)>& registration)
+{
+    m_functions.push_back(registration);
+    if (m_db)
+        registration(m_db);
+    for (const auto& reader : m_readers)
+        if (reader->m_db)
+            registration(reader->m_db);
 }
 
 QString Database::journalMode() { return scalar(*this, QStringLiteral("PRAGMA journal_mode")).toString().toLower(); }
@@ -117,6 +197,8 @@ QString Database::journalMode() { return scalar(*this, QStringLiteral("PRAGMA jo
 bool Database::checkpoint()
 {
     finishPendingReads();
+    for (const auto& reader : m_readers)
+        reader->finishPendingReads();
     Statement st(*this, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return st.step() && st.int64(0) == 0;
 }
@@ -179,6 +261,7 @@ void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
         throw;
     }
     m_mode = mode;
+    m_key = key;
     prepareConnection();
     if (mode == OpenMode::Shared)
         keepStatisticsCurrent();
@@ -229,11 +312,23 @@ void Database::create(const QString& path, const QByteArray& key)
         throw;
     }
     m_mode = OpenMode::Shared;
+    m_key = key;
     prepareConnection();
 }
 
 void Database::close()
 {
+    // The readers first: their lists take their remaining rows while they can.
+    m_closing = true;
+    for (const auto& reader : m_readers)
+        reader->close();
+    m_closing = false;
+    m_idleReaders.clear();
+    m_readers.clear();
+    m_functions.clear();
+    m_key.fill(0);
+    m_key.clear();
+    m_writeAheadLog = false;
     m_uncommitted.clear();  // an open transaction ends with the connection, uncommitted
     if (m_db) {
         // Lists still reading take their remaining rows while they can; the statements of any

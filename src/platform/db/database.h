@@ -100,6 +100,21 @@ public:
     size_t uncommittedRowCount() const { return m_uncommitted.size(); }
     void dropUncommittedRows(size_t mark);
 
+    // A second connection on the same file, read-only, for one list that reads its rows on
+    // demand: its statement keeps the snapshot it began with (the write-ahead log gives each
+    // reader its own), so the writes of this connection never wait for the list to read the
+    // rest of its rows. It counts as no session, and knows the same SQL functions and collations.
+    // Returned when the list has read its rows or closes. None (nullptr) while this connection
+    // holds a transaction (a list must see the rows written in it), for an exclusive connection
+    // and for a file on the rollback journal, where an open reader would block the writer: the
+    // list then reads here, as before.
+    Database* leaseReader() override;
+    void returnReader(Connection* reader) override;
+    // Readers open (idle or leased).
+    int readerCount() const { return int(m_readers.size()); }
+    // Registers SQL functions (or collations) on this connection and on every reader it opens.
+    void addFunctions(const std::function<void(sqlite3*)>& registration);
+
     // Key of the last row inserted on this connection.
     qint64 lastInsertId() const override;
     // Rows changed by the last statement on this connection.
@@ -114,12 +129,17 @@ public:
     static constexpr int BusyTimeoutMs = 15000;
     // Decrypted pages kept in memory per connection.
     static constexpr int CacheKiB = 128 * 1024;
+    // A reader reads its list once, forward: a small cache serves it.
+    static constexpr int ReaderCacheKiB = 8 * 1024;
+    // Readers kept open for the next lists once theirs are done (more are opened while needed).
+    static constexpr int KeptIdleReaders = 2;
 
     [[noreturn]] void raise(int code) const;
 
 private:
     friend class Statement;
     void openHandle(const QString& path, const QByteArray& key, int flags);
+    std::unique_ptr<Database> openReader();
     void prepareConnection();
     void useWriteAheadLog();
     // After a statement: the rows of a transaction that is now committed go to the listener.
@@ -134,6 +154,13 @@ private:
     std::unique_ptr<SessionLock> m_session;
     RowChanges m_uncommitted;
     CommitListener m_commitListener;
+    bool m_writeAheadLog = false;
+    QByteArray m_key;  // for the readers, while open
+    std::vector<std::function<void(sqlite3*)>> m_functions;
+    std::vector<std::unique_ptr<Database>> m_readers;
+    std::vector<Database*> m_idleReaders;
+    bool m_isReader = false;
+    bool m_closing = false;  // the readers close: lists finishing on them give nothing back
 };
 
 class Statement final : public Cursor {
@@ -222,6 +249,8 @@ private:
 // True when the folder of a path lies on a network file system (NFS, SMB, FUSE ...), where the
 // engine's write-ahead log can't be shared between machines.
 bool onNetworkFileSystem(const QString& path);
+// Tests stand a local folder in for a network share (an empty probe: the file system decides).
+void setNetworkFileSystemProbe(std::function<bool(const QString& path)> probe);
 
 // Splits a text into its statements by the engine's own rule (quotes, bracketed names, comments
 // and trigger bodies keep their semicolons); parts without a statement are dropped.

@@ -1,7 +1,8 @@
 // Rows read on demand: a list read in small packets gives every operation the same result as
-// the list read at once; a half-read list keeps no other connection from writing; the
-// connection lets a half-read list read its rest before it writes itself; the model shows the
-// rows read and asks for more; idle time reads the rest.
+// the list read at once; a half-read list keeps no other connection from writing, and reads on a
+// reader connection of its own, so that its own connection writes without waiting for it (on the
+// rollback journal and inside a transaction the connection lets it read its rest first); the
+// model shows the rows read and asks for more; idle time reads the rest.
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"
@@ -10,6 +11,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -240,19 +242,29 @@ private slots:
         QCOMPARE(list.FieldByName(QStringLiteral("StsNm")).AsString(), QStringLiteral("Выданные"));
     }
 
-    void ownConnectionReadsTheRestBeforeItWrites()
+    // A half-read list reads on a reader connection of its own: this connection writes at
+    // once, without reading the rest of the list first, and the rows still to come are those of
+    // the moment the list opened. Inside a transaction a list reads on the connection itself (it
+    // must see the rows written there) and is read to its end before the connection writes.
+    void ownConnectionWritesWithoutReadingTheRest()
     {
         TestDb t;
         addRepairs(t);
         std::unique_ptr<TQuery> owned = openList(t, SmallPacket);
         TQuery& list = *owned;
         QVERIFY(!list.AllRowsLoaded());
-        // The write changes rows the list has not read: the list takes them as they were.
+        QCOMPARE(t.db.readerCount(), 1);
         t.db.exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'later' WHERE DvcID > 100"));
-        QVERIFY(list.AllRowsLoaded());
+        QCOMPARE(list.RowsLoaded(), SmallPacket);
+        QVERIFY(!list.AllRowsLoaded());
         QCOMPARE(list.RecordCount(), Rows + 3);
         list.Last();
         QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Модель 10"));
+        // Read to its end, the list gave its reader back; the next list takes the same one.
+        std::unique_ptr<TQuery> next = openList(t, SmallPacket);
+        QCOMPARE(t.db.readerCount(), 1);
+        next->Last();
+        QCOMPARE(next->FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("later"));
         {
             db::Transaction tx(t.db);  // a transaction is a write to come, too
             std::unique_ptr<TQuery> secondList = openList(t, SmallPacket);
@@ -265,6 +277,74 @@ private slots:
             QCOMPARE(second.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("later"));
             tx.commit();
         }
+    }
+
+    // A list half read while another copy and this copy add, change and remove rows: it reads
+    // the rest as they were when it opened (no row lost or doubled), and a refresh shows every
+    // row as it is now, each once.
+    void writesAroundAHalfReadListLoseOrDoubleNoRow()
+    {
+        TestDb t;
+        addRepairs(t);
+        const auto keys = [](TDataSet& ds) {
+            QList<qint64> list;
+            const TField& key = ds.FieldByName(QStringLiteral("DvcID"));
+            for (int row = 0; row < ds.RecordCount(); ++row)
+                list << ds.RowValue(row, key).toLongLong();
+            return list;
+        };
+        const auto stored = [&t] {
+            QList<qint64> list;
+            db::Statement st(t.db, QStringLiteral("SELECT DvcID FROM Dvc ORDER BY DvcID"));
+            while (st.step())
+                list << st.int64(0);
+            return list;
+        };
+        const QList<qint64> before = stored();
+        std::unique_ptr<TQuery> owned = openList(t, 50);
+        TQuery& list = *owned;
+        QVERIFY(!list.AllRowsLoaded());
+        auto other = t.second();
+        other->exec(
+            QStringLiteral("INSERT INTO Dvc (Dt, N, DvcNm, LSts) VALUES ('2025-06-01 10:00:00', 'X1', 'theirs', 1); "
+                           "DELETE FROM Dvc WHERE DvcID IN (20, 5000); UPDATE Dvc SET DvcNm = 'theirs' WHERE DvcID = 6000"));
+        {
+            db::Transaction tx(t.db);
+            t.db.exec(
+                QStringLiteral("INSERT INTO Dvc (Dt, N, DvcNm, LSts) VALUES ('2025-06-02 10:00:00', 'X2', 'mine', 1); "
+                               "DELETE FROM Dvc WHERE DvcID IN (30, 7000); UPDATE Dvc SET DvcNm = 'mine' WHERE DvcID = 8000"));
+            tx.commit();
+        }
+        QCOMPARE(keys(list), before);
+        QVERIFY(list.Locate(QStringLiteral("DvcID"), 8000));
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Модель 77"));
+        list.Refresh();
+        QCOMPARE(keys(list), stored());
+        QVERIFY(list.Locate(QStringLiteral("DvcID"), 8000));
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("mine"));
+        QVERIFY(list.Locate(QStringLiteral("DvcID"), 6000));
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("theirs"));
+    }
+
+    // A file on a network share keeps the rollback journal: a list reads on the connection
+    // itself, which reads it to its end before it writes, and the write goes through.
+    void rollbackJournalReadsTheRestBeforeItWrites()
+    {
+        db::setNetworkFileSystemProbe([](const QString&) { return true; });
+        auto restore = qScopeGuard([] { db::setNetworkFileSystemProbe({}); });
+        TestDb t;
+        addRepairs(t);
+        QCOMPARE(t.db.journalMode(), QStringLiteral("delete"));
+        std::unique_ptr<TQuery> owned = openList(t, SmallPacket);
+        TQuery& list = *owned;
+        QVERIFY(!list.AllRowsLoaded());
+        QCOMPARE(t.db.readerCount(), 0);
+        t.db.exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'saved' WHERE DvcID = 10003"));
+        QVERIFY(list.AllRowsLoaded());
+        list.Last();
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Модель 10"));
+        QCOMPARE(db::scalar(t.db, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = 10003")).toString(),
+                 QStringLiteral("saved"));
     }
 
     // Rows that come in the database's order keep it: the list is not read to its end to be

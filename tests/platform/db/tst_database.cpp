@@ -197,6 +197,50 @@ private slots:
         QCOMPARE(mine.connectedSessionCount(), 1);
     }
 
+    // A reader connection counts as no session, reads what the connection committed, knows the
+    // Jet functions, the collation and the functions added to the connection, writes nothing,
+    // and is lent neither inside a transaction nor by an exclusive connection.
+    void readersAreNoSessionsAndKnowTheConnectionsFunctions()
+    {
+        db::Database mine;
+        mine.open(m_path, Key);
+        mine.addFunctions([](sqlite3* handle) {
+            sqlite3_create_function_v2(
+                handle, "Twice", 1, SQLITE_UTF8, nullptr,
+                [](sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_int64(c, 2 * sqlite3_value_int64(v[0])); },
+                nullptr, nullptr, nullptr);
+        });
+        mine.exec(QStringLiteral("CREATE TABLE Nm (ID INTEGER PRIMARY KEY, Nm TEXT COLLATE UNOCASE); "
+                                 "INSERT INTO Nm (Nm) VALUES ('Ёлка'), ('елка'), ('Сосна')"));
+        db::Database* reader = mine.leaseReader();
+        QVERIFY(reader);
+        QCOMPARE(mine.connectedSessionCount(), 1);
+        QCOMPARE(db::scalar(*reader, QStringLiteral("SELECT count(*) FROM Nm WHERE Nm = 'ЕЛКА'")).toInt(), 2);
+        QCOMPARE(db::scalar(*reader, QStringLiteral("SELECT Twice(IIf(Nz(NULL, 1) = 1, 21, 0))")).toInt(), 42);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, reader->exec(QStringLiteral("DELETE FROM Nm")));
+        // Lists at the same time get readers of their own; given back, one is lent again, and
+        // of those given back a few stay open.
+        db::Database* another = mine.leaseReader();
+        QVERIFY(another && another != reader);
+        db::Database* third = mine.leaseReader();
+        QVERIFY(third && third != another && third != reader);
+        QCOMPARE(mine.readerCount(), 3);
+        mine.returnReader(another);
+        QCOMPARE(mine.leaseReader(), another);
+        mine.returnReader(another);
+        mine.returnReader(third);
+        mine.returnReader(reader);
+        QCOMPARE(mine.readerCount(), db::Database::KeptIdleReaders);
+        {
+            db::Transaction tx(mine);
+            QVERIFY(!mine.leaseReader());
+        }
+        mine.close();
+        db::Database exclusive;
+        exclusive.open(m_path, Key, db::OpenMode::Exclusive);
+        QVERIFY(!exclusive.leaseReader());
+    }
+
     void exclusiveOpenKeepsOthersOut()
     {
         db::Database exclusive;

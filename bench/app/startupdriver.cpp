@@ -1,0 +1,102 @@
+// Loaded into the real program (LD_PRELOAD) by bench_startup: it presses Enter on the login
+// window and times the way from there to the main window's first screen painted (on the clock and
+// in the process's CPU time, which a busy machine disturbs less), then tells the
+// memory the process holds at that moment and, a few seconds later, once the lists read their
+// rows while the program was idle. It prints one line beginning "[startup]" and ends the process.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+// CPU time of the whole process (every thread), in ms: steadier than the clock on a busy machine.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// "VmRSS" or "VmHWM" of the process, in KiB.
+long statusKiB(const char* name)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name)) + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+class StartupDriver : public QObject {
+public:
+    StartupDriver() { m_sinceStart.start(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget->isWindow() && widget->objectName() == QLatin1String("frmAuth") &&
+            !m_loginShown) {
+            m_loginShown = true;
+            m_startToLoginMs = m_sinceStart.nsecsElapsed() / 1e6;
+            QPointer<QWidget> login = widget;
+            QTimer::singleShot(0, this, [this, login] {
+                if (!login)
+                    return;
+                m_sinceLogin.start();
+                m_cpuAtLogin = processCpuMs();
+                QTest::keyClick(login->focusWidget() ? login->focusWidget() : login.data(), Qt::Key_Return);
+            });
+        } else if (event->type() == QEvent::Hide && widget->objectName() == QLatin1String("frmAuth") && m_sinceLogin.isValid() &&
+                   m_loginClosedMs < 0) {
+            m_loginClosedMs = m_sinceLogin.nsecsElapsed() / 1e6;  // the password checked
+        } else if (event->type() == QEvent::Paint && m_sinceLogin.isValid() && !m_painted &&
+                   widget->window()->objectName() == QLatin1String("frmMain")) {
+            m_painted = true;
+            // The rest of the paint pass first: the time is taken once the screen is done.
+            QTimer::singleShot(0, this, [this] { mainPainted(); });
+        }
+        return false;
+    }
+
+private:
+    void mainPainted()
+    {
+        const double loginToMainMs = m_sinceLogin.nsecsElapsed() / 1e6;
+        const double loginToMainCpuMs = processCpuMs() - m_cpuAtLogin;
+        const long rss = statusKiB("VmRSS:");
+        const long hwm = statusKiB("VmHWM:");
+        QTimer::singleShot(3000, this, [=, this] {
+            std::printf("[startup] start-to-login-ms=%.1f login-to-main-ms=%.1f login-to-main-cpu-ms=%.1f "
+                        "login-closed-ms=%.1f rss-kib=%ld hwm-kib=%ld rss-after-3s-kib=%ld hwm-after-3s-kib=%ld\n",
+                        m_startToLoginMs, loginToMainMs, loginToMainCpuMs, m_loginClosedMs, rss, hwm, statusKiB("VmRSS:"),
+                        statusKiB("VmHWM:"));
+            std::fflush(stdout);
+            ::_exit(0);
+        });
+    }
+
+    QElapsedTimer m_sinceStart;
+    QElapsedTimer m_sinceLogin;
+    double m_startToLoginMs = 0;
+    double m_cpuAtLogin = 0;
+    double m_loginClosedMs = -1;
+    bool m_loginShown = false;
+    bool m_painted = false;
+};
+
+void installStartupDriver() { qApp->installEventFilter(new StartupDriver); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installStartupDriver)
