@@ -72,6 +72,8 @@ void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, boo
             m_dm.Events.Send(&TDMEvents::ListFilterStateLoaded, fltrOn, fltrPnlHeight);
         }
         LoadCfgFromDB(false);
+        if (ReloadPrnSettings)
+            ReloadPrnSettings();
     }
 }
 

@@ -13,6 +13,7 @@ struct TGoodsSelection {
     int goods = 0;  // in: the row's goods (0: a new row); out: the goods chosen
     int warehouse = 0;  // in and out
     double quantity = 1;  // in and out
+    bool askQuantity = true;  // false: no quantity is asked (price tags), quantity stays as it is
     Currency price;  // in and out
     // A transfer: the row's purchase price comes back too, and no price is asked.
     Currency* purchasePrice = nullptr;

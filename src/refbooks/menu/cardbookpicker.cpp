@@ -96,7 +96,20 @@ QVariant pickChecked(QWidget* owner, const TCardBookRequest& request)
     QString text;
     QStringList names;
     const QString display = !request.textField.isEmpty() ? request.textField : request.fields.value(0);
-    if (picker.SelectChecked(*request.dataSet, request.keyField, display, request.caption, ids, text, &names, false) != mrOk)
+    picker.pnlcb->setVisible(request.selectAllBox);
+    const int result =
+        picker.SelectChecked(*request.dataSet, request.keyField, display, request.caption, ids, text, &names, false);
+    picker.pnlcb->setVisible(true);
+    if (request.checkList) {
+        *request.checkList = TCheckListAnswer();
+        request.checkList->ok = result == mrOk;
+        if (result == mrOk) {
+            request.checkList->keys = ids;
+            request.checkList->names = names;
+            request.checkList->text = text;
+        }
+    }
+    if (result != mrOk)
         return QStringList();
     return names;
 }
