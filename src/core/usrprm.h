@@ -51,10 +51,6 @@ enum : int {
     UsersBook = 0,  // the users window
     DeleteRepair = 1,
     ReportDesigner = 2,
-    ReportAvailability = 3,  // 5. Наличие на складе
-    ReportTurnover = 4,  // 6. Оборот по складу за период
-    ReportTakenIn = 5,  // 7. Принятые за период
-    ReportMastersAndStatuses = 6,  // 8. По мастерам и статусам
     PrintCopies = 7,
     Settings = 8,
     RepairDateAndNumber = 9,
@@ -84,9 +80,6 @@ enum : int {
     EditMaterial = 33,
     DeleteMaterial = 34,
     RepairMaster = 35,
-    ReportPerformersAndStatus = 36,  // 13. По исполнителям и статусу за период
-    ReportPerformersDetailed = 37,  // 18. Подробно по исполнителям и статусу за период
-    ReportPerformersAndRepairs = 38,  // 19. Исполнители и ремонты
     ActOnIssue = 39,
     NoEditOfIssuedRepair = 40,
     OwnBranchOnly = 41,

@@ -4,6 +4,7 @@
 #include "core/cfgsettings.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
+#include "core/dm/reconnecthooks.h"
 #include "core/frm_prn_rs.h"
 #include "core/gunit.h"
 #include "core/usrprm.h"
@@ -36,6 +37,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 QPointer<TfrmPrn> frmPrn;
@@ -135,13 +137,11 @@ TfrmPrn::TfrmPrn(QWidget* parent) : QDialog(parent)
     m_loading = false;
     LoadPrnSettings();
     // A reconnection reads the copies and options again.
-    if (DMConnection) {
-        const QPointer<TfrmPrn> self(this);
-        DMConnection->ReloadPrnSettings = [self] {
-            if (self)
-                self->LoadPrnSettings();
-        };
-    }
+    const QPointer<TfrmPrn> self(this);
+    ReloadPrnSettingsHook() = [self] {
+        if (self)
+            self->LoadPrnSettings();
+    };
 }
 
 TfrmPrn::~TfrmPrn()
@@ -823,11 +823,13 @@ void InstallPrnWindow()
         frmPrn = new TfrmPrn(Startup::MainForm());
         return frmPrn.data();
     });
-    Commands().Register(QStringLiteral("btPrn"), {[] {
-                                                       if (frmPrn)
-                                                           frmPrn->exec();
-                                                   },
-                                                   [] { return !frmPrn.isNull(); }});
+    TCommandSpec print;
+    print.run = [] {
+        if (frmPrn)
+            frmPrn->exec();
+    };
+    print.enabled = [] { return !frmPrn.isNull(); };
+    Commands().Register(QStringLiteral("btPrn"), print);
     // The shop page prints its sale document and its price list through the report module.
     Commands().Provide(Services::PrintShopDoc, [](const QVariant& key) {
         if (RDM)

@@ -21,7 +21,7 @@
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
 #include "documents/rptvalues.h"
-#include "mainwindow/kit/bookrequest.h"
+#include "mainwindow/kit/checklistrequest.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
@@ -76,7 +76,7 @@ TRDM::TRDM(QObject* parent)
       qrRpt18_2(moduleDatabase(), QStringLiteral("qrRpt18_2")), qrRpt18_3(moduleDatabase(), QStringLiteral("qrRpt18_3")),
       qrRpt18_4(moduleDatabase(), QStringLiteral("qrRpt18_4")), qrRpt19(moduleDatabase(), QStringLiteral("qrRpt19")),
       qrRpt4(moduleDatabase(), QStringLiteral("qrRpt4")), qrRpt5_Src(moduleDatabase(), QStringLiteral("qrRpt5_Src")),
-      qrRpt5(QStringLiteral("qrRpt5")), qrRpt6(moduleDatabase(), QStringLiteral("qrRpt6")),
+      qrRpt5(std::make_unique<TMemDataSet>(QStringLiteral("qrRpt5"))), qrRpt6(moduleDatabase(), QStringLiteral("qrRpt6")),
       qrRpt9(moduleDatabase(), QStringLiteral("qrRpt9")), qrRpt9_1(moduleDatabase(), QStringLiteral("qrRpt9_1")),
       qrRpt9_2(moduleDatabase(), QStringLiteral("qrRpt9_2")), qrRpt15_1(moduleDatabase(), QStringLiteral("qrRpt15_1")),
       qrRpt15_2(QStringLiteral("qrRpt15_2")), qrRpt15_3(moduleDatabase(), QStringLiteral("qrRpt15_3")),
@@ -100,7 +100,7 @@ TRDM::TRDM(QObject* parent)
     for (TDataSet* dataSet : std::initializer_list<TDataSet*>{
              &qrRpt1,   &qrRpt1_1, &qrRpt1_2,  &qrRpt2,    &qrRpt2_1,    &qrRpt2_2,    &qrRpt2_3,    &qrRpt16,
              &qrRpt20_0, &qrRpt20, &qrRpt21,   &qrRpt7,    &qrRpt8,      &qrRpt10,     &qrRpt11,     &qrRpt17,
-             &qrRpt18,  &qrRpt19,  &qrRpt4,    &qrRpt5,    &qrRpt6,      &qrRpt9,      &qrRpt9_1,    &qrRpt9_2,
+             &qrRpt18,  &qrRpt19,  &qrRpt4,    qrRpt5.get(), &qrRpt6,      &qrRpt9,      &qrRpt9_1,    &qrRpt9_2,
              &qrRpt15_1, &qrRpt15_2, &qrRpt15_3, &qrRpt23, &qrRpt22})
         lrp.RegisterDataSet(dataSet->Name, dataSet);
     SetProvider(&TRDM::Rpt1_GetValue);
@@ -310,16 +310,14 @@ void TRDM::BindIgnFlgs(TQuery& query)
 bool TRDM::PickChecked(TDataSet& table, const QString& keyField, const QString& displayField, const QString& caption,
                        bool selectAllBox, QList<int>& keys, QString& names)
 {
-    TCheckListAnswer answer;
-    TCardBookRequest request;
-    request.kind = TCardBookKind::CheckList;
+    TCheckListRequest request;
     request.dataSet = &table;
     request.keyField = keyField;
     request.textField = displayField;
     request.caption = caption;
     request.selectAllBox = selectAllBox;
-    request.checkList = &answer;
-    PickFromBook(request);
+    const auto pick = Commands().Find(Services::PickChecked);
+    const TCheckListAnswer answer = pick ? pick(request) : TCheckListAnswer();
     if (!answer.ok)
         return false;
     if (answer.keys.isEmpty()) {

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVector>
 #include <array>
+#include <memory>
 
 // One cell of the additional-data table: an item's name and its value.
 struct TKeyValRec2D {
@@ -70,7 +71,8 @@ public:
     // ---- warehouse and cash
     TReadOnlyQuery qrRpt4;  // one warehouse document's rows (pTMCDocID, pIgnFlgs)
     TReadOnlyQuery qrRpt5_Src;  // goods by warehouse with their balance (pIgnFlgs, the warehouses)
-    TMemDataSet qrRpt5;  // the availability as a cross table: the goods, a column a warehouse
+    // The availability as a cross table: the goods, a column a warehouse (built anew each time).
+    std::unique_ptr<TMemDataSet> qrRpt5;
     TReadOnlyQuery qrRpt6;  // the turnover per warehouse and goods (pIgnFlgs, pFDt, pLDt, pClnt)
     TReadOnlyQuery qrRpt9;  // money rows of the period (pFDt, pLDt, pClntID, the purposes)
     TReadOnlyQuery qrRpt9_1;  // the opening balance (pFDt, pClntID, the purposes)
@@ -114,6 +116,9 @@ public:
     // ---- warehouse and cash (rdm_stockcash.cpp)
     void PrintRpt4();  // copy of the warehouse document
     void PrintRpt5();  // availability per warehouse
+    // The availability's cross table qrRpt5 over the warehouses, filtered by the print dialog's
+    // choice (qrRpt5_Src is closed afterwards).
+    void BuildRpt5(const QList<int>& warehouses);
     void PrintRpt6();  // turnover per warehouse
     void PrintRpt11();  // the cash of the period
     void PrintRpt21();  // the cash order of the money row
@@ -138,10 +143,11 @@ public:
                            TDataSet& destination, TDataSet& source);
 
     // A cross table from source (read twice from its first row): its first keyColumns columns
-    // become the destination's key fields, every distinct text of column nameColumn a field of
-    // the value column's type, in the order the texts first occur; each source row's value goes
-    // into its key's row, under its name. The destination is built anew and left open.
-    static void PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, TMemDataSet& destination,
+    // become the destination's key fields, every distinct text of column nameColumn (columns
+    // counted from 0) a field of the value column's type, in the order the texts first occur;
+    // each source row's value goes into its key's row, under its name. The destination is made
+    // anew (its old fields and rows go) and left open on its first row.
+    static void PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, std::unique_ptr<TMemDataSet>& destination,
                                   int valueColumn);
 
     // ---- the receipt rows (rdm_receiptrows.cpp)

@@ -5,6 +5,7 @@
 #include "core/dm/queryhelpers.h"
 #include "core/dm/warehousedocs.h"
 #include "core/dm/warehousekinds.h"
+#include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"

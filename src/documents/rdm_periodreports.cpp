@@ -15,6 +15,7 @@
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
 #include "documents/rdm_sql.h"
+#include "documents/reportrights.h"
 
 namespace {
 using RdmSql::counted;
@@ -188,7 +189,7 @@ void TRDM::WirePeriodReports()
 void TRDM::PrintRpt7()
 {
     TRptRun run(*this);
-    if (!Allowed(Rights::ReportTakenIn))
+    if (!Allowed(ReportRights::TakenIn))
         return;
     SetTitle();
     qrRpt7.Close();
@@ -201,7 +202,7 @@ void TRDM::PrintRpt7()
 void TRDM::PrintRpt8()
 {
     TRptRun run(*this);
-    if (!Allowed(Rights::ReportMastersAndStatuses))
+    if (!Allowed(ReportRights::MastersAndStatuses))
         return;
     SetTitle();
     QList<int> masters, statuses;
@@ -224,7 +225,7 @@ void TRDM::PrintRpt8()
 void TRDM::PrintRpt13()
 {
     TRptRun run(*this);
-    if (!Allowed(Rights::ReportPerformersAndStatus))
+    if (!Allowed(ReportRights::PerformersAndStatus))
         return;
     SetTitle();
     QList<int> statuses;
@@ -264,7 +265,7 @@ void TRDM::PrintRpt15()
 void TRDM::PrintRpt18()
 {
     TRptRun run(*this);
-    if (!Allowed(Rights::ReportPerformersDetailed))
+    if (!Allowed(ReportRights::PerformersDetailed))
         return;
     SetTitle();
     QList<int> statuses;
@@ -283,7 +284,7 @@ void TRDM::PrintRpt18()
 void TRDM::PrintRpt19()
 {
     TRptRun run(*this);
-    if (!Allowed(Rights::ReportPerformersAndRepairs))
+    if (!Allowed(ReportRights::PerformersAndRepairs))
         return;
     SetTitle();
     const bool anyStatus = PrnChoices().rbRpt18_AnySts;

@@ -15,6 +15,7 @@
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
 #include "documents/rdm_sql.h"
+#include "documents/reportrights.h"
 #include "mainwindow/kit/pagetexts.h"
 
 #include <QHash>
@@ -177,9 +178,12 @@ void TRDM::WireStockAndCash()
 
 // ---------------------------------------------------------------- the cross table
 
-void TRDM::PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, TMemDataSet& destination, int valueColumn)
+void TRDM::PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, std::unique_ptr<TMemDataSet>& target,
+                             int valueColumn)
 {
-    destination.ClearFields();
+    const QString name0 = target ? target->Name : QString();
+    target = std::make_unique<TMemDataSet>(name0);
+    TMemDataSet& destination = *target;
     const QList<TField*> columns = source.Fields();
     QList<TField*> sourceKeys;
     QStringList keyNames;
@@ -233,7 +237,7 @@ void TRDM::PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, T
     destination.First();
 }
 
-void TRDM::udsRpt5CheckEOF(bool& eof) const { eof = !qrRpt5.Active() || UdsRowIndex >= qrRpt5.FieldCount(); }
+void TRDM::udsRpt5CheckEOF(bool& eof) const { eof = !qrRpt5->Active() || UdsRowIndex >= qrRpt5->FieldCount(); }
 
 void TRDM::qrRpt9CalcFields(TDataSet& ds)
 {
@@ -273,46 +277,55 @@ void TRDM::PrintRpt4()
 void TRDM::PrintRpt5()
 {
     TRptRun run(*this);
-    if (!Allowed(Rights::ReportAvailability))
+    if (!Allowed(ReportRights::Availability))
         return;
     SetTitle();
     QList<int> warehouses;
     if (!PickChecked(DMWarehouse->tbSth, QStringLiteral("SthID"), QStringLiteral("SthNm"), frm_rdm::rs028, true, warehouses,
                      RptSelText))
         return;
-    qrRpt5_Src.Close();
-    qrRpt5_Src.SetSQL(rpt5SrcSql(int(warehouses.size())));
-    RdmSql::bindKeys(qrRpt5_Src, SthKeys, warehouses);
     RptSelText2 = warehouses.size() < 2 ? QStringLiteral("N") : QStringLiteral("Y");
     {
         TWaitScope wait(frm_main::rs015);
-        QString filter;
-        if (PrnChoices().rgRpt04 == Rpt04::Available)
-            filter = QStringLiteral("Ttl>0");
-        else if (PrnChoices().rgRpt04 == Rpt04::NotAvailable)
-            filter = QStringLiteral("Ttl<=0");
-        struct FilterOff {
-            TDataSet& ds;
-            ~FilterOff()
-            {
-                ds.Close();
-                ds.SetFiltered(false);
-            }
-        } filterOff{qrRpt5_Src};
-        qrRpt5_Src.SetFilter(filter);
-        qrRpt5_Src.SetFiltered(!filter.isEmpty());
-        BindIgnFlgs(qrRpt5_Src);
-        run.Open(qrRpt5_Src);
-        run.Opened(qrRpt5);
-        PivotToBufDataset(qrRpt5_Src, 3, 3, qrRpt5, 4);
+        BuildRpt5(warehouses);
+        run.Opened(*qrRpt5);
     }
-    PrintWith(qrRpt5, QStringLiteral("mrp5.lrf"), &TRDM::Rpt5_GetValue);
+    PrintWith(*qrRpt5, QStringLiteral("mrp5.lrf"), &TRDM::Rpt5_GetValue);
+}
+
+void TRDM::BuildRpt5(const QList<int>& warehouses)
+{
+    qrRpt5_Src.Close();
+    qrRpt5_Src.SetSQL(rpt5SrcSql(int(warehouses.size())));
+    RdmSql::bindKeys(qrRpt5_Src, SthKeys, warehouses);
+    QString filter;
+    if (PrnChoices().rgRpt04 == Rpt04::Available)
+        filter = QStringLiteral("Ttl>0");
+    else if (PrnChoices().rgRpt04 == Rpt04::NotAvailable)
+        filter = QStringLiteral("Ttl<=0");
+    // The source is closed and unfiltered again, also when the table cannot be built.
+    struct FilterOff {
+        TDataSet& ds;
+        ~FilterOff()
+        {
+            ds.Close();
+            ds.SetFiltered(false);
+        }
+    } filterOff{qrRpt5_Src};
+    qrRpt5_Src.SetFilter(filter);
+    qrRpt5_Src.SetFiltered(!filter.isEmpty());
+    BindIgnFlgs(qrRpt5_Src);
+    qrRpt5_Src.Open();
+    if (frDBDS.DataSet == qrRpt5.get())
+        frDBDS.DataSet = nullptr;  // the table is made anew
+    PivotToBufDataset(qrRpt5_Src, 3, 3, qrRpt5, 4);
+    lrp.RegisterDataSet(qrRpt5->Name, qrRpt5.get());
 }
 
 void TRDM::PrintRpt6()
 {
     TRptRun run(*this);
-    if (!Allowed(Rights::ReportTurnover))
+    if (!Allowed(ReportRights::Turnover))
         return;
     SetTitle();
     {
@@ -392,7 +405,7 @@ void TRDM::PrintRpt21()
 
 bool TRDM::Rpt5_GetValue(const QString& name, QVariant& value)
 {
-    const bool column = qrRpt5.Active() && UdsRowIndex >= 0 && UdsRowIndex < qrRpt5.FieldCount();
+    const bool column = qrRpt5->Active() && UdsRowIndex >= 0 && UdsRowIndex < qrRpt5->FieldCount();
     if (name == QLatin1String("vCnd"))
         value = Rpt04Caption(PrnChoices().rgRpt04);
     else if (name == QLatin1String("vSthLst"))
@@ -400,9 +413,9 @@ bool TRDM::Rpt5_GetValue(const QString& name, QVariant& value)
     else if (name == QLatin1String("vShowTtl"))
         value = RptSelText2 == QLatin1String("Y");
     else if (name == QLatin1String("vHdr") && column)
-        value = qrRpt5.Fields().at(UdsRowIndex)->FieldName();
+        value = qrRpt5->Fields().at(UdsRowIndex)->FieldName();
     else if (name == QLatin1String("vVal") && column)
-        value = qrRpt5.Fields().at(UdsRowIndex)->Value();
+        value = qrRpt5->Fields().at(UdsRowIndex)->Value();
     else
         return false;
     return true;

@@ -29,9 +29,6 @@ public:
     void OnAppException(const std::exception& e);
     // Creates the settings window when it does not exist (installed by the settings window).
     std::function<void()> CreateCfgWindowIfMissing;
-    // Reads the print dialog's copies and options again after a reconnection (installed by the
-    // print dialog).
-    std::function<void()> ReloadPrnSettings;
 
     // Set after connecting.
     bool DBReadOnly = false;

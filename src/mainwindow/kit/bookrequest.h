@@ -11,15 +11,6 @@
 
 class TDataSet;
 
-// What the check-box picker answered, when the caller wants more than the texts: whether it was
-// closed with OK, and the keys and texts of the rows ticked, in the picker's order.
-struct TCheckListAnswer {
-    bool ok = false;
-    QList<int> keys;
-    QStringList names;
-    QString text;  // the names joined with ", "
-};
-
 enum class TCardBookKind {
     Flat,  // a flat list: the chosen row's key
     Tree,  // a tree with folders: the chosen row's key
@@ -43,10 +34,6 @@ struct TCardBookRequest {
     // Called with each row picked while the book stays open (the works book adds the work to
     // the row being edited, PickForGridRow); the answer is then the last row picked.
     std::function<void(const QVariant& key)> pick;
-    // The check-box picker: its box that ticks every row is shown; the whole answer goes here
-    // when given.
-    bool selectAllBox = true;
-    TCheckListAnswer* checkList = nullptr;
 };
 
 namespace Services {

@@ -13,13 +13,13 @@ struct TGoodsSelection {
     int goods = 0;  // in: the row's goods (0: a new row); out: the goods chosen
     int warehouse = 0;  // in and out
     double quantity = 1;  // in and out
-    bool askQuantity = true;  // false: no quantity is asked (price tags), quantity stays as it is
     Currency price;  // in and out
     // A transfer: the row's purchase price comes back too, and no price is asked.
     Currency* purchasePrice = nullptr;
     bool warehouseChangeable = false;
     // Where goods added while the window stays open go (None: adding is not offered).
     TGoodsTarget addTo;
+    bool askQuantity = true;  // false: no quantity is asked (price tags), quantity stays as it is
 };
 
 // Where the barcode search window stands: beside the anchor (its left edge at the anchor's,

@@ -220,21 +220,6 @@ void TDataSet::dropUnboundFields(const QList<TField*>& bound)
     m_fieldList = ordered;
 }
 
-void TDataSet::clearFieldDefinitions()
-{
-    if (Active())
-        DatabaseError(QStringLiteral("%1: Cannot clear the fields of an open dataset").arg(Name));
-    m_keyIndexField = nullptr;
-    m_valueIndexField = nullptr;
-    m_keyIndex.clear();
-    m_valueIndex.clear();
-    m_valueIndexOthers.clear();
-    m_calc.clear();
-    m_fieldList.clear();
-    m_fields.clear();
-    m_slotCount = 0;
-}
-
 QVariant TDataSet::FieldValues(const QString& fieldNames)
 {
     const QStringList names = splitFieldNames(fieldNames);

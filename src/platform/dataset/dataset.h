@@ -223,8 +223,6 @@ protected:
     // For kinds: building fields and rows.
     TField& bindDataField(const QString& name, TFieldType type, int size);  // existing or new
     void dropUnboundFields(const QList<TField*>& bound);
-    // Every field goes (a closed dataset only): an in-memory table built anew with other fields.
-    void clearFieldDefinitions();
     Record& addLoadedRow(QList<QVariant>&& values);
     // Rows kept in the row store: its columns are given by the slot of each column's field.
     RowStore& rowStore() { return m_store; }

@@ -197,13 +197,6 @@ void TMemDataSet::EmptyDataSet()
     rowsReloaded();
 }
 
-void TMemDataSet::ClearFields()
-{
-    Close();
-    m_pending.clear();
-    clearFieldDefinitions();
-}
-
 void TMemDataSet::AppendRecord(const QVariantList& values)
 {
     Append();

@@ -16,9 +16,6 @@ public:
     void CreateDataSet();
     // Removes every row, staying open.
     void EmptyDataSet();
-    // Closes the dataset and removes its fields, so that other ones can be defined (a cross
-    // table whose columns follow its data).
-    void ClearFields();
     // Appends a row with the values of the data fields in order and posts it.
     void AppendRecord(const QVariantList& values);
 

@@ -96,25 +96,29 @@ QVariant pickChecked(QWidget* owner, const TCardBookRequest& request)
     QString text;
     QStringList names;
     const QString display = !request.textField.isEmpty() ? request.textField : request.fields.value(0);
-    picker.pnlcb->setVisible(request.selectAllBox);
-    const int result =
-        picker.SelectChecked(*request.dataSet, request.keyField, display, request.caption, ids, text, &names, false);
-    picker.pnlcb->setVisible(true);
-    if (request.checkList) {
-        *request.checkList = TCheckListAnswer();
-        request.checkList->ok = result == mrOk;
-        if (result == mrOk) {
-            request.checkList->keys = ids;
-            request.checkList->names = names;
-            request.checkList->text = text;
-        }
-    }
-    if (result != mrOk)
+    if (picker.SelectChecked(*request.dataSet, request.keyField, display, request.caption, ids, text, &names, false) != mrOk)
         return QStringList();
     return names;
 }
 
 }  // namespace
+
+TCheckListAnswer PickCheckedRows(QWidget* owner, const TCheckListRequest& request)
+{
+    TCheckListAnswer answer;
+    if (!request.dataSet || !request.dataSet->Active())
+        return answer;
+    std::unique_ptr<TfrmHBChkBxs> second;
+    TfrmHBChkBxs& picker = freeInstance(frmHBChkBxs, second, owner);
+    picker.pnlcb->setVisible(request.selectAllBox);
+    const int result = picker.SelectChecked(*request.dataSet, request.keyField, request.textField, request.caption, answer.keys,
+                                            answer.text, &answer.names, false);
+    picker.pnlcb->setVisible(true);
+    answer.ok = result == mrOk;
+    if (!answer.ok)
+        answer = TCheckListAnswer();
+    return answer;
+}
 
 QVariant PickFromReferenceBook(QWidget* owner, const TCardBookRequest& request)
 {

@@ -105,38 +105,6 @@ private slots:
         ds.Post();
         QCOMPARE(ds.FieldByName("Extra").AsString(), QStringLiteral("e"));
     }
-
-    // A cross table is built again with other columns: the old fields go, the new ones take
-    // values, filter and locate work on them.
-    void fieldsClearedAndDefinedAgain()
-    {
-        TMemDataSet ds;
-        fill(ds);
-        ds.SetIndexFieldNames("Ord");
-        ds.ClearFields();
-        QVERIFY(!ds.Active());
-        QCOMPARE(ds.FieldCount(), 0);
-        QVERIFY(!ds.FindField("Ord"));
-        ds.SetIndexFieldNames(QString());
-        ds.AddField("Key", ftInteger);
-        ds.AddField("Склад 1", ftFloat);
-        ds.CreateDataSet();
-        QCOMPARE(ds.RecordCount(), 0);
-        ds.AppendRecord({7, 2.5});
-        ds.AppendRecord({8, QVariant()});
-        QVERIFY(ds.Locate("Key", 8));
-        QVERIFY(ds.FieldByName("Склад 1").IsNull());
-        ds.SetFilter("Key = 7");
-        ds.SetFiltered(true);
-        QCOMPARE(ds.RecordCount(), 1);
-        QCOMPARE(ds.FieldByName("Склад 1").AsFloat(), 2.5);
-        ds.SetFiltered(false);
-        QVERIFY_THROWS_EXCEPTION(std::exception, [&] {
-            ds.Open();
-            ds.ClearFields();
-            ds.FieldByName("Key");
-        }());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestMemDataSet)
