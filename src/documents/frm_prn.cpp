@@ -807,7 +807,11 @@ void TfrmPrn::cbRpt15_TaxChange()
     lbRpt15_TaxP->setVisible(cbRpt15_Tax->isChecked());
 }
 
-void TfrmPrn::rgRpt21_PrnTo_Change() { btFRCloseSess->setVisible(rbRpt21_FR->isChecked()); }
+void TfrmPrn::rgRpt21_PrnTo_Change()
+{
+    if (btFRCloseSess)
+        btFRCloseSess->setVisible(rbRpt21_FR->isChecked());
+}
 
 void TfrmPrn::rbRpt22_Change()
 {

@@ -406,9 +406,11 @@ QString TRDM::JoinedNames(TQuery& query, const QString& field, const QString& se
 bool TRDM::Rpt18_GetValue(const QString& name, QVariant& value)
 {
     const QVariant repair = rowValue(frDBDS.DataSet, "DvcID");
-    const QString performer = QString::number(NvlInt(rowValue(frDBDS.DataSet, "Prfm")));
+    // The performer as a pattern of the goods queries, as a key of the works queries.
+    const int performerKey = NvlInt(rowValue(frDBDS.DataSet, "Prfm"));
+    const QString performer = QString::number(performerKey);
     // One of the lists of the current row: the query's names joined with "; ".
-    const auto list = [this, &repair](TQuery& query, const QString& performerPattern, const char* field, bool withNotes) {
+    const auto list = [this, &repair](TQuery& query, const QVariant& performerPattern, const char* field, bool withNotes) {
         query.Close();
         query.ParamByName(QStringLiteral("pDvcID")).Value = repair;
         query.ParamByName(QStringLiteral("pPrfm")).Value = performerPattern;
@@ -422,7 +424,7 @@ bool TRDM::Rpt18_GetValue(const QString& name, QVariant& value)
     else if (name == QLatin1String("vTMCLst"))
         value = list(qrRpt18_1, QStringLiteral("%"), "TMCNm", false);
     else if (name == QLatin1String("vUsrWrkLst"))
-        value = list(qrRpt18_2, performer, "WrkNm", false);
+        value = list(qrRpt18_2, performerKey, "WrkNm", false);
     else if (name == QLatin1String("vUsrTMCLst"))
         value = list(qrRpt18_1, performer, "TMCNm", false);
     else if (name == QLatin1String("vUsrTMCLstNts"))
@@ -432,7 +434,7 @@ bool TRDM::Rpt18_GetValue(const QString& name, QVariant& value)
     else if (name == QLatin1String("vNotUsrTMCLstNts"))
         value = list(qrRpt18_3, performer, "TMCNm", true);
     else if (name == QLatin1String("vNotUsrWrkLst"))
-        value = list(qrRpt18_4, performer, "WrkNm", false);
+        value = list(qrRpt18_4, performerKey, "WrkNm", false);
     else if (name == QLatin1String("vStsSelTp"))
         value = Rpt18StatusModeCaption(PrnChoices().rbRpt18_AnySts);
     else if (name == QLatin1String("vWrntFltr"))

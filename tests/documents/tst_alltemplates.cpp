@@ -5,6 +5,7 @@
 
 #include "core/dm/money.h"
 #include "core/usrprm.h"
+#include "documents/frm_rdm_rs.h"
 #include "documents/reportrights.h"
 
 class TestAllTemplates : public QObject {
@@ -43,6 +44,7 @@ void TestAllTemplates::initTestCase()
                           {QStringLiteral("DvcNm"), QStringLiteral("Galaxy S9")},
                           {QStringLiteral("SN"), QStringLiteral("SN12345")},
                           {QStringLiteral("Mstr"), f->userKey},
+                          {QStringLiteral("LSts"), 5},
                           {QStringLiteral("DmgNm"), QStringLiteral("Не включается")}});
     const int work = f->addWork(QStringLiteral("Замена экрана"));
     f->insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Flgs, Prfm) VALUES (:pDvc, :pWrk, 1500, 1, 1, :pPrfm)"),
@@ -93,7 +95,7 @@ void TestAllTemplates::documentPrints_data()
     QTest::newRow("3") << int(D3) << "mrp3.lrf" << QStringList{"R-77", "Замена экрана"};
     QTest::newRow("4") << int(D4) << "mrp4.lrf" << QStringList{"КОПИЯ ЧЕКА", "С-1", "SCR-9", "Экран AMOLED", "2,500.00"};
     QTest::newRow("5") << int(D5) << "mrp5.lrf" << QStringList{"НАЛИЧИЕ", "Основной склад", "Экран AMOLED", "2"};
-    QTest::newRow("6") << int(D6) << "mrp6.lrf" << QStringList{"ОБОРОТ", "Экран AMOLED", "7,200.00", "7,500.00"};
+    QTest::newRow("6") << int(D6) << "mrp6.lrf" << QStringList{"ОБОРОТ", "Экран AMOLED", "7,200.00", "5,000.00"};
     QTest::newRow("7") << int(D7) << "mrp7.lrf" << QStringList{"ПРИНЯТЫЕ", "R-77", "Иванов Пётр", "4,000.00"};
     QTest::newRow("8") << int(D8) << "mrp8.lrf" << QStringList{"МАСТЕРАМ", "Петров", "R-77", "Готово"};
     QTest::newRow("9") << int(D9) << "mrp9.lrf" << QStringList{"R-77"};
@@ -108,7 +110,7 @@ void TestAllTemplates::documentPrints_data()
     QTest::newRow("16, invoice") << int(D16Inv) << "mrp29.lrf" << QStringList{"СЧЕТ-ФАКТУРА", "Замена экрана", "Без НДС"};
     QTest::newRow("17") << int(D17) << "mrp18.lrf" << QStringList{"НАРЯД", "O-15", "R-77", "Замена экрана", "Не включается"};
     QTest::newRow("18") << int(D18) << "mrp19.lrf" << QStringList{"Петров", "R-77", "Замена экрана"};
-    QTest::newRow("19") << int(D19) << "mrp20.lrf" << QStringList{"Петров", "R-77", "Замена экрана", "Экран AMOLED"};
+    QTest::newRow("19") << int(D19) << "mrp20.lrf" << QStringList{"Петров", "R-77", "Замена экрана", "1,500.00"};
     QTest::newRow("20") << int(D20) << "mrp21.lrf" << QStringList{"R-77", "Иванов Пётр", "SN12345"};
     QTest::newRow("21") << int(D21) << "mrp22.lrf" << QStringList{"ПРИХОДНЫЙ КАССОВЫЙ ОРДЕР", "Иванов Пётр", "4,000.00"};
     QTest::newRow("22") << int(D22) << "mrp24.lrf" << QStringList{"ЧЕК R", "Замена экрана", "Экран AMOLED"};

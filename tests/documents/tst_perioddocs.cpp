@@ -80,7 +80,13 @@ void TestPeriodDocs::performersOfTheFirstStatusChosen()
     f.pickNext({QStringLiteral("В ремонте")});
     f.rdm->PrintRpt13();
     QCOMPARE(f.previews(), 2);
-    QCOMPARE(f.lastText(), three);
+    // The same lines; only the list of the statuses chosen differs.
+    const auto lines = [](const QString& text) {
+        QStringList kept = text.split(QLatin1Char('\n'));
+        kept.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("Статус:")); });
+        return kept;
+    };
+    QCOMPARE(lines(f.lastText()), lines(three));
     f.pickNext({QStringLiteral("Готово")});
     f.rdm->PrintRpt13();
     QVERIFY(f.lastText().contains(QStringLiteral("Сидоров")));

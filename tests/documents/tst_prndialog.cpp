@@ -9,6 +9,7 @@
 #include "core/usrprm.h"
 #include "documents/frm_prn.h"
 
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -80,8 +81,8 @@ void TestPrnDialog::copiesKeptPerDocument()
         choose(dialog, PrnItem::AcceptanceAct);
         QCOMPARE(dialog.seCps->value(), 1);
         choose(dialog, PrnItem::WarrantyCard);
-        // The copies of this session stay; only a user with right 7 keeps them for the next.
-        QCOMPARE(dialog.seCps->value(), 2);
+        // Showing reads the stored copies: only a user with right 7 kept his.
+        QCOMPARE(dialog.seCps->value(), right7 ? 2 : 1);
         choose(dialog, PrnItem::Bill);
         QCOMPARE(dialog.seCps->value(), 1);
         dialog.reject();

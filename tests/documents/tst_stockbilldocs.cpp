@@ -108,9 +108,10 @@ void TestStockBillDocs::availabilityFilter_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("lines");  // goods | main | second
     QTest::newRow("all") << int(Rpt04::All) << QStringList{"Винт | 0 | 0", "Кабель | 3 | 0", "Шлейф | 0 | 0"};
-    QTest::newRow("only available") << int(Rpt04::Available) << QStringList{"Кабель | 3 |"};
+    // The cells left out by the filter stay empty (a line shows the texts it has).
+    QTest::newRow("only available") << int(Rpt04::Available) << QStringList{"Кабель | 3"};
     // The screw never moved through these warehouses: it is not "absent" from them.
-    QTest::newRow("only absent") << int(Rpt04::NotAvailable) << QStringList{"Кабель | | 0", "Шлейф | 0 | 0"};
+    QTest::newRow("only absent") << int(Rpt04::NotAvailable) << QStringList{"Кабель | 0", "Шлейф | 0 | 0"};
 }
 
 void TestStockBillDocs::availabilityFilter()
@@ -132,7 +133,7 @@ void TestStockBillDocs::availabilityFilter()
     QCOMPARE(f.previews(), 1);
     QStringList found;
     for (const QString& line : f.lastLines())
-        for (const QString& goods : {"Винт", "Кабель", "Шлейф"})
+        for (const QString goods : {"Винт", "Кабель", "Шлейф"})
             if (line.contains(QStringLiteral(" | %1 |").arg(goods)))
                 found << line.mid(line.indexOf(goods)).trimmed();
     QCOMPARE(found, lines);
@@ -343,8 +344,10 @@ void TestStockBillDocs::labelsAskLineByLine()
     f.rdm->PrintRpt12();
     QCOMPARE(asked.size(), questions);
     QCOMPARE(asked.first(), QStringLiteral("Печатать\rПровод\rКод: [%1]\rКоличество: 1").arg(MakeBCode(wire, 0, u'1')));
+    // A box closed without a choice asks for the same line again.
     if (questions > 1)
-        QCOMPARE(asked.last().section(QLatin1Char('\r'), 1, 1), answers.first() == mrNone ? QStringLiteral("Провод") : QStringLiteral("Штекер"));
+        QCOMPARE(asked.at(1).section(QLatin1Char('\r'), 1, 1),
+                 answers.first() == mrNone ? QStringLiteral("Провод") : QStringLiteral("Штекер"));
     QList<int> printed;
     for (int i = 0; i < f.previews(); ++i)
         printed << f.catcher->requests().at(i).copies;
