@@ -25,7 +25,8 @@ void generate(db::Database& database)
     db::Transaction tx(database);
     for (int i = 2; i <= WarehouseCount; ++i)
         database.exec(QStringLiteral("INSERT INTO Sth (SthNm) VALUES ('Склад %1')").arg(i));
-    db::Statement goods(database, QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (0, 0, :pNm, :pArt, 0)"));
+    db::Statement goods(database,
+                        QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (0, 0, :pNm, :pArt, 0)"));
     for (int i = 0; i < GoodsCount; ++i) {
         goods.bind(QStringLiteral("pNm"), QStringLiteral("Товар %1").arg(i, 5, 10, QLatin1Char('0')));
         goods.bind(QStringLiteral("pArt"), QStringLiteral("A-%1").arg(i));
@@ -33,8 +34,10 @@ void generate(db::Database& database)
         goods.reset();
     }
     // Each goods item is received into two warehouses and partly issued from one of them.
-    db::Statement doc(database, QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO) VALUES ('2025-05-01 10:00:00', :pN, :pI, :pO)"));
-    db::Statement row(database, QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pD, :pT, :pQ, 10, 15, 1)"));
+    db::Statement doc(database,
+                      QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO) VALUES ('2025-05-01 10:00:00', :pN, :pI, :pO)"));
+    db::Statement row(
+        database, QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pD, :pT, :pQ, 10, 15, 1)"));
     int document = 0;
     const auto movement = [&](int goodsKey, const QVariant& in, const QVariant& out, double quantity, int index) {
         if (index % RowsPerDocument == 0) {

@@ -9,8 +9,8 @@
 #include "coreui/moneyservices.h"
 #include "coreui/startup.h"
 #include "documents/atolfr10.h"
-#include "documents/frm_rdm.h"
 #include "documents/frm_fprn_rs.h"
+#include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/frsettings.h"
 #include "platform/dataset/field.h"
@@ -19,8 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPushButton>
 #include <QVBoxLayout>
 

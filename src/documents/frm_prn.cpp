@@ -66,10 +66,7 @@ QRadioButton* radio(QWidget* parent, QLayout* layout, const char* name, const QS
     return button;
 }
 
-QCheckBox* check(QWidget* parent, const char* name, const QString& text)
-{
-    return named(new QCheckBox(text, parent), name);
-}
+QCheckBox* check(QWidget* parent, const char* name, const QString& text) { return named(new QCheckBox(text, parent), name); }
 
 // Whether a key is still in its table (a row deleted meanwhile is not).
 bool rowExists(const char* table, const char* keyField, int key)
@@ -653,8 +650,9 @@ void TfrmPrn::StoreChoices()
     c.lcbRpt19_WrntRpr = std::max(0, lcbRpt19_WrntRpr->currentIndex());
     c.rgRpt21_PrnTo = rbRpt21_FR->isChecked() ? PrnTo::Register : PrnTo::Printer;
     c.PrnToRegisterEnabled = rbRpt21_FR->isEnabled() && UseFR();
-    c.rgRpt22 = rbRpt22_Gds->isChecked() ? Rpt22::Goods : rbRpt22_SthPos->isChecked() ? Rpt22::DocumentLine
-                                                                                        : Rpt22::WarehouseDocument;
+    c.rgRpt22 = rbRpt22_Gds->isChecked()      ? Rpt22::Goods
+                : rbRpt22_SthPos->isChecked() ? Rpt22::DocumentLine
+                                              : Rpt22::WarehouseDocument;
     c.seRpt22_Cnt = seRpt22_Cnt->value();
     c.CopiesByItem = CopiesByItem;
 }

@@ -82,8 +82,7 @@ TRDM::TRDM(QObject* parent)
       qrRpt15_2(QStringLiteral("qrRpt15_2")), qrRpt15_3(moduleDatabase(), QStringLiteral("qrRpt15_3")),
       qrRpt15_Rpr(moduleDatabase(), QStringLiteral("qrRpt15_Rpr")), qrRpt15_Sth(moduleDatabase(), QStringLiteral("qrRpt15_Sth")),
       qrRpt15_Ord(moduleDatabase(), QStringLiteral("qrRpt15_Ord")), qrRpt23(QStringLiteral("qrRpt23")),
-      qrRpt22(moduleDatabase(), QStringLiteral("qrRpt22")),
-      qrReValue_MvID(moduleDatabase(), QStringLiteral("qrReValue_MvID")),
+      qrRpt22(moduleDatabase(), QStringLiteral("qrRpt22")), qrReValue_MvID(moduleDatabase(), QStringLiteral("qrReValue_MvID")),
       qrReValue_Upd(moduleDatabase(), QStringLiteral("qrReValue_Upd"))
 {
     lrp.AddDataLink(frDBDS);
@@ -98,10 +97,9 @@ TRDM::TRDM(QObject* parent)
     lrp.AddUserDataset(udsRpt5);
     // Templates read these by name beside the links (qrRpt1."N" in the act of completed work).
     for (TDataSet* dataSet : std::initializer_list<TDataSet*>{
-             &qrRpt1,   &qrRpt1_1, &qrRpt1_2,  &qrRpt2,    &qrRpt2_1,    &qrRpt2_2,    &qrRpt2_3,    &qrRpt16,
-             &qrRpt20_0, &qrRpt20, &qrRpt21,   &qrRpt7,    &qrRpt8,      &qrRpt10,     &qrRpt11,     &qrRpt17,
-             &qrRpt18,  &qrRpt19,  &qrRpt4,    qrRpt5.get(), &qrRpt6,      &qrRpt9,      &qrRpt9_1,    &qrRpt9_2,
-             &qrRpt15_1, &qrRpt15_2, &qrRpt15_3, &qrRpt23, &qrRpt22})
+             &qrRpt1,  &qrRpt1_1, &qrRpt1_2, &qrRpt2,   &qrRpt2_1,  &qrRpt2_2,  &qrRpt2_3,  &qrRpt16, &qrRpt20_0, &qrRpt20,
+             &qrRpt21, &qrRpt7,   &qrRpt8,   &qrRpt10,  &qrRpt11,   &qrRpt17,   &qrRpt18,   &qrRpt19, &qrRpt4,    qrRpt5.get(),
+             &qrRpt6,  &qrRpt9,   &qrRpt9_1, &qrRpt9_2, &qrRpt15_1, &qrRpt15_2, &qrRpt15_3, &qrRpt23, &qrRpt22})
         lrp.RegisterDataSet(dataSet->Name, dataSet);
     SetProvider(&TRDM::Rpt1_GetValue);
     lrp.OnUserFunction = [this](const QString& name, const report::ExprArguments& arguments, QVariant& result) {

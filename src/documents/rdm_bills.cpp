@@ -141,10 +141,10 @@ void TRDM::PrintRpt16()
     case TBillSource::Order: {
         OpenBranch(run, UserBranch());
         TDataSet& orders = DMOrders->qrOrd;
-        const QVariant order = page == IFPrnMoneyBridge::TPage::Orders
-                                   ? (orders.Active() && !orders.IsEmpty() ? orders.FieldByName(QStringLiteral("OrdID")).Value()
-                                                                           : QVariant())
-                                   : bridge->ListOrderFilter().key;
+        const QVariant order =
+            page == IFPrnMoneyBridge::TPage::Orders
+                ? (orders.Active() && !orders.IsEmpty() ? orders.FieldByName(QStringLiteral("OrdID")).Value() : QVariant())
+                : bridge->ListOrderFilter().key;
         qrRpt15_3.SetSQL(QStringLiteral("SELECT * FROM Ord WHERE OrdID = :pKey;"));
         qrRpt15_3.ParamByName(QStringLiteral("pKey")).Value = order;
         client = 0;
@@ -166,9 +166,7 @@ void TRDM::PrintRpt16()
     const int typedRate = choices.edRpt15_TaxRate.trimmed().toInt(&isNumber);
     const int rate = choices.cbRpt15_Tax && isNumber ? typedRate : 0;
     const QString rateText = choices.cbRpt15_Tax ? QString::number(rate) + QLatin1Char('%') : frm_rdm::rs027.text();
-    const auto unit = [](const QVariant& value) {
-        return IsNullValue(value) ? QStringLiteral("-") : NvlStr(value).trimmed();
-    };
+    const auto unit = [](const QVariant& value) { return IsNullValue(value) ? QStringLiteral("-") : NvlStr(value).trimmed(); };
     for (lines->First(); !lines->Eof(); lines->Next()) {
         const Currency amount = NvlCurr(lines->FieldByName(QStringLiteral("Amnt")).Value());
         const double quantity = NvlFloat(lines->FieldByName(QStringLiteral("Qn")).Value());
@@ -209,8 +207,9 @@ void TRDM::PrintRpt17()
     qrRpt2_1.ParamByName(QStringLiteral("pTMCDocID")).Value = 0;
     BindIgnFlgs(qrRpt2_1);
     qrRpt16.Close();
-    qrRpt16.ParamByName(QStringLiteral("pOrdID")).Value =
-        page == IFPrnMoneyBridge::TPage::RepairList ? bridge->ListOrderFilter().key : orders.FieldByName(QStringLiteral("OrdID")).Value();
+    qrRpt16.ParamByName(QStringLiteral("pOrdID")).Value = page == IFPrnMoneyBridge::TPage::RepairList
+                                                              ? bridge->ListOrderFilter().key
+                                                              : orders.FieldByName(QStringLiteral("OrdID")).Value();
     run.Open(qrRpt16);  // its repair's works and materials follow it
     run.Opened(qrRpt2_1);
     OpenBranch(run, UserBranch());
@@ -221,8 +220,8 @@ void TRDM::PrintRpt17()
 bool TRDM::Rpt16_GetValue(const QString& name, QVariant& value)
 {
     if (name == QLatin1String("vDmgNm")) {
-        QString damage = qrRpt16.Active() && !qrRpt16.IsEmpty() ? NvlStr(qrRpt16.FieldByName(QStringLiteral("DvcDmg")).Value())
-                                                                 : QString();
+        QString damage =
+            qrRpt16.Active() && !qrRpt16.IsEmpty() ? NvlStr(qrRpt16.FieldByName(QStringLiteral("DvcDmg")).Value()) : QString();
         damage.remove(QLatin1Char('\r'));
         value = damage.replace(QLatin1Char('\n'), QStringLiteral(", "));
     } else if (name == QLatin1String("vCurrName")) {

@@ -43,18 +43,19 @@ void TRDM::WireLabels()
     qrRpt23.AddField(QStringLiteral("Prc"), ftCurrency);
 
     // The shop's goods in stock per warehouse, at the sale price of their last receipt there.
-    qrRpt22.SetSQL(QStringLiteral(
-        "SELECT TMCNm, SthNm, SthID, TMCID, TMCArt, Avl, Prc FROM ("
-        "SELECT t.TMCNm AS TMCNm, s.SthNm AS SthNm, s.SthID AS SthID, t.TMCID AS TMCID, t.TMCArt AS TMCArt, "
-        "IFNULL((SELECT Sum(CASE WHEN d.SthI = s.SthID THEN IFNULL(m.Qnt, 0) ELSE 0 END "
-        "- CASE WHEN d.SthO = s.SthID THEN IFNULL(m.Qnt, 0) ELSE 0 END) "
-        "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
-        "WHERE (m.TMC = t.TMCID) AND ((d.SthI = s.SthID) OR (d.SthO = s.SthID)) AND %1), 0) AS Avl, "
-        "(SELECT lm.PrcOut FROM TMCMv AS lm INNER JOIN TMCDoc AS ld ON ld.TMCDocID = lm.TMCDoc "
-        "WHERE (lm.TMC = t.TMCID) AND (ld.SthI = s.SthID) AND %2 ORDER BY date(ld.Dt) DESC, lm.TMCMvID DESC LIMIT 1) AS Prc "
-        "FROM TMC AS t, Sth AS s WHERE (t.Shop <> 0) AND (IFNULL(t.IsFld, 0) = 0)"
-        ") ORDER BY TMCNm, SthNm;")
-                       .arg(RdmSql::counted("m"), RdmSql::counted("lm")));
+    qrRpt22.SetSQL(
+        QStringLiteral(
+            "SELECT TMCNm, SthNm, SthID, TMCID, TMCArt, Avl, Prc FROM ("
+            "SELECT t.TMCNm AS TMCNm, s.SthNm AS SthNm, s.SthID AS SthID, t.TMCID AS TMCID, t.TMCArt AS TMCArt, "
+            "IFNULL((SELECT Sum(CASE WHEN d.SthI = s.SthID THEN IFNULL(m.Qnt, 0) ELSE 0 END "
+            "- CASE WHEN d.SthO = s.SthID THEN IFNULL(m.Qnt, 0) ELSE 0 END) "
+            "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
+            "WHERE (m.TMC = t.TMCID) AND ((d.SthI = s.SthID) OR (d.SthO = s.SthID)) AND %1), 0) AS Avl, "
+            "(SELECT lm.PrcOut FROM TMCMv AS lm INNER JOIN TMCDoc AS ld ON ld.TMCDocID = lm.TMCDoc "
+            "WHERE (lm.TMC = t.TMCID) AND (ld.SthI = s.SthID) AND %2 ORDER BY date(ld.Dt) DESC, lm.TMCMvID DESC LIMIT 1) AS Prc "
+            "FROM TMC AS t, Sth AS s WHERE (t.Shop <> 0) AND (IFNULL(t.IsFld, 0) = 0)"
+            ") ORDER BY TMCNm, SthNm;")
+            .arg(RdmSql::counted("m"), RdmSql::counted("lm")));
     qrRpt22.AddField(QStringLiteral("Avl"), ftFloat);
     qrRpt22.AddField(QStringLiteral("Prc"), ftCurrency);
     qrRpt22.SetFilter(QStringLiteral("Avl>0"));

@@ -4,9 +4,9 @@
 // device type, goods and warranty. The statuses and users chosen in the check-box picker are
 // bound one placeholder each.
 #include "core/dm/queryhelpers.h"
-#include "core/frm_prn_rs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
+#include "core/frm_prn_rs.h"
 #include "core/gunit.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -36,9 +36,9 @@ void declareMoney(TDataSet& dataSet, std::initializer_list<const char*> fields)
 }
 
 // The names of a repair, its maker and its type beside the repair's own columns.
-const QString RepairNames = QStringLiteral(
-    "LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp) LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd) "
-    "LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt)");
+const QString RepairNames =
+    QStringLiteral("LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp) LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd) "
+                   "LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt)");
 
 QString rpt8Sql(int masters, int statuses)
 {
@@ -55,13 +55,12 @@ QString rpt8Sql(int masters, int statuses)
 
 QString rpt11Sql(int statuses)
 {
-    return QStringLiteral(
-               "SELECT Dvc.*, DvcTp.DvcTpNm, Brnd.BrndNm, %1 AS Wrk, %2 AS TMC, DvcSts.StsNm, Clnt.Nm AS ClntNm, "
-               "Clnt.Tel AS ClntTel, %3 AS Many "
-               "FROM (((Dvc %4 LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts "
-               "WHERE (Dvc.Dt >= :pFDt) AND (Dvc.Dt < :pLDt) AND (IFNULL(Clnt.Nm, '') LIKE :pClnt) "
-               "AND (IFNULL(Clnt.Tel, '') LIKE :pClntTel) AND (Dvc.LSts IN (%5)) "
-               "ORDER BY Dvc.Dt, Dvc.DvcID;")
+    return QStringLiteral("SELECT Dvc.*, DvcTp.DvcTpNm, Brnd.BrndNm, %1 AS Wrk, %2 AS TMC, DvcSts.StsNm, Clnt.Nm AS ClntNm, "
+                          "Clnt.Tel AS ClntTel, %3 AS Many "
+                          "FROM (((Dvc %4 LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts "
+                          "WHERE (Dvc.Dt >= :pFDt) AND (Dvc.Dt < :pLDt) AND (IFNULL(Clnt.Nm, '') LIKE :pClnt) "
+                          "AND (IFNULL(Clnt.Tel, '') LIKE :pClntTel) AND (Dvc.LSts IN (%5)) "
+                          "ORDER BY Dvc.Dt, Dvc.DvcID;")
         .arg(repairWorks(QStringLiteral("Dvc.DvcID")), repairMaterials(QStringLiteral("Dvc.DvcID")),
              repairMoney(QStringLiteral("Dvc.DvcID")), RepairNames, keyList(StatusKeys, statuses));
 }
@@ -86,11 +85,12 @@ QString rpt17Sql(int statuses)
 QString rpt18Sql(bool lastStatus, int statuses, int users)
 {
     const QString chosen = keyList(StatusKeys, statuses);
-    const QString goods = QStringLiteral(
-        "(SELECT Sum(%1) FROM (TMCMv AS gm INNER JOIN TMCDoc AS gd ON gd.TMCDocID = gm.TMCDoc) %2 "
-        "WHERE (gd.Dvc = Dvc.DvcID) AND (gd.SthI IS NULL) AND (gd.SthO IS NOT NULL) AND %3 AND %4)");
-    const QString userGoods = goods.arg(lineAmount("gm", "PrcOut"), QStringLiteral("INNER JOIN DvcWrk AS gw ON gw.DvcWrkID = gm.DvcWrk"),
-                                        counted("gm"), QStringLiteral("(gw.Prfm = w.Prfm)"));
+    const QString goods =
+        QStringLiteral("(SELECT Sum(%1) FROM (TMCMv AS gm INNER JOIN TMCDoc AS gd ON gd.TMCDocID = gm.TMCDoc) %2 "
+                       "WHERE (gd.Dvc = Dvc.DvcID) AND (gd.SthI IS NULL) AND (gd.SthO IS NOT NULL) AND %3 AND %4)");
+    const QString userGoods =
+        goods.arg(lineAmount("gm", "PrcOut"), QStringLiteral("INNER JOIN DvcWrk AS gw ON gw.DvcWrkID = gm.DvcWrk"), counted("gm"),
+                  QStringLiteral("(gw.Prfm = w.Prfm)"));
     const QString unlinkedGoods =
         goods.arg(lineAmount("gm", "PrcOut"), QString(), counted("gm"), QStringLiteral("(gm.DvcWrk IS NULL)"));
     return QStringLiteral(
@@ -106,19 +106,17 @@ QString rpt18Sql(bool lastStatus, int statuses, int users)
                "ORDER BY Usr.UsrNm, h.Dt, Dvc.DvcID;")
         .arg(lineAmount("w", "Prc"), repairMaterials(QStringLiteral("Dvc.DvcID")), userGoods,
              repairWorks(QStringLiteral("Dvc.DvcID")), unlinkedGoods, counted("w"),
-             latestStatusRow(QStringLiteral("Dvc.DvcID"), lastStatus ? QString() : chosen), chosen,
-             keyList(UserKeys, users));
+             latestStatusRow(QStringLiteral("Dvc.DvcID"), lastStatus ? QString() : chosen), chosen, keyList(UserKeys, users));
 }
 
 // The goods of a repair's movements whose work's performer (0 for a movement of no work)
 // matches :pPrfm, or does not.
 QString rpt18GoodsSql(bool ofPerformer)
 {
-    return QStringLiteral(
-               "SELECT TMC.TMCNm, m.Nts FROM ((TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc) "
-               "LEFT JOIN TMC ON TMC.TMCID = m.TMC) LEFT JOIN DvcWrk AS w ON w.DvcWrkID = m.DvcWrk "
-               "WHERE (d.Dvc = :pDvcID) AND %1 AND (%2(IFNULL(w.Prfm, 0) LIKE :pPrfm)) "
-               "GROUP BY TMC.TMCNm, m.Nts ORDER BY TMC.TMCNm, m.Nts;")
+    return QStringLiteral("SELECT TMC.TMCNm, m.Nts FROM ((TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc) "
+                          "LEFT JOIN TMC ON TMC.TMCID = m.TMC) LEFT JOIN DvcWrk AS w ON w.DvcWrkID = m.DvcWrk "
+                          "WHERE (d.Dvc = :pDvcID) AND %1 AND (%2(IFNULL(w.Prfm, 0) LIKE :pPrfm)) "
+                          "GROUP BY TMC.TMCNm, m.Nts ORDER BY TMC.TMCNm, m.Nts;")
         .arg(counted("m"), ofPerformer ? QString() : QStringLiteral("NOT "));
 }
 
@@ -142,22 +140,22 @@ QVariant rowValue(TDataSet* dataSet, const char* field)
 
 void TRDM::WirePeriodReports()
 {
-    qrRpt7.SetSQL(QStringLiteral("SELECT Dvc.*, DvcTp.DvcTpNm, Brnd.BrndNm, Usr.UsrNm, DvcSts.StsNm, %1 AS TMC, %2 AS Wrk, "
-                                 "%3 AS Many, Clnt.Nm AS ClntNm, Clnt.Adr AS ClntAdr, Clnt.Tel AS ClntTel, Clnt.Eml AS ClntEml "
-                                 "FROM ((((Dvc %4 LEFT JOIN Usr ON Usr.UsrID = Dvc.Mstr) LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts "
-                                 "WHERE (Dvc.Dt >= :pFDt) AND (Dvc.Dt < :pLDt) ORDER BY Dvc.LSts, Dvc.Dt, Dvc.DvcID;")
-                      .arg(repairMaterials(QStringLiteral("Dvc.DvcID")), repairWorks(QStringLiteral("Dvc.DvcID")),
-                           repairMoney(QStringLiteral("Dvc.DvcID")), RepairNames));
+    qrRpt7.SetSQL(
+        QStringLiteral("SELECT Dvc.*, DvcTp.DvcTpNm, Brnd.BrndNm, Usr.UsrNm, DvcSts.StsNm, %1 AS TMC, %2 AS Wrk, "
+                       "%3 AS Many, Clnt.Nm AS ClntNm, Clnt.Adr AS ClntAdr, Clnt.Tel AS ClntTel, Clnt.Eml AS ClntEml "
+                       "FROM ((((Dvc %4 LEFT JOIN Usr ON Usr.UsrID = Dvc.Mstr) LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts "
+                       "WHERE (Dvc.Dt >= :pFDt) AND (Dvc.Dt < :pLDt) ORDER BY Dvc.LSts, Dvc.Dt, Dvc.DvcID;")
+            .arg(repairMaterials(QStringLiteral("Dvc.DvcID")), repairWorks(QStringLiteral("Dvc.DvcID")),
+                 repairMoney(QStringLiteral("Dvc.DvcID")), RepairNames));
     declareMoney(qrRpt7, {"TMC", "Wrk", "Many"});
     qrRpt8.SetSQL(rpt8Sql(0, 0));
     declareMoney(qrRpt8, {"TMC", "Wrk"});
     // The works of every performer, whatever their flags.
-    qrRpt10.SetSQL(
-        QStringLiteral("SELECT Usr.UsrNm, Sum(w.Qnt * w.Prc) AS Sm, Sum(%1) AS SmDsc "
-                       "FROM DvcWrk AS w INNER JOIN Usr ON Usr.UsrID = w.Prfm "
-                       "WHERE (SELECT lr.Sts FROM DvcStsHst AS lr WHERE lr.DvcStsID = %2) = :pStsID "
-                       "GROUP BY Usr.UsrNm ORDER BY Usr.UsrNm;")
-            .arg(lineAmount("w", "Prc"), latestStatusRow(QStringLiteral("w.Dvc"))));
+    qrRpt10.SetSQL(QStringLiteral("SELECT Usr.UsrNm, Sum(w.Qnt * w.Prc) AS Sm, Sum(%1) AS SmDsc "
+                                  "FROM DvcWrk AS w INNER JOIN Usr ON Usr.UsrID = w.Prfm "
+                                  "WHERE (SELECT lr.Sts FROM DvcStsHst AS lr WHERE lr.DvcStsID = %2) = :pStsID "
+                                  "GROUP BY Usr.UsrNm ORDER BY Usr.UsrNm;")
+                       .arg(lineAmount("w", "Prc"), latestStatusRow(QStringLiteral("w.Dvc"))));
     declareMoney(qrRpt10, {"Sm", "SmDsc"});
     qrRpt11.SetSQL(rpt11Sql(0));
     declareMoney(qrRpt11, {"Wrk", "TMC", "Many"});
@@ -206,8 +204,7 @@ void TRDM::PrintRpt8()
         return;
     SetTitle();
     QList<int> masters, statuses;
-    if (!PickChecked(DMUsers->tbUsr, QStringLiteral("UsrID"), QStringLiteral("UsrNm"), frm_rdm::rs005, true, masters,
-                     RptSelText))
+    if (!PickChecked(DMUsers->tbUsr, QStringLiteral("UsrID"), QStringLiteral("UsrNm"), frm_rdm::rs005, true, masters, RptSelText))
         return;
     if (!PickChecked(DMStatuses->tbDvcSts, QStringLiteral("StsID"), QStringLiteral("StsNm"), frm_rdm::rs006, true, statuses,
                      RptSelText2))
@@ -298,8 +295,8 @@ void TRDM::PrintRpt19()
         return;
     }
     QList<int> statuses;
-    if (!PickChecked(DMStatuses->tbDvcSts, QStringLiteral("StsID"), QStringLiteral("StsNm"), frm_rdm::rs006, !anyStatus,
-                     statuses, RptSelText2))
+    if (!PickChecked(DMStatuses->tbDvcSts, QStringLiteral("StsID"), QStringLiteral("StsNm"), frm_rdm::rs006, !anyStatus, statuses,
+                     RptSelText2))
         return;
     qrRpt18.Close();
     qrRpt18.SetSQL(rpt18Sql(!anyStatus, int(statuses.size()), int(users.size())));

@@ -63,7 +63,8 @@ const QString DocumentClient =
 QString cashRows(int purposes)
 {
     return QStringLiteral(
-               "FROM (((((((Csh AS c LEFT JOIN DestPay AS dp ON dp.DestPayID = c.DestPay) LEFT JOIN Dvc AS dv ON dv.DvcID = c.Dvc) "
+               "FROM (((((((Csh AS c LEFT JOIN DestPay AS dp ON dp.DestPayID = c.DestPay) LEFT JOIN Dvc AS dv ON dv.DvcID = "
+               "c.Dvc) "
                "LEFT JOIN TMCDoc AS td ON td.TMCDocID = c.TMCDoc) LEFT JOIN Dvc AS tdv ON tdv.DvcID = td.Dvc) "
                "LEFT JOIN Clnt AS cc ON cc.ClntID = c.Clnt) LEFT JOIN Clnt AS dc ON dc.ClntID = dv.Clnt) "
                "LEFT JOIN Clnt AS tc ON tc.ClntID = td.Clnt) LEFT JOIN Clnt AS tdc ON tdc.ClntID = tdv.Clnt "

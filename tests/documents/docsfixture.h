@@ -52,10 +52,11 @@ public:
         // Numbers in the C form, as the warehouse fixture writes them.
         QLocale::setDefault(QLocale::c());
         SetFPrnMoneyBridge(&main);
-        Commands().Provide(Services::PickFromBook,
-                           [](const TCardBookRequest& request) { return PickFromReferenceBook(nullptr, request); }, &owner);
-        Commands().Provide(Services::PickChecked,
-                           [](const TCheckListRequest& request) { return PickCheckedRows(nullptr, request); }, &owner);
+        Commands().Provide(
+            Services::PickFromBook, [](const TCardBookRequest& request) { return PickFromReferenceBook(nullptr, request); },
+            &owner);
+        Commands().Provide(
+            Services::PickChecked, [](const TCheckListRequest& request) { return PickCheckedRows(nullptr, request); }, &owner);
         PrnChoices() = TPrnChoices();
         PrnChoices().SetDefaultPeriod();
     }

@@ -27,8 +27,34 @@ namespace {
 QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2025, 5, day), QTime(hour, 0)); }
 
 enum Doc {
-    D1, D2, D3, D4, D5, D6, D7, D8, D9, D10, D11, D12, D12Goods, D13, D14, D15, D16, D16Inv, D17, D18, D19, D20, D21, D22, D23,
-    D24, DShop, DPrices
+    D1,
+    D2,
+    D3,
+    D4,
+    D5,
+    D6,
+    D7,
+    D8,
+    D9,
+    D10,
+    D11,
+    D12,
+    D12Goods,
+    D13,
+    D14,
+    D15,
+    D16,
+    D16Inv,
+    D17,
+    D18,
+    D19,
+    D20,
+    D21,
+    D22,
+    D23,
+    D24,
+    DShop,
+    DPrices
 };
 }  // namespace
 
@@ -135,55 +161,122 @@ void TestAllTemplates::documentPrints()
     QVERIFY(f->dm->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), receipt));
     const int before = f->previews();
     switch (Doc(doc)) {
-    case D1: c.rgRpt = PrnItem::AcceptanceAct; rdm.PrintRpt1(); break;
-    case D2: c.rgRpt = PrnItem::CompletionAct; rdm.PrintRpt2(); break;
-    case D3: c.rgRpt = PrnItem::WarrantyCard; rdm.PrintRpt3(); break;
+    case D1:
+        c.rgRpt = PrnItem::AcceptanceAct;
+        rdm.PrintRpt1();
+        break;
+    case D2:
+        c.rgRpt = PrnItem::CompletionAct;
+        rdm.PrintRpt2();
+        break;
+    case D3:
+        c.rgRpt = PrnItem::WarrantyCard;
+        rdm.PrintRpt3();
+        break;
     case D4:
         QVERIFY(f->dm->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), document));
         rdm.PrintRpt4();
         break;
-    case D5: f->pickNext({QStringLiteral("Основной склад")}); rdm.PrintRpt5(); break;
-    case D6: rdm.PrintRpt6(); break;
-    case D7: rdm.PrintRpt7(); break;
+    case D5:
+        f->pickNext({QStringLiteral("Основной склад")});
+        rdm.PrintRpt5();
+        break;
+    case D6:
+        rdm.PrintRpt6();
+        break;
+    case D7:
+        rdm.PrintRpt7();
+        break;
     case D8:
         f->pickNext({QStringLiteral("Петров")});
         f->pickNext({QStringLiteral("Готово")});
         rdm.PrintRpt8();
         break;
-    case D9: c.rgRpt = PrnItem::RequestBlank; rdm.PrintRpt9(); break;
-    case D10: c.rgRpt = PrnItem::WarrantyAcceptanceAct; rdm.PrintRpt10(); break;
-    case D11: f->pickNext({frm_rdm::rs010.text()}); rdm.PrintRpt11(); break;
-    case D12: c.rgRpt11 = Rpt11::Repair; rdm.PrintRpt12(); break;
-    case D12Goods: c.rgRpt11 = Rpt11::WarehouseDocument; f->answer = mrYes; rdm.PrintRpt12(); break;
-    case D13: f->pickNext({QStringLiteral("Готово")}); rdm.PrintRpt13(); break;
-    case D14: c.rgRpt = PrnItem::RequestAct; rdm.PrintRpt9(); break;
-    case D15: f->pickNext({QStringLiteral("Готово")}); rdm.PrintRpt15(); break;
-    case D16: rdm.PrintRpt16(); break;
-    case D16Inv: c.rbRpt15_Inv = true; rdm.PrintRpt16(); break;
-    case D17: f->main.orderFilter = {true, order}; rdm.PrintRpt17(); break;
-    case D18: f->pickNext({QStringLiteral("Готово")}); rdm.PrintRpt18(); break;
+    case D9:
+        c.rgRpt = PrnItem::RequestBlank;
+        rdm.PrintRpt9();
+        break;
+    case D10:
+        c.rgRpt = PrnItem::WarrantyAcceptanceAct;
+        rdm.PrintRpt10();
+        break;
+    case D11:
+        f->pickNext({frm_rdm::rs010.text()});
+        rdm.PrintRpt11();
+        break;
+    case D12:
+        c.rgRpt11 = Rpt11::Repair;
+        rdm.PrintRpt12();
+        break;
+    case D12Goods:
+        c.rgRpt11 = Rpt11::WarehouseDocument;
+        f->answer = mrYes;
+        rdm.PrintRpt12();
+        break;
+    case D13:
+        f->pickNext({QStringLiteral("Готово")});
+        rdm.PrintRpt13();
+        break;
+    case D14:
+        c.rgRpt = PrnItem::RequestAct;
+        rdm.PrintRpt9();
+        break;
+    case D15:
+        f->pickNext({QStringLiteral("Готово")});
+        rdm.PrintRpt15();
+        break;
+    case D16:
+        rdm.PrintRpt16();
+        break;
+    case D16Inv:
+        c.rbRpt15_Inv = true;
+        rdm.PrintRpt16();
+        break;
+    case D17:
+        f->main.orderFilter = {true, order};
+        rdm.PrintRpt17();
+        break;
+    case D18:
+        f->pickNext({QStringLiteral("Готово")});
+        rdm.PrintRpt18();
+        break;
     case D19:
         f->pickNext({QStringLiteral("Петров")});
         f->pickNext({QStringLiteral("Готово")});
         rdm.PrintRpt19();
         break;
-    case D20: rdm.PrintRpt20(); break;
+    case D20:
+        rdm.PrintRpt20();
+        break;
     case D21:
         f->main.page = IFPrnMoneyBridge::TPage::Money;
         QVERIFY(f->dm->qrCshAll.Locate(QStringLiteral("CshID"), money));
         rdm.PrintRpt21();
         break;
-    case D22: rdm.PrintRpt22(); break;
-    case D23: f->main.page = IFPrnMoneyBridge::TPage::Warehouse; rdm.PrintRpt23(); break;
-    case D24: c.rgRpt = PrnItem::DiagnosticsAct; rdm.PrintRpt24(); break;
-    case DShop: rdm.PrintShopDoc(shopDoc); break;
-    case DPrices: rdm.PrintShopPrices(); break;
+    case D22:
+        rdm.PrintRpt22();
+        break;
+    case D23:
+        f->main.page = IFPrnMoneyBridge::TPage::Warehouse;
+        rdm.PrintRpt23();
+        break;
+    case D24:
+        c.rgRpt = PrnItem::DiagnosticsAct;
+        rdm.PrintRpt24();
+        break;
+    case DShop:
+        rdm.PrintShopDoc(shopDoc);
+        break;
+    case DPrices:
+        rdm.PrintShopPrices();
+        break;
     }
     QVERIFY2(f->previews() == before + 1, qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
     QCOMPARE(f->steps.remaining(), 0);
     const QString text = f->pdfText(f->exportPdf(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf")));
     for (const QString& expected : texts)
-        QVERIFY2(text.contains(expected), qPrintable(file + QStringLiteral(": no \"") + expected + QStringLiteral("\" in ") + text));
+        QVERIFY2(text.contains(expected),
+                 qPrintable(file + QStringLiteral(": no \"") + expected + QStringLiteral("\" in ") + text));
 }
 
 void TestAllTemplates::longListRepeatsItsHeader()
@@ -198,7 +291,8 @@ void TestAllTemplates::longListRepeatsItsHeader()
     const QStringList pages = reporttest::pdfPages(f->exportPdf(QStringLiteral("prices.pdf")));
     QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
     for (const QString& page : pages)
-        QVERIFY2(reporttest::simplified(page).contains(QStringLiteral("Артикул Наименование Склад Наличие Цена")), qPrintable(page));
+        QVERIFY2(reporttest::simplified(page).contains(QStringLiteral("Артикул Наименование Склад Наличие Цена")),
+                 qPrintable(page));
 }
 
 QTEST_MAIN(TestAllTemplates)

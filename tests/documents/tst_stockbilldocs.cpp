@@ -205,9 +205,8 @@ void TestStockBillDocs::cashOrderBySign()
     QFETCH(double, amount);
     QFETCH(QString, order);
     DocsFixture f;
-    const int row =
-        f.insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts) VALUES ('2025-05-20 10:00:00', :pAmt, 'за ремонт')"),
-                 {{QStringLiteral("pAmt"), amount}});
+    const int row = f.insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts) VALUES ('2025-05-20 10:00:00', :pAmt, 'за ремонт')"),
+                             {{QStringLiteral("pAmt"), amount}});
     f.dm->qrCshAll.Open();
     QVERIFY(f.dm->qrCshAll.Locate(QStringLiteral("CshID"), row));
     f.main.page = IFPrnMoneyBridge::TPage::Warehouse;
@@ -269,7 +268,8 @@ void TestStockBillDocs::billSources()
     f.main.orderFilter = {true, order};
     f.rdm->PrintRpt16();
     const QString text = f.lastText();
-    QVERIFY2(text.indexOf(QStringLiteral("Экран")) >= 0 && text.indexOf(QStringLiteral("Экран")) < text.indexOf(QStringLiteral("Замена экрана")),
+    QVERIFY2(text.indexOf(QStringLiteral("Экран")) >= 0 &&
+                 text.indexOf(QStringLiteral("Экран")) < text.indexOf(QStringLiteral("Замена экрана")),
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("O-1")));
 

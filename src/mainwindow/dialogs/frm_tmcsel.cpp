@@ -563,8 +563,7 @@ void ProvideGoodsSelection(TfrmTMCSel& window)
                     AddPickedGoods(target, sthID, tmcID, price, quantity, purchasePrice);
                 };
             return w->SelectTMC(selection.goods, selection.warehouse, selection.askQuantity ? &selection.quantity : nullptr,
-                                selection.price,
-                                selection.warehouseChangeable, selection.purchasePrice, add);
+                                selection.price, selection.warehouseChangeable, selection.purchasePrice, add);
         },
         &window);
 }

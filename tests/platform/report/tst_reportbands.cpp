@@ -176,12 +176,13 @@ void TstReportBands::bands_data()
         << QList<QStringList>{{"Title", "Name", "Alpha"}, {"Beta", "Gamma"}};
     QTest::newRow("details repeat their own header under the master's")
         << shortPage +
-               master.arg(band("header", memo("Masters"), 6, R"( repeat="yes")") + band("row", memo(R"([frDBDS."Nm"])"), 6) +
-                          QStringLiteral(R"(<data dataset="frDBDS1">%1</data>)")
-                              .arg(band("header", memo("Works"), 6, R"( repeat="yes")") +
-                                   band("row", memo(R"(- [qrDetail."Nm"])"), 8)))
-        << QList<QStringList>{
-               {"Masters", "Alpha", "Works", "- a1"}, {"Masters", "Works", "- a2", "Beta"}, {"Masters", "Gamma", "Works", "- c1"}};
+               master.arg(
+                   band("header", memo("Masters"), 6, R"( repeat="yes")") + band("row", memo(R"([frDBDS."Nm"])"), 6) +
+                   QStringLiteral(R"(<data dataset="frDBDS1">%1</data>)")
+                       .arg(band("header", memo("Works"), 6, R"( repeat="yes")") + band("row", memo(R"(- [qrDetail."Nm"])"), 8)))
+        << QList<QStringList>{{"Masters", "Alpha", "Works", "- a1"},
+                              {"Masters", "Works", "- a2", "Beta"},
+                              {"Masters", "Gamma", "Works", "- c1"}};
 
     QTest::newRow("data without rows prints neither header nor footer")
         << SmallPage + band("title", memo("Title")) +
