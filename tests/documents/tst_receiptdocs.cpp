@@ -58,10 +58,13 @@ void TestReceiptDocs::refusedWithoutSource()
 void TestReceiptDocs::printedWithItsSourceMark()
 {
     DocsFixture f;
-    f.exec("INSERT INTO Dvc (DvcID, Dt, N, DvcTp, Brnd, SubDiv) VALUES (15, '2025-05-20 10:00:00', '15', 1, 1, 1)");
-    f.addRepairWork(15, f.addWork(QStringLiteral("Чистка")), 300, 1);
-    f.dm->qrDvc.Refresh();
-    QVERIFY(f.dm->qrDvc.Locate(QStringLiteral("DvcID"), 15));
+    // The next repair is number 15.
+    f.exec("DELETE FROM sqlite_sequence WHERE name = 'Dvc'");
+    f.exec("INSERT INTO sqlite_sequence (name, seq) VALUES ('Dvc', 14)");
+    const int repair = f.newRepair();
+    QCOMPARE(repair, 15);
+    f.addRepairWork(repair, f.addWork(QStringLiteral("Чистка")), 300, 1);
+    f.setRepair(repair, {});
     f.main.page = IFPrnMoneyBridge::TPage::RepairList;
     f.rdm->PrintRpt22();
     QVERIFY2(f.prompts.isEmpty(), qPrintable(f.promptTexts().join(QLatin1Char('\n'))));

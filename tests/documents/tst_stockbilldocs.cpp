@@ -4,6 +4,7 @@
 // goods labels asked line by line, and the price tags.
 #include "documents/docsfixture.h"
 
+#include "controls/wudlodblookupedit.h"
 #include "core/barcodenumbers.h"
 #include "core/dm/money.h"
 #include "core/dm/orders.h"
@@ -11,6 +12,7 @@
 #include "core/usrprm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/reportrights.h"
+#include "mainwindow/dialogs/frm_tmcsel.h"
 
 class TestStockBillDocs : public QObject {
     Q_OBJECT
@@ -37,6 +39,7 @@ private slots:
     void labelBarcodeFormats_data();
     void labelBarcodeFormats();
     void priceTags();
+    void priceTagsOfGoodsFromTheBook();
 };
 
 namespace {
@@ -404,6 +407,38 @@ void TestStockBillDocs::priceTags()
     f.main.page = IFPrnMoneyBridge::TPage::Money;
     f.rdm->PrintRpt23();
     QCOMPARE(f.promptTexts().last(), frm_rdm::rs026.text());
+}
+
+void TestStockBillDocs::priceTagsOfGoodsFromTheBook()
+{
+    DocsFixture f;
+    const int wire = f.addGoods(QStringLiteral("Провод"));
+    f.addGoods(QStringLiteral("Штекер"));
+    // The selection lists the goods that went through a warehouse.
+    f.addRow(f.addDocument(f.mainSth, QVariant()), wire, 4, 30);
+    TfrmTMCSel selection;
+    ProvideGoodsSelection(selection);
+    PrnChoices().rgRpt22 = Rpt22::Goods;
+    PrnChoices().seRpt22_Cnt = 3;
+    f.steps.then(QStringLiteral("frmTMCSel"), [](QWidget* window) {
+        auto* goods = qobject_cast<TfrmTMCSel*>(window);
+        QVERIFY(goods);
+        QVERIFY(!goods->edQnt->isVisible());  // no quantity is asked
+        QVERIFY(goods->lcbSth->isEnabled());  // the goods of any warehouse
+        goods->lcbTMC->SetText(QStringLiteral("Пров"));
+        QTest::mouseClick(goods->btFndNow, Qt::LeftButton);
+        goods->edPrc->setFocus();
+        goods->edPrc->selectAll();
+        QTest::keyClicks(goods->edPrc, QStringLiteral("45.5"));
+        QTest::mouseClick(goods->btOk, Qt::LeftButton);
+    });
+    f.rdm->PrintRpt23();
+    QCOMPARE(f.steps.remaining(), 0);
+    QCOMPARE(f.previews(), 1);
+    const QString text = f.lastText();
+    QCOMPARE(text.count(QStringLiteral("Провод")), 3);
+    QCOMPARE(text.count(QStringLiteral("45.50 ₽")), 3);
+    QVERIFY(!text.contains(QStringLiteral("Штекер")));
 }
 
 QTEST_MAIN(TestStockBillDocs)
