@@ -1,6 +1,7 @@
 #pragma once
 // Texts of the print dialog: the names of its documents (the rights of the users window show
-// those of the reports too) and of the act's item modes.
+// those of the reports too), the report plug-in's item, the act's item modes, the choices of
+// the warranty flag and of where the receipt goes.
 #include "platform/i18n/resourcestring.h"
 
 VLBRK_RESOURCESTRING(frm_prn, rs001, "1. Акт приемки")
@@ -27,5 +28,10 @@ VLBRK_RESOURCESTRING(frm_prn, rs023, "21. Кассовый ордер")
 VLBRK_RESOURCESTRING(frm_prn, rs024, "22. Чек")
 VLBRK_RESOURCESTRING(frm_prn, rs025, "23. Ценники")
 VLBRK_RESOURCESTRING(frm_prn, rs026, "24. Акт диагностики")
+VLBRK_RESOURCESTRING(frm_prn, rs027, "Специальные отчеты")
+VLBRK_RESOURCESTRING(frm_prn, rs021, "Нет")
+VLBRK_RESOURCESTRING(frm_prn, rs022, "Да")
+VLBRK_RESOURCESTRING(frm_prn, rs028, "На принтере")
+VLBRK_RESOURCESTRING(frm_prn, rs029, "На фискальном регистраторе")
 VLBRK_RESOURCESTRING(frm_prn, rs030, "Работы и материалы")
 VLBRK_RESOURCESTRING(frm_prn, rs031, "Работы + стоим. привязанных материалов")

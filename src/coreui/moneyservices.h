@@ -1,7 +1,8 @@
 #pragma once
 // The services the money windows of two layers offer each other through the command registry:
 // the documents' cash posting dialog serves the main window's money pages, and the main
-// window's pages record a payment that the documents' receipt window printed.
+// window's pages record a payment that the documents' receipt window printed and tell the
+// documents what they show.
 #include "coreui/commands.h"
 
 #include <QString>
@@ -26,6 +27,9 @@ inline constexpr TService<int(const TCshRecRequest& request)> ShowCshRec{"ShowCs
 // The name of the main window's page shown ("tsDvcLst", "tsDvc", "tsTMC", ...), provided by the
 // main window.
 inline constexpr TService<QString()> ShownMainPage{"ShownMainPage"};
+// The repair list's filter by order: whether it is checked; the order chosen goes to key (Null
+// for none). Provided by the repair list.
+inline constexpr TService<bool(QVariant& key)> ListOrderFilter{"ListOrderFilter"};
 // One money row of the repair the card shows, for its parts and works, the note ending with a
 // printed receipt's text (provided by the card's money page).
 inline constexpr TService<void(const QString& receiptText)> AddRepairPayment{"AddRepairPayment"};

@@ -2,11 +2,13 @@
 
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
+#include "documents/frm_prn.h"
 #include "documents/frm_rdm.h"
 
 void InstallDocumentsModule()
 {
     InstallReportDataModule();
+    InstallPrnWindow();
     InstallFPrnWindow();
     InstallCshRecWindow();
 }

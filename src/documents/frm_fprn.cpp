@@ -9,42 +9,46 @@
 #include "coreui/moneyservices.h"
 #include "coreui/startup.h"
 #include "documents/atolfr10.h"
+#include "documents/frm_fprn_rs.h"
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/frsettings.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/prompter.h"
-#include "platform/i18n/resourcestring.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-VLBRK_RESOURCESTRING(frm_fprn, rs001, "Печать чека")
-VLBRK_RESOURCESTRING(frm_fprn, rs002, "Ошибка ФР.")
-VLBRK_RESOURCESTRING(frm_fprn, rs003, "Чек ФР №")
-VLBRK_RESOURCESTRING(frm_fprn, rs004, "Наличными")
-VLBRK_RESOURCESTRING(frm_fprn, rs005, "Безналичными")
 
 QPointer<TfrmFPrn> frmFPrn;
 
 namespace {
-// The main window's pages record the payment through the services they provide: the repair's
-// for the repair list and card, the document's for the warehouse page.
+// The main window's pages answer through the services they provide: the page shown and the
+// list's order filter from the shell and the list, the payment from the repair's money page
+// for the repair list and card, from the document's for the warehouse page.
 class TRegistryMoneyBridge : public IFPrnMoneyBridge {
 public:
     TPage ShownPage() const override
     {
         const auto shown = Commands().Find(Services::ShownMainPage);
         const QString page = shown ? shown() : QString();
-        if (page == QLatin1String("tsDvcLst") || page == QLatin1String("tsDvc"))
-            return TPage::Repair;
-        if (page == QLatin1String("tsTMC"))
-            return TPage::Warehouse;
-        return TPage::Other;
+        static const QHash<QString, TPage> pages{
+            {QStringLiteral("tsDvcLst"), TPage::RepairList}, {QStringLiteral("tsDvc"), TPage::RepairCard},
+            {QStringLiteral("tsTMC"), TPage::Warehouse},     {QStringLiteral("tsCsh"), TPage::Money},
+            {QStringLiteral("tsOrd"), TPage::Orders},        {QStringLiteral("tsShop"), TPage::Shop},
+        };
+        return pages.value(page, TPage::Other);
+    }
+    TOrderFilter ListOrderFilter() const override
+    {
+        TOrderFilter filter;
+        if (const auto read = Commands().Find(Services::ListOrderFilter))
+            filter.on = read(filter.key);
+        return filter;
     }
     void AddRepairPayment(const QString& receiptText) override
     {
@@ -239,16 +243,11 @@ void TfrmFPrn::AddMoneyRow()
         return;
     // The receipt is printed: a money row that a rule refuses is reported and the receipt stays.
     try {
-        switch (bridge->ShownPage()) {
-        case IFPrnMoneyBridge::TPage::Repair:
+        const IFPrnMoneyBridge::TPage page = bridge->ShownPage();
+        if (IFPrnMoneyBridge::ShowsRepair(page))
             bridge->AddRepairPayment(FRDocInfo_ToStr());
-            break;
-        case IFPrnMoneyBridge::TPage::Warehouse:
+        else if (page == IFPrnMoneyBridge::TPage::Warehouse)
             bridge->AddWarehousePayment(FRDocInfo_ToStr());
-            break;
-        case IFPrnMoneyBridge::TPage::Other:
-            break;
-        }
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         TWaitScope::Hide();

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 class QCheckBox;
 class QGroupBox;
@@ -24,19 +25,28 @@ struct TFRDocInfo {
     QString DocN;  // the register's last document number, "-" when it could not be read
 };
 
-// What the receipt window asks of the main window to record a printed payment as a money row,
-// so that the documents know no window of the main window. By default the main window's pages
-// answer through the command registry; tests install their own.
+// What the documents ask of the main window, so that they know no window of it: the page it
+// shows and its repair list's order filter (the documents of the print dialog follow them), and
+// a printed payment recorded as a money row. By default the main window's pages answer through
+// the command registry; tests install their own.
 class IFPrnMoneyBridge {
 public:
-    enum class TPage { Other, Repair, Warehouse };
+    enum class TPage { Other, RepairList, RepairCard, Warehouse, Money, Orders, Shop };
+    // The repair list's filter by order: checked or not, and the order chosen (Null: none).
+    struct TOrderFilter {
+        bool on = false;
+        QVariant key;
+    };
     virtual ~IFPrnMoneyBridge() = default;
-    // The repair list or card (Repair), the warehouse page (Warehouse), or another page.
     virtual TPage ShownPage() const = 0;
+    virtual TOrderFilter ListOrderFilter() const = 0;
     // One money row of the repair for its parts and works, the note ending with the receipt's text.
     virtual void AddRepairPayment(const QString& receiptText) = 0;
     // The money row of the warehouse document's add item, the note ending with the receipt's text.
     virtual void AddWarehousePayment(const QString& receiptText) = 0;
+
+    // The repair list or the repair card: the documents of one repair print its current repair.
+    static bool ShowsRepair(TPage page) { return page == TPage::RepairList || page == TPage::RepairCard; }
 };
 IFPrnMoneyBridge* FPrnMoneyBridge();
 // Null: the main window's pages through the command registry again.

@@ -13,12 +13,15 @@
 #include "core/dm/users.h"
 #include "core/gunit.h"
 #include "core/savedqueries.h"
+#include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "coreui/startup.h"
 #include "documents/curr2str.h"
+#include "documents/frm_rdm_rs.h"
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
 #include "documents/rptvalues.h"
+#include "mainwindow/kit/checklistrequest.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
@@ -66,7 +69,20 @@ TRDM::TRDM(QObject* parent)
       qrRpt20_0(QStringLiteral("qrRpt20_0")), qrRpt20(moduleDatabase(), QStringLiteral("qrRpt20")),
       qrRpt20_1(moduleDatabase(), QStringLiteral("qrRpt20_1")), qrRpt20_2(moduleDatabase(), QStringLiteral("qrRpt20_2")),
       qrRpt20_3(moduleDatabase(), QStringLiteral("qrRpt20_3")), qrRpt21(moduleDatabase(), QStringLiteral("qrRpt21")),
-      qrReValue_MvID(moduleDatabase(), QStringLiteral("qrReValue_MvID")),
+      qrRpt7(moduleDatabase(), QStringLiteral("qrRpt7")), qrRpt8(moduleDatabase(), QStringLiteral("qrRpt8")),
+      qrRpt10(moduleDatabase(), QStringLiteral("qrRpt10")), qrRpt11(moduleDatabase(), QStringLiteral("qrRpt11")),
+      qrRpt14_1(moduleDatabase(), QStringLiteral("qrRpt14_1")), qrRpt17(moduleDatabase(), QStringLiteral("qrRpt17")),
+      qrRpt18(moduleDatabase(), QStringLiteral("qrRpt18")), qrRpt18_1(moduleDatabase(), QStringLiteral("qrRpt18_1")),
+      qrRpt18_2(moduleDatabase(), QStringLiteral("qrRpt18_2")), qrRpt18_3(moduleDatabase(), QStringLiteral("qrRpt18_3")),
+      qrRpt18_4(moduleDatabase(), QStringLiteral("qrRpt18_4")), qrRpt19(moduleDatabase(), QStringLiteral("qrRpt19")),
+      qrRpt4(moduleDatabase(), QStringLiteral("qrRpt4")), qrRpt5_Src(moduleDatabase(), QStringLiteral("qrRpt5_Src")),
+      qrRpt5(std::make_unique<TMemDataSet>(QStringLiteral("qrRpt5"))), qrRpt6(moduleDatabase(), QStringLiteral("qrRpt6")),
+      qrRpt9(moduleDatabase(), QStringLiteral("qrRpt9")), qrRpt9_1(moduleDatabase(), QStringLiteral("qrRpt9_1")),
+      qrRpt9_2(moduleDatabase(), QStringLiteral("qrRpt9_2")), qrRpt15_1(moduleDatabase(), QStringLiteral("qrRpt15_1")),
+      qrRpt15_2(QStringLiteral("qrRpt15_2")), qrRpt15_3(moduleDatabase(), QStringLiteral("qrRpt15_3")),
+      qrRpt15_Rpr(moduleDatabase(), QStringLiteral("qrRpt15_Rpr")), qrRpt15_Sth(moduleDatabase(), QStringLiteral("qrRpt15_Sth")),
+      qrRpt15_Ord(moduleDatabase(), QStringLiteral("qrRpt15_Ord")), qrRpt23(QStringLiteral("qrRpt23")),
+      qrRpt22(moduleDatabase(), QStringLiteral("qrRpt22")), qrReValue_MvID(moduleDatabase(), QStringLiteral("qrReValue_MvID")),
       qrReValue_Upd(moduleDatabase(), QStringLiteral("qrReValue_Upd"))
 {
     lrp.AddDataLink(frDBDS);
@@ -75,11 +91,17 @@ TRDM::TRDM(QObject* parent)
     udsRpt1_3.OnNext = [this] { udsRpt1_3Next(); };
     udsRpt1_3.OnCheckEOF = [this](bool& eof) { udsRpt1_3CheckEOF(eof); };
     lrp.AddUserDataset(udsRpt1_3);
+    udsRpt5.OnFirst = [this] { udsRpt5First(); };
+    udsRpt5.OnNext = [this] { udsRpt5Next(); };
+    udsRpt5.OnCheckEOF = [this](bool& eof) { udsRpt5CheckEOF(eof); };
+    lrp.AddUserDataset(udsRpt5);
     // Templates read these by name beside the links (qrRpt1."N" in the act of completed work).
-    for (TDataSet* dataSet : std::initializer_list<TDataSet*>{&qrRpt1, &qrRpt1_1, &qrRpt1_2, &qrRpt2, &qrRpt2_1, &qrRpt2_2,
-                                                              &qrRpt2_3, &qrRpt16, &qrRpt20_0})
+    for (TDataSet* dataSet : std::initializer_list<TDataSet*>{
+             &qrRpt1,  &qrRpt1_1, &qrRpt1_2, &qrRpt2,   &qrRpt2_1,  &qrRpt2_2,  &qrRpt2_3,  &qrRpt16, &qrRpt20_0, &qrRpt20,
+             &qrRpt21, &qrRpt7,   &qrRpt8,   &qrRpt10,  &qrRpt11,   &qrRpt17,   &qrRpt18,   &qrRpt19, &qrRpt4,    qrRpt5.get(),
+             &qrRpt6,  &qrRpt9,   &qrRpt9_1, &qrRpt9_2, &qrRpt15_1, &qrRpt15_2, &qrRpt15_3, &qrRpt23, &qrRpt22})
         lrp.RegisterDataSet(dataSet->Name, dataSet);
-    lrp.OnGetValue = [this](const QString& name, QVariant& value) { return Rpt1_GetValue(name, value); };
+    SetProvider(&TRDM::Rpt1_GetValue);
     lrp.OnUserFunction = [this](const QString& name, const report::ExprArguments& arguments, QVariant& result) {
         return lrpUserFunction(name, arguments, result);
     };
@@ -91,6 +113,10 @@ TRDM::TRDM(QObject* parent)
     WireRepairQueries();
     WireOrderSheetLink();
     WireReceiptQueries();
+    WirePeriodReports();
+    WireStockAndCash();
+    WireBills();
+    WireLabels();
 
     // The price revaluation reads the saved query of the last receipts, whose period is open
     // and whose flags follow the data module's ignore-flags value.
@@ -204,10 +230,23 @@ void TRDM::OpenBranch(TRptRun& run, const QVariant& branch)
     run.Open(qrRpt1_1);
 }
 
-void TRDM::PrintWith(TDataSet& main, const QString& templateFile)
+void TRDM::PrintWith(TDataSet& main, const QString& templateFile, TGetValue provider)
 {
     frDBDS.DataSet = &main;
-    lrp.OnGetValue = [this](const QString& name, QVariant& value) { return Rpt1_GetValue(name, value); };
+    PrepareAndShow(templateFile, provider);
+}
+
+void TRDM::SetProvider(TGetValue provider)
+{
+    if (provider)
+        lrp.OnGetValue = [this, provider](const QString& name, QVariant& value) { return (this->*provider)(name, value); };
+    else
+        lrp.OnGetValue = nullptr;
+}
+
+void TRDM::PrepareAndShow(const QString& templateFile, TGetValue provider)
+{
+    SetProvider(provider);
     lrp.LoadFromFile(AppDir + templateFile);
     lrp.PrepareReport();
     lrp.ShowPreparedReport(QApplication::activeWindow());
@@ -228,6 +267,65 @@ bool TRDM::HistoryHolds(std::initializer_list<int> statuses)
 }
 
 void TRDM::Refuse(const QString& message) { MessageDlg(message, mtInformation, mbOK); }
+
+bool TRDM::Allowed(int right)
+{
+    if (CurrentUserRights->GetPrm(right))
+        return true;
+    Refuse(frm_rdm::rs004);
+    return false;
+}
+
+void TRDM::BindPeriod(TQuery& query)
+{
+    const QDate last = PrnChoices().deLDt;
+    if (TParam* first = query.Params().FindParam(QStringLiteral("pFDt")))
+        first->Value = PrnChoices().deFDt;
+    if (TParam* end = query.Params().FindParam(QStringLiteral("pLDt")))
+        end->Value = last.isValid() ? QVariant(last.addDays(1)) : QVariant();
+}
+
+bool TRDM::PeriodValue(const QString& name, QVariant& value)
+{
+    if (name == QLatin1String("vCurrName"))
+        value = CurrencySymbol;
+    else if (name == QLatin1String("vFDt"))
+        value = PrnChoices().deFDt.isValid() ? QVariant(PrnChoices().deFDt) : QVariant();
+    else if (name == QLatin1String("vLDt"))
+        value = PrnChoices().deLDt.isValid() ? QVariant(PrnChoices().deLDt) : QVariant();
+    else if (name == QLatin1String("vUserName"))
+        value = CurrentUserName;
+    else
+        return false;
+    return true;
+}
+
+void TRDM::BindIgnFlgs(TQuery& query)
+{
+    query.ParamByName(QStringLiteral("pIgnFlgs")).Value = DMQueryHelpers ? DMQueryHelpers->IgnFlgs : false;
+}
+
+bool TRDM::PickChecked(TDataSet& table, const QString& keyField, const QString& displayField, const QString& caption,
+                       bool selectAllBox, QList<int>& keys, QString& names)
+{
+    TCheckListRequest request;
+    request.dataSet = &table;
+    request.keyField = keyField;
+    request.textField = displayField;
+    request.caption = caption;
+    request.selectAllBox = selectAllBox;
+    const auto pick = Commands().Find(Services::PickChecked);
+    const TCheckListAnswer answer = pick ? pick(request) : TCheckListAnswer();
+    if (!answer.ok)
+        return false;
+    if (answer.keys.isEmpty()) {
+        Refuse(caption);
+        return false;
+    }
+    keys = answer.keys;
+    names = answer.text;
+    return true;
+}
 
 // ---------------------------------------------------------------- additional data
 

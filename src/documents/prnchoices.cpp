@@ -2,6 +2,7 @@
 
 #include "core/frm_prn_rs.h"
 #include "platform/clock.h"
+#include "platform/i18n/windowtext.h"
 #include "platform/ini/inifile.h"
 
 #include <algorithm>
@@ -15,7 +16,11 @@ QString PrnItemText(int item)
         &frm_prn::rs013, &frm_prn::rs014, &frm_prn::rs015, &frm_prn::rs016, &frm_prn::rs017, &frm_prn::rs018,
         &frm_prn::rs019, &frm_prn::rs020, &frm_prn::rs023, &frm_prn::rs024, &frm_prn::rs025, &frm_prn::rs026,
     };
-    return item >= 0 && item < PrnItem::Count ? texts[size_t(item)]->text() : QString();
+    if (item >= 0 && item < PrnItem::Count)
+        return texts[size_t(item)]->text();
+    if (item >= 0 && item == PrnChoices().SpecRptIndex)
+        return frm_prn::rs027;
+    return {};
 }
 
 QString ItemModeText(int mode)
@@ -40,8 +45,8 @@ void TPrnChoices::SetDefaultPeriod()
 
 void TPrnChoices::LoadCopiesByItem(const IniFile& settings)
 {
-    CopiesByItem.resize(PrnItem::Count);
-    for (int i = 0; i < PrnItem::Count; ++i)
+    CopiesByItem.resize(ItemCount());
+    for (int i = 0; i < CopiesByItem.size(); ++i)
         CopiesByItem[i] = settings.readInteger(QStringLiteral("RptCopies"), QStringLiteral("Rpt_%1").arg(i), 1);
 }
 
@@ -56,3 +61,23 @@ TPrnChoices& PrnChoices()
     static TPrnChoices choices;
     return choices;
 }
+
+QString Rpt04Caption(int mode)
+{
+    switch (mode) {
+    case Rpt04::Available:
+        return WindowText(QStringLiteral("Только в наличии"));
+    case Rpt04::NotAvailable:
+        return WindowText(QStringLiteral("Только отсутствующие"));
+    default:
+        return WindowText(QStringLiteral("Все"));
+    }
+}
+
+QString Rpt18StatusModeCaption(bool anyStatus)
+{
+    return anyStatus ? WindowText(QStringLiteral("по присутствию статуса в периоде отчета "))
+                     : WindowText(QStringLiteral("по последнему статусу за период отчета"));
+}
+
+QString Rpt18OnlyNotWarrantyCaption() { return WindowText(QStringLiteral("Только не гарантийные")); }

@@ -65,11 +65,20 @@ void TRDM::WireReceiptQueries()
     qrRpt20_0.AddField(QStringLiteral("MsrUnt"), ftInteger);
     qrRpt20_0.AddField(QStringLiteral("MsrUntNm"), ftString, 255);
 
+    // One money row: as a receipt line, and with the numbers and clients of its repair and
+    // document for the cash order.
     qrRpt20.SetSQL(QStringLiteral(
-        "SELECT CshID, Dt, Amt, 1 AS Tp, '-' AS Nm, Amt AS Prc, 1 AS Qn, Amt AS Amnt, 0 AS Dsc, NULL AS UntID, '' AS UntNm "
-        "FROM Csh WHERE CshID = :pCshID;"));
+        "SELECT c.*, 1 AS Tp, 1 AS N, '-' AS Nm, c.Amt AS Prc, 1 AS Qn, c.Amt AS Amnt, 0 AS Dsc, NULL AS UntID, '' AS UntNm, "
+        "Abs(c.Amt) AS AAmt, dv.N AS DvcN, td.N AS TMCDocN, dc.Nm AS DvcClnt, tc.Nm AS TMCClnt, cc.Nm AS CshClnt, "
+        "tdc.Nm AS TMCDvcClnt "
+        "FROM ((((((Csh AS c LEFT JOIN Dvc AS dv ON dv.DvcID = c.Dvc) LEFT JOIN TMCDoc AS td ON td.TMCDocID = c.TMCDoc) "
+        "LEFT JOIN Dvc AS tdv ON tdv.DvcID = td.Dvc) LEFT JOIN Clnt AS cc ON cc.ClntID = c.Clnt) "
+        "LEFT JOIN Clnt AS dc ON dc.ClntID = dv.Clnt) LEFT JOIN Clnt AS tc ON tc.ClntID = td.Clnt) "
+        "LEFT JOIN Clnt AS tdc ON tdc.ClntID = tdv.Clnt "
+        "WHERE c.CshID = :pCshID;"));
     declareSource(qrRpt20);
     qrRpt20.AddField(QStringLiteral("Amt"), ftCurrency);
+    qrRpt20.AddField(QStringLiteral("AAmt"), ftCurrency);
 
     // Works first, then materials, each in the order they were added.
     qrRpt20_1.SetSQL(
@@ -102,19 +111,22 @@ void TRDM::WireReceiptQueries()
             .arg(works, goods));
     declareSource(qrRpt20_3);
 
-    // A sale's goods by name and price; the discount and the unit are those of the first row.
+    // A sale's goods by name, price and warranty; the discount and the unit are those of the
+    // first row. The shop document's key is its number.
     qrRpt21.SetSQL(
         QStringLiteral(
-            "SELECT g.Tp, g.Nm, g.Prc, g.Qn, g.Amnt, "
+            "SELECT g.Tp, g.Nm, g.Prc, g.Qn, g.Amnt, g.DocN, g.Dt, g.Wrnt, g.WrntUntNm, g.TMCDsc, "
             "(SELECT f.Dsc FROM TMCMv AS f WHERE f.TMCMvID = g.FirstMv) AS Dsc, "
             "(SELECT t.Unt FROM TMCMv AS f INNER JOIN TMC AS t ON t.TMCID = f.TMC WHERE f.TMCMvID = g.FirstMv) AS UntID, "
             "(SELECT Trim(IFNULL(u.Nm, '')) FROM (TMCMv AS f INNER JOIN TMC AS t ON t.TMCID = f.TMC) "
             "LEFT JOIN Unt AS u ON u.UntID = t.Unt WHERE f.TMCMvID = g.FirstMv) AS UntNm "
             "FROM (SELECT 1 AS Tp, TMC.TMCNm AS Nm, m.PrcOut AS Prc, Sum(m.Qnt) AS Qn, Sum(%1) AS Amnt, Min(m.TMCMvID) AS "
-            "FirstMv "
-            "FROM (TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc) LEFT JOIN TMC ON TMC.TMCID = m.TMC "
-            "WHERE (d.ShopDoc = :pShopDocID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %2 "
-            "GROUP BY TMC.TMCNm, m.PrcOut) AS g ORDER BY g.Nm, g.Prc;")
+            "FirstMv, sd.ShopDocID AS DocN, sd.Dt AS Dt, m.Wrnt AS Wrnt, wu.WrntUntNm AS WrntUntNm, TMC.Dsc AS TMCDsc "
+            "FROM (((TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc) LEFT JOIN TMC ON TMC.TMCID = m.TMC) "
+            "LEFT JOIN ShopDoc AS sd ON sd.ShopDocID = d.ShopDoc) LEFT JOIN WrntUnt AS wu ON wu.WrntUntID = m.WrntUnt "
+            "WHERE (d.ShopDoc = :pShopDocID) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND (d.Dvc IS NULL) AND %2 "
+            "GROUP BY TMC.TMCNm, m.PrcOut, sd.ShopDocID, sd.Dt, m.Wrnt, wu.WrntUntNm, TMC.Unt, TMC.Dsc) AS g "
+            "ORDER BY g.Nm, g.Prc, g.FirstMv;")
             .arg(lineAmount("m", "PrcOut"), counted("m")));
     declareSource(qrRpt21);
 }

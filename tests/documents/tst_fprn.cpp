@@ -19,9 +19,10 @@ namespace {
 // The main window as the receipt window sees it: the page shown and the rows asked for.
 class FakeMoneyBridge : public IFPrnMoneyBridge {
 public:
-    TPage page = TPage::Repair;
+    TPage page = TPage::RepairCard;
     QStringList repairRows, warehouseRows;
     TPage ShownPage() const override { return page; }
+    TOrderFilter ListOrderFilter() const override { return {}; }
     void AddRepairPayment(const QString& receiptText) override { repairRows << receiptText; }
     void AddWarehousePayment(const QString& receiptText) override { warehouseRows << receiptText; }
 };
@@ -213,8 +214,8 @@ void TestFPrn::noMoneyRowWhenNotAsked_data()
     QTest::addColumn<bool>("cleared");
     QTest::addColumn<bool>("hidden");
     QTest::addColumn<int>("page");
-    QTest::newRow("option cleared") << true << false << int(IFPrnMoneyBridge::TPage::Repair);
-    QTest::newRow("option hidden") << false << true << int(IFPrnMoneyBridge::TPage::Repair);
+    QTest::newRow("option cleared") << true << false << int(IFPrnMoneyBridge::TPage::RepairList);
+    QTest::newRow("option hidden") << false << true << int(IFPrnMoneyBridge::TPage::RepairList);
     QTest::newRow("another page") << false << false << int(IFPrnMoneyBridge::TPage::Other);
 }
 

@@ -3,6 +3,7 @@
 // repairer restrictions of the lists.
 #include "mainwindowfixture.h"
 
+#include "documents/frm_prn.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
 
 #include "controls/dbfieldwidgets.h"
@@ -340,19 +341,17 @@ private slots:
         QVERIFY(!grid.Columns().ColumnByFieldName(QStringLiteral("Prc"))->FontColor().isValid());
     }
 
-    // The windows of their own are found by name once they exist; the targets whose windows or
-    // pages are not built yet are listed; a window, once built, takes its names off this list.
+    // The windows of their own are found by name once they exist: a target whose window is not
+    // there yet is listed, and taken off the list once the window is built (in the program the
+    // print dialog is built at start with the others, so nothing is missing).
     void windowsOfTheirOwnFollowTheRights()
     {
-        // The goods selection exists from the start; the print dialog is not built yet.
         TfrmTMCSel selection;
         QVERIFY(startAs(QStringLiteral("Мастер"), {}));
         QCOMPARE(w().MissingRightsTargets(), QStringList({"frmPrn.seCps"}));
 
-        QWidget prn;
-        prn.setObjectName(QStringLiteral("frmPrn"));
-        auto* copies = new QSpinBox(&prn);
-        copies->setObjectName(QStringLiteral("seCps"));
+        TfrmPrn prn;
+        QSpinBox* copies = prn.seCps;
         TwudloColumn& purchase = *selection.dbgTMCLst->Columns().ColumnByFieldName(QStringLiteral("PrcIn"));
         // The user filters' editor exists with the list.
         QVERIFY(frmExtFltrCfg);

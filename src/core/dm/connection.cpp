@@ -2,6 +2,8 @@
 // numbering.
 #include "core/dm/connection.h"
 
+#include "core/dm/reconnecthooks.h"
+
 #include "platform/nullvalue.h"
 
 #include "core/cfgsettings.h"
@@ -72,7 +74,15 @@ void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, boo
             m_dm.Events.Send(&TDMEvents::ListFilterStateLoaded, fltrOn, fltrPnlHeight);
         }
         LoadCfgFromDB(false);
+        if (ReloadPrnSettingsHook())
+            ReloadPrnSettingsHook()();
     }
+}
+
+std::function<void()>& ReloadPrnSettingsHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 void TDMConnection::OpenShared(const TProgressProc& progress)

@@ -563,8 +563,8 @@ void ProvideGoodsSelection(TfrmTMCSel& window)
                                                  const Currency* purchasePrice) {
                     AddPickedGoods(target, sthID, tmcID, price, quantity, purchasePrice);
                 };
-            return w->SelectTMC(selection.goods, selection.warehouse, &selection.quantity, selection.price,
-                                selection.warehouseChangeable, selection.purchasePrice, add);
+            return w->SelectTMC(selection.goods, selection.warehouse, selection.askQuantity ? &selection.quantity : nullptr,
+                                selection.price, selection.warehouseChangeable, selection.purchasePrice, add);
         },
         &window);
 }

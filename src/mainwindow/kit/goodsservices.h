@@ -19,6 +19,7 @@ struct TGoodsSelection {
     bool warehouseChangeable = false;
     // Where goods added while the window stays open go (None: adding is not offered).
     TGoodsTarget addTo;
+    bool askQuantity = true;  // false: no quantity is asked (price tags), quantity stays as it is
 };
 
 // Where the barcode search window stands: beside the anchor (its left edge at the anchor's,

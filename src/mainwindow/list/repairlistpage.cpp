@@ -15,6 +15,7 @@
 #include "core/dm/warehousedocs.h"
 #include "core/gunit.h"
 #include "coreui/commands.h"
+#include "coreui/moneyservices.h"
 #include "coreui/tablewatch.h"
 #include "mainwindow/kit/flowlayout.h"
 #include "mainwindow/kit/pagehelpers.h"
@@ -111,6 +112,14 @@ TRepairListPage::TRepairListPage(IMainShell& shell)
     SetRepairListBridge(this);
     connectDataModule();
     hookListEvents();
+    // The documents that follow the list's order (the bill, the order sheet) read its filter.
+    Commands().Provide(
+        Services::ListOrderFilter,
+        [this](QVariant& key) {
+            key = lcbOrdFltr->KeyValue();
+            return cbOrdFltr->isChecked() && cbOrdFltr->isEnabled();
+        },
+        this);
 
     // Status filter buttons and the saved list filter state.
     if (DMStatuses) {

@@ -372,6 +372,10 @@ private:
         m_lines.append(0);
         if (data.header)
             placeBand(*data.header, false);
+        // A header that repeats heads every page the rows go on to, up to the data's footer.
+        const bool repeats = data.header && data.header->repeat;
+        if (repeats)
+            m_repeatedHeaders.append(data.header.get());
         QVector<QVariant> groupValues(qsizetype(data.groups.size()));
         startGroups(data, 0, groupValues);
         for (qint64 count = 1;; ++count) {
@@ -398,6 +402,8 @@ private:
             }
         }
         endGroups(data, 0);
+        if (repeats)
+            m_repeatedHeaders.removeLast();
         if (data.footer)
             placeBand(*data.footer, false);
         m_lines.removeLast();
@@ -482,6 +488,14 @@ private:
     {
         finishPage();
         startPage();
+        // The headers of the data whose rows go on, outermost first; on a fresh page they fit
+        // (one that does not is printed as it is).
+        for (const Band* header : std::as_const(m_repeatedHeaders)) {
+            const BandImage image = renderBand(*header);
+            putImage(image, m_page.leftMargin, m_y);
+            m_y += image.height;
+        }
+        m_bodyTop = m_y;
     }
 
     void placeBand(const Band& band, bool isRow)
@@ -585,6 +599,7 @@ private:
     double m_lineTop = 0;
     double m_lineHeight = 0;
     QVector<qint64> m_lines;  // line numbers of the data being printed, innermost last
+    QVector<const Band*> m_repeatedHeaders;  // headers printed again on a new page, outermost first
     const Band* m_currentBand = nullptr;
     QHash<const Band*, QVector<Accumulator>> m_accumulators;  // by the footer that shows them
     QHash<const Band*, QVector<Accumulator*>> m_bySource;  // by the row band they add up

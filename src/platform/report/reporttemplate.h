@@ -95,6 +95,7 @@ struct Band {
     QVector<ColumnBlock> columns;
     QVector<Aggregate> aggregates;  // SUM and COUNT of its objects
     bool usesPageNumber = false;  // its texts mention the page number
+    bool repeat = false;  // a data header: printed again at the top of each page its rows go on to
     int sourceLine = 0;
 };
 

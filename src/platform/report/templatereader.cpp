@@ -248,12 +248,16 @@ private:
 
     std::unique_ptr<Band> readBand(BandType type)
     {
-        checkAttributes({"type", "name", "height"});
+        if (type == BandType::DataHeader)
+            checkAttributes({"type", "name", "height", "repeat"});
+        else
+            checkAttributes({"type", "name", "height"});
         auto band = std::make_unique<Band>();
         band->type = type;
         band->sourceLine = int(m_xml.lineNumber());
         band->name = attribute("name").trimmed();
         band->height = requiredNumber("height", 0);
+        band->repeat = type == BandType::DataHeader && yesNo("repeat", false);
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == QLatin1String("columns"))
                 band->columns.append(readColumns());

@@ -99,6 +99,23 @@ QVariant pickChecked(QWidget* owner, const TCardBookRequest& request)
 
 }  // namespace
 
+TCheckListAnswer PickCheckedRows(QWidget* owner, const TCheckListRequest& request)
+{
+    TCheckListAnswer answer;
+    if (!request.dataSet || !request.dataSet->Active())
+        return answer;
+    std::unique_ptr<TfrmHBChkBxs> second;
+    TfrmHBChkBxs& picker = freeInstance(frmHBChkBxs, second, owner);
+    picker.pnlcb->setVisible(request.selectAllBox);
+    const int result = picker.SelectChecked(*request.dataSet, request.keyField, request.textField, request.caption, answer.keys,
+                                            answer.text, &answer.names, false);
+    picker.pnlcb->setVisible(true);
+    answer.ok = result == mrOk;
+    if (!answer.ok)
+        answer = TCheckListAnswer();
+    return answer;
+}
+
 QVariant PickFromReferenceBook(QWidget* owner, const TCardBookRequest& request)
 {
     if (!request.dataSet)

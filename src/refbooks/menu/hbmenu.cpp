@@ -400,5 +400,7 @@ TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window)
     QWidget* owner = &window;
     Commands().Provide(
         Services::PickFromBook, [owner](const TCardBookRequest& request) { return PickFromReferenceBook(owner, request); }, menu);
+    Commands().Provide(
+        Services::PickChecked, [owner](const TCheckListRequest& request) { return PickCheckedRows(owner, request); }, menu);
     return menu;
 }

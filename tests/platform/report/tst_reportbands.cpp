@@ -162,6 +162,28 @@ void TstReportBands::bands_data()
                QStringLiteral(R"(<data dataset="udsLabels">%1</data>)").arg(band("row", memo("[vLabel]", 0, 28), 10))
         << QList<QStringList>{{"L1 L2 L3", "L4 L5 L6", "L7"}};
 
+    // 40 mm pages leave 30 mm for bands: the header of 6 and two rows of 10, or the header again
+    // and the rows that go on; the footer follows the last row without the header.
+    const QString shortPage = QStringLiteral(R"(<page width="100" height="40" left="5" top="5" right="5" bottom="5"/>)");
+    QTest::newRow("a repeated header heads every page of its rows")
+        << shortPage + band("title", memo("Title"), 10) +
+               master.arg(band("header", memo("Name"), 6, R"( repeat="yes")") + band("row", memo(R"([frDBDS."Nm"])"), 10) +
+                          band("footer", memo("End"), 6))
+        << QList<QStringList>{{"Title", "Name", "Alpha"}, {"Name", "Beta", "Gamma"}, {"End"}};
+    QTest::newRow("a header without repeat heads the first page only")
+        << shortPage + band("title", memo("Title"), 10) +
+               master.arg(band("header", memo("Name"), 6) + band("row", memo(R"([frDBDS."Nm"])"), 10))
+        << QList<QStringList>{{"Title", "Name", "Alpha"}, {"Beta", "Gamma"}};
+    QTest::newRow("details repeat their own header under the master's")
+        << shortPage +
+               master.arg(
+                   band("header", memo("Masters"), 6, R"( repeat="yes")") + band("row", memo(R"([frDBDS."Nm"])"), 6) +
+                   QStringLiteral(R"(<data dataset="frDBDS1">%1</data>)")
+                       .arg(band("header", memo("Works"), 6, R"( repeat="yes")") + band("row", memo(R"(- [qrDetail."Nm"])"), 8)))
+        << QList<QStringList>{{"Masters", "Alpha", "Works", "- a1"},
+                              {"Masters", "Works", "- a2", "Beta"},
+                              {"Masters", "Gamma", "Works", "- c1"}};
+
     QTest::newRow("data without rows prints neither header nor footer")
         << SmallPage + band("title", memo("Title")) +
                QStringLiteral(R"(<data dataset="udsEmpty">%1</data>)")

@@ -1,0 +1,117 @@
+// The receipt "22. Чек": refused on a page without a source, printed from its template with
+// its source mark, or issued on the emulated fiscal register from a money row, whose note then
+// tells the receipt; a refund row is refused and the register's journal stays as it was.
+#include "documents/docsfixture.h"
+
+#include "core/dm/money.h"
+#include "documents/frm_rdm_rs.h"
+
+#include <QCheckBox>
+
+class TestReceiptDocs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusedWithoutSource();
+    void printedWithItsSourceMark();
+    void moneyRowOnTheRegister();
+    void refundRowRefused();
+};
+
+namespace {
+// The money page on a row of the journal.
+int moneyRow(DocsFixture& f, double amount, const QString& note)
+{
+    const int row = f.insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts) VALUES ('2025-05-20 10:00:00', :pAmt, :pNts)"),
+                             {{QStringLiteral("pAmt"), amount}, {QStringLiteral("pNts"), note}});
+    TDataSet& journal = f.dm->qrCshAll;
+    if (journal.Active())
+        journal.Refresh();
+    else
+        journal.Open();
+    [&] { QVERIFY(journal.Locate(QStringLiteral("CshID"), row)); }();
+    f.main.page = IFPrnMoneyBridge::TPage::Money;
+    return row;
+}
+
+void toRegister(DocsFixture& f)
+{
+    LocalSettings().writeBool(QStringLiteral("FR10"), QStringLiteral("Enable"), true);
+    Cfg().cbUseFR = true;
+    PrnChoices().rgRpt21_PrnTo = PrnTo::Register;
+    PrnChoices().PrnToRegisterEnabled = true;
+    f.configure();
+}
+}  // namespace
+
+void TestReceiptDocs::refusedWithoutSource()
+{
+    DocsFixture f;
+    f.newRepair();
+    f.main.page = IFPrnMoneyBridge::TPage::Orders;
+    f.rdm->PrintRpt22();
+    QCOMPARE(f.previews(), 0);
+    QCOMPARE(f.promptTexts(), QStringList{frm_rdm::rs022.text()});
+    QCOMPARE(f.prompts.first().type, mtError);
+}
+
+void TestReceiptDocs::printedWithItsSourceMark()
+{
+    DocsFixture f;
+    // The next repair is number 15.
+    f.exec("DELETE FROM sqlite_sequence WHERE name = 'Dvc'");
+    f.exec("INSERT INTO sqlite_sequence (name, seq) VALUES ('Dvc', 14)");
+    const int repair = f.newRepair();
+    QCOMPARE(repair, 15);
+    f.addRepairWork(repair, f.addWork(QStringLiteral("Чистка")), 300, 1);
+    f.setRepair(repair, {});
+    f.main.page = IFPrnMoneyBridge::TPage::RepairList;
+    f.rdm->PrintRpt22();
+    QVERIFY2(f.prompts.isEmpty(), qPrintable(f.promptTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(f.previews(), 1);
+    const QString text = f.lastText();
+    QVERIFY2(text.contains(QStringLiteral("ЧЕК R15")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Чистка")));
+    QVERIFY(text.contains(QStringLiteral("300.00")));
+    // The register is not used: the journal is untouched.
+    QVERIFY(f.calls().isEmpty());
+}
+
+void TestReceiptDocs::moneyRowOnTheRegister()
+{
+    DocsFixture f;
+    toRegister(f);
+    const int row = moneyRow(f, 500, QStringLiteral("предоплата"));
+    bool optionShown = true;
+    f.steps.then(QStringLiteral("frmFPrn"), [&optionShown](QWidget* window) {
+        auto* receipt = qobject_cast<TfrmFPrn*>(window);
+        QVERIFY(receipt);
+        optionShown = receipt->cbToManyTab->isVisible();
+        QTest::mouseClick(receipt->btCash, Qt::LeftButton);
+    });
+    f.rdm->PrintRpt22();
+    QCOMPARE(f.steps.remaining(), 0);
+    QVERIFY2(f.prompts.isEmpty(), qPrintable(f.promptTexts().join(QLatin1Char('\n'))));
+    QVERIFY(!optionShown);  // the money row exists already
+    QCOMPARE(f.previews(), 0);
+    QCOMPARE(f.scalar("SELECT Nts FROM Csh WHERE CshID = :pKey", {{QStringLiteral("pKey"), row}}).toString(),
+             QStringLiteral("предоплата; Наличными; Чек ФР № 7"));
+    // No second money row was added for the payment.
+    QCOMPARE(f.scalar("SELECT Count(*) FROM Csh").toInt(), 1);
+}
+
+void TestReceiptDocs::refundRowRefused()
+{
+    DocsFixture f;
+    toRegister(f);
+    moneyRow(f, -100, QStringLiteral("возврат"));
+    const QStringList before = f.calls();
+    f.rdm->PrintRpt22();
+    QCOMPARE(f.promptTexts(), QStringList{frm_rdm::rs023.text()});
+    QCOMPARE(f.previews(), 0);
+    QCOMPARE(f.calls(), before);
+    QCOMPARE(f.scalar("SELECT Nts FROM Csh").toString(), QStringLiteral("возврат"));
+}
+
+QTEST_MAIN(TestReceiptDocs)
+#include "tst_receiptdocs.moc"
