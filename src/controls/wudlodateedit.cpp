@@ -1,6 +1,7 @@
 #include "controls/wudlodateedit.h"
 
 #include "platform/clock.h"
+#include "platform/formatsettings.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -17,22 +18,46 @@
 namespace {
 constexpr int kBlinkInterval = 500;  // ms per blink phase
 
-// Reads "dd.MM.yyyy" or "dd.MM.yy" (two-digit years: 50 years back, 49 ahead of today).
-QDate readDate(const QString& text, bool fourDigitYear)
+// The separator of a date format ("dd.MM.yyyy": '.').
+QChar separatorOf(const QString& format)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 3)
+    for (const QChar c : format)
+        if (!c.isLetter())
+            return c;
+    return QLatin1Char('.');
+}
+
+// Reads a date in the control's format, the session's order of day, month and year with
+// two-digit day and month ("dd.MM.yyyy", "MM/dd/yyyy"; two-digit years: 50 years back, 49
+// ahead of today).
+QDate readDate(const QString& text, const QString& format)
+{
+    const QChar separator = separatorOf(format);
+    const QStringList fields = format.split(separator);
+    const QStringList parts = text.split(separator);
+    if (parts.size() != 3 || fields.size() != 3)
         return {};
-    bool okDay = false, okMonth = false, okYear = false;
-    const int day = parts[0].trimmed().toInt(&okDay);
-    const int month = parts[1].trimmed().toInt(&okMonth);
-    int year = parts[2].trimmed().toInt(&okYear);
-    if (!okDay || !okMonth || !okYear || parts[0].trimmed().size() != 2 || parts[1].trimmed().size() != 2)
-        return {};
-    const int yearLength = parts[2].trimmed().size();
-    if (fourDigitYear ? yearLength != 4 : yearLength != 2)
-        return {};
-    if (!fourDigitYear) {
+    int day = 0, month = 0, year = 0, yearLength = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts[i].trimmed();
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || part.size() != fields[i].size())
+            return {};
+        switch (fields[i].at(0).unicode()) {
+        case 'd':
+            day = value;
+            break;
+        case 'M':
+            month = value;
+            break;
+        default:
+            year = value;
+            yearLength = int(part.size());
+            break;
+        }
+    }
+    if (yearLength == 2) {
         const int thisYear = CurrentDate().year();
         year += (thisYear / 100) * 100;
         if (year > thisYear + 49)
@@ -72,12 +97,17 @@ TCustomWudloDateEdit::~TCustomWudloDateEdit() = default;
 
 void TCustomWudloDateEdit::rebuildFormat()
 {
-    const bool four = m_yearDigits != dyTwo;  // the default is the four-digit year
-    const QString format = four ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yy");
-    const QString mask = (four ? QStringLiteral("99.99.9999;") : QStringLiteral("99.99.99;")) + m_blanksChar;
+    // The session's date form (the lists show the same), the year in four digits by default.
+    const bool four = m_yearDigits != dyTwo;
+    const QString format = ShortDateFormat(QLocale(), four ? 4 : 2);
+    QString mask = format;
+    for (QChar& c : mask)
+        if (c.isLetter())
+            c = QLatin1Char('9');
+    mask += QLatin1Char(';') + QString(m_blanksChar);
     if (format == m_dateFormat && mask == m_mask)
         return;
-    const QDate shown = m_dateFormat.isEmpty() ? QDate() : readDate(text(), m_dateFormat.size() == 10);
+    const QDate shown = m_dateFormat.isEmpty() ? QDate() : readDate(text(), m_dateFormat);
     m_dateFormat = format;
     m_mask = mask;
     setInputMask(QString());
@@ -103,12 +133,12 @@ QDate TCustomWudloDateEdit::parsedDate(bool* unreadable) const
 {
     const QString typed = text();
     QString digits = typed;
-    digits.remove(QLatin1Char('.'));
+    digits.remove(separatorOf(m_dateFormat));
     if (unreadable)
         *unreadable = false;
     if (digits.trimmed().isEmpty())
         return {};
-    const QDate date = readDate(typed, m_dateFormat.size() == 10);
+    const QDate date = readDate(typed, m_dateFormat);
     if (!date.isValid()) {
         if (unreadable)
             *unreadable = true;
@@ -155,7 +185,7 @@ void TCustomWudloDateEdit::setUserDate(const QDate& date)
 
 void TCustomWudloDateEdit::SetText(const QString& text)
 {
-    const QDate date = readDate(text, m_dateFormat.size() == 10);
+    const QDate date = readDate(text, m_dateFormat);
     setText(date.isValid() ? date.toString(m_dateFormat) : QString());
 }
 

@@ -1,8 +1,10 @@
 #include "controls/wudlodbgrid.h"
 
+#include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
 #include "platform/i18n/resourcestring.h"
 #include "platform/i18n/windowtext.h"
+#include "platform/numbertext.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -43,11 +45,61 @@ protected:
 private:
     TCustomWudloDBGrid* m_grid;
 };
+
+// A cell editor whose text its field can't take carries the refusal's text: it stays open with
+// what was typed until that is corrected or dropped with Esc.
+const char* const RefusalProperty = "vlbrkRefusal";
+
+QString refusalOf(const QWidget* editor) { return editor ? editor->property(RefusalProperty).toString() : QString(); }
+
+// The grid knows it too, for moves of its current cell (its editor may be gone by then).
+const char* const RefusedCellProperty = "vlbrkRefusedCell";
+
+void setRefusal(QWidget* editor, QWidget* grid, const QString& text)
+{
+    if (editor)
+        editor->setProperty(RefusalProperty, text);
+    if (grid)
+        grid->setProperty(RefusedCellProperty, !text.isEmpty());
+}
+
+// A refusal being shown: the focus loss its message causes neither writes nor closes the editor.
+bool g_showingRefusal = false;
+
+bool isNumberField(const TField& field)
+{
+    const TFieldType type = field.DataType();
+    return field.FieldKind() == fkData && (type == ftInteger || type == ftFloat || type == ftCurrency);
+}
 }  // namespace
 
 class TwudloGridDelegate : public QStyledItemDelegate {
 public:
     explicit TwudloGridDelegate(TCustomWudloDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    // A number is read as the session writes numbers (numbertext.h); a text that can't be read,
+    // or can be read more than one way, is refused before the row changes.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        setRefusal(editor, m_grid, QString());
+        // The field from the model: the columns may already be let go while the grid goes away.
+        const auto* data = qobject_cast<const TDataSetModel*>(index.model());
+        const TField* field = data ? data->fieldAt(index.column()) : nullptr;
+        if (const auto* line = qobject_cast<QLineEdit*>(editor); line && field && isNumberField(*field)) {
+            double number = 0;
+            const TNumberReading reading = ReadTypedNumber(line->text(), &number);
+            if (reading == TNumberReading::Ambiguous || reading == TNumberReading::Unreadable) {
+                // The column's title as the user reads it, without a group caption above it.
+                const TwudloColumn* column = m_grid->columnAt(index.column());
+                const QString title =
+                    column && !column->Title().isEmpty() ? WindowText(column->Title()) : WindowText(field->DisplayName());
+                setRefusal(editor, m_grid,
+                           NumberRefusalText(reading, title.section(QLatin1Char('|'), -1), line->text().trimmed()));
+                return;
+            }
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -413,6 +465,15 @@ void TCustomWudloDBGrid::syncCurrentFromDataSet(int row)
 void TCustomWudloDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
+    // Leaving a cell whose text was refused: the cell stays current with its editor.
+    if (property(RefusedCellProperty).toBool() && previous.isValid() && !m_syncing) {
+        m_syncing = true;
+        auto done = qScopeGuard([this] { m_syncing = false; });
+        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        if (QWidget* editor = Editor())
+            editor->setFocus();
+        return;
+    }
     verticalHeader()->viewport()->update();
     TDataSet* ds = DataSet();
     if (m_syncing || !ds || !ds->Active() || !current.isValid() || current.row() == ds->CurrentRow())
@@ -491,6 +552,9 @@ void TCustomWudloDBGrid::writeEditorToRow()
     m_writingEditor = true;
     auto done = qScopeGuard([this] { m_writingEditor = false; });
     commitData(editor);
+    // What the user typed can't be written: the post that asked stops, the editor stays.
+    if (!refusalOf(editor).isEmpty())
+        RefuseRecordUpdate(*ds);
 }
 
 bool TCustomWudloDBGrid::editorChanged(QWidget* editor) const
@@ -512,9 +576,20 @@ void TCustomWudloDBGrid::commitData(QWidget* editor)
 {
     // Only a changed value is written: an editor merely opened or already written leaves the
     // row as it is; nor does its focus loss while it closes (committed or refused already).
-    if (m_closingEditor || !editorChanged(editor))
+    if (m_closingEditor || g_showingRefusal || !editorChanged(editor))
         return;
     QTableView::commitData(editor);
+    // A text the field can't take: said, and the editor keeps it to be corrected.
+    if (const QString refusal = refusalOf(editor); !refusal.isEmpty()) {
+        {
+            const QScopedValueRollback<bool> showing(g_showingRefusal, true);
+            MessageDlg(refusal, mtWarning, mbOK);
+        }
+        editor->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+        return;
+    }
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         line->setModified(false);
     if (TDataSet* ds = DataSet(); ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert))
@@ -537,6 +612,7 @@ void TCustomWudloDBGrid::editorCreated(QWidget* editor)
 {
     m_editor = editor;
     m_postedOnEnter = false;
+    setProperty(RefusedCellProperty, false);
     editor->setEnabled(m_nextEditorEnabled);
     m_nextEditorEnabled = true;
 }
@@ -547,6 +623,14 @@ void TCustomWudloDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::End
     // that close is this one, which still has to go where its hint says (Tab: the next cell).
     if (m_closingEditor)
         return;
+    // A refused text keeps its editor open (also against the focus loss its message caused);
+    // Esc drops it.
+    if (!refusalOf(editor).isEmpty() && hint != QAbstractItemDelegate::RevertModelCache) {
+        if (!g_showingRefusal)
+            editor->setFocus();
+        return;
+    }
+    setProperty(RefusedCellProperty, false);
     // Esc in the editor of a new row that holds nothing typed: the row goes with the editor.
     TDataSet* ds = DataSet();
     const bool dropNewRow = ConfirmDiscard && hint == QAbstractItemDelegate::RevertModelCache && ds && ds->Active() &&

@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/jetfunctions.h"
 #include "platform/errors.h"
+#include "platform/formatsettings.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -123,7 +124,7 @@ QString NvlStr(const QVariant& value)
         return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLocale().decimalPoint());
     if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
         const QDateTime dt = value.toDateTime();
-        QString text = QLocale().toString(dt.date(), QLocale::ShortFormat);
+        QString text = dt.date().toString(ShortDateFormat());
         if (dt.time() != QTime(0, 0))
             text += QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
         return text;
@@ -231,6 +232,13 @@ QDateTime convertDateTime(const QVariant& value)
             result = QDateTime::fromString(t, Qt::ISODate);
         const QLocale locale;
         if (!result.isValid())
+            result = QDateTime::fromString(t, ShortDateFormat(locale) + QStringLiteral(" HH:mm:ss"));
+        if (!result.isValid()) {
+            const QDate d = QDate::fromString(t, ShortDateFormat(locale));
+            if (d.isValid())
+                result = QDateTime(d, QTime(0, 0));
+        }
+        if (!result.isValid())
             result = locale.toDateTime(t, locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"));
         if (!result.isValid()) {
             const QDate d = locale.toDate(t, QLocale::ShortFormat);
@@ -297,7 +305,8 @@ QString ShortDateText(const QVariant& value)
     return IsNullValue(value) ? QString() : DateTimeToStr(QDateTime(NvlDateTime(value).date(), QTime(0, 0)));
 }
 
-QString FmtMoney(Currency value) { return FormatFloat(QStringLiteral("#0.00"), value.toDouble()) + CurrencySymbol; }
+// With the group separator, as the grids show money.
+QString FmtMoney(Currency value) { return FormatFloat(QStringLiteral(",0.00"), value.toDouble()) + CurrencySymbol; }
 
 QVariant WarrantyEndDate(const QVariant& startDate, const QVariant& count, const QVariant& unit)
 {

@@ -1,6 +1,7 @@
 #include "documents/frm_cshrec.h"
 
 #include "controls/dbfieldwidgets.h"
+#include "controls/numberspinbox.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/cfgsettings.h"
 #include "core/dm/money.h"
@@ -28,7 +29,7 @@ const QString SettingsKey = QStringLiteral("DestPay");
 
 QDoubleSpinBox* moneyEditor(QWidget* parent, const QString& name)
 {
-    auto* editor = new QDoubleSpinBox(parent);
+    auto* editor = new TNumberSpinBox(parent);
     editor->setObjectName(name);
     editor->setDecimals(2);
     editor->setRange(0, 999999999.99);

@@ -142,7 +142,9 @@ void TRDM::AddReceiptRow(TDataSet& source, TMemDataSet& destination, bool tolera
     const QString sourceName = NvlStr(source.FieldByName(QStringLiteral("Nm")).Value());
     const Currency price = NvlCurr(source.FieldByName(QStringLiteral("Prc")).Value());
     const double quantity = NvlFloat(source.FieldByName(QStringLiteral("Qn")).Value());
-    const Currency amount = NvlCurr(source.FieldByName(QStringLiteral("Amnt")).Value());
+    // The register takes whole kopecks: an amount with a fraction of one (a money row of
+    // 10.005) is sold at its amount in kopecks.
+    const Currency amount = NvlCurr(source.FieldByName(QStringLiteral("Amnt")).Value()).roundedHalfEven(2);
 
     // A line of no quantity has no unit price: nothing to sell when it costs nothing, and a
     // sum that cannot be split into a price is refused.
@@ -157,8 +159,10 @@ void TRDM::AddReceiptRow(TDataSet& source, TMemDataSet& destination, bool tolera
     QString name = sourceName;
     double lineQuantity = quantity;
     Currency linePrice = unitPrice;
-    if (unitPrice.raw() % 100 != 0) {
-        // A price with a fraction of a kopeck: the line is sold as one item of its amount.
+    if (unitPrice.raw() % 100 != 0 || unitPrice * quantity != amount) {
+        // A price with a fraction of a kopeck, or one that looks whole but times the quantity
+        // is not the amount (0.33 for 150.5 units of 49.66): the register refuses such a line,
+        // so it is sold as one item of its amount.
         name +=
             QStringLiteral(" (") + frm_rdm::rs029.text() + QStringLiteral(": ") + quantityText(quantity) +
             NvlStr(source.FindField(QStringLiteral("UntNm")) ? source.FieldByName(QStringLiteral("UntNm")).Value() : QVariant()) +

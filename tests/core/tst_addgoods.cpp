@@ -228,6 +228,45 @@ private slots:
         Cfg().lcbDfltSth = QVariant();
     }
 
+    // Materials beyond the warehouse's stock are asked about once, before the row and its new
+    // document are written; declined, nothing is written. Within the stock nothing is asked.
+    void materialsAboveTheStockAskedOnce()
+    {
+        WarehouseFixture f;
+        CurrentUserRights->SetPrm(32, true);
+        CurrentUserRights->SetPrm(33, true);
+        const int goods = f.addGoods(QStringLiteral("Экран"));
+        f.addRow(f.addDocument(f.mainSth, QVariant()), goods, 6, 0);
+        f.newRepair();
+        f.dm->qrDvc_TMCDoc.Open();
+        f.dm->qrDvc_TMCMv.Open();
+        const TGoodsTarget materials = repairMaterials(f);
+        const auto materialsStored = [&f] {
+            return f
+                .scalar("SELECT IFNULL(Sum(m.Qnt), 0) FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
+                        "WHERE d.Dvc IS NOT NULL")
+                .toDouble();
+        };
+
+        f.prompts.clear();
+        f.answer = mrNo;
+        AddPickedGoods(materials, f.mainSth, goods, cur(10), 100);
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("В наличии 6. Списать всё равно?")});
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMCDoc WHERE Dvc IS NOT NULL").toInt(), 0);
+
+        f.prompts.clear();
+        AddPickedGoods(materials, f.mainSth, goods, cur(10), 4);
+        QVERIFY(f.promptTexts().isEmpty());
+        QCOMPARE(materialsStored(), 4.0);
+
+        // The row's own quantity counts as taken already: 4 more of the 6 is asked about.
+        f.answer = mrYes;
+        AddPickedGoods(materials, f.mainSth, goods, cur(10), 4);
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("В наличии 6. Списать всё равно?")});
+        QCOMPARE(materialsStored(), 8.0);
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
     // A new repair document and the row that needed it are one write: a row that can't be
     // stored takes its document with it.
     void newRepairDocumentGoesWithItsRow()

@@ -147,6 +147,8 @@ private slots:
         const int goods = f.addGoods(QStringLiteral("Кабель"));
         const int work = f.addWork(QStringLiteral("Пайка"));
         const int document = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("IN"));
+        // Goods in stock: taking one for the repair asks nothing before its write.
+        f.addRow(document, goods, 5, 0, QVariant(), 1, 5);
         const QString counted = QStringLiteral("SELECT Count(*) FROM %1").arg(table);
         const int before = db::scalar(f.dm->DB, counted).toInt();
         f.dm->qrDvcCsh.Open();

@@ -301,7 +301,8 @@ private slots:
         f.dm->qrTMCDoc_Csh.FieldByName(QStringLiteral("Amt")).SetValue(-3000);
         f.dm->qrTMCDoc_Ttl.Open();
         f.dm->qrTMCDoc_Csh.Post();
-        QCOMPARE(WarehouseFixture::money(f.dm->qrTMCDoc_Ttl.FieldByName(QStringLiteral("CshAm"))), QStringLiteral("-3000.00₽"));
+        QCOMPARE(WarehouseFixture::money(f.dm->qrTMCDoc_Ttl.FieldByName(QStringLiteral("CshAm"))),
+                 QStringLiteral("-3,000.00₽"));
     }
 
     // ---- deleting

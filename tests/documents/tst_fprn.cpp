@@ -88,6 +88,8 @@ private slots:
     void failingRegister_data();
     void failingRegister();
     void closedWithoutPrinting();
+    void linesTheRegisterTakes_data();
+    void linesTheRegisterTakes();
     void optionKeptForTheWorkplace();
     void connectedAtStartWhenUsed_data();
     void connectedAtStartWhenUsed();
@@ -318,6 +320,49 @@ void TestFPrn::connectedAtStartWhenUsed()
     QTEST(FRDrv() != nullptr && FRDrv()->IsOpened(), "open");
     QCOMPARE(f->calls().contains(QStringLiteral("open")), useFR);
     QVERIFY(f->prompts.isEmpty());
+}
+
+// The lines of a receipt reach the register in a form it takes: a price that looks whole but
+// times the quantity is not the line's amount (0.33 for 150.5 units, 49.66) is sold as one item
+// of the amount, and a money row with a fraction of a kopeck sells whole kopecks.
+void TestFPrn::linesTheRegisterTakes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("registeredPrice");
+    QTest::addColumn<double>("registeredQuantity");
+    QTest::newRow("150.5 units at 0.33") << 1 << 49.66 << 1.0;
+    QTest::newRow("a money row of 10.005") << 3 << 10.0 << 1.0;
+}
+
+void TestFPrn::linesTheRegisterTakes()
+{
+    QFETCH(int, mode);
+    QFETCH(double, registeredPrice);
+    int key = 0;
+    if (mode == 1) {
+        key = f->newRepair();
+        f->writeOff(key, QStringLiteral("Кабель"), f->pieces, 150.5, 0.33);
+    } else {
+        key = f->insert(QStringLiteral("INSERT INTO Csh (Dt, Amt) VALUES ('2025-05-20 10:00:00', 10.005)"));
+    }
+    QString error;
+    Currency total;
+    f->rdm->ResetReceiptRows();
+    f->rdm->FRData_Prepare(mode, key, f->rdm->qrRpt20_0, &total, false, error);
+    QCOMPARE(error, QString());
+    QCOMPARE(total.toDouble(), registeredPrice);
+    QCOMPARE(printWith("btCash"), int(mrOk));
+    QVERIFY2(f->promptTexts().isEmpty(), qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+    const QList<FiscalJournalEntry> journal = FiscalJournal::read(f->folder);
+    const auto line =
+        std::find_if(journal.cbegin(), journal.cend(), [](const auto& e) { return e.call == QLatin1String("registration"); });
+    QVERIFY(line != journal.cend());
+    QTEST(line->param(QStringLiteral("LIBFPTR_PARAM_PRICE")).toDouble(), "registeredPrice");
+    QTEST(line->param(QStringLiteral("LIBFPTR_PARAM_QUANTITY")).toDouble(), "registeredQuantity");
+    const auto payment =
+        std::find_if(journal.cbegin(), journal.cend(), [](const auto& e) { return e.call == QLatin1String("payment"); });
+    QVERIFY(payment != journal.cend());
+    QCOMPARE(payment->param(QStringLiteral("LIBFPTR_PARAM_PAYMENT_SUM")).toDouble(), registeredPrice);
 }
 
 QTEST_MAIN(TestFPrn)

@@ -140,6 +140,9 @@ void TestReceiptRows::linePrices_data()
     QTest::newRow("0.10 x 3") << 0.10 << 3.0 << 0.0 << "0.3"
                               << "0.1" << 3.0 << "0"
                               << "Экран";
+    QTest::newRow("150.5 x 0.33: a whole price whose product is not the amount") << 0.33 << 150.5 << 0.0 << "49.66"
+                                                                                 << "49.66" << 1.0 << "0.005"
+                                                                                 << "Экран (Кол-во: 150.5шт)";
 }
 
 void TestReceiptRows::linePrices()
@@ -299,11 +302,19 @@ void TestReceiptRows::moneyRow_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<QVariant>("date");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("price");
     const QVariant stored = QStringLiteral("2025-05-20 10:00:00");
-    QTest::newRow("income") << 1500.0 << stored << "";
-    QTest::newRow("income without a date: today") << 1500.0 << QVariant() << "";
-    QTest::newRow("payout") << -200.0 << stored << "Сумма чека должна быть больше нуля.";
-    QTest::newRow("zero") << 0.0 << stored << "Сумма чека должна быть больше нуля.";
+    QTest::newRow("income") << 1500.0 << stored << ""
+                            << "1500";
+    QTest::newRow("income without a date: today") << 1500.0 << QVariant() << ""
+                                                  << "1500";
+    // The register takes whole kopecks: never a price of 10.005.
+    QTest::newRow("a fraction of a kopeck") << 10.005 << stored << ""
+                                            << "10";
+    QTest::newRow("payout") << -200.0 << stored << "Сумма чека должна быть больше нуля."
+                            << "";
+    QTest::newRow("zero") << 0.0 << stored << "Сумма чека должна быть больше нуля."
+                          << "";
 }
 
 void TestReceiptRows::moneyRow()
@@ -324,10 +335,11 @@ void TestReceiptRows::moneyRow()
     QCOMPARE(got.size(), 1);
     const QDate shown = date.isValid() ? QDate(2025, 5, 20) : QDate(2026, 3, 2);
     QCOMPARE(got[0].name, QStringLiteral("Оплата по документу № %1 от %2").arg(cash).arg(ShortDateText(shown)));
-    QCOMPARE(got[0].prc, QStringLiteral("1500"));
+    QTEST(got[0].prc, "price");
+    QTEST(got[0].amt, "price");
     QCOMPARE(got[0].qnt, 1.0);
     QCOMPARE(got[0].tp, 1);
-    QCOMPARE(total.toString(), QStringLiteral("1500"));
+    QTEST(total.toString(), "price");
 }
 
 void TestReceiptRows::shopSaleGroupedByNameAndPrice()

@@ -277,7 +277,7 @@ private slots:
         });
         QTest::mouseClick(page().btRprTMCBC, Qt::LeftButton);
         QCOMPARE(materialRows().size(), 1);
-        QVERIFY(f->card().dbtDvcTotal->text().contains(QStringLiteral("1234567")));
+        QVERIFY(f->card().dbtDvcTotal->text().contains(FmtMoney(Currency::fromDouble(1234567.89))));
         QCoreApplication::processEvents();
         QVERIFY2(w().minimumSizeHint().width() <= 1280, qPrintable(QString::number(w().minimumSizeHint().width())));
         QVERIFY(w().width() <= 1280);

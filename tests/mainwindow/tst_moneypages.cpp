@@ -6,19 +6,24 @@
 
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
+#include "core/databasefile.h"
 #include "core/dfltdestpay.h"
 #include "core/dm/money.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "coreui/moneyservices.h"
 #include "mainwindow/card/moneypage.h"
+#include "mainwindow/card/otherpage.h"
 #include "mainwindow/cash/cashpage.h"
 #include "mainwindow/warehouse/docmoneypage.h"
+#include "platform/dataset/hzdataset.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -94,11 +99,11 @@ class TestMoneyPages : public QObject {
         QTest::mouseClick(card().pcDvc->tabBar(), Qt::LeftButton, {}, card().pcDvc->tabBar()->tabRect(tab).center());
         QCOMPARE(card().pcDvc->currentWidget(), &money());
     }
-    // The admin's own defaults: parts, works, warehouse receipt, write-off, other.
-    void adminDefaults()
+    // The admin's own defaults: parts, works, warehouse receipt, write-off, and other when asked.
+    void adminDefaults(bool withOther = false)
     {
         TDfltDestPayRec rec;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < (withOther ? 5 : 4); ++i)
             rec[i] = purposes.at(i);
         db::Statement st(DM->DB, QStringLiteral("UPDATE Usr SET DfltDestPay = :pB WHERE UsrNm = 'Admin'"));
         st.bind(QStringLiteral("pB"), DfltDestPayStore::Encode(rec));
@@ -154,6 +159,7 @@ private slots:
     {
         module.reset();
         f.reset();
+        QLocale::setDefault(QLocale::c());
     }
 
     void menuShowsWhatIsLeftToPay()
@@ -441,6 +447,212 @@ private slots:
         QVERIFY(journal.Locate(QStringLiteral("CshID"), repairRow));
         cash().dbgCshAllEditButtonClick();
         QCOMPARE(asked.size(), 1);
+    }
+
+    // A row the menu or the cash posting adds without a purpose of its own keeps the one every
+    // new row gets, the user's "other".
+    void rowsWithoutTheirOwnPurposeKeepTheUsersOther()
+    {
+        adminDefaults(true);
+        const QString other = QString::number(purposes.at(4));
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        repairWorth(QStringLiteral("R2"), 1500, 500, 0);
+        openMoneyPage(QStringLiteral("R2"));
+        const QString head = QStringLiteral("№ R2 (") + card().deDt->displayText() + QLatin1Char(')');
+        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] { choose(money().pmAddDvcCsh, money().miAddDvcCshTW1); }));
+        QCOMPARE(rows(QStringLiteral("R2")), QStringList{QStringLiteral("2000|%1|%2").arg(other, head)});
+        DM->qrDvcCsh.Append();
+        DM->qrDvcCsh.FieldByName(QStringLiteral("Amt")).SetValue(-300);
+        DM->qrDvcCsh.Post();
+        QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] { choose(money().pmAddDvcCsh, money().miAddDvcCshRmd); }));
+        QCOMPARE(rows(QStringLiteral("R2")).last(), QStringLiteral("300|%1|%2").arg(other, head));
+
+        // The cash posting's row comes to the dialog with it.
+        QVariant atDialog;
+        Commands().Provide(
+            Services::ShowCshRec,
+            [&](const TCshRecRequest& request) {
+                atDialog = request.dataSet->FieldByName(request.destPayField).Value();
+                return 2;
+            },
+            module.get());
+        DM->qrDvcCsh.Append();
+        DM->qrDvcCsh.FieldByName(QStringLiteral("Amt")).SetValue(-100);
+        DM->qrDvcCsh.Post();
+        QTest::mouseClick(money().btAddRprToCsh, Qt::LeftButton);
+        QCOMPARE(atDialog.toInt(), purposes.at(4));
+    }
+
+    // The money of a confirmed cash posting, or of a receipt the fiscal window printed, is not
+    // lost when the file is busy right after the print: the failed write keeps the row with its
+    // receipt, the user is asked to try again, and the row is stored once the file is free.
+    void paymentKeptThroughABusyFile_data()
+    {
+        QTest::addColumn<bool>("cashPosting");
+        QTest::newRow("cash posting on the card") << true;
+        QTest::newRow("receipt window on the list") << false;
+    }
+    void paymentKeptThroughABusyFile()
+    {
+        QFETCH(bool, cashPosting);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        repairWorth(QStringLiteral("R3"), 1500, 500, 0);
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        // The other copy takes the file right after the receipt was printed.
+        const auto printedThenBusy = [&] {
+            sqlite3_busy_timeout(DM->DB.handle(), 100);
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        };
+        QStringList asked;
+        int retries = 0;
+        ScopedPromptAnswerer answers([&](const TPrompt& prompt) {
+            asked << prompt.text;
+            if (!prompt.text.contains(QStringLiteral("Повторить сохранение?")))
+                return mrOk;
+            // First: not now (the row stays, being added); then again, with the file free.
+            if (++retries == 2)
+                other.exec(QStringLiteral("COMMIT"));
+            return retries == 1 && cashPosting ? mrNo : mrYes;
+        });
+        const QString receipt = QStringLiteral("Наличными; Чек ФР № 7");
+        if (cashPosting) {
+            openMoneyPage(QStringLiteral("R3"));
+            Commands().Provide(
+                Services::ShowCshRec,
+                [&](const TCshRecRequest& request) {
+                    TField& note = request.dataSet->FieldByName(request.noteField);
+                    note.SetValue(note.AsString() + QStringLiteral("; ") + receipt);
+                    printedThenBusy();
+                    return 1;
+                },
+                module.get());
+            QTest::mouseClick(money().btAddRprToCsh, Qt::LeftButton);
+            // Declined once: the row waits on the page with its receipt, nothing stored yet.
+            QCOMPARE(retries, 1);
+            QCOMPARE(DM->qrDvcCsh.State(), dsInsert);
+            QVERIFY(DM->qrDvcCsh.FieldByName(QStringLiteral("Nts")).AsString().endsWith(receipt));
+            QVERIFY(rows(QStringLiteral("R3")).isEmpty());
+            // Leaving the page stores it through the same question.
+            QTabBar* tabs = card().pcDvc->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(card().pcDvc->indexOf(card().tsOther)).center());
+        } else {
+            QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R3")));
+            printedThenBusy();
+            Commands().Find(Services::AddRepairPayment)(receipt);
+        }
+        QCOMPARE(retries, 2);
+        QVERIFY(asked.first().startsWith(frm_dm::rs046.text()));
+        QVERIFY(asked.filter(QStringLiteral("Повторить сохранение?")).first().contains(QStringLiteral("Чек ФР № 7")));
+        const QStringList stored = rows(QStringLiteral("R3"));
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().startsWith(QStringLiteral("2000|")));
+        QVERIFY(stored.first().endsWith(receipt));
+        QVERIFY(!DM->DB.inTransaction());
+    }
+
+    // A money row is an amount: an amount typed that can't be read is refused with a message
+    // naming the column and the row stays in edit with the text; a row without an amount is
+    // not stored.
+    void amountThatCannotBeReadIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("Поле <Сумма>: \"abc\" не является числом.");
+        QTest::newRow("a thousand or a decimal") << QStringLiteral("1,2345")
+                                                 << QStringLiteral("Поле <Сумма>: \"1,2345\" можно прочитать по-разному. "
+                                                                   "Введите число так: 1,250.50 (или без разделителей групп).");
+    }
+    void amountThatCannotBeReadIsRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(w().SelectPage(QStringLiteral("tsCsh")));
+        TwudloDBGrid& grid = *cash().dbgCshAll;
+        const int before = scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt();
+        QTest::mouseClick(cash().btAddCshAll, Qt::LeftButton);
+        QCOMPARE(DM->qrCshAll.State(), dsInsert);
+        QWidget* editor = grid.Editor();
+        QVERIFY(editor);
+        QVERIFY(editor->hasFocus());
+        fixture::typeText(editor, typed);
+        f->prompts.clear();
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(f->promptTexts(), QStringList{refusal});
+        QCOMPARE(grid.Editor(), editor);
+        QCOMPARE(qobject_cast<QLineEdit*>(editor)->text(), typed);
+        QCOMPARE(DM->qrCshAll.State(), dsInsert);
+        // A post asked for meanwhile (the page is left, say) stops at the same refusal.
+        f->prompts.clear();
+        QVERIFY_THROWS_EXCEPTION(EAbort, DM->qrCshAll.Post());
+        QCOMPARE(f->promptTexts(), QStringList{refusal});
+        QCOMPARE(grid.Editor(), editor);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt(), before);
+        // Esc drops the text; the row without an amount is refused when it is stored.
+        QTest::keyClick(grid.Editor() ? grid.Editor() : static_cast<QWidget*>(&grid), Qt::Key_Escape);
+        f->prompts.clear();
+        DM->qrCshAll.FieldByName(QStringLiteral("Nts")).SetValue(QStringLiteral("без суммы"));
+        QVERIFY_THROWS_EXCEPTION(EAbort, DM->qrCshAll.Post());
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Заполните поле <Сумма>.")});
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt(), before);
+    }
+
+    // After "Add" the keyboard is in the new row's amount: what is typed goes there, read in the
+    // session's form (the other decimal mark where it can only be one), and Enter in the editor
+    // stores the row, as in the other grids.
+    void typingAfterAddGoesIntoTheAmount_data()
+    {
+        QTest::addColumn<bool>("onCard");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("cash page, English 1250,50") << false << "en_US"
+                                                    << "1250,50" << 1250.5;
+        QTest::newRow("cash page, Russian 1 250,50") << false << "ru_RU"
+                                                     << "1 250,50" << 1250.5;
+        QTest::newRow("repair's money, English 1,250.50") << true << "en_US"
+                                                          << "1,250.50" << 1250.5;
+        QTest::newRow("repair's money, Russian 1250.50") << true << "ru_RU"
+                                                         << "1250.50" << 1250.5;
+    }
+    void typingAfterAddGoesIntoTheAmount()
+    {
+        QFETCH(bool, onCard);
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        f.reset();
+        QLocale::setDefault(QLocale(locale));
+        f = std::make_unique<MainWindowFixture>();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        TwudloDBGrid* grid = nullptr;
+        QToolButton* add = nullptr;
+        TDataSet* ds = nullptr;
+        if (onCard) {
+            repairWorth(QStringLiteral("R1"), 100, 200, 0);
+            openMoneyPage(QStringLiteral("R1"));
+            grid = money().dbgDvcCsh;
+            add = money().btAddCsh;
+            ds = &DM->qrDvcCsh;
+        } else {
+            QVERIFY(w().SelectPage(QStringLiteral("tsCsh")));
+            grid = cash().dbgCshAll;
+            add = cash().btAddCshAll;
+            ds = &DM->qrCshAll;
+        }
+        // The button itself, not its menu's arrow.
+        QTest::mouseClick(add, Qt::LeftButton, {}, QPoint(4, add->height() / 2));
+        QCOMPARE(ds->State(), dsInsert);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused, grid->Editor());
+        QCOMPARE(grid->SelectedField()->FieldName(), QStringLiteral("Amt"));
+        QTest::keyClicks(focused, typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(ds->State(), dsBrowse);
+        QVERIFY2(f->promptTexts().isEmpty(), qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh WHERE Amt = :pA"), {{QStringLiteral("pA"), stored}}).toInt(), 1);
     }
 
     void withoutTheMoneyRightNoMoneyPages()

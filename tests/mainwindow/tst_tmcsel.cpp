@@ -201,6 +201,49 @@ private slots:
         QCOMPARE(w.btCancel->text(), QStringLiteral("Отмена"));
     }
 
+    // A quantity typed into its box, in the session's form, and Enter confirms the window.
+    void enterInTheQuantityConfirms_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("quantity");
+        QTest::newRow("Russian 2,5") << "ru_RU"
+                                     << "2,5" << 2.5;
+        QTest::newRow("Russian 2.5") << "ru_RU"
+                                     << "2.5" << 2.5;
+        QTest::newRow("English 2,5") << "en_US"
+                                     << "2,5" << 2.5;
+        QTest::newRow("English 1,250") << "en_US"
+                                       << "1,250" << 1250.0;
+    }
+    void enterInTheQuantityConfirms()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        WarehouseFixture f;
+        const Goods g = stock(f);
+        QLocale::setDefault(QLocale(locale));
+        int goods = g.cable, warehouse = f.mainSth;
+        double quantity = 1;
+        Currency price;
+        int result = -1;
+        {
+            TfrmTMCSel w;
+            whileOpen(w, [&] {
+                QLineEdit* box = w.edQnt->findChild<QLineEdit*>();
+                w.edQnt->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, typed);
+                QTest::keyClick(box, Qt::Key_Return);
+                QVERIFY(!w.isVisible());
+            });
+            result = w.SelectTMC(goods, warehouse, &quantity, price, false, nullptr, nullptr);
+        }
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(result, 1);
+        QTEST(quantity, "quantity");
+    }
+
     void searchOnlyMode()
     {
         WarehouseFixture f;

@@ -7,6 +7,7 @@
 #include "mainwindow/kit/flagcells.h"
 
 #include "controls/dbfieldwidgets.h"
+#include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlopagecontrol.h"
 #include "controls/wudlorxdbgrid.h"
@@ -17,6 +18,7 @@
 #include "core/dm/warehousedocs.h"
 #include "core/dm/warehousekinds.h"
 #include "core/ops/addgoods.h"
+#include "core/translation.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/repaircard.h"
@@ -31,6 +33,7 @@
 #include "platform/dataset/inputquery.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -191,6 +194,37 @@ class TestWarehousePage : public QObject {
         QTest::keyClick(frmBCode->edFndC, then);
     }
     static QString goodsCode(int goods) { return MakeBCode(goods, BCodeFormatEAN13, BCodePrefixGoods); }
+    // The program started again in a session of the locale (windows take their forms when made).
+    void restartIn(const QLocale& locale)
+    {
+        module.reset();
+        f.reset();
+        QLocale::setDefault(locale);
+        module = std::make_unique<QObject>();
+        f = std::make_unique<MainWindowFixture>();
+        if (locale.language() == QLocale::English) {
+            QVERIFY(ApplyLanguage(int(LangSetting::English), AppDir, DM->DB, QLocale::English).catalogueInstalled);
+            delete f->window.data();
+            f->window = new TfrmMain;
+        }
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        DM->tbSthWithUsrPrm.Refresh();
+    }
+    // Clicks a cell of the rows grid, opens its editor and types over it; the key ends it.
+    void typeIntoCell(const char* field, const QString& text, Qt::Key then = Qt::Key_Return)
+    {
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        const TwudloColumn* column = grid.Columns().ColumnByFieldName(QLatin1String(field));
+        QVERIFY(column && column->Visible());
+        const QModelIndex cell = grid.model()->index(rows().CurrentRow(), grid.viewColumnOf(*column));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QWidget* editor = grid.Editor();
+        QVERIFY(editor);
+        QMetaObject::invokeMethod(editor, "selectAll");
+        fixture::typeText(editor, text);
+        QTest::keyClick(editor, then);
+    }
     // The stored rows of a document: "goods quantity×in/out", in their order.
     QStringList storedRows(int document)
     {
@@ -221,6 +255,9 @@ private slots:
         module.reset();
         Cfg().rgBarCode = savedBarCodeFormat;
         f.reset();
+        ResetInterfaceLanguage();
+        QLocale::setDefault(QLocale::c());
+        CurrencySymbol.clear();
     }
 
     // ---- the deferred opening
@@ -682,6 +719,203 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(rows().State(), dsBrowse);
         QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 3x0/150").arg(goods)});
+    }
+
+    // A price typed with the other decimal mark is read where it can only be a decimal, the
+    // locale's own form with its group separator too; what can't be read, or could be read two
+    // ways, is refused with a message naming the column, the editor keeping the text. Never a
+    // hundred times too much.
+    void typedPriceInEitherSession_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");  // 0: refused, the price as it was (100)
+        QTest::addColumn<QString>("refusal");
+        const QString english = QStringLiteral("en_US"), russian = QStringLiteral("ru_RU");
+        QTest::newRow("en 1250,50") << english << "1250,50" << 1250.5 << "";
+        QTest::newRow("en 1 250,50") << english << "1 250,50" << 1250.5 << "";
+        QTest::newRow("en 1,250.50") << english << "1,250.50" << 1250.5 << "";
+        QTest::newRow("en 1250.5") << english << "1250.5" << 1250.5 << "";
+        QTest::newRow("en 0,333 is a thousand's part or 333")
+            << english << "0,333" << 0.0
+            << "Field <Price>: \"0,333\" can be read in more than one "
+               "way. Type the number as 1,250.50 (or without group separators).";
+        QTest::newRow("en abc") << english << "abc" << 0.0 << "Field <Price>: \"abc\" is not a number.";
+        QTest::newRow("ru 1250,50") << russian << "1250,50" << 1250.5 << "";
+        QTest::newRow("ru 1250.50") << russian << "1250.50" << 1250.5 << "";
+        QTest::newRow("ru 1 250,50") << russian << "1 250,50" << 1250.5 << "";
+        QTest::newRow("ru 1.250 is a thousand or one and a quarter")
+            << russian << "1.250" << 0.0
+            << "Поле <Цена>: \"1.250\" можно прочитать по-разному. Введите число так: 1 250,50 (или без разделителей групп).";
+    }
+    void typedPriceInEitherSession()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, refusal);
+        restartIn(QLocale(locale));
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S"), QDate(2024, 6, 1));
+        addRow(doc, goods, 1, 100);
+        QVERIFY(openDocument(doc));
+        f->prompts.clear();
+        typeIntoCell("PrcOut", typed);
+        if (stored != 0) {
+            QVERIFY(f->promptTexts().isEmpty());
+            QTRY_COMPARE(rows().State(), dsBrowse);
+            QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 1x0/%2").arg(goods).arg(stored)});
+        } else {
+            QCOMPARE(f->promptTexts(), QStringList{refusal});
+            auto* editor = qobject_cast<QLineEdit*>(page().dbgTMCDocTbl->Editor());
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), typed);
+            QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 1x0/100").arg(goods)});
+        }
+    }
+
+    // Quantity 0 and negative quantities are refused with a message; goods going out beyond the
+    // stock are asked about once, typed or picked.
+    void quantitiesRefusedOrAsked_data()
+    {
+        QTest::addColumn<bool>("writeOff");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<double>("stored");  // 0: not stored, the row still being edited
+        QTest::newRow("receipt of 0") << false << "0" << int(mrOk) << "Количество должно быть больше нуля." << 0.0;
+        QTest::newRow("receipt of -1") << false << "-1" << int(mrOk)
+                                       << "Отрицательное количество не сохраняется: возврат оформляется отдельным документом."
+                                       << 0.0;
+        QTest::newRow("receipt of 100") << false << "100" << int(mrOk) << "" << 100.0;
+        QTest::newRow("write-off of 100, 6 in stock, kept")
+            << true << "100" << int(mrYes) << "В наличии 6. Списать всё равно?" << 100.0;
+        QTest::newRow("write-off of 100, 6 in stock, declined")
+            << true << "100" << int(mrNo) << "В наличии 6. Списать всё равно?" << 0.0;
+        QTest::newRow("write-off of 6") << true << "6" << int(mrOk) << "" << 6.0;
+    }
+    void quantitiesRefusedOrAsked()
+    {
+        QFETCH(bool, writeOff);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(QString, prompt);
+        QFETCH(double, stored);
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int receipt = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R1"), QDate(2024, 5, 1));
+        addRow(receipt, goods, 6, 0, 10);
+        const int doc = writeOff ? addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S"), QDate(2024, 6, 1))
+                                 : addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R2"), QDate(2024, 6, 1));
+        addRow(doc, goods, 1, 120, 100);
+        QVERIFY(openDocument(doc));
+        f->prompts.clear();
+        f->answer = TModalResult(answer);
+        typeIntoCell("Qnt", typed);
+        QCOMPARE(f->promptTexts(), prompt.isEmpty() ? QStringList() : QStringList{prompt});
+        const double kept = stored != 0 ? stored : 1;
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 %2x100/120").arg(goods).arg(kept)});
+        QCOMPARE(rows().State(), stored != 0 ? dsBrowse : dsEdit);
+        // Once answered, the same row is not asked again for another change.
+        if (stored != 0 && writeOff) {
+            f->prompts.clear();
+            typeIntoCell("PrcOut", QStringLiteral("130"));
+            QVERIFY(f->promptTexts().isEmpty());
+        }
+    }
+
+    // Goods picked for a write-off beyond the stock: asked when the row is stored; declined,
+    // nothing is written and the row waits to be corrected.
+    void pickedAboveTheStockIsAskedOnce()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int receipt = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("R1"), QDate(2024, 5, 1));
+        addRow(receipt, goods, 6, 0, 10);
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S"), QDate(2024, 6, 1));
+        provideSelection([&](TGoodsSelection& s) {
+            s.goods = goods;
+            s.quantity = 100;
+            s.price = Currency::fromDouble(120);
+            return 1;
+        });
+        QVERIFY(openDocument(doc));
+        f->prompts.clear();
+        f->answer = mrNo;
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QVERIFY_THROWS_EXCEPTION(EAbort, rows().Post());
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("В наличии 6. Списать всё равно?")});
+        QVERIFY(storedRows(doc).isEmpty());
+        QCOMPARE(rows().State(), dsInsert);
+    }
+
+    // After "Add" the keyboard is where the next value goes: the new row's first cell to fill
+    // has the focus with its editor open, and typed digits go into it.
+    void typingAfterAddGoesIntoTheNewRow()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S"), QDate(2024, 6, 1));
+        provideSelection([&](TGoodsSelection& s) {
+            s.goods = goods;
+            s.quantity = 1;
+            s.price = Currency::fromDouble(120);
+            return 1;
+        });
+        f->answer = mrYes;
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(rows().State(), dsInsert);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused, page().dbgTMCDocTbl->Editor());
+        QCOMPARE(page().dbgTMCDocTbl->SelectedField()->FieldName(), QStringLiteral("PrcOut"));
+        QTest::keyClicks(focused, QStringLiteral("150"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(rows().State(), dsBrowse);
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 1x0/150").arg(goods)});
+    }
+
+    // One date form and one number form per session: the list, the date editor, the rows'
+    // money and quantities and the totals line all write them the same way.
+    void oneDateAndNumberFormPerSession_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("quantity");
+        QTest::newRow("English") << "en_US"
+                                 << "12/13/2026"
+                                 << "16,505.00"
+                                 << "1,250";
+        QTest::newRow("Russian") << "ru_RU"
+                                 << "13.12.2026"
+                                 << "16 505,00"
+                                 << "1 250";
+    }
+    void oneDateAndNumberFormPerSession()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, date);
+        QFETCH(QString, money);
+        QFETCH(QString, quantity);
+        restartIn(QLocale(locale));
+        CurrencySymbol = QStringLiteral("$");
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S"), QDate(2026, 12, 13));
+        addRow(doc, goods, 1250, 13.204);
+        QVERIFY(openDocument(doc));
+        TwudloDBGrid& list = *page().dbgTMCDocLst;
+        const TwudloColumn* dateColumn = list.Columns().ColumnByFieldName(QStringLiteral("Dt"));
+        QVERIFY(dateColumn);
+        const QModelIndex listed = list.model()->index(DMWarehouseDocs->qrTMCDocLst.CurrentRow(), list.viewColumnOf(*dateColumn));
+        QCOMPARE(listed.data().toString(), date);
+        QCOMPARE(page().deDocDt->text(), date);
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        const auto cell = [&](const char* field) {
+            const TwudloColumn* column = grid.Columns().ColumnByFieldName(QLatin1String(field));
+            return grid.model()->index(rows().CurrentRow(), grid.viewColumnOf(*column)).data().toString();
+        };
+        QCOMPARE(cell("clcAmntOut"), money);
+        QCOMPARE(cell("Qnt"), quantity);
+        QVERIFY2(page().dbtTMCDocTtl->text().contains(money + QStringLiteral("$")), qPrintable(page().dbtTMCDocTtl->text()));
     }
 
     void discountBySum_data()

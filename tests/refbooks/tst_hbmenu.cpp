@@ -27,12 +27,14 @@
 #include "refbooks/menu/hbmenu.h"
 #include "refbooks/selinhbfrm.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
 
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 void whileShown(QDialog* dialog, std::function<void()> steps) { BookFixture::WhileShown(dialog, std::move(steps)); }
@@ -381,6 +383,54 @@ private slots:
         TDataSet& works = DM->qrDvcWrk;
         QCOMPARE(works.FieldByName(QStringLiteral("Wrk")).AsInteger(), screen);
         QCOMPARE(works.FieldByName(QStringLiteral("Prc")).AsCurrency(), Currency::fromDouble(1500));
+    }
+
+    // A work picked in a folder of the book arrives with its price; a price typed into the
+    // works grid gives the row its amount at once, and Enter stores it into the repair's totals.
+    void pickedWorkCarriesItsPriceIntoTheTotals()
+    {
+        const int folder =
+            fixture::InsertRow(DM->DB, QStringLiteral("INSERT INTO Wrk (WrkNm, IsFld, UpID) VALUES ('Дисплеи', 1, 0)"));
+        const int screen = fixture::InsertRow(
+            DM->DB, QStringLiteral("INSERT INTO Wrk (WrkNm, WrkPrc, IsFld, UpID) VALUES ('Замена экрана', 3500, 0, :pUp)"),
+            {{QStringLiteral("pUp"), folder}});
+        DM->tbWrk.Refresh();
+        openCard(QStringLiteral("R1"), f->card().tsWrk);
+        whileShown(frmTreeHB, [&] {
+            QTreeWidgetItem* node = frmTreeHB->NodeOfKey(folder);
+            QVERIFY(node);
+            frmTreeHB->tv->scrollToItem(node);
+            QTest::mouseClick(frmTreeHB->tv->viewport(), Qt::LeftButton, {}, frmTreeHB->tv->visualItemRect(node).center());
+            QVERIFY(DM->tbWrk.Locate(QStringLiteral("WrkID"), screen));
+            QTest::mouseClick(frmTreeHB->btOk, Qt::LeftButton);
+        });
+        TCardWorksPage& page = *f->card().tsWrk;
+        QTest::mouseClick(page.btAddWrk, Qt::LeftButton);
+        TDataSet& works = DM->qrDvcWrk;
+        QCOMPARE(works.FieldByName(QStringLiteral("Wrk")).AsInteger(), screen);
+        QCOMPARE(works.FieldByName(QStringLiteral("Prc")).AsCurrency(), Currency::fromInt(3500));
+        QCOMPARE(works.FieldByName(QStringLiteral("clcAmnt")).AsCurrency(), Currency::fromInt(3500));
+
+        // The price typed over: the amount follows while the row is edited, Enter stores it and
+        // the totals line counts it.
+        TwudloDBGrid& grid = *page.dbgDvcWrk;
+        const QModelIndex price = grid.model()->index(works.CurrentRow(), 3);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(price).center());
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QWidget* editor = grid.Editor();
+        QVERIFY(editor);
+        QMetaObject::invokeMethod(editor, "selectAll");
+        QTest::keyClicks(editor, QStringLiteral("4000"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(works.FieldByName(QStringLiteral("clcAmnt")).AsCurrency(), Currency::fromInt(4000));
+        QTest::keyClick(grid.Editor() ? grid.Editor() : static_cast<QWidget*>(&grid), Qt::Key_Return);
+        QTRY_COMPARE(works.State(), dsBrowse);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Prc FROM DvcWrk WHERE Wrk = :pW"), {{QStringLiteral("pW"), screen}})
+                     .toDouble(),
+                 4000.0);
+        QVERIFY2(f->card().dbtDvcTotal->text().startsWith(QStringLiteral("Работа: ") + FmtMoney(Currency::fromInt(4000)) +
+                                                          QLatin1Char(';')),
+                 qPrintable(f->card().dbtDvcTotal->text()));
     }
 
     // The card's complect button: the parts ticked in the check-box picker join the list.

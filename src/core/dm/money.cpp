@@ -38,6 +38,15 @@ const QStringList JournalColumns{QStringLiteral("Dvc"),    QStringLiteral("Dt"),
                                  QStringLiteral("Nts"),    QStringLiteral("_Dt"),     QStringLiteral("_Usr"),
                                  QStringLiteral("TMCDoc"), QStringLiteral("DestPay"), QStringLiteral("Clnt")};
 
+// Every money row is an amount taken or paid: one without it is not stored.
+void requireAmount(TDataSet& ds)
+{
+    if (!ds.FieldByName(QStringLiteral("Amt")).IsNull())
+        return;
+    MessageDlg(frm_dm::rs920, mtWarning, mbOK);
+    Abort();
+}
+
 // Where the client shown in the journal comes from (clcClntFrom).
 enum ClientFrom : int {
     FromRepair = 1,
@@ -179,6 +188,7 @@ void TDMMoney::qrDvcCshAfterInsert(TDataSet& ds) { NewMoneyRow(ds, {QStringLiter
 
 void TDMMoney::qrDvcCshBeforePost(TDataSet& ds)
 {
+    requireAmount(ds);
     m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
     m_dm.StampModified(ds);
 }
@@ -224,7 +234,11 @@ void TDMMoney::qrTMCDoc_CshBeforeInsert(TDataSet&)
 
 void TDMMoney::qrTMCDoc_CshAfterInsert(TDataSet& ds) { NewMoneyRow(ds, {QStringLiteral("Dvc"), QStringLiteral("Clnt")}); }
 
-void TDMMoney::qrTMCDoc_CshBeforePost(TDataSet& ds) { m_dm.StampModified(ds); }
+void TDMMoney::qrTMCDoc_CshBeforePost(TDataSet& ds)
+{
+    requireAmount(ds);
+    m_dm.StampModified(ds);
+}
 
 void TDMMoney::qrTMCDoc_CshAfterPost(TDataSet&) { RefreshIfActive(m_dm.qrTMCDoc_Ttl); }
 
@@ -236,7 +250,11 @@ void TDMMoney::qrTMCDoc_CshCalcFields(TDataSet& ds) { MoneyRowTexts(ds); }
 
 void TDMMoney::qrCshAllAfterInsert(TDataSet& ds) { NewMoneyRow(ds, {QStringLiteral("TMCDoc"), QStringLiteral("Dvc")}); }
 
-void TDMMoney::qrCshAllBeforePost(TDataSet& ds) { m_dm.StampModified(ds); }
+void TDMMoney::qrCshAllBeforePost(TDataSet& ds)
+{
+    requireAmount(ds);
+    m_dm.StampModified(ds);
+}
 
 void TDMMoney::qrCshAllBeforeDelete(TDataSet& ds) { ConfirmMoneyDelete(ds); }
 

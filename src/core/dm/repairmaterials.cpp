@@ -8,6 +8,7 @@
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/pascalformat.h"
+#include "core/rowquantity.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -115,6 +116,8 @@ void TDMRepairMaterials::qrDvc_TMCMvBeforePost(TDataSet& ds)
         MessageDlg(frm_dm::rs021, mtWarning, mbOK);
         Abort();
     }
+    CheckRowQuantity(ds);
+    ConfirmRowStock(ds, m_db);
     m_dm.StampModified(ds);
 }
 

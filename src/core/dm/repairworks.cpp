@@ -10,6 +10,7 @@
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
+#include "core/rowquantity.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "platform/clock.h"
@@ -113,6 +114,7 @@ void TDMRepairWorks::qrDvcWrkBeforePost(TDataSet& ds)
         MessageDlg(frm_dm::rs019, mtWarning, mbOK);
         Abort();
     }
+    CheckRowQuantity(ds);
     m_dm.StampModified(ds);
 }
 

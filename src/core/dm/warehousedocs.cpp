@@ -11,6 +11,7 @@
 #include "core/lineamount.h"
 #include "core/ops/deletetmcdoc.h"
 #include "core/pascalformat.h"
+#include "core/rowquantity.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -322,6 +323,8 @@ void TDMWarehouseDocs::qrTMCDoc_TblBeforePost(TDataSet& ds)
         MessageDlg(frm_dm::rs027, mtWarning, mbOK);
         Abort();
     }
+    CheckRowQuantity(ds);
+    ConfirmRowStock(ds, m_db);
     m_dm.StampModified(ds);
 }
 

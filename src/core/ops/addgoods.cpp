@@ -2,6 +2,7 @@
 #include "core/ops/repairmaterialdoc.h"
 
 #include "core/cfgsettings.h"
+#include "core/dm/connection.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/repairs.h"
@@ -13,6 +14,7 @@
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/pascalformat.h"
+#include "core/rowquantity.h"
 #include "core/valuehelpers.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
@@ -93,6 +95,12 @@ void addMaterial(const TGoodsTarget& target, int sthID, int tmcID, Currency pric
 {
     TDataSet& rows = *target.rows;
     const int row = findRow(rows, {{"TMC", tmcID}, {"clcSthID", sthID}, {"PrcOut", money(price)}});
+    // Above the stock: asked here, before the row's document may be written with it.
+    const QVariant rowKey = row >= 0 ? rows.RowValue(row, rows.FieldByName(QStringLiteral("TMCMvID"))) : QVariant();
+    const double stored = row >= 0 ? NvlFloat(rows.RowValue(row, rows.FieldByName(QStringLiteral("Qnt")))) : 0;
+    if (!ConfirmOutgoingStock(DMConnection->DB, sthID, tmcID, stored + quantity, rowKey))
+        return;
+    const TStockAsked asked;
     if (row >= 0) {
         addToRowOrAppend(rows, row, quantity, {});
         return;

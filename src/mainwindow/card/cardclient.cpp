@@ -19,6 +19,7 @@
 #include "mainwindow/kit/pagetexts.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
+#include "platform/formatsettings.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -457,8 +458,8 @@ void TRepairCard::edWrntChange()
     QFont font = gbWrnt->font();
     if (end >= now) {
         const double daysLeft = double(now.msecsTo(end)) / 86400000.0 + 1.0;
-        gbWrnt->setToolTip(PascalFormat(
-            frm_main::rs047, {QLocale().toString(end.date(), QLocale::ShortFormat), QString::number(qint64(daysLeft))}));
+        gbWrnt->setToolTip(
+            PascalFormat(frm_main::rs047, {end.date().toString(ShortDateFormat()), QString::number(qint64(daysLeft))}));
         font.setStrikeOut(false);
     } else {
         gbWrnt->setToolTip(QString());

@@ -10,6 +10,7 @@
 #include "mainwindow/card/repaircard.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
+#include "platform/formatsettings.h"
 
 #include <QLocale>
 
@@ -21,7 +22,7 @@ QUrl ClientMailLink(const TClientMailInfo& info)
                    QLatin1Char(' ') + info.deviceType + QLatin1Char(' ') + info.brand + QLatin1Char(' ') + info.model +
                    QStringLiteral(":\r\n");
     for (const auto& [date, status] : info.statuses)
-        body += QLocale().toString(date, QLocale::ShortFormat) + QStringLiteral(" - ") + status + QStringLiteral("\r\n");
+        body += date.toString(ShortDateFormat()) + QStringLiteral(" - ") + status + QStringLiteral("\r\n");
     const QByteArray link = "mailto:" + QUrl::toPercentEncoding(info.email.trimmed(), "@") +
                             "?subject=" + QUrl::toPercentEncoding(subject) + "&Body=" + QUrl::toPercentEncoding(body);
     return QUrl::fromEncoded(link);

@@ -94,7 +94,8 @@ public:
     }
     ~TOpenedFor()
     {
-        if (!m_wasOpen)
+        // A row the user chose to leave unsaved stays where the card will show it.
+        if (!m_wasOpen && m_dataSet.State() == dsBrowse)
             m_dataSet.Close();
     }
     TOpenedFor(const TOpenedFor&) = delete;
@@ -131,8 +132,12 @@ void TCardMoneyPage::DetachControls() { Money->SetDataSource(nullptr); }
 
 void TCardMoneyPage::Leaving()
 {
-    // A money row that can't be stored keeps the page: the error was shown.
-    if (!Money->StorePendingEdit())
+    // A money row that can't be stored keeps the page, and the row: the user may try again.
+    TDataSet* money = Money->DataSet();
+    if (!money || !money->Active())
+        return;
+    bool stored = false;
+    if (!RunMoneyAction([money, &stored] { stored = StoreMoneyRow(*money); }) || !stored)
         Abort();
 }
 
@@ -220,17 +225,20 @@ void TCardMoneyPage::pmAddDvcCshPopup()
     SetItemImage(miAddDvcCshRmd, MoneyImageIndex(rest));
 }
 
-void TCardMoneyPage::AddRow(Currency amount, const QVariant& destPay, const QString& note, bool post)
+void TCardMoneyPage::AddRow(Currency amount, const std::optional<QVariant>& destPay, const QString& note, TRowPost post)
 {
     TDataSet& money = DMMoney->qrDvcCsh;
     if (!money.Active())
         money.Open();
     money.Append();
     money.FieldByName(QStringLiteral("Amt")).SetValue(QVariant::fromValue(amount));
-    money.FieldByName(QStringLiteral("DestPay")).SetValue(destPay);
+    if (destPay)
+        money.FieldByName(QStringLiteral("DestPay")).SetValue(*destPay);
     money.FieldByName(QStringLiteral("Nts")).SetValue(note);
-    if (post)
+    if (post == TRowPost::Post)
         money.Post();
+    else if (post == TRowPost::Keep)
+        StoreMoneyRow(money);
 }
 
 void TCardMoneyPage::miAddDvcCshTClick()
@@ -238,7 +246,8 @@ void TCardMoneyPage::miAddDvcCshTClick()
     if (!DMMoneyDefaults)
         return;
     const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
-    AddRow(RepairTotals().goods, defaults[ddpDvcPrt], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsDvcTMC"), true);
+    AddRow(RepairTotals().goods, defaults[ddpDvcPrt], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsDvcTMC"),
+           TRowPost::Post);
     SelectGridColumn(*dbgDvcCsh, AmountColumn);
 }
 
@@ -247,7 +256,8 @@ void TCardMoneyPage::miAddDvcCshWClick()
     if (!DMMoneyDefaults)
         return;
     const TDfltDestPayRec defaults = DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName));
-    AddRow(RepairTotals().works, defaults[ddpDvcWrk], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsWrk"), true);
+    AddRow(RepairTotals().works, defaults[ddpDvcWrk], NoteHead(false) + QStringLiteral(") - ") + PageCaption("tsWrk"),
+           TRowPost::Post);
     SelectGridColumn(*dbgDvcCsh, AmountColumn);
 }
 
@@ -266,7 +276,8 @@ void TCardMoneyPage::miAddDvcCshTW1Click(TMoneyOrigin origin, const QString& rec
     QString note = NoteHead(receipt) + QLatin1Char(')');
     if (receipt)
         note += QStringLiteral("; ") + receiptText;
-    AddRow(t.goods + t.works, QVariant(), note, true);
+    // The money of a printed receipt is never lost to a failed write.
+    AddRow(t.goods + t.works, std::nullopt, note, receipt ? TRowPost::Keep : TRowPost::Post);
     if (!receipt)
         SelectGridColumn(*dbgDvcCsh, PurposeColumn);
 }
@@ -276,7 +287,8 @@ void TCardMoneyPage::miAddDvcCshRmdClick(bool forCashPosting)
     if (!DMMoney)
         return;
     const Totals t = RepairTotals();
-    AddRow(t.goods + t.works - t.money, QVariant(), NoteHead(false) + QLatin1Char(')'), !forCashPosting);
+    AddRow(t.goods + t.works - t.money, std::nullopt, NoteHead(false) + QLatin1Char(')'),
+           forCashPosting ? TRowPost::None : TRowPost::Post);
     SelectGridColumn(*dbgDvcCsh, PurposeColumn);
 }
 
@@ -311,8 +323,11 @@ void TCardMoneyPage::btAddRprToCshClick()
         if (money.State() != dsInsert && money.State() != dsEdit)
             return;
         if (result == 1) {
-            money.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
-            money.Post();
+            // Confirmed: the money was taken (and its receipt maybe printed), so the row is kept
+            // through a failed write until it is stored or the user leaves it unsaved.
+            if (money.State() == dsInsert)
+                money.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
+            StoreMoneyRow(money);
         } else {
             money.Cancel();
         }

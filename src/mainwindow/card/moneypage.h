@@ -12,6 +12,7 @@
 #include "mainwindow/kit/moneygrid.h"
 
 #include <QVariant>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -68,7 +69,11 @@ private:
     QString PageCaption(const char* name) const;
     // "№ <number> (<date>": the card's editors, or the repair row's fields as shown.
     QString NoteHead(bool fromRow) const;
-    void AddRow(Currency amount, const QVariant& destPay, const QString& note, bool post);
+    // A new row of the amount; its payment purpose when given, else the one the new row got
+    // (the user's default).
+    // How a new row is left: being added, posted, or stored through a failed write (StoreMoneyRow).
+    enum class TRowPost { None, Post, Keep };
+    void AddRow(Currency amount, const std::optional<QVariant>& destPay, const QString& note, TRowPost post);
     void UpdateCashPostingButton();
     // The printed receipt's payment: one row for parts and works with the totals and the money
     // rows read for it.

@@ -25,6 +25,8 @@ TCardWorksPage::TCardWorksPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
     dbgDvcWrk = Works->Grid();
     tblDvcWrk = Works->ToolBar();
     dbgDvcWrk->setAccessibleName(QStringLiteral("Работы"));
+    // Enter stores the row, so the repair's totals count a price or quantity as soon as it is typed.
+    dbgDvcWrk->PostOnEnterPress = true;
     AddCardDateColumn(*dbgDvcWrk, QStringLiteral("Dt"), QStringLiteral("Дата"), 70, false);
     AddCardColumn(*dbgDvcWrk, QStringLiteral("luWrkNm"), QStringLiteral("Наименование"), 380);
     AddCardColumn(*dbgDvcWrk, QStringLiteral("luPrfm"), QStringLiteral("Исполнитель"), 110);

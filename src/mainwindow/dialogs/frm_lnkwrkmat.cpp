@@ -1,5 +1,6 @@
 #include "mainwindow/dialogs/frm_lnkwrkmat.h"
 
+#include "controls/numberspinbox.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/dm/money.h"
 #include "core/dm/repairmaterials.h"
@@ -26,7 +27,7 @@ namespace {
 
 QDoubleSpinBox* moneyEditor(QWidget* parent, const char* name, bool enabled)
 {
-    auto* editor = new QDoubleSpinBox(parent);
+    auto* editor = new TNumberSpinBox(parent);
     editor->setObjectName(QLatin1String(name));
     editor->setDecimals(2);
     editor->setRange(-999999999.99, 999999999.99);

@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
@@ -78,7 +79,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint, 
 
 // ---------------------------------------------------------------- TCalcEdit
 
-TCalcEdit::TCalcEdit(QWidget* parent) : QDoubleSpinBox(parent)
+TCalcEdit::TCalcEdit(QWidget* parent) : TNumberSpinBox(parent)
 {
     setDecimals(4);
     setRange(-1e12, 1e12);
@@ -217,7 +218,7 @@ void TfrmTMCSel::buildControls()
     lbTMCNm->setFont(bold);
     lbQty = new QLabel(QStringLiteral("Количество:"), this);
     lbQty->setObjectName(QStringLiteral("lbQty"));
-    edQnt = new QDoubleSpinBox(this);
+    edQnt = new TNumberSpinBox(this);
     edQnt->setObjectName(QStringLiteral("edQnt"));
     edQnt->setDecimals(3);
     edQnt->setRange(0, 1e9);
@@ -257,6 +258,9 @@ void TfrmTMCSel::buildControls()
     connect(btTMCSel, &QToolButton::clicked, this, [this] { btTMCSelClick(); });
     connect(btAddToCurrDoc, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btAddToCurrDocClick(); }); });
     connect(btOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    // Enter in the quantity box confirms the window, as OK does (the box has read the number).
+    if (auto* quantityText = edQnt->findChild<QLineEdit*>())
+        connect(quantityText, &QLineEdit::returnPressed, btOk, &QPushButton::click);
     connect(btCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

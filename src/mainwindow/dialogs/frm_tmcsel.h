@@ -5,6 +5,7 @@
 // goods one by one without closing it into the rows they name; the tool bar's goods search
 // opens it in a search-only mode. The window reads the availability through a query of its own,
 // opened while it runs, so that no other list of the program is touched.
+#include "controls/numberspinbox.h"
 #include "platform/currency.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/hzdataset.h"
@@ -26,7 +27,7 @@ class TwudloRxDBGrid;
 class TDataSet;
 
 // A price box: up to four decimals, shown with at least two.
-class TCalcEdit : public QDoubleSpinBox {
+class TCalcEdit : public TNumberSpinBox {
     Q_OBJECT
 public:
     explicit TCalcEdit(QWidget* parent = nullptr);
@@ -68,7 +69,7 @@ public:
     TwudloRxDBGrid* dbgTMCLst = nullptr;
     QLabel* lbTMCNm = nullptr;
     QLabel *lbQty = nullptr, *lbPrc = nullptr;
-    QDoubleSpinBox* edQnt = nullptr;
+    TNumberSpinBox* edQnt = nullptr;
     TCalcEdit* edPrc = nullptr;
     QPushButton *btAddToCurrDoc = nullptr, *btOk = nullptr, *btCancel = nullptr;
 

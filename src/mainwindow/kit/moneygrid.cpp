@@ -7,7 +7,9 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/kit/grids.h"
+#include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
+#include "platform/i18n/resourcestring.h"
 
 #include <QAction>
 #include <QIcon>
@@ -20,6 +22,8 @@ QPixmap stockImage(int index) { return DMRefBooks && index >= 0 ? DMRefBooks->Im
 void SetupMoneyGrid(TCustomWudloDBGrid& grid, const QList<TMoneyColumn>& columns, const QString& hint)
 {
     grid.SetOptions(grid.Options() | dgEditing | dgConfirmDelete | dgDisableInsert | dgDisableDelete);
+    // Enter in a cell's editor stores the row, as in the other grids.
+    grid.PostOnEnterPress = true;
     for (const TMoneyColumn& spec : columns) {
         // The date of a row shows its time too: the column is at least as wide as that text.
         const QString field = QLatin1String(spec.field);
@@ -101,6 +105,32 @@ int ItemImage(const QAction* item)
 }
 
 QString MenuAmountText(Currency amount) { return TDMMoney::GeneralAmountText(amount) + QLatin1Char(' ') + CurrencySymbol; }
+
+VLBRK_RESOURCESTRING(frm_main, rs970, "Запись о деньгах не сохранена:\n%1 %2\nПовторить сохранение?")
+
+bool StoreMoneyRow(TDataSet& money)
+{
+    for (;;) {
+        if (money.State() != dsInsert && money.State() != dsEdit)
+            return true;
+        bool failed = false;
+        {
+            const TKeepRowOnFailedPost keep(money);
+            try {
+                money.Post();
+                failed = money.PostFailed();
+            } catch (const EAbort&) {
+                failed = true;  // a rule refused it and said why
+            }
+        }
+        if (!failed)
+            return true;
+        const QString amount = MenuAmountText(NvlCurr(money.FieldByName(QStringLiteral("Amt")).Value()));
+        const QString note = NvlStr(money.FieldByName(QStringLiteral("Nts")).Value());
+        if (MessageDlg(frm_main::rs970.text().arg(amount, note), mtWarning, mbYesNo) != mrYes)
+            return false;
+    }
+}
 
 bool RunMoneyAction(const std::function<void()>& action)
 {

@@ -151,7 +151,11 @@ void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, cons
     money.FieldByName(QStringLiteral("Amt")).SetValue(QVariant::fromValue(amount));
     money.FieldByName(QStringLiteral("Nts")).SetValue(note);
     money.FieldByName(QStringLiteral("DestPay")).SetValue(destPay);
-    money.Post();
+    // The money of a printed receipt is never lost to a failed write.
+    if (origin == TMoneyOrigin::FiscalReceipt)
+        StoreMoneyRow(money);
+    else
+        money.Post();
     // The amount's editor opens once the menu that chose the item has closed and given the
     // focus back (an editor opened under the open menu loses it at once).
     if (origin != TMoneyOrigin::FiscalReceipt)

@@ -2,11 +2,20 @@
 // sorting live in dataset_navigation.cpp; master/detail in datasource.cpp.
 #include "dataset.h"
 
+#include "platform/dataset/editguards.h"
 #include "platform/dataset/filterexpression.h"
 
 #include <QScopeGuard>
+#include <utility>
 
 void DatabaseError(const QString& message) { throw EDatabaseError(message, 0); }
+
+namespace {
+// The dataset whose controls refused to write a pending edit during its UpdateRecord.
+const TDataSet* g_refusedUpdate = nullptr;
+}  // namespace
+
+void RefuseRecordUpdate(TDataSet& dataSet) { g_refusedUpdate = &dataSet; }
 
 TDataSet::TDataSet(const QString& name) : Name(name) {}
 
@@ -416,7 +425,12 @@ void TDataSet::UpdateRecord()
     checkActive();
     if (m_state != dsEdit && m_state != dsInsert)
         DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
+    const TDataSet* refusedBefore = std::exchange(g_refusedUpdate, nullptr);
     DataEvent(TDataEvent::UpdateRecord);
+    const bool refused = g_refusedUpdate == this;
+    g_refusedUpdate = refusedBefore;
+    if (refused)
+        Abort();
 }
 
 void TDataSet::Post()

@@ -1,6 +1,28 @@
 #include "datasetmodel.h"
 
+#include "platform/numbertext.h"
+
 #include <QScopedValueRollback>
+
+namespace {
+bool isNumber(const TField& field)
+{
+    const TFieldType type = field.DataType();
+    return field.FieldKind() == fkData && (type == ftInteger || type == ftFloat || type == ftCurrency);
+}
+
+QString editText(const QVariant& value, TFieldType type)
+{
+    switch (type) {
+    case ftInteger:
+        return QString::number(value.toLongLong());
+    case ftCurrency:
+        return NumberEditText(value.value<Currency>().toDouble(), 4);
+    default:
+        return NumberEditText(value.toDouble(), 15);
+    }
+}
+}  // namespace
 
 TDataSetModel::TDataSetModel(TDataSource& source, QObject* parent) : QAbstractTableModel(parent), m_source(&source)
 {
@@ -82,6 +104,9 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
             return ds->RowDisplayText(index.row(), *field);
         case Qt::EditRole: {
             const QVariant v = ds->RowValue(index.row(), *field);
+            // Numbers are edited as text in the session's form, all their decimals shown.
+            if (isNumber(*field))
+                return v.isNull() || !v.isValid() ? QString() : editText(v, field->DataType());
             if (v.typeId() == qMetaTypeId<Currency>())
                 return v.value<Currency>().toDouble();
             return v;

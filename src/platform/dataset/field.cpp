@@ -3,6 +3,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/db/database.h"
 #include "platform/formatsettings.h"
+#include "platform/numbertext.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -74,7 +75,12 @@ QString dateTimeText(const QDate& date, const QTime& time)
 {
     if (!date.isValid())
         return QString();
-    static const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+    // The session's date form, read again when the session's locale changed.
+    static QString localeName, dateFormat;
+    if (const QLocale locale; dateFormat.isEmpty() || locale.name() != localeName) {
+        localeName = locale.name();
+        dateFormat = ShortDateFormat(locale);
+    }
     QString text = date.toString(dateFormat);
     if (time.isValid() && time != QTime(0, 0))
         text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
@@ -91,6 +97,13 @@ QDateTime parseDateTime(const QString& text)
     if (dt.isValid())
         return dt;
     const QLocale locale;
+    // The session's own form first, with a time or without.
+    const QString dateForm = ShortDateFormat(locale);
+    for (const QString& form : {dateForm + QStringLiteral(" HH:mm:ss"), dateForm + QStringLiteral(" HH:mm"), dateForm}) {
+        dt = QDateTime::fromString(trimmed, form);
+        if (dt.isValid())
+            return dt;
+    }
     for (auto format : {QLocale::ShortFormat, QLocale::LongFormat}) {
         dt = locale.toDateTime(trimmed, format);
         if (dt.isValid())
@@ -186,6 +199,16 @@ QString delphiToQtDateFormat(const QString& format)
 }
 
 QString floatText(double value) { return plainLocale().toString(value, 'g', 15); }
+
+// A quantity as lists show it: the locale's form with the program's group separator.
+QString floatDisplayText(double value)
+{
+    const QLocale locale;
+    QString text = locale.toString(value, 'g', 15);
+    if (const QString group = locale.groupSeparator(); !group.isEmpty())
+        text.replace(group, ThousandSeparator(locale));
+    return text;
+}
 
 }  // namespace
 
@@ -382,7 +405,7 @@ QString TField::DisplayText() const
     case ftInteger:
         return DisplayFormat.isEmpty() ? QString::number(v.toLongLong()) : FormatFloat(DisplayFormat, v.toDouble());
     case ftFloat:
-        return DisplayFormat.isEmpty() ? floatText(v.toDouble()) : FormatFloat(DisplayFormat, v.toDouble());
+        return DisplayFormat.isEmpty() ? floatDisplayText(v.toDouble()) : FormatFloat(DisplayFormat, v.toDouble());
     case ftCurrency:
         return FormatFloat(DisplayFormat.isEmpty() ? QStringLiteral(",0.00") : DisplayFormat, v.value<Currency>().toDouble());
     case ftBlob:
@@ -408,10 +431,26 @@ void TField::SetText(const QString& text)
         OnSetText(*this, text);
         return;
     }
-    if (text.isEmpty() && m_type != ftString)
+    if (text.isEmpty() && m_type != ftString) {
         Clear();
-    else
-        SetValue(text);
+        return;
+    }
+    if (m_type == ftInteger || m_type == ftFloat || m_type == ftCurrency) {
+        // What a user typed: read as the session writes numbers, never guessed.
+        double value = 0;
+        switch (const TNumberReading reading = ReadTypedNumber(text, &value)) {
+        case TNumberReading::Number:
+            SetValue(m_type == ftInteger ? QVariant::fromValue<qint64>(qRound64(value)) : QVariant(value));
+            return;
+        case TNumberReading::Empty:
+            Clear();
+            return;
+        case TNumberReading::Ambiguous:
+        case TNumberReading::Unreadable:
+            DatabaseError(NumberRefusalText(reading, DisplayName(), text));
+        }
+    }
+    SetValue(text);
 }
 
 // ---------------------------------------------------------------- typed access

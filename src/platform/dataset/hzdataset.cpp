@@ -1,6 +1,7 @@
 #include "hzdataset.h"
 
 #include "platform/dataset/dbbusy.h"
+#include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
 
 namespace {
@@ -29,6 +30,20 @@ bool guardedWrite(TDataSet& ds, Write write, Undo undo)
 }
 }  // namespace
 
+namespace {
+QList<const TDataSet*>& keptRows()
+{
+    static QList<const TDataSet*> kept;
+    return kept;
+}
+}  // namespace
+
+TKeepRowOnFailedPost::TKeepRowOnFailedPost(TDataSet& dataSet) : m_dataSet(dataSet) { keptRows().append(&dataSet); }
+
+TKeepRowOnFailedPost::~TKeepRowOnFailedPost() { keptRows().removeOne(&m_dataSet); }
+
+bool TKeepRowOnFailedPost::Keeps(const TDataSet& dataSet) { return keptRows().contains(&dataSet); }
+
 void DataSetHooks::SetHideBusyWindow(std::function<void()> hide) { hideHook() = std::move(hide); }
 
 void DataSetHooks::HideBusyWindow()
@@ -52,6 +67,8 @@ void reportPostFailure(DS& ds, const QString& message)
     if (!ds.Active())
         return;  // the dataset went away meanwhile: nothing to show or undo
     ReportWriteFailure(ds, message);
+    if (TKeepRowOnFailedPost::Keeps(ds))
+        return;  // the caller tries again with the row as it stands
     ds.Cancel();
     ds.Refresh();
 }

@@ -2,6 +2,7 @@
 #include "platform/dataset/memdataset.h"
 
 #include <QtTest>
+#include <cmath>
 
 class TestField : public QObject {
     Q_OBJECT
@@ -121,6 +122,63 @@ private slots:
         ds->Append();
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds->FieldByName("ID").SetText("abc"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds->FieldByName("Dt").SetText("not a date"));
+    }
+
+    // A number typed by a user is read in the session's form, or with the other decimal mark
+    // where it can only be a decimal; what could be read two ways, or not at all, is refused
+    // with the field's name, never read a hundred times too large.
+    void typedNumbersInTheSessionsForm_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");  // NaN: refused
+        const QLocale en(QLocale::English, QLocale::UnitedStates), ru(QLocale::Russian, QLocale::Russia);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        const double refused = std::nan("");
+        QTest::newRow("en 1250,50") << en << "1250,50" << 1250.5;
+        QTest::newRow("en 1 250,50") << en << "1 250,50" << 1250.5;
+        QTest::newRow("en 1,250.50") << en << "1,250.50" << 1250.5;
+        QTest::newRow("en 1,250") << en << "1,250" << 1250.0;
+        QTest::newRow("en -3,5") << en << "-3,5" << -3.5;
+        QTest::newRow("en 12,5,0") << en << "12,5,0" << refused;
+        QTest::newRow("en 1,2345") << en << "1,2345" << refused;
+        QTest::newRow("en 0,333") << en << "0,333" << refused;
+        QTest::newRow("ru 1250,50") << ru << "1250,50" << 1250.5;
+        QTest::newRow("ru 1250.50") << ru << "1250.50" << 1250.5;
+        QTest::newRow("ru 1 250,50") << ru << "1 250,50" << 1250.5;
+        QTest::newRow("ru no-break 1\u00a0250,50") << ru << QStringLiteral("1\u00a0250,50") << 1250.5;
+        QTest::newRow("ru 1.250") << ru << "1.250" << refused;
+        QTest::newRow("ru 1,250.50") << ru << "1,250.50" << refused;
+        QTest::newRow("de 1.250,50") << de << "1.250,50" << 1250.5;
+        QTest::newRow("de 1.5") << de << "1.5" << 1.5;
+        QTest::newRow("letters") << ru << "abc" << refused;
+        QTest::newRow("a mark alone") << ru << "," << refused;
+    }
+    void typedNumbersInTheSessionsForm()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        QLocale::setDefault(locale);
+        auto ds = make();
+        ds->Append();
+        TField& price = ds->FieldByName("Prc");
+        price.DisplayLabel = QStringLiteral("Цена");
+        QString refusal;
+        try {
+            price.SetText(text);
+        } catch (const EDatabaseError& e) {
+            refusal = e.message();
+        }
+        QLocale::setDefault(QLocale::c());
+        if (std::isnan(expected)) {
+            QVERIFY2(refusal.startsWith(QStringLiteral("Поле <Цена>: \"") + text.trimmed() + QLatin1Char('"')),
+                     qPrintable(refusal));
+            QVERIFY(price.IsNull());
+        } else {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(price.AsCurrency(), Currency::fromDouble(expected));
+        }
     }
 
     void writesNeedEditState()
