@@ -3,7 +3,6 @@
 #include "core/gunit.h"
 #include "core/proxydriver.h"
 #include "coreui/frm_auth.h"
-#include "coreui/rptplugin.h"
 #include "coreui/startup.h"
 #include "documents/documentsmodule.h"
 #include "mainwindow/dialogs/dialogsmodule.h"
@@ -60,6 +59,5 @@ int main(int argc, char* argv[])
     InstallMainWindowDialogsModule();
     InstallRefBooksModule();
     InstallDocumentsModule();
-    InstallRptPluginLoader();
     return RunStartup(app);
 }

@@ -225,10 +225,20 @@ TRptPlugin& RptPlugin()
     return plugin;
 }
 
-void InstallRptPluginLoader()
+bool LoadRptPlugin(const QString& appDir, const std::function<void(const QString&)>& progress,
+                   const std::function<void(TRptPlugin&)>& accepted)
 {
-    Startup::SetCreationSlot(QStringLiteral("LoadRptPlugin"), []() -> QWidget* {
-        RptPlugin().Load(AppDir, SetSplashText);
+    if (!RptPlugin().Load(appDir, progress))
+        return false;
+    if (accepted)
+        accepted(RptPlugin());
+    return true;
+}
+
+void InstallRptPluginLoader(std::function<void(TRptPlugin&)> accepted)
+{
+    Startup::SetCreationSlot(QStringLiteral("LoadRptPlugin"), [accepted = std::move(accepted)]() -> QWidget* {
+        LoadRptPlugin(AppDir, SetSplashText, accepted);
         return nullptr;
     });
 }

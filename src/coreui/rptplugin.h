@@ -57,6 +57,11 @@ TRptPlugin& RptPlugin();
 // What InitLib receives: the application and the call-backs by name.
 const VlbrkRptPluginHost& RptPluginHost();
 
-// Fills the start-up slot "LoadRptPlugin": the plug-in is loaded with the splash's text as its
-// progress call-back.
-void InstallRptPluginLoader();
+// Loads the program's plug-in from the folder and hands it, when accepted, to `accepted` (the
+// print dialog offers its entry there); a refused or missing plug-in is handed to nobody.
+bool LoadRptPlugin(const QString& appDir, const std::function<void(const QString&)>& progress,
+                   const std::function<void(TRptPlugin&)>& accepted);
+
+// Fills the start-up slot "LoadRptPlugin": the plug-in is loaded from the program folder with the
+// splash's text as its progress call-back.
+void InstallRptPluginLoader(std::function<void(TRptPlugin&)> accepted);

@@ -4,6 +4,7 @@
 #include "documents/frm_fprn.h"
 #include "documents/frm_prn.h"
 #include "documents/frm_rdm.h"
+#include "coreui/rptplugin.h"
 
 void InstallDocumentsModule()
 {
@@ -11,4 +12,5 @@ void InstallDocumentsModule()
     InstallPrnWindow();
     InstallFPrnWindow();
     InstallCshRecWindow();
+    InstallRptPluginLoader(OfferRptPlugin);  // an accepted report plug-in is the dialog's last item
 }

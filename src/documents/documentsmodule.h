@@ -1,5 +1,6 @@
 #pragma once
 // The documents in the program: the report data module, the print dialog, the fiscal receipt
 // window and the cash posting dialog take their places in the start; what they offer the
-// windows goes through the command registry (btPrn opens the print dialog).
+// windows goes through the command registry (btPrn opens the print dialog). The report plug-in,
+// when one is accepted at the start, is offered as the print dialog's last item.
 void InstallDocumentsModule();

@@ -1,5 +1,7 @@
 #include "documents/frm_prn.h"
 
+#include "coreui/rptplugin.h"
+
 #include "controls/wudlodateedit.h"
 #include "core/cfgsettings.h"
 #include "core/dm/clients.h"
@@ -96,6 +98,15 @@ void SetSpecRptEntry(const TSpecRptEntry& entry)
 }
 
 const TSpecRptEntry& SpecRptEntry() { return g_specRpt; }
+
+void OfferRptPlugin(TRptPlugin& plugin)
+{
+    TSpecRptEntry entry;
+    if (plugin.HasFrame())
+        entry.ShowFrame = [&plugin](QWidget* container) { plugin.ShowFrame(container); };
+    entry.ShowRpt = [&plugin] { plugin.ShowRpt(); };
+    SetSpecRptEntry(entry);
+}
 
 // ---------------------------------------------------------------- creation
 

@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
+class TRptPlugin;
 class TwudloDateEdit;
 
 // The report plug-in's entry as the print dialog offers it: its frame shown on the page of its
@@ -36,6 +37,9 @@ struct TSpecRptEntry {
 // call adds no item; a second one replaces the first.
 void SetSpecRptEntry(const TSpecRptEntry& entry);
 const TSpecRptEntry& SpecRptEntry();
+// The entry of a report plug-in accepted at the start: its options frame, when it has one, and
+// its report.
+void OfferRptPlugin(TRptPlugin& plugin);
 
 class TfrmPrn : public QDialog {
     Q_OBJECT

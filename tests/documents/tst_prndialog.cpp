@@ -7,12 +7,15 @@
 
 #include "core/dm/connection.h"
 #include "core/usrprm.h"
+#include "coreui/rptplugin.h"
 #include "documents/frm_prn.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 class TestPrnDialog : public QObject {
     Q_OBJECT
@@ -25,6 +28,7 @@ private slots:
     void barcodeChoicesFollowThePage_data();
     void barcodeChoicesFollowThePage();
     void pluginItem();
+    void pluginAcceptedAtTheStartIsTheLastItem();
     void closingTheShiftWithoutRegister();
     void reconnectionReadsTheCopies();
     void copiesGoToTheDocument();
@@ -187,6 +191,28 @@ void TestPrnDialog::pluginItem()
     QTest::mouseClick(dialog.btPrewiev, Qt::LeftButton);
     QCOMPARE(reports, 1);
     QCOMPARE(f.previews(), 0);
+    dialog.reject();
+}
+
+void TestPrnDialog::pluginAcceptedAtTheStartIsTheLastItem()
+{
+    DocsFixture f;
+    QTemporaryDir folder;
+    const QString library = folder.filePath(QStringLiteral("reports.vkp"));
+    QVERIFY(QFile::copy(QStringLiteral(VKP_DIR "/vkp_good.vkp"), library));
+    QFile::setPermissions(library, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    struct Reset {
+        ~Reset() { SetSpecRptEntry({}); }
+    } reset;
+    QVERIFY(LoadRptPlugin(folder.path(), {}, OfferRptPlugin));
+    TfrmPrn dialog;
+    QCOMPARE(dialog.rgRptItems.size(), 25);
+    QCOMPARE(dialog.rgRptItems.last()->text(), QStringLiteral("Специальные отчеты"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    choose(dialog, 24);
+    QVERIFY(dialog.nbpSpecRpt->findChild<QWidget*>(QStringLiteral("vkpOptions")));
     dialog.reject();
 }
 

@@ -3,7 +3,7 @@
 // that the repair list draws as icons.
 #include "core/dm/labels.h"
 
-#include "core/dbbusy.h"
+#include "platform/dataset/dbbusy.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
 #include "core/frm_dm_rs.h"

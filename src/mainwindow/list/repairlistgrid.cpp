@@ -4,7 +4,7 @@
 #include "mainwindow/list/repairlistpage.h"
 
 #include "controls/wudlodbgrid.h"
-#include "core/dbbusy.h"
+#include "platform/dataset/dbbusy.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/labels.h"
