@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QUrlQuery>
 
 namespace {
@@ -180,6 +182,30 @@ private slots:
         DM->qrNtfAll.Close();
         QCOMPARE(preview.ShowNotification(DM->qrNtfAll, 3), int(QDialog::Rejected));
         QVERIFY(!preview.isVisible());
+    }
+
+    // A long message wraps at the box's edge: no line runs out of sight.
+    void longMessageWraps()
+    {
+        openCard(QStringLiteral("R1"));
+        const int key = insertNtf(repairKey(), "Тема", 2);
+        QString message;
+        for (int i = 0; i < 30; ++i)
+            message += QStringLiteral("Ваш аппарат готов к выдаче. ");
+        db::Statement update(DM->DB, QStringLiteral("UPDATE Ntf SET Msg = :pMsg WHERE NtfID = :p"));
+        update.bind(QStringLiteral("pMsg"), message);
+        update.bind(QStringLiteral("p"), key);
+        update.execute();
+        DM->qrNtf.Refresh();
+        TfrmNtf preview(&w());
+        onModal([&](QWidget*) {
+            QApplication::processEvents();
+            QCOMPARE(preview.dbmMsg->toPlainText(), message);
+            QCOMPARE(preview.dbmMsg->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(preview.dbmMsg->document()->lineCount() > 1);
+            QTest::keyClick(&preview, Qt::Key_Escape);
+        });
+        preview.ShowNotification(DM->qrNtf, 1);
     }
 
     // A worker that ended while the preview was open: the list is refreshed once it closes.
