@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QToolButton>
@@ -291,6 +292,31 @@ void TCustomWudloDateEdit::setEffectiveEnabled(bool enabled)
         m_savedEnabled = enabled;
     else
         setEnabled(enabled);
+}
+
+QSize TCustomWudloDateEdit::minimumSizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = qMax(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    int text = 0;
+    for (const QChar c : m_dateFormat)
+        text += c.isLetter() ? digit : metrics.horizontalAdvance(c);
+    const QMargins margins = textMargins();
+    // The line edit's own margin of 2 at each side and the cursor's width.
+    const int width = text + margins.left() + margins.right() + 2 * 2 + 1;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QSize base = QLineEdit::minimumSizeHint();
+    const QSize content = style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, base.height()), this);
+    return QSize(qMax(content.width(), base.width()), base.height());
+}
+
+QSize TCustomWudloDateEdit::sizeHint() const
+{
+    const QSize base = QLineEdit::sizeHint();
+    return QSize(qMax(base.width(), minimumSizeHint().width()), base.height());
 }
 
 void TCustomWudloDateEdit::updateButtonState() { m_button->setEnabled(isEnabled() && !m_readOnly); }

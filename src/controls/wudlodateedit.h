@@ -68,6 +68,10 @@ public:
     QString DateFormat() const { return m_dateFormat; }
     QToolButton* Button() const { return m_button; }
     bool Blinking() const;
+    // As wide as a date of the editor's form with the widest digits and the button, so that a
+    // squeezed layout never cuts a date.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     // The drop-down calendar (created on first use) and whether it is open.
     QCalendarWidget* PopupCalendar() const;
     bool PopupVisible() const;

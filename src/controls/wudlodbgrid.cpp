@@ -990,3 +990,22 @@ bool TwudloDBGrid::rowPaintedSelected(int row, bool viewSelected) const
         return viewSelected || RowSelected(row);
     return viewSelected;
 }
+
+void TCustomWudloDBGrid::WidenColumnsToRows(int rows, int maxWidth)
+{
+    QAbstractItemModel* shown = model();
+    if (!shown)
+        return;
+    const int count = qMin(rows, shown->rowCount());
+    for (int view = 0; view < shown->columnCount(); ++view) {
+        TwudloColumn* column = columnAt(view);
+        if (!column || !column->Visible())
+            continue;
+        int widest = 0;
+        for (int row = 0; row < count; ++row)
+            widest = qMax(widest, fontMetrics().horizontalAdvance(shown->index(row, view).data(Qt::DisplayRole).toString()));
+        const int wanted = qMin(widest + 12, maxWidth);
+        if (wanted > column->Width())
+            column->SetWidth(wanted);
+    }
+}

@@ -199,6 +199,9 @@ public:
     TwudloDBGridColumns& Columns() { return m_columns; }
     const TwudloDBGridColumns& Columns() const { return m_columns; }
     void SetColumns(const TwudloDBGridColumns& columns) { m_columns.Assign(columns); }
+    // Widens each column to the widest text its first rows show (at most maxWidth); a column
+    // is never narrowed, so its title's room stays.
+    void WidenColumnsToRows(int rows, int maxWidth);
 
     bool PostOnEnterPress = false;
     // What the user typed into a row is not thrown away unasked: Esc on a row holding typed

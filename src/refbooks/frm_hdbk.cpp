@@ -206,6 +206,8 @@ void TfrmHdBk::ShowHdBk(TDataSet* DataSet, const QStringList& Cols, const QStrin
         m_ini = nullptr;
     });
     DtSourc->SetDataSet(DataSet);
+    // Columns open to their usual content; a layout the user saved comes back over it.
+    dbg->WidenColumnsToRows(50, 300);
     Search->DataSet = DataSet;
     Search->KeyField = ResultField.isEmpty() ? KeyField : ResultField;
     Search->ShowAndActivateFirst();

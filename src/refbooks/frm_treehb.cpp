@@ -364,6 +364,8 @@ int TfrmTreeHB::ShowTreeHB(db::Database* Connection, const QString& TableName, c
     if (m_onShow)
         m_onShow(*this, 0);
     FilterGrid();
+    // Columns open to their usual content; a layout the user saved comes back over it.
+    dbg->WidenColumnsToRows(50, 300);
     m_treeEvents = true;
     exec();
     m_treeEvents = false;

@@ -469,6 +469,62 @@ private slots:
         QCOMPARE(mail.value(QLatin1String("body")).toString(), QStringLiteral("Здравствуйте, Иванов!\n.\nВаш аппарат готов.\n"));
     }
 
+    // A failed notification sent again: an e-mail that failed for want of a server goes out by a
+    // new worker once the server is set, the same row and text; a messenger link the desktop
+    // refused is opened again. A row not failed (waiting, sending, sent) is not sent again.
+    void sendAgain()
+    {
+        QVERIFY(m_server->start({QStringLiteral("--listen"), QStringLiteral("587:plain"), QStringLiteral("--no-auth")}));
+        m_server->clear();
+        NtfFixture f(smtpSettings(QString(), QStringLiteral("587"), QString(), QString()));
+        f.notifyOnReady(QStringLiteral("client@client.test"), QStringLiteral("Ремонт [docn]"), QStringLiteral("Готов."));
+        Card card;
+        CardScope cardScope(&card);
+        f.dm->qrNtfAll.Open();
+        f.addStatus(5);
+        QTRY_COMPARE(f.last("Sts").toInt(), 17);
+        QTRY_COMPARE(TEmlSendThr::LiveCount(), 0);
+        const int key = f.last("NtfID").toInt();
+        QCOMPARE(f.dm->qrNtf.FieldByName(QStringLiteral("Sts")).AsInteger(), 17);
+
+        Cfg().edSMTPSrv = QStringLiteral("localhost");
+        SetCurrentDateTimeForTests(at(4));
+        QVERIFY(f.dm->ResendNtf(key));
+        // Taken back at once, so that a second click sends nothing more.
+        QVERIFY(!f.dm->ResendNtf(key));
+        QTRY_COMPARE_WITH_TIMEOUT(f.last("Sts").toInt(), 2, 20000);
+        QTRY_COMPARE(TEmlSendThr::LiveCount(), 0);
+        QCOMPARE(f.rows(), 1);
+        QCOMPARE(f.last("StsDt").toDateTime(), at(4));
+        QCOMPARE(m_server->messageFiles().size(), 1);
+        const QJsonObject mail = m_decoder->decode(readFile(m_server->messageFiles().constFirst()));
+        QCOMPARE(mail.value(QLatin1String("subject")).toString(), QStringLiteral("Ремонт 25-0001"));
+        for (TDataSet* list : {static_cast<TDataSet*>(&f.dm->qrNtf), static_cast<TDataSet*>(&f.dm->qrNtfAll)})
+            QCOMPARE(list->FieldByName(QStringLiteral("Sts")).AsInteger(), 2);
+        QVERIFY(!f.dm->ResendNtf(key));
+        QCOMPARE(m_server->messageFiles().size(), 1);
+
+        // The messenger link refused, then taken.
+        Cfg().rgNtfMode = 1;
+        {
+            Opener refuses(false);
+            f.addStatus(5);
+        }
+        QCOMPARE(f.last("Sts").toInt(), 30);
+        const int link = f.last("NtfID").toInt();
+        Opener takes(true);
+        SetCurrentDateTimeForTests(at(5));
+        QVERIFY(f.dm->ResendNtf(link));
+        QCOMPARE(takes.links.size(), 1);
+        QCOMPARE(takes.links.first().path(), QStringLiteral("/client@client.test"));
+        QCOMPARE(f.last("Sts").toInt(), 2);
+        QCOMPARE(f.last("StsDt").toDateTime(), at(5));
+        QCOMPARE(f.dm->qrNtf.FieldByName(QStringLiteral("Sts")).AsInteger(), 2);
+        QVERIFY(!f.dm->ResendNtf(link));
+        QCOMPARE(takes.links.size(), 1);
+        QCOMPARE(m_server->messageFiles().size(), 1);
+    }
+
     // While the preview is open the worker leaves the lists alone; they are stale until then.
     void listsWhilePreviewOpen()
     {

@@ -6,6 +6,7 @@
 #include "coreui/commands.h"
 
 #include "controls/dbfieldwidgets.h"
+#include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "core/dm/refbooks.h"
 #include "mainwindow/card/notespage.h"
@@ -452,6 +453,64 @@ private slots:
         QVERIFY(f->prompts.first().text.startsWith(QStringLiteral("Удалить метку <Срочно> от ")));
         QVERIFY(DM->qrDvcLbl.IsEmpty());
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Lbls FROM Dvc WHERE N = 'R1'")).toString(), QString());
+    }
+
+    // The card on the screens of a workshop's desk: on each of its pages every date editor shows
+    // its date whole, and the complect list shows a long part's name whole.
+    void datesShownWholeOnEveryPage_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280x1024") << QSize(1280, 1024);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("as the window opens") << QSize();
+        // As narrow and low as the window lets itself be made: the editors keep their dates.
+        QTest::newRow("the smallest window") << QSize(1, 65);
+    }
+    void datesShownWholeOnEveryPage()
+    {
+        QFETCH(QSize, screen);
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET Dt = '2026-08-28 10:00:00', WrntBgn = '2026-12-28 00:00:00', "
+                                   "ChkDt = '2026-12-30 00:00:00', Wrnt = 3, "
+                                   "Cmpl = 'Зарядное устройство' || char(13) || char(10) || 'Чехол' WHERE N = 'R1'"));
+        DM->qrDvc.Refresh();
+        // The screen less the window's title bar and the desktop's panel.
+        if (screen.isValid())
+            w().resize(screen.width(), screen.height() - 64);
+        openCard(QStringLiteral("R1"));
+        int checked = 0;
+        for (int i = 0; i < card().pcDvc->count(); ++i) {
+            if (!card().pcDvc->isTabVisible(i))
+                continue;
+            auto* page = qobject_cast<TCardSubPage*>(card().pcDvc->widget(i));
+            if (!page->CanEnter())
+                continue;
+            showPage(page);
+            QVERIFY(!w().grab().isNull());
+            for (TCustomWudloDateEdit* edit : card().findChildren<TCustomWudloDateEdit*>()) {
+                if (!edit->isVisible())
+                    continue;
+                const QString text = edit->displayText();
+                const QMargins margins = edit->textMargins();
+                const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+                const int room = edit->width() - margins.left() - margins.right() - 2 * frame - 2 * 2;
+                QVERIFY2(
+                    edit->fontMetrics().horizontalAdvance(text) <= room,
+                    qPrintable(
+                        QStringLiteral("%1 on %2: \"%3\" in %4 px").arg(edit->objectName(), page->objectName(), text).arg(room)));
+                ++checked;
+            }
+            if (page == card().tsOther) {
+                QListWidget* complect = card().tsOther->lbCmpl;
+                QCOMPARE(complect->item(0)->text(), QStringLiteral("Зарядное устройство"));
+                QVERIFY2(complect->viewport()->width() >=
+                             complect->fontMetrics().horizontalAdvance(complect->item(0)->text()) + 4,
+                         qPrintable(QString::number(complect->viewport()->width())));
+            }
+        }
+        QVERIFY(checked >= 3 * 2);
+        for (const char* name : {"deDt", "deWrntBgn", "deChkDt"})
+            QVERIFY2(card().findChild<TCustomWudloDateEdit*>(QLatin1String(name))->displayText().endsWith(QStringLiteral("2026")),
+                     name);
     }
 
     // Pictures of every page of a fixture repair, for a person to look at (run with

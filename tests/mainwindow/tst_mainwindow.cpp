@@ -776,13 +776,13 @@ private slots:
     }
 
     // The first activation restores the window and the list's columns (the columns menu follows
-    // them); later activations change nothing.
+    // them); later activations change nothing. (The width saved is one the card's dates fit in.)
     void layoutComesBackOnTheFirstActivationOnly()
     {
         const QSize screen = LayoutScreenSize();
         LocalSettings().setText(
             QStringLiteral(
-                "[MainWindow]\nfrm-ScrX=%1\nfrm-ScrY=%2\nfrm-PsX=20\nfrm-PsY=30\nfrm-SzX=1000\nfrm-SzY=700\nfrm-WndState=0\n"
+                "[MainWindow]\nfrm-ScrX=%1\nfrm-ScrY=%2\nfrm-PsX=20\nfrm-PsY=30\nfrm-SzX=1200\nfrm-SzY=700\nfrm-WndState=0\n"
                 "dbgdvclst-ScrX=%1\ndbgdvclst-ScrY=%2\ndbgdvclst-dbgcol-SN-idx=0\ndbgdvclst-dbgcol-SN-wdth=123\n"
                 "dbgdvclst-dbgcol-Dt-idx=1\ndbgdvclst-dbgcol-luClntNm-vsbl=False\n")
                 .arg(screen.width())
@@ -790,7 +790,7 @@ private slots:
         delete f->window.data();
         f->window = new TfrmMain;
         QVERIFY(ShowAndWait(f->window, true));
-        QTRY_COMPARE(w().geometry(), QRect(20, 30, 1000, 700));
+        QTRY_COMPARE(w().geometry(), QRect(20, 30, 1200, 700));
         // The list's columns keep their order (the grid does not let them move), not their widths.
         TwudloDBGridColumns& columns = list().dbgDvc->Columns();
         QCOMPARE(columns[0].FieldName(), QStringLiteral("Dt"));
@@ -800,13 +800,13 @@ private slots:
             QCOMPARE(item->isChecked(), item->data().toString() != QLatin1String("luClntNm"));
 
         // Later activations leave the window as the user made it.
-        w().setGeometry(40, 50, 1050, 680);
+        w().setGeometry(40, 50, 1250, 680);
         LocalSettings().writeString(QStringLiteral("MainWindow"), QStringLiteral("frm-SzX"), QStringLiteral("900"));
         QWidget other;
         QVERIFY(ShowAndWait(&other, true));
         QApplication::setActiveWindow(f->window);
         QTRY_VERIFY(w().isActiveWindow());
-        QCOMPARE(w().geometry(), QRect(40, 50, 1050, 680));
+        QCOMPARE(w().geometry(), QRect(40, 50, 1250, 680));
     }
 
     void renamedStatusRenamesItsButton()

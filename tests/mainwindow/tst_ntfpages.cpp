@@ -6,6 +6,7 @@
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "core/dm/bridges.h"
+#include "core/dm/emlsendthr.h"
 #include "core/dm/notifications.h"
 #include "core/shellopen.h"
 #include "mainwindow/card/notificationspage.h"
@@ -14,8 +15,11 @@
 #include "mainwindow/ntf/ntfpage.h"
 
 #include <QGroupBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QUrlQuery>
 
 namespace {
@@ -40,6 +44,29 @@ void onModal(const std::function<void(QWidget*)>& act)
         QVERIFY(modal);
         act(modal);
     });
+}
+
+// The row's pop-up as the right mouse button opens it on the grid's first row, and its item
+// that sends the row again.
+QAction* resendItemOnFirstRow(TCustomWudloDBGrid& grid)
+{
+    QCoreApplication::processEvents();
+    const QPoint at = grid.visualRect(grid.model()->index(0, 1)).center();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &event);
+    auto* menu = grid.findChild<QMenu*>(QStringLiteral("pmNtf"));
+    if (!menu || !menu->isVisible())
+        return nullptr;
+    return menu->findChild<QAction*>(QStringLiteral("miNtfResend"));
+}
+
+// Chooses the item in its open pop-up with the mouse.
+void clickItem(QAction* item)
+{
+    auto* menu = qobject_cast<QMenu*>(item->parent());
+    QVERIFY(menu && menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
 int insertNtf(int repair, const char* subject, int state)
@@ -157,6 +184,30 @@ private slots:
         QVERIFY(!preview.isVisible());
     }
 
+    // A long message wraps at the box's edge: no line runs out of sight.
+    void longMessageWraps()
+    {
+        openCard(QStringLiteral("R1"));
+        const int key = insertNtf(repairKey(), "Тема", 2);
+        QString message;
+        for (int i = 0; i < 30; ++i)
+            message += QStringLiteral("Ваш аппарат готов к выдаче. ");
+        db::Statement update(DM->DB, QStringLiteral("UPDATE Ntf SET Msg = :pMsg WHERE NtfID = :p"));
+        update.bind(QStringLiteral("pMsg"), message);
+        update.bind(QStringLiteral("p"), key);
+        update.execute();
+        DM->qrNtf.Refresh();
+        TfrmNtf preview(&w());
+        onModal([&](QWidget*) {
+            QApplication::processEvents();
+            QCOMPARE(preview.dbmMsg->toPlainText(), message);
+            QCOMPARE(preview.dbmMsg->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(preview.dbmMsg->document()->lineCount() > 1);
+            QTest::keyClick(&preview, Qt::Key_Escape);
+        });
+        preview.ShowNotification(DM->qrNtf, 1);
+    }
+
     // A worker that ended while the preview was open: the list is refreshed once it closes.
     void listsRefreshedWhenThePreviewCloses()
     {
@@ -220,6 +271,54 @@ private slots:
                      qPrintable(QString::number(state->Width())));
         }
         QCOMPARE(DM->qrNtfAll.FieldByName(QStringLiteral("clcStsStr")).AsString(), NtfStateText(19));
+    }
+
+    // A failed notification is sent again from its row's pop-up: on the card a messenger link
+    // the desktop refused is opened again and the row shows it sent; in the journal a failed
+    // e-mail goes to a new worker. A row that did not fail offers nothing.
+    void sendAgainFromTheRow()
+    {
+        openCard(QStringLiteral("R2"));
+        QList<QUrl> links;
+        SetShellOpener([&links](const QUrl& url) {
+            links << url;
+            return true;
+        });
+        const int link = insertNtf(repairKey(), "Карточка", 30);
+        DM->qrNtf.Refresh();
+        TCardNotificationsPage* page = card().tsDvcNtf;
+        card().pcDvc->SetActivePage(page);
+        QAction* resend = resendItemOnFirstRow(*page->dbgDvcNtf);
+        QVERIFY(resend);
+        QCOMPARE(resend->text(), QStringLiteral("Отправить повторно"));
+        QVERIFY(resend->isEnabled());
+        clickItem(resend);
+        QCOMPARE(links.size(), 1);
+        QCOMPARE(QUrlQuery(links.first()).queryItemValue(QStringLiteral("text")), QStringLiteral("Text"));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Sts FROM Ntf WHERE NtfID = :p"), {{"p", link}}).toInt(), 2);
+        QCOMPARE(DM->qrNtf.FieldByName(QStringLiteral("clcStsStr")).AsString(), NtfStateText(2));
+        // Sent now: nothing to send again.
+        resend = resendItemOnFirstRow(*page->dbgDvcNtf);
+        QVERIFY(resend);
+        QVERIFY(!resend->isEnabled());
+        qobject_cast<QMenu*>(resend->parent())->close();
+        QCOMPARE(links.size(), 1);
+
+        // The journal: a mail whose login failed; without a server it fails again, as no server.
+        db::Statement update(DM->DB, QStringLiteral("UPDATE Ntf SET Sts = 11, Sndr = 'shop@a.test' WHERE NtfID = :p"));
+        update.bind(QStringLiteral("p"), link);
+        update.execute();
+        QVERIFY(w().SelectPage(QStringLiteral("tsNtf")));
+        auto* journal = w().PageOf<TNotificationsPage>();
+        QCOMPARE(DM->qrNtfAll.FieldByName(QStringLiteral("Sts")).AsInteger(), 11);
+        resend = resendItemOnFirstRow(*journal->dbgNtfAll);
+        QVERIFY(resend);
+        QVERIFY(resend->isEnabled());
+        clickItem(resend);
+        QTRY_COMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Sts FROM Ntf WHERE NtfID = :p"), {{"p", link}}).toInt(), 17);
+        QTRY_COMPARE(TEmlSendThr::LiveCount(), 0);
+        QTRY_COMPARE(DM->qrNtfAll.FieldByName(QStringLiteral("Sts")).AsInteger(), 17);
+        QCOMPARE(links.size(), 1);
     }
 
     // Double clicks: nothing on an empty grid; the note alone on the card, nothing in the journal.

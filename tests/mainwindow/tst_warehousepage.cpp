@@ -332,6 +332,12 @@ private slots:
         QApplication::processEvents();
         TwudloDBGrid& grid = *page().dbgTMCDocLst;
         QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
+        // The warehouse's name whole.
+        const QString store =
+            db::scalar(DM->DB, QStringLiteral("SELECT SthNm FROM Sth WHERE SthID = :p"), {{"p", mainSth}}).toString();
+        QVERIFY2(grid.Columns().ColumnByFieldName(QStringLiteral("clcSth"))->Width() >=
+                     grid.fontMetrics().horizontalAdvance(store),
+                 qPrintable(store));
         QVERIFY(grid.horizontalHeader()->length() <= grid.viewport()->width());
         // A wider window widens the document, not the list.
         const int listWidth = grid.width();

@@ -168,6 +168,22 @@ private slots:
         });
     }
 
+    // Columns open to their titles and to what their rows show: a long name and an address
+    // whole, a short column as wide as its title.
+    void columnsOpenToTheirContent()
+    {
+        const QString name = QStringLiteral("ООО «Сервисный центр Северо-Запад»");
+        const QString mail = QStringLiteral("service.north-west@example.test");
+        client(name, QStringLiteral("1"), mail);
+        f->dm->tbClnt.Refresh();
+        run(clients(QStringLiteral("ClntID")), [&] {
+            const QFontMetrics metrics = book->dbg->fontMetrics();
+            QVERIFY(book->dbg->Columns()[0].Width() >= metrics.horizontalAdvance(name));
+            QVERIFY(book->dbg->Columns()[1].Width() >= metrics.horizontalAdvance(QStringLiteral("Тел.")));
+            QVERIFY(book->dbg->Columns()[2].Width() >= metrics.horizontalAdvance(mail));
+        });
+    }
+
     void returnedValue_data()
     {
         QTest::addColumn<QString>("client");

@@ -161,6 +161,42 @@ QUrl MessengerLink(const QString& base, const QString& recipient, const QString&
 }
 }  // namespace
 
+bool TDMNotifications::ResendNtf(int ntfID)
+{
+    const QVariant state = db::scalar(m_db, QStringLiteral("SELECT Sts FROM Ntf WHERE NtfID = :pID"), {{"pID", ntfID}});
+    if (!NtfStateFailed(state))
+        return false;
+    const int failed = NvlInt(state);
+    // The row is taken back to waiting only while it still is in the state read, so that a
+    // second click, or another copy, does not send it twice.
+    db::Statement claim(m_db, QStringLiteral("UPDATE Ntf SET Sts = :pSts, StsDt = :pDt WHERE NtfID = :pID AND Sts = :pOld"));
+    claim.bind(QStringLiteral("pSts"), int(NtfWaiting));
+    claim.bind(QStringLiteral("pDt"), CurrentDateTime());
+    claim.bind(QStringLiteral("pID"), ntfID);
+    claim.bind(QStringLiteral("pOld"), failed);
+    claim.execute();
+    if (m_db.changes() != 1)
+        return false;
+    if (failed < NtfLinkFailed) {
+        RefreshNtfLists();
+        TEmlSendThr::Start(ntfID);
+        return true;
+    }
+    db::Statement row(m_db, QStringLiteral("SELECT Recv, Msg FROM Ntf WHERE NtfID = :pID"));
+    row.bind(QStringLiteral("pID"), ntfID);
+    const bool found = row.step();
+    const QUrl link = found ? MessengerLink(MessengerLinkBase(AppDir), NvlStr(row.value(0)), NvlStr(row.value(1))) : QUrl();
+    row.reset();
+    const bool opened = link.isValid() && ShellOpen(link);
+    db::Statement outcome(m_db, QStringLiteral("UPDATE Ntf SET Sts = :pSts, StsDt = :pDt WHERE NtfID = :pID"));
+    outcome.bind(QStringLiteral("pSts"), opened ? int(NtfSent) : int(NtfLinkFailed));
+    outcome.bind(QStringLiteral("pDt"), CurrentDateTime());
+    outcome.bind(QStringLiteral("pID"), ntfID);
+    outcome.execute();
+    RefreshNtfLists();
+    return true;
+}
+
 void TDMNotifications::SendByMessenger()
 {
     PostIfEditing(qrNtf);
@@ -264,6 +300,14 @@ QString NtfStateText(const QVariant& state)
         if (number == value)
             text += QStringLiteral(" (") + meaning->text() + QLatin1Char(')');
     return text;
+}
+
+bool NtfStateFailed(const QVariant& state)
+{
+    if (IsNullValue(state))
+        return false;
+    const int value = NvlInt(state);
+    return value != NtfWaiting && value != NtfProcessing && value != NtfSent;
 }
 
 QString NtfListMessage(const QVariant& message)

@@ -58,6 +58,10 @@ public:
     void qrNtfCalcFields(TDataSet& ds);
     // The lists after a worker wrote its row: refreshed now, or once the preview closes.
     void RefreshNtfLists();
+    // Sends a failed notification again the way it went first: an e-mail by a new worker, a
+    // messenger link opened again. False when the row is gone or no longer failed (another
+    // click or another copy sent it meanwhile).
+    bool ResendNtf(int ntfID);
 
     // Once, when the whole module is built: statements, fields and events.
     void WireNotificationRules();
@@ -73,6 +77,8 @@ private:
 
 // The text of a send state as the lists show it.
 QString NtfStateText(const QVariant& state);
+// A row in that state failed and may be sent again (not waiting, sending or sent).
+bool NtfStateFailed(const QVariant& state);
 // The message as the lists show it: on one line, at most 100 characters.
 QString NtfListMessage(const QVariant& message);
 

@@ -24,6 +24,7 @@ TCardNotificationsPage::TCardNotificationsPage(QWidget* parent)
     AddCardColumn(*dbgDvcNtf, QStringLiteral("clcStsStr"), QStringLiteral("Состояние"), NtfStateColumnWidth(*dbgDvcNtf), true);
     AddCardColumn(*dbgDvcNtf, QStringLiteral("Nts"), QStringLiteral("Примечания"), 150, true);
     DrawNtfStateImages(*dbgDvcNtf);
+    AddNtfResendMenu(*dbgDvcNtf);
     dbgDvcNtf->OnDblClick = [this](TCustomWudloDBGrid&) { dbgDvcNtfDblClick(); };
     layout->addWidget(dbgDvcNtf, 1);
 }

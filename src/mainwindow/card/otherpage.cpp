@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -132,6 +133,21 @@ void TCardOtherPage::buildComplect()
     connect(btEdtCmpl, &QToolButton::clicked, this, [this] { btEdtCmplClick(); });
     connect(btDelCmpl, &QToolButton::clicked, this, [this] { btDelCmplClick(); });
     connect(lbCmpl, &QListWidget::itemDoubleClicked, this, [this] { lbCmplDblClick(); });
+    // The list keeps room for its longest part's name (within reason), at least for a usual one.
+    auto fitComplect = [this] {
+        const QFontMetrics metrics = lbCmpl->fontMetrics();
+        int widest = metrics.horizontalAdvance(QStringLiteral("Зарядное устройство"));
+        for (int i = 0; i < lbCmpl->count(); ++i)
+            widest = qMax(widest, metrics.horizontalAdvance(lbCmpl->item(i)->text()));
+        const int chrome = 2 * lbCmpl->frameWidth() + lbCmpl->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+        lbCmpl->setMinimumWidth(qMin(widest, 24 * metrics.averageCharWidth()) + chrome);
+    };
+    QAbstractItemModel* items = lbCmpl->model();
+    connect(items, &QAbstractItemModel::rowsInserted, this, fitComplect);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, fitComplect);
+    connect(items, &QAbstractItemModel::dataChanged, this, fitComplect);
+    connect(items, &QAbstractItemModel::modelReset, this, fitComplect);
+    fitComplect();
 }
 
 void TCardOtherPage::updateBookButtons()

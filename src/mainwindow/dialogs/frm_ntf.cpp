@@ -59,7 +59,8 @@ TfrmNtf::TfrmNtf(QWidget* parent)
     dbmMsg->setAccessibleName(QStringLiteral("Сообщение"));
     dbmMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     dbmMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    dbmMsg->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long line wraps at the box's edge instead of running out of sight.
+    dbmMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto* msgLayout = new QVBoxLayout(gbMsg);
     msgLayout->addWidget(dbmMsg);
 

@@ -43,6 +43,18 @@ TwudloColumn& AddCardDateColumn(TCustomWudloDBGrid& grid, const QString& field, 
     return AddCardColumn(grid, field, title, qMax(width, grid.fontMetrics().horizontalAdvance(text) + 12));
 }
 
+void WidenColumnToTexts(TCustomWudloDBGrid& grid, const QString& field, const QStringList& texts)
+{
+    TwudloColumn* column = grid.Columns().ColumnByFieldName(field);
+    if (!column)
+        return;
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = qMax(widest, grid.fontMetrics().horizontalAdvance(text));
+    if (widest + 12 > column->Width())
+        column->SetWidth(widest + 12);
+}
+
 int SelectedIndex(const TCustomWudloDBGrid& grid)
 {
     const QModelIndex current = grid.currentIndex();

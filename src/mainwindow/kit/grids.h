@@ -16,6 +16,8 @@ TwudloColumn& AddCardColumn(TCustomWudloDBGrid& grid, const QString& field, cons
                             bool readOnly = false);
 // A date column at least as wide as its texts: a date, or a date with its time.
 TwudloColumn& AddCardDateColumn(TCustomWudloDBGrid& grid, const QString& field, const QString& title, int width, bool withTime);
+// Widens the column of that field so that each of the texts shows whole; never narrows it.
+void WidenColumnToTexts(TCustomWudloDBGrid& grid, const QString& field, const QStringList& texts);
 // The column index (among the grid's columns) of the current cell, -1 with none.
 int SelectedIndex(const TCustomWudloDBGrid& grid);
 // Makes the column of that index the current cell's column on the current row.

@@ -3,9 +3,15 @@
 #include "controls/wudlodbgrid.h"
 #include "core/dm/notifications.h"
 #include "core/dm/refbooks.h"
+#include "core/valuehelpers.h"
+#include "platform/dataset/prompter.h"
+#include "platform/i18n/resourcestring.h"
 #include "platform/nullvalue.h"
 
+#include <QMenu>
 #include <QPainter>
+
+VLBRK_RESOURCESTRING(frm_main, rs960, "Отправить повторно")
 
 int NtfStateImage(const QVariant& state)
 {
@@ -45,4 +51,35 @@ void DrawNtfStateImages(TCustomWudloDBGrid& grid)
         const int left = sender.layoutDirection() == Qt::RightToLeft ? rect.left() + 2 : rect.right() + 1 - 18;
         canvas.drawPixmap(left, rect.top() + 1, DMRefBooks->ImgLst.Image(image));
     };
+}
+
+void AddNtfResendMenu(TCustomWudloDBGrid& grid)
+{
+    auto* menu = new QMenu(&grid);
+    menu->setObjectName(QStringLiteral("pmNtf"));
+    QAction* resend = menu->addAction(QString(frm_main::rs960));
+    resend->setObjectName(QStringLiteral("miNtfResend"));
+    TCustomWudloDBGrid* owner = &grid;
+    auto currentRow = [owner]() -> TDataSet* {
+        TDataSet* ds = owner->DataSet();
+        return ds && ds->Active() && !ds->IsEmpty() && ds->State() == dsBrowse ? ds : nullptr;
+    };
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [resend, currentRow] {
+        TDataSet* ds = currentRow();
+        resend->setEnabled(ds && NtfStateFailed(ds->FieldByName(QStringLiteral("Sts")).Value()));
+    });
+    QObject::connect(resend, &QAction::triggered, &grid, [currentRow] {
+        TDataSet* ds = currentRow();
+        if (!ds || !DMNotifications)
+            return;
+        const int key = NvlInt(ds->FieldByName(QStringLiteral("NtfID")).Value());
+        RunShowingAppErrors([key] {
+            // Sent meanwhile by another click or another copy: the list shows what it is now.
+            if (!DMNotifications->ResendNtf(key))
+                DMNotifications->RefreshNtfLists();
+        });
+    });
+    grid.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&grid, &QWidget::customContextMenuRequested, menu,
+                     [owner, menu](const QPoint& at) { menu->popup(owner->viewport()->mapToGlobal(at)); });
 }

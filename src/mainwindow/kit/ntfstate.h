@@ -14,3 +14,7 @@ void DrawNtfStateImages(TCustomWudloDBGrid& grid);
 
 // The width of the state column that shows every state's text whole, with its picture.
 int NtfStateColumnWidth(const TCustomWudloDBGrid& grid);
+
+// The grid's pop-up on a notification row (the mouse's right button or the menu key):
+// "Отправить повторно" sends the row again when its send failed, and is disabled otherwise.
+void AddNtfResendMenu(TCustomWudloDBGrid& grid);

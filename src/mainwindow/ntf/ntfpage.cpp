@@ -40,6 +40,7 @@ TNotificationsPage::TNotificationsPage(IMainShell& shell)
     dbgNtfAll->Columns().Add(QStringLiteral("Nts"), QStringLiteral("Примечание"), 100);
     dbgNtfAll->Columns().Add(QStringLiteral("DvcN"), QStringLiteral("Ремонт №"), 90);
     DrawNtfStateImages(*dbgNtfAll);
+    AddNtfResendMenu(*dbgNtfAll);
     dbgNtfAll->OnDblClick = [this](TCustomWudloDBGrid&) { dbgNtfAllDblClick(); };
     layout->addWidget(dbgNtfAll, 1);
 }

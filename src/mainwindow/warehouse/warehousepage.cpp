@@ -217,6 +217,8 @@ void TWarehousePage::buildList(QWidget* parent)
     AddCardDateColumn(*dbgTMCDocLst, QStringLiteral("Dt"), QStringLiteral("Дата"), 70, false);
     AddCardColumn(*dbgTMCDocLst, QStringLiteral("N"), QStringLiteral("№"), 70);
     AddCardColumn(*dbgTMCDocLst, QStringLiteral("clcSth"), QStringLiteral("Склад"), 90);
+    // Room for the name a new database gives its warehouse; longer names widen it on entering.
+    WidenColumnToTexts(*dbgTMCDocLst, QStringLiteral("clcSth"), {QStringLiteral("Основной склад")});
     AddCardColumn(*dbgTMCDocLst, QStringLiteral("clcOpr"), QStringLiteral("Операция"), 160);
     // Documents the user's warehouse rights do not allow are grey; the operation column shows
     // the kind's picture at its edge.
@@ -396,6 +398,16 @@ bool TWarehousePage::pageShown() const { return m_shown; }
 void TWarehousePage::Entered(TMainPage*)
 {
     RunShowingErrors([this] { tsTMCShow(); });
+    // The warehouse column shows the warehouses' names whole.
+    TDataSet& stores = DMWarehouseKinds->tbSthWithUsrPrm;
+    if (stores.Active()) {
+        stores.FetchAll();
+        const TField& name = stores.FieldByName(QStringLiteral("SthNm"));
+        QStringList names;
+        for (int row = 0; row < stores.RowsLoaded(); ++row)
+            names << NvlStr(stores.RowValue(row, name));
+        WidenColumnToTexts(*dbgTMCDocLst, QStringLiteral("clcSth"), names);
+    }
 }
 
 void TWarehousePage::Left(TMainPage*)
