@@ -1,10 +1,10 @@
 #include "documents/documentsmodule.h"
 
+#include "coreui/rptplugin.h"
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_prn.h"
 #include "documents/frm_rdm.h"
-#include "coreui/rptplugin.h"
 
 void InstallDocumentsModule()
 {

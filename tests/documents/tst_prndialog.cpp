@@ -200,8 +200,8 @@ void TestPrnDialog::pluginAcceptedAtTheStartIsTheLastItem()
     QTemporaryDir folder;
     const QString library = folder.filePath(QStringLiteral("reports.vkp"));
     QVERIFY(QFile::copy(QStringLiteral(VKP_DIR "/vkp_good.vkp"), library));
-    QFile::setPermissions(library, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(library, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::ExeOther);
     struct Reset {
         ~Reset() { SetSpecRptEntry({}); }
     } reset;

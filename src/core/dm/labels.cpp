@@ -3,13 +3,13 @@
 // that the repair list draws as icons.
 #include "core/dm/labels.h"
 
-#include "platform/dataset/dbbusy.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
 #include "core/frm_dm_rs.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 
 #include <QPainter>

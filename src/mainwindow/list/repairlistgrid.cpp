@@ -4,7 +4,6 @@
 #include "mainwindow/list/repairlistpage.h"
 
 #include "controls/wudlodbgrid.h"
-#include "platform/dataset/dbbusy.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/labels.h"
@@ -23,6 +22,7 @@
 #include "mainwindow/kit/rights.h"
 #include "mainwindow/list/repairlist_rs.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"

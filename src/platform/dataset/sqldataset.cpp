@@ -490,8 +490,8 @@ bool TSqlDataSet::InternalRefreshRow()
     const QStringList where = rowCondition(primaryKey(table), /*oldValues*/ false, values);
     if (where.isEmpty())
         return false;
-    const std::unique_ptr<db::Cursor> reread = database().newCursor(
-        QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
+    const std::unique_ptr<db::Cursor> reread =
+        database().newCursor(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
         reread->bind(i + 1, values.at(i));
     if (!reread->step())
