@@ -34,7 +34,8 @@ namespace {
 const QString BuiltInUser = QStringLiteral("Admin");
 // The warehouse operations, by bit: the column titles of the hidden warehouse grid.
 const ResourceString* const WarehouseOps[] = {&gunit::rs009, &gunit::rs010, &gunit::rs011};
-const QSize WindowSize(1080, 620);
+const QSize WindowSize(1220, 640);
+const int UsersWidth = 450;
 }  // namespace
 
 TfrmUsrs::TfrmUsrs(QWidget* parent) : QDialog(parent)
@@ -72,8 +73,11 @@ void TfrmUsrs::buildWindow()
     auto* left = new QVBoxLayout;
     left->addWidget(buildUsersGroup(), 1);
     left->addWidget(buildWarehouseGroup());
-    top->addLayout(left, 2);
-    top->addWidget(buildRightsGroup(), 3);
+    // The users take what their columns need; the rights, with their long texts, the rest.
+    gbUsrs->setFixedWidth(UsersWidth);
+    gbSthPrm->setFixedWidth(UsersWidth);
+    top->addLayout(left);
+    top->addWidget(buildRightsGroup(), 1);
     layout->addLayout(top, 1);
     layout->addWidget(buildBottomPanel());
 }
