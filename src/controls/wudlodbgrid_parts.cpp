@@ -65,7 +65,6 @@ void TwudloColumn::SetWriteOnly(bool writeOnly)
     m_writeOnly = writeOnly;
     changed(false);
 }
-
 int TwudloColumn::Index() const { return m_owner->IndexOf(this); }
 
 QStringList TwudloColumn::PickList() const
