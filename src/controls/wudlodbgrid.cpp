@@ -105,6 +105,15 @@ public:
     {
         QWidget* editor = nullptr;
         const TwudloColumn* column = m_grid->columnAt(index.column());
+        if (column && column->WriteOnly()) {
+            // Masked, empty, and typing into it does not touch the row.
+            auto* line = new QLineEdit(parent);
+            line->setEchoMode(QLineEdit::Password);
+            line->setFrame(false);
+            m_grid->m_editorIndex = index;
+            m_grid->editorCreated(line);
+            return line;
+        }
         if (const QStringList pickList = column ? column->PickList() : QStringList(); !pickList.isEmpty()) {
             // A column with a pick list edits in a drop-down list that also takes typed text.
             auto* combo = new QComboBox(parent);
@@ -131,6 +140,28 @@ public:
         return editor;
     }
 
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (!writeOnly(index))
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (!writeOnly(index)) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line)
+            return;
+        // Taken once, and not left behind in the editor (it closes, but goes later).
+        const QString text = line->text();
+        line->clear();
+        line->setModified(false);
+        m_grid->writeOnlyCellTyped(index, text);
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         m_grid->paintCell(painter, option, index);
@@ -142,6 +173,12 @@ public:
     }
 
 private:
+    bool writeOnly(const QModelIndex& index) const
+    {
+        const TwudloColumn* column = m_grid->columnAt(index.column());
+        return column && column->WriteOnly();
+    }
+
     TCustomWudloDBGrid* m_grid;
 };
 
@@ -549,6 +586,9 @@ void TCustomWudloDBGrid::writeEditorToRow()
     const QModelIndex index = currentIndex();
     if (m_writingEditor || !editor || !editor->isEnabled() || !ds || !index.isValid() || index.row() != ds->CurrentRow())
         return;
+    // A write-only editor has nothing to write into the row; it hands its text over as it closes.
+    if (writeOnlyEditor())
+        return;
     m_writingEditor = true;
     auto done = qScopeGuard([this] { m_writingEditor = false; });
     commitData(editor);
@@ -606,6 +646,22 @@ void TCustomWudloDBGrid::cancelRow()
     if (ConfirmDiscard && rowTyped() && MessageDlg(wudlodbgrid::sdiscardrecord.text(), mtConfirmation, mbYesNo) != mrYes)
         return;
     RunShowingErrors([ds] { ds->Cancel(); });
+}
+
+bool TCustomWudloDBGrid::writeOnlyEditor() const
+{
+    const TwudloColumn* column = Editor() ? columnAt(m_editorIndex.column()) : nullptr;
+    return column && column->WriteOnly();
+}
+
+void TCustomWudloDBGrid::writeOnlyCellTyped(const QModelIndex& index, const QString& text)
+{
+    TwudloColumn* column = columnAt(index.column());
+    TDataSet* ds = DataSet();
+    // Only for the row it was typed in: a row that went meanwhile takes it with it.
+    if (!column || !OnWriteOnlyCellTyped || !ds || !ds->Active() || index.row() != ds->CurrentRow())
+        return;
+    RunShowingErrors([&] { OnWriteOnlyCellTyped(*this, *column, text); });
 }
 
 void TCustomWudloDBGrid::editorCreated(QWidget* editor)
@@ -723,6 +779,9 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
         if (state() == EditingState) {
             // The editor's Enter reaches the grid before the editor closes (its close is queued):
             // the row is posted now, with the editor's value, and the close does not post again.
+            // A write-only editor writes nothing into the row: it hands its text over first.
+            if (QWidget* editor = Editor(); editor && writeOnlyEditor())
+                commitData(editor);
             QTableView::keyPressEvent(event);
             m_postedOnEnter = true;
             postIfEditing();

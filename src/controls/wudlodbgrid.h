@@ -21,6 +21,8 @@
 //   columns their SortPosition is written beside it.
 // - TwudloDBGrid adds MultiSelectMode: clicks toggle rows, Shift-click adds a range; the
 //   selection is kept as bookmarks, so it survives a refresh that reorders the rows.
+// - A write-only column (a password) shows nothing of its row and hands what is typed into it
+//   to OnWriteOnlyCellTyped instead of writing it into the row.
 #include "platform/dataset/datasetmodel.h"
 
 #include <QColor>
@@ -98,6 +100,12 @@ public:
     void SetMinWidth(int width) { m_minWidth = width; }
     int MaxWidth() const { return m_maxWidth; }
     void SetMaxWidth(int width) { m_maxWidth = width; }
+    // A write-only column: its cells show nothing, not even to readers of the grid's model, and
+    // are never written; its editor is a masked line edit that starts empty, and what is typed
+    // into it goes to the grid's OnWriteOnlyCellTyped when the editor's value is committed (an
+    // editor left untouched hands nothing over). It needs no field.
+    bool WriteOnly() const { return m_writeOnly; }
+    void SetWriteOnly(bool writeOnly);
     // Values offered by the cell editor's drop-down list. A column on a lookup field offers the
     // lookup list's result values, read afresh each time; its own list is then not kept
     // (PickListStored is false, and a copy of the column does not take it).
@@ -130,6 +138,7 @@ private:
     TColumnButtonStyle m_buttonStyle = cbsAuto;
     int m_minWidth = 0;
     int m_maxWidth = 0;
+    bool m_writeOnly = false;
     QStringList m_pickList;
 };
 
@@ -185,6 +194,7 @@ public:
     using TCellValueShownEvent = std::function<void(TCustomWudloDBGrid& sender, TField* field, bool& shown)>;
     using TNotifyEvent = std::function<void(TCustomWudloDBGrid& sender)>;
     using TMovedEvent = std::function<void(TCustomWudloDBGrid& sender, int fromIndex, int toIndex)>;
+    using TWriteOnlyCellEvent = std::function<void(TCustomWudloDBGrid& sender, TwudloColumn& column, const QString& text)>;
 
     explicit TCustomWudloDBGrid(QWidget* parent = nullptr);
     ~TCustomWudloDBGrid() override;
@@ -227,6 +237,9 @@ public:
     TNotifyEvent OnEditButtonClick;
     // A column moved, by the user or by code (indices into Columns()).
     TMovedEvent OnColumnMoved;
+    // What was typed into a write-only column's editor, for the current row (a failure is shown
+    // and goes no further).
+    TWriteOnlyCellEvent OnWriteOnlyCellTyped;
 
     // The current column (an index into Columns(), -1 none) and its field.
     int SelectedIndex() const;
@@ -251,6 +264,8 @@ public:
     // For the delegate.
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     void editorCreated(QWidget* editor);
+    // The editor of a write-only column committed what was typed into it.
+    void writeOnlyCellTyped(const QModelIndex& index, const QString& text);
     // Puts the current row into edit as the user starts to change a cell in editor; false (and
     // the editor closed) when it can't.
     bool startRowEdit(QWidget* editor);
@@ -306,6 +321,8 @@ private:
     bool checkToggleAllowed(const QModelIndex& index);
     // The editor holds a value other than its cell's.
     bool editorChanged(QWidget* editor) const;
+    // The open editor is a write-only column's.
+    bool writeOnlyEditor() const;
     // The user typed a value into the row being edited (reset when it is posted or cancelled).
     bool rowTyped() const;
     // Esc on a row being edited: cancelled, after asking when ConfirmDiscard and values were typed.
@@ -385,6 +402,7 @@ public:
 
 private:
     bool isCheckColumn(int column) const;
+    bool isWriteOnlyColumn(int column) const;
     TCustomWudloDBGrid* m_grid;
 };
 

@@ -60,6 +60,11 @@ void TwudloColumn::SetButtonStyle(TColumnButtonStyle style)
     m_buttonStyle = style;
     changed(false);
 }
+void TwudloColumn::SetWriteOnly(bool writeOnly)
+{
+    m_writeOnly = writeOnly;
+    changed(false);
+}
 int TwudloColumn::Index() const { return m_owner->IndexOf(this); }
 
 QStringList TwudloColumn::PickList() const
@@ -195,12 +200,21 @@ bool TwudloGridModel::isCheckColumn(int column) const
     return f && f->DataType() == ftBoolean;
 }
 
+bool TwudloGridModel::isWriteOnlyColumn(int column) const
+{
+    const TwudloColumn* c = m_grid->columnAt(column);
+    return c && c->WriteOnly();
+}
+
 QVariant TwudloGridModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::TextAlignmentRole) {
         if (TwudloColumn* c = m_grid->columnAt(index.column()); c && c->Alignment())
             return QVariant::fromValue(c->Alignment() | Qt::AlignVCenter);
     }
+    // Nothing of the row, in any role.
+    if (isWriteOnlyColumn(index.column()))
+        return QVariant();
     if (isCheckColumn(index.column())) {
         // A yes/no value is a check box: no text, and Null shows as No.
         if (role == Qt::DisplayRole)
@@ -238,6 +252,11 @@ Qt::ItemFlags TwudloGridModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = TDataSetModel::flags(index);
     TwudloColumn* c = m_grid->columnAt(index.column());
+    // Typed into while the dataset could take a change of the row, field or none.
+    if (c && c->WriteOnly()) {
+        const TDataSet* ds = dataSet();
+        f = (ds && ds->Active() && ds->CanModify() && !ds->IsEmpty()) ? f | Qt::ItemIsEditable : f & ~Qt::ItemIsEditable;
+    }
     if ((c && c->ReadOnly()) || m_grid->ReadOnly() || !m_grid->Options().testFlag(dgEditing))
         f &= ~Qt::ItemIsEditable;
     // A yes/no cell is edited by its check box, never by a text editor.
@@ -248,6 +267,8 @@ Qt::ItemFlags TwudloGridModel::flags(const QModelIndex& index) const
 
 bool TwudloGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    if (isWriteOnlyColumn(index.column()))
+        return false;  // its editor hands its text to the grid instead
     if (role != Qt::CheckStateRole)
         return TDataSetModel::setData(index, value, role);
     if (!isCheckColumn(index.column()) || !(flags(index) & Qt::ItemIsUserCheckable) || !m_grid->checkToggleAllowed(index))

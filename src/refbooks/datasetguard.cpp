@@ -1,10 +1,11 @@
 #include "refbooks/datasetguard.h"
 
 namespace {
-// The events a book replaces.
+// The events a book (or the users window) replaces.
 constexpr TDataSetNotifyEvent TDataSet::*GuardedEvents[] = {
-    &TDataSet::BeforeInsert, &TDataSet::AfterInsert,  &TDataSet::BeforeEdit,  &TDataSet::AfterEdit,    &TDataSet::BeforePost,
-    &TDataSet::AfterPost,    &TDataSet::BeforeDelete, &TDataSet::AfterDelete, &TDataSet::BeforeScroll, &TDataSet::AfterScroll,
+    &TDataSet::BeforeInsert, &TDataSet::AfterInsert, &TDataSet::BeforeEdit,   &TDataSet::AfterEdit,
+    &TDataSet::BeforePost,   &TDataSet::AfterPost,   &TDataSet::BeforeDelete, &TDataSet::AfterDelete,
+    &TDataSet::BeforeScroll, &TDataSet::AfterScroll, &TDataSet::BeforeCancel, &TDataSet::AfterCancel,
 };
 }  // namespace
 

@@ -1,8 +1,9 @@
 #pragma once
-// A caller's dataset lent to a reference book for one opening: the book installs handlers of
-// its own and filters and sorts the rows; the guard keeps what the dataset had (its event
-// handlers, filter, filtered state and sort order) and puts it back when it goes out of scope,
-// also when an exception leaves the opening. The dataset's controls are disabled meanwhile.
+// A caller's dataset lent to a window for one opening (a reference book, the users window): the
+// window installs handlers of its own and may filter and sort the rows; the guard keeps what the
+// dataset had (its event handlers, filter, filtered state and sort order) and puts it back when
+// it goes out of scope, also when an exception leaves the opening. The dataset's controls are
+// disabled meanwhile.
 #include "platform/dataset/dataset.h"
 
 class TDataSetGuard {

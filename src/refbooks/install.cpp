@@ -3,6 +3,7 @@
 #include "coreui/startup.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
+#include "refbooks/frm_usrs.h"
 #include "refbooks/selinhbfrm.h"
 
 void InstallReferenceBookWindows(std::function<void(QWidget* mainForm)> mainFormReady)
@@ -16,6 +17,10 @@ void InstallReferenceBookWindows(std::function<void(QWidget* mainForm)> mainForm
         if (mainFormReady)
             mainFormReady(Startup::MainForm());
         return frmTreeHB.data();
+    });
+    Startup::SetCreationSlot(QStringLiteral("frmUsrs"), [] {
+        frmUsrs = new TfrmUsrs(Startup::MainForm());
+        return frmUsrs.data();
     });
     Startup::SetCreationSlot(QStringLiteral("frmHBChkBxs"), [] {
         frmHBChkBxs = new TfrmHBChkBxs(Startup::MainForm());

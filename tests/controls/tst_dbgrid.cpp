@@ -610,6 +610,82 @@ private slots:
         QCOMPARE(m_table->State(), dsBrowse);
     }
 
+    // A write-only column (a password) shows nothing of its row in any role, bound to a field or
+    // not; its editor is masked and starts empty; what is typed goes to the owner, for the row it
+    // was typed in, and never into the row; an editor left untouched or with Esc hands nothing over.
+    void writeOnlyColumnHandsOverWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("bound to a field") << "Nm";
+        QTest::newRow("without a field") << "";
+    }
+    void writeOnlyColumnHandsOverWhatIsTyped()
+    {
+        QFETCH(QString, field);
+        fill(3);
+        m_grid->PostOnEnterPress = true;
+        m_grid->Columns().Add("Nm", "Name", 100);
+        TwudloColumn& secret = m_grid->Columns().Add(field, "Secret", 100);
+        secret.SetWriteOnly(true);
+        m_grid->Columns().Add("Qnt", "Qnt", 60);
+        QList<QPair<QString, QString>> typed;  // the row's name, the text
+        m_grid->OnWriteOnlyCellTyped = [&](TCustomWudloDBGrid&, TwudloColumn& column, const QString& text) {
+            QCOMPARE(&column, &secret);
+            typed << qMakePair(m_table->FieldByName("Nm").AsString(), text);
+        };
+        open();
+        QAbstractItemModel* model = m_grid->model();
+        for (int row = 0; row < 3; ++row)
+            for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::ToolTipRole), int(Qt::CheckStateRole)})
+                QVERIFY(!model->data(model->index(row, 1), role).isValid());
+        QVERIFY(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+
+        // Typed into the second row and confirmed with Enter.
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(1, 1));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->Editor());
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        QCOMPARE(editor->text(), QString());
+        QTest::keyClicks(editor, "s3cret");
+        QCOMPARE(m_table->State(), dsBrowse);  // typing does not touch the row
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!m_grid->EditorMode());
+        QCOMPARE(typed, (QList<QPair<QString, QString>>{{"r2", "s3cret"}}));
+        QCOMPARE(m_beforePost, 0);
+        QCOMPARE(db::scalar(*m_db, "SELECT Count(*) FROM Itm WHERE Nm = 's3cret'").toInt(), 0);
+        QVERIFY(!model->data(model->index(1, 1), Qt::DisplayRole).isValid());
+
+        // Opened and left untouched (Tab), or typed into and given up (Esc): nothing.
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        QTest::keyClick(m_grid->Editor(), Qt::Key_Tab);
+        QCOMPARE(m_grid->currentIndex().column(), 2);
+        m_grid->setCurrentIndex(model->index(0, 1));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        QTest::keyClicks(m_grid->Editor(), "dropped");
+        QTest::keyClick(m_grid->Editor(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_grid->EditorMode());
+        QCOMPARE(typed.size(), 1);
+
+        // A post from code while the editor holds typed text writes nothing of it; leaving the
+        // editor for another cell hands it over.
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        QTRY_VERIFY(m_grid->Editor() != nullptr);
+        QTest::keyClicks(m_grid->Editor(), "later");
+        m_table->Edit();
+        m_table->FieldByName("Qnt").SetValue(10);
+        m_table->Post();
+        QCOMPARE(db::scalar(*m_db, "SELECT Nm FROM Itm WHERE Qnt = 10").toString(), QString("r1"));
+        QCOMPARE(typed.size(), 1);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 0));
+        QTRY_VERIFY(!m_grid->EditorMode());
+        QCOMPARE(typed.size(), 2);
+        QCOMPARE(typed.last(), qMakePair(QString("r1"), QString("later")));
+    }
+
     // Columns without a field keep their place, show nothing and take no editor; a button column
     // and an ellipsis run the owner's command for the clicked row (or Ctrl+Enter); a width limit
     // holds; moves are told to the owner, by the user's drag or by code.

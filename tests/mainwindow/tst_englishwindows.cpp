@@ -24,6 +24,7 @@
 #include "platform/report/reportpreview.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
+#include "refbooks/frm_usrs.h"
 #include "refbooks/menu/hbmenu.h"
 #include "refbooks/selinhbfrm.h"
 
@@ -270,8 +271,9 @@ private slots:
     void everyOtherWindowIsEnglish_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* name : {"frmSplh", "frmWait", "frmAccPrty", "frmBCode", "frmLnkWrkMat", "frmNtf", "frmTMCSel",
-                                 "frmExtFltrCfg", "frmHdBk", "frmTreeHB", "frmHBChkBxs", "frmCshRec", "frmFPrn", "preview"})
+        for (const char* name :
+             {"frmSplh", "frmWait", "frmAccPrty", "frmBCode", "frmLnkWrkMat", "frmNtf", "frmTMCSel", "frmExtFltrCfg", "frmHdBk",
+              "frmTreeHB", "frmHBChkBxs", "frmUsrs", "frmCshRec", "frmFPrn", "preview"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyOtherWindowIsEnglish()
@@ -301,6 +303,8 @@ private slots:
             shown = std::make_unique<TfrmTreeHB>(&w());
         else if (window == QLatin1String("frmHBChkBxs"))
             shown = std::make_unique<TfrmHBChkBxs>(&w());
+        else if (window == QLatin1String("frmUsrs"))
+            shown = std::make_unique<TfrmUsrs>(&w());
         else if (window == QLatin1String("frmCshRec"))
             shown = std::make_unique<TfrmCshRec>(&w());
         else if (window == QLatin1String("frmFPrn"))
@@ -323,6 +327,7 @@ private slots:
         QTest::newRow("goods from the menu") << "miTMC";
         QTest::newRow("clients from the card") << "clients";
         QTest::newRow("complect picker") << "complect";
+        QTest::newRow("users from the menu") << "miUsrs";
     }
     void booksAsOpenedAreEnglish()
     {
@@ -334,11 +339,13 @@ private slots:
         frmHdBk = new TfrmHdBk(f->window);
         frmTreeHB = new TfrmTreeHB(f->window);
         frmHBChkBxs = new TfrmHBChkBxs(f->window);
+        frmUsrs = new TfrmUsrs(f->window);
         InstallReferenceBookMenu(*f->window);
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
         QDialog* dialog = book.startsWith(QLatin1String("goods")) || book == QLatin1String("miTMC")
                               ? static_cast<QDialog*>(frmTreeHB.data())
                           : book == QLatin1String("clients") ? static_cast<QDialog*>(frmHdBk.data())
+                          : book == QLatin1String("miUsrs")  ? static_cast<QDialog*>(frmUsrs.data())
                                                              : frmHBChkBxs.data();
         RussianTexts texts;
         QStringList words;  // cells that show a yes/no value as a word
@@ -356,8 +363,8 @@ private slots:
                     }
             }
         });
-        if (book == QLatin1String("miTMC")) {
-            Commands().Run(QStringLiteral("miTMC"));
+        if (book.startsWith(QLatin1String("mi"))) {
+            Commands().Run(book);
         } else {
             TCardBookRequest request;
             if (book == QLatin1String("goods row")) {

@@ -102,17 +102,18 @@ private slots:
             QVERIFY2(!a->objectName().isEmpty(), qPrintable(a->text()));
     }
 
-    // Every item but the users window's is a command of the books, registered with the right it
-    // needs; the books pick for the pages; all of it goes with the main window.
+    // Every item is a command of the books, registered with the right it needs; the books pick
+    // for the pages; all of it goes with the main window.
     void itemsAreRegisteredCommands()
     {
         const QStringList names = TReferenceBookMenu::ItemNames();
-        QCOMPARE(names.size(), 17);
+        QCOMPARE(names.size(), 18);
         for (QAction* a : w().pmHB->actions()) {
             const QString name = a->objectName();
-            QCOMPARE(Commands().IsRegistered(name), name != QLatin1String("miUsrs"));
-            QCOMPARE(names.contains(name), name != QLatin1String("miUsrs"));
+            QVERIFY2(Commands().IsRegistered(name), qPrintable(name));
+            QVERIFY2(names.contains(name), qPrintable(name));
         }
+        QCOMPARE(Commands().Right(QStringLiteral("miUsrs")), int(Rights::UsersBook));
         QCOMPARE(Commands().Right(QStringLiteral("miSth")), int(Rights::WarehousesBook));
         QCOMPARE(Commands().Right(QStringLiteral("miClnt")), int(Rights::ClientsBook));
         QCOMPARE(Commands().Right(QStringLiteral("miBrnd")), -1);

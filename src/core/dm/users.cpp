@@ -95,6 +95,9 @@ void TDMUsers::SetUserPassword(int userKey, const QString& plain)
 void TDMUsers::WireUserRules()
 {
     tbUsr.SetIndexFieldNames(QStringLiteral("UsrNm"));
+    // The user's branch by its name (the users window edits it by name).
+    tbUsr.AddLookupField(QStringLiteral("luSubDiv"), ftString, m_dm.tbSelf, QStringLiteral("SubDiv"), QStringLiteral("SubDivID"),
+                         QStringLiteral("Nm"));
     tbUsr.AfterInsert = [this](TDataSet& ds) { tbUsrAfterInsert(ds); };
     tbUsr.BeforePost = [this](TDataSet& ds) { tbUsrBeforePost(ds); };
     tbUsr.BeforeDelete = [this](TDataSet& ds) { tbUsrBeforeDelete(ds); };

@@ -11,6 +11,7 @@
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
+#include "core/dm/users.h"
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
@@ -25,6 +26,7 @@
 #include "platform/nullvalue.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
+#include "refbooks/frm_usrs.h"
 #include "refbooks/hbshared.h"
 #include "refbooks/menu/cardbookpicker.h"
 
@@ -113,6 +115,7 @@ struct TMenuItem {
 };
 const TMenuItem MenuItems[] = {
     {"miSelf", &TReferenceBookMenu::miSelfClick, -1},
+    {"miUsrs", &TReferenceBookMenu::miUsrsClick, Rights::UsersBook},
     {"miDvcSts", &TReferenceBookMenu::miDvcStsClick, -1},
     {"miMdlDoc", &TReferenceBookMenu::miMdlDocClick, -1},
     {"miClnt", &TReferenceBookMenu::miClntClick, Rights::ClientsBook},
@@ -388,6 +391,18 @@ void TReferenceBookMenu::miWrkClick()
     info.Ini = &LocalSettings();
     info.Section = QStringLiteral("WrkHB");
     treeBook(&m_window).ShowTreeHBInfo(info);
+}
+
+// ---------------------------------------------------------------- users
+
+void TReferenceBookMenu::miUsrsClick()
+{
+    // The users window writes at once: what the pages hold is stored before.
+    if (!m_window.StorePendingEdits())
+        return;
+    if (!frmUsrs)
+        frmUsrs = new TfrmUsrs(&m_window);
+    frmUsrs->ShowUsrs(DMUsers->tbUsr, QStringLiteral("UsrPrm"));
 }
 
 // ---------------------------------------------------------------- installing

@@ -3,7 +3,7 @@
 // command of the registry under its name (miClnt, miSth, ... with the right it needs), opening its
 // book with its columns, section, caption and result field and doing what follows it (the card's
 // marks, the warehouses of the user, the status views and the list rebuilt); the picker is the
-// service PickFromBook. The users window (miUsrs) is a part of its own.
+// service PickFromBook. The users window (miUsrs) opens from the same menu.
 #include <QObject>
 #include <QStringList>
 
@@ -19,6 +19,7 @@ public:
     static QStringList ItemNames();
 
     void miSelfClick();
+    void miUsrsClick();
     void miDvcStsClick();
     void miMdlDocClick();
     void miClntClick();
