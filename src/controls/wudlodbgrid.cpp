@@ -81,6 +81,17 @@ public:
     // or can be read more than one way, is refused before the row changes.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
+        if (writeOnly(index)) {
+            auto* line = qobject_cast<QLineEdit*>(editor);
+            if (!line)
+                return;
+            // Taken once, and not left behind in the editor (it closes, but goes later).
+            const QString text = line->text();
+            line->clear();
+            line->setModified(false);
+            m_grid->writeOnlyCellTyped(index, text);
+            return;
+        }
         setRefusal(editor, m_grid, QString());
         // The field from the model: the columns may already be let go while the grid goes away.
         const auto* data = qobject_cast<const TDataSetModel*>(index.model());
@@ -144,22 +155,6 @@ public:
     {
         if (!writeOnly(index))
             QStyledItemDelegate::setEditorData(editor, index);
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (!writeOnly(index)) {
-            QStyledItemDelegate::setModelData(editor, model, index);
-            return;
-        }
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        if (!line)
-            return;
-        // Taken once, and not left behind in the editor (it closes, but goes later).
-        const QString text = line->text();
-        line->clear();
-        line->setModified(false);
-        m_grid->writeOnlyCellTyped(index, text);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
