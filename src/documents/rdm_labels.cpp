@@ -92,7 +92,7 @@ void TRDM::PrintRpt12()
         for (lines.First(); !lines.Eof(); lines.Next()) {
             TMCLabelValues = {NvlInt(lines.FieldByName(QStringLiteral("TMC")).Value()),
                               lines.FieldByName(QStringLiteral("TMCNm")).Value(),
-                              FmtMoney(NvlCurr(lines.FieldByName(QStringLiteral("PrcOut")).Value())) + CurrencySymbol};
+                              FmtMoney(NvlCurr(lines.FieldByName(QStringLiteral("PrcOut")).Value()))};
             const int copies = labelCopies(NvlFloat(lines.FieldByName(QStringLiteral("Qnt")).Value()));
             const QString question = frm_rdm::rs011.text() + QLatin1Char('\r') + NvlStr(TMCLabelValues[1]) + QLatin1Char('\r') +
                                      frm_rdm::rs012.text() + QStringLiteral(": [") + goodsBarcode(TMCLabelValues[0]) +

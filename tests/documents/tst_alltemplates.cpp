@@ -4,6 +4,7 @@
 #include "documents/docsfixture.h"
 
 #include "core/dm/money.h"
+#include "core/gunit.h"
 #include "core/usrprm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/reportrights.h"
@@ -128,7 +129,7 @@ void TestAllTemplates::documentPrints_data()
     QTest::newRow("10") << int(D10) << "mrp10.lrf" << repairTexts;
     QTest::newRow("11") << int(D11) << "mrp11.lrf" << QStringList{"КАССА", "за ремонт", "4,000.00", "Приход"};
     QTest::newRow("12, repair") << int(D12) << "mrp12.lrf" << QStringList{"R-77", "Galaxy S9"};
-    QTest::newRow("12, goods") << int(D12Goods) << "mrp16.lrf" << QStringList{"Экран AMOLED", "2500.00₽"};
+    QTest::newRow("12, goods") << int(D12Goods) << "mrp16.lrf" << QStringList{"Экран AMOLED", "2,500.00₽"};
     QTest::newRow("13") << int(D13) << "mrp13.lrf" << QStringList{"Петров", "1,500.00"};
     QTest::newRow("14") << int(D14) << "mrp14.lrf" << QStringList{"R-77", "Замена экрана"};
     QTest::newRow("15") << int(D15) << "mrp15.lrf" << QStringList{"R-77", "Иванов Пётр", "Замена экрана"};
@@ -277,6 +278,8 @@ void TestAllTemplates::documentPrints()
     for (const QString& expected : texts)
         QVERIFY2(text.contains(expected),
                  qPrintable(file + QStringLiteral(": no \"") + expected + QStringLiteral("\" in ") + text));
+    // An amount carries its currency symbol once.
+    QVERIFY2(!text.contains(CurrencySymbol + CurrencySymbol), qPrintable(file + QStringLiteral(": ") + text));
 }
 
 void TestAllTemplates::longListRepeatsItsHeader()
