@@ -12,6 +12,7 @@
 #include "core/dm/listcolours.h"
 #include "core/dm/money.h"
 #include "core/dm/warehousedocs.h"
+#include "core/shellopen.h"
 #include "core/translation.h"
 #include "core/valuehelpers.h"
 #include "coreui/potranslator.h"
@@ -116,6 +117,57 @@ private slots:
         QVERIFY(!Cfg().cbAutoNum);
         QVERIFY(Cfg().cbDfltTrdSth);
         QVERIFY(!IsNullValue(Cfg().lcbDfltTrdSth));
+    }
+
+    void tablesEditedOnThePagesArePosted()
+    {
+        const int unit = insert(QStringLiteral("INSERT INTO Unt (Nm) VALUES ('кг')"));
+        DM->tbUnt.Refresh();
+        QUrl opened;
+        SetShellOpener([&opened](const QUrl& url) {
+            opened = url;
+            return true;
+        });
+        auto restore = qScopeGuard([] { SetShellOpener({}); });
+        QVERIFY(f->openSettings([&](TfrmCfg& c) {
+            // A status chosen by typing its name; its template follows.
+            c.SelectPage(TfrmCfg::pgNotification);
+            CfgFixture::clickBox(c.cbNtfEnable);
+            c.lcbSts->Edit()->setFocus();
+            c.lcbSts->Edit()->selectAll();
+            fixture::typeText(c.lcbSts->Edit(), QStringLiteral("Готово"));
+            QTest::keyClick(c.lcbSts->Edit(), Qt::Key_Return);
+            QTRY_COMPARE(DM->tbDvcSts.FieldByName(QStringLiteral("StsID")).AsInteger(), 5);
+            CfgFixture::clickBox(c.cbEnStsNtf);
+            CfgFixture::retype(c.edSbjTmpl, QStringLiteral("Ремонт [docn] готов"));
+            // The messenger's page and its description's link.
+            CfgFixture::tick(c.rgNtfMode, 1);
+            QTest::mouseClick(c.lbNtfWADsc, Qt::LeftButton);
+            // The next repair number.
+            c.SelectPage(TfrmCfg::pgNumbering);
+            CfgFixture::retype(c.edNextNum, QStringLiteral("120"));
+            // The unit's name on fiscal receipts, picked in its cell.
+            c.SelectPage(TfrmCfg::pgFiscal);
+            CfgFixture::clickBox(c.cbUseFR);
+            QVERIFY(DM->tbUnt.Locate(QStringLiteral("UntID"), unit));
+            TwudloDBGrid* grid = c.dbgFRUnt;
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(DM->tbUnt.CurrentRow(), grid->viewColumnOf(grid->Columns()[1])));
+            QTest::keyClick(grid, Qt::Key_F2);
+            auto* combo = qobject_cast<QComboBox*>(grid->Editor());
+            QVERIFY(combo);
+            combo->setCurrentIndex(combo->findText(QStringLiteral("килограмм")));
+            QTest::keyClick(combo, Qt::Key_Return);
+        }));
+        QVERIFY(opened.isValid() && opened.host().contains(QStringLiteral("whatsapp")));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT NtfSbjTmpl FROM DvcSts WHERE StsID = 5")).toString(),
+                 QStringLiteral("Ремонт [docn] готов"));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT NtfEnbl FROM DvcSts WHERE StsID = 5")).toInt(), 1);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT DocCntr FROM Cfg")).toInt(), 120);
+        QCOMPARE(
+            db::scalar(DM->DB, QStringLiteral("SELECT FRUntID FROM Unt WHERE UntID = :pKey"), {{QStringLiteral("pKey"), unit}})
+                .toInt(),
+            11);
     }
 
     void currencyName_data()

@@ -42,7 +42,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,10 +84,15 @@ TfrmCfg::TfrmCfg(QWidget* parent) : QDialog(parent)
                                           QLatin1String(DestPayFields[i]), QStringLiteral("DestPayID"),
                                           QStringLiteral("DestPayNm"), 255);
     m_dsDfltDestPay.SetDataSet(&mdsDfltDestPay);
-    dbgDfltDestPay->Columns().Add(QStringLiteral("UsrNm"), QStringLiteral("Пользователь"), 150).SetReadOnly(true);
+    dbgDfltDestPay->Columns().Add(QStringLiteral("UsrNm"), QStringLiteral("Пользователь"), 130).SetReadOnly(true);
     const char* const titles[] = {"Материалы ремонта", "Работы ремонта", "Оприходоване на склад", "Списание со склада", "Прочее"};
-    for (int i = 0; i < 5; ++i)
-        dbgDfltDestPay->Columns().Add(QLatin1String(DestPayLookups[i]), QString::fromUtf8(titles[i]), 110);
+    // Each purpose column as wide as its title.
+    const QFontMetrics metrics(dbgDfltDestPay->horizontalHeader()->font());
+    for (int i = 0; i < 5; ++i) {
+        const QString title = QString::fromUtf8(titles[i]);
+        dbgDfltDestPay->Columns().Add(QLatin1String(DestPayLookups[i]), title,
+                                      std::max(100, metrics.horizontalAdvance(title) + 16));
+    }
 
     wireHandlers();
     SelectPage(pgNumbering);
@@ -268,28 +275,34 @@ bool TfrmCfg::SaveSettings()
     edACurNm->setText(cfg.edACurNm);
 
     // 4-9. The users' defaults, the settings of both stores, the colour rules: one write.
+    bool stored = false;
     try {
         TWriteScope write(DMConnection->DB);
-        if (!storeDfltDestPay(cfg)) {
-            write.rollback();
-            if (DMUsers)
-                RefreshIfActive(DMUsers->tbUsr);
-            return false;
+        stored = storeDfltDestPay(cfg);
+        if (stored) {
+            cfg.Store(SharedSettings());
+            cfg.Store(LocalSettings(), TCfgStore::Local);
+            if (DMListColours)
+                DMListColours->StoreListColorRules();
+            DMConnection->SaveCfgToDB();
+            stored = !DMConnection->tbCfg.PostFailed();
         }
-        cfg.Store(SharedSettings());
-        cfg.Store(LocalSettings(), TCfgStore::Local);
-        if (DMListColours)
-            DMListColours->StoreListColorRules();
-        DMConnection->SaveCfgToDB();
-        if (DMConnection->tbCfg.PostFailed()) {
+        if (stored)
+            write.commit();
+        else
             write.rollback();
-            return false;
-        }
-        write.commit();
     } catch (const EIniError& e) {
         MessageDlg(PascalFormat(frm_cfg::rs902, {e.message()}), mtWarning, mbOK);
         DMConnection->LoadCfgFromDB(true);
         return false;
+    }
+    if (!stored) {
+        // A refused row was reported by its table: nothing is stored, and the working copy is
+        // what is stored again.
+        DMConnection->LoadCfgFromDB(true);
+        if (DMUsers)
+            RefreshIfActive(DMUsers->tbUsr);
+        return true;
     }
     LocalSettings().updateFile();
     if (DMEvents)
@@ -436,8 +449,10 @@ void TfrmCfg::showEvent(QShowEvent* event)
     }
     gbDBErr->setVisible(false);
     mDBErr->clear();
-    if (DMStatuses && DMStatuses->tbDvcSts.Active())
+    if (DMStatuses && DMStatuses->tbDvcSts.Active() && !DMStatuses->tbDvcSts.IsEmpty()) {
         DMStatuses->tbDvcSts.First();
+        lcbSts->SetKeyValue(DMStatuses->tbDvcSts.FieldByName(QStringLiteral("StsID")).Value());
+    }
     if (lb->currentRow() == pgMaintenance)
         maintenancePageShown();
     QDialog::showEvent(event);

@@ -67,7 +67,8 @@ public:
     // The stored settings into the controls.
     void LoadSettings();
     // The controls into the stored settings (the window's close runs it). False, with nothing
-    // stored and the reason shown, when a value can't be kept.
+    // stored and the reason shown, when a value can't be kept as typed (the user mends it); a
+    // row the database refuses is reported by its table and nothing is stored.
     bool SaveSettings();
     // Binds the pages to the data module, shows the window modally, then lets go of them.
     void ShowSettings();

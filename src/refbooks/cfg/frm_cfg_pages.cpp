@@ -65,6 +65,7 @@ QSpinBox* spinBox(QWidget* parent, const char* name, int minimum, int maximum)
 {
     auto* spin = named(new QSpinBox(parent), name);
     spin->setRange(minimum, maximum);
+    spin->setMaximumWidth(90);  // a few digits; it need not stretch across the page
     return spin;
 }
 
@@ -485,12 +486,14 @@ QWidget* TfrmCfg::buildShopPage()
     lcbDfltTrdWrntUnt = lookupEdit(page, "lcbDfltTrdWrntUnt", "WrntUntNm", "WrntUntID");
     cbDfltTrdSth = named(new QCheckBox(QStringLiteral("Склад по умолчанию:"), page), "cbDfltTrdSth");
     lcbDfltTrdSth = lookupEdit(page, "lcbDfltTrdSth", "SthNm", "SthID");
+    lcbDfltTrdWrntUnt->setMinimumWidth(160);
+    lcbDfltTrdSth->setMinimumWidth(250);
     form->addWidget(labelFor(page, QStringLiteral("Гарантия по умолчанию:"), edDfltTrdWrnt), 0, 0);
     form->addWidget(edDfltTrdWrnt, 0, 1);
     form->addWidget(lcbDfltTrdWrntUnt, 0, 2);
     form->addWidget(cbDfltTrdSth, 1, 0);
     form->addWidget(lcbDfltTrdSth, 1, 1, 1, 2);
-    form->setColumnStretch(2, 1);
+    form->setColumnStretch(3, 1);
     layout->addLayout(form);
 
     auto* revaluation = named(new QGroupBox(QStringLiteral("Переоценка"), page), "gbReValue");
