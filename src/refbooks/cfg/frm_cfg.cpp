@@ -30,6 +30,7 @@
 #include "coreui/startup.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
+#include "platform/i18n/windowtext.h"
 #include "platform/ini/inifile.h"
 #include "platform/nullvalue.h"
 #include "platform/wincolor.h"
@@ -86,12 +87,12 @@ TfrmCfg::TfrmCfg(QWidget* parent) : QDialog(parent)
     m_dsDfltDestPay.SetDataSet(&mdsDfltDestPay);
     dbgDfltDestPay->Columns().Add(QStringLiteral("UsrNm"), QStringLiteral("Пользователь"), 130).SetReadOnly(true);
     const char* const titles[] = {"Материалы ремонта", "Работы ремонта", "Оприходоване на склад", "Списание со склада", "Прочее"};
-    // Each purpose column as wide as its title.
+    // Each purpose column as wide as its title in the interface language.
     const QFontMetrics metrics(dbgDfltDestPay->horizontalHeader()->font());
     for (int i = 0; i < 5; ++i) {
         const QString title = QString::fromUtf8(titles[i]);
         dbgDfltDestPay->Columns().Add(QLatin1String(DestPayLookups[i]), title,
-                                      std::max(100, metrics.horizontalAdvance(title) + 16));
+                                      std::max(100, metrics.horizontalAdvance(WindowText(title)) + 16));
     }
 
     wireHandlers();
