@@ -1,5 +1,6 @@
 #include "core/changenotices.h"
 
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/prompter.h"
 
 #include <QHash>
@@ -67,6 +68,40 @@ QList<qint64> NoticedKeys(const TChangeNotices& notices, const QString& table, Q
         if (notice.table.compare(table, Qt::CaseInsensitive) == 0 && (kinds.isEmpty() || kinds.contains(notice.kind)))
             keys << notice.key;
     return keys;
+}
+
+bool RefreshRowsNoticed(TDataSet& rows, const QString& table, const TChangeNotices& notices)
+{
+    if (!rows.Active() || rows.State() != dsBrowse)
+        return false;
+    const TChangeNotices mine = NoticesOf(notices, {table});
+    if (mine.isEmpty())
+        return false;
+    const QStringList keyNames = rows.keyFieldNames();
+    if (keyNames.size() != 1) {
+        rows.Refresh();
+        return true;
+    }
+    const TField& keyField = rows.FieldByName(keyNames.first());
+    const auto loaded = [&](qint64 key) {
+        for (int row = 0; row < rows.RowsLoaded(); ++row)
+            if (const QVariant v = rows.RowValue(row, keyField); !v.isNull() && v.toLongLong() == key)
+                return true;
+        return false;
+    };
+    bool readAnew = false;
+    QList<QVariant> changed;
+    for (const TChangeNotice& notice : mine) {
+        if (notice.kind == TChangeKind::Changed)
+            changed << notice.key;
+        else if ((notice.kind == TChangeKind::Added) != loaded(notice.key))
+            readAnew = true;  // a new row not shown yet, or a row shown that is gone
+    }
+    if (readAnew) {
+        rows.Refresh();
+        return true;
+    }
+    return rows.RefreshRows(changed) > 0;
 }
 
 TChangeHub& TChangeHub::Instance()

@@ -32,6 +32,14 @@ TChangeNotices NoticesOf(const TChangeNotices& notices, const QStringList& table
 // The keys of one table's rows in the notices, of the kinds given (all kinds when empty).
 QList<qint64> NoticedKeys(const TChangeNotices& notices, const QString& table, QList<TChangeKind> kinds = {});
 
+class TDataSet;
+
+// A dataset showing rows of a table follows the notices of that table: changed rows are read
+// again where they stand, and a row added or removed elsewhere reads the rows anew (the current
+// row kept). Nothing while the dataset is closed or a row is being edited. True when the
+// dataset read anything.
+bool RefreshRowsNoticed(TDataSet& rows, const QString& table, const TChangeNotices& notices);
+
 class TChangeHub : public QObject {
     Q_OBJECT
 public:

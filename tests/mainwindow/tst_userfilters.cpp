@@ -6,6 +6,7 @@
 #include "controls/wudlodbchecklistmemo.h"
 #include "controls/wudlodbgrid.h"
 #include "core/dm/queryhelpers.h"
+#include "mainwindow/card/otherpage.h"
 #include "mainwindow/list/frm_extfltrcfg.h"
 #include "mainwindow/list/repairlist_rs.h"
 #include "mainwindow/list/userfiltersql.h"
@@ -13,9 +14,11 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -201,6 +204,37 @@ private slots:
         list().miExtFltrRefresh->trigger();
         QVERIFY(!buttons.at(1)->isHidden());
         QCOMPARE(buttons.at(1)->text(), QStringLiteral("Гарантия && сервис (1)"));
+    }
+
+    // A status set on the card and saved: back on the list, its row shows the status and the
+    // filter buttons count again, with no call from the card to the list.
+    void countsFollowAStatusSetOnTheCard()
+    {
+        addFilter(1, QStringLiteral("Приняты"), QStringLiteral("[FltrOptions]\nSts=1"));
+        list().BuildUserFilterButtons();
+        QTest::mouseClick(list().btExtFltr, Qt::LeftButton);
+        const QList<QToolButton*> buttons = list().UserFilterButtons();
+        QCOMPARE(buttons.at(0)->text(), QStringLiteral("Приняты (3)"));
+
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QVERIFY(f->window->SelectPage(1));
+        TCardOtherPage& page = *f->card().tsOther;
+        QTabBar* tabs = f->card().pcDvc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->card().pcDvc->indexOf(&page)).center());
+        QTest::mouseClick(page.btAddSts, Qt::LeftButton);
+        QCOMPARE(DM->qrDvcStsHst.State(), dsInsert);
+        QWidget* editor = page.dbgSts->Editor();
+        QVERIFY(editor);
+        fixture::typeText(editor, QStringLiteral("В ремонте"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(DM->qrDvcStsHst.FieldByName(QStringLiteral("Sts")).AsInteger(), 4);
+        QTest::mouseClick(f->card().btOk, Qt::LeftButton);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT LSts FROM Dvc WHERE N = 'R1'")).toInt(), 4);
+
+        QVERIFY(f->window->SelectPage(0));
+        QTRY_COMPARE(buttons.at(0)->text(), QStringLiteral("Приняты (2)"));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("StsNm")).AsString(), QStringLiteral("В ремонте"));
     }
 
     void editorAddsTheFirstFreeNumberAndMovesRows()

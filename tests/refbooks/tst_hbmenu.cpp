@@ -5,6 +5,7 @@
 #include "bookfixture.h"
 #include "mainwindow/mainwindowfixture.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/gunit.h"
@@ -238,6 +239,65 @@ private slots:
         QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         QVERIFY(DM->qrDvc.Active());
         QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcID")).AsInteger(), repair);
+    }
+
+    // A type renamed in its book shows in the list behind the book and in the card: the pages
+    // follow what the book committed, nothing calls them from the book.
+    void aRenamedTypeShowsInTheListAndTheCard()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        const int phone = db::scalar(DM->DB, QStringLiteral("SELECT DvcTpID FROM DvcTp WHERE DvcTpNm = 'Телефон'")).toInt();
+        whileShown(frmHdBk, [&] {
+            TDataSet* types = frmHdBk->DataSet();
+            QVERIFY(types);
+            frmHdBk->dbg->setFocus();
+            for (int i = 0; i < types->RecordCount() && types->FieldByName(QStringLiteral("DvcTpID")).AsInteger() != phone; ++i)
+                QTest::keyClick(frmHdBk->dbg, Qt::Key_Down);
+            QCOMPARE(types->FieldByName(QStringLiteral("DvcTpID")).AsInteger(), phone);
+            QTest::keyClick(frmHdBk->dbg, Qt::Key_F2);
+            QWidget* editor = frmHdBk->dbg->Editor();
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            BookFixture::TypeText(editor, QStringLiteral("Смартфон"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(types->State(), dsBrowse);
+            QTest::mouseClick(frmHdBk->btCancel, Qt::LeftButton);
+        });
+        item(QStringLiteral("miDevTp"))->trigger();
+        QCOMPARE(
+            db::scalar(DM->DB, QStringLiteral("SELECT DvcTpNm FROM DvcTp WHERE DvcTpID = :k"), {{QStringLiteral("k"), phone}})
+                .toString(),
+            QStringLiteral("Смартфон"));
+        // The list shows the new name on its repair, and stays on it.
+        QTRY_COMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcTpNm")).AsString(), QStringLiteral("Смартфон"));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R1"));
+        QVERIFY(w().SelectPage(1));
+        QTRY_COMPARE(f->card().lcbDvcTp->GetText(), QStringLiteral("Смартфон"));
+    }
+
+    // A serial number added to the black list in its book is marked on the open card at once.
+    void aSerialBlackListedInTheBookIsMarkedOnTheCard()
+    {
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET SN = 'SN-4711' WHERE N = 'R1'"));
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QVERIFY(w().SelectPage(1));
+        QCOMPARE(f->card().edSN->text(), QStringLiteral("SN-4711"));
+        QVERIFY(!f->card().edSN->font().bold());
+        whileShown(frmHdBk, [&] {
+            QTest::mouseClick(frmHdBk->btAdd, Qt::LeftButton);
+            QTest::keyClick(frmHdBk->dbg, Qt::Key_F2);
+            QWidget* editor = frmHdBk->dbg->Editor();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("SN-4711"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(frmHdBk->DataSet()->State(), dsBrowse);
+            QTest::mouseClick(frmHdBk->btCancel, Qt::LeftButton);
+        });
+        item(QStringLiteral("miSNBLst"))->trigger();
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM SNBLst WHERE SN = 'SN-4711'")).toInt(), 1);
+        QTRY_VERIFY(f->card().edSN->font().bold());
     }
 
     // The card's type button opens the types book; the type chosen there lands in the card.

@@ -1,7 +1,8 @@
 #pragma once
-// What the data module tells the windows: Qt signals, each sent once the write transaction it
-// belongs to is over (at once when none is open), never while one is open. The windows connect
-// to the signals they care about; with no window the signals go nowhere.
+// What the data module tells the windows about the repair being edited and its views: Qt
+// signals, each sent once the write transaction it belongs to is over (at once when none is
+// open), never while one is open. What was written (rows added, changed, removed) reaches the
+// windows as change notices after the commit (core/changenotices.h), not from here.
 #include "core/dm/dmpart.h"
 #include "core/writescope.h"
 
@@ -28,13 +29,9 @@ public:
     }
 
 signals:
-    // The repair list shows values that changed (it is refreshed when the card is left).
-    void RepairListOutOfDate();
     // The statuses changed: the status filter buttons and the change-status menu are rebuilt
     // (restoring the buttons' saved state when asked); the status icons are loaded already.
     void StatusViewsOutOfDate(bool restoreFilterState);
-    // The counts of repairs per user filter are out of date.
-    void UserFilterCountsStale();
     // The current repair was stored: the reference of the next conflict check is taken now.
     void RepairSaved();
     // The current repair took the values stored by another workplace: the card's own editors

@@ -436,7 +436,6 @@ void TDMRepairs::qrDvcAfterPost(TDataSet& ds)
             write->commit();
         }
     }
-    m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
 }
 
 void TDMRepairs::qrDvcAfterEdit(TDataSet&) {}

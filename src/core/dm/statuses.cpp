@@ -343,7 +343,6 @@ void TDMStatuses::qrDvcStsHstCalcFields(TDataSet& ds) { ds.FieldByName(QStringLi
 
 bool TDMStatuses::RecalcLastSts()
 {
-    m_dm.Events.Send(&TDMEvents::UserFilterCountsStale);
     TDataSet& repair = m_dm.qrDvc;
     if (!repair.Active() || repair.IsEmpty())
         return true;
@@ -382,10 +381,8 @@ bool TDMStatuses::RecalcLastSts()
     } else if (changed) {
         lastStatus.SetValue(last);  // the row's editor saves it
     }
-    if (changed) {
-        m_dm.Events.Send(&TDMEvents::RepairListOutOfDate);
+    if (changed)
         m_dm.Events.Send(&TDMEvents::LastStatusChanged);
-    }
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/tablewatch.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/moneypage.h"
@@ -204,6 +205,15 @@ void TRepairCard::connectDataModule()
     });
     connect(events, &TDMEvents::LastStatusChanged, this, [this] { ApplyCardReadOnly(); });
     connect(events, &TDMEvents::SettingsSaved, this, [this] { ApplyComboBoxMode(); });
+    // The black lists as this copy wrote them (the clients' and the serial numbers' books).
+    new TTableWatch(this, {QStringLiteral("Clnt")}, [this](const TChangeNotices&) {
+        if (!CardClosed)
+            MarkBlackListedClient(false);
+    });
+    new TTableWatch(this, {QStringLiteral("SNBLst")}, [this](const TChangeNotices&) {
+        if (!CardClosed)
+            MarkBlackListedSerial(false);
+    });
 }
 
 bool TRepairCard::RepairCardShown() const { return cardShown(); }

@@ -35,6 +35,11 @@ bool ownClient(int from) { return from == 0 || from == 4; }
 TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh"), QStringLiteral("Касса"))
 {
     auto* layout = new QVBoxLayout(this);
+    // A payment taken in another window (the fiscal receipt, the cash posting) shows at once.
+    m_moneyWatch = new TTableWatch(this, {QStringLiteral("Csh")}, [](const TChangeNotices& notices) {
+        if (DMMoney)
+            RefreshRowsNoticed(DMMoney->qrCshAll, QStringLiteral("Csh"), notices);
+    });
     Journal = new TGridPage(Named(new TwudloDBGrid, "dbgCshAll"), nullptr, this);
     dbgCshAll = Journal->Grid();
     btAddCshAll = Journal->AddTool(TGridTool::Add, "btAddCshAll", QStringLiteral("Добавить запись"));
@@ -115,6 +120,7 @@ void TCashPage::tsCshShow()
             PostIfEditing(DMWarehouseDocs->qrTMCDocLst);
         DMMoney->qrCshAll.Open();
     });
+    m_moneyWatch->Discard();  // read just now
     placeClientButton();
 }
 

@@ -5,6 +5,7 @@
 // from the row's repair or document is drawn grey. The journal is read when the page is shown
 // and let go when it is left. The journal is a grid page with the add, edit and delete buttons.
 #include "core/usrprm.h"
+#include "coreui/tablewatch.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
 
@@ -41,4 +42,6 @@ protected:
 private:
     bool clientColumnCurrent() const;
     void placeClientButton();
+
+    TTableWatch* m_moneyWatch = nullptr;  // money rows this copy wrote in other windows
 };

@@ -15,6 +15,7 @@
 #include "core/dm/warehousedocs.h"
 #include "core/gunit.h"
 #include "coreui/commands.h"
+#include "coreui/tablewatch.h"
 #include "mainwindow/kit/flowlayout.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
@@ -166,10 +167,50 @@ void TRepairListPage::connectDataModule()
             ApplyListFilterState(state, nullptr);
         }
     });
-    connect(events, &TDMEvents::UserFilterCountsStale, this, [this] { UserFilterCountsValid = false; });
     connect(events, &TDMEvents::RepairListClosed, this, [this] { dbgDvc->ClearSelection(); });
     connect(events, &TDMEvents::ListFilterStateLoaded, this,
             [this](bool fltrOn, int height) { showFilterState(fltrOn, height); });
+    // The list follows what this copy writes, whichever window wrote it.
+    new TTableWatch(this, {QStringLiteral("Dvc"), QStringLiteral("DvcStsHst"), QStringLiteral("DvcOrd")},
+                    [this](const TChangeNotices& notices) { repairsWritten(notices); });
+    new TTableWatch(this,
+                    {QStringLiteral("DvcSts"), QStringLiteral("DvcTp"), QStringLiteral("Brnd"), QStringLiteral("Clnt"),
+                     QStringLiteral("Usr"), QStringLiteral("SubDiv"), QStringLiteral("Lbl")},
+                    [this](const TChangeNotices& notices) { namesWritten(notices); });
+}
+
+void TRepairListPage::repairsWritten(const TChangeNotices& notices)
+{
+    if (!DMRepairs || !DMRepairs->qrDvc.Active())
+        return;
+    // The rows of the repairs written: read again (the one being edited stays as typed).
+    QList<QVariant> keys;
+    for (qint64 key : NoticedKeys(notices, QStringLiteral("Dvc"), {TChangeKind::Changed}))
+        keys << key;
+    DMRepairs->qrDvc.RefreshRows(keys);
+    // The counts of the user filters, with the statuses and repairs as they are now.
+    UserFilterCountsValid = false;
+    RefreshUserFilterCountsAndList();
+    UpdateRepairCount();
+}
+
+void TRepairListPage::namesWritten(const TChangeNotices& notices)
+{
+    if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.State() != dsBrowse)
+        return;
+    TDataSet& list = DMRepairs->qrDvc;
+    const QVariant repair = list.IsEmpty() ? QVariant() : list.FieldByName(QStringLiteral("DvcID")).Value();
+    if (!NoticesOf(notices, {QStringLiteral("DvcSts")}).isEmpty()) {
+        // The statuses changed: every view of them and the list's filter follow.
+        if (DMStatuses)
+            DMStatuses->RefreshStsViews(true);
+        BuildRepairListQuery(false, false);
+    } else {
+        // A name the list shows by its key (a type, a maker, a client ...): read the list again.
+        RefreshRepairList();
+    }
+    if (!IsNullValue(repair) && list.Active())
+        list.Locate(QStringLiteral("DvcID"), repair);
 }
 
 void TRepairListPage::hookListEvents()

@@ -3,6 +3,7 @@
 // user filters, the quick find, the period and the order filter, the user-filter area and the
 // repair grid over DM.qrDvc. It composes the list statement's filter before every open and
 // refresh, and shows the count of repairs on the window's status bar.
+#include "core/changenotices.h"
 #include "core/dm/bridges.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
@@ -176,6 +177,9 @@ private:
     void buildQuickFindMenu();
     void wireListFilters();
     void connectDataModule();
+    // What this copy committed to the repairs, their statuses or the names the list shows.
+    void repairsWritten(const TChangeNotices& notices);
+    void namesWritten(const TChangeNotices& notices);
     void hookListEvents();
     void unhookListEvents();
     void showFilterState(bool fltrOn, int fltrPnlHeight);

@@ -108,6 +108,15 @@ QToolButton* barButton(QWidget* parent, const char* name, const QString& text, c
 
 TWarehousePage::TWarehousePage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsTMC"), QStringLiteral("Склад"))
 {
+    // Documents and rows written in other windows (a repair's materials, the goods selection's
+    // additions, a cash posting) show at once.
+    m_documentsWatch = new TTableWatch(this, {QStringLiteral("TMCDoc"), QStringLiteral("TMCMv")}, [](const TChangeNotices& n) {
+        if (!DMWarehouseDocs)
+            return;
+        RefreshRowsNoticed(DMWarehouseDocs->qrTMCDocLst, QStringLiteral("TMCDoc"), n);
+        if (RefreshRowsNoticed(DMWarehouseDocs->qrTMCDoc_Tbl, QStringLiteral("TMCMv"), n))
+            RefreshIfActive(DMWarehouseDocs->qrTMCDoc_Ttl);
+    });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* splitter = Named(new QSplitter(Qt::Horizontal, this), "splTMC");
@@ -516,6 +525,7 @@ void TWarehousePage::tsTMCShow()
         DMWarehouseDocs->qrTMCDoc_Dvc.Open();
         tmrDSDocScrollTimer();
     }
+    m_documentsWatch->Discard();  // read just now
 }
 
 void TWarehousePage::tsTMCHide()

@@ -18,6 +18,7 @@
 #include "core/dm/bridges.h"
 #include "core/ops/goodstarget.h"
 #include "core/usrprm.h"
+#include "coreui/tablewatch.h"
 #include "mainwindow/kit/pagebase.h"
 
 #include <QList>
@@ -157,4 +158,5 @@ private:
     bool m_rowsLoadable = false;
     bool m_shown = false;  // between entering the page and leaving it
     int m_topRowWanted = -1;  // the list's top row once the page has positioned it
+    TTableWatch* m_documentsWatch = nullptr;  // documents and rows this copy wrote elsewhere
 };

@@ -177,6 +177,11 @@ public:
     int FetchMore(int rows = 0);
     void FetchAll();
 
+    // ---- rows written elsewhere: the rows of these keys (of the key field, among the rows read
+    // so far) are read again from the database without moving the cursor; the row being edited
+    // stays as the user has it. Returns how many rows were read again.
+    int RefreshRows(const QList<QVariant>& keys);
+
     // ---- rows read without moving the cursor (grids paint every row from here)
     int CurrentRow() const { return m_current; }  // 0-based, -1 when none
     // The row field values are read from now: the row being painted or calculated, else the
@@ -217,6 +222,9 @@ protected:
     virtual void InternalPost();  // writes the current row; base: checks required fields
     virtual void InternalDelete() {}  // removes the current row from the store
     virtual void InternalRefresh();  // reloads the rows; base: reopens through InternalOpen
+    // Reads the active row's values again (RefreshRows); false when the kind can't or the row
+    // is gone.
+    virtual bool InternalRefreshRow() { return false; }
     virtual QStringList defaultKeyFields() const { return {}; }
     virtual void initNewRecord();  // fills the link fields of a new row
 
@@ -236,12 +244,16 @@ protected:
     int slotCount() const { return m_slotCount; }
     Record* currentRecord();
     const Record* currentRecord() const;
+    // The row field values are read from and written to: the current row, or the row a scope
+    // reads (painting, RefreshRows).
+    Record* activeRecord();
     const QList<QVariant>& oldValues() const { return m_oldValues; }
     // The stored value of a slot of a row (data fields only), and all of them.
     QVariant recordValue(const Record& record, int slot) const;
     QList<QVariant> recordValues(const Record& record) const;
     const Record& rowRecord(int row) const { return *m_records[size_t(row)]; }
-    // Writes a slot of the current row without events (values re-read from the database).
+    // Writes a slot of the active row (the current one, or the row RefreshRows reads again)
+    // without events (values re-read from the database).
     void setCurrentValue(int slot, const QVariant& stored);
     void clearRows();
     // After a kind replaced the rows itself: cursor on the first row, observers told.
@@ -282,7 +294,6 @@ private:
     };
 
     int recordCount() const { return int(m_records.size()); }
-    Record* activeRecord();
     // Reads on until the row exists or no row is left; false when it does not exist.
     bool fetchUntil(int row);
     int fetchRows(int rows);  // visible rows added; -1 when reading can't go on now

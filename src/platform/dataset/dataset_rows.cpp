@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -291,7 +292,7 @@ void TDataSet::setCurrentValue(int slot, const QVariant& stored)
 {
     ++m_rowsVersion;
     rowDataChanged();
-    Record* rec = currentRecord();
+    Record* rec = activeRecord();
     if (!rec || slot < 0)
         return;
     QList<QVariant>& values = editableValues(*rec);
@@ -484,4 +485,38 @@ int TDataSet::RecordCount() const
     if (m_moreRows)
         const_cast<TDataSet*>(this)->FetchAll();
     return recordCount();
+}
+
+int TDataSet::RefreshRows(const QList<QVariant>& keys)
+{
+    const QStringList keyNames = keyFieldNames();
+    if (m_state == dsInactive || keys.isEmpty() || keyNames.size() != 1)
+        return 0;
+    const TField& keyField = FieldByName(keyNames.first());
+    QSet<qint64> wanted;
+    for (const QVariant& key : keys)
+        if (!key.isNull())
+            wanted.insert(key.toLongLong());
+    QList<int> rows;
+    for (int row = 0; row < recordCount(); ++row) {
+        if (row == m_current && m_state != dsBrowse)
+            continue;  // the user's edit wins; the conflict check meets it when it is saved
+        const QVariant value = recordValue(*m_records[size_t(row)], keyField.slot());
+        if (!value.isNull() && wanted.contains(value.toLongLong()))
+            rows << row;
+    }
+    int done = 0;
+    for (int row : rows) {
+        bool read = false;
+        {
+            RowScope scope(*this, row);
+            read = InternalRefreshRow();
+        }
+        if (!read)
+            continue;
+        forgetCalculated(m_records[size_t(row)]);
+        ++done;
+        DataEvent(row == m_current ? TDataEvent::RecordChange : TDataEvent::RowChanged, row);
+    }
+    return done;
 }

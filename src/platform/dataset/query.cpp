@@ -68,6 +68,13 @@ void TQuery::bindParams(db::Statement& statement)
 
 void TQuery::bindSelect(db::Statement& statement) { bindParams(statement); }
 
+bool TQuery::InternalRefreshRow()
+{
+    if (UpdateObject && !TUpdateSQL::statements(UpdateObject->RefreshSQL).isEmpty())
+        return UpdateObject->refreshRow(*this);
+    return TSqlDataSet::InternalRefreshRow();
+}
+
 void TQuery::ExecSQL()
 {
     db::Statement st(database(), selectSql());

@@ -38,6 +38,7 @@ protected:
     void bindSelect(db::Statement& statement) override;
     void InternalPost() override;
     void InternalDelete() override;
+    bool InternalRefreshRow() override;  // through the update object's RefreshSQL when it has one
     QStringList defaultKeyFields() const override;
 
 private:

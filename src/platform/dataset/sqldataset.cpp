@@ -330,7 +330,7 @@ QList<TField*> TSqlDataSet::writableFields() const
 
 void TSqlDataSet::takeRowValues(db::Statement& statement, bool onlyTarget)
 {
-    if (!currentRecord())
+    if (!activeRecord())
         return;
     const QList<TField*> targets = onlyTarget ? writableFields() : QList<TField*>();
     for (int c = 0; c < statement.columnCount(); ++c) {
@@ -418,6 +418,25 @@ void TSqlDataSet::genericUpdate()
         reread.bind(i + 1, keyValues.at(i));
     if (reread.step())
         takeRowValues(reread, true);
+}
+
+bool TSqlDataSet::InternalRefreshRow()
+{
+    const QString table = targetTable();
+    if (table.isEmpty())
+        return false;
+    QVariantList values;
+    const QStringList where = rowCondition(primaryKey(table), /*oldValues*/ false, values);
+    if (where.isEmpty())
+        return false;
+    db::Statement reread(database(),
+                         QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < values.size(); ++i)
+        reread.bind(i + 1, values.at(i));
+    if (!reread.step())
+        return false;
+    takeRowValues(reread, true);
+    return true;
 }
 
 void TSqlDataSet::InternalDelete()

@@ -53,6 +53,7 @@ protected:
     void InternalClose() override;
     void InternalPost() override;
     void InternalDelete() override;
+    bool InternalRefreshRow() override;  // the target table's columns, by key
     QStringList defaultKeyFields() const override;
     void initNewRecord() override;
 

@@ -78,13 +78,15 @@ void TUpdateSQL::applyDelete(TQuery& query)
         AfterDeleteSQL(query);
 }
 
-void TUpdateSQL::refreshRow(TQuery& query)
+bool TUpdateSQL::refreshRow(TQuery& query)
 {
     const QStringList list = statements(RefreshSQL);
     if (list.isEmpty())
-        return;
+        return false;
     db::Statement st(connectionOf(query), Params.engineSql(list.first()));
     query.bindRowParameters(st, &Params);
-    if (st.step())
-        query.takeRow(st);
+    if (!st.step())
+        return false;
+    query.takeRow(st);
+    return true;
 }

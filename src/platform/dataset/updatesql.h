@@ -29,7 +29,8 @@ public:
     void applyInsert(TQuery& query);
     void applyModify(TQuery& query);
     void applyDelete(TQuery& query);
-    void refreshRow(TQuery& query);
+    // Re-reads the active row by RefreshSQL; false without one or when the row is gone.
+    bool refreshRow(TQuery& query);
 
     // Statements of a list, split at ';' outside quotes, empty ones dropped.
     static QStringList statements(const QStringList& sql);

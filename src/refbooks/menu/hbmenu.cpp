@@ -173,21 +173,14 @@ void TReferenceBookMenu::miDvcStsClick()
         statuses.Refresh();
     else
         statuses.Open();
-    TDataSet& list = DMRepairs->qrDvc;
-    const QVariant repair = list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("DvcID")).Value() : QVariant();
     m_window.SelectPage(0);
     THdBkShowInfo info =
         flatInfo(statuses, {"StsID", "StsNm"}, texts({&rs077, &rs078}), QStringLiteral("StsID"), "DvcStsHB", rs076);
     info.IconField = QStringLiteral("Img");
     info.ShowUpDown = true;
     info.OnAction = &TReferenceBookMenu::DvcStsOrderHook;
+    // Every view of the statuses and the list follow what the book wrote (the list watches it).
     showFlat(&m_window, info);
-    // Every view of the statuses, the list and its current repair follow the book.
-    DMStatuses->RefreshStsViews(true);
-    if (TRepairListPage* page = m_window.PageOf<TRepairListPage>())
-        page->BuildRepairListQuery(false, false);
-    if (!IsNullValue(repair) && list.Active())
-        list.Locate(QStringLiteral("DvcID"), repair);
 }
 
 void TReferenceBookMenu::DvcStsOrderHook(TfrmHdBk& book, int action)
@@ -263,8 +256,6 @@ void TReferenceBookMenu::miClntClick()
                                  texts({&rs003, &rs004, &rs005, &rs006, &rs007, &rs008, &rs009, &rs083, &rs010, &rs069, &rs079,
                                         &rs084, &rs085, &rs086, &rs071}),
                                  QStringLiteral("ClntID"), "CustHB", rs011));
-    if (TRepairCard* card = m_window.PageOf<TRepairCard>())
-        card->MarkBlackListedClient(false);
 }
 
 void TReferenceBookMenu::miBrndClick()
@@ -334,8 +325,6 @@ void TReferenceBookMenu::miSNBLstClick()
 {
     showFlat(&m_window, flatInfo(DMRefBooks->tbSNBLst, {"SN", "Nts"}, texts({&frm_main::rs070, &frm_main::rs071}),
                                  QStringLiteral("SNBLstID"), "SNBLstHB", frm_main::rs072));
-    if (TRepairCard* card = m_window.PageOf<TRepairCard>())
-        card->MarkBlackListedSerial(false);
 }
 
 void TReferenceBookMenu::miDmgClick()
