@@ -277,6 +277,23 @@ void TPopUpGrid::keyPressEvent(QKeyEvent* event)
     }
 }
 
+// A click on an item chooses it, as Enter does: the button goes down and comes up on the same row.
+void TPopUpGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressedRow = event->button() == Qt::LeftButton && index.isValid() ? index.row() : -1;
+    QTableView::mousePressEvent(event);
+}
+
+void TPopUpGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const int pressed = std::exchange(m_pressedRow, -1);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index.row() == pressed)
+        emit acceptRequested();
+}
+
 void TPopUpGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);

@@ -126,10 +126,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    int m_pressedRow = -1;  // the row a left button went down on, -1 none
     void followCurrentRow(int row);
     void rebindModel();
     void updateRowHeight();

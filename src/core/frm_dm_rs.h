@@ -19,8 +19,8 @@ VLBRK_RESOURCESTRING(frm_dm, rs067, "мес.")
 VLBRK_RESOURCESTRING(frm_dm, rs030, "Error connecting to database.")
 VLBRK_RESOURCESTRING(frm_dm, rs031, "Invalid database version.")
 VLBRK_RESOURCESTRING(frm_dm, rs050, "БД недоступна для записи. Проверьте права доступа на папку программы и файлы в ней.")
-// Another copy holds the database's write lock longer than a write waits for it.
-VLBRK_RESOURCESTRING(frm_dm, rs901, "База данных занята другой копией программы, попробуйте ещё раз.")
+// Another copy holds the database's write lock longer than a write waits for it: rs901 in
+// platform/dataset/dbbusy.h, with every failed write's wording.
 
 // Repairs and statuses.
 VLBRK_RESOURCESTRING(frm_dm, rs013, "Заполните поле <Тип устройства>.")

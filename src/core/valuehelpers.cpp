@@ -1,6 +1,7 @@
 #include "valuehelpers.h"
 
 #include "core/gunit.h"
+#include "core/versionrecord.h"
 #include "platform/dataset/field.h"
 #include "platform/db/database.h"
 #include "platform/db/jetfunctions.h"
@@ -320,11 +321,7 @@ QVariant WarrantyEndDate(const QVariant& startDate, const QVariant& count, const
     }
 }
 
-QString ProgramVersionText()
-{
-    static const QString text = QStringLiteral(VLBRK_VERSION_TEXT);
-    return text;
-}
+QString ProgramVersionText() { return OwnFileVersion(); }
 
 void PadBlobStream(QByteArray& stream)
 {

@@ -44,7 +44,7 @@ QString FmtMoney(Currency value);
 // can't be converted.
 QVariant WarrantyEndDate(const QVariant& startDate, const QVariant& count, const QVariant& unit);
 
-// The program's version: major.minor.release.build ("2025.12.1.1602").
+// The program's version: year.month.day.build ("2025.12.01.1602"), as its version record holds it.
 QString ProgramVersionText();
 
 // Streams kept in long-binary columns are stored with an even length: a non-empty stream of

@@ -328,7 +328,7 @@ int RunStartup(TApplication& app)
     try {
         ApplyLanguage(Cfg().Lang, AppDir, DM->DB);
     } catch (const EDatabaseError& e) {
-        ReportWriteFailure(DM->tbDvcSts, e.message());
+        ReportWriteFailure(DM->tbDvcSts, e);
     }
     RefreshIfActive(DM->tbDvcSts);
     RefreshIfActive(DM->tbWrntUnt);

@@ -29,9 +29,11 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 QPointer<TfrmMain> frmMain;
 
@@ -162,6 +164,7 @@ void TfrmMain::ShowUpdateSign(bool visible) { m_mainBarItems.value(imgUpdAvl)->s
 void TfrmMain::buildReferenceBookMenu()
 {
     pmHB = new QMenu(this);
+    pmHB->setAccessibleName(QStringLiteral("Справочники"));
     pmHB->setObjectName(QStringLiteral("pmHB"));
     const std::pair<const char*, const char*> items[] = {
         {"miSelf", "Свои реквизиты..."},
@@ -346,6 +349,7 @@ bool TfrmMain::ConfirmExit()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    const QScopedValueRollback asking(m_askingExit, true);
     if (!ConfirmExit()) {
         event->ignore();
         return;
@@ -364,6 +368,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window system's close while the exit question is up (the title bar clicked again) is
+    // no close of its own: Qt would take it as granted and let go of the window's screen window,
+    // so that every later close went nowhere.
+    if (event->type() == QEvent::Close && m_askingExit && watched == static_cast<QObject*>(windowHandle())) {
+        event->ignore();
+        return true;
+    }
     // The window previews the keys of every control on it.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);

@@ -100,6 +100,7 @@ private:
     QPointer<TMainPage> m_shownPage;
     QHash<QWidget*, QAction*> m_mainBarItems;  // the tool bar's places of its buttons
     bool m_firstActivation = true;
+    bool m_askingExit = false;  // the exit question of a close is up
     QStringList m_missingRightsTargets;
 };
 

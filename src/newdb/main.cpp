@@ -1,5 +1,6 @@
 // vlbrk-newdb FOLDER: creates an empty program database (vlbrk.mdb) in FOLDER, encrypted
-// with the key of that folder's settings. Refuses when the file already exists.
+// with the key of that folder's settings, and prints its path. Refuses when the file already
+// exists.
 #include "core/databasefile.h"
 #include "core/schema.h"
 #include "platform/db/sessionlock.h"
@@ -40,5 +41,7 @@ int main(int argc, char* argv[])
     }
     if (!rosterWasThere && db::SessionLock::count(path) == 0)
         QFile::remove(roster);
+    if (result == 0)
+        std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));  // where it is
     return result;
 }

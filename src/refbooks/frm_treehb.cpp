@@ -10,6 +10,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/prompter.h"
 #include "platform/dataset/sqldataset.h"
+#include "platform/i18n/windowtext.h"
 #include "platform/ini/inifile.h"
 #include "platform/nullvalue.h"
 #include "refbooks/datasetguard.h"
@@ -323,7 +324,7 @@ int TfrmTreeHB::ShowTreeHB(db::Database* Connection, const QString& TableName, c
 
     // 2. Buttons, search, the dataset's events.
     btOk->setEnabled(true);
-    btCancel->setText(m_cancelCaption);
+    btCancel->setText(WindowText(m_cancelCaption));  // kept in Russian: the window's language now
     Search->Clear();
     m_guard = std::make_unique<TDataSetGuard>(*DataSet);
     installDataSetEvents();

@@ -20,6 +20,7 @@ private slots:
     void fieldNotFound();
     void readOnlyAndDirectInput();
     void upClosesDownOpens();
+    void clickOnAnItemChoosesIt();
     void unboundTextSetByProgram();
     void enterReachesEditorBeforeGridDelegate();
     void dbEditWritesText();
@@ -242,6 +243,25 @@ void TestLookupEdit::upClosesDownOpens()
     QTest::keyClick(e->Edit(), Qt::Key_Up);  // on the first row
     QVERIFY(!e->IsPopupVisible());
     QVERIFY(e->Edit()->hasFocus());
+}
+
+// A click on an item of the open list chooses it and closes the list, as Enter does.
+void TestLookupEdit::clickOnAnItemChoosesIt()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(true);
+    f.focusEditor();
+    QTest::mouseClick(e->Button(), Qt::LeftButton);
+    QVERIFY(e->IsPopupVisible());
+    QTableView* grid = e->PopUp()->Grid();
+    QVERIFY(QTest::qWaitForWindowExposed(e->PopUp()));
+    const QRect third = grid->visualRect(grid->model()->index(2, 0));
+    QVERIFY(third.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, third.center());
+    QVERIFY(!e->IsPopupVisible());
+    QCOMPARE(e->GetText(), QStringLiteral("Сидоров-Иванов"));
+    QCOMPARE(e->KeyValue().toInt(), 3);
+    QCOMPARE(f.repairs.FieldByName(QStringLiteral("ClntID")).AsInteger(), 3);
 }
 
 void TestLookupEdit::unboundTextSetByProgram()

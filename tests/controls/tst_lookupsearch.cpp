@@ -18,7 +18,7 @@ private slots:
     void acceptRecordReducesAtOnce();
     void keystrokesReachTextWhilePopupShows();
     void clickOutsideClosesAndChecks();
-    void clickInsideKeepsPopup();
+    void clickInsideChoosesTheRow();
     void enterAcceptsAndEscReturnsToIt();
     void escWithoutChoiceKeepsTypedText();
     void onlyFromListValues();
@@ -260,7 +260,7 @@ void TestLookupSearch::clickOutsideClosesAndChecks()
     QVERIFY(!u->IsPopupVisible());
 }
 
-void TestLookupSearch::clickInsideKeepsPopup()
+void TestLookupSearch::clickInsideChoosesTheRow()
 {
     LookupFixture f;
     auto* e = f.makeEditor(false);
@@ -269,13 +269,15 @@ void TestLookupSearch::clickInsideKeepsPopup()
     QVERIFY(e->IsPopupVisible());
     TPopUpGrid* grid = e->PopUp()->Grid();
     const QRect second = grid->visualRect(grid->gridModel()->index(1, 0));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    // The press inside the list is not a click elsewhere: the list stays until the button comes
+    // up on the row, which chooses it; the focus stays in the editor.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     QApplication::processEvents();
     QVERIFY(e->IsPopupVisible());
     QCOMPARE(f.currentName(), QStringLiteral("Петров"));
-    QCOMPARE(QApplication::focusWidget(), e->Edit());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     QVERIFY(!e->IsPopupVisible());
+    QCOMPARE(QApplication::focusWidget(), e->Edit());
     QCOMPARE(e->GetText(), QStringLiteral("Петров"));
     QCOMPARE(e->KeyValue().toString(), QStringLiteral("2"));
 }

@@ -1,11 +1,13 @@
 // Another copy holds the database's write lock longer than a write here waits for it (a long
-// maintenance step, a stuck process): each write says so clearly through the failure report
-// and leaves nothing half-written, no repair number is handed out twice, and the start-up's
-// write test names the file as busy, not as read-only.
-#include "repairfixture.h"
+// maintenance step, a stuck process): each write says so clearly through the failure report,
+// in the same words whatever was written, and leaves nothing half-written; no repair number is
+// handed out twice, and the start-up's write test names the file as busy, not as read-only.
+#include "warehousefixture.h"
 
 #include "core/frm_dm_rs.h"
+#include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
+#include "platform/dataset/dbbusy.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -107,6 +109,97 @@ private slots:
         QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), 9);
         f.dm->CheckDBWritable();
         QVERIFY(f.prompts.isEmpty());
+    }
+
+    // Money, works, documents, their rows and a repair's materials: one report, the busy words,
+    // nothing written, nothing raised but the quiet end of the operation.
+    void everyWriteReportsBusyTheSameWay_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("dataSet");  // the one the report names
+        QTest::addColumn<QString>("table");  // where nothing may appear
+        QTest::newRow("money row") << "money"
+                                   << "qrDvcCsh"
+                                   << "Csh";
+        QTest::newRow("work") << "work"
+                              << "qrDvcWrk"
+                              << "DvcWrk";
+        QTest::newRow("document") << "document"
+                                  << "qrTMCDocLst"
+                                  << "TMCDoc";
+        QTest::newRow("document row") << "row"
+                                      << "qrTMCDoc_Tbl"
+                                      << "TMCMv";
+        QTest::newRow("material with its document") << "material"
+                                                    << "qrDvc_TMCMv"
+                                                    << "TMCMv";
+    }
+    void everyWriteReportsBusyTheSameWay()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, dataSet);
+        QFETCH(QString, table);
+        WarehouseFixture f;
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+        for (int right = 0; right < UserRightCount; ++right)
+            CurrentUserRights->SetPrm(right, right != 40 && right != 24);
+        f.newRepair();
+        const int goods = f.addGoods(QStringLiteral("Кабель"));
+        const int work = f.addWork(QStringLiteral("Пайка"));
+        const int document = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("IN"));
+        const QString counted = QStringLiteral("SELECT Count(*) FROM %1").arg(table);
+        const int before = db::scalar(f.dm->DB, counted).toInt();
+        f.dm->qrDvcCsh.Open();
+        f.dm->qrDvcWrk.Open();
+        f.dm->qrDvc_TMCDoc.Open();
+        f.dm->qrDvc_TMCMv.Open();
+        f.dm->qrTMCDocLst.Open();
+        QVERIFY(f.dm->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), document));
+        f.dm->qrTMCDoc_Tbl.Open();
+        sqlite3_busy_timeout(f.dm->DB.handle(), 100);
+
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        f.prompts.clear();
+        bool raised = false;
+        try {
+            if (write == QLatin1String("money")) {
+                TDataSet& money = f.dm->qrDvcCsh;
+                money.Append();
+                money.FieldByName(QStringLiteral("Amt")).SetValue(QVariant::fromValue(Currency::fromInt(100)));
+                money.Post();
+            } else if (write == QLatin1String("work")) {
+                TDataSet& works = f.dm->qrDvcWrk;
+                works.Append();
+                works.FieldByName(QStringLiteral("Wrk")).SetValue(work);
+                works.FieldByName(QStringLiteral("Qnt")).SetValue(1);
+                works.Post();
+            } else if (write == QLatin1String("document")) {
+                f.dm->qrTMCDocLst.Append();
+                f.dm->qrTMCDocLst.Post();
+            } else if (write == QLatin1String("row")) {
+                AddPickedGoods(DocumentRowsTarget(f.dm->qrTMCDocLst, f.dm->qrTMCDoc_Tbl, f.mainSth), f.mainSth, goods,
+                               Currency::fromInt(10), 1);
+            } else {
+                AddPickedGoods(RepairMaterialsTarget(f.dm->qrDvc, f.dm->qrDvc_TMCDoc, f.dm->qrDvc_TMCMv), f.mainSth, goods,
+                               Currency::fromInt(10), 1);
+            }
+        } catch (const EAbort&) {
+            // the operation ends quietly after its report
+        } catch (const std::exception& e) {
+            raised = true;
+            qWarning() << "raised:" << e.what();
+        }
+        other.exec(QStringLiteral("COMMIT"));
+        QVERIFY(!raised);
+        QVERIFY2(reportedBusy(f, dataSet), qPrintable(f.promptTexts().join(QStringLiteral(" | "))));
+        QCOMPARE(db::scalar(f.dm->DB, counted).toInt(), before);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMCDoc").toInt(), 1);  // no repair document alone
+        QVERIFY(!f.dm->DB.inTransaction());
+        for (TDataSet* ds : std::initializer_list<TDataSet*>{&f.dm->qrDvcCsh, &f.dm->qrDvcWrk, &f.dm->qrTMCDocLst,
+                                                             &f.dm->qrTMCDoc_Tbl, &f.dm->qrDvc_TMCMv, &f.dm->qrDvc_TMCDoc})
+            QCOMPARE(ds->State(), dsBrowse);
     }
 };
 

@@ -231,6 +231,20 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
+    // The updater stands on the platform layer and the small core library: no data module, no
+    // window of the program.
+    void updaterIncludesOnlyTheSmallCore()
+    {
+        QVERIFY(QDir(SourceDir + QStringLiteral("/updater")).exists());
+        QStringList found = includesMatching(QStringLiteral("updater"), WindowFolders);
+        const QRegularExpression smallCore(
+            QStringLiteral("[\"<]core/(databasefile|programcfg|schema|passwordhash|usrprm|versionrecord|gunit_rs)\\.h[\">]"));
+        for (const QString& line : includesMatching(QStringLiteral("updater"), QRegularExpression(QStringLiteral("[\"<]core/"))))
+            if (!smallCore.match(line).hasMatch())
+                found << line;
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     // The rule itself, on include lines as a page or the kit might write them.
     void pageIncludeRule_data()
     {

@@ -224,8 +224,11 @@ private slots:
         QTest::newRow("waiting") << QVariant(0) << QStringLiteral("Ожидание");
         QTest::newRow("processing") << QVariant(1) << QStringLiteral("Обработка");
         QTest::newRow("sent") << QVariant(2) << QStringLiteral("Отправлено");
-        QTest::newRow("mail failed") << QVariant(13) << QStringLiteral("Ошибка: 13");
-        QTest::newRow("link failed") << QVariant(30) << QStringLiteral("Ошибка: 30");
+        QTest::newRow("login failed") << QVariant(11) << QStringLiteral("Ошибка: 11 (не удалось войти на сервер)");
+        QTest::newRow("recipient refused") << QVariant(13) << QStringLiteral("Ошибка: 13 (сервер отклонил получателя)");
+        QTest::newRow("no port") << QVariant(18) << QStringLiteral("Ошибка: 18 (не указан порт сервера)");
+        QTest::newRow("not authenticated") << QVariant(19) << QStringLiteral("Ошибка: 19 (сервер не подтвердил вход)");
+        QTest::newRow("link failed") << QVariant(30) << QStringLiteral("Ошибка: 30 (ссылка не открылась)");
         QTest::newRow("unknown") << QVariant(5) << QStringLiteral("Ошибка: 5");
         QTest::newRow("negative") << QVariant(-1) << QStringLiteral("Ошибка: -1");
     }
@@ -250,7 +253,8 @@ private slots:
             list->Close();
             list->Open();
             QCOMPARE(list->FieldByName(QStringLiteral("clcMsg")).AsString(), QStringLiteral("one two"));
-            QCOMPARE(list->FieldByName(QStringLiteral("clcStsStr")).AsString(), QStringLiteral("Ошибка: 11"));
+            QCOMPARE(list->FieldByName(QStringLiteral("clcStsStr")).AsString(),
+                     QStringLiteral("Ошибка: 11 (не удалось войти на сервер)"));
         }
         QCOMPARE(f.dm->qrNtfAll.FieldByName(QStringLiteral("DvcN")).AsString(), QStringLiteral("25-0001"));
     }

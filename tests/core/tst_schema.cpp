@@ -346,6 +346,9 @@ private slots:
         tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {folder.path()});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 0);
+        // It says where the database is.
+        QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed(),
+                 QFileInfo(DatabaseFilePath(folder.path())).absoluteFilePath());
         // Nothing but the database is left behind: no session roster of the tool's connection.
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), (QStringList{"vlbrk.cfg", "vlbrk.mdb"}));
         db::Database created;

@@ -212,6 +212,72 @@ private slots:
         QCOMPARE(list.FieldByName("clcDvcStr").AsString(), QStringLiteral(" (-) Телефон  "));
     }
 
+    // A repair without a repairer (or without a branch) belongs to no one: its documents stay in
+    // the list and it can be linked while the user sees every repair; a user who sees only his
+    // own repairs sees neither.
+    void repairWithoutARepairer_data()
+    {
+        QTest::addColumn<QString>("cleared");
+        QTest::addColumn<QString>("master");  // the list's restriction
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no repairer, every repair") << "Mstr"
+                                                   << "%" << true;
+        QTest::newRow("no branch, every repair") << "SubDiv"
+                                                 << "%" << true;
+        QTest::newRow("no repairer, own repairs") << "Mstr"
+                                                  << "7" << false;
+        QTest::newRow("repairer, every repair") << ""
+                                                << "%" << true;
+    }
+    void repairWithoutARepairer()
+    {
+        QFETCH(QString, cleared);
+        QFETCH(QString, master);
+        QFETCH(bool, shown);
+        WarehouseFixture f;
+        const int repair = f.newRepair();
+        f.exec("UPDATE Dvc SET Mstr = 3, SubDiv = 1");
+        if (!cleared.isEmpty())
+            f.exec(QStringLiteral("UPDATE Dvc SET %1 = NULL").arg(cleared).toUtf8().constData());
+        const int doc =
+            f.insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, Dvc, CurRate) VALUES (:pDt, 'R', :pO, :pDvc, 1)"),
+                     {{QStringLiteral("pDt"), Today}, {QStringLiteral("pO"), f.mainSth}, {QStringLiteral("pDvc"), repair}});
+        TQuery& list = f.dm->qrTMCDocLst;
+        TQuery& repairs = f.dm->qrTMCDoc_Dvc;
+        TQuery& repairList = f.dm->qrDvc;
+        for (TQuery* query : {&list, &repairs, &repairList}) {
+            query->Close();
+            query->ParamByName(QStringLiteral("pMstr")).Value = master;
+            query->Open();
+        }
+        QCOMPARE(list.Locate(QStringLiteral("TMCDocID"), doc), shown);
+        QCOMPARE(repairs.Locate(QStringLiteral("DvcID"), repair), shown);
+        QCOMPARE(repairList.Locate(QStringLiteral("DvcID"), repair), shown);
+    }
+
+    // A new document added while an older one of the same day is current is stored at the top,
+    // where the list's own order puts it (the newest first), not between the older ones.
+    void newDocumentTakesItsSortedPlace()
+    {
+        WarehouseFixture f;
+        DocPage page;
+        PageScope scope(&page);
+        f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("S-1"), QVariant(), Today);
+        f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("S-2"), QVariant(), Today);
+        TDataSet& list = f.dm->qrTMCDocLst;
+        list.Open();
+        QVERIFY(list.Locate(QStringLiteral("N"), QStringLiteral("S-1")));
+        list.Insert();  // the page's add button
+        list.FieldByName("N").SetValue(QStringLiteral("S-3"));
+        list.Post();
+        QStringList order;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            order << list.RowValue(row, list.FieldByName("N")).toString();
+        QCOMPARE(order, (QStringList{"S-3", "S-2", "S-1"}));
+        QCOMPARE(list.FieldByName("N").AsString(), QStringLiteral("S-3"));
+        QCOMPARE(list.RecNo(), 1);
+    }
+
     void refusedMovementIsCancelled()
     {
         WarehouseFixture f;

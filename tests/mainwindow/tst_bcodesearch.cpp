@@ -168,18 +168,25 @@ private slots:
     void notFoundTurnsTheBoxRed_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::newRow("device code of goods key 1") << "0000000000185";
-        QTest::newRow("repair code") << MakeBCode(123, BCodeFormatEAN13, BCodePrefixRepair);
-        QTest::newRow("wrong check character") << "1000000012319";
-        QTest::newRow("goods not in the table") << MakeBCode(124, BCodeFormatEAN13, BCodePrefixGoods);
-        QTest::newRow("empty box") << "";
+        QTest::addColumn<QString>("reason");  // the box's status text
+        const QString otherKind = QStringLiteral("Это код устройства или ремонта, а не товара.");
+        const QString noGoods = QStringLiteral("Товар с таким кодом не найден.");
+        QTest::newRow("device code of goods key 1") << "0000000000185" << otherKind;
+        QTest::newRow("repair code") << MakeBCode(123, BCodeFormatEAN13, BCodePrefixRepair) << otherKind;
+        QTest::newRow("wrong check character")
+            << "1000000012319" << QStringLiteral("Неверная контрольная цифра: код считан с ошибкой.");
+        QTest::newRow("goods not in the table") << MakeBCode(124, BCodeFormatEAN13, BCodePrefixGoods) << noGoods;
+        QTest::newRow("empty box") << "" << noGoods;
     }
     void notFoundTurnsTheBoxRed()
     {
         QFETCH(QString, code);
+        QFETCH(QString, reason);
         whileOpen([&] {
             scanAndFind(code);
             QVERIFY(isNotFoundRed(w->edFndC));
+            QCOMPARE(w->edFndC->statusTip(), reason);
+            QCOMPARE(w->edFndC->toolTip(), reason);
             QVERIFY(!w->btOk->isEnabled());
             QVERIFY(countdownStopped());
             QCOMPARE(shownValues(w->sgInfo), QStringList(5, QStringLiteral("-")));
@@ -187,12 +194,29 @@ private slots:
             QTest::keyClick(w->edFndC, Qt::Key_Return);
             QVERIFY(w->isVisible());
             QCOMPARE(w->edFndC->selectedText(), code);
-            // Typing restores the colours.
+            // Typing restores the colours and says nothing more.
             QTest::keyClick(w->edFndC, '1');
             QVERIFY(!isNotFoundRed(w->edFndC));
+            QVERIFY(w->edFndC->statusTip().isEmpty());
             w->close();
         });
         QCOMPARE(searchQuery(), 0);
+    }
+
+    // A scanner sends the code and Enter at once: Enter searches the code not searched yet, and
+    // the next Enter confirms what was found.
+    void scannerCodeAndEnterFinds()
+    {
+        whileOpen([&] {
+            scan(w->edFndC, GoodsCode);
+            QTest::keyClick(w->edFndC, Qt::Key_Return);
+            QVERIFY(w->isVisible());
+            QVERIFY(w->btOk->isEnabled());
+            QVERIFY(!isNotFoundRed(w->edFndC));
+            QCOMPARE(shownValues(w->sgInfo).at(1), GoodsName);
+            QTest::keyClick(w->edFndC, Qt::Key_Return);
+        });
+        QCOMPARE(searchQuery(), 123);
     }
 
     void editingAfterFoundStartsAgain()

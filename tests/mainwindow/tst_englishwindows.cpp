@@ -1,19 +1,41 @@
-// The login and the main window with its card in an English session: no caption, hint, title,
-// tab, menu item or column title may still be Russian. Only data read from the database (user,
-// client and branch names and the like) may be.
+// The login, the main window with its card and every other window of the program in an English
+// session: no caption, hint, title, tab, menu item or column title may still be Russian. Only
+// data read from the database (user, client and branch names and the like) may be.
 #include "mainwindowfixture.h"
 #include "russiantexts.h"
 
 #include "mainwindow/dialogs/devicecodewindows.h"
+#include "mainwindow/dialogs/frm_accprty.h"
+#include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/frm_did.h"
 #include "mainwindow/dialogs/frm_dids.h"
+#include "mainwindow/dialogs/frm_lnkwrkmat.h"
+#include "mainwindow/dialogs/frm_ntf.h"
+#include "mainwindow/dialogs/frm_tmcsel.h"
+#include "mainwindow/list/frm_extfltrcfg.h"
+
+#include "coreui/frm_splh.h"
+#include "coreui/frm_wait.h"
+#include "documents/frm_cshrec.h"
+#include "documents/frm_fprn.h"
+#include "mainwindow/card/cardpages_rs.h"
+#include "mainwindow/kit/bookrequest.h"
+#include "mainwindow/kit/clientbook.h"
+#include "mainwindow/kit/goodsbook.h"
+#include "platform/report/reportpreview.h"
+#include "refbooks/frm_hdbk.h"
+#include "refbooks/frm_treehb.h"
+#include "refbooks/menu/hbmenu.h"
+#include "refbooks/selinhbfrm.h"
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
+#include "core/dm/warehousedocs.h"
 #include "core/translation.h"
 #include "coreui/potranslator.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
+#include "mainwindow/warehouse/warehousepage.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <QAbstractButton>
@@ -27,6 +49,26 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QToolBox>
+
+namespace {
+// Runs the steps once the dialog shows (its modal loop runs), then closes it.
+void whileShown(QDialog* dialog, std::function<void()> steps)
+{
+    auto* wait = new QTimer(dialog);
+    wait->setInterval(5);
+    QObject::connect(wait, &QTimer::timeout, dialog, [dialog, wait, steps] {
+        if (!dialog->isVisible())
+            return;
+        wait->stop();
+        wait->deleteLater();
+        if (QTest::qWaitForWindowExposed(dialog))
+            steps();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    wait->start();
+}
+}  // namespace
 
 class TestEnglishWindows : public QObject {
     Q_OBJECT
@@ -110,6 +152,143 @@ private slots:
         QCOMPARE(w().pcMain->tabText(0), QStringLiteral("List"));
         QCOMPARE(w().pcMain->tabText(1), QStringLiteral("Details"));
         QCOMPARE(list().dbgDvc->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Date"));
+    }
+
+    // The pages as they show their data: the warehouse page with a receipt and a write-off open
+    // (its columns titled after the kind), the cash and the notification journal.
+    void pagesAsShownAreEnglish()
+    {
+        const int sth = db::scalar(DM->DB, QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
+        DM->DB.exec(
+            QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, CurRate) VALUES ('2024-06-01 00:00:00', 'IN', %1, 1)").arg(sth));
+        DM->DB.exec(
+            QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, CurRate) VALUES ('2024-06-02 00:00:00', 'OUT', %1, 1)").arg(sth));
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        RussianTexts texts;
+        for (const char* name : {"tsTMC", "tsCsh", "tsNtf"}) {
+            QVERIFY(w().SelectPage(QLatin1String(name)));
+            QApplication::processEvents();
+            texts.addWidgetTree(w().ActivePage());
+        }
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QVERIFY(DMWarehouseDocs->qrTMCDocLst.Locate(QStringLiteral("N"), QStringLiteral("IN")));
+        if (w().PageOf<TWarehousePage>()->DocWaitPageShown())
+            w().PageOf<TWarehousePage>()->tmrDSDocScrollTimer();  // the list has come to rest
+        texts.addWidgetTree(w().ActivePage());
+        QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+    }
+
+    // Each of the program's other windows as it opens, before any data fills it.
+    void everyOtherWindowIsEnglish_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char* name : {"frmSplh", "frmWait", "frmAccPrty", "frmBCode", "frmLnkWrkMat", "frmNtf", "frmTMCSel",
+                                 "frmExtFltrCfg", "frmHdBk", "frmTreeHB", "frmHBChkBxs", "frmCshRec", "frmFPrn", "preview"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void everyOtherWindowIsEnglish()
+    {
+        QFETCH(QString, window);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        std::unique_ptr<QWidget> shown;
+        if (window == QLatin1String("frmSplh"))
+            shown = std::make_unique<TfrmSplh>();
+        else if (window == QLatin1String("frmWait"))
+            shown = std::make_unique<TfrmWait>();
+        else if (window == QLatin1String("frmAccPrty"))
+            shown = std::make_unique<TfrmAccPrty>(&w());
+        else if (window == QLatin1String("frmBCode"))
+            shown = std::make_unique<TfrmBCode>(&w());
+        else if (window == QLatin1String("frmLnkWrkMat"))
+            shown = std::make_unique<TfrmLnkWrkMat>(&w());
+        else if (window == QLatin1String("frmNtf"))
+            shown = std::make_unique<TfrmNtf>(&w());
+        else if (window == QLatin1String("frmTMCSel"))
+            shown = std::make_unique<TfrmTMCSel>(&w());
+        else if (window == QLatin1String("frmExtFltrCfg"))
+            shown = std::make_unique<TfrmExtFltrCfg>(&w());
+        else if (window == QLatin1String("frmHdBk"))
+            shown = std::make_unique<TfrmHdBk>(&w());
+        else if (window == QLatin1String("frmTreeHB"))
+            shown = std::make_unique<TfrmTreeHB>(&w());
+        else if (window == QLatin1String("frmHBChkBxs"))
+            shown = std::make_unique<TfrmHBChkBxs>(&w());
+        else if (window == QLatin1String("frmCshRec"))
+            shown = std::make_unique<TfrmCshRec>(&w());
+        else if (window == QLatin1String("frmFPrn"))
+            shown = std::make_unique<TfrmFPrn>(&w());
+        else
+            shown = std::make_unique<report::PreviewWindow>(report::PreparedReport(), QStringLiteral("Report"), 1, &w());
+        QVERIFY(ShowAndWait(shown.get()));
+        RussianTexts texts;
+        texts.addWidgetTree(shown.get());
+        shown->close();
+        QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+    }
+
+    // The books as the pages and the menu open them: their texts set on opening are English and
+    // a yes/no column shows a check box, not a word.
+    void booksAsOpenedAreEnglish_data()
+    {
+        QTest::addColumn<QString>("book");
+        QTest::newRow("goods from a document row") << "goods row";
+        QTest::newRow("goods from the menu") << "miTMC";
+        QTest::newRow("clients from the card") << "clients";
+        QTest::newRow("complect picker") << "complect";
+    }
+    void booksAsOpenedAreEnglish()
+    {
+        QFETCH(QString, book);
+        DM->DB.exec(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Screw', 1)"));
+        DM->DB.exec(QStringLiteral("INSERT INTO Cmpl (CmplNm) VALUES ('Charger')"));
+        DM->tbTMC.Refresh();
+        DM->tbCmpl.Refresh();
+        frmHdBk = new TfrmHdBk(f->window);
+        frmTreeHB = new TfrmTreeHB(f->window);
+        frmHBChkBxs = new TfrmHBChkBxs(f->window);
+        InstallReferenceBookMenu(*f->window);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QDialog* dialog = book.startsWith(QLatin1String("goods")) || book == QLatin1String("miTMC")
+                              ? static_cast<QDialog*>(frmTreeHB.data())
+                          : book == QLatin1String("clients") ? static_cast<QDialog*>(frmHdBk.data())
+                                                             : frmHBChkBxs.data();
+        RussianTexts texts;
+        QStringList words;  // cells that show a yes/no value as a word
+        bool seen = false;
+        whileShown(dialog, [&] {
+            seen = true;
+            texts.addWidgetTree(dialog);
+            for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+                QAbstractItemModel* model = view->model();
+                for (int row = 0; model && row < model->rowCount(); ++row)
+                    for (int column = 0; column < model->columnCount(); ++column) {
+                        const QString text = model->index(row, column).data().toString();
+                        if (text == QLatin1String("True") || text == QLatin1String("False"))
+                            words << text;
+                    }
+            }
+        });
+        if (book == QLatin1String("miTMC")) {
+            Commands().Run(QStringLiteral("miTMC"));
+        } else {
+            TCardBookRequest request;
+            if (book == QLatin1String("goods row")) {
+                request = GoodsBookRequest(0);
+                request.pick = [](const QVariant&) {};
+            } else if (book == QLatin1String("clients")) {
+                request = ClientBookRequest();
+            } else {
+                request.dataSet = &DM->tbCmpl;
+                request.keyField = QStringLiteral("CmplID");
+                request.textField = QStringLiteral("CmplNm");
+                request.kind = TCardBookKind::CheckList;
+                request.caption = frm_main::rs029;
+            }
+            PickFromBook(request);
+        }
+        QVERIFY(seen);
+        QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+        QVERIFY2(words.isEmpty(), qPrintable(words.join(QLatin1Char(' '))));
     }
 
     void deviceCodeDialogsAreEnglish()

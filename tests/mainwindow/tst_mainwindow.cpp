@@ -17,10 +17,12 @@
 #include "mainwindow/warehouse/warehousepage.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 
 // Shows a page that has no key of its own, through the guarded page change.
 static bool SelectPageForTest(TfrmMain& window, QWidget* page)
@@ -94,6 +96,11 @@ private slots:
                                  "btFltr_OnlyWrnt", "lbFind",    "edLstFltr",  "btLstFltr",     "cbLstFltr_Prd", "deLstFltr_FDt",
                                  "deLstFltr_LDt",   "cbOrdFltr", "lcbOrdFltr", "btExtFltr",     "sbxExtFltr",    "dbgDvc"})
             QVERIFY2(w().findChild<QWidget*>(QLatin1String(name)), name);
+        // A screen reader names the menus that pop up from buttons, and the card's totals.
+        for (const char* name : {"pmHB", "pmAddDvcCsh", "pmAddTMCCsh", "dbtDvcTotal"}) {
+            const QWidget* widget = w().findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(widget && !widget->accessibleName().isEmpty(), name);
+        }
         QCOMPARE(list().lbFind->buddy(), list().edLstFltr->Edit());
         // The period starts three calendar years back and is off by default.
         QCOMPARE(list().deLstFltr_LDt->Date(), QDate(2024, 7, 1));
@@ -709,6 +716,29 @@ private slots:
         // No saves nothing.
         QVERIFY(!LocalSettings().sectionExists(QStringLiteral("DvcStsFltr")));
         QVERIFY(!LocalSettings().sectionExists(QStringLiteral("MainWindow")));
+    }
+
+    // The title bar's close clicked again while the exit question is up is not a second close:
+    // after "No" the window keeps its screen window, and the next close asks again and closes.
+    void closeWhileAskingThenNoThenClose()
+    {
+        int asked = 0;
+        ScopedPromptAnswerer answers([&](const TPrompt&) {
+            if (++asked > 1)
+                return mrYes;
+            QCloseEvent again;  // the window system's close, as a click on the title bar sends it
+            QCoreApplication::sendEvent(w().windowHandle(), &again);
+            return mrNo;
+        });
+        QCloseEvent first;
+        QCoreApplication::sendEvent(w().windowHandle(), &first);
+        QVERIFY(!first.isAccepted());
+        QCOMPARE(asked, 1);
+        QVERIFY(w().isVisible());
+        QVERIFY(w().windowHandle() && w().windowHandle()->handle());
+        QVERIFY(w().close());
+        QCOMPARE(asked, 2);
+        QVERIFY(!w().isVisible());
     }
 
     void exitSavesTheFilterStateForTheNextStart()

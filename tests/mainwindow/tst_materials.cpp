@@ -20,6 +20,8 @@
 #include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QMenu>
@@ -448,6 +450,70 @@ private slots:
         QVERIFY(materials().FieldByName(QStringLiteral("DvcWrk")).IsNull());
         QVERIFY(!opened);
         QVERIFY(!frmLnkWrkMat->isVisible());
+    }
+
+    // A link that can't be stored opens no dialog and leaves the grid working: a rule refusing
+    // the row is shown through the command's error report, a busy file through the write's own.
+    void unstoredLinkOpensNoDialog_data()
+    {
+        QTest::addColumn<bool>("busy");  // else a rule refuses the row
+        QTest::newRow("a rule refuses") << false;
+        QTest::newRow("the file is busy") << true;
+    }
+    void unstoredLinkOpensNoDialog()
+    {
+        QFETCH(bool, busy);
+        openMaterials();
+        Cfg().cbQuerySumWhenLinkWrkTMC = true;
+        auto settingBack = qScopeGuard([] { Cfg().cbQuerySumWhenLinkWrkTMC = false; });
+        TwudloDBGrid& grid = *page().dbgTMC;
+        const QVariant linkBefore =
+            scalar(QStringLiteral("SELECT DvcWrk FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}});
+        const QString refusal = QStringLiteral("Строка не может быть сохранена.");
+        const TDataSetNotifyEvent rules = materials().BeforePost;
+        auto rulesBack = qScopeGuard([&] { materials().BeforePost = rules; });
+        db::Database other;
+        if (busy) {
+            sqlite3_busy_timeout(DM->DB.handle(), 100);
+            other.open(DatabasePath, DatabaseKey(AppDir));
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } else {
+            materials().BeforePost = [&](TDataSet&) { throw EAppError(refusal); };
+        }
+        bool opened = false;
+        whenShown(frmLnkWrkMat.data(), [&] {
+            opened = true;
+            frmLnkWrkMat->reject();
+        });
+        SetSelectedIndex(grid, ColWork);
+        grid.setFocus();
+        f->prompts.clear();
+        chooseInMenu(QStringLiteral("Чистка; Петров"));
+        QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+        if (busy)
+            other.exec(QStringLiteral("COMMIT"));
+        materials().BeforePost = rules;
+        QVERIFY(!opened);
+        QVERIFY(!frmLnkWrkMat->isVisible());
+        QCOMPARE(f->prompts.size(), 1);
+        if (busy)
+            QVERIFY2(f->prompts.first().text.contains(QStringLiteral("qrDvc_TMCMv")), qPrintable(f->prompts.first().text));
+        else
+            QCOMPARE(f->prompts.first().text, refusal);
+        QVERIFY(!materials().ControlsDisabled());
+        QVERIFY(!DMRepairWorks->qrDvcWrk.ControlsDisabled());
+        QCOMPARE(scalar(QStringLiteral("SELECT DvcWrk FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}}),
+                 linkBefore);
+        // The grid goes on with the user: the link chosen again is stored.
+        materials().Cancel();
+        Cfg().cbQuerySumWhenLinkWrkTMC = false;
+        SetSelectedIndex(grid, ColWork);
+        chooseInMenu(QStringLiteral("Чистка; Петров"));
+        QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+        showPage(card().tsWrk);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT DvcWrk FROM TMCMv WHERE TMCMvID = :pID"), {{QStringLiteral("pID"), material}}).toInt(),
+            cleaningWork);
     }
 
     void clickOnTheLinkCell()

@@ -6,6 +6,7 @@
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "core/dm/bridges.h"
+#include "core/dm/notifications.h"
 #include "core/shellopen.h"
 #include "mainwindow/card/notificationspage.h"
 #include "mainwindow/dialogs/frm_ntf.h"
@@ -197,6 +198,28 @@ private slots:
         QCOMPARE(NtfStateImage(state), image);
         if (image >= 0)
             QVERIFY(!DMRefBooks->ImgLst.Image(image).isNull());
+    }
+
+    // A failed send shows what failed, and the state column shows it whole, on the card and in
+    // the journal.
+    void failedStateShownWhole()
+    {
+        openCard(QStringLiteral("R2"));
+        insertNtf(repairKey(), "Карточка", 19);
+        DM->qrNtf.Refresh();
+        TCardNotificationsPage* page = card().tsDvcNtf;
+        card().pcDvc->SetActivePage(page);
+        QVERIFY(w().SelectPage(QStringLiteral("tsNtf")));
+        auto* journal = w().PageOf<TNotificationsPage>();
+        for (TCustomWudloDBGrid* grid : std::initializer_list<TCustomWudloDBGrid*>{page->dbgDvcNtf, journal->dbgNtfAll}) {
+            const TwudloColumn* state = grid->Columns().ColumnByFieldName(QStringLiteral("clcStsStr"));
+            QVERIFY(state);
+            const QString text = NtfStateText(19);
+            QVERIFY2(text.contains(QStringLiteral("(")), qPrintable(text));
+            QVERIFY2(state->Width() >= grid->fontMetrics().horizontalAdvance(text) + 18,
+                     qPrintable(QString::number(state->Width())));
+        }
+        QCOMPARE(DM->qrNtfAll.FieldByName(QStringLiteral("clcStsStr")).AsString(), NtfStateText(19));
     }
 
     // Double clicks: nothing on an empty grid; the note alone on the card, nothing in the journal.

@@ -3,18 +3,24 @@
 // and the list stays on its repair; the tree books follow their edit rights; the card's type
 // button picks from the types book.
 #include "bookfixture.h"
+#include "insertrow.h"
 #include "mainwindow/mainwindowfixture.h"
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlorxdbgrid.h"
+#include "core/cfgsettings.h"
+#include "core/dm/warehousedocs.h"
 #include "core/gunit.h"
 #include "core/translation.h"
+#include "core/valuehelpers.h"
 #include "coreui/commands.h"
 #include "coreui/potranslator.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/warehouse/warehousepage.h"
+#include "platform/dataset/datasethelpers.h"
 #include "platform/i18n/resourcestring.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
@@ -435,6 +441,103 @@ private slots:
         });
         item(QStringLiteral("miADt"))->trigger();
         QVERIFY(!innerTitle.isEmpty());
+    }
+
+    // The goods book opened from a warehouse document's row: goods added with the book's add
+    // button go into the rows once; closing the book without a choice changes no row; a
+    // write-off row takes the goods' sale price and no purchase price.
+    void goodsBookOverADocumentRow_data()
+    {
+        QTest::addColumn<bool>("writeOff");
+        QTest::addColumn<bool>("existingRow");  // the book opened from the stored row, else for a new one
+        QTest::addColumn<bool>("added");  // the book's add button, then closed; else OK
+        QTest::addColumn<QStringList>("rows");  // "goods quantity×in/out"; A and B the two goods
+        QTest::newRow("receipt, stored row, added") << false << true << true << QStringList{"A 2x50/70", "B 1x0/0"};
+        QTest::newRow("receipt, new row, added") << false << false << true << QStringList{"A 2x50/70", "B 1x0/0"};
+        QTest::newRow("receipt, new row, OK") << false << false << false << QStringList{"A 2x50/70", "B 1x0/0"};
+        QTest::newRow("write-off, new row, added") << true << false << true << QStringList{"A 2x50/70", "B 1x0/120"};
+        QTest::newRow("write-off, new row, OK") << true << false << false << QStringList{"A 2x50/70", "B 1x0/120"};
+    }
+    void goodsBookOverADocumentRow()
+    {
+        QFETCH(bool, writeOff);
+        QFETCH(bool, existingRow);
+        QFETCH(bool, added);
+        QFETCH(QStringList, rows);
+        const bool bookWasOff = Cfg().cbNotUseTMCSelForm;
+        auto restore = qScopeGuard([bookWasOff] { Cfg().cbNotUseTMCSelForm = bookWasOff; });
+        Cfg().cbNotUseTMCSelForm = true;  // write-offs pick from the book too
+        auto insert = [](const QString& sql, const QVariantMap& params) { return fixture::InsertRow(DM->DB, sql, params); };
+        const int sth = db::scalar(DM->DB, QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
+        const QString goodsSql = QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, :pNm, 0)");
+        const int a = insert(goodsSql, {{QStringLiteral("pNm"), QStringLiteral("Винт")}});
+        const int b = insert(goodsSql, {{QStringLiteral("pNm"), QStringLiteral("Шайба")}});
+        DM->tbTMC.Refresh();
+        const QString docSql = QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, SthO, CurRate) VALUES (:pDt, :pN, :pI, :pO, 1)");
+        const QString rowSql = QStringLiteral(
+            "INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, :pQ, :pIn, :pOut, 1)");
+        // B came in at 100 and sells at 120.
+        const int receipt = insert(docSql, {{QStringLiteral("pDt"), QDateTime(QDate(2024, 6, 1), QTime())},
+                                            {QStringLiteral("pN"), QStringLiteral("IN")},
+                                            {QStringLiteral("pI"), sth},
+                                            {QStringLiteral("pO"), QVariant()}});
+        insert(rowSql, {{QStringLiteral("pDoc"), receipt},
+                        {QStringLiteral("pTMC"), b},
+                        {QStringLiteral("pQ"), 5},
+                        {QStringLiteral("pIn"), 100},
+                        {QStringLiteral("pOut"), 120}});
+        const int doc = insert(docSql, {{QStringLiteral("pDt"), QDateTime(QDate(2024, 6, 2), QTime())},
+                                        {QStringLiteral("pN"), QStringLiteral("D")},
+                                        {QStringLiteral("pI"), writeOff ? QVariant() : QVariant(sth)},
+                                        {QStringLiteral("pO"), writeOff ? QVariant(sth) : QVariant()}});
+        insert(rowSql, {{QStringLiteral("pDoc"), doc},
+                        {QStringLiteral("pTMC"), a},
+                        {QStringLiteral("pQ"), 2},
+                        {QStringLiteral("pIn"), 50},
+                        {QStringLiteral("pOut"), 70}});
+
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        DM->tbSthWithUsrPrm.Refresh();
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        TWarehousePage& page = *w().PageOf<TWarehousePage>();
+        TDataSet& docRows = DMWarehouseDocs->qrTMCDoc_Tbl;
+        QVERIFY(DMWarehouseDocs->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), doc));
+        if (page.DocWaitPageShown())
+            page.tmrDSDocScrollTimer();
+        QCOMPARE(docRows.RecordCount(), 1);
+
+        int openedOn = -1;
+        whileShown(frmTreeHB, [&] {
+            openedOn = NvlInt(DM->tbTMC.FieldByName(QStringLiteral("TMCID")).Value());
+            QVERIFY(DM->tbTMC.Locate(QStringLiteral("TMCID"), b));
+            QTest::mouseClick(added ? frmTreeHB->btCallBackProc : frmTreeHB->btOk, Qt::LeftButton);
+            if (added)
+                QTest::mouseClick(frmTreeHB->btCancel, Qt::LeftButton);  // now "Close"
+        });
+        TwudloRxDBGrid& grid = *page.dbgTMCDocTbl;
+        if (existingRow) {
+            // Ctrl+Enter on the stored row's goods: its edit button.
+            const TwudloColumn* goods = grid.Columns().ColumnByFieldName(QStringLiteral("TMCNm"));
+            QVERIFY(goods);
+            const QModelIndex cell = grid.model()->index(docRows.CurrentRow(), grid.viewColumnOf(*goods));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+            QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+            QCOMPARE(openedOn, a);
+        } else {
+            QTest::mouseClick(page.btAddTMCMv, Qt::LeftButton);
+        }
+        QVERIFY(openedOn >= 0);
+        PostIfEditing(docRows);
+        QStringList stored;
+        db::Statement st(DM->DB, QStringLiteral("SELECT TMC, Qnt, PrcIn, PrcOut FROM TMCMv WHERE TMCDoc = :pD ORDER BY TMCMvID"));
+        st.bind(QStringLiteral("pD"), doc);
+        while (st.step())
+            stored << QStringLiteral("%1 %2x%3/%4")
+                          .arg(st.value(0).toInt() == a ? QStringLiteral("A") : QStringLiteral("B"))
+                          .arg(st.value(1).toDouble())
+                          .arg(st.value(2).toDouble())
+                          .arg(st.value(3).toDouble());
+        QCOMPARE(stored, rows);
     }
 
     // Each book is titled with the name of the menu item that opens it, in either language.

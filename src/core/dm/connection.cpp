@@ -7,7 +7,6 @@
 #include "core/cfgsettings.h"
 #include "core/changenotices.h"
 #include "core/databasefile.h"
-#include "core/dbbusy.h"
 #include "core/dm/bridges.h"
 #include "core/docnumbering.h"
 #include "core/frm_dm.h"
@@ -20,6 +19,7 @@
 #include "core/waitscope.h"
 #include "core/writescope.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

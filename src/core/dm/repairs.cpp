@@ -5,7 +5,6 @@
 
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
-#include "core/dbbusy.h"
 #include "core/devicecode.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
@@ -19,6 +18,7 @@
 #include "core/waitscope.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 
 namespace {
@@ -59,12 +59,14 @@ void TDMRepairs::WireRepairRules() { WireRepairQuery(); }
 void TDMRepairs::WireRepairQuery()
 {
     // Lines 3 (statuses) and 4 (further conditions) and 6 (order) belong to the repair list's
-    // filters; empty conditions show every repair.
+    // filters; empty conditions show every repair. A repair without a branch or a repairer
+    // matches "%" (every branch, every repairer) only.
     qrDvc.SQL = QStringList{
         QString::fromLatin1(RepairSelect),
         QString::fromLatin1(RepairFrom),
         QStringLiteral("WHERE ((((SELECT Count(DvcOrd.ID) AS Cnt FROM DvcOrd WHERE (DvcOrd.Dvc=Dvc.DvcID) AND "
-                       "(DvcOrd.Ord = :pOrdID))) >= :pOrdCnt) AND (Dvc.SubDiv Like :pSubDiv) AND (Dvc.Mstr Like :pMstr) "),
+                       "(DvcOrd.Ord = :pOrdID))) >= :pOrdCnt) AND (Nz(Dvc.SubDiv, '') Like :pSubDiv) AND "
+                       "(Nz(Dvc.Mstr, '') Like :pMstr) "),
         QString(),
         QString(),
         QStringLiteral(") ORDER BY"),

@@ -3,7 +3,6 @@
 // sets off, the status reference table and the status icons.
 #include "core/dm/statuses.h"
 
-#include "core/dbbusy.h"
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
@@ -13,6 +12,7 @@
 #include "core/valuehelpers.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 
 #include <QFile>

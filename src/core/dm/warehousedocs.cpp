@@ -49,15 +49,18 @@ int TDMWarehouseDocs::CurrentDocSthMvTp() { return TDMWarehouseKinds::RowSthMvTp
 
 void TDMWarehouseDocs::WireWarehouseDocRules()
 {
-    // The documents of the branches and masters the user may see, and those of no repair.
+    // The documents of the branches and masters the user may see, and those of no repair. A
+    // repair without a repairer is anyone's: it matches "%" (every repairer) only.
     qrTMCDocLst.SQL = QStringList{
         QStringLiteral("SELECT TMCDoc.* "),
         QStringLiteral("FROM TMCDoc LEFT JOIN Dvc ON Dvc.DvcID = TMCDoc.Dvc"),
-        QStringLiteral("WHERE ((Dvc.SubDiv Like :pSubDiv) AND (Dvc.Mstr Like :pMstr)) OR (Dvc.SubDiv Is Null) "),
+        QStringLiteral("WHERE ((Dvc.SubDiv Like :pSubDiv) AND (Nz(Dvc.Mstr, '') Like :pMstr)) OR (Dvc.SubDiv Is Null) "),
         QStringLiteral("ORDER BY TMCDoc.Dt DESC , TMCDoc.TMCDocID DESC;"),
     };
     qrTMCDocLst.KeyFields = QStringLiteral("TMCDocID");
-    qrTMCDocLst.SetIndexFieldNames(QStringLiteral("Dt DESC"));
+    // The statement's own order: documents of one day (their dates have no time) newest first, so
+    // that a document just stored goes to the top of its day.
+    qrTMCDocLst.SetIndexFieldNames(QStringLiteral("Dt DESC;TMCDocID DESC"));
     qrTMCDocLst.UpdateObject = &usTMCDocLst;
     TDMQueryHelpers::SetTableWriteStatements(usTMCDocLst, QStringLiteral("TMCDoc"), QStringLiteral("TMCDocID"), DocumentColumns,
                                              QStringLiteral("SELECT * FROM TMCDoc WHERE TMCDocID = :NEW_TMCDocID"));
@@ -133,7 +136,7 @@ void TDMWarehouseDocs::WireWarehouseDocRules()
     qrTMCDoc_Dvc.SQL = QStringList{
         QStringLiteral("SELECT Dvc.Dt, Dvc.N, Brnd.BrndNm, DvcTp.DvcTpNm, Dvc.DvcNm, Dvc.DvcID, Dvc.Clnt, Dvc.LSts"),
         QStringLiteral("FROM Dvc LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp"),
-        QStringLiteral("WHERE (Dvc.SubDiv LIKE :pSubDiv) AND (Dvc.Mstr LIKE :pMstr);"),
+        QStringLiteral("WHERE (Nz(Dvc.SubDiv, '') LIKE :pSubDiv) AND (Nz(Dvc.Mstr, '') LIKE :pMstr);"),
     };
     qrTMCDoc_Dvc.AddCalcField(QStringLiteral("clcDvcStr"), ftString, 255);
     qrTMCDoc_Dvc.OnCalcFields = [this](TDataSet& ds) { qrTMCDoc_DvcCalcFields(ds); };

@@ -6,6 +6,9 @@
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
 #include "core/writescope.h"
+#include "platform/dataset/hzdataset.h"
+
+#include <optional>
 
 namespace {
 
@@ -62,21 +65,35 @@ void WriteMaterialWithItsDocument(const TGoodsTarget& materials, const std::func
     TDataSet& rows = *materials.rows;
     TDataSet& documents = *materials.documents;
     const int before = documents.Active() ? documents.RecordCount() : 0;
-    TWriteScope scope(DMConnection->DB);
-    try {
-        write();
-        if (rows.PostFailed())
-            Abort();  // reported by the rows already
-    } catch (...) {
-        scope.rollback();
+    std::optional<TWriteScope> scope;
+    const auto undo = [&] {
+        if (scope && scope->active())
+            scope->rollback();
         // A document created for the row is gone with it.
         if (documents.Active() && documents.RecordCount() != before)
             documents.Refresh();
         if (rows.State() == dsInsert || rows.State() == dsEdit)
             rows.Cancel();
+    };
+    try {
+        // The write may not even begin (another copy holds the database): reported like any
+        // failed write, as is a commit the engine refuses.
+        scope.emplace(DMConnection->DB);
+        write();
+        if (rows.PostFailed())
+            Abort();  // reported by the rows already
+        scope->commit();
+    } catch (const EAbort&) {
+        undo();
+        throw;
+    } catch (const EAppError& e) {
+        undo();
+        ReportWriteFailure(rows, e);
+        Abort();
+    } catch (...) {
+        undo();
         throw;
     }
-    scope.commit();
 }
 
 Currency AvailablePrice(int sthID, int tmcID)

@@ -19,5 +19,7 @@ Currency AvailablePrice(int sthID, int tmcID);
 
 // Runs a write of the current material row that may create the repair's document for it, in one
 // transaction: when the write or the row's post fails, both are undone, a document created for
-// the row is gone from the repair's documents and the row's pending change is cancelled.
+// the row is gone from the repair's documents and the row's pending change is cancelled. A write
+// that can't begin or commit is reported as every failed write is; then the operation ends
+// quietly (EAbort).
 void WriteMaterialWithItsDocument(const TGoodsTarget& materials, const std::function<void()>& write);

@@ -216,7 +216,9 @@ void TCardMaterialsPage::miLnkWrkMatClick(QAction* item)
     SetSelectedIndex(*dbgTMC, colPrice);
     const auto link = Commands().Find(Services::LinkWorkMaterial);
     if (linked && Cfg().cbQuerySumWhenLinkWrkTMC && !ds.FieldByName(QStringLiteral("DvcWrk")).IsNull() && link) {
-        link(ds.FieldByName(QStringLiteral("DvcWrk")).Value(), ds.FieldByName(QStringLiteral("TMCMvID")).Value());
+        // The dialog stores the link first; a refusal is shown like any command's.
+        RunShowingErrors(
+            [&] { link(ds.FieldByName(QStringLiteral("DvcWrk")).Value(), ds.FieldByName(QStringLiteral("TMCMvID")).Value()); });
         SetSelectedIndex(*dbgTMC, colPrice);  // the grid was read again meanwhile
     }
 }

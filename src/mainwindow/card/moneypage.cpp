@@ -41,6 +41,7 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
     btDelCsh = Money->AddTool(TGridTool::Delete, "btDelCsh", QStringLiteral("Удалить запись"));
     Money->SetEntryColumns(AmountColumn, AmountColumn);
     pmAddDvcCsh = Named(new QMenu(this), "pmAddDvcCsh");
+    pmAddDvcCsh->setAccessibleName(QStringLiteral("Добавить запись"));
     const auto item = [this](const char* name) {
         QAction* action = pmAddDvcCsh->addAction(QString());
         action->setObjectName(QLatin1String(name));

@@ -21,7 +21,7 @@ TCardNotificationsPage::TCardNotificationsPage(QWidget* parent)
     AddCardColumn(*dbgDvcNtf, QStringLiteral("Sbj"), QStringLiteral("Тема"), 150, true);
     AddCardColumn(*dbgDvcNtf, QStringLiteral("clcMsg"), QStringLiteral("Сообщение"), 450, true);
     AddCardDateColumn(*dbgDvcNtf, QStringLiteral("StsDt"), QStringLiteral("Обработано"), 110, true);
-    AddCardColumn(*dbgDvcNtf, QStringLiteral("clcStsStr"), QStringLiteral("Состояние"), 90, true);
+    AddCardColumn(*dbgDvcNtf, QStringLiteral("clcStsStr"), QStringLiteral("Состояние"), NtfStateColumnWidth(*dbgDvcNtf), true);
     AddCardColumn(*dbgDvcNtf, QStringLiteral("Nts"), QStringLiteral("Примечания"), 150, true);
     DrawNtfStateImages(*dbgDvcNtf);
     dbgDvcNtf->OnDblClick = [this](TCustomWudloDBGrid&) { dbgDvcNtfDblClick(); };

@@ -20,6 +20,10 @@
 #include <QVBoxLayout>
 
 VLBRK_RESOURCESTRING(frm_bcode, rs001, "[OK]")
+// Why a code found nothing, in the code box's status text.
+VLBRK_RESOURCESTRING(frm_bcode, rs901, "Неверная контрольная цифра: код считан с ошибкой.")
+VLBRK_RESOURCESTRING(frm_bcode, rs902, "Это код устройства или ремонта, а не товара.")
+VLBRK_RESOURCESTRING(frm_bcode, rs903, "Товар с таким кодом не найден.")
 
 QPointer<TfrmBCode> frmBCode;
 
@@ -167,6 +171,7 @@ void TfrmBCode::resetSearch()
     for (int row = 0; row < sgInfo->rowCount(); ++row)
         sgInfo->item(row, 1)->setText(NoValue);
     m_valuesShown = false;
+    m_searched = false;
     selectCode();
 }
 
@@ -192,8 +197,15 @@ void TfrmBCode::btFndClick()
 {
     const TWaitScope wait(frm_main::rs015);
 
+    m_searched = true;
     QChar prefix;
     int key = ParseBCode(edFndC->text(), barCodeFormat(), prefix);
+    // Why nothing is found: a code misread (its check character), one of another kind, no goods.
+    QString reason = frm_bcode::rs903;
+    if (key == 0 && (prefix == BCodePrefixGoods || prefix == BCodePrefixDevice || prefix == BCodePrefixRepair))
+        reason = frm_bcode::rs901;
+    else if (key != 0 && prefix != BCodePrefixGoods)
+        reason = frm_bcode::rs902;
     if (prefix != BCodePrefixGoods)
         key = 0;  // a device or repair code is no goods code
     TDataSet* source = m_dataSet;
@@ -208,8 +220,8 @@ void TfrmBCode::btFndClick()
             m_query->Open();
         }
     }
-    if (source && source->Active() && source->Locate(GoodsKeyField, key)) {
-        edFndC->SetNotFound(false);
+    if (source && source->Active() && key != 0 && source->Locate(GoodsKeyField, key)) {
+        showReason(QString());
         for (int row = 0; row < m_fieldNames.size(); ++row)
             sgInfo->item(row, 1)->setText(source->FieldByName(m_fieldNames.at(row)).DisplayText());
         m_valuesShown = true;
@@ -218,11 +230,19 @@ void TfrmBCode::btFndClick()
         m_resultKey = NvlInt(source->FieldByName(m_resultField).Value());
     } else {
         btOk->setEnabled(false);
-        edFndC->SetNotFound(true);
+        showReason(reason);
         stopCountdown();
         m_resultKey = 0;
     }
     selectCode();
+}
+
+void TfrmBCode::showReason(const QString& reason)
+{
+    edFndC->SetNotFound(!reason.isEmpty());
+    edFndC->setStatusTip(reason);
+    edFndC->setToolTip(reason);
+    edFndC->setAccessibleDescription(reason);
 }
 
 void TfrmBCode::startCountdown()
@@ -259,7 +279,8 @@ void TfrmBCode::lbOKTmrClick() { stopCountdown(); }
 
 void TfrmBCode::edFndCChange()
 {
-    edFndC->SetNotFound(false);
+    m_searched = false;
+    showReason(QString());
     stopCountdown();
     btOk->setEnabled(false);
     if (m_valuesShown) {
@@ -273,6 +294,8 @@ void TfrmBCode::btOkClick()
 {
     if (btOk->isEnabled())
         accept();
+    else if (!m_searched && !edFndC->text().isEmpty())
+        btFndClick();  // a code scanned or typed and Enter: searched first, as F11 does
     else
         selectCode();
 }

@@ -65,6 +65,8 @@ private:
     int showSearch(const QStringList& fieldNames, const QStringList& captions, int countdownSeconds,
                    const TBCodeCallback& callback);
     void resetSearch();
+    // The code box red with the reason nothing was found, or as normal (an empty reason).
+    void showReason(const QString& reason);
     void startCountdown();
     void stopCountdown();
     void showCounter();
@@ -82,6 +84,7 @@ private:
     int m_countdownSeconds = 3;
     int m_counter = 0;
     bool m_valuesShown = false;
+    bool m_searched = false;  // the code in the box was searched since it was last changed
     TBCodeCallback m_callback;
 };
 

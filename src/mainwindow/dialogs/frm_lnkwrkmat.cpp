@@ -41,12 +41,17 @@ Currency editorValue(const QDoubleSpinBox* editor) { return Currency::fromDouble
 
 QString moneyText(Currency amount) { return TDMMoney::GeneralAmountText(amount) + CurrencySymbol; }
 
-// A dataset's current row kept over the dialog: its controls quiet, its edit posted.
+// A dataset's current row kept over the dialog: its edit posted, then its controls quiet. A post
+// that raises leaves the controls as they were; one the dataset reported as failed ends the
+// dialog before it opens (the link it was to price is not stored).
 struct KeptRow {
     explicit KeptRow(TDataSet& ds) : ds(ds)
     {
-        ds.DisableControls();
+        const bool editing = ds.Active() && (ds.State() == dsEdit || ds.State() == dsInsert);
         PostIfEditing(ds);
+        if (editing && ds.PostFailed())
+            Abort();
+        ds.DisableControls();
         if (ds.Active())
             bookmark = ds.GetBookmark();
     }

@@ -33,7 +33,9 @@ public:
     QPushButton* btCancel = nullptr;
 
     // Runs the dialog for a work row (DvcWrkID) and a material row (TMCMvID) of the current
-    // repair. Both datasets keep their current rows.
+    // repair. Both datasets keep their current rows. Their pending edits are stored first; when
+    // that fails the dialog does not open and the failure goes to the caller (a silent abort
+    // after a write the dataset reported itself).
     int LinkWorkMaterial(const QVariant& workKey, const QVariant& materialKey);
 
     // The work price the total leaves (total − materials), to four decimals.

@@ -32,7 +32,7 @@ struct TCardBookRequest {
     QString folderField;  // the folder flag of a row (tree book)
     QString textField;  // the text of a row (check-box picker)
     // Called with each row picked while the book stays open (the works book adds the work to
-    // the row being edited, PickForGridRow); the answer is then the last row picked.
+    // the row being edited, PickForGridRow); the answer is still only the row chosen with OK.
     std::function<void(const QVariant& key)> pick;
 };
 

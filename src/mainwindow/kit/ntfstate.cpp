@@ -1,6 +1,7 @@
 #include "mainwindow/kit/ntfstate.h"
 
 #include "controls/wudlodbgrid.h"
+#include "core/dm/notifications.h"
 #include "core/dm/refbooks.h"
 #include "platform/nullvalue.h"
 
@@ -21,6 +22,14 @@ int NtfStateImage(const QVariant& state)
     default:
         return value >= 11 ? 33 : -1;
     }
+}
+
+int NtfStateColumnWidth(const TCustomWudloDBGrid& grid)
+{
+    int widest = 0;
+    for (int state : {0, 1, 2, 11, 12, 13, 14, 15, 16, 17, 18, 19, 30})
+        widest = qMax(widest, grid.fontMetrics().horizontalAdvance(NtfStateText(state)));
+    return widest + 18 + 12;  // the picture and the cell's margins
 }
 
 void DrawNtfStateImages(TCustomWudloDBGrid& grid)

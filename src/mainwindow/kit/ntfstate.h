@@ -11,3 +11,6 @@ int NtfStateImage(const QVariant& state);
 
 // Draws the pictures in the grid's column of the state text (clcStsStr).
 void DrawNtfStateImages(TCustomWudloDBGrid& grid);
+
+// The width of the state column that shows every state's text whole, with its picture.
+int NtfStateColumnWidth(const TCustomWudloDBGrid& grid);

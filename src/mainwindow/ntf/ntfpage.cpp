@@ -36,7 +36,7 @@ TNotificationsPage::TNotificationsPage(IMainShell& shell)
     dbgNtfAll->Columns().Add(QStringLiteral("Sbj"), QStringLiteral("Тема"), 100);
     dbgNtfAll->Columns().Add(QStringLiteral("clcMsg"), QStringLiteral("Сообщение"), 200);
     addDateColumn(*dbgNtfAll, QStringLiteral("StsDt"), QStringLiteral("Обработано"), 120);
-    dbgNtfAll->Columns().Add(QStringLiteral("clcStsStr"), QStringLiteral("Состояние"), 95);
+    dbgNtfAll->Columns().Add(QStringLiteral("clcStsStr"), QStringLiteral("Состояние"), NtfStateColumnWidth(*dbgNtfAll));
     dbgNtfAll->Columns().Add(QStringLiteral("Nts"), QStringLiteral("Примечание"), 100);
     dbgNtfAll->Columns().Add(QStringLiteral("DvcN"), QStringLiteral("Ремонт №"), 90);
     DrawNtfStateImages(*dbgNtfAll);

@@ -38,6 +38,7 @@ TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
     btDelTMCCsh = Money->AddTool(TGridTool::Delete, "btDelTMCCsh", QStringLiteral("Удалить запись"));
     Money->SetEntryColumns(AmountColumn, AmountColumn);
     pmAddTMCCsh = Named(new QMenu(this), "pmAddTMCCsh");
+    pmAddTMCCsh->setAccessibleName(QStringLiteral("Добавить запись"));
     miAddTMCCsh = pmAddTMCCsh->addAction(QString());
     miAddTMCCsh->setObjectName(QStringLiteral("miAddTMCCsh"));
     miAddTMCCshRmd = pmAddTMCCsh->addAction(QString());

@@ -123,7 +123,7 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
             quantity = NvlFloat(rows.FieldByName(QStringLiteral("Qnt")).Value());
         }
         if (Cfg().cbNotUseTMCSelForm && inserting) {
-            goods = BooksAvailable() ? NvlInt(PickFromBook(pickingGoodsBook(target, goods))) : 0;
+            goods = BooksAvailable() ? NvlInt(PickFromBook(pickingGoodsBook(target, goods, &picked))) : 0;
             quantity = 1;
             price = Currency();
             if (goods != 0) {
@@ -136,7 +136,9 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
                 avl.Open();
                 if (!avl.IsEmpty()) {
                     price = NvlCurr(avl.FieldByName(QStringLiteral("Prc")).Value());
-                    purchase = NvlCurr(avl.FieldByName(QStringLiteral("PrcIn")).Value());
+                    // A write-off row carries no purchase price; a transfer moves the goods at it.
+                    if (kind == 3)
+                        purchase = NvlCurr(avl.FieldByName(QStringLiteral("PrcIn")).Value());
                 }
             }
         } else if (const auto select = Commands().Find(Services::SelectGoods)) {
@@ -171,8 +173,8 @@ void TWarehousePage::dbgTMCDocTblEditButtonClick()
             AddPickedGoods(target, warehouse, goods, price, quantity, &purchase);
         return;
     }
-    // The book answers with the last goods it added when it closes without a choice of its own:
-    // those are in the rows already.
+    // Goods chosen with OK after the book added them while it stayed open are in the rows
+    // already.
     if (inserting && rows.State() != dsInsert && picked.contains(goods))
         return;
     // Goods added while the window stayed open posted the blank row away or moved the rows: the

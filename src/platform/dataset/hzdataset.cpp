@@ -1,5 +1,6 @@
 #include "hzdataset.h"
 
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 
 namespace {
@@ -9,7 +10,8 @@ std::function<void()>& hideHook()
     return hook;
 }
 
-// Runs a write; a failure other than the silent abort is reported and undone.
+// Runs a write; a failure other than the silent abort is reported and undone, worded as every
+// failed write is (a busy database says so).
 template <typename Write, typename Undo>
 bool guardedWrite(TDataSet& ds, Write write, Undo undo)
 {
@@ -19,10 +21,8 @@ bool guardedWrite(TDataSet& ds, Write write, Undo undo)
         return true;
     } catch (const EAbort&) {
         throw;
-    } catch (const EAppError& e) {
-        message = e.message();
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        message = WriteFailureText(e);
     }
     undo(message);
     return false;
@@ -42,6 +42,8 @@ void ReportWriteFailure(TDataSet& dataSet, const QString& driverMessage)
     DataSetHooks::HideBusyWindow();
     MessageDlg(frm_dm::rs046.text() + QLatin1Char('\r') + dataSet.Name + QStringLiteral(": ") + driverMessage, mtWarning, mbOK);
 }
+
+void ReportWriteFailure(TDataSet& dataSet, const std::exception& error) { ReportWriteFailure(dataSet, WriteFailureText(error)); }
 
 namespace {
 template <typename DS>

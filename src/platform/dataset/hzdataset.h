@@ -18,8 +18,10 @@ void SetHideBusyWindow(std::function<void()> hide);
 void HideBusyWindow();
 }  // namespace DataSetHooks
 
-// Shows the failure report of a write of the dataset.
+// Shows the failure report of a write of the dataset: the driver's message as WriteFailureText
+// (dbbusy.h) words it, or the error itself worded so.
 void ReportWriteFailure(TDataSet& dataSet, const QString& driverMessage);
+void ReportWriteFailure(TDataSet& dataSet, const std::exception& error);
 
 class THZQuery : public TQuery {
 public:

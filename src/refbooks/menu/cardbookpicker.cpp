@@ -70,20 +70,16 @@ QVariant pickTree(QWidget* owner, const TCardBookRequest& request)
     info.CanEdit = request.editRight < 0 || CurrentUserRights->GetPrm(request.editRight);
     info.Ini = request.section.isEmpty() ? nullptr : &LocalSettings();
     info.Section = request.section;
-    // Rows picked while the book stays open go to the caller at once; the last one is the answer
-    // when the book closes without a choice.
-    QVariant lastPicked;
+    // Rows picked while the book stays open go to the caller at once; they are not the answer:
+    // a book closed without a choice answers none, so the caller's row stays as it was.
     if (request.pick) {
-        info.OnAddToDoc = [&lastPicked, &request, table](const QVariantList&, int) {
-            lastPicked = table->FieldByName(request.keyField).Value();
-            request.pick(lastPicked);
+        info.OnAddToDoc = [&request, table](const QVariantList&, int) {
+            request.pick(table->FieldByName(request.keyField).Value());
         };
     }
     std::unique_ptr<TfrmTreeHB> second;
     const int chosen = freeInstance(frmTreeHB, second, owner).ShowTreeHBInfo(info);
-    if (chosen > 0)
-        return chosen;
-    return noChoice(lastPicked) ? QVariant() : lastPicked;
+    return chosen > 0 ? QVariant(chosen) : QVariant();
 }
 
 QVariant pickChecked(QWidget* owner, const TCardBookRequest& request)

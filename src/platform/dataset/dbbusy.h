@@ -1,9 +1,14 @@
 #pragma once
 // A database whose write lock another copy of the program holds longer than a write waits for
 // it (a long maintenance step, a stuck process): told apart from other failures, so that the
-// user reads that the file is in use, not that it is damaged or read-only.
+// user reads that the file is in use, not that it is damaged or read-only. Every failed write
+// is worded here, whichever way it is written.
+#include "platform/i18n/resourcestring.h"
+
 #include <QString>
 #include <exception>
+
+VLBRK_RESOURCESTRING(frm_dm, rs901, "База данных занята другой копией программы, попробуйте ещё раз.")
 
 // The error is the engine's "busy" or "locked".
 bool DatabaseBusy(const std::exception& error);

@@ -1,6 +1,5 @@
-#include "core/dbbusy.h"
+#include "platform/dataset/dbbusy.h"
 
-#include "core/frm_dm_rs.h"
 #include "platform/errors.h"
 
 namespace {

@@ -1,0 +1,34 @@
+#include "updlanguage.h"
+
+#include "platform/i18n/pocatalog.h"
+#include "platform/i18n/resourcestring.h"
+
+#include <QHash>
+
+namespace updater {
+
+QLocale::Language DesktopLanguage()
+{
+    const QStringList languages = QLocale::system().uiLanguages();
+    return languages.isEmpty() ? QLocale::system().language() : QLocale(languages.first()).language();
+}
+
+void ApplyUpdaterLanguage(QLocale::Language language)
+{
+    QHash<QString, QString> byName;
+    if (language != QLocale::Russian) {
+        const PoCatalog english = PoCatalog::fromFile(QStringLiteral(":/lang/en.po"));
+        if (!english.isDamaged())
+            for (const ResourceString* string : ResourceStrings::all()) {
+                const QString name = QString::fromLatin1(string->name());
+                if (!name.startsWith(QLatin1String("vlbrkupd.")))
+                    continue;
+                const QString translated = english.translate(name, string->defaultText());
+                if (!translated.isEmpty())
+                    byName.insert(name, translated);
+            }
+    }
+    ResourceStrings::setTranslations(byName);
+}
+
+}  // namespace updater
