@@ -51,6 +51,12 @@ public:
     bool cbNotUseTMCSelForm;  // NotUseTMCSelForm/Enable: a write-off opens the goods book instead of the goods selection window
     QVariant lcbDfltSth;  // NotUseTMCSelForm/DfltSth: default write-off warehouse (key of Sth), Null for none (stored as 0)
     int rgBarCode;  // BarCode/Format: symbology of printed codes, 0 Code 39, 1 EAN-13
+    int rgCBoxSrch;  // ComboBox/Search: lookup editors match 0 from the start, 1 anywhere
+    int rgCBoxFltr;  // ComboBox/Filter: their lists filter 0 from the start, 1 anywhere, 2 not at all
+    int edDfltTrdWrnt;  // DfltTrdWrnt/Val: default warranty of a shop sale
+    int lcbDfltTrdWrntUnt;  // DfltTrdWrnt/Unt: its unit (key of WrntUnt)
+    bool cbDfltTrdSth;  // DfltTrdSth/Enabled: the shop starts on a default warehouse
+    QVariant lcbDfltTrdSth;  // DfltTrdSth/Val: that warehouse (key of Sth), Null for none (stored as 0)
     // DfltDestPay/DvcPrt, DvcWrk, SthPst, SthWOff, Other: the program-wide default payment
     // purposes (keys of DestPay, Null for none, stored as 0), the first row of dbgDfltDestPay.
     QVariant DfltDestPayDvcPrt, DfltDestPayDvcWrk, DfltDestPaySthPst, DfltDestPaySthWOff, DfltDestPayOther;

@@ -26,6 +26,7 @@
 //   statuses.h         TDMStatuses         statuses, a repair's status history, its last status
 //   notifications.h    TDMNotifications    a repair's notifications and their sending
 //   queryhelpers.h     TDMQueryHelpers     shared query parameters, list filters, small look-ups
+//   maintenance.h      TDMMaintenance      optimisation, compaction, clean-up, merging of records
 //
 // The parts are built in the order they are listed, the connection first (every part works on
 // its database): a part's constructor may reach only the parts above it (the query helpers'
@@ -36,6 +37,7 @@
 #include "core/dm/events.h"
 #include "core/dm/labels.h"
 #include "core/dm/listcolours.h"
+#include "core/dm/maintenance.h"
 #include "core/dm/modeldocs.h"
 #include "core/dm/money.h"
 #include "core/dm/moneydefaults.h"
@@ -76,7 +78,8 @@ class TDM : public TDMConnection,
             public TDMOrders,
             public TDMStatuses,
             public TDMNotifications,
-            public TDMQueryHelpers {
+            public TDMQueryHelpers,
+            public TDMMaintenance {
 public:
     TDM();  // DataModuleCreate
     ~TDM();  // DataModuleDestroy

@@ -4,3 +4,7 @@
 // windows goes through the command registry (btPrn opens the print dialog). The report plug-in,
 // when one is accepted at the start, is offered as the print dialog's last item.
 void InstallDocumentsModule();
+
+// The settings window's revaluation and fiscal register test (coreui/maintenanceservices.h),
+// provided for the whole session.
+void ProvideMaintenanceServices();

@@ -15,6 +15,7 @@
 #include "core/savedqueries.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
+#include "core/writescope.h"
 #include "coreui/startup.h"
 #include "documents/curr2str.h"
 #include "documents/frm_rdm_rs.h"
@@ -25,6 +26,8 @@
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <cmath>
 
 TRDM* RDM = nullptr;
 
@@ -155,6 +158,25 @@ QString TRDM::ExpandRevaluationSql()
                        "FROM (vwAvl_LastInDt AS l INNER JOIN TMCDoc AS d ON (d.SthI = l.SthI) AND (d.Dt IS l.LastInDt)) "
                        "INNER JOIN TMCMv AS m ON (m.TMCDoc = d.TMCDocID) AND (m.TMC = l.TMC) "
                        "GROUP BY l.AvlID ORDER BY Max(m.TMCMvID);"));
+}
+
+void TRDM::ReValue(double percent, const std::function<void(double done)>& progress)
+{
+    qrReValue_MvID.Close();
+    auto close = qScopeGuard([this] { qrReValue_MvID.Close(); });
+    qrReValue_MvID.Open();
+    const int count = qrReValue_MvID.RecordCount();
+    TWriteScope write(*moduleDatabase());
+    qrReValue_Upd.ParamByName(QStringLiteral("pPrecent")).Value = percent;
+    int done = 0;
+    for (qrReValue_MvID.First(); !qrReValue_MvID.Eof(); qrReValue_MvID.Next()) {
+        qrReValue_Upd.ParamByName(QStringLiteral("pMvID")).Value = qrReValue_MvID.FieldByName(QStringLiteral("MvID")).Value();
+        qrReValue_Upd.ExecSQL();
+        ++done;
+        if (progress)
+            progress(std::round(done * 10000.0 / count) / 100.0);
+    }
+    write.commit();
 }
 
 // ---------------------------------------------------------------- the order sheet's link

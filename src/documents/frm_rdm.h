@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVector>
 #include <array>
+#include <functional>
 #include <memory>
 
 // One cell of the additional-data table: an item's name and its value.
@@ -90,6 +91,9 @@ public:
     // ---- the price revaluation of the maintenance window
     TReadOnlyQuery qrReValue_MvID;  // the last receipt movement of every stock position
     TQuery qrReValue_Upd;  // raises one movement's sale price (pPrecent, pMvID)
+    // Changes the sale price of the latest receipt movement of every stock position by percent,
+    // rounded to two decimals, in one transaction; progress gets the share done (0 to 100).
+    void ReValue(double percent, const std::function<void(double done)>& progress = {});
 
     // ---- state shared by the procedures and their providers
     QString RptSelText;  // the names chosen in a picker

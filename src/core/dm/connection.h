@@ -27,8 +27,9 @@ public:
     int ConnectedSessionCount();
     // The application's exception handler: the busy window goes, the message is shown.
     void OnAppException(const std::exception& e);
-    // Creates the settings window when it does not exist (installed by the settings window).
-    std::function<void()> CreateCfgWindowIfMissing;
+    // Creates the settings window when it does not exist (installed by the settings window
+    // before any data module is built).
+    static inline std::function<void()> CreateCfgWindowIfMissing;
 
     // Set after connecting.
     bool DBReadOnly = false;

@@ -47,6 +47,9 @@ signals:
     void RepairNeedsCard();
     // The user's list filter state was read again after a reconnection.
     void ListFilterStateLoaded(bool fltrOn, int fltrPnlHeight);
+    // The settings window stored the program settings: the pages apply what they show of them
+    // (the lookup editors' search and filter modes, the additional currency's name).
+    void SettingsSaved();
 };
 
 TDMEvents* EventsPartOfDM();

@@ -84,6 +84,9 @@ void TDMMoney::AddMoneyRowFields(TDataSet& ds)
 
 void TDMMoney::WireMoneyRules()
 {
+    // A unit's name on fiscal receipts: one of the register's own units.
+    m_dm.tbUnt.AddLookupField(QStringLiteral("luFRUntNm"), ftString, bdsFRUnt, QStringLiteral("FRUntID"), QStringLiteral("ID"),
+                              QStringLiteral("Nm"), 100);
     qrDvcCsh.SetSQL(QStringLiteral("select * from csh where Dvc = :DvcID ORDER BY Dt DESC;"));
     qrDvcCsh.SetMasterSource(&m_dm.dsDvc);
     qrDvcCsh.MasterFields = QStringLiteral("DvcID");

@@ -15,6 +15,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The stored filter rows (see storedrows.h).
@@ -273,6 +277,35 @@ bool TDMQueryHelpers::GetFRUnt(const QVariant& unitKey, int& code, QString& name
     code = unit->code;
     name = QString::fromUtf8(unit->name);
     return true;
+}
+
+namespace {
+bool mayRemove(const QString& path)
+{
+    const QFileInfo file(path);
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return false;
+    struct stat info {};
+    if (::stat(folder.constData(), &info) != 0)
+        return false;
+    const uid_t me = ::geteuid();
+    return !(info.st_mode & S_ISVTX) || me == 0 || me == info.st_uid || me == file.ownerId();
+}
+}  // namespace
+
+QStringList TDMQueryHelpers::UnremovableDvcFiles(int repairKey)
+{
+    const QDir folder(RprDir + QString::number(repairKey) + QLatin1Char('/'));
+    QStringList unremovable;
+    if (!folder.exists())
+        return unremovable;
+    for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = folder.filePath(file);
+        if (!(FileRemovable ? FileRemovable(path) : mayRemove(path)))
+            unremovable << QDir::toNativeSeparators(path);
+    }
+    return unremovable;
 }
 
 void TDMQueryHelpers::DeleteDvcFiles(int repairKey, QString& failures)

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     static QString PartStr(const QString& text, int n);
     bool GetFRUnt(const QVariant& unitKey, int& code, QString& name);
     void DeleteDvcFiles(int repairKey, QString& failures);
+    // The files of a repair's folder that this process may not remove (native paths), so that
+    // a repair is deleted only when its files can go with it.
+    QStringList UnremovableDvcFiles(int repairKey);
+    // Whether a file may be removed: the folder that holds it lets this process write into it
+    // (a folder with the sticky bit only for the file's owner). Tests replace it: they run as
+    // root, whom no permission stops.
+    std::function<bool(const QString& path)> FileRemovable;
 
 private:
     // The parameter lists that carry IgnFlgs; a dataset with such a parameter is added here.

@@ -80,6 +80,27 @@ TRepairCard::TRepairCard(IMainShell& shell) : TMainPage(shell, QStringLiteral("t
     DetachCardControls();
     ApplyDeviceCodeLock();
     provideServices();
+    ApplyComboBoxMode();
+}
+
+void TRepairCard::ApplyComboBoxMode()
+{
+    const QList<TwudloDBLookupEdit*> all{lcbDvcTp, lcbBrnd, tsOther->lcAddDmg, tsOther->lcAddFDmg, lcbMdl, tsOther->lcAddNts};
+    const QList<TwudloDBLookupEdit*> filtered{lcbDvcTp, lcbBrnd, tsOther->lcAddDmg, tsOther->lcAddNts};
+    const int search = Cfg().rgCBoxSrch, filter = Cfg().rgCBoxFltr;
+    for (TwudloDBLookupEdit* edit : all)
+        if (search == 0 || search == 1)
+            edit->SetSearchOnlyFromBegin(search == 0);
+    if (filter == 0 || filter == 1) {
+        for (TwudloDBLookupEdit* edit : filtered)
+            edit->SetFilterOnlyFromBegin(filter == 0);
+        for (TwudloDBLookupEdit* edit : all)
+            edit->SetUseFilterFeature(true);
+    } else if (filter == 2) {
+        // Without the filter the editors keep where they would filter from.
+        for (TwudloDBLookupEdit* edit : all)
+            edit->SetUseFilterFeature(false);
+    }
 }
 
 void TRepairCard::provideServices()
@@ -183,6 +204,7 @@ void TRepairCard::connectDataModule()
         }
     });
     connect(events, &TDMEvents::LastStatusChanged, this, [this] { ApplyCardReadOnly(); });
+    connect(events, &TDMEvents::SettingsSaved, this, [this] { ApplyComboBoxMode(); });
     // The black lists as this copy wrote them (the clients' and the serial numbers' books).
     new TTableWatch(this, {QStringLiteral("Clnt")}, [this](const TChangeNotices&) {
         if (!CardClosed)

@@ -123,6 +123,10 @@ public:
     void pcDvcChanging(TwudloPageControl& sender, bool& allowChange);
     TCardSubPage* ActiveSubPage() const;
 
+    // The settings' search and filter modes of the lookup editors of type, maker, model, damage,
+    // found damage and notes (at creation and after each save of the settings).
+    void ApplyComboBoxMode();
+
     // ---- the lock of an issued repair (cardlock.cpp)
     // The card of an issued repair is read-only for a user holding right 40 (the data module's
     // CanEditRepair).

@@ -2,9 +2,9 @@
 // Texts of the main window shown by the code of its shell and its pages; their names are the
 // catalogue's keys.
 #include "core/frm_dm_rs.h"
+#include "core/frm_main_rs.h"
 #include "platform/i18n/resourcestring.h"
 
-VLBRK_RESOURCESTRING(frm_main, rs015, "Обработка, подождите...")
 VLBRK_RESOURCESTRING(frm_main, rs039, "Вы действительно хотите выйти из %s ?")
 VLBRK_RESOURCESTRING(frm_main, rs042, "Фильтр по полю ")
 VLBRK_RESOURCESTRING(frm_main, rs043, "Необходимо добавить ремонт на вкладке <Список>.")
@@ -18,37 +18,14 @@ inline const ResourceString& rs078 = NewStatusName;
 }
 
 // The repair card and its client and device fields.
-VLBRK_RESOURCESTRING(frm_main, rs003, "Наим./ФИО")
-VLBRK_RESOURCESTRING(frm_main, rs004, "Тел.")
-VLBRK_RESOURCESTRING(frm_main, rs005, "EMail")
-VLBRK_RESOURCESTRING(frm_main, rs006, "Адрес")
-VLBRK_RESOURCESTRING(frm_main, rs007, "Скидка запч.(%)")
-VLBRK_RESOURCESTRING(frm_main, rs008, "Скидка раб.(%)")
-VLBRK_RESOURCESTRING(frm_main, rs009, "ИНН")
-VLBRK_RESOURCESTRING(frm_main, rs010, "ОГРН")
-VLBRK_RESOURCESTRING(frm_main, rs011, "Справочник: <Клиенты>")
-VLBRK_RESOURCESTRING(frm_main, rs020, "Бренд")
-VLBRK_RESOURCESTRING(frm_main, rs021, "Справочник: <Изготовитель>")
 VLBRK_RESOURCESTRING(frm_main, rs031, "Заменить уже введенные данные о клиенте данными из справочника ?")
-VLBRK_RESOURCESTRING(frm_main, rs035, "Тип")
-VLBRK_RESOURCESTRING(frm_main, rs036, "Справочник: <Тип устройств>")
 VLBRK_RESOURCESTRING(frm_main, rs047, "Гарантия до %0:s (осталось %1:s дней)")
 VLBRK_RESOURCESTRING(frm_main, rs053, "Для подбора клиента заполните часть наименования/ФИО или(и) телефона.")
 VLBRK_RESOURCESTRING(frm_main, rs066, "Заполните поле <Наименования/ФИО>.")
 VLBRK_RESOURCESTRING(frm_main, rs067, "Заполните поле <Телефон>.")
-VLBRK_RESOURCESTRING(frm_main, rs069, "Черный список")
-VLBRK_RESOURCESTRING(frm_main, rs071, "Примечания")
-VLBRK_RESOURCESTRING(frm_main, rs079, "Наименование банка")
-VLBRK_RESOURCESTRING(frm_main, rs083, "КПП")
-VLBRK_RESOURCESTRING(frm_main, rs084, "БИК")
-VLBRK_RESOURCESTRING(frm_main, rs085, "№ кор. счета")
-VLBRK_RESOURCESTRING(frm_main, rs086, "№ счета")
 VLBRK_RESOURCESTRING(frm_main, rs099, "Папка с документацией на %s не найдена, создать?")
 
 // The reference-book menu: column titles and window captions of the books.
-VLBRK_RESOURCESTRING(frm_main, rs012, "Наименование")
-VLBRK_RESOURCESTRING(frm_main, rs013, "Цена")
-VLBRK_RESOURCESTRING(frm_main, rs014, "Справочник: <Работы>")
 VLBRK_RESOURCESTRING(frm_main, rs016, "Артикул")
 VLBRK_RESOURCESTRING(frm_main, rs017, "Наименование")
 VLBRK_RESOURCESTRING(frm_main, rs018, "Справочник: <Материалы>")
@@ -63,7 +40,6 @@ VLBRK_RESOURCESTRING(frm_main, rs049, "Справочник: <Метки>")
 VLBRK_RESOURCESTRING(frm_main, rs050, "Склад")
 VLBRK_RESOURCESTRING(frm_main, rs051, "Справочник: <Склады>")
 VLBRK_RESOURCESTRING(frm_main, rs052, "Справочник: <Назначение платежа>")
-VLBRK_RESOURCESTRING(frm_main, rs059, "Примечания")
 VLBRK_RESOURCESTRING(frm_main, rs068, "Магазин")
 VLBRK_RESOURCESTRING(frm_main, rs070, "Сер. №")
 VLBRK_RESOURCESTRING(frm_main, rs072, "Справочник: <Черный список сер. номеров>")

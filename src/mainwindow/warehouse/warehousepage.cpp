@@ -6,6 +6,8 @@
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
 #include "controls/wudlorxdbgrid.h"
+#include "core/cfgsettings.h"
+#include "core/dm/events.h"
 #include "core/dm/money.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairmaterials.h"
@@ -374,6 +376,22 @@ void TWarehousePage::buildRows(QWidget* parent)
     connect(btCopySumTMCMv, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btCopySumTMCMvClick(); }); });
     connect(btTMCBC, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btTMCBCClick(); }); });
     connect(btLoadTMC, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btLoadTMCClick(); }); });
+    if (TDMEvents* events = DMEvents.get())
+        connect(events, &TDMEvents::SettingsSaved, this, [this] { ApplyCurrencyName(); });
+}
+
+void TWarehousePage::ApplyCurrencyName()
+{
+    // The name follows the "|" of the purchase price's title and the "/" of the rate's label.
+    const QString name = Cfg().edACurNm;
+    if (TwudloColumn* column = rowColumn("CurPrcIn")) {
+        const QString title = column->Title();
+        if (const qsizetype bar = title.indexOf(QLatin1Char('|')); bar >= 0)
+            column->SetTitle(title.left(bar + 1) + name);
+    }
+    const QString rate = lbCurRate->text();
+    if (const qsizetype slash = rate.indexOf(QLatin1Char('/')); slash >= 0)
+        lbCurRate->setText(rate.left(slash + 1) + name);
 }
 
 TwudloColumn* TWarehousePage::rowColumn(const char* field) const

@@ -132,6 +132,10 @@ public:
     void PostPendingEdits(int& progress) override;
     bool StorePendingEdits() override;
 
+    // The additional currency's name after a save of the settings: the purchase price's title
+    // and the rate's label take it.
+    void ApplyCurrencyName();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -192,6 +192,26 @@ void Database::addFunctions(const std::function<void(sqlite3*)>& registration)
             registration(reader->m_db);
 }
 
+void Database::vacuum(const std::function<bool()>& interrupted)
+{
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
+    if (interrupted)
+        sqlite3_progress_handler(
+            m_db, 100, [](void* ask) { return (*static_cast<const std::function<bool()>*>(ask))() ? 1 : 0; },
+            const_cast<std::function<bool()>*>(&interrupted));
+    try {
+        exec(QStringLiteral("VACUUM"));
+    } catch (...) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    // The rewritten pages go from the log into the file, which shrinks now.
+    if (journalMode() == QLatin1String("wal"))
+        checkpoint();
+}
+
 QString Database::journalMode() { return scalar(*this, QStringLiteral("PRAGMA journal_mode")).toString().toLower(); }
 
 bool Database::checkpoint()

@@ -67,6 +67,11 @@ public:
     // that the file alone holds the database; tools call it before they copy or compact the
     // file. False when a reader of another connection kept part of the log.
     bool checkpoint();
+    // Rewrites the database file in place without its free pages (the engine's VACUUM): the
+    // copy goes through the journal, so a failure part-way leaves the file as it was. Needs a
+    // connection without statements in progress. interrupted, when given, is asked now and
+    // then and stops the rewrite by answering true (tests).
+    void vacuum(const std::function<bool()>& interrupted = {});
     // The journal mode of the connection ("wal" for every file this program creates or opens
     // with write access on a local disk; a file on a network share keeps "delete").
     QString journalMode();
