@@ -346,6 +346,23 @@ private slots:
         QCOMPARE(grid.width(), listWidth);
     }
 
+    void purchaseColumnsShowTheirTitlesWhole()
+    {
+        addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("W-1"), QDate(2024, 6, 1));
+        w().resize(1100, 700);
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        QApplication::processEvents();
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        const QFontMetrics header = grid.horizontalHeader()->fontMetrics();
+        for (const char* field : {"CurPrcIn", "PrcIn"}) {
+            const TwudloColumn* column = grid.Columns().ColumnByFieldName(QLatin1String(field));
+            QVERIFY(column && column->Visible());
+            for (const QString& line : column->DisplayTitle().split(QLatin1Char('|')))
+                QVERIFY2(grid.columnWidth(grid.viewColumnOf(*column)) >= header.horizontalAdvance(line),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(field), line)));
+        }
+    }
+
     // ---- the kind
 
     void changingTheKind_data()

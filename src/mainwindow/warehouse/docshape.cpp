@@ -27,7 +27,9 @@
 #include "platform/dataset/prompter.h"
 #include "platform/dataset/query.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
@@ -145,6 +147,16 @@ void TWarehousePage::lcbSthMvTpChange(bool byUser)
             prcIn->SetTitle(frm_main::rs108.text() + QLatin1Char('|') + CurrencySymbol);
             curPrcIn->SetTitle(frm_main::rs108.text() + QLatin1Char('|') + Cfg().edACurNm);
             amntIn->SetTitle(frm_main::rs110);
+        }
+        // A purchase column opens wide enough for each line of its title ("Цена (закупка)" over
+        // the currency).
+        const QFontMetrics header = dbgTMCDocTbl->horizontalHeader()->fontMetrics();
+        for (TwudloColumn* column : {curPrcIn, prcIn, amntIn}) {
+            int widest = 0;
+            for (const QString& line : column->DisplayTitle().split(QLatin1Char('|')))
+                widest = qMax(widest, header.horizontalAdvance(line) + 12);
+            if (column->Width() < widest)
+                column->SetWidth(widest);
         }
 
         const bool receipt = kind == 0 || kind == 4 || kind == NoKind;
