@@ -16,6 +16,51 @@ namespace db {
 
 QString dateTimeToText(const QDateTime& value) { return value.toString(QLatin1String(DateTimeFormat)); }
 
+ValueKind BindKind(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return ValueKind::Null;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return ValueKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ValueKind::Real;
+    case QMetaType::QByteArray:
+        return ValueKind::Blob;
+    default:
+        return value.typeId() == qMetaTypeId<Currency>() ? ValueKind::Real : ValueKind::Text;
+    }
+}
+
+double BindReal(const QVariant& value)
+{
+    return value.typeId() == qMetaTypeId<Currency>() ? value.value<Currency>().toDouble() : value.toDouble();
+}
+
+QString BindText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return *static_cast<const QString*>(value.constData());
+    case QMetaType::QDateTime:
+        return dateTimeToText(value.toDateTime());
+    case QMetaType::QDate:
+        return dateTimeToText(QDateTime(value.toDate(), QTime(0, 0)));
+    default:
+        return value.toString();
+    }
+}
+
 QDateTime dateTimeFromText(const QString& text)
 {
     if (text.size() == 10)
@@ -442,48 +487,26 @@ void Statement::bind(int index, const QVariant& value)
         m_started = false;
     }
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
+    switch (BindKind(value)) {
+    case ValueKind::Null:
         rc = sqlite3_bind_null(m_stmt, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDateTime:
-            rc = sqlite3_bind_text(m_stmt, index, dateTimeToText(value.toDateTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-            break;
-        case QMetaType::QDate:
-            rc = sqlite3_bind_text(m_stmt, index, dateTimeToText(QDateTime(value.toDate(), QTime(0, 0))).toUtf8().constData(), -1,
-                                   SQLITE_TRANSIENT);
-            break;
-        default:
-            if (value.typeId() == qMetaTypeId<Currency>()) {
-                rc = sqlite3_bind_double(m_stmt, index, value.value<Currency>().toDouble());
-            } else {
-                const QByteArray text = value.typeId() == QMetaType::QString
-                                            ? static_cast<const QString*>(value.constData())->toUtf8()
-                                            : value.toString().toUtf8();
-                rc = sqlite3_bind_text(m_stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT);
-            }
-        }
+        break;
+    case ValueKind::Integer:
+        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        break;
+    case ValueKind::Real:
+        rc = sqlite3_bind_double(m_stmt, index, BindReal(value));
+        break;
+    case ValueKind::Blob: {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    case ValueKind::Text: {
+        const QByteArray text = BindText(value).toUtf8();
+        rc = sqlite3_bind_text(m_stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT);
+        break;
+    }
     }
     if (rc != SQLITE_OK)
         m_database.raise(rc);

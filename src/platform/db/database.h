@@ -27,6 +27,13 @@ inline constexpr const char* DateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 QString dateTimeToText(const QDateTime& value);
 QDateTime dateTimeFromText(const QString& text);
 
+// How a statement's parameter takes a value, on any connection: Null, Integer (whole numbers and
+// yes/no), Real (doubles and Currency), Blob (bytes) or Text (the rest, dates in their stored
+// form); BindReal and BindText give a Real's and a Text's value in the form bound.
+ValueKind BindKind(const QVariant& value);
+double BindReal(const QVariant& value);
+QString BindText(const QVariant& value);
+
 enum class OpenMode { Shared, Exclusive };
 
 class Statement;

@@ -39,49 +39,26 @@ void ProxyWriter::bytes(QByteArrayView value)
 
 void ProxyWriter::value(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull()) {
+    switch (BindKind(value)) {
+    case ValueKind::Null:
         int32(qint32(ProxyValueType::Null));
         return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
+    case ValueKind::Integer:
         int32(qint32(ProxyValueType::Integer));
         int64(value.toLongLong());
         return;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case ValueKind::Real:
         int32(qint32(ProxyValueType::Real));
-        real(value.toDouble());
+        real(BindReal(value));
         return;
-    case QMetaType::QByteArray:
+    case ValueKind::Blob:
         int32(qint32(ProxyValueType::Blob));
         bytes(value.toByteArray());
         return;
-    case QMetaType::QDateTime:
+    case ValueKind::Text:
         int32(qint32(ProxyValueType::Text));
-        text(dateTimeToText(value.toDateTime()));
+        text(BindText(value));
         return;
-    case QMetaType::QDate:
-        int32(qint32(ProxyValueType::Text));
-        text(dateTimeToText(QDateTime(value.toDate(), QTime(0, 0))));
-        return;
-    default:
-        if (value.typeId() == qMetaTypeId<Currency>()) {
-            int32(qint32(ProxyValueType::Real));
-            real(value.value<Currency>().toDouble());
-        } else {
-            int32(qint32(ProxyValueType::Text));
-            text(value.toString());
-        }
     }
 }
 
