@@ -49,3 +49,8 @@ VLBRK_RESOURCESTRING(frm_dm, rs941, "Права пользователя не р
 // column with the same text, so the text keeps that window's catalogue name; the window's text
 // header refers to this one.
 inline const ResourceString NewStatusName{"frm_main.rs078", "Наименование статуса"};
+// The update check's texts in the About window.
+VLBRK_RESOURCESTRING(frm_dm, rs051, "Обновлений нет")
+VLBRK_RESOURCESTRING(frm_dm, rs053, "выполняется проверка...")
+VLBRK_RESOURCESTRING(frm_dm, rs054, "проверено")
+VLBRK_RESOURCESTRING(frm_dm, rs055, "Доступно обновление")

@@ -100,7 +100,7 @@ QUrl UpdRequestUrl(const QString& updAddress, const TUpdRequestValues& values)
 QString FileMd5Hex(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!hash.addData(&file))
