@@ -4,6 +4,7 @@
 #include "coreui/startup.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/list/frm_extfltrcfg.h"
+#include "mainwindow/updatemodule.h"
 
 void InstallMainWindowModule()
 {
@@ -15,4 +16,5 @@ void InstallMainWindowModule()
     });
     InstallMainWindow();
     InstallExtFltrCfgWindow();
+    InstallUpdateModule();
 }

@@ -2,6 +2,8 @@
 // numbering.
 #include "core/dm/connection.h"
 
+#include "core/updinfo.h"
+
 #include "core/dm/reconnecthooks.h"
 
 #include "platform/nullvalue.h"
@@ -185,6 +187,9 @@ void TDMConnection::DBAfterConnect()
     const QVariant rate = qrLastCurRate.IsEmpty() ? QVariant() : qrLastCurRate.FieldByName(QStringLiteral("CR")).Value();
     LastCurRate = IsNullValue(rate) ? 1.0 : rate.toDouble();
     qrLastCurRate.Close();
+
+    // The update server's last stored reply, also after a reconnection.
+    LoadUpdInfo(DB, UpdInfo());
 }
 
 void TDMConnection::CheckDBWritable()
