@@ -10,6 +10,8 @@
 #include "core/halt.h"
 #include "core/schema.h"
 #include "core/translation.h"
+#include "core/updinfo.h"
+#include "core/valuehelpers.h"
 #include "coreui/potranslator.h"
 #include "platform/clock.h"
 
@@ -60,6 +62,29 @@ private slots:
         QCOMPARE(connecting, QStringLiteral("Loading database..."));  // the catalogue is in force
         QCOMPARE(progress.first(), QStringLiteral("Open table <Cfg>..."));
         QCOMPARE(progress.last(), QStringLiteral("Open table <Ord>..."));
+    }
+
+    // Every connection, a reconnection too, reads the update server's stored reply.
+    void connectingReadsTheStoredUpdateReply()
+    {
+        UpdInfo() = TUpdInfo();
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        QVERIFY(UpdInfo().newestVerText.isEmpty());
+        dm.DisconnectDB();
+        {
+            db::Database other;
+            OpenProgramDatabase(other, AppDir);
+            db::Statement store(other, QStringLiteral("UPDATE DBInfo SET UChk = :p, UChkDt = :d"));
+            store.bind(QStringLiteral("p"), StreamToBlobField("3.1.4.1\nhttps://example.org/get\n"));
+            store.bind(QStringLiteral("d"), QDateTime(QDate(2026, 2, 3), QTime(4, 5)));
+            store.step();
+        }
+        dm.ConnectDB({}, true, false);
+        QCOMPARE(UpdInfo().newestVerText, QStringLiteral("3.1.4.1"));
+        QCOMPARE(UpdInfo().link, QStringLiteral("https://example.org/get"));
+        QCOMPARE(UpdInfo().lastCheckUtc, QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
+        UpdInfo() = TUpdInfo();
     }
 
     void wrongVersionStopsBeforeAnyTable()
