@@ -3,6 +3,7 @@
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/formsaver.h"
+#include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "coreui/widgetlayout.h"
 #include "platform/dataset/datasource.h"
@@ -377,4 +378,19 @@ void TfrmHdBk::done(int result)
         return;
     saveLayout();
     QDialog::done(result);
+}
+
+THdBkShowInfo FlatBookInfo(TDataSet& dataSet, const QStringList& cols, const QStringList& captions, const QString& key,
+                           const char* section, const QString& caption)
+{
+    THdBkShowInfo info = DefaultHdBkShowInfo;
+    info.DataSet = &dataSet;
+    info.Cols = cols;
+    info.Captions = captions;
+    info.Caption = caption;
+    info.KeyField = key;
+    info.ResultField = key;
+    info.Ini = &LocalSettings();
+    info.Section = QLatin1String(section);
+    return info;
 }

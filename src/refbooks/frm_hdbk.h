@@ -50,6 +50,10 @@ struct THdBkShowInfo {
 // Every field empty, null or false.
 inline const THdBkShowInfo DefaultHdBkShowInfo{};
 
+// A flat book chosen from: selection mode on its key, its layout in the workplace settings.
+THdBkShowInfo FlatBookInfo(TDataSet& dataSet, const QStringList& cols, const QStringList& captions, const QString& key,
+                           const char* section, const QString& caption);
+
 class TfrmHdBk : public QDialog {
     Q_OBJECT
 public:

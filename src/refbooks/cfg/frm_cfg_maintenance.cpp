@@ -54,15 +54,7 @@ QStringList texts(std::initializer_list<const ResourceString*> strings)
 QVariant pickFlat(QWidget* owner, TDataSet& dataSet, const QStringList& cols, const QStringList& captions, const QString& key,
                   const char* section, const ResourceString& caption)
 {
-    THdBkShowInfo info = DefaultHdBkShowInfo;
-    info.DataSet = &dataSet;
-    info.Cols = cols;
-    info.Captions = captions;
-    info.Caption = caption;
-    info.KeyField = key;
-    info.ResultField = key;
-    info.Ini = &LocalSettings();
-    info.Section = QLatin1String(section);
+    THdBkShowInfo info = FlatBookInfo(dataSet, cols, captions, key, section, caption);
     if (!frmHdBk)
         frmHdBk = new TfrmHdBk(owner);
     QVariant value;

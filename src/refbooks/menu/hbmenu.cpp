@@ -57,22 +57,6 @@ QStringList texts(std::initializer_list<const ResourceString*> strings)
     return list;
 }
 
-// A flat book of the menu: selection mode on its key, its layout in the workplace settings.
-THdBkShowInfo flatInfo(TDataSet& dataSet, const QStringList& cols, const QStringList& captions, const QString& key,
-                       const char* section, const ResourceString& caption)
-{
-    THdBkShowInfo info = DefaultHdBkShowInfo;
-    info.DataSet = &dataSet;
-    info.Cols = cols;
-    info.Captions = captions;
-    info.Caption = caption;
-    info.KeyField = key;
-    info.ResultField = key;
-    info.Ini = &LocalSettings();
-    info.Section = QLatin1String(section);
-    return info;
-}
-
 QVariant showFlat(QWidget* owner, const THdBkShowInfo& info)
 {
     QVariant value;
@@ -163,9 +147,10 @@ void TReferenceBookMenu::miSelfClick()
 {
     using namespace frm_main;
     showFlat(&m_window,
-             flatInfo(DMClients->tbSelf, {"Nm", "Tel", "Eml", "Adr", "INN", "KPP", "OGRN", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc"},
-                      texts({&rs003, &rs004, &rs005, &rs006, &rs009, &rs083, &rs010, &rs079, &rs084, &rs085, &rs086}),
-                      QStringLiteral("SubDivID"), "SelfHB", rs019));
+             FlatBookInfo(DMClients->tbSelf,
+                          {"Nm", "Tel", "Eml", "Adr", "INN", "KPP", "OGRN", "Bnk", "BIK", "BnkAcc", "ClntBnkAcc"},
+                          texts({&rs003, &rs004, &rs005, &rs006, &rs009, &rs083, &rs010, &rs079, &rs084, &rs085, &rs086}),
+                          QStringLiteral("SubDivID"), "SelfHB", rs019));
 }
 
 void TReferenceBookMenu::miDvcStsClick()
@@ -178,7 +163,7 @@ void TReferenceBookMenu::miDvcStsClick()
         statuses.Open();
     m_window.SelectPage(0);
     THdBkShowInfo info =
-        flatInfo(statuses, {"StsID", "StsNm"}, texts({&rs077, &rs078}), QStringLiteral("StsID"), "DvcStsHB", rs076);
+        FlatBookInfo(statuses, {"StsID", "StsNm"}, texts({&rs077, &rs078}), QStringLiteral("StsID"), "DvcStsHB", rs076);
     info.IconField = QStringLiteral("Img");
     info.ShowUpDown = true;
     info.OnAction = &TReferenceBookMenu::DvcStsOrderHook;
@@ -235,8 +220,8 @@ void TReferenceBookMenu::DvcStsOrderHook(TfrmHdBk& book, int action)
 void TReferenceBookMenu::miMdlDocClick()
 {
     using namespace frm_main;
-    THdBkShowInfo info = flatInfo(DMModelDocs->qrMdlDoc, {"luBrnd", "MdlNm", "MdlDocID"}, texts({&rs020, &rs097, &rs098}),
-                                  QStringLiteral("MdlDocID"), "MdlDocHB", rs100);
+    THdBkShowInfo info = FlatBookInfo(DMModelDocs->qrMdlDoc, {"luBrnd", "MdlNm", "MdlDocID"}, texts({&rs020, &rs097, &rs098}),
+                                      QStringLiteral("MdlDocID"), "MdlDocHB", rs100);
     // The third column opens the folder of its row, as the card's documentation button does.
     info.OnAction = buttonColumnHook(
         [](TfrmHdBk& book) {
@@ -253,50 +238,50 @@ void TReferenceBookMenu::miMdlDocClick()
 void TReferenceBookMenu::miClntClick()
 {
     using namespace frm_main;
-    showFlat(&m_window, flatInfo(DMClients->tbClnt,
-                                 {"Nm", "Tel", "Eml", "Adr", "TDsc", "WDsc", "INN", "KPP", "OGRN", "BLst", "Bnk", "BIK", "BnkAcc",
-                                  "ClntBnkAcc", "Nts"},
-                                 texts({&rs003, &rs004, &rs005, &rs006, &rs007, &rs008, &rs009, &rs083, &rs010, &rs069, &rs079,
-                                        &rs084, &rs085, &rs086, &rs071}),
-                                 QStringLiteral("ClntID"), "CustHB", rs011));
+    showFlat(&m_window, FlatBookInfo(DMClients->tbClnt,
+                                     {"Nm", "Tel", "Eml", "Adr", "TDsc", "WDsc", "INN", "KPP", "OGRN", "BLst", "Bnk", "BIK",
+                                      "BnkAcc", "ClntBnkAcc", "Nts"},
+                                     texts({&rs003, &rs004, &rs005, &rs006, &rs007, &rs008, &rs009, &rs083, &rs010, &rs069,
+                                            &rs079, &rs084, &rs085, &rs086, &rs071}),
+                                     QStringLiteral("ClntID"), "CustHB", rs011));
 }
 
 void TReferenceBookMenu::miBrndClick()
 {
-    showFlat(&m_window, flatInfo(DMClients->tbBrnd, {"BrndNm"}, texts({&frm_main::rs020}), QStringLiteral("BrndID"), "BrndHB",
-                                 frm_main::rs021));
+    showFlat(&m_window, FlatBookInfo(DMClients->tbBrnd, {"BrndNm"}, texts({&frm_main::rs020}), QStringLiteral("BrndID"), "BrndHB",
+                                     frm_main::rs021));
 }
 
 void TReferenceBookMenu::miDevTpClick()
 {
-    showFlat(&m_window, flatInfo(DMClients->tbDvcTp, {"DvcTpNm"}, texts({&frm_main::rs035}), QStringLiteral("DvcTpID"), "DvcTpHB",
-                                 frm_main::rs036));
+    showFlat(&m_window, FlatBookInfo(DMClients->tbDvcTp, {"DvcTpNm"}, texts({&frm_main::rs035}), QStringLiteral("DvcTpID"),
+                                     "DvcTpHB", frm_main::rs036));
 }
 
 void TReferenceBookMenu::miSthClick()
 {
-    showFlat(&m_window, flatInfo(DMWarehouse->tbSth, {"SthNm"}, texts({&frm_main::rs050}), QStringLiteral("SthID"), "SthHB",
-                                 frm_main::rs051));
+    showFlat(&m_window, FlatBookInfo(DMWarehouse->tbSth, {"SthNm"}, texts({&frm_main::rs050}), QStringLiteral("SthID"), "SthHB",
+                                     frm_main::rs051));
     if (DMWarehouseKinds->tbSthWithUsrPrm.Active())
         DMWarehouseKinds->tbSthWithUsrPrm.Refresh();
 }
 
 void TReferenceBookMenu::miDestPayClick()
 {
-    showFlat(&m_window, flatInfo(DMMoney->tbDestPay, {"DestPayNm"}, texts({&frm_main::rs017}), QStringLiteral("DestPayID"),
-                                 "DestPayHB", frm_main::rs052));
+    showFlat(&m_window, FlatBookInfo(DMMoney->tbDestPay, {"DestPayNm"}, texts({&frm_main::rs017}), QStringLiteral("DestPayID"),
+                                     "DestPayHB", frm_main::rs052));
 }
 
 void TReferenceBookMenu::miCmplClick()
 {
-    showFlat(&m_window, flatInfo(DMRefBooks->tbCmpl, {"CmplNm"}, texts({&frm_main::rs022}), QStringLiteral("CmplID"), "CmplHB",
-                                 frm_main::rs023));
+    showFlat(&m_window, FlatBookInfo(DMRefBooks->tbCmpl, {"CmplNm"}, texts({&frm_main::rs022}), QStringLiteral("CmplID"),
+                                     "CmplHB", frm_main::rs023));
 }
 
 void TReferenceBookMenu::miADtClick()
 {
-    THdBkShowInfo info = flatInfo(DMOtherData->tbADt, {"ADtNm", "DfltVal"}, texts({&frm_main::rs017, &frm_main::rs030}),
-                                  QStringLiteral("ADtID"), "ADtHB", frm_main::rs044);
+    THdBkShowInfo info = FlatBookInfo(DMOtherData->tbADt, {"ADtNm", "DfltVal"}, texts({&frm_main::rs017, &frm_main::rs030}),
+                                      QStringLiteral("ADtID"), "ADtHB", frm_main::rs044);
     // The value list of an item, while the card's page is there to show it.
     if (Commands().Has(Services::ShowADtValHB)) {
         info.OnAction = buttonColumnHook(
@@ -319,33 +304,33 @@ void TReferenceBookMenu::miADtClick()
 void TReferenceBookMenu::miLblsClick()
 {
     THdBkShowInfo info =
-        flatInfo(DMLabels->tbLbl, {"Nm"}, texts({&frm_main::rs017}), QStringLiteral("LblID"), "LblHB", frm_main::rs049);
+        FlatBookInfo(DMLabels->tbLbl, {"Nm"}, texts({&frm_main::rs017}), QStringLiteral("LblID"), "LblHB", frm_main::rs049);
     info.IconField = QStringLiteral("Img");
     showFlat(&m_window, info);
 }
 
 void TReferenceBookMenu::miSNBLstClick()
 {
-    showFlat(&m_window, flatInfo(DMRefBooks->tbSNBLst, {"SN", "Nts"}, texts({&frm_main::rs070, &frm_main::rs071}),
-                                 QStringLiteral("SNBLstID"), "SNBLstHB", frm_main::rs072));
+    showFlat(&m_window, FlatBookInfo(DMRefBooks->tbSNBLst, {"SN", "Nts"}, texts({&frm_main::rs070, &frm_main::rs071}),
+                                     QStringLiteral("SNBLstID"), "SNBLstHB", frm_main::rs072));
 }
 
 void TReferenceBookMenu::miDmgClick()
 {
-    showFlat(&m_window, flatInfo(DMRefBooks->tbDmg, {"DmgNm"}, texts({&frm_main::rs040}), QStringLiteral("DmgID"), "DmgHB",
-                                 frm_main::rs041));
+    showFlat(&m_window, FlatBookInfo(DMRefBooks->tbDmg, {"DmgNm"}, texts({&frm_main::rs040}), QStringLiteral("DmgID"), "DmgHB",
+                                     frm_main::rs041));
 }
 
 void TReferenceBookMenu::miNtsClick()
 {
-    showFlat(&m_window, flatInfo(DMRefBooks->qrNts, {"NtsNm"}, texts({&frm_main::rs101}), QStringLiteral("NtsID"), "NtsHB",
-                                 frm_main::rs102));
+    showFlat(&m_window, FlatBookInfo(DMRefBooks->qrNts, {"NtsNm"}, texts({&frm_main::rs101}), QStringLiteral("NtsID"), "NtsHB",
+                                     frm_main::rs102));
 }
 
 void TReferenceBookMenu::miUntClick()
 {
-    showFlat(&m_window, flatInfo(DMRefBooks->tbUnt, {"Nm", "Code"}, texts({&frm_main::rs017, &frm_main::rs081}),
-                                 QStringLiteral("UntID"), "UntHB", frm_main::rs082));
+    showFlat(&m_window, FlatBookInfo(DMRefBooks->tbUnt, {"Nm", "Code"}, texts({&frm_main::rs017, &frm_main::rs081}),
+                                     QStringLiteral("UntID"), "UntHB", frm_main::rs082));
 }
 
 // ---------------------------------------------------------------- tree books
