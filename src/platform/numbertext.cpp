@@ -8,6 +8,7 @@
 VLBRK_RESOURCESTRING(frm_main, rs980, "Поле <%1>: \"%2\" не является числом.")
 VLBRK_RESOURCESTRING(frm_main, rs981,
                      "Поле <%1>: \"%2\" можно прочитать по-разному. Введите число так: %3 (или без разделителей групп).")
+VLBRK_RESOURCESTRING(frm_main, rs982, "Поле <%1>: \"%2\" не является целым числом.")
 
 namespace {
 
@@ -93,11 +94,14 @@ TNumberReading ReadTypedNumber(const QString& text, double* value, const QLocale
             numberOf(whole, fraction, negative, value))
             return TNumberReading::Number;
     }
-    // The other decimal mark, where it can only be one.
+    // The other decimal mark, where it can only be one: the text does not read as a whole number
+    // grouped by that mark ("0.250" and "12.5" can only be decimals, "1.250" may be a thousand).
     if (t.count(other) == 1 && !t.contains(mark)) {
         const qsizetype at = t.indexOf(other);
         const QString fraction = t.mid(at + 1);
-        if (!fraction.isEmpty() && fraction.size() <= 2 && allDigits(fraction) &&
+        QString grouped;
+        const bool couldBeGroups = readWholePart(t, QStringLiteral(" ") + other, &grouped);
+        if (!fraction.isEmpty() && !couldBeGroups && allDigits(fraction) &&
             readWholePart(t.left(at), QStringLiteral(" "), &whole) && numberOf(whole, fraction, negative, value))
             return TNumberReading::Number;
     }
@@ -132,4 +136,9 @@ QString NumberEditText(double value, int maxDecimals, const QLocale& locale)
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
     return text.replace(QLatin1Char('.'), DecimalSeparator(locale));
+}
+
+QString WholeNumberRefusalText(const QString& fieldTitle, const QString& typed)
+{
+    return frm_main::rs982.text().arg(fieldTitle.trimmed(), typed);
 }
