@@ -94,15 +94,15 @@ TNumberReading ReadTypedNumber(const QString& text, double* value, const QLocale
             numberOf(whole, fraction, negative, value))
             return TNumberReading::Number;
     }
-    // The other decimal mark, where it can only be one: the text does not read as a whole number
-    // grouped by that mark ("0.250" and "12.5" can only be decimals, "1.250" may be a thousand).
+    // The other decimal mark, where it can only be one: before one or two digits, or after a
+    // lone zero ("12.5" and "0.250" are decimals; "1.250" may be a thousand, "1.2345" a slip).
     if (t.count(other) == 1 && !t.contains(mark)) {
         const qsizetype at = t.indexOf(other);
         const QString fraction = t.mid(at + 1);
-        QString grouped;
-        const bool couldBeGroups = readWholePart(t, QStringLiteral(" ") + other, &grouped);
-        if (!fraction.isEmpty() && !couldBeGroups && allDigits(fraction) &&
-            readWholePart(t.left(at), QStringLiteral(" "), &whole) && numberOf(whole, fraction, negative, value))
+        const QString left = t.left(at).trimmed();
+        const bool onlyDecimal = fraction.size() <= 2 || left.isEmpty() || left == QLatin1String("0");
+        if (!fraction.isEmpty() && onlyDecimal && allDigits(fraction) && readWholePart(t.left(at), QStringLiteral(" "), &whole) &&
+            numberOf(whole, fraction, negative, value))
             return TNumberReading::Number;
     }
     // Digits and marks that could be read in more than one way, or not at all.

@@ -3,10 +3,10 @@
 //
 // A typed number is read in the locale's own form (its decimal mark, its group separator in
 // the right places) and, where it can only mean a decimal, with the other mark: one comma or
-// point that does not split the digits into groups of three. Blanks between groups of three digits are read as group
+// point followed by one or two digits, or after a lone zero. Blanks between groups of three digits are read as group
 // separators in every locale. Anything else is refused, never guessed: "1.250" in a session
-// whose decimal mark is the comma may be a thousand or one and a quarter, while "0.250" and
-// "1.2345" can only be decimals.
+// whose decimal mark is the comma may be a thousand or one and a quarter, while "0.250" can
+// only be a decimal.
 #include <QLocale>
 #include <QString>
 

@@ -141,7 +141,7 @@ private slots:
         QTest::newRow("en 1,250") << en << "1,250" << 1250.0;
         QTest::newRow("en -3,5") << en << "-3,5" << -3.5;
         QTest::newRow("en 12,5,0") << en << "12,5,0" << refused;
-        QTest::newRow("en 1,2345") << en << "1,2345" << 1.2345;
+        QTest::newRow("en 1,2345") << en << "1,2345" << refused;
         QTest::newRow("en 0,333") << en << "0,333" << 0.333;
         QTest::newRow("ru 1250,50") << ru << "1250,50" << 1250.5;
         QTest::newRow("ru 1250.50") << ru << "1250.50" << 1250.5;
@@ -150,7 +150,7 @@ private slots:
         QTest::newRow("ru 1.250") << ru << "1.250" << refused;
         QTest::newRow("ru 12.345") << ru << "12.345" << refused;
         QTest::newRow("ru 0.250") << ru << "0.250" << 0.25;
-        QTest::newRow("ru 1234.567") << ru << "1234.567" << 1234.567;
+        QTest::newRow("ru 1234.567") << ru << "1234.567" << refused;
         QTest::newRow("ru -0.5") << ru << "-0.5" << -0.5;
         QTest::newRow("ru 1,250.50") << ru << "1,250.50" << refused;
         QTest::newRow("de 1.250,50") << de << "1.250,50" << 1250.5;
