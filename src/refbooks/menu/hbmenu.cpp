@@ -20,7 +20,9 @@
 #include "coreui/commands.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/kit/analogues.h"
 #include "mainwindow/kit/cardservices.h"
+#include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "platform/nullvalue.h"
@@ -354,6 +356,21 @@ void TReferenceBookMenu::miTMCClick()
     info.PhotoField = QStringLiteral("Foto");
     info.Ini = &LocalSettings();
     info.Section = QStringLiteral("TMCHB");
+    // The goods' analogue column, for this opening: the picture, the hand cursor and the window
+    // on a click (folders have none); the book's grid gets its own painting back when it closes.
+    auto wiring = std::make_shared<QPointer<QObject>>();
+    info.OnShow = [wiring](TfrmTreeHB& book, int stage) {
+        if (stage == 0) {
+            if (TwudloColumn* column = FindColumnByFieldName(*book.dbg, QStringLiteral("Cmptb")))
+                column->SetReadOnly(true);
+            *wiring = WireAnalogueColumn(
+                *book.dbg, QStringLiteral("Cmptb"),
+                [](TwudloColumn& column) { ShowAnalogues(column, 3, false, nullptr, QStringLiteral("IsFld")); },
+                QStringLiteral("IsFld"));
+        } else {
+            delete wiring->data();
+        }
+    };
     treeBook(&m_window).ShowTreeHBInfo(info);
 }
 
