@@ -60,7 +60,8 @@ double rawInsertMs(db::Database& database, const QList<Line>& lines, int documen
     db::Transaction tx(database);
     db::Statement goods(database, QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop, Unt) "
                                                  "VALUES (:pUp, :pFld, :pNm, :pArt, 0, 1)"));
-    db::Statement row(database, QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, Flgs) VALUES (:pDoc, :pTMC, :pQ, :pP, 1)"));
+    db::Statement row(database,
+                      QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, Flgs) VALUES (:pDoc, :pTMC, :pQ, :pP, 1)"));
     QHash<QString, qint64> folders, items;
     for (const Line& l : lines) {
         qint64& folder = folders[l.folder];
@@ -127,14 +128,14 @@ int main(int argc, char* argv[])
     LoadRowsFromTextFile(DocumentRowsTarget(DMWarehouseDocs->qrTMCDocLst, DMWarehouseDocs->qrTMCDoc_Tbl, 1), path,
                          TRowsFileEncoding::Utf8);
     const double import = timer.nsecsElapsed() / 1e6;
-    const int written = db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMCDoc = :pD"),
-                                   {{QStringLiteral("pD"), document}})
-                            .toInt();
+    const int written =
+        db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMCDoc = :pD"), {{QStringLiteral("pD"), document}})
+            .toInt();
 
     std::printf("lines %d, goods %d in %d folders, rows written %d\n", LineCount, GoodsCount, FolderCount, written);
     std::printf("raw engine, one transaction   %9.1f ms\n", raw);
-    std::printf("import of the file            %9.1f ms   ratio to raw %.2f (bench_dataset prints its own ratios)\n",
-                import, import / raw);
+    std::printf("import of the file            %9.1f ms   ratio to raw %.2f (bench_dataset prints its own ratios)\n", import,
+                import / raw);
 
     delete DM;
     DM = nullptr;

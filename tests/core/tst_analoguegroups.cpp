@@ -154,10 +154,8 @@ private slots:
                 holding = true;
                 // This copy's add starts meanwhile and must wait for the commit.
                 QThread::msleep(300);
-                database.exec(QStringLiteral("UPDATE TMC SET Cmptb = %1 WHERE TMCID IN (%2, %3)")
-                                  .arg(free.toInt())
-                                  .arg(c)
-                                  .arg(d));
+                database.exec(
+                    QStringLiteral("UPDATE TMC SET Cmptb = %1 WHERE TMCID IN (%2, %3)").arg(free.toInt()).arg(c).arg(d));
                 database.exec(QStringLiteral("COMMIT"));
             } catch (const std::exception&) {
                 failed = true;

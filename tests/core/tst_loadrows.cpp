@@ -65,14 +65,17 @@ public:
                                                 "TMC.TMCID = TMCMv.TMC WHERE TMCDoc = :pDoc ORDER BY TMCMvID"));
         st.bind(QStringLiteral("pDoc"), document);
         while (st.step())
-            list << QStringLiteral("%1:%2:%3").arg(st.value(0).toString()).arg(st.value(1).toDouble()).arg(st.value(2).toDouble());
+            list
+                << QStringLiteral("%1:%2:%3").arg(st.value(0).toString()).arg(st.value(1).toDouble()).arg(st.value(2).toDouble());
         return list;
     }
     int goodsCount() { return scalar("SELECT Count(*) FROM TMC").toInt(); }
 
     QString question(int loaded, double sum) const
     {
-        return QStringLiteral("Загружено позиций %1 на сумму: %2\nПродолжить?").arg(loaded).arg(FmtMoney(Currency::fromDouble(sum)));
+        return QStringLiteral("Загружено позиций %1 на сумму: %2\nПродолжить?")
+            .arg(loaded)
+            .arg(FmtMoney(Currency::fromDouble(sum)));
     }
 
     int document = 0;
@@ -93,8 +96,7 @@ private slots:
         QTest::newRow("UTF-8") << int(Form::Utf8) << Line;
         QTest::newRow("UTF-16 with BOM") << int(Form::Utf16Bom) << Line;
         QTest::newRow("UTF-16") << int(Form::Utf16) << Line;
-        QTest::newRow("no-break space, CR LF")
-            << int(Form::Utf8) << QStringLiteral("Папка\tA1\tТовар\t2\t1\u00a0234,50\r\n");
+        QTest::newRow("no-break space, CR LF") << int(Form::Utf8) << QStringLiteral("Папка\tA1\tТовар\t2\t1\u00a0234,50\r\n");
     }
 
     void oneLineInEveryEncoding()
@@ -127,8 +129,8 @@ private slots:
                                             << QStringList{QStringLiteral("Кабель:5.5:10")};
         QTest::newRow("two prices: two rows") << QStringLiteral("П\tA\tКабель\t2\t10\nП\tA\tКабель\t3\t12\n")
                                               << QStringList{QStringLiteral("Кабель:2:10"), QStringLiteral("Кабель:3:12")};
-        QTest::newRow("a tab in the price's field stays in it") << QStringLiteral("П\tA\tКабель\t2\t10\tx\nП\tA\tКабель\t1\t10\n")
-                                                                << QStringList{QStringLiteral("Кабель:1:10")};
+        QTest::newRow("a tab in the price's field stays in it")
+            << QStringLiteral("П\tA\tКабель\t2\t10\tx\nП\tA\tКабель\t1\t10\n") << QStringList{QStringLiteral("Кабель:1:10")};
     }
 
     void linesAddUpByGoodsAndPrice()
@@ -168,9 +170,9 @@ private slots:
         const int before = f.goodsCount();
         f.load(encoded(QStringLiteral("Провода\tOTHER\tКабель\t1\t7\nПровода\tS-1\tШнур\t1\t3\n"), Form::Utf8),
                TRowsFileEncoding::Utf8);
-        QCOMPARE(f.scalar("SELECT TMC FROM TMCMv WHERE TMCDoc = :pKey AND PrcIn = 7", {{QStringLiteral("pKey"), f.document}})
-                     .toInt(),
-                 known);
+        QCOMPARE(
+            f.scalar("SELECT TMC FROM TMCMv WHERE TMCDoc = :pKey AND PrcIn = 7", {{QStringLiteral("pKey"), f.document}}).toInt(),
+            known);
         QCOMPARE(f.scalar("SELECT TMCArt FROM TMC WHERE TMCID = :pKey", {{QStringLiteral("pKey"), known}}).toString(),
                  QStringLiteral("K-1"));
         QCOMPARE(f.goodsCount(), before + 1);
@@ -197,8 +199,8 @@ private slots:
         QByteArray binary;
         for (int i = 0; i < 4096; ++i)
             binary.append(char((i * 37 + 11) % 256));
-        QTest::newRow("odd UTF-16 byte count") << encoded(Line, Form::Utf16).append('x') << int(TRowsFileEncoding::Utf16LE)
-                                               << loadError;
+        QTest::newRow("odd UTF-16 byte count")
+            << encoded(Line, Form::Utf16).append('x') << int(TRowsFileEncoding::Utf16LE) << loadError;
         QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe\xc3(\tA\tB\t1\t1") << int(TRowsFileEncoding::Utf8) << loadError;
         QTest::newRow("binary as UTF-8") << binary << int(TRowsFileEncoding::Utf8) << loadError;
         QTest::newRow("binary as UTF-16") << binary << int(TRowsFileEncoding::Utf16LE) << QString();

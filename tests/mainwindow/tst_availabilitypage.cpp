@@ -12,6 +12,7 @@
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "refbooks/analogues/frm_cmptbpart.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -98,8 +99,9 @@ private slots:
         QStringList rows = shown();
         rows.sort();
         const QString main = DM->tbSth.Lookup(QStringLiteral("SthID"), mainSth, QStringLiteral("SthNm")).toString();
-        QCOMPARE(rows, (QStringList{main + QStringLiteral(":Кабель"), main + QStringLiteral(":Экран"),
-                                    QStringLiteral("Второй:Кабель")}));
+        QStringList expected{main + QStringLiteral(":Кабель"), main + QStringLiteral(":Экран"), QStringLiteral("Второй:Кабель")};
+        expected.sort();
+        QCOMPARE(rows, expected);
         // The quick search stands the list on a name typed into it.
         QCOMPARE(page().lcbAvlTMCFnd->LookupSource(), &DMWarehouse->dsAvlTMC);
         // Leaving the page lets the list go.

@@ -12,8 +12,8 @@
 #include "mainwindow/dialogs/frm_lnkwrkmat.h"
 #include "mainwindow/dialogs/frm_ntf.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
-#include "refbooks/analogues/frm_cmptbpart.h"
 #include "mainwindow/list/frm_extfltrcfg.h"
+#include "refbooks/analogues/frm_cmptbpart.h"
 
 #include "coreui/frm_splh.h"
 #include "coreui/frm_wait.h"

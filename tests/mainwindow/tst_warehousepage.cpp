@@ -505,7 +505,6 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         Commands().Provide(Services::LoadRowsFromFile, LoadRowsFromFileDialog, module.get());
         const int receipt = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("IN"), QDate(2024, 6, 2));
-        list().Refresh();
         QVERIFY(openDocument(receipt));
         QVERIFY(page().btLoadTMC->isEnabled());
         const QString line = QStringLiteral("\ufeffПапка\tA1\tТовар\t2\t1 234,50\r\n");
@@ -513,8 +512,7 @@ private slots:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(utf8 ? line.toUtf8()
-                            : QByteArray(reinterpret_cast<const char*>(line.utf16()), line.size() * 2));
+            file.write(utf8 ? line.toUtf8() : QByteArray(reinterpret_cast<const char*>(line.utf16()), line.size() * 2));
         }
         bool chosen = false;
         auto* poll = new QTimer(module.get());
@@ -530,7 +528,7 @@ private slots:
                 dialog->selectNameFilter(dialog->nameFilters().at(1));
             dialog->selectFile(path);
             chosen = true;
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         poll->start();
         f->prompts.clear();

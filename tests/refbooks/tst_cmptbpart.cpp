@@ -5,8 +5,8 @@
 #include "core/warehousefixture.h"
 #include "widgetwait.h"
 
-#include "controls/wudlorxdbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "controls/wudlorxdbgrid.h"
 #include "core/dm/analogues.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "platform/errors.h"
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(f.dm->AddAnalogue(f.a, f.b));
         w.ShowAnaloguesModeless(f.recorder(), f.a, true);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        f.answer = answer;
+        f.answer = TModalResult(answer);
         f.prompts.clear();
         f.click(w.tbDel);
         QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Удалить <B> ?")});

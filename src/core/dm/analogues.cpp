@@ -4,8 +4,8 @@
 #include "core/dm/analogues.h"
 
 #include "core/frm_dm.h"
-#include "core/writescope.h"
 #include "core/valuehelpers.h"
+#include "core/writescope.h"
 
 TDMAnalogues* AnaloguesPartOfDM() { return DM; }
 
@@ -20,8 +20,8 @@ void TDMAnalogues::WireAnalogueRules()
     // Alone in its group: the group counts one member.
     qrCmptb_AddPrt.SetSQL(QStringLiteral("SELECT * FROM TMC WHERE TMC.TMCID <> :pTMCID AND (TMC.Cmptb IS NULL OR "
                                          "(SELECT Count(tb.TMCID) FROM TMC AS tb WHERE tb.Cmptb = TMC.Cmptb) = 1)"));
-    qrCmptb_AddPrt.AddLookupField(QStringLiteral("luUnt"), ftString, m_dm.tbUnt, QStringLiteral("Unt"),
-                                  QStringLiteral("UntID"), QStringLiteral("Nm"));
+    qrCmptb_AddPrt.AddLookupField(QStringLiteral("luUnt"), ftString, m_dm.tbUnt, QStringLiteral("Unt"), QStringLiteral("UntID"),
+                                  QStringLiteral("Nm"));
     qrCmptb_FreeCmptb.SetSQL(QStringLiteral("SELECT Cmptb.CmptbID FROM Cmptb LEFT JOIN TMC ON Cmptb.CmptbID = TMC.Cmptb "
                                             "GROUP BY Cmptb.CmptbID HAVING Count(TMC.TMCID) <= 0 ORDER BY Cmptb.CmptbID"));
 }
@@ -32,8 +32,7 @@ bool TDMAnalogues::AddAnalogue(int shownID, int candidateID)
         return false;
     TWriteScope write(m_db);
     const auto groupOf = [this](int key) {
-        return db::scalar(m_db, QStringLiteral("SELECT Cmptb FROM TMC WHERE TMCID = :pTMCID"),
-                          {{QStringLiteral("pTMCID"), key}});
+        return db::scalar(m_db, QStringLiteral("SELECT Cmptb FROM TMC WHERE TMCID = :pTMCID"), {{QStringLiteral("pTMCID"), key}});
     };
     const auto exists = [this](int key) {
         return db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM TMC WHERE TMCID = :pTMCID"),
@@ -44,10 +43,9 @@ bool TDMAnalogues::AddAnalogue(int shownID, int candidateID)
         return false;
     // A candidate without a group, or alone in its group.
     const QVariant candidateGroup = groupOf(candidateID);
-    if (!IsNullValue(candidateGroup) &&
-        db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM TMC WHERE Cmptb = :pCmptb"),
-                   {{QStringLiteral("pCmptb"), candidateGroup}})
-                .toInt() != 1)
+    if (!IsNullValue(candidateGroup) && db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM TMC WHERE Cmptb = :pCmptb"),
+                                                   {{QStringLiteral("pCmptb"), candidateGroup}})
+                                                .toInt() != 1)
         return false;
     QVariant group = groupOf(shownID);
     if (IsNullValue(group)) {
@@ -74,8 +72,8 @@ bool TDMAnalogues::AddAnalogue(int shownID, int candidateID)
 void TDMAnalogues::DeleteAnalogue(int tmcID)
 {
     TWriteScope write(m_db);
-    const QVariant group = db::scalar(m_db, QStringLiteral("SELECT Cmptb FROM TMC WHERE TMCID = :pTMCID"),
-                                      {{QStringLiteral("pTMCID"), tmcID}});
+    const QVariant group =
+        db::scalar(m_db, QStringLiteral("SELECT Cmptb FROM TMC WHERE TMCID = :pTMCID"), {{QStringLiteral("pTMCID"), tmcID}});
     // The group's size before the item leaves: with two, the other member leaves too.
     const int members = IsNullValue(group) ? 0
                                            : db::scalar(m_db, QStringLiteral("SELECT Count(*) FROM TMC WHERE Cmptb = :pCmptb"),

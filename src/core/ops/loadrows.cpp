@@ -13,10 +13,10 @@
 #include "platform/dataset/prompter.h"
 
 #include <QFile>
-#include <QScopeGuard>
-#include <cmath>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
+#include <cmath>
 
 VLBRK_RESOURCESTRING(frm_main, rs063, "Загружено позиций %0:s на сумму: %1:s")
 VLBRK_RESOURCESTRING(frm_main, rs064, "Продолжить?")
@@ -33,8 +33,8 @@ bool readPrice(QString text, const QLocale& locale, Currency& price)
     const QString group = locale.groupSeparator();
     if (!group.isEmpty())
         text.remove(group);
-    const bool spaceGroups = group == QStringLiteral("\u00a0") || group == QStringLiteral("\u202f") ||
-                             group == QStringLiteral(" ");
+    const bool spaceGroups =
+        group == QStringLiteral("\u00a0") || group == QStringLiteral("\u202f") || group == QStringLiteral(" ");
     if (spaceGroups) {
         text.remove(QLatin1Char(' '));
         text.remove(QChar(0x00a0));
@@ -215,9 +215,9 @@ void writeLines(TDataSet& rows, TMemDataSet& lines, int count, const std::functi
 {
     for (int i = 0; i < count; ++i) {
         lines.SetRecNo(i + 1);
-        const int goods = FindOrCreateGoods(NvlStr(lines.Fields().at(FolderField)->Value()),
-                                            NvlStr(lines.Fields().at(ArticleField)->Value()),
-                                            NvlStr(lines.Fields().at(NameField)->Value()));
+        const int goods =
+            FindOrCreateGoods(NvlStr(lines.Fields().at(FolderField)->Value()), NvlStr(lines.Fields().at(ArticleField)->Value()),
+                              NvlStr(lines.Fields().at(NameField)->Value()));
         const double quantity = NvlFloat(lines.Fields().at(QuantityField)->Value());
         const Currency price = NvlCurr(lines.Fields().at(PriceField)->Value());
         const int row = findRow(rows, goods, price);
@@ -261,9 +261,8 @@ void LoadRowsFromTextFile(const TGoodsTarget& document, const QString& path, TRo
             return;
         }
         int position = 0;
-        summary = ParseLoadedRows(text, QLocale(), [&position](int percent) {
-            TWaitScope::Progress(position, percent - position);
-        });
+        summary =
+            ParseLoadedRows(text, QLocale(), [&position](int percent) { TWaitScope::Progress(position, percent - position); });
     }
     const QString question = PascalFormat(frm_main::rs063, {QString::number(summary.Loaded()), FmtMoney(summary.total)}) +
                              QLatin1Char('\n') + frm_main::rs064.text();

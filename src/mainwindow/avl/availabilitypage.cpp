@@ -37,8 +37,7 @@ void postDocumentEdits(bool withRepairDocuments)
 }
 }  // namespace
 
-TAvailabilityPage::TAvailabilityPage(IMainShell& shell)
-    : TMainPage(shell, QStringLiteral("tsAvlTMC"), QStringLiteral("Наличие"))
+TAvailabilityPage::TAvailabilityPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsAvlTMC"), QStringLiteral("Наличие"))
 {
     auto* layout = new QVBoxLayout(this);
     auto* search = new QHBoxLayout;
@@ -65,7 +64,7 @@ TAvailabilityPage::TAvailabilityPage(IMainShell& shell)
         column.SetTitle(QString::fromUtf8(c.title));
         column.SetWidth(c.width);
     }
-    WireAnalogueColumn(*dbgAvlTMC, QStringLiteral("Cmptb"), [this](TwudloColumn&) { dbgAvlTMCCellClick(); });
+    WireAnalogueColumn(*dbgAvlTMC, QStringLiteral("Cmptb"), [this](TCustomWudloDBGrid&, TwudloColumn&) { dbgAvlTMCCellClick(); });
     layout->addWidget(dbgAvlTMC, 1);
 
     // Stock moves with the documents' rows; names, notes and groups with the goods.
@@ -88,14 +87,19 @@ void TAvailabilityPage::UpdateCommandAvailability()
     const bool searchThere = Commands().Has(Services::SearchGoods);
     if (searchThere && !Commands().IsRegistered(command)) {
         m_searchRegistered = true;
-        Commands().Register(command, {[this] { RunShowingErrors([this] { tbFndTMCClick(); }); }}, this);
+        TCommandSpec spec;
+        spec.run = [this] { RunShowingErrors([this] { tbFndTMCClick(); }); };
+        Commands().Register(command, spec, this);
     } else if (!searchThere && m_searchRegistered) {
         m_searchRegistered = false;
         Commands().Unregister(command);
     }
 }
 
-void TAvailabilityPage::Entered(TMainPage*) { RunShowingErrors([this] { tsAvlTMCShow(); }); }
+void TAvailabilityPage::Entered(TMainPage*)
+{
+    RunShowingErrors([this] { tsAvlTMCShow(); });
+}
 
 void TAvailabilityPage::Left(TMainPage*) { tsAvlTMCHide(); }
 
@@ -168,5 +172,5 @@ void TAvailabilityPage::dbgAvlTMCCellClick()
         if (dbgAvlTMC->Columns().Items(i).FieldName() == QLatin1String("Cmptb"))
             column = &dbgAvlTMC->Columns().Items(i);
     if (column)
-        ShowAnalogues(*column, AnalogueRefreshMode, true, nullptr);
+        ShowAnalogues(*dbgAvlTMC, *column, AnalogueRefreshMode, true, nullptr);
 }

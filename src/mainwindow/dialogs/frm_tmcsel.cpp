@@ -210,8 +210,8 @@ void TfrmTMCSel::buildControls()
     for (const auto& [field, title] : columns)
         dbgTMCLst->Columns().Add(QLatin1String(field)).SetTitle(QString::fromUtf8(title));
     dbgTMCLst->OnDblClick = [this](TCustomWudloDBGrid&) { dbgTMCLstDblClick(); };
-    WireAnalogueColumn(*dbgTMCLst, QStringLiteral("Cmptb"), [this](TwudloColumn& column) {
-        ShowAnalogues(column, 0, true, [this](int kind, const void* argument) { CmptbPrt_CallBack(kind, argument); });
+    WireAnalogueColumn(*dbgTMCLst, QStringLiteral("Cmptb"), [this](TCustomWudloDBGrid& grid, TwudloColumn& column) {
+        ShowAnalogues(grid, column, 0, true, [this](int kind, const void* argument) { CmptbPrt_CallBack(kind, argument); });
     });
     list->addWidget(dbgTMCLst);
     root->addWidget(gbTMCLst, 1);

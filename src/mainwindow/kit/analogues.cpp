@@ -43,8 +43,8 @@ QPixmap drawImage(int index)
 // The wiring of one analogue column, living with its grid.
 class TAnalogueColumnWiring : public QObject {
 public:
-    TAnalogueColumnWiring(TCustomWudloDBGrid& grid, const QString& fieldName, std::function<void(TwudloColumn&)> open,
-                          const QString& folderField)
+    TAnalogueColumnWiring(TCustomWudloDBGrid& grid, const QString& fieldName,
+                          std::function<void(TCustomWudloDBGrid&, TwudloColumn&)> open, const QString& folderField)
         : QObject(&grid), m_grid(&grid), m_fieldName(fieldName), m_open(std::move(open)), m_folderField(folderField)
     {
         m_savedDraw = grid.OnDrawColumnCell;
@@ -73,15 +73,17 @@ public:
         connect(&grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
             TwudloColumn* column = m_grid ? m_grid->columnAt(index.column()) : nullptr;
             if (column && isAnalogueColumn(*column) && m_open)
-                RunShowingErrors([&] { m_open(*column); });
+                RunShowingErrors([&] { m_open(*m_grid, *column); });
         });
     }
-    ~TAnalogueColumnWiring() override
+    // The grid's own painting back (not while the grid goes: it takes the wiring with it).
+    void Restore()
     {
         if (!m_grid)
             return;
         m_grid->OnDrawColumnCell = m_savedDraw;
         m_grid->OnCellValueShown = m_savedShown;
+        m_grid->viewport()->removeEventFilter(this);
         m_grid->viewport()->unsetCursor();
     }
 
@@ -122,7 +124,7 @@ private:
 
     QPointer<TCustomWudloDBGrid> m_grid;
     QString m_fieldName;
-    std::function<void(TwudloColumn&)> m_open;
+    std::function<void(TCustomWudloDBGrid&, TwudloColumn&)> m_open;
     QString m_folderField;
     TCustomWudloDBGrid::TDrawColumnCellEvent m_savedDraw;
     TCustomWudloDBGrid::TCellValueShownEvent m_savedShown;
@@ -174,14 +176,13 @@ void AnalogueColumnCursor(TCustomWudloDBGrid& grid, const QPoint& position, int 
         viewport->setCursor(other);
 }
 
-void ShowAnalogues(TwudloColumn& column, int refreshMode, bool showBusy, const TCmptbPartCallBack& callBack,
-                   const QString& folderField)
+void ShowAnalogues(TCustomWudloDBGrid& grid, TwudloColumn& column, int refreshMode, bool showBusy,
+                   const TCmptbPartCallBack& callBack, const QString& folderField)
 {
     if (TField* field = column.Field(); field && field->DataSet().IsEmpty())
         return;
     const bool editRight = CurrentUserRights->GetPrm(Rights::GoodsBook);
-    TCustomWudloDBGrid* grid = column.Grid();
-    TDataSet* ds = grid ? grid->DataSet() : nullptr;
+    TDataSet* ds = grid.DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty())
         return;
     // Folders have no analogues.
@@ -218,8 +219,16 @@ void ShowAnalogues(TwudloColumn& column, int refreshMode, bool showBusy, const T
     ds->EnableControls();
 }
 
-QObject* WireAnalogueColumn(TCustomWudloDBGrid& grid, const QString& fieldName, std::function<void(TwudloColumn& column)> open,
-                            const QString& folderField)
+QObject* WireAnalogueColumn(TCustomWudloDBGrid& grid, const QString& fieldName,
+                            std::function<void(TCustomWudloDBGrid& grid, TwudloColumn& column)> open, const QString& folderField)
 {
     return new TAnalogueColumnWiring(grid, fieldName, std::move(open), folderField);
+}
+
+void UnwireAnalogueColumn(QObject* wiring)
+{
+    if (auto* w = dynamic_cast<TAnalogueColumnWiring*>(wiring)) {
+        w->Restore();
+        delete w;
+    }
 }

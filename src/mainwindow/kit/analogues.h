@@ -65,18 +65,20 @@ void DrawAnalogueCell(TCustomWudloDBGrid& grid, QPainter& canvas, const QRect& r
 void AnalogueColumnCursor(TCustomWudloDBGrid& grid, const QPoint& position, int columnIndex, bool setCursor,
                           Qt::CursorShape other = Qt::ArrowCursor);
 
-// Opens the analogues window for the row of the column's grid (Part of every analogue column):
+// Opens the analogues window for the row of the grid (Part of every analogue column):
 // nothing on an empty list or on a folder row (folderField names the flag, empty: no folders).
 // With a call-back the window opens modeless; without, modal, and when it reports a change the
 // mode asks for (bit 0: the goods book modified, bit 1: analogues changed) the grid's rows are
 // read again where they stand, under the busy window when showBusy.
-void ShowAnalogues(TwudloColumn& column, int refreshMode, bool showBusy, const TCmptbPartCallBack& callBack,
-                   const QString& folderField = QString());
+void ShowAnalogues(TCustomWudloDBGrid& grid, TwudloColumn& column, int refreshMode, bool showBusy,
+                   const TCmptbPartCallBack& callBack, const QString& folderField = QString());
 
 // Makes the column of that field an analogue column of the grid: its value is not written,
 // the picture is painted, the cursor turns to the hand over it and a click on it runs open. A
 // folder row (folderField names the flag; Null counts as a folder) paints nothing. The wiring
-// lives with the grid; the returned object ends it when deleted, putting the grid's painting
+// lives with the grid; UnwireAnalogueColumn ends it earlier, putting the grid's own painting
 // back (a book's grid lent for one opening).
 QObject* WireAnalogueColumn(TCustomWudloDBGrid& grid, const QString& fieldName,
-                            std::function<void(TwudloColumn& column)> open, const QString& folderField = QString());
+                            std::function<void(TCustomWudloDBGrid& grid, TwudloColumn& column)> open,
+                            const QString& folderField = QString());
+void UnwireAnalogueColumn(QObject* wiring);

@@ -56,10 +56,7 @@ TClassPropIniInfos layoutInfos(bool withPosition, bool restoring)
     return infos;
 }
 
-QIcon stockIcon(int number)
-{
-    return DMRefBooks ? QIcon(DMRefBooks->ImgLst.Image(number)) : QIcon();
-}
+QIcon stockIcon(int number) { return DMRefBooks ? QIcon(DMRefBooks->ImgLst.Image(number)) : QIcon(); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "platform/dataset/prompter.h"
 
 #include "controls/wudlodbgrid.h"
+#include "controls/wudlorxdbgrid.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/labels.h"
@@ -365,10 +366,12 @@ void TReferenceBookMenu::miTMCClick()
                 column->SetReadOnly(true);
             *wiring = WireAnalogueColumn(
                 *book.dbg, QStringLiteral("Cmptb"),
-                [](TwudloColumn& column) { ShowAnalogues(column, 3, false, nullptr, QStringLiteral("IsFld")); },
+                [](TCustomWudloDBGrid& grid, TwudloColumn& column) {
+                    ShowAnalogues(grid, column, 3, false, nullptr, QStringLiteral("IsFld"));
+                },
                 QStringLiteral("IsFld"));
         } else {
-            delete wiring->data();
+            UnwireAnalogueColumn(wiring->data());
         }
     };
     treeBook(&m_window).ShowTreeHBInfo(info);
