@@ -104,6 +104,11 @@ private slots:
         QCOMPARE(rows, expected);
         // The quick search stands the list on a name typed into it.
         QCOMPARE(page().lcbAvlTMCFnd->LookupSource(), &DMWarehouse->dsAvlTMC);
+        QVERIFY(list().Locate(QStringLiteral("TMCID"), cable));
+        page().lcbAvlTMCFnd->Edit()->setFocus();
+        fixture::typeText(page().lcbAvlTMCFnd->Edit(), QStringLiteral("Экр"));
+        QTRY_COMPARE(list().FieldByName(QStringLiteral("TMCNm")).AsString(), QStringLiteral("Экран"));
+        QCOMPARE(page().dbgAvlTMC->currentIndex().row(), list().CurrentRow());
         // Leaving the page lets the list go.
         QVERIFY(w().SelectPage(QStringLiteral("tsDvcLst")));
         QVERIFY(!list().Active());
