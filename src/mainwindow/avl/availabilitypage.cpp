@@ -58,7 +58,7 @@ TAvailabilityPage::TAvailabilityPage(IMainShell& shell) : TMainPage(shell, QStri
         int width;
     } columns[] = {{"SthNm", "Склад", 120},       {"TMCArt", "Артикул", 90}, {"TMCNm", "Наименование", 300},
                    {"TMCDsc", "Примечания", 200}, {"Avl", "Кол-во", 70},     {"Prc", "Цена", 90},
-                   {"Cmptb", "Аналоги", 60}};
+                   {"Cmptb", "Аналоги", 75}};
     for (const auto& c : columns) {
         TwudloColumn& column = dbgAvlTMC->Columns().Add(QLatin1String(c.field));
         column.SetTitle(QString::fromUtf8(c.title));
