@@ -27,6 +27,7 @@ constexpr StockImageFile StockImageFiles[] = {
     {51, "tag.png"},
     {54, "edit-copy.png"},
     {67, "view-pim-notes.png"},
+    {68, "view-filter.png"},
     {73, "view-file-columns.png"},
     {74, "edit-select-all.png"},
     {75, "edit-select-none.png"},
