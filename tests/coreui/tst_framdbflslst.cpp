@@ -189,7 +189,7 @@ private slots:
         });
         // The repair has no folder yet: the user is asked to create it.
         ScopedPromptAnswerer answers(mrNo);
-        QVERIFY(frame->btOpenFolder->isVisible());
+        QTRY_VERIFY(frame->btOpenFolder->isVisible());
         QTest::mouseClick(frame->btOpenFolder, Qt::LeftButton);
         QCOMPARE(answers.prompts().size(), 1);
         QCOMPARE(answers.prompts().constFirst().text, QStringLiteral("Папка не существует, создать?"));
@@ -249,7 +249,7 @@ private slots:
         QFETCH(bool, visible);
         frame->ClearSource(mode);
         QCOMPARE(frame->Mode(), 0);
-        QCOMPARE(frame->btOpenFolder->isVisible(), visible);
+        QTRY_COMPARE(frame->btOpenFolder->isVisible(), visible);
     }
 };
 

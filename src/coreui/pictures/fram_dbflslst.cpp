@@ -70,10 +70,18 @@ TframDBFlsLst::TframDBFlsLst(QWidget* parent)
     ClearSource(0);
 }
 
+void TframDBFlsLst::setFolderButtonVisible(bool visible)
+{
+    // A tool bar shows and hides its widgets through their actions.
+    for (QAction* action : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(action) == btOpenFolder)
+            action->setVisible(visible);
+}
+
 void TframDBFlsLst::ClearSource(int mode)
 {
     ClearSourceMode();
-    btOpenFolder->setVisible(mode == 2);
+    setFolderButtonVisible(mode == 2);
 }
 
 void TframDBFlsLst::SetFolder(const QString& folder)
@@ -81,7 +89,7 @@ void TframDBFlsLst::SetFolder(const QString& folder)
     if (folder.isEmpty())
         return;
     TFolderListFrame::SetFolder(folder);
-    btOpenFolder->setVisible(true);
+    setFolderButtonVisible(true);
 }
 
 void TframDBFlsLst::UpdateButtons()

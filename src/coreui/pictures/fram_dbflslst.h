@@ -29,6 +29,7 @@ protected:
     void UpdateButtons() override;
 
 private:
+    void setFolderButtonVisible(bool visible);
     void btOpenFolderClick();
     void btWebCamClick();
 };
