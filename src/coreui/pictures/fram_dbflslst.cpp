@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileIconProvider>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -106,8 +105,7 @@ TThumbJob TframDBFlsLst::JobFor(const QString& path) const
     if (QFileInfo(path).suffix().toUpper() == QLatin1String("JPG"))
         return {path, true, {}};
     // The desktop's icon of the type is looked up here, on the GUI thread, and handed over.
-    static QFileIconProvider provider;
-    const QIcon icon = provider.icon(QFileInfo(path));
+    const QIcon icon = m_icons.icon(QFileInfo(path));
     QImage image;
     if (!icon.isNull())
         image = icon.pixmap(ThumbSide, ThumbSide).toImage();

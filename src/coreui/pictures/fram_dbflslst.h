@@ -6,6 +6,8 @@
 // manager, and the camera window takes photos straight into the folder.
 #include "coreui/pictures/folderlistframe.h"
 
+#include <QFileIconProvider>
+
 class TframDBFlsLst : public TFolderListFrame {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ private:
     void setFolderButtonVisible(bool visible);
     void btOpenFolderClick();
     void btWebCamClick();
+    QFileIconProvider m_icons;
 };
 
 // The prefix of this process's temporary files (its own temporary folder + "vlbrk_tmp_"): set by
