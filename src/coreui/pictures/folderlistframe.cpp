@@ -51,7 +51,7 @@ TFolderListFrame::TFolderListFrame(Texts texts, QWidget* parent) : QWidget(paren
     lv->setObjectName(QStringLiteral("lv"));
     lv->setViewMode(QListView::IconMode);
     lv->setIconSize(QSize(ThumbSide, ThumbSide));
-    lv->setGridSize(QSize(ThumbSide + 56, ThumbSide + 40));
+    lv->setGridSize(QSize(ThumbSide + 72, ThumbSide + 52));  // room for names on three lines
     lv->setMovement(QListView::Static);
     lv->setResizeMode(QListView::Adjust);
     lv->setWordWrap(true);
