@@ -11,6 +11,7 @@
 #include "core/frm_dm_rs.h"
 #include "core/ops/orderrepairs.h"
 #include "core/waitscope.h"
+#include "mainwindow/kit/gridcommands.h"
 #include "mainwindow/orders/orderspage.h"
 #include "platform/nullvalue.h"
 
@@ -284,6 +285,10 @@ private slots:
         click(list().cbOrdFltr);
         QCOMPARE(f->listed(), QStringList({"R2"}));
         QVERIFY(list().btChOrdSts->isEnabled());
+        // With the filter on, another order chosen is the list's.
+        chooseOrder(QStringLiteral("Z-1"));
+        QCOMPARE(f->listed(), QStringList({"R1"}));
+        QCOMPARE(list().btAddToOrd->toolTip(), QStringLiteral("Добавить выделенные ремонты в наряд Z-1"));
     }
 
     // Without any order the buttons of the chosen order are disabled, their hints empty.
@@ -470,6 +475,65 @@ private slots:
         QVERIFY(list().cbOrdFltr->isChecked());
         QCOMPARE(list().lcbOrdFltr->GetText(), QStringLiteral("Z-1"));
         QCOMPARE(f->listedSorted(), QStringList({"R1", "R6"}));
+    }
+
+    // The orders list's own commands: a title click sorts, Ctrl+F finds in the current column,
+    // Ctrl+T keeps the rows holding a text, Ctrl+W shows or hides columns.
+    void ordersListSortsFindsFiltersAndHidesColumns()
+    {
+        addOrder(QStringLiteral("Z-1"), {}, QDate(2024, 6, 1));
+        addOrder(QStringLiteral("Z-2"), {}, QDate(2024, 6, 20));
+        addOrder(QStringLiteral("A-3"), {}, QDate(2024, 6, 10));
+        startAsAdmin();
+        QVERIFY(w().SelectPage(QStringLiteral("tsOrd")));
+        TOrdersPage& page = ordersPage();
+        TwudloRxDBGrid& orders = *page.dbgOrdLst;
+        const auto numbers = [] {
+            QStringList shown;
+            for (int row = 0; row < DM->qrOrd.RecordCount(); ++row)
+                shown << DM->qrOrd.RowValue(row, DM->qrOrd.FieldByName(QStringLiteral("N"))).toString();
+            return shown;
+        };
+        QCOMPARE(numbers(), QStringList({"Z-2", "A-3", "Z-1"}));  // newest first
+        const int numberColumn = orders.viewColumnOf(*orders.Columns().ColumnByFieldName(QStringLiteral("N")));
+        QHeaderView* header = orders.horizontalHeader();
+        const auto clickTitle = [&] {
+            const int x = header->sectionViewportPosition(numberColumn) + header->sectionSize(numberColumn) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        clickTitle();
+        QCOMPARE(numbers(), QStringList({"A-3", "Z-1", "Z-2"}));
+        clickTitle();
+        QCOMPARE(numbers(), QStringList({"Z-2", "Z-1", "A-3"}));
+
+        // The current cell in the number column; the dialogs answered by the test.
+        QTest::mouseClick(orders.viewport(), Qt::LeftButton, {},
+                          orders.visualRect(orders.model()->index(0, numberColumn)).center());
+        QCOMPARE(orders.SelectedField()->FieldName(), QStringLiteral("N"));
+        QString answer;
+        page.OrdLstCommands->AskText = [&answer](const QString&, const QString&, QString& text) {
+            text = answer;
+            return true;
+        };
+        answer = QStringLiteral("a-");
+        QTest::keyClick(&orders, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(DM->qrOrd.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("A-3"));
+        QCOMPARE(page.dbeOrdcN->text(), QStringLiteral("A-3"));
+        answer = QStringLiteral("z");
+        QTest::keyClick(&orders, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(numbers(), QStringList({"Z-2", "Z-1"}));
+        answer.clear();
+        QTest::keyClick(&orders, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(numbers().size(), 3);
+
+        QTest::keyClick(&orders, Qt::Key_W, Qt::ControlModifier);
+        QMenu* columns = page.OrdLstCommands->ColumnsMenu();
+        QTRY_VERIFY(columns->isVisible());
+        QCOMPARE(columns->actions().size(), 2);
+        QAction* date = columns->actions().at(0);
+        QVERIFY(date->isChecked());
+        QTest::mouseClick(columns, Qt::LeftButton, {}, columns->actionGeometry(date).center());
+        QVERIFY(!orders.Columns().ColumnByFieldName(QStringLiteral("Dt"))->Visible());
     }
 
     // The page's delete button deletes the order chosen in its list, as the list's does.

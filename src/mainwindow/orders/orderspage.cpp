@@ -7,6 +7,7 @@
 #include "core/dm/refbooks.h"
 #include "coreui/tablewatch.h"
 #include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/gridcommands.h"
 #include "mainwindow/kit/orderservices.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/datasource.h"
@@ -55,6 +56,8 @@ TOrdersPage::TOrdersPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("t
     const int dateWidth = dbgOrdLst->fontMetrics().horizontalAdvance(QStringLiteral("28.12.2024")) + 14;
     dbgOrdLst->Columns().Add(QStringLiteral("Dt"), QStringLiteral("Дата"), std::max(100, dateWidth));
     dbgOrdLst->Columns().Add(QStringLiteral("N"), QStringLiteral("№"), 70);
+    // Find (Ctrl+F), sort (Ctrl+S, a title click), filter (Ctrl+T), columns (Ctrl+W).
+    OrdLstCommands = new TGridCommands(*dbgOrdLst);
     listLayout->addWidget(dbgOrdLst, 1);
 
     // ---- the chosen order

@@ -10,6 +10,7 @@ class QGroupBox;
 class QPushButton;
 class QToolButton;
 class TDataSource;
+class TGridCommands;
 class TDBEdit;
 class TDBMemo;
 class TwudloDBDateEdit;
@@ -22,6 +23,7 @@ public:
 
     QToolButton* btLstDelOrd = nullptr;
     TwudloRxDBGrid* dbgOrdLst = nullptr;
+    TGridCommands* OrdLstCommands = nullptr;  // the list's own find, sort, filter and columns
     TwudloDBDateEdit* deOrdDt = nullptr;
     TDBEdit* dbeOrdcN = nullptr;
     QPushButton* btGotoOrdRpr = nullptr;
