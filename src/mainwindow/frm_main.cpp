@@ -18,6 +18,7 @@
 #include "coreui/startup.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
+#include "mainwindow/ordercommands.h"
 #include "mainwindow/pageregistry.h"
 #include "mainwindow/rightsgate.h"
 #include "platform/dataset/datasethelpers.h"
@@ -91,6 +92,8 @@ void TfrmMain::buildShell()
         m_pages << page;
         pcMain->addTab(page, page->Caption());
     }
+    // The orders page and the list's order buttons reach the list through commands.
+    InstallOrderCommands(m_pages);
     m_shownPage = ActivePage();
     pcMain->OnChanging = [this](TwudloPageControl& sender, bool& allow) { pcMainChanging(sender, allow); };
     connect(pcMain, &QTabWidget::currentChanged, this, [this] { pageChanged(); });

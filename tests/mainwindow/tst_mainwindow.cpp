@@ -203,7 +203,9 @@ private slots:
     // copy into a new repair, delete.
     void listCommandsOpenCopyAndDelete()
     {
-        for (const char* name : {"btAddToNewOrd", "btAddToOrd", "btDelFromOrd", "btDelOrd", "btChOrdSts"})
+        // Without an order only a new one can be made.
+        QVERIFY(list().findChild<QToolButton*>(QStringLiteral("btAddToNewOrd"))->isEnabled());
+        for (const char* name : {"btAddToOrd", "btDelFromOrd", "btDelOrd", "btChOrdSts"})
             QVERIFY2(!list().findChild<QToolButton*>(QLatin1String(name))->isEnabled(), name);
         QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R3")));
         QTest::mouseClick(list().ToolButton3, Qt::LeftButton);

@@ -1,4 +1,4 @@
-// The repair list's tool bar commands that other parts of the program register (the device-code
+// The repair list's tool bar commands registered under their buttons' names (the device-code
 // search, the orders), which of the list's commands can be used now, and what the list offers
 // the device-code dialogs.
 #include "mainwindow/list/repairlistpage.h"
@@ -47,7 +47,7 @@ void TRepairListPage::UpdateCommandAvailability()
     tbAdd->setEnabled(!ordered);
     btCopyRpr->setEnabled(!ordered);
     btFndBC->setEnabled(!ordered && Commands().Enabled(btFndBC->objectName()));
-    const bool ordEnabled = cbOrdFltr->isEnabled();
+    const bool ordEnabled = cbOrdFltr->isEnabled() && !m_orderControlsLocked;
     lcbOrdFltr->setEnabled(ordEnabled);
     for (QToolButton* button : {btChOrdSts, btAddToNewOrd, btAddToOrd, btDelFromOrd, btDelOrd})
         button->setEnabled(ordEnabled && Commands().Enabled(button->objectName()));

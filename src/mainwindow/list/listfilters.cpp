@@ -71,8 +71,10 @@ void TRepairListPage::wireListFilters()
         });
     connect(cbOrdFltr, &QCheckBox::toggled, this, [this] {
         if (!m_applyingState)
-            RepairListFilterChanged(cbOrdFltr, false);
+            cbOrdFltrChange();
     });
+    lcbOrdFltr->OnChangedKeyValue = [this](TwudloCustomDBLookupEdit&) { lcbOrdFltrChange(); };
+    lcbOrdFltr->OnClosePopup = [this](TwudloCustomDBLookupEdit&) { lcbOrdFltrClosePopup(); };
     connect(cbLstFltr_Prd, &QCheckBox::toggled, this, [this] {
         if (!m_applyingState)
             cbLstFltr_PrdChange(cbLstFltr_Prd);

@@ -9,6 +9,7 @@
 #include "core/dm/events.h"
 #include "core/dm/orders.h"
 #include "core/dm/queryhelpers.h"
+#include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
@@ -152,6 +153,7 @@ TRepairListPage::TRepairListPage(IMainShell& shell)
     // The order filter's first order.
     if (DMOrders && DMOrders->qrOrd.Active() && !DMOrders->qrOrd.IsEmpty())
         lcbOrdFltr->SetKeyValue(DMOrders->qrOrd.RowValue(0, DMOrders->qrOrd.FieldByName(QStringLiteral("OrdID"))));
+    UpdateOrderButtons();
 }
 
 TRepairListPage::~TRepairListPage()
@@ -175,6 +177,7 @@ void TRepairListPage::connectDataModule()
             EnableFiltersByOrderFilter(state);
             ApplyListFilterState(state, nullptr);
         }
+        BuildChangeStatusMenu();
     });
     connect(events, &TDMEvents::RepairListClosed, this, [this] { dbgDvc->ClearSelection(); });
     connect(events, &TDMEvents::ListFilterStateLoaded, this,
@@ -409,6 +412,9 @@ void TRepairListPage::ApplyUserRights(bool newUser)
         }
         RepairListFilterChanged(btExtFltr, false);
     }
+
+    // The order buttons (the status change needs the right to add statuses).
+    UpdateOrderButtons();
 }
 
 void TRepairListPage::RestoreState()
@@ -515,6 +521,15 @@ void TRepairListPage::buildListPage()
     btDelFromOrd = toolButton(tbFnd, "btDelFromOrd", "Из наряда", nullptr);
     btDelOrd = toolButton(tbFnd, "btDelOrd", "Удалить наряд", nullptr);
     btChOrdSts = toolButton(tbFnd, "btChOrdSts", "Статус наряда", "Сменить статус всем ремонтам наряда...");
+    const std::pair<QToolButton*, int> orderImages[] = {
+        {btAddToNewOrd, 61}, {btAddToOrd, 62}, {btDelFromOrd, 63}, {btDelOrd, 64}, {btChOrdSts, 65}};
+    for (const auto& [button, image] : orderImages) {
+        if (DMRefBooks)
+            button->setIcon(DMRefBooks->ImgLst.Image(image));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    pmChOrdSts = new QMenu(this);
+    pmChOrdSts->setObjectName(QStringLiteral("pmChOrdSts"));
 
     // The label and its editor stay together on one row.
     auto* findGroup = new QWidget(tbFnd);

@@ -55,9 +55,9 @@ public:
     static constexpr const char* StatusButtonPrefix = "btStsFltr_";
 
     // ---- the device-code search btFndBC (also F10) and the order commands btAddToNewOrd,
-    // btAddToOrd, btDelFromOrd, btDelOrd, btChOrdSts are commands that other parts of the
-    // program register under the buttons' names; each button is disabled while its command is
-    // not registered (UpdateCommandAvailability)
+    // btAddToOrd, btDelFromOrd, btDelOrd, btChOrdSts are commands registered under the buttons'
+    // names (the order commands by ordercommands.cpp, which runs the members below); each button
+    // is disabled while its command is not registered or may not run (UpdateCommandAvailability)
     // The user-filter condition of the pressed user filter (with its bound values).
     std::function<QString(QVariantMap& params)> UserFilterSql;
     std::function<void()> RefreshUserFilterCounts;
@@ -165,6 +165,30 @@ public:
     void miExtFltrRefreshClick();
     TUserFilterRights CurrentUserFilterRights() const;
 
+    // ---- orders (listorders.cpp): the order filter's controls and the commands on the
+    // selected repairs and on the chosen order
+    QMenu* pmChOrdSts = nullptr;  // a new status for every repair of the order: one item per status
+    // The chosen order's key (Null: none chosen).
+    QVariant ChosenOrder() const;
+    bool OrderChosen() const;
+    // Enabled states follow the commands' rules (UpdateCommandAvailability); the hints name the order.
+    void UpdateOrderButtons();
+    void BuildChangeStatusMenu();
+    void SetOrderControlsLock(bool lock);
+    void cbOrdFltrChange();
+    void lcbOrdFltrChange();
+    void lcbOrdFltrClosePopup();
+    void btAddToNewOrdClick();
+    void btAddToOrdClick();
+    void btDelFromOrdClick();
+    void btDelOrdClick();
+    void btChOrdStsClick();
+    void miChStsClick(int status);
+    // The orders page's commands on the list: the order's repairs shown in the list, and the
+    // order deleted as btDelOrd does.
+    void ShowOrderRepairs(const QVariant& order);
+    void DeleteOrder(const QVariant& order);
+
     // ---- IRepairListBridge
     bool GetListFilterState(bool& fltrOn, int& fltrPnlHeight) override;
 
@@ -199,7 +223,13 @@ private:
                        const QString& caption, const QString& section, const QString& field, const QString& question);
     void replaceInSelected(const QString& field, const QVariant& value, const QString& question, const QString& name);
 
+    // The keys of the selected repairs with the current one (the current repair always takes part).
+    QList<qint64> selectedRepairKeys();
+    void addSelectedToOrder(bool newOrder);
+    void setWaitProgress(int done, int count);
+
     QList<QAction*> m_quickFindItems;
+    bool m_orderControlsLocked = false;  // a command on the order runs
     TDataSource* m_dsDvcTp = nullptr;
     TDataSource* m_dsBrnd = nullptr;
     // The list query's handlers that were there before the page added its own.
