@@ -367,6 +367,13 @@ void DesignerCanvas::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete:
         deleteSelection();
         break;
+    case Qt::Key_Insert:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The palette's tool placed from the keyboard: at the top left of the selected band.
+        if (const Placed* placed = placedOf(m_selection.band); placed && m_tool != Tool::Select)
+            placeObject(*placed, placed->area.topLeft());
+        break;
     default:
         QWidget::keyPressEvent(event);
         return;

@@ -2,7 +2,8 @@
 // The designer's page: the bands one under the other, each under a caption strip, with their
 // objects drawn where they print. Objects are placed with the palette's tool and a click, moved
 // and sized with the mouse (the lower right handle sizes) and with the arrow keys (Shift
-// sizes, Ctrl takes tenths of a millimetre); Delete removes what is selected.
+// sizes, Ctrl takes tenths of a millimetre); Insert or Enter places the palette's tool at the
+// top left of the selected band; Delete removes what is selected.
 #include "platform/report/designerbands.h"
 
 #include <QWidget>

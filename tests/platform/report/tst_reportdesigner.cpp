@@ -160,6 +160,26 @@ private slots:
         QCOMPARE(band->objects[0].text, QStringLiteral("A"));
     }
 
+    void placedFromTheKeyboard()
+    {
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        click(designer, "btTitle");  // the new band is selected
+        auto* memo = designer.findChild<QAbstractButton*>(QStringLiteral("btMemo"));
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Space);
+        QVERIFY(memo->isChecked());
+        DesignerCanvas* page = canvas(designer);
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_Insert);
+        const Band& title = *designer.currentTemplate().body[0].band;
+        QCOMPARE(title.objects.size(), 1);
+        QCOMPARE(title.objects[0].rect, QRectF(0, 0, 40, 6));
+        QVERIFY(!memo->isChecked());  // back to selecting
+        QTest::keyClick(page, Qt::Key_Insert);
+        QCOMPARE(title.objects.size(), 1);
+    }
+
     // Everything the engine prints can be set up in the designer and reaches the file.
     void everyKindOfBandAndProperty()
     {
