@@ -263,6 +263,9 @@ void DesignerProperties::addObjectFields(ReportObject& o)
         auto* font = new QFontComboBox(m_form);
         font->setObjectName(QStringLiteral("cbFont"));
         font->setEditable(true);
+        // Narrow enough for the panel: the longest family names need not show whole.
+        font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        font->setMinimumContentsLength(12);
         font->setCurrentText(style.fontFamily);
         connect(font, &QComboBox::currentTextChanged, this, [this, &style](const QString& family) {
             if (family.trimmed().isEmpty())

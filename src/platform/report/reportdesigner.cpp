@@ -78,14 +78,14 @@ ReportDesigner::ReportDesigner(Report& report, const DesignerOptions& options, Q
     };
     action("actNew", lr_const::rs111, QKeySequence::New, [this] { newTemplate(); });
     action("actOpen", lr_const::rs112, QKeySequence::Open, [this] { open(); });
-    action("actSave", lr_const::rs113, QKeySequence::Save, [this] { save(); });
+    action("actSave", lr_const::rs045, QKeySequence::Save, [this] { save(); });
     action("actSaveAs", lr_const::rs114, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAs(); });
     tools->addSeparator();
-    m_previewAction = action("actPreview", lr_const::rs115, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { preview(); });
+    m_previewAction = action("actPreview", lr_const::rs059, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { preview(); });
     m_previewAction->setEnabled(!options.previewDisabled);
     action("actDelete", lr_const::rs116, QKeySequence(), [this] { m_canvas->deleteSelection(); });
     tools->addSeparator();
-    action("actClose", lr_const::rs117, QKeySequence(), [this] { reject(); });
+    action("actClose", lr_const::rs047, QKeySequence(), [this] { reject(); });
     layout->addWidget(tools);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -114,7 +114,8 @@ ReportDesigner::ReportDesigner(Report& report, const DesignerOptions& options, Q
     auto* propertiesScroll = new QScrollArea(splitter);
     propertiesScroll->setWidget(m_properties);
     propertiesScroll->setWidgetResizable(true);
-    propertiesScroll->setMinimumWidth(260);
+    propertiesScroll->setMinimumWidth(300);
+    propertiesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
