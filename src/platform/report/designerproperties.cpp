@@ -54,6 +54,7 @@ QFormLayout* DesignerProperties::startForm()
     layout()->addWidget(m_form);
     auto* form = new QFormLayout(m_form);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     return form;
 }
 
@@ -102,6 +103,8 @@ void DesignerProperties::addChoice(const QString& label, const char* name, const
 {
     auto* combo = new QComboBox(m_form);
     combo->setObjectName(QLatin1String(name));
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
     combo->addItems(items);
     combo->setCurrentIndex(index);
     connect(combo, &QComboBox::currentIndexChanged, this, [this, set](int i) {
@@ -116,6 +119,8 @@ void DesignerProperties::addDataset(const QString& label, const QString& value, 
     auto* combo = new QComboBox(m_form);
     combo->setObjectName(QStringLiteral("cbDataset"));
     combo->setEditable(true);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
     combo->addItems(m_datasetNames);
     combo->setCurrentText(value);
     connect(combo, &QComboBox::currentTextChanged, this, [this, set](const QString& text) {

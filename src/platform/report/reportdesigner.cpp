@@ -117,6 +117,7 @@ ReportDesigner::ReportDesigner(Report& report, const DesignerOptions& options, Q
     propertiesScroll->setMinimumWidth(300);
     propertiesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 620, 360});
     layout->addWidget(splitter, 1);
 
     connect(m_canvas, &DesignerCanvas::toolFinished, this, [this] {
