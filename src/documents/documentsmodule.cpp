@@ -1,12 +1,15 @@
 #include "documents/documentsmodule.h"
 
+#include "core/usrprm.h"
 #include "coreui/maintenanceservices.h"
 #include "coreui/rptplugin.h"
+#include "coreui/startup.h"
 #include "documents/atolfr10.h"
 #include "documents/frm_cshrec.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_prn.h"
 #include "documents/frm_rdm.h"
+#include "platform/report/reportdesigner.h"
 
 void InstallDocumentsModule()
 {
@@ -16,6 +19,23 @@ void InstallDocumentsModule()
     InstallCshRecWindow();
     InstallRptPluginLoader(OfferRptPlugin);  // an accepted report plug-in is the dialog's last item
     ProvideMaintenanceServices();
+    InstallReportDesignerCommand();
+}
+
+void InstallReportDesignerCommand()
+{
+    TCommandSpec design;
+    design.run = [] {
+        if (!RDM)
+            return;
+        // The designer starts empty, cannot preview (no document's data is linked while it
+        // runs) and offers only the report's own links and user datasets, not the program's.
+        RDM->lrp.Clear();
+        report::designReport(RDM->lrp, {.previewDisabled = true, .programDatasetsHidden = true}, Startup::MainForm());
+    };
+    design.enabled = [] { return RDM != nullptr; };
+    design.right = Rights::ReportDesigner;
+    Commands().Register(QStringLiteral("btEdRpt"), design);
 }
 
 void ProvideMaintenanceServices()

@@ -8,3 +8,6 @@ void InstallDocumentsModule();
 // The settings window's revaluation and fiscal register test (coreui/maintenanceservices.h),
 // provided for the whole session.
 void ProvideMaintenanceServices();
+
+// btEdRpt: the report designer on the report data module's report object.
+void InstallReportDesignerCommand();

@@ -8,6 +8,7 @@
 #include "core/usrprm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/reportrights.h"
+#include "platform/report/reportdesigner.h"
 
 class TestAllTemplates : public QObject {
     Q_OBJECT
@@ -20,6 +21,7 @@ private slots:
     void longListRepeatsItsHeader();
 
 private:
+    void print(int doc);
     std::unique_ptr<DocsFixture> f;
     int repair = 0, document = 0, receipt = 0, order = 0, money = 0, shopDoc = 0;
 };
@@ -147,11 +149,8 @@ void TestAllTemplates::documentPrints_data()
     QTest::newRow("shop prices") << int(DPrices) << "mrp26.lrf" << QStringList{"ПРАЙС-ЛИСТ", "SCR-9", "Экран AMOLED", "3"};
 }
 
-void TestAllTemplates::documentPrints()
+void TestAllTemplates::print(int doc)
 {
-    QFETCH(int, doc);
-    QFETCH(QString, file);
-    QFETCH(QStringList, texts);
     TRDM& rdm = *f->rdm;
     TPrnChoices& c = PrnChoices();
     c = TPrnChoices();
@@ -160,7 +159,6 @@ void TestAllTemplates::documentPrints()
     f->main = FakeMainWindow();
     QVERIFY(f->dm->qrDvc.Locate(QStringLiteral("DvcID"), repair));
     QVERIFY(f->dm->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), receipt));
-    const int before = f->previews();
     switch (Doc(doc)) {
     case D1:
         c.rgRpt = PrnItem::AcceptanceAct;
@@ -272,6 +270,15 @@ void TestAllTemplates::documentPrints()
         rdm.PrintShopPrices();
         break;
     }
+}
+
+void TestAllTemplates::documentPrints()
+{
+    QFETCH(int, doc);
+    QFETCH(QString, file);
+    QFETCH(QStringList, texts);
+    const int before = f->previews();
+    print(doc);
     QVERIFY2(f->previews() == before + 1, qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
     QCOMPARE(f->steps.remaining(), 0);
     const QString text = f->pdfText(f->exportPdf(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf")));
@@ -280,6 +287,26 @@ void TestAllTemplates::documentPrints()
                  qPrintable(file + QStringLiteral(": no \"") + expected + QStringLiteral("\" in ") + text));
     // An amount carries its currency symbol once.
     QVERIFY2(!text.contains(CurrencySymbol + CurrencySymbol), qPrintable(file + QStringLiteral(": ") + text));
+
+    // Opened in the designer and saved unchanged: the same file, the same printed text.
+    const QString exported = report::reportToText(f->lastPreview().pages);
+    const QString path = AppDir + file;
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    {
+        report::ReportDesigner designer(f->rdm->lrp, {.previewDisabled = true, .programDatasetsHidden = true});
+        QVERIFY(designer.openFile(path));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(designer.saveTo(path));
+    }
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), bytes);
+    print(doc);
+    QCOMPARE(f->previews(), before + 2);
+    QCOMPARE(report::reportToText(f->lastPreview().pages), exported);
 }
 
 void TestAllTemplates::longListRepeatsItsHeader()

@@ -18,6 +18,14 @@ void Report::LoadFromFile(const QString& path)
     m_template = readTemplateFile(path);
 }
 
+void Report::SetTemplate(std::unique_ptr<ReportTemplate> report) { m_template = std::move(report); }
+
+void Report::Clear()
+{
+    m_template.reset();
+    m_prepared.clear();
+}
+
 QString Report::FileName() const { return m_template ? m_template->fileName : QString(); }
 
 void Report::AddDataLink(ReportDataLink& link)
@@ -45,6 +53,41 @@ void Report::RegisterDataSet(const QString& name, TDataSet* dataSet)
     }
     if (dataSet)
         m_dataSets.append({name, dataSet});
+}
+
+QStringList Report::DataLinkNames() const
+{
+    QStringList names;
+    for (const ReportDataLink* link : m_links)
+        names << link->Name;
+    return names;
+}
+
+QStringList Report::UserDatasetNames() const
+{
+    QStringList names;
+    for (const ReportUserDataset* dataset : m_userDatasets)
+        names << dataset->Name;
+    return names;
+}
+
+QStringList Report::RegisteredDataSetNames() const
+{
+    QStringList names;
+    for (const auto& [name, dataSet] : m_dataSets)
+        names << name;
+    return names;
+}
+
+TDataSet* Report::DataSetNamed(const QString& name) const
+{
+    for (const ReportDataLink* link : m_links)
+        if (link->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return link->DataSet;
+    for (const auto& [registered, dataSet] : m_dataSets)
+        if (registered.compare(name, Qt::CaseInsensitive) == 0)
+            return dataSet;
+    return nullptr;
 }
 
 void Report::SetRawArguments(const QString& functionName, const QList<int>& indexes)

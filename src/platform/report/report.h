@@ -18,6 +18,7 @@
 #include "platform/report/reporttemplate.h"
 
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -65,6 +66,9 @@ public:
     // Raises ETemplateError naming the file (and the line) when the file is missing or cannot
     // be read; the report then holds no template until a good one is loaded.
     void LoadFromFile(const QString& path);
+    // Takes a template made elsewhere (the designer's); Clear drops the template and the pages.
+    void SetTemplate(std::unique_ptr<ReportTemplate> report);
+    void Clear();
     bool HasTemplate() const { return bool(m_template); }
     QString FileName() const;
     const ReportTemplate* Template() const { return m_template.get(); }
@@ -77,6 +81,12 @@ public:
     void AddUserDataset(ReportUserDataset& dataset);
     // A dataset templates may read by this name beside the links; nullptr removes the name.
     void RegisterDataSet(const QString& name, TDataSet* dataSet);
+    // The names templates may read, in the order they were added (what the designer lists).
+    QStringList DataLinkNames() const;
+    QStringList UserDatasetNames() const;
+    QStringList RegisteredDataSetNames() const;
+    // The dataset a link or a registered name points to, or none.
+    TDataSet* DataSetNamed(const QString& name) const;
 
     // ---- call-backs; they may read and query the database
     GetValueEvent OnGetValue;

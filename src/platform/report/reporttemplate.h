@@ -45,6 +45,7 @@ struct TextStyle {
 struct ReportObject {
     ObjectKind kind = ObjectKind::Memo;
     QString name;  // from the template; "<kind> at line N" when it has none
+    bool nameGiven = false;  // the name stands in the template (a made-up one is not written back)
     int sourceLine = 0;  // line of the template file
     QRectF rect;  // memo, rectangle, barcode
     QLineF line;  // line

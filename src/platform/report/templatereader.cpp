@@ -1,6 +1,7 @@
 #include "templatereader.h"
 
 #include "platform/report/lr_const_rs.h"
+#include "platform/report/pagesizes.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/templatescan.h"
 
@@ -19,16 +20,6 @@ namespace {
 
 constexpr int FormatVersion = 1;
 constexpr double Unlimited = std::numeric_limits<double>::max();
-
-struct NamedSize {
-    const char* name;
-    QPageSize::PageSizeId id;
-};
-
-constexpr NamedSize PageSizes[] = {
-    {"A3", QPageSize::A3}, {"A4", QPageSize::A4},         {"A5", QPageSize::A5},       {"A6", QPageSize::A6},
-    {"B5", QPageSize::B5}, {"Letter", QPageSize::Letter}, {"Legal", QPageSize::Legal},
-};
 
 class Reader {
 public:
@@ -342,7 +333,8 @@ private:
         } else {
             fail(lr_const::rs005.arg(element));
         }
-        if (object.name.isEmpty())
+        object.nameGiven = !object.name.isEmpty();
+        if (!object.nameGiven)
             object.name = lr_const::rs015.text().arg(element, QString::number(object.sourceLine));
         return object;
     }
