@@ -5,6 +5,7 @@
 #include "mainwindow/avl/availabilitypage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/cash/cashpage.h"
+#include "mainwindow/foto/goodsphotospage.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "mainwindow/ntf/ntfpage.h"
 #include "mainwindow/orders/orderspage.h"
@@ -20,7 +21,7 @@ void RegisterMainPages(TMainPageRegistry& registry)
     registry.Add<TNotificationsPage>();  // tsNtf
     registry.Add<TCashPage>();  // tsCsh
     registry.Add<TAvailabilityPage>();  // tsAvlTMC
-    registry.AddPlaceholder("tsTMCFoto", "Фото товаров");
+    registry.Add<TGoodsPhotosPage>();  // tsTMCFoto
     registry.Add<TOrdersPage>();  // tsOrd
     registry.Add<TShopPage>();  // tsShop
 }
