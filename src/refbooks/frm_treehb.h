@@ -96,6 +96,21 @@ struct TTreeHBShowInfo {
 // Every field empty, null or 0, but CanEdit true and PhotoMode 1.
 inline const TTreeHBShowInfo DefaultTreeHBShowInfo{};
 
+// The goods tree (table TMC: its keys, folders and names) over the dataset that lists it, on
+// the connection; the caller adds the columns, caption and rights of its opening.
+inline TTreeHBShowInfo GoodsTreeHBShowInfo(db::Database& connection, TDataSet& goods)
+{
+    TTreeHBShowInfo info = DefaultTreeHBShowInfo;
+    info.Connection = &connection;
+    info.TableName = QStringLiteral("TMC");
+    info.IDField = QStringLiteral("TMCID");
+    info.UpIDField = QStringLiteral("UpID");
+    info.NameField = QStringLiteral("TMCNm");
+    info.IsFldField = QStringLiteral("IsFld");
+    info.DataSet = &goods;
+    return info;
+}
+
 class TfrmTreeHB : public QDialog {
     Q_OBJECT
 public:

@@ -328,14 +328,7 @@ void TfrmCmptbPart::tbAddClick()
     if (!candidates.Active())
         candidates.Open();
     using namespace frm_main;
-    TTreeHBShowInfo info = DefaultTreeHBShowInfo;
-    info.Connection = &DMConnection->DB;
-    info.TableName = QStringLiteral("TMC");
-    info.IDField = QStringLiteral("TMCID");
-    info.UpIDField = QStringLiteral("UpID");
-    info.NameField = QStringLiteral("TMCNm");
-    info.IsFldField = QStringLiteral("IsFld");
-    info.DataSet = &candidates;
+    TTreeHBShowInfo info = GoodsTreeHBShowInfo(DMConnection->DB, candidates);
     info.Cols = QStringList{"TMCArt", "TMCNm", "luUnt", "Dsc"};
     info.Captions = QStringList{rs016.text(), rs017.text(), rs080.text(), rs059.text()};
     info.InitID = 0;

@@ -341,14 +341,7 @@ void TReferenceBookMenu::miUntClick()
 void TReferenceBookMenu::miTMCClick()
 {
     using namespace frm_main;
-    TTreeHBShowInfo info = DefaultTreeHBShowInfo;
-    info.Connection = &DMConnection->DB;
-    info.TableName = QStringLiteral("TMC");
-    info.IDField = QStringLiteral("TMCID");
-    info.UpIDField = QStringLiteral("UpID");
-    info.NameField = QStringLiteral("TMCNm");
-    info.IsFldField = QStringLiteral("IsFld");
-    info.DataSet = &DMWarehouse->tbTMC;
+    TTreeHBShowInfo info = GoodsTreeHBShowInfo(DMConnection->DB, DMWarehouse->tbTMC);
     info.Cols = QStringList{"TMCArt", "TMCNm", "luUnt", "Dsc", "Shop", "Cmptb"};
     info.Captions = texts({&rs016, &rs017, &rs080, &rs059, &rs068, &rs105});
     info.InitID = -1;
