@@ -9,6 +9,7 @@
 #include "core/cfgsettings.h"
 #include "core/dm/shop.h"
 #include "core/valuehelpers.h"
+#include "coreui/documentservices.h"
 #include "coreui/moneyservices.h"
 #include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
@@ -125,12 +126,15 @@ class TestShopPage : public QObject {
     }
     // The cashier's dialog as the documents provide it: the requests seen, answered with result.
     QList<TCshRecRequest> cashRequests;
+    bool writeHeldAtCashier = false;
     void provideCashier(int result)
     {
         Commands().Provide(
             Services::ShowCshRec,
             [this, result](const TCshRecRequest& request) {
                 cashRequests << request;
+                // The cashier takes his time: nothing of the database is held meanwhile.
+                writeHeldAtCashier = writeHeldAtCashier || DM->DB.inTransaction();
                 return result;
             },
             module.get());
@@ -286,15 +290,30 @@ private slots:
     void sale_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::newRow("OK") << 1;
-        QTest::newRow("Cancel") << 2;
-        QTest::newRow("receipt rows not prepared") << 0;
+        QTest::addColumn<bool>("moneyRefused");
+        QTest::addColumn<bool>("warrantyCard");
+        QTest::newRow("OK") << 1 << false << true;
+        QTest::newRow("OK, no warranty card") << 1 << false << false;
+        QTest::newRow("OK, the money's write fails") << 1 << true << true;
+        QTest::newRow("Cancel") << 2 << false << true;
+        QTest::newRow("receipt rows not prepared") << 0 << false << true;
     }
     void sale()
     {
         QFETCH(int, answer);
+        QFETCH(bool, moneyRefused);
+        QFETCH(bool, warrantyCard);
         provideCashier(answer);
+        QList<QVariant> printed;
+        Commands().Provide(
+            Services::PrintShopDoc, [&printed](const QVariant& key) { printed << key; }, module.get());
+        if (moneyRefused)
+            DM->DB.exec(QStringLiteral(
+                "CREATE TRIGGER refuseMoney BEFORE INSERT ON Csh BEGIN SELECT RAISE(ABORT, 'the till is shut'); END"));
         QVERIFY(showShop());
+        if (page().cbShop_ShowWrnt->isChecked() != warrantyCard)
+            QTest::mouseClick(page().cbShop_ShowWrnt, Qt::LeftButton);
+        f->prompts.clear();
         toBasket(mainSth, cable);
         toBasket(mainSth, cable);
         toBasket(secondSth, cable);
@@ -333,7 +352,10 @@ private slots:
         QCOMPARE(cashRequests.size(), 1);
         QCOMPARE(cashRequests.first().mode, 4);
         QCOMPARE(cashRequests.first().key.toInt(), shopDoc);
-        if (answer == 1) {
+        QVERIFY(!writeHeldAtCashier);
+        QCOMPARE(printed, warrantyCard ? QList<QVariant>{shopDoc} : QList<QVariant>{});
+        QCOMPARE(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("the till is shut")), moneyRefused);
+        if (answer == 1 && !moneyRefused) {
             db::Statement money(DM->DB, QStringLiteral("SELECT Amt, Nts, ShopDoc, Dt FROM Csh"));
             QVERIFY(money.step());
             QCOMPARE(money.real(0), 550.5);
@@ -536,8 +558,11 @@ private slots:
         showShop();
         const QString error = QStringLiteral("Maximum(50) number of folders levels reached.");
         QCOMPARE(f->promptTexts().contains(error), refused);
-        if (!refused)
-            QVERIFY(page().FindShopFolderNode(up, false));
+        QCOMPARE(page().FindShopFolderNode(up, false) != nullptr, !refused);
+        // The stock and the basket work on.
+        QVERIFY(stock().Active());
+        toBasket(mainSth, cable);
+        QCOMPARE(basketLines().size(), 1);
     }
 
     // The page's workplace settings: the folder tree shown and the warranty card check box.

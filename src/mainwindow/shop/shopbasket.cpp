@@ -223,6 +223,7 @@ void TShopPage::btShopBskClick()
         sale = WriteShopSale(basket);
         DMShop->CreateShopBasket();
         QueryShopAvailability(true);
+        m_stockWatch->Discard();  // the sale's own lines are read just now
     }
     const auto showCshRec = Commands().Find(Services::ShowCshRec);
     RecordShopSaleMoney(sale, WindowText(Caption()), [&showCshRec, &sale](TDataSet& money) {

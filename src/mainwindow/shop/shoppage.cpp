@@ -260,14 +260,14 @@ void TShopPage::tsShopShow()
     stock.SetFilter(QStringLiteral("Avl>0"));
     stock.SetFiltered(true);
     stock.Open();
-    BuildShopFolderTree();
-    FindShopFolderNode(LastShopFolderID, true);
+    m_shown = true;  // the filters work from now on, also when the tree can't be built
+    m_stockWatch->Discard();  // read just now
     if (!DMShop->bdsShopBsk.Active())
         DMShop->CreateShopBasket();
+    BuildShopFolderTree();
+    FindShopFolderNode(LastShopFolderID, true);
     if (tvShopAvl->isVisibleTo(this) && scroll >= 0)
         restoreTreeScrollPosition(scroll);
-    m_stockWatch->Discard();  // read just now
-    m_shown = true;
     dbgShopAvl->setFocus();
 }
 
