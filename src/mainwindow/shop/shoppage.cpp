@@ -150,7 +150,7 @@ void TShopPage::buildStock(QWidget* parent)
     TwudloColumn& toBasket = columns.Add();
     toBasket.SetTitle(QStringLiteral("В корзину"));
     toBasket.SetWidth(80);
-    columns.Add(QStringLiteral("Cmptb"), QStringLiteral("Аналоги"), 60);
+    columns.Add(QStringLiteral("Cmptb"), QStringLiteral("Аналоги"), 75);
     if (DMShop)
         dbgShopAvl->SetDataSource(new TDataSource(&DMShop->qrShopAvl, this));
     dbgShopAvl->OnDrawColumnCell = [this](TCustomWudloDBGrid&, QPainter& canvas, const QRect& rect, int column, TwudloColumn&,
@@ -219,7 +219,7 @@ void TShopPage::buildBasket(QWidget* parent)
     columns.Add(QStringLiteral("Qnt"), QStringLiteral("Кол-во"), 60);
     columns.Add(QStringLiteral("Prc"), QStringLiteral("Цена"), 80);
     columns.Add(QStringLiteral("clcAmnt"), QStringLiteral("Сумма"), 90).SetReadOnly(true);
-    columns.Add(QStringLiteral("Wrnt"), QStringLiteral("Гарантия"), 60);
+    columns.Add(QStringLiteral("Wrnt"), QStringLiteral("Гарантия"), 70);
     columns.Add(QStringLiteral("luWrntUnt"), QStringLiteral(" "), 80);
     if (DMShop)
         dbgShopBsk->SetDataSource(&DMShop->dsShopBsk);
