@@ -24,7 +24,9 @@ QString SiteAddress() { return ProgramCfgValue(AppDir, QStringLiteral("Update"),
 QPointer<TUpdChecker> checker;
 QPointer<TObjUpdChkTimer> checkTimer;
 
-void StartSessionChecks()
+}  // namespace
+
+void StartSessionUpdateChecks()
 {
     if (!DMConnection || !frmMain)
         return;
@@ -40,12 +42,10 @@ void StartSessionChecks()
         checkTimer->timer().start();
 }
 
-}  // namespace
-
 void InstallUpdateModule()
 {
     Startup::SetCreationSlot(QStringLiteral("StartUpdChk"), []() -> QWidget* {
-        StartSessionChecks();
+        StartSessionUpdateChecks();
         return nullptr;
     });
     TCommandSpec about;

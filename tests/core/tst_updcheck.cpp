@@ -6,49 +6,16 @@
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "programfolder.h"
+#include "tinyhttpserver.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TUpdCheckState)
 
 namespace {
-
-// Answers every GET with the body it is given and records the request paths.
-class TinyHttpServer : public QObject {
-public:
-    QByteArray body;
-    QList<QUrl> requests;
-    TinyHttpServer()
-    {
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    buffer += socket->readAll();
-                    if (!buffer.contains("\r\n\r\n"))
-                        return;
-                    const QByteArray target = buffer.split(' ').value(1);
-                    buffer.clear();
-                    requests << QUrl(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(target));
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
-    QTcpServer server;
-
-private:
-    QByteArray buffer;
-};
 
 QByteArray storedUChk(db::Database& db) { return db::scalar(db, QStringLiteral("SELECT UChk FROM DBInfo")).toByteArray(); }
 QVariant storedUChkDt(db::Database& db) { return db::scalar(db, QStringLiteral("SELECT UChkDt FROM DBInfo")); }
