@@ -13,6 +13,7 @@
 #include "coreui/documentservices.h"
 #include "mainwindow/kit/analogueservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
+#include "mainwindow/kit/flowlayout.h"
 #include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/pagehelpers.h"
@@ -90,7 +91,6 @@ void TShopPage::buildStock(QWidget* parent)
 {
     gbShopAvl = Named(new QGroupBox(frm_main::rs106, parent), "gbShopAvl");
     auto* layout = new QVBoxLayout(gbShopAvl);
-    auto* bar = new QHBoxLayout;
     btShopRefreshAvl = barButton(gbShopAvl, "btShopRefreshAvl", QStringLiteral("Обновить наличие"));
     btShopRefreshAvl->setIcon(stockIcon(RefreshImage));
     btShopPrices = barButton(gbShopAvl, "btShopPrices", QStringLiteral("Прайс лист"));
@@ -113,19 +113,23 @@ void TShopPage::buildStock(QWidget* parent)
     lcbShopSthFltr->setMinimumWidth(140);
     if (DMWarehouse)
         lcbShopSthFltr->SetLookupSource(&DMWarehouse->dsSth);
-    bar->addWidget(btShopRefreshAvl);
-    bar->addWidget(btShopPrices);
-    bar->addWidget(btShopFindBC);
-    bar->addSpacing(8);
-    bar->addWidget(lbShopFltr);
-    bar->addWidget(edShopFltr, 1);
-    bar->addWidget(btShopFltr);
-    bar->addSpacing(8);
-    bar->addWidget(btShopAvlTreeShow);
-    bar->addSpacing(8);
-    bar->addWidget(cbShopSthFltr);
-    bar->addWidget(lcbShopSthFltr);
-    layout->addLayout(bar);
+    // The tool bar wraps in a narrow window; each label stays with its field.
+    auto* tools = Named(new QWidget(gbShopAvl), "pnShopAvlTools");
+    auto* flow = new FlowLayout(tools, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto group = [tools](std::initializer_list<QWidget*> widgets, QWidget* stretched) {
+        auto* box = new QWidget(tools);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* widget : widgets)
+            row->addWidget(widget, widget == stretched ? 1 : 0);
+        return box;
+    };
+    flow->addWidget(group({btShopRefreshAvl, btShopPrices, btShopFindBC}, nullptr));
+    flow->addWidget(group({lbShopFltr, edShopFltr, btShopFltr}, edShopFltr));
+    flow->addWidget(btShopAvlTreeShow);
+    flow->addWidget(group({cbShopSthFltr, lcbShopSthFltr}, lcbShopSthFltr));
+    layout->addWidget(tools);
 
     splShopAvl = Named(new QSplitter(Qt::Horizontal, gbShopAvl), "splShopAvl");
     tvShopAvl = Named(new QTreeWidget(splShopAvl), "tvShopAvl");
