@@ -1,9 +1,29 @@
 #include "controls/numberspinbox.h"
 
+#include "platform/dataset/prompter.h"
 #include "platform/formatsettings.h"
 #include "platform/numbertext.h"
 
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+// The name the user knows the box by: its accessible name, else the text of its label.
+QString boxTitle(const QWidget& box)
+{
+    if (!box.accessibleName().isEmpty())
+        return box.accessibleName();
+    if (box.parentWidget())
+        for (const QLabel* label : box.parentWidget()->findChildren<QLabel*>())
+            if (label->buddy() == &box)
+                return label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+    return QString();
+}
+
+}  // namespace
 
 TNumberSpinBox::TNumberSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {}
 
@@ -54,4 +74,47 @@ QString TNumberSpinBox::textFromValue(double value) const
     if (!group.isEmpty())
         text.replace(group, isGroupSeparatorShown() ? ThousandSeparator(locale()) : QString());
     return text;
+}
+
+bool TNumberSpinBox::acceptTyped()
+{
+    QString text = cleanText();
+    int pos = 0;
+    if (m_refusing || validate(text, pos) == QValidator::Acceptable)
+        return true;
+    double read = 0;
+    const TNumberReading reading = ReadTypedNumber(text, &read, locale());
+    // Only text that is no number, or more than one, is refused here; an empty box or a number
+    // outside the box's range goes back to the value as a spin box does.
+    if (reading != TNumberReading::Ambiguous && reading != TNumberReading::Unreadable)
+        return true;
+    m_refusing = true;
+    MessageDlg(NumberRefusalText(reading, boxTitle(*this), text.trimmed(), locale()), mtWarning, mbOK);
+    m_refusing = false;
+    // The focus comes back for the text to be mended.
+    QTimer::singleShot(0, this, [this] {
+        setFocus(Qt::OtherFocusReason);
+        lineEdit()->selectAll();
+    });
+    return false;
+}
+
+void TNumberSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !acceptTyped()) {
+        event->accept();  // the dialog's default button does not take the old value
+        return;
+    }
+    QDoubleSpinBox::keyPressEvent(event);
+}
+
+void TNumberSpinBox::focusOutEvent(QFocusEvent* event)
+{
+    if (!m_refusing && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
+        !acceptTyped()) {
+        // The text stays as typed; leaving the box is not taken as editing finished.
+        QWidget::focusOutEvent(event);
+        return;
+    }
+    QDoubleSpinBox::focusOutEvent(event);
 }

@@ -2,7 +2,9 @@
 // A money or quantity box: reads a typed number as the grids do (numbertext.h), the locale's
 // own form and the other decimal mark where it can only be one; a text that can't be read, or
 // can be read more than one way, is never taken as a number. Shows its value in the locale's
-// form with the group separator of the program (a plain blank for a no-break space).
+// form with the group separator of the program (a plain blank for a no-break space). A text
+// that is refused is said so when the user presses Enter or leaves the box: the text stays for
+// mending and the box keeps the focus, so that a dialog's OK never takes the old value.
 #include <QDoubleSpinBox>
 
 class TNumberSpinBox : public QDoubleSpinBox {
@@ -13,4 +15,13 @@ public:
     QValidator::State validate(QString& input, int& pos) const override;
     double valueFromText(const QString& text) const override;
     QString textFromValue(double value) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // True when the typed text is taken; otherwise the refusal is shown.
+    bool acceptTyped();
+    bool m_refusing = false;  // the refusal's message is up
 };

@@ -12,6 +12,7 @@
 #include "documents/frm_rdm_rs.h"
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
+#include "mainwindow/kit/moneygrid.h"
 #include "platform/dataset/prompter.h"
 
 #include <QCheckBox>
@@ -85,7 +86,8 @@ void TRDM::PrintRpt22()
     const QString note = NvlStr(money.FieldByName(QStringLiteral("Nts")).Value());
     money.Edit();
     money.FieldByName(QStringLiteral("Nts")).SetValue(note.isEmpty() ? receipt : note + QStringLiteral("; ") + receipt);
-    money.Post();
+    // The receipt is printed: a failed write keeps its note and asks to try again.
+    StoreMoneyRow(money);
 }
 
 void TRDM::PrintShopDoc(const QVariant& shopDocKey)

@@ -8,6 +8,7 @@
 VLBRK_RESOURCESTRING(frm_main, rs980, "Поле <%1>: \"%2\" не является числом.")
 VLBRK_RESOURCESTRING(frm_main, rs981,
                      "Поле <%1>: \"%2\" можно прочитать по-разному. Введите число так: %3 (или без разделителей групп).")
+VLBRK_RESOURCESTRING(frm_main, rs982, "Поле <%1>: \"%2\" не является целым числом.")
 
 namespace {
 
@@ -93,12 +94,15 @@ TNumberReading ReadTypedNumber(const QString& text, double* value, const QLocale
             numberOf(whole, fraction, negative, value))
             return TNumberReading::Number;
     }
-    // The other decimal mark, where it can only be one.
+    // The other decimal mark, where it can only be one: before one or two digits, or after a
+    // lone zero ("12.5" and "0.250" are decimals; "1.250" may be a thousand, "1.2345" a slip).
     if (t.count(other) == 1 && !t.contains(mark)) {
         const qsizetype at = t.indexOf(other);
         const QString fraction = t.mid(at + 1);
-        if (!fraction.isEmpty() && fraction.size() <= 2 && allDigits(fraction) &&
-            readWholePart(t.left(at), QStringLiteral(" "), &whole) && numberOf(whole, fraction, negative, value))
+        const QString left = t.left(at).trimmed();
+        const bool onlyDecimal = fraction.size() <= 2 || left.isEmpty() || left == QLatin1String("0");
+        if (!fraction.isEmpty() && onlyDecimal && allDigits(fraction) && readWholePart(t.left(at), QStringLiteral(" "), &whole) &&
+            numberOf(whole, fraction, negative, value))
             return TNumberReading::Number;
     }
     // Digits and marks that could be read in more than one way, or not at all.
@@ -132,4 +136,9 @@ QString NumberEditText(double value, int maxDecimals, const QLocale& locale)
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
     return text.replace(QLatin1Char('.'), DecimalSeparator(locale));
+}
+
+QString WholeNumberRefusalText(const QString& fieldTitle, const QString& typed)
+{
+    return frm_main::rs982.text().arg(fieldTitle.trimmed(), typed);
 }

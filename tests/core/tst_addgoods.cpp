@@ -5,6 +5,7 @@
 #include "warehousefixture.h"
 
 #include "core/ops/addgoods.h"
+#include "core/ops/repairmaterialdoc.h"
 
 namespace {
 
@@ -264,6 +265,48 @@ private slots:
         AddPickedGoods(materials, f.mainSth, goods, cur(10), 4);
         QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("В наличии 6. Списать всё равно?")});
         QCOMPARE(materialsStored(), 8.0);
+        QVERIFY(!f.dm->DB.inTransaction());
+    }
+
+    // The card's row picked with its goods: the first material of a warehouse (its document is
+    // written with it) is asked about like any other, once; declined, nothing is written.
+    void firstMaterialOfAWarehouseAskedAboutStock_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("declined") << int(mrNo) << 0.0;
+        QTest::newRow("taken") << int(mrYes) << 100.0;
+    }
+    void firstMaterialOfAWarehouseAskedAboutStock()
+    {
+        QFETCH(int, answer);
+        QFETCH(double, stored);
+        WarehouseFixture f;
+        CurrentUserRights->SetPrm(32, true);
+        CurrentUserRights->SetPrm(33, true);
+        const int goods = f.addGoods(QStringLiteral("Экран"));
+        f.addRow(f.addDocument(f.mainSth, QVariant()), goods, 6, 0);
+        f.newRepair();
+        f.dm->qrDvc_TMCDoc.Open();
+        f.dm->qrDvc_TMCMv.Open();
+        f.dm->qrDvc_TMCMv.Append();
+        f.prompts.clear();
+        f.answer = TModalResult(answer);
+        bool aborted = false;
+        try {
+            PutMaterialIntoRepairDoc(repairMaterials(f), f.mainSth, goods, cur(10), 100);
+        } catch (const EAbort&) {
+            aborted = true;
+        }
+        if (f.dm->qrDvc_TMCMv.State() == dsInsert)
+            f.dm->qrDvc_TMCMv.Cancel();  // as the card does with a declined row
+        QCOMPARE(aborted, answer == mrNo);
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("В наличии 6. Списать всё равно?")});
+        QCOMPARE(f.scalar("SELECT IFNULL(Sum(m.Qnt), 0) FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
+                          "WHERE d.Dvc IS NOT NULL")
+                     .toDouble(),
+                 stored);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMCDoc WHERE Dvc IS NOT NULL").toInt(), answer == mrNo ? 0 : 1);
         QVERIFY(!f.dm->DB.inTransaction());
     }
 

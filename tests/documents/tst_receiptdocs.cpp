@@ -6,7 +6,11 @@
 #include "core/dm/money.h"
 #include "documents/frm_rdm_rs.h"
 
+#include "core/databasefile.h"
+#include "core/gunit.h"
+
 #include <QCheckBox>
+#include <sqlcipher/sqlite3.h>
 
 class TestReceiptDocs : public QObject {
     Q_OBJECT
@@ -16,6 +20,7 @@ private slots:
     void printedWithItsSourceMark();
     void moneyRowOnTheRegister();
     void refundRowRefused();
+    void receiptNoteKeptWhenTheDatabaseIsBusy();
 };
 
 namespace {
@@ -111,6 +116,39 @@ void TestReceiptDocs::refundRowRefused()
     QCOMPARE(f.previews(), 0);
     QCOMPARE(f.calls(), before);
     QCOMPARE(f.scalar("SELECT Nts FROM Csh").toString(), QStringLiteral("возврат"));
+}
+
+// The receipt was printed while another copy holds the database: the note that tells it is
+// not lost with a cancelled row; the user is asked to try again, and the retry stores it.
+void TestReceiptDocs::receiptNoteKeptWhenTheDatabaseIsBusy()
+{
+    DocsFixture f;
+    toRegister(f);
+    const int row = moneyRow(f, 500, QStringLiteral("предоплата"));
+    sqlite3_busy_timeout(f.dm->DB.handle(), 100);  // the program's wait would be long here
+    db::Database other;
+    OpenProgramDatabase(other, AppDir);
+    f.steps.then(QStringLiteral("frmFPrn"), [&other](QWidget* window) {
+        auto* receipt = qobject_cast<TfrmFPrn*>(window);
+        QVERIFY(receipt);
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QTest::mouseClick(receipt->btCash, Qt::LeftButton);
+    });
+    QStringList asked;
+    {
+        // Every prompt is answered; the question to try again lets the other copy go first.
+        ScopedPromptAnswerer answers([&](const TPrompt& prompt) {
+            asked << prompt.text;
+            if (other.inTransaction())
+                other.exec(QStringLiteral("ROLLBACK"));
+            return mrYes;
+        });
+        f.rdm->PrintRpt22();
+    }
+    QCOMPARE(f.steps.remaining(), 0);
+    QVERIFY2(asked.size() >= 1 && asked.last().contains(QStringLiteral("Повторить сохранение?")), qPrintable(asked.join(" | ")));
+    QCOMPARE(f.scalar("SELECT Nts FROM Csh WHERE CshID = :pKey", {{QStringLiteral("pKey"), row}}).toString(),
+             QStringLiteral("предоплата; Наличными; Чек ФР № 7"));
 }
 
 QTEST_MAIN(TestReceiptDocs)

@@ -759,10 +759,10 @@ private slots:
         QTest::newRow("en 1 250,50") << english << "1 250,50" << 1250.5 << "";
         QTest::newRow("en 1,250.50") << english << "1,250.50" << 1250.5 << "";
         QTest::newRow("en 1250.5") << english << "1250.5" << 1250.5 << "";
-        QTest::newRow("en 0,333 is a thousand's part or 333")
-            << english << "0,333" << 0.0
-            << "Field <Price>: \"0,333\" can be read in more than one "
-               "way. Type the number as 1,250.50 (or without group separators).";
+        QTest::newRow("en 0,333 can only be a decimal") << english << "0,333" << 0.333 << "";
+        QTest::newRow("en 1,2345 may be a slip") << english << "1,2345" << 0.0
+                                                 << "Field <Price>: \"1,2345\" can be read in more than one "
+                                                    "way. Type the number as 1,250.50 (or without group separators).";
         QTest::newRow("en abc") << english << "abc" << 0.0 << "Field <Price>: \"abc\" is not a number.";
         QTest::newRow("ru 1250,50") << russian << "1250,50" << 1250.5 << "";
         QTest::newRow("ru 1250.50") << russian << "1250.50" << 1250.5 << "";

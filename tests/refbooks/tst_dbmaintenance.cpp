@@ -316,7 +316,8 @@ private slots:
         QVERIFY(f->onPage(TfrmCfg::pgMaintenance, [](TfrmCfg& c) { QTest::mouseClick(c.btOptimize, Qt::LeftButton); }));
         QVERIFY(asked > 3);
         const QStringList prompts = f->promptTexts();
-        QVERIFY2(prompts.size() == 3 && prompts.at(1).startsWith(QStringLiteral("Error: ")), qPrintable(prompts.join(" | ")));
+        // The question, the failure, and no word of a completed optimisation after it.
+        QVERIFY2(prompts.size() == 2 && prompts.at(1).startsWith(QStringLiteral("Error: ")), qPrintable(prompts.join(" | ")));
         QVERIFY(f->connectedShared());
         QCOMPARE(f->value(QStringLiteral("SELECT Count(*) FROM Dvc")).toInt(), repairs);
         QCOMPARE(f->value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));

@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <sqlcipher/sqlite3.h>
 
 class TestFrmCfg : public QObject {
     Q_OBJECT
@@ -228,6 +229,35 @@ private slots:
         QCOMPARE(stored.readString(QStringLiteral("AutoNum"), QStringLiteral("Fmt")), QStringLiteral("[YY]-[N]"));
         QCOMPARE(SharedSettings().readString(QStringLiteral("PrnCopies"), QStringLiteral("Item1")), QStringLiteral("3"));
         QCOMPARE(Cfg().edChkDt, 21);
+    }
+
+    // A close that finds the database held by another copy says so and stores nothing: the
+    // settings in force are those stored, the workplace's file's too, not the ones typed.
+    void busyDatabaseAtCloseKeepsTheStoredSettings()
+    {
+        const int storedChkDt = Cfg().edChkDt;
+        const QString localBefore = LocalSettings().text();
+        db::Database other;
+        OpenProgramDatabase(other, AppDir);
+        sqlite3_busy_timeout(DM->DB.handle(), 100);  // the program's wait would be long here
+        f->prompts.clear();
+        QVERIFY(f->openSettings([&other](TfrmCfg& c) {
+            c.SelectPage(TfrmCfg::pgOther);
+            c.edChkDt->setFocus();
+            c.edChkDt->selectAll();
+            QTest::keyClicks(c.edChkDt, QStringLiteral("21"));
+            c.SelectPage(TfrmCfg::pgFiscal);
+            c.edCashier->setFocus();
+            fixture::typeText(c.edCashier, QStringLiteral("Иванова"));
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }));
+        other.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(f->prompts.size(), 1);
+        QCOMPARE(f->prompts.first().type, mtError);
+        QCOMPARE(Cfg().edChkDt, storedChkDt);
+        QCOMPARE(Cfg().edCashier, QString());
+        QCOMPARE(LocalSettings().text(), localBefore);
+        QVERIFY(CfgFixture::storedSettings().readString(QStringLiteral("ChkDt"), QStringLiteral("Val")) != QStringLiteral("21"));
     }
 
     void lookupModesOfTheCard_data()

@@ -26,7 +26,8 @@ TDMMaintenance::TDMMaintenance(TDM& dm) : TDataModulePart(dm)
 
 bool TDMMaintenance::DatabaseAlone() { return m_dm.ConnectedSessionCount() <= 1; }
 
-bool TDMMaintenance::RunExclusive(const std::function<void()>& work, bool compact, const TStageProc& stage)
+TDMMaintenance::TExclusiveRun TDMMaintenance::RunExclusive(const std::function<void()>& work, bool compact,
+                                                           const TStageProc& stage)
 {
     TDMConnection& connection = m_dm;
     connection.DisconnectDB();
@@ -36,19 +37,20 @@ bool TDMMaintenance::RunExclusive(const std::function<void()>& work, bool compac
         // Another session came in after the count: the work waits for it to go.
         connection.ConnectDB(nullptr, true, false);
         if (connection.ConnectedSessionCount() > 1)
-            return false;
+            return TExclusiveRun::NotAlone;
         throw;
     }
     const auto connectShared = [&connection] {
         connection.DisconnectDB();
         connection.ConnectDB(nullptr, true, false);
     };
+    bool compacted = true;
     try {
         work();
         if (compact) {
             if (stage)
                 stage(TStage::Compacting);
-            CompactDatabase();
+            compacted = CompactDatabase();
         }
     } catch (...) {
         connectShared();
@@ -57,7 +59,7 @@ bool TDMMaintenance::RunExclusive(const std::function<void()>& work, bool compac
     if (stage)
         stage(TStage::Connecting);
     connectShared();
-    return true;
+    return compacted ? TExclusiveRun::Done : TExclusiveRun::NotCompacted;
 }
 
 // ---------------------------------------------------------------- optimisation

@@ -24,9 +24,11 @@ public:
     enum class TStage { Compacting, Connecting };
     using TStageProc = std::function<void(TStage stage)>;
     // Opens the file for this session alone (keeping the others out), runs the work, compacts
-    // the file when asked, and connects again shared however the work ends. False, with nothing
-    // run, when another session connected in the meantime.
-    bool RunExclusive(const std::function<void()>& work, bool compact, const TStageProc& stage = {});
+    // the file when asked, and connects again shared however the work ends. NotAlone, with
+    // nothing run, when another session connected in the meantime; NotCompacted when the work
+    // was done and the compaction failed (its failure was shown).
+    enum class TExclusiveRun { NotAlone, Done, NotCompacted };
+    TExclusiveRun RunExclusive(const std::function<void()>& work, bool compact, const TStageProc& stage = {});
 
     // ---- optimisation
     // In one transaction: every repair's last status becomes that of its newest history row;

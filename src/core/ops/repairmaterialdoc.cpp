@@ -4,6 +4,7 @@
 #include "core/dm/repairmaterials.h"
 #include "core/dm/warehouse.h"
 #include "core/ops/addgoods.h"
+#include "core/rowquantity.h"
 #include "core/valuehelpers.h"
 #include "core/writescope.h"
 #include "platform/dataset/hzdataset.h"
@@ -54,6 +55,12 @@ void PutMaterialIntoRepairDoc(const TGoodsTarget& materials, int sthID, int tmcI
         writeRow(rows, tmcID, price, quantity, existing);
         return;
     }
+    // The row goes in with its new document in one write, where the rows' own stock question
+    // stays silent: it is asked here, before the write begins.
+    const QVariant self = rows.State() == dsInsert ? QVariant() : rows.FieldByName(QStringLiteral("TMCMvID")).Value();
+    if (!ConfirmOutgoingStock(DMConnection->DB, sthID, tmcID, quantity, self))
+        Abort();
+    const TStockAsked asked;
     WriteMaterialWithItsDocument(materials, [&] {
         writeRow(rows, tmcID, price, quantity, GetRepairTMCDoc(materials, sthID));
         rows.Post();

@@ -440,7 +440,14 @@ void TField::SetText(const QString& text)
         double value = 0;
         switch (const TNumberReading reading = ReadTypedNumber(text, &value)) {
         case TNumberReading::Number:
-            SetValue(m_type == ftInteger ? QVariant::fromValue<qint64>(qRound64(value)) : QVariant(value));
+            if (m_type != ftInteger) {
+                SetValue(value);
+                return;
+            }
+            // A whole-number field never rounds what was typed.
+            if (value != std::trunc(value) || std::fabs(value) > 9.0e15)
+                DatabaseError(WholeNumberRefusalText(DisplayName(), text));
+            SetValue(QVariant::fromValue<qint64>(qint64(value)));
             return;
         case TNumberReading::Empty:
             Clear();

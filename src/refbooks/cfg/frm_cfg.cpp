@@ -276,6 +276,12 @@ bool TfrmCfg::SaveSettings()
     edACurNm->setText(cfg.edACurNm);
 
     // 4-9. The users' defaults, the settings of both stores, the colour rules: one write.
+    // What fails puts back the settings in force before, the workplace's file's too.
+    const QString localBefore = LocalSettings().text();
+    const auto putBack = [&localBefore] {
+        LocalSettings().setText(localBefore);
+        DMConnection->LoadCfgFromDB(true);
+    };
     bool stored = false;
     try {
         TWriteScope write(DMConnection->DB);
@@ -294,13 +300,17 @@ bool TfrmCfg::SaveSettings()
             write.rollback();
     } catch (const EIniError& e) {
         MessageDlg(PascalFormat(frm_cfg::rs902, {e.message()}), mtWarning, mbOK);
-        DMConnection->LoadCfgFromDB(true);
+        putBack();
         return false;
+    } catch (...) {
+        // A busy or failing database: shown by the caller; nothing was stored.
+        putBack();
+        throw;
     }
     if (!stored) {
         // A refused row was reported by its table: nothing is stored, and the working copy is
         // what is stored again.
-        DMConnection->LoadCfgFromDB(true);
+        putBack();
         if (DMUsers)
             RefreshIfActive(DMUsers->tbUsr);
         return true;

@@ -11,6 +11,7 @@
 // The maintenance (frm_cfg_maintenance.cpp) runs with the busy window: optimisation and
 // compaction, clean-up of a period, merging of reference records, revaluation of stock prices
 // and the fiscal register's connection test.
+#include "core/dm/maintenance.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
@@ -198,7 +199,8 @@ private:
     // Posts what is typed into the tables the pages show.
     void postPendingEdits();
     // The data module's exclusive run; stage gets TDMMaintenance::TStage as a number.
-    bool runExclusive(const std::function<void()>& work, bool compact, const std::function<void(int stage)>& stage);
+    TDMMaintenance::TExclusiveRun runExclusive(const std::function<void()>& work, bool compact,
+                                               const std::function<void(int stage)>& stage);
     QVariant pickMergeRecord();
     void setBusyText(const QString& text, int progress = -1);
 

@@ -85,7 +85,8 @@ void TfrmCfg::postPendingEdits()
         PostIfEditing(mdsDfltDestPay);
 }
 
-bool TfrmCfg::runExclusive(const std::function<void()>& work, bool compact, const std::function<void(int stage)>& stage)
+TDMMaintenance::TExclusiveRun TfrmCfg::runExclusive(const std::function<void()>& work, bool compact,
+                                                    const std::function<void(int stage)>& stage)
 {
     // The tables the pages show close with the connection: what is typed into them goes first,
     // and the choices of the lookup editors are kept to be shown again.
@@ -119,14 +120,18 @@ void TfrmCfg::btOptimizeClick()
         return;
     // (The main window shows its repair list already: the settings open from there.)
     const bool delEmptySthDoc = cbDelEmptySthDoc->isChecked(), delNotUsedClnt = cbDelNotUsedClnt->isChecked();
-    bool ran = false;
+    auto ran = TDMMaintenance::TExclusiveRun::NotAlone;
     {
         const TWaitScope wait(frm_cfg::rs003, true);
         ran = runExclusive(
             [=] { DMMaintenance->OptimiseTables(delEmptySthDoc, delNotUsedClnt); }, true,
             [this](int stage) { setBusyText(stage == int(TStage::Compacting) ? frm_cfg::rs004.text() : frm_cfg::rs005.text()); });
     }
-    MessageDlg(ran ? frm_cfg::rs006 : frm_cfg::rs001, mtInformation, mbOK);
+    // A failed compaction was shown already: no word of completion follows it.
+    if (ran == TDMMaintenance::TExclusiveRun::NotAlone)
+        MessageDlg(frm_cfg::rs001, mtInformation, mbOK);
+    else if (ran == TDMMaintenance::TExclusiveRun::Done)
+        MessageDlg(frm_cfg::rs006, mtInformation, mbOK);
 }
 
 // ---------------------------------------------------------------- clean-up
@@ -157,7 +162,7 @@ void TfrmCfg::btDBCleanClick()
     if (!first.isValid() || !last.isValid())
         return;
     QList<TDMMaintenance::TKeptRepair> kept;
-    bool ran = false;
+    auto ran = TDMMaintenance::TExclusiveRun::NotAlone;
     {
         const TWaitScope wait(frm_cfg::rs048, true);
         ran = runExclusive(
@@ -174,7 +179,7 @@ void TfrmCfg::btDBCleanClick()
                     setBusyText(frm_cfg::rs005);
             });
     }
-    if (!ran) {
+    if (ran == TDMMaintenance::TExclusiveRun::NotAlone) {
         MessageDlg(frm_cfg::rs001, mtInformation, mbOK);
         return;
     }
@@ -289,12 +294,12 @@ void TfrmCfg::btMergeDelRecClick()
     for (int row = 0; row < list.RecordCount(); ++row)
         merged << list.RowValue(row, list.FieldByName(QStringLiteral("id"))).toInt();
     merged.removeAll(kept);
-    bool ran = false;
+    auto ran = TDMMaintenance::TExclusiveRun::NotAlone;
     {
         const TWaitScope wait(frm_main::rs015, true);
         ran = runExclusive([&] { DMMaintenance->MergeRecords(book, kept); }, false, [](int) {});
     }
-    if (!ran) {
+    if (ran == TDMMaintenance::TExclusiveRun::NotAlone) {
         MessageDlg(frm_cfg::rs014, mtInformation, mbOK);
         return;
     }

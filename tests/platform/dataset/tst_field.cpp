@@ -142,12 +142,16 @@ private slots:
         QTest::newRow("en -3,5") << en << "-3,5" << -3.5;
         QTest::newRow("en 12,5,0") << en << "12,5,0" << refused;
         QTest::newRow("en 1,2345") << en << "1,2345" << refused;
-        QTest::newRow("en 0,333") << en << "0,333" << refused;
+        QTest::newRow("en 0,333") << en << "0,333" << 0.333;
         QTest::newRow("ru 1250,50") << ru << "1250,50" << 1250.5;
         QTest::newRow("ru 1250.50") << ru << "1250.50" << 1250.5;
         QTest::newRow("ru 1 250,50") << ru << "1 250,50" << 1250.5;
         QTest::newRow("ru no-break 1\u00a0250,50") << ru << QStringLiteral("1\u00a0250,50") << 1250.5;
         QTest::newRow("ru 1.250") << ru << "1.250" << refused;
+        QTest::newRow("ru 12.345") << ru << "12.345" << refused;
+        QTest::newRow("ru 0.250") << ru << "0.250" << 0.25;
+        QTest::newRow("ru 1234.567") << ru << "1234.567" << refused;
+        QTest::newRow("ru -0.5") << ru << "-0.5" << -0.5;
         QTest::newRow("ru 1,250.50") << ru << "1,250.50" << refused;
         QTest::newRow("de 1.250,50") << de << "1.250,50" << 1250.5;
         QTest::newRow("de 1.5") << de << "1.5" << 1.5;
@@ -178,6 +182,45 @@ private slots:
         } else {
             QCOMPARE(refusal, QString());
             QCOMPARE(price.AsCurrency(), Currency::fromDouble(expected));
+        }
+    }
+
+    // A whole-number field takes whole numbers as typed and refuses a fraction by name, never
+    // rounding it (1,5 months of warranty is no 2).
+    void wholeNumbersAreNotRounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");  // invalid: refused
+        QTest::newRow("whole") << "12" << QVariant(qint64(12));
+        QTest::newRow("grouped") << "1 250" << QVariant(qint64(1250));
+        QTest::newRow("zero fraction") << "3,0" << QVariant(qint64(3));
+        QTest::newRow("negative") << "-4" << QVariant(qint64(-4));
+        QTest::newRow("a half") << "1,5" << QVariant();
+        QTest::newRow("a point half") << "2.5" << QVariant();
+    }
+    void wholeNumbersAreNotRounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        auto ds = make();
+        ds->Append();
+        TField& months = ds->FieldByName("ID");
+        months.DisplayLabel = QStringLiteral("Гарантия");
+        months.SetValue(7);
+        QString refusal;
+        try {
+            months.SetText(text);
+        } catch (const EDatabaseError& e) {
+            refusal = e.message();
+        }
+        QLocale::setDefault(QLocale::c());
+        if (!expected.isValid()) {
+            QCOMPARE(refusal, QStringLiteral("Поле <Гарантия>: \"%1\" не является целым числом.").arg(text));
+            QCOMPARE(months.Value().toLongLong(), 7);
+        } else {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(months.Value().toLongLong(), expected.toLongLong());
         }
     }
 
