@@ -4,6 +4,7 @@
 #include "core/proxydriver.h"
 #include "coreui/frm_auth.h"
 #include "coreui/startup.h"
+#include "coreui/webcam/frm_webcam.h"
 #include "documents/documentsmodule.h"
 #include "mainwindow/dialogs/dialogsmodule.h"
 #include "mainwindow/mainwindowmodule.h"
@@ -59,5 +60,6 @@ int main(int argc, char* argv[])
     InstallMainWindowDialogsModule();
     InstallRefBooksModule();
     InstallDocumentsModule();
+    InstallWebCamModule();
     return RunStartup(app);
 }

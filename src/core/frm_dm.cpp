@@ -11,10 +11,10 @@ TDataModulePart::TDataModulePart(TDM& dm) : m_dm(dm), m_db(dm.DB) {}
 
 TDM::TDM()
     : TDMConnection(*this), TDMUsers(*this), TDMRefBooks(*this), TDMLabels(*this), TDMOtherData(*this), TDMModelDocs(*this),
-      TDMClients(*this), TDMWarehouse(*this), TDMWarehouseKinds(*this), TDMWarehouseDocs(*this), TDMRepairMaterials(*this),
-      TDMMoney(*this), TDMMoneyDefaults(*this), TDMShop(*this), TDMRepairs(*this), TDMRepairWorks(*this), TDMRepairRights(*this),
-      TDMListColours(*this), TDMOrders(*this), TDMStatuses(*this), TDMNotifications(*this), TDMQueryHelpers(*this),
-      TDMMaintenance(*this)
+      TDMClients(*this), TDMWarehouse(*this), TDMAnalogues(*this), TDMWarehouseKinds(*this), TDMWarehouseDocs(*this),
+      TDMRepairMaterials(*this), TDMMoney(*this), TDMMoneyDefaults(*this), TDMShop(*this), TDMRepairs(*this),
+      TDMRepairWorks(*this), TDMRepairRights(*this), TDMListColours(*this), TDMOrders(*this), TDMStatuses(*this),
+      TDMNotifications(*this), TDMQueryHelpers(*this), TDMMaintenance(*this)
 {
     // The repair list and the document lists match every branch and master until the main
     // window sets its filters.
@@ -27,6 +27,7 @@ TDM::TDM()
 
     WireWorkRules();
     WireWarehouseRules();
+    WireAnalogueRules();
     WireWarehouseKindRules();
     WireWarehouseDocRules();
     WireRepairMaterialRules();

@@ -12,6 +12,7 @@
 //   modeldocs.h        TDMModelDocs        model documentation entries and their folders
 //   clients.h          TDMClients          clients, branches, device types, makers, warranty units
 //   warehouse.h        TDMWarehouse        goods, warehouses, availability of goods
+//   analogues.h        TDMAnalogues        analogue groups of goods and their two writes
 //   warehousekinds.h   TDMWarehouseKinds   movement kinds, warehouse operation rights (SthMvAllowed)
 //   warehousedocs.h    TDMWarehouseDocs    warehouse documents, their rows and totals
 //   repairmaterials.h  TDMRepairMaterials  a repair's write-off documents and materials
@@ -32,6 +33,7 @@
 // its database): a part's constructor may reach only the parts above it (the query helpers'
 // reaches the availability lists of the warehouse and the shop). The Wire* calls of TDM's
 // constructor, which link one part's datasets to another's, run once all are built.
+#include "core/dm/analogues.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
@@ -65,6 +67,7 @@ class TDM : public TDMConnection,
             public TDMModelDocs,
             public TDMClients,
             public TDMWarehouse,
+            public TDMAnalogues,
             public TDMWarehouseKinds,
             public TDMWarehouseDocs,
             public TDMRepairMaterials,

@@ -2,6 +2,7 @@
 // is what the rights and the keys address. A page not built yet stands as a placeholder with
 // its name, caption and right until the page itself is built and takes its line.
 #include "core/usrprm.h"
+#include "mainwindow/avl/availabilitypage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/cash/cashpage.h"
 #include "mainwindow/list/repairlistpage.h"
@@ -18,7 +19,7 @@ void RegisterMainPages(TMainPageRegistry& registry)
     registry.Add<TWarehousePage>();  // tsTMC
     registry.Add<TNotificationsPage>();  // tsNtf
     registry.Add<TCashPage>();  // tsCsh
-    registry.AddPlaceholder("tsAvlTMC", "Наличие");
+    registry.Add<TAvailabilityPage>();  // tsAvlTMC
     registry.AddPlaceholder("tsTMCFoto", "Фото товаров");
     registry.Add<TOrdersPage>();  // tsOrd
     registry.Add<TShopPage>();  // tsShop

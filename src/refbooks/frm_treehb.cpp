@@ -6,6 +6,7 @@
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/formsaver.h"
+#include "coreui/pictures/fram_dbimg.h"
 #include "coreui/widgetlayout.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/prompter.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,7 +120,10 @@ void TfrmTreeHB::buildWindow()
     pnlFoto = new QWidget(spltr);
     pnlFoto->setObjectName(QStringLiteral("pnlFoto"));
     pnlFoto->setMinimumWidth(200);
-    new QVBoxLayout(pnlFoto);
+    auto* foto = new QVBoxLayout(pnlFoto);
+    foto->setContentsMargins(0, 0, 0, 0);
+    framImg = new TframDBImg(pnlFoto);
+    foto->addWidget(framImg);
 
     spltr->addWidget(tv);
     spltr->addWidget(pnldbg);
@@ -308,6 +313,7 @@ int TfrmTreeHB::ShowTreeHB(db::Database* Connection, const QString& TableName, c
     // lets go of it.
     auto finish = qScopeGuard([this] {
         m_treeEvents = false;
+        framImg->UnbindImage();
         Search->Clear();
         dsrc->SetDataSet(nullptr);
         m_nodes.clear();
@@ -350,11 +356,18 @@ int TfrmTreeHB::ShowTreeHB(db::Database* Connection, const QString& TableName, c
     pnlBtn->setVisible(m_selectionMode);
     btAdd->setEnabled(CanEdit);
     btDel->setEnabled(CanEdit);
-    // The picture frame comes with its own window part; until then pictures are not shown.
-    btShowFoto->setEnabled(false);
-    btShowFoto->setChecked(false);
-    if (Ini)
+    btShowFoto->setEnabled(!PhotoField.isEmpty());
+    btShowFoto->setChecked(btShowFoto->isEnabled());
+    if (Ini) {
         btShowTV->setChecked(Ini->readBool(Section, QStringLiteral("ShowTV"), true));
+        if (btShowFoto->isEnabled())
+            btShowFoto->setChecked(Ini->readBool(Section, QStringLiteral("ShowFoto"), true));
+    }
+    // 7. The picture of the current row, from the photo field.
+    if (!PhotoField.isEmpty()) {
+        framImg->BindImage(dsrc, PhotoField, QString(), false, NameField);
+        framImg->SetEditEnabled(CanEdit);
+    }
 
     // 7. The panels follow their buttons.
     tv->setVisible(btShowTV->isChecked());
@@ -464,7 +477,11 @@ void TfrmTreeHB::btShowFotoClick()
     callAfterScroll();
 }
 
-void TfrmTreeHB::updateFotoPanel() { pnlFoto->setVisible(btShowFoto->isEnabled() && btShowFoto->isChecked()); }
+void TfrmTreeHB::updateFotoPanel()
+{
+    pnlFoto->setVisible(btShowFoto->isEnabled() && btShowFoto->isChecked());
+    framImg->RestartFotoTimer();
+}
 
 void TfrmTreeHB::btCallBackProcClick()
 {
@@ -650,6 +667,8 @@ void TfrmTreeHB::showEvent(QShowEvent* event)
     // The layout comes back once an opening, before the window is first painted.
     restoreLayout();
     QDialog::showEvent(event);
+    // The picture of the current row once the window is on screen.
+    QTimer::singleShot(0, framImg, [this] { framImg->RestartFotoTimer(); });
 }
 
 void TfrmTreeHB::changeEvent(QEvent* event)

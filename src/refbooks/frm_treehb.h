@@ -36,6 +36,7 @@ class TBookQuickSearch;
 class TDataSet;
 class TDataSetGuard;
 class TDataSource;
+class TframDBImg;
 class TField;
 class TTreeHBTable;
 class TfrmTreeHB;
@@ -124,6 +125,7 @@ public:
     QWidget* pnlBtn = nullptr;
     QPushButton *btOk = nullptr, *btCancel = nullptr, *btCallBackProc = nullptr;
     QWidget* pnlFoto = nullptr;
+    TframDBImg* framImg = nullptr;  // on pnlFoto
     QMenu* pmtv = nullptr;
     QAction *miNewNode = nullptr, *miRenNode = nullptr, *miCopyNode = nullptr, *miDelNode = nullptr;
 

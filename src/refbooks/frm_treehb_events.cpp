@@ -3,12 +3,15 @@
 // that its check is skipped once, and the event arms it again.
 #include "refbooks/frm_treehb.h"
 
+#include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/pascalformat.h"
+#include "coreui/pictures/fram_dbimg.h"
 #include "platform/dataset/prompter.h"
 #include "platform/errors.h"
 #include "platform/nullvalue.h"
 #include "refbooks/datasetguard.h"
+#include "refbooks/hbquicksearch.h"
 #include "refbooks/hbrequired.h"
 #include "refbooks/refbooks_rs.h"
 
@@ -132,8 +135,8 @@ void TfrmTreeHB::dsAfterDelete(TDataSet&)
     m_guard->CallSaved(&TDataSet::AfterDelete);
 }
 
-// The picture frame would follow the row here; it is not part of the window yet.
-void TfrmTreeHB::dsScroll(TDataSet&) {}
+// Pictures are not read while the quick search's list is open over the grid.
+void TfrmTreeHB::dsScroll(TDataSet&) { framImg->SetFotoDisabled(Search->lcbFind->IsPopupVisible()); }
 
 void TfrmTreeHB::callAfterScroll()
 {

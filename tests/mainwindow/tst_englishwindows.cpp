@@ -13,6 +13,7 @@
 #include "mainwindow/dialogs/frm_ntf.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
 #include "mainwindow/list/frm_extfltrcfg.h"
+#include "refbooks/analogues/frm_cmptbpart.h"
 
 #include "coreui/frm_splh.h"
 #include "coreui/frm_wait.h"
@@ -185,7 +186,7 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const char* name :
              {"frmSplh", "frmWait", "frmAccPrty", "frmBCode", "frmLnkWrkMat", "frmNtf", "frmTMCSel", "frmExtFltrCfg", "frmHdBk",
-              "frmTreeHB", "frmHBChkBxs", "frmUsrs", "frmCshRec", "frmFPrn", "preview"})
+              "frmTreeHB", "frmHBChkBxs", "frmUsrs", "frmCshRec", "frmFPrn", "frmCmptbPart", "preview"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyOtherWindowIsEnglish()
@@ -221,6 +222,8 @@ private slots:
             shown = std::make_unique<TfrmCshRec>(&w());
         else if (window == QLatin1String("frmFPrn"))
             shown = std::make_unique<TfrmFPrn>(&w());
+        else if (window == QLatin1String("frmCmptbPart"))
+            shown = std::make_unique<TfrmCmptbPart>(&w());
         else
             shown = std::make_unique<report::PreviewWindow>(report::PreparedReport(), QStringLiteral("Report"), 1, &w());
         QVERIFY(ShowAndWait(shown.get()));

@@ -8,8 +8,11 @@
 #include "controls/wudlodbgrid.h"
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
+#include "core/shellopen.h"
 #include "core/valuehelpers.h"
 #include "coreui/commands.h"
+#include "coreui/pictures/fram_dbflslst.h"
+#include "mainwindow/card/filespage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/kit/collisionservices.h"
 #include "mainwindow/kit/devicecodeservices.h"
@@ -976,6 +979,75 @@ private slots:
                  QStringList{QStringLiteral("Не удалось создать папку %1.").arg(QDir::toNativeSeparators(opened.first()))});
         QCOMPARE(opened.size(), 2);
         QVERIFY(blocker.remove());
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+    }
+
+    // The files tab lists the repair's own folder while shown; leaving the card stops the
+    // thumbnails and clears the frame's source.
+    void filesTabShowsTheRepairsFolder()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        const int key = DM->qrDvc.FieldByName(QStringLiteral("DvcID")).AsInteger();
+        const QString folder = RprDir + QString::number(key) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder));
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(folder + QStringLiteral("photo.jpg"), "JPG"));
+        QFile doc(folder + QStringLiteral("act.pdf"));
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.write("%PDF-1.4");
+        doc.close();
+        QVERIFY(w().SelectPage(1));
+        TframDBFlsLst* frame = card().tsDvcFoto->framDBFlsList;
+        QCOMPARE(frame->lv->count(), 0);
+        QTabBar* tabs = card().pcDvc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(card().pcDvc->indexOf(card().tsDvcFoto)).center());
+        QCOMPARE(card().pcDvc->ActivePage(), card().tsDvcFoto);
+        QCOMPARE(frame->Mode(), 2);
+        QCOMPARE(frame->Folder(), folder);
+        QCOMPARE(frame->FileList(), QStringList({folder + QStringLiteral("act.pdf"), folder + QStringLiteral("photo.jpg")}));
+        QVERIFY(frame->btAdd->isEnabled());
+        QTRY_VERIFY(!frame->ThumbsRunning());
+        QVERIFY(frame->lv->item(1)->data(TframDBFlsLst::ImageIndexRole).toInt() > 0);
+
+        // The folder button opens it through the desktop's opener.
+        QList<QUrl> opened;
+        SetShellOpener([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        QTest::mouseClick(frame->btOpenFolder, Qt::LeftButton);
+        SetShellOpener({});
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(folder)}));
+
+        frame->StartThumbs();
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+        QVERIFY(card().CardClosed);
+        QVERIFY(!frame->ThumbsRunning());
+        QCOMPARE(frame->Mode(), 0);
+        QCOMPARE(frame->lv->count(), 0);
+        QVERIFY(frame->FileList().isEmpty());
+        QVERIFY(!frame->btOpenFolder->isHidden());
+    }
+
+    // The model documentation button opens its folder through the desktop's opener.
+    void modelDocumentationOpensThroughTheShell()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        QVERIFY(w().SelectPage(1));
+        QList<QUrl> opened;
+        SetShellOpener([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        typeInto(card().lcbMdl, QStringLiteral("Doc-Model 2"), false);
+        f->answer = mrYes;
+        QTest::mouseClick(card().btMdlDoc, Qt::LeftButton);
+        SetShellOpener({});
+        const int id = count(QStringLiteral("SELECT MdlDocID FROM MdlDoc WHERE MdlNm = 'Doc-Model 2'"));
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(MdlDocDir + QString::number(id) + QLatin1Char('/'))}));
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
     }
 

@@ -1,6 +1,7 @@
 // The shop page as a cashier meets it: goods put into the basket from the stock grid, the sale
 // with its documents and money, the barcode search that clears the filters hiding the goods,
-// the analogue mode, the folder tree and the name filter.
+// the analogue column and the analogues window beside the list, the folder tree and the name
+// filter.
 #include "insertrow.h"
 #include "mainwindowfixture.h"
 
@@ -13,15 +14,20 @@
 #include "coreui/moneyservices.h"
 #include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
-#include "mainwindow/kit/analogueservices.h"
+#include "mainwindow/kit/analogues.h"
 #include "mainwindow/shop/shopfilter.h"
 #include "mainwindow/shop/shoppage.h"
+#include "refbooks/analogues/frm_cmptbpart.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -105,6 +111,43 @@ class TestShopPage : public QObject {
         const QModelIndex cell = grid.model()->index(row, grid.viewColumnOf(grid.Columns()[column]));
         grid.scrollTo(cell);
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+    }
+    // The cursor the stock grid shows with the mouse over a cell (collection column).
+    Qt::CursorShape cursorOver(int row, int column)
+    {
+        TwudloDBGrid& grid = *page().dbgShopAvl;
+        const QModelIndex cell = grid.model()->index(row, grid.viewColumnOf(grid.Columns()[column]));
+        QTest::mouseMove(grid.viewport(), grid.visualRect(cell).center());
+        return grid.viewport()->cursor().shape();
+    }
+    // The analogue column's cell of the row shows the analogue picture (0 the mark, 1 no
+    // analogues): every opaque pixel of the picture is on the screen where the column puts it.
+    bool paintsAnalogueImage(int row, int index)
+    {
+        TwudloDBGrid& grid = *page().dbgShopAvl;
+        const QModelIndex cell = grid.model()->index(row, grid.viewColumnOf(grid.Columns()[TShopPage::ColAnalogues]));
+        const QRect rect = grid.visualRect(cell);
+        const QImage screen = grid.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = AnalogueImage(index).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint at(rect.right() - (rect.right() - rect.left()) / 2 - 9, rect.top() + 1);
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qAlpha(pixel) < 255)
+                    continue;
+                ++opaque;
+                if (screen.pixel(at + QPoint(x, y)) != pixel)
+                    return false;
+            }
+        return opaque > 0;
+    }
+    // A button of the analogues window's tool bar clicked.
+    void clickAction(QAction* action)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(frmCmptbPart->tlb->widgetForAction(action));
+        QVERIFY(button && button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
     }
     void toBasket(int sth, int goods)
     {
@@ -191,6 +234,7 @@ private slots:
     void cleanup()
     {
         delete frmBCode.data();
+        delete frmCmptbPart.data();
         module.reset();
         Cfg().rgBarCode = savedBarCodeFormat;
         f.reset();
@@ -451,40 +495,85 @@ private slots:
         QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Товар в магазине не найден.")});
     }
 
-    // With the analogues window's switch down the list shows the group alone and the filters
-    // wait; the warehouse check box comes back as it was.
-    void analogueMode()
+    // The analogue column as the cashier uses it: its picture tells a grouped row from one
+    // without analogues and the hand shows over it; a click opens the analogues window beside
+    // the list. While its switch is down the list shows the group alone, the filters wait and
+    // the warehouse check box comes back as it was; closing the window by hand brings the
+    // filters back, leaving the page closes it; a removed analogue shows where the list stood.
+    void analogueColumnDrivesTheWindow()
     {
+        frmCmptbPart = new TfrmCmptbPart(&w());
+        ProvideAnalogues(*frmCmptbPart);
+        TfrmCmptbPart& window = *frmCmptbPart;
         const int group = insert(QStringLiteral("INSERT INTO Cmptb (CmptbNm) VALUES ('')"));
         DM->DB.exec(QStringLiteral("UPDATE TMC SET Cmptb = %1 WHERE TMCID IN (%2, %3)").arg(group).arg(cable).arg(mouse));
-        bool down = false;
-        Commands().Provide(
-            Services::AnalogueFilter,
-            [&](TAnalogueFilter& filter) {
-                filter.group = group;
-                filter.itemName = QStringLiteral("Кабель USB-C");
-                return down;
-            },
-            module.get());
         QVERIFY(showShop());
-        page().cbShopSthFltr->setChecked(true);
-        QCOMPARE(listedNames(), (QStringList{QStringLiteral("Зарядка 50% быстрее"), QStringLiteral("Кабель USB-C")}));
-
-        down = true;
-        page().CmptbPrt_ShopCallBack(1, false);
-        QCOMPARE(page().gbShopAvl->title(), QStringLiteral("Наличие аналогов для \"Кабель USB-C\""));
-        for (QWidget* control : std::initializer_list<QWidget*>{page().edShopFltr, page().btShopFltr, page().btShopFindBC,
-                                                                page().btShopAvlTreeShow, page().cbShopSthFltr})
-            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-        QVERIFY(!page().cbShopSthFltr->isChecked());
-        QCOMPARE(listedNames(), (QStringList{QStringLiteral("Кабель USB-C"), QStringLiteral("Мышь 500")}));
-
-        down = false;
-        page().CmptbPrt_ShopCallBack(1, false);
-        QCOMPARE(page().gbShopAvl->title(), QStringLiteral("Товары в наличии"));
-        QVERIFY(page().cbShopSthFltr->isEnabled());
+        QTest::mouseClick(page().cbShopSthFltr, Qt::LeftButton, {}, QPoint(5, page().cbShopSthFltr->height() / 2));
         QVERIFY(page().cbShopSthFltr->isChecked());
-        QVERIFY(page().edShopFltr->isEnabled());
+        QCOMPARE(listedNames(), (QStringList{QStringLiteral("Зарядка 50% быстрее"), QStringLiteral("Кабель USB-C")}));
+        const int cableRow = stockRow(mainSth, cable);
+        const int chargerRow = stockRow(mainSth, charger);
+        QVERIFY(paintsAnalogueImage(cableRow, 0));
+        QVERIFY(paintsAnalogueImage(chargerRow, 1));
+        QCOMPARE(cursorOver(cableRow, TShopPage::ColAnalogues), Qt::PointingHandCursor);
+        QCOMPARE(cursorOver(cableRow, TShopPage::ColName), Qt::ArrowCursor);
+        QCOMPARE(cursorOver(cableRow, TShopPage::ColToBasket), Qt::PointingHandCursor);
+        QCOMPARE(cursorOver(chargerRow, TShopPage::ColAnalogues), Qt::PointingHandCursor);
+
+        const auto openAndSwitch = [&] {
+            clickStock(stockRow(mainSth, cable), TShopPage::ColAnalogues);
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(!window.isModal());
+            QCOMPARE(window.lbPrtNm->text(), QStringLiteral(" Аналоги для: \"Кабель USB-C\""));
+            clickAction(window.tbFltr);
+            QVERIFY(window.IsAnalogueFilterOn());
+            QCOMPARE(page().gbShopAvl->title(), QStringLiteral("Наличие аналогов для \"Кабель USB-C\""));
+            for (QWidget* control : std::initializer_list<QWidget*>{page().edShopFltr, page().btShopFltr, page().btShopFindBC,
+                                                                    page().btShopAvlTreeShow, page().cbShopSthFltr})
+                QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+            QVERIFY(!page().cbShopSthFltr->isChecked());
+            QCOMPARE(listedNames(), (QStringList{QStringLiteral("Кабель USB-C"), QStringLiteral("Мышь 500")}));
+        };
+        const auto filtersBack = [&] {
+            QCOMPARE(page().gbShopAvl->title(), QStringLiteral("Товары в наличии"));
+            QVERIFY(page().cbShopSthFltr->isEnabled());
+            QVERIFY(page().cbShopSthFltr->isChecked());
+            QVERIFY(page().edShopFltr->isEnabled());
+            QCOMPARE(listedNames(), (QStringList{QStringLiteral("Зарядка 50% быстрее"), QStringLiteral("Кабель USB-C")}));
+        };
+
+        // The switch down and up again.
+        openAndSwitch();
+        clickAction(window.tbFltr);
+        filtersBack();
+
+        // The window closed by the user with the switch down.
+        clickAction(window.tbFltr);
+        QCOMPARE(listedNames().size(), 2);
+        window.close();
+        filtersBack();
+
+        // Leaving the page closes the window; the stock stays closed meanwhile.
+        openAndSwitch();
+        QVERIFY(w().SelectPage(QStringLiteral("tsCsh")));
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.IsAnalogueFilterOn());
+        QVERIFY(!stock().Active());
+        QVERIFY(showShop());
+        filtersBack();
+
+        // The cable's only analogue removed: the rows read again, the cable's row still current.
+        clickStock(stockRow(mainSth, cable), TShopPage::ColAnalogues);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        f->prompts.clear();
+        clickAction(window.tbDel);
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Удалить <Мышь 500> ?")});
+        QVERIFY(stock().Active());
+        QCOMPARE(NvlInt(stock().FieldByName(QStringLiteral("TMCID")).Value()), cable);
+        QVERIFY(IsNullValue(stock().FieldByName(QStringLiteral("Cmptb")).Value()));
+        QVERIFY(paintsAnalogueImage(stockRow(mainSth, cable), 1));
+        window.close();
+        QVERIFY(!window.isVisible());
     }
 
     // The name filter finds its text anywhere, "%" taken as it is typed.

@@ -25,6 +25,7 @@
 #include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
+#include "mainwindow/dialogs/loadrowsdialog.h"
 #include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/warehouse/docmoneypage.h"
@@ -32,6 +33,7 @@
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/inputquery.h"
 
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -487,6 +489,56 @@ private slots:
         QCOMPARE(offeredKinds(), offered);
         QVERIFY(page().lcbLnk->isVisibleTo(&page()));
         QCOMPARE(page().lcbLnk->isEnabled(), !bit40);
+    }
+
+    // A receipt's rows from a text file: the file chosen in the open dialog with its filter
+    // (UTF-16 first), the count and sum confirmed, the rows written into the open document.
+    void rowsFromAFile_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("UTF-16, the first filter") << false;
+        QTest::newRow("UTF-8, the second filter") << true;
+    }
+    void rowsFromAFile()
+    {
+        QFETCH(bool, utf8);
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        Commands().Provide(Services::LoadRowsFromFile, LoadRowsFromFileDialog, module.get());
+        const int receipt = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("IN"), QDate(2024, 6, 2));
+        QVERIFY(openDocument(receipt));
+        QVERIFY(page().btLoadTMC->isEnabled());
+        const QString line = QStringLiteral("\ufeffПапка\tA1\tТовар\t2\t1 234,50\r\n");
+        const QString path = QDir(AppDir).filePath(QStringLiteral("rows.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(utf8 ? line.toUtf8() : QByteArray(reinterpret_cast<const char*>(line.utf16()), line.size() * 2));
+        }
+        bool chosen = false;
+        auto* poll = new QTimer(module.get());
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, [&chosen, poll, path, utf8] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->stop();
+            QCOMPARE(dialog->objectName(), QStringLiteral("odLoadTMC"));
+            QCOMPARE(dialog->nameFilters().size(), 2);
+            if (utf8)
+                dialog->selectNameFilter(dialog->nameFilters().at(1));
+            dialog->selectFile(path);
+            chosen = true;
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        poll->start();
+        f->prompts.clear();
+        QTest::mouseClick(page().btLoadTMC, Qt::LeftButton);
+        QVERIFY(chosen);
+        QCOMPARE(f->promptTexts().size(), 1);
+        QVERIFY(f->promptTexts().constFirst().startsWith(QStringLiteral("Загружено позиций 1 на сумму: 2 469,00")));
+        const int goods = db::scalar(DM->DB, QStringLiteral("SELECT TMCID FROM TMC WHERE TMCNm = 'Товар'")).toInt();
+        QCOMPARE(storedRows(receipt), QStringList{QStringLiteral("%1 2x1234.5/0").arg(goods)});
+        QCOMPARE(rows().RecordCount(), 1);
     }
 
     void documentWithoutKind()

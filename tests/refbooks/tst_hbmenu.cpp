@@ -19,6 +19,7 @@
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/kit/analogues.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/i18n/resourcestring.h"
@@ -213,6 +214,62 @@ private slots:
         });
         item(name)->trigger();
         QVERIFY(shown);
+    }
+
+    // The goods book's analogue column, for the opening from the menu: a folder row paints no
+    // picture and opens nothing, an element without analogues shows the boxes and opens the
+    // window on a click; the book's grid gets its own painting back when it closes.
+    void goodsBookAnalogueColumn()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        DM->DB.exec(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 1, 'Папка', 0)"));
+        DM->DB.exec(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Кабель', 0)"));
+        const int cable = db::scalar(DM->DB, QStringLiteral("SELECT TMCID FROM TMC WHERE TMCNm = 'Кабель'")).toInt();
+        DM->tbTMC.Refresh();
+        QObject module;
+        QList<QVariant> opened;
+        Commands().Provide(
+            Services::ShowAnaloguesModal,
+            [&opened](const QVariant& goods, bool, TAnalogueChanges&) {
+                opened << goods;
+                return int(QDialog::Rejected);
+            },
+            &module);
+        const bool paintedBefore = bool(frmTreeHB->dbg->OnCellValueShown);
+        bool checked = false;
+        whileShown(frmTreeHB, [&] {
+            TwudloRxDBGrid& grid = *frmTreeHB->dbg;
+            TwudloColumn* column = grid.Columns().ColumnByFieldName(QStringLiteral("Cmptb"));
+            QVERIFY(column && column->ReadOnly());
+            TDataSet& rows = *grid.DataSet();
+            const auto cellOf = [&](const QString& name) {
+                for (int row = 0; row < rows.RecordCount(); ++row)
+                    if (rows.RowValue(row, rows.FieldByName(QStringLiteral("TMCNm"))).toString() == name)
+                        return grid.model()->index(row, grid.viewColumnOf(*column));
+                return QModelIndex();
+            };
+            const auto uniform = [&](const QModelIndex& cell) {
+                const QImage image = grid.viewport()->grab(grid.visualRect(cell).adjusted(1, 1, -1, -1)).toImage();
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (image.pixel(x, y) != image.pixel(0, 0))
+                            return false;
+                return true;
+            };
+            const QModelIndex folder = cellOf(QStringLiteral("Папка")), element = cellOf(QStringLiteral("Кабель"));
+            QVERIFY(folder.isValid() && element.isValid());
+            QVERIFY(uniform(folder));
+            QVERIFY(!uniform(element));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(folder).center());
+            QVERIFY(opened.isEmpty());
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(element).center());
+            QCOMPARE(opened.size(), 1);
+            QCOMPARE(opened.constFirst().toInt(), cable);
+            checked = true;
+        });
+        item(QStringLiteral("miTMC"))->trigger();
+        QVERIFY(checked);
+        QCOMPARE(bool(frmTreeHB->dbg->OnCellValueShown), paintedBefore);
     }
 
     // "Down" on the first status swaps its order number with the second's; the list is built

@@ -3,12 +3,16 @@
 // remembered, the caller's dataset given back, the depth limit and the names checked.
 #include "bookfixture.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "coreui/pictures/fram_dbimg.h"
 #include "refbooks/frm_treehb.h"
 #include "refbooks/hbquicksearch.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -732,6 +736,64 @@ private slots:
         });
         QCOMPARE(goodsCount(QStringLiteral("TMCID = :pK AND Shop = 1"), {{QStringLiteral("pK"), glass}}), canEdit ? 1 : 0);
         QCOMPARE(goodsCount(QStringLiteral("Shop = 1 AND IsFld = 1")), 0);
+    }
+
+    // The goods' picture (the Foto column) shows beside the grid for the row chosen; btShowFoto
+    // hides and shows it; without the edit right it can't be loaded or cleared.
+    void goodsPictureFollowsTheRow_data()
+    {
+        QTest::addColumn<bool>("canEdit");
+        QTest::newRow("editable") << true;
+        QTest::newRow("read only") << false;
+    }
+    void goodsPictureFollowsTheRow()
+    {
+        QFETCH(bool, canEdit);
+        QImage picture(60, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPG"));
+        goods(QStringLiteral("Без фото"), 0, 0);
+        const qint64 cable =
+            f->insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop, Foto) VALUES (0, 0, 'Кабель', 0, :pF)"),
+                      {{QStringLiteral("pF"), StreamToBlobField(jpeg)}});
+        TDataSet& goodsTable = f->dm->tbTMC;
+        int callersScrolls = 0;
+        goodsTable.AfterScroll = [&](TDataSet&) { ++callersScrolls; };
+        TTreeHBShowInfo i = goodsInfo(canEdit);
+        i.PhotoField = QStringLiteral("Foto");
+        runGoods(i, [&] {
+            QVERIFY(book->btShowFoto->isEnabled());
+            QVERIFY(book->btShowFoto->isChecked());
+            QVERIFY(book->pnlFoto->isVisible());
+            QCOMPARE(book->framImg->btLoadFoto->isEnabled(), canEdit);
+            QCOMPARE(book->framImg->btClearFoto->isEnabled(), canEdit);
+            const int column = book->dbg->Columns().ColumnByFieldName(QStringLiteral("TMCNm"))->Index();
+            for (int r = 0; r < goodsTable.RecordCount(); ++r) {
+                if (goodsTable.RowValue(r, goodsTable.FieldByName(QStringLiteral("TMCID"))).toLongLong() != cable)
+                    continue;
+                const QModelIndex index = book->dbg->model()->index(r, column);
+                QTest::mouseClick(book->dbg->viewport(), Qt::LeftButton, {}, book->dbg->visualRect(index).center());
+            }
+            QCOMPARE(goodsTable.FieldByName(QStringLiteral("TMCID")).AsLargeInt(), cable);
+            QTRY_COMPARE(book->framImg->ShownSign(), int(TframDBImg::SignPicture));
+            QCOMPARE(book->framImg->Picture().size(), QSize(60, 20));
+            QCOMPARE(book->framImg->dbtNm->text(), QStringLiteral("Кабель"));
+            QTest::mouseClick(book->btShowFoto, Qt::LeftButton);
+            QVERIFY(!book->pnlFoto->isVisible());
+            QTest::mouseClick(book->btShowFoto, Qt::LeftButton);
+            QVERIFY(book->pnlFoto->isVisible());
+            book->reject();
+        });
+        // Closed, the frame lets go of the table and the caller's handler is back alone.
+        QCOMPARE(book->framImg->Mode(), 0);
+        const int before = callersScrolls;
+        goodsTable.First();
+        goodsTable.Next();
+        QVERIFY(callersScrolls > before);
+        QVERIFY(!book->framImg->tmrFoto->isActive());
     }
 
     // The quick search finds "Пётр" typed as "петр".

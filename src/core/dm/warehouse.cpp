@@ -43,6 +43,12 @@ TDMWarehouse* WarehousePartOfDM() { return DM; }
 TDMWarehouse::TDMWarehouse(TDM& dm) : TDataModulePart(dm)
 {
     tbTMC.SetIndexFieldNames(QStringLiteral("TMCNm"));
+    // The lines of a file of goods, addressed by position: folder, article, name, quantity, price.
+    tbLoadTMC.AddField(QStringLiteral("FldrNm"), ftString, 1020);
+    tbLoadTMC.AddField(QStringLiteral("Art"), ftString, 1020);
+    tbLoadTMC.AddField(QStringLiteral("Nm"), ftString, 1020);
+    tbLoadTMC.AddField(QStringLiteral("Qnt"), ftFloat);
+    tbLoadTMC.AddField(QStringLiteral("Prc"), ftCurrency);
     tbLoadTMC.CreateDataSet();
 }
 

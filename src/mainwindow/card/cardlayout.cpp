@@ -206,6 +206,10 @@ void TRepairCard::buildPages(QWidget* parent)
     lbCmpl = tsOther->lbCmpl;
     pcDvc->SetActivePage(tsOther);
     pcDvc->OnChanging = [this](TwudloPageControl& sender, bool& allow) { pcDvcChanging(sender, allow); };
+    pcDvc->OnChange = [this](TwudloPageControl&) {
+        if (TCardSubPage* page = ActiveSubPage())
+            page->Entered();
+    };
 }
 
 void TRepairCard::buildBottom(QWidget* parent)

@@ -17,8 +17,9 @@ public:
 
     QString Caption() const { return m_caption; }
 
-    // ---- the sub-page guard: may it be shown (the files need a saved repair); leaving it.
+    // ---- the sub-page guard: may it be shown (the files need a saved repair); shown; leaving it.
     virtual bool CanEnter() { return true; }
+    virtual void Entered() {}
     virtual void Leaving() {}
 
     // ---- the card's repair: its detail rows on this page (opened when the card opens, posted

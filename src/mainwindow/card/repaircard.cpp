@@ -20,6 +20,7 @@
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
 #include "core/gunit.h"
+#include "core/shellopen.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "coreui/tablewatch.h"
@@ -54,6 +55,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -73,6 +75,8 @@ void progressBy(int& progress, int delta) { TWaitScope::Progress(progress, delta
 
 TRepairCard::TRepairCard(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsDvc"), QStringLiteral("Подробно"))
 {
+    // Folders open in the desktop's file manager, as files do.
+    OpenFolder = [](const QString& folder) { ShellOpen(QUrl::fromLocalFile(folder)); };
     buildCard();
     createCellEditors();
     SetRepairCardBridge(this);

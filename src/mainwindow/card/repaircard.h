@@ -97,7 +97,7 @@ public:
     bool CardLeftByButton = false;  // OK or Cancel left the card: the conflict check may cancel
     bool CardRecordChanged = false;  // the conflict check found the stored repair changed
     bool NotesF10Pending = false;  // F10 went to the notes: the F11 that follows is swallowed
-    // Shows a folder in the desktop's file manager; the desktop's own handler when none is set.
+    // Shows a folder in the desktop's file manager (the shell's opener; tests catch it here).
     std::function<void(const QString& folder)> OpenFolder;
 
     // ---- operations (repaircard.cpp)

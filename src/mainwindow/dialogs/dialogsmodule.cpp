@@ -7,6 +7,7 @@
 #include "mainwindow/dialogs/frm_ntf.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
+#include "mainwindow/dialogs/loadrowsdialog.h"
 
 void InstallMainWindowDialogsModule()
 {
@@ -17,4 +18,5 @@ void InstallMainWindowDialogsModule()
     InstallAccPrtyWindow();
     InstallRecCollisionWindow();
     InstallLnkWrkMatWindow();
+    InstallLoadRowsFromFile();
 }

@@ -13,6 +13,7 @@
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "coreui/startup.h"
+#include "mainwindow/kit/analogues.h"
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/goodsbook.h"
 #include "mainwindow/kit/goodsservices.h"
@@ -40,6 +41,7 @@ VLBRK_RESOURCESTRING(frm_tmcsel, rs004, "Закрыть")
 VLBRK_RESOURCESTRING(frm_tmcsel, rs005, "Цена равна нулю?")
 VLBRK_RESOURCESTRING(frm_tmcsel, rs006, "Результаты поиска:")
 VLBRK_RESOURCESTRING(frm_tmcsel, rs007, "Введите фразу для поиска и нажмите <Enter>")
+VLBRK_RESOURCESTRING(frm_tmcsel, rs008, "Аналоги для ")
 
 QPointer<TfrmTMCSel> frmTMCSel;
 
@@ -47,6 +49,8 @@ namespace {
 
 const QString Section = QStringLiteral("TMCSel");
 const QString ShowAllKey = QStringLiteral("ShowAllIfEmptyFltr");
+// The reason this window gives when it closes the analogues window: not the user's close.
+const char ClosingReason = 0;
 
 // The window's layout: the window's defaults, the columns without their visibility (the rights
 // decide it), the grid with no properties of its own.
@@ -206,6 +210,9 @@ void TfrmTMCSel::buildControls()
     for (const auto& [field, title] : columns)
         dbgTMCLst->Columns().Add(QLatin1String(field)).SetTitle(QString::fromUtf8(title));
     dbgTMCLst->OnDblClick = [this](TCustomWudloDBGrid&) { dbgTMCLstDblClick(); };
+    WireAnalogueColumn(*dbgTMCLst, QStringLiteral("Cmptb"), [this](TCustomWudloDBGrid& grid, TwudloColumn& column) {
+        ShowAnalogues(grid, column, 0, true, [this](int kind, const void* argument) { CmptbPrt_CallBack(kind, argument); });
+    });
     list->addWidget(dbgTMCLst);
     root->addWidget(gbTMCLst, 1);
 
@@ -359,6 +366,7 @@ int TfrmTMCSel::SelectTMC(int& goods, int& warehouse, double* quantity, Currency
         btAddToCurrDoc->setVisible(Mode == 2 && m_addCallback);
         CheckWarehouse();
         edPrcChange();
+        HideAnalogues(nullptr);
 
         m_waitHeld = false;
         wait.reset();
@@ -417,43 +425,87 @@ void TfrmTMCSel::SearchTMC()
         wait.emplace(frm_main::rs015, true);
     TQuery& list = qrAvlTMC;
     list.Close();
-    // No analogue group is chosen here: the name and goods filters are open.
+    // The analogue-only switch of the analogues window narrows the list to the group; the name
+    // and goods filters rest meanwhile.
+    TAnalogueFilter analogues;
+    m_analogueMode = AnalogueFilterOn(analogues) && !IsNullValue(analogues.group);
     for (QWidget* control : std::initializer_list<QWidget*>{lcbTMC, cbShowAllIfEmptyFltr, btTMCSel, btFndNow})
-        control->setEnabled(true);
-    btTMCSel->setEnabled(BooksAvailable());
+        control->setEnabled(!m_analogueMode);
+    btTMCSel->setEnabled(!m_analogueMode && BooksAvailable());
+    const QVariant warehouse = lcbSth->KeyValue();
+    const QVariant warehouseParam = IsNullValue(warehouse) ? QVariant(QString()) : QVariant(warehouse.toLongLong());
 
-    const QVariant key = lcbTMC->KeyValue();
-    const bool noKey = IsNullValue(key) || key.toString().isEmpty() || key.toLongLong() == 0;
-    const QString text = lcbTMC->GetText();
-    const bool empty = noKey && text.isEmpty();
     QString caption;
-    if (empty && !cbShowAllIfEmptyFltr->isChecked()) {
-        caption = frm_tmcsel::rs007;
-    } else {
-        TParam& name = list.ParamByName(QStringLiteral("[pTMCNm]"));
-        TParam& goods = list.ParamByName(QStringLiteral("[pTMCID]"));
-        name.Value = QStringLiteral("%");
-        goods.Value = QStringLiteral("%");
-        // The phrase is bound as a pattern whose own wildcards count as plain characters.
-        if (noKey && !text.isEmpty())
-            name.Value = db::ContainsLikePattern(text);
-        else if (!noKey && !text.isEmpty())
-            goods.Value = key.toLongLong();
-        const QVariant warehouse = lcbSth->KeyValue();
-        list.ParamByName(QStringLiteral("[pSthID]")).Value =
-            IsNullValue(warehouse) ? QVariant(QString()) : QVariant(warehouse.toLongLong());
+    if (m_analogueMode) {
         list.SetFilter(QStringLiteral("Avl>0"));
         list.SetFiltered(cbOnlyAvl->isChecked());
+        list.ParamByName(QStringLiteral("[pCmptb]")).Value = analogues.group;
+        list.ParamByName(QStringLiteral("[pSthID]")).Value = warehouseParam;
         list.Open();
-        if (!empty)
-            caption = frm_tmcsel::rs006.text() + QStringLiteral(" \"") + text + QStringLiteral("\", ");
+        caption = frm_tmcsel::rs008.text() + QLatin1Char('"') + analogues.itemName + QStringLiteral("\", ");
+    } else {
+        const QVariant key = lcbTMC->KeyValue();
+        const bool noKey = IsNullValue(key) || key.toString().isEmpty() || key.toLongLong() == 0;
+        const QString text = lcbTMC->GetText();
+        const bool empty = noKey && text.isEmpty();
+        if (empty && !cbShowAllIfEmptyFltr->isChecked()) {
+            caption = frm_tmcsel::rs007;
+        } else {
+            TParam& name = list.ParamByName(QStringLiteral("[pTMCNm]"));
+            TParam& goods = list.ParamByName(QStringLiteral("[pTMCID]"));
+            name.Value = QStringLiteral("%");
+            goods.Value = QStringLiteral("%");
+            // The phrase is bound as a pattern whose own wildcards count as plain characters.
+            if (noKey && !text.isEmpty())
+                name.Value = db::ContainsLikePattern(text);
+            else if (!noKey && !text.isEmpty())
+                goods.Value = key.toLongLong();
+            list.ParamByName(QStringLiteral("[pSthID]")).Value = warehouseParam;
+            list.SetFilter(QStringLiteral("Avl>0"));
+            list.SetFiltered(cbOnlyAvl->isChecked());
+            list.Open();
+            if (!empty)
+                caption = frm_tmcsel::rs006.text() + QStringLiteral(" \"") + text + QStringLiteral("\", ");
+        }
     }
     if (cbOnlyAvl->isChecked())
         caption += cbOnlyAvl->text() + QStringLiteral(", ");
     caption += lcbSth->GetText();
     gbTMCLst->setTitle(caption);
-    if (isVisible())
-        lcbTMC->setFocus();
+    if (isVisible()) {
+        if (m_analogueMode)
+            dbgTMCLst->setFocus();
+        else
+            lcbTMC->setFocus();
+    }
+}
+
+void TfrmTMCSel::CmptbPrt_CallBack(int kind, const void* argument)
+{
+    activateWindow();
+    switch (kind) {
+    case AnalogueWindowClosed:
+        // Closed by the user while the list showed the group: the usual search comes back.
+        if (m_analogueMode && !argument)
+            SearchTMC();
+        break;
+    case AnalogueFilterSwitched:
+        SearchTMC();
+        break;
+    case AnaloguesChanged: {
+        const auto* changes = static_cast<const TAnalogueChanges*>(argument);
+        if (!changes || (!changes->goodsBookModified && !changes->analoguesChanged))
+            break;
+        TDataSet& list = qrAvlTMC;
+        const TBookmark bookmark = list.Active() ? list.GetBookmark() : TBookmark();
+        SearchTMC();
+        if (list.Active() && list.BookmarkValid(bookmark))
+            list.GotoBookmark(bookmark);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void TfrmTMCSel::ShowGoodsKey(int key)
@@ -551,6 +603,7 @@ void TfrmTMCSel::done(int result)
     if (result == QDialog::Accepted && edPrc->isVisible() && !ConfirmZeroPrice())
         return;
     QDialog::done(result);
+    HideAnalogues(&ClosingReason);
 }
 
 void ProvideGoodsSelection(TfrmTMCSel& window)
@@ -569,6 +622,13 @@ void ProvideGoodsSelection(TfrmTMCSel& window)
                 };
             return w->SelectTMC(selection.goods, selection.warehouse, selection.askQuantity ? &selection.quantity : nullptr,
                                 selection.price, selection.warehouseChangeable, selection.purchasePrice, add);
+        },
+        &window);
+    Commands().Provide(
+        Services::SearchGoods,
+        [w] {
+            if (w)
+                w->ShowTMCSearch();
         },
         &window);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The goods selection window "Поиск материалов": finds goods in stock (by name, by a goods item
-// or, later, by analogue group) and hands one back with its warehouse, price and quantity. The
+// or by the analogue group of the analogues window) and hands one back with its warehouse, price and quantity. The
 // warehouse page and the repair card pick rows with it (the service SelectGoods), and may add
 // goods one by one without closing it into the rows they name; the tool bar's goods search
 // opens it in a search-only mode. The window reads the availability through a query of its own,
@@ -86,6 +86,8 @@ public:
     void btTMCSelClick();
     void dbgTMCLstDblClick();
     void lcbSthChangeKeyValue();
+    // What the analogues window opened from the list's analogue column tells.
+    void CmptbPrt_CallBack(int kind, const void* argument);
 
     void done(int result) override;
 
@@ -107,6 +109,7 @@ private:
     TAddCallback m_addCallback;
     bool m_firstActivation = true;
     bool m_waitHeld = false;  // SelectTMC holds the busy window until the window opens
+    bool m_analogueMode = false;  // the list shows the analogue group of the analogues window
 };
 
 // The goods selection while it exists (created at start).

@@ -38,6 +38,8 @@ struct TBarcodeScan {
 namespace Services {
 // The goods selection: 1 when goods were chosen with OK.
 inline constexpr TService<int(TGoodsSelection& selection)> SelectGoods{"SelectGoods"};
+// The goods search of the tool bar: the goods selection only to look, nothing is picked.
+inline constexpr TService<void()> SearchGoods{"SearchGoods"};
 // The barcode search over the warehouse's availability: each code handed over with F10 and the
 // goods confirmed on closing are added to the target (a document's receipts at zero prices,
 // its write-offs at the goods' price, its transfers nothing; a repair from the default

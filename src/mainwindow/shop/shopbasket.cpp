@@ -9,7 +9,7 @@
 #include "core/waitscope.h"
 #include "coreui/documentservices.h"
 #include "coreui/moneyservices.h"
-#include "mainwindow/kit/analogueservices.h"
+#include "mainwindow/kit/analogues.h"
 #include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/pagehelpers.h"
@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPainter>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cmath>
@@ -51,13 +52,18 @@ int basketLineOf(TDataSet& basket, const QVariant& sthID, const QVariant& tmcID,
 
 // ---------------------------------------------------------------- the stock grid's cells
 
-void TShopPage::drawStockCell(QPainter& canvas, const QRect& rect, int column, bool selected)
+void TShopPage::drawStockCell(TCustomWudloDBGrid& grid, QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column,
+                              const TGridDrawState& state)
 {
-    if (column != ColToBasket || !DMShop || DMShop->qrShopAvl.IsEmpty() || !DMRefBooks)
+    if (column.Index() == ColAnalogues) {
+        DrawAnalogueCell(grid, canvas, rect, dataCol, column, state);
+        return;
+    }
+    if (column.Index() != ColToBasket || !DMShop || DMShop->qrShopAvl.IsEmpty() || !DMRefBooks)
         return;
     const QPixmap image = DMRefBooks->ImgLst.Image(ToBasketImage);
     const QIcon icon(image);
-    const QPixmap drawn = icon.pixmap(image.size(), selected ? QIcon::Selected : QIcon::Normal);
+    const QPixmap drawn = icon.pixmap(image.size(), state.selected ? QIcon::Selected : QIcon::Normal);
     const int x = rect.right() - (rect.right() - rect.left()) / 2 - drawn.width() / 2 - 1;
     const int y = rect.top() + (rect.height() - drawn.height()) / 2;
     canvas.drawPixmap(x, y, drawn);
@@ -71,9 +77,12 @@ void TShopPage::dbgShopAvlCellClick(int column)
     if (column == ColToBasket) {
         addToBasket();
     } else if (column == ColAnalogues) {
-        if (const auto show = Commands().Find(Services::ShowAnaloguesBeside))
-            show(stockValue(DMShop->qrShopAvl, "TMCID"),
-                 [this](int kind, bool closedByReason) { CmptbPrt_ShopCallBack(kind, closedByReason); });
+        // Modeless, beside the list: the call-back may outlive the page.
+        const QPointer<TShopPage> page(this);
+        ShowAnalogues(*dbgShopAvl, dbgShopAvl->Columns().Items(ColAnalogues), 0, false, [page](int kind, const void* argument) {
+            if (page)
+                RunShowingErrors([&] { page->CmptbPrt_ShopCallBack(kind, argument); });
+        });
     }
 }
 
@@ -245,21 +254,33 @@ void TShopPage::btShopBskClick()
 
 // ---------------------------------------------------------------- the analogues window
 
-void TShopPage::CmptbPrt_ShopCallBack(int kind, bool closedByReason)
+void TShopPage::CmptbPrt_ShopCallBack(int kind, const void* argument)
 {
     if (QWidget* main = window())
         main->activateWindow();
     switch (kind) {
-    case 0:
-        if (!closedByReason && m_inAnalogueMode)
+    case AnalogueWindowClosed:
+        // Closed by the user while the list showed the group: the list goes back to the filters.
+        if (!argument && m_inAnalogueMode)
             QueryShopAvailability(true);
         break;
-    case 1:
+    case AnalogueFilterSwitched:
         QueryShopAvailability(true);
         break;
-    case 2: {
+    case AnaloguesChanged: {
+        // The groups shown changed: the rows read again, the cashier's row kept.
         const TWaitScope wait(frm_main::rs015, true);
-        QueryShopAvailability(true);
+        if (!DMShop || !DMShop->qrShopAvl.Active()) {
+            QueryShopAvailability(true);
+            break;
+        }
+        TDataSet& stock = DMShop->qrShopAvl;
+        stock.DisableControls();
+        auto enable = qScopeGuard([&] { stock.EnableControls(); });
+        const TBookmark bookmark = stock.GetBookmark();
+        stock.Refresh();
+        if (stock.BookmarkValid(bookmark))
+            stock.GotoBookmark(bookmark);
         break;
     }
     default:

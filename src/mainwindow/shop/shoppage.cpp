@@ -11,7 +11,7 @@
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "coreui/documentservices.h"
-#include "mainwindow/kit/analogueservices.h"
+#include "mainwindow/kit/analogues.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/flowlayout.h"
 #include "mainwindow/kit/goodsservices.h"
@@ -45,6 +45,9 @@ constexpr int NameFilterOffImage = 68;
 constexpr int NameFilterOnImage = 69;
 constexpr int FolderImage = 77;
 constexpr int RefreshImage = 82;
+// The close reason the page hands the analogues window when it is left: the call-back then
+// knows the user did not close the window.
+const char ShopPageLeft = 0;
 
 QIcon stockIcon(int number) { return DMRefBooks ? QIcon(DMRefBooks->ImgLst.Image(number)) : QIcon(); }
 
@@ -157,9 +160,11 @@ void TShopPage::buildStock(QWidget* parent)
     columns.Add(QStringLiteral("Cmptb"), QStringLiteral("Аналоги"), 75);
     if (DMShop)
         dbgShopAvl->SetDataSource(new TDataSource(&DMShop->qrShopAvl, this));
-    dbgShopAvl->OnDrawColumnCell = [this](TCustomWudloDBGrid&, QPainter& canvas, const QRect& rect, int column, TwudloColumn&,
-                                          const TGridDrawState& state) { drawStockCell(canvas, rect, column, state.selected); };
-    // The analogue column shows no value of its own: the analogues window paints it.
+    dbgShopAvl->OnDrawColumnCell = [this](TCustomWudloDBGrid& grid, QPainter& canvas, const QRect& rect, int dataCol,
+                                          TwudloColumn& column, const TGridDrawState& state) {
+        drawStockCell(grid, canvas, rect, dataCol, column, state);
+    };
+    // The analogue column shows no value of its own: its picture stands for the group.
     dbgShopAvl->OnCellValueShown = [](TCustomWudloDBGrid&, TField* field, bool& shown) {
         if (field && field->FieldName() == QLatin1String("Cmptb"))
             shown = false;
@@ -278,8 +283,8 @@ void TShopPage::tsShopShow()
 void TShopPage::tsShopHide()
 {
     m_shown = false;
-    if (const auto hide = Commands().Find(Services::HideAnalogues))
-        hide();
+    // The analogues window stands beside this list only: it goes with the page.
+    HideAnalogues(&ShopPageLeft);
     if (!DMShop)
         return;
     DMShop->qrShopAvl.Close();
@@ -326,9 +331,8 @@ void TShopPage::SaveState()
 
 QVariant TShopPage::analogueGroup(QString* itemName) const
 {
-    const auto filter = Commands().Find(Services::AnalogueFilter);
     TAnalogueFilter state;
-    if (!filter || !filter(state) || IsNullValue(state.group))
+    if (!AnalogueFilterOn(state) || IsNullValue(state.group))
         return {};
     if (itemName)
         *itemName = state.itemName;
@@ -493,6 +497,7 @@ bool TShopPage::eventFilter(QObject* watched, QEvent* event)
         const TwudloColumn* column = index.isValid() ? dbgShopAvl->columnAt(index.column()) : nullptr;
         const bool overButton = column && column->Index() == ColToBasket && DMShop && !DMShop->qrShopAvl.IsEmpty();
         dbgShopAvl->viewport()->setCursor(overButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        AnalogueColumnCursor(*dbgShopAvl, move->position().toPoint(), ColAnalogues, false);
     }
     return TMainPage::eventFilter(watched, event);
 }

@@ -22,7 +22,10 @@ class QSplitter;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCustomWudloDBGrid;
+class TwudloColumn;
 class TwudloDBGrid;
+struct TGridDrawState;
 class TwudloDBLookupEdit;
 
 class TShopPage : public TMainPage {
@@ -77,9 +80,10 @@ public:
     void btShopBskDelClick();
     void btShopBskClearClick();
     void btShopBskClick();
-    // What the analogues window tells the page: 0 it closed, 1 its switch changed, 2 analogues
-    // were added or removed.
-    void CmptbPrt_ShopCallBack(int kind, bool closedByReason);
+    // What the analogues window tells the page (mainwindow/kit/analogues.h): 0 it closed
+    // (argument: the close reason, null when the user closed it), 1 its analogue-only switch was
+    // clicked, 2 analogues were added or removed.
+    void CmptbPrt_ShopCallBack(int kind, const void* argument);
 
     // ---- the page
     void Entered(TMainPage* previous) override;
@@ -106,7 +110,8 @@ private:
     void selectStockRowsOf(int goods);
     void addToBasket();
     void openBasketQuantity();
-    void drawStockCell(QPainter& canvas, const QRect& rect, int column, bool selected);
+    void drawStockCell(TCustomWudloDBGrid& grid, QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column,
+                       const TGridDrawState& state);
     int treeScrollPosition() const;
     void restoreTreeScrollPosition(int position);
 

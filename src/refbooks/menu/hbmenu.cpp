@@ -2,6 +2,7 @@
 #include "platform/dataset/prompter.h"
 
 #include "controls/wudlodbgrid.h"
+#include "controls/wudlorxdbgrid.h"
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/labels.h"
@@ -20,7 +21,9 @@
 #include "coreui/commands.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/frm_main.h"
+#include "mainwindow/kit/analogues.h"
 #include "mainwindow/kit/cardservices.h"
+#include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "platform/nullvalue.h"
@@ -354,6 +357,23 @@ void TReferenceBookMenu::miTMCClick()
     info.PhotoField = QStringLiteral("Foto");
     info.Ini = &LocalSettings();
     info.Section = QStringLiteral("TMCHB");
+    // The goods' analogue column, for this opening: the picture, the hand cursor and the window
+    // on a click (folders have none); the book's grid gets its own painting back when it closes.
+    auto wiring = std::make_shared<QPointer<QObject>>();
+    info.OnShow = [wiring](TfrmTreeHB& book, int stage) {
+        if (stage == 0) {
+            if (TwudloColumn* column = FindColumnByFieldName(*book.dbg, QStringLiteral("Cmptb")))
+                column->SetReadOnly(true);
+            *wiring = WireAnalogueColumn(
+                *book.dbg, QStringLiteral("Cmptb"),
+                [](TCustomWudloDBGrid& grid, TwudloColumn& column) {
+                    ShowAnalogues(grid, column, 3, false, nullptr, QStringLiteral("IsFld"));
+                },
+                QStringLiteral("IsFld"));
+        } else {
+            UnwireAnalogueColumn(wiring->data());
+        }
+    };
     treeBook(&m_window).ShowTreeHBInfo(info);
 }
 

@@ -1,0 +1,289 @@
+#include "core/ops/loadrows.h"
+
+#include "core/dm/connection.h"
+#include "core/dm/warehouse.h"
+#include "core/dm/warehousedocs.h"
+#include "core/frm_main_rs.h"
+#include "core/pascalformat.h"
+#include "core/valuehelpers.h"
+#include "core/waitscope.h"
+#include "core/writescope.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/memdataset.h"
+#include "platform/dataset/prompter.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringDecoder>
+#include <cmath>
+
+VLBRK_RESOURCESTRING(frm_main, rs063, "Загружено позиций %0:s на сумму: %1:s")
+VLBRK_RESOURCESTRING(frm_main, rs064, "Продолжить?")
+VLBRK_RESOURCESTRING(frm_main, rs065, "Ошибка загрузки файла.")
+
+namespace {
+
+enum LoadField { FolderField = 0, ArticleField, NameField, QuantityField, PriceField };
+
+// Reads the money of a price: the locale's thousands separators go first (a no-break space
+// counts as a plain one).
+bool readPrice(QString text, const QLocale& locale, Currency& price)
+{
+    const QString group = locale.groupSeparator();
+    if (!group.isEmpty())
+        text.remove(group);
+    const bool spaceGroups =
+        group == QStringLiteral("\u00a0") || group == QStringLiteral("\u202f") || group == QStringLiteral(" ");
+    if (spaceGroups) {
+        text.remove(QLatin1Char(' '));
+        text.remove(QChar(0x00a0));
+        text.remove(QChar(0x202f));
+    }
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > 1e14)
+        return false;
+    price = Currency::fromDouble(value);
+    return true;
+}
+
+// The fields of a line: four tab-ended ones and the rest of the line; false when a tab is missing.
+bool splitLine(const QString& line, QStringList& fields)
+{
+    fields.clear();
+    qsizetype start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'), start);
+        if (tab < 0)
+            return false;
+        fields << line.mid(start, tab - start);
+        start = tab + 1;
+    }
+    fields << line.mid(start);
+    return true;
+}
+
+// The first row of the document's rows with the goods at the price, -1 none.
+int findRow(TDataSet& rows, int goods, Currency price)
+{
+    rows.FetchAll();
+    TField& tmc = rows.FieldByName(QStringLiteral("TMC"));
+    TField& prcIn = rows.FieldByName(QStringLiteral("PrcIn"));
+    for (int row = 0; row < rows.RecordCount(); ++row)
+        if (NvlInt(rows.RowValue(row, tmc)) == goods && NvlCurr(rows.RowValue(row, prcIn)) == price)
+            return row;
+    return -1;
+}
+
+// The goods' article handler rests while goods are created here: a created item's article is
+// the file's and warns of nothing.
+class TArticleWarningRests {
+public:
+    explicit TArticleWarningRests(TField& field) : m_field(field), m_handler(std::move(field.OnChange))
+    {
+        field.OnChange = nullptr;
+    }
+    ~TArticleWarningRests() { m_field.OnChange = std::move(m_handler); }
+    TArticleWarningRests(const TArticleWarningRests&) = delete;
+    TArticleWarningRests& operator=(const TArticleWarningRests&) = delete;
+
+private:
+    TField& m_field;
+    std::function<void(TField&)> m_handler;
+};
+
+void writeLines(TDataSet& rows, TMemDataSet& lines, int count, const std::function<void(int)>& progress);
+
+}  // namespace
+
+bool ReadRowsFile(const QString& path, TRowsFileEncoding encoding, QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (encoding == TRowsFileEncoding::Utf16LE && bytes.size() % 2 != 0)
+        return false;
+    QStringDecoder decoder(encoding == TRowsFileEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless);
+    text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    return true;
+}
+
+TLoadedRowsSummary ParseLoadedRows(const QString& text, const QLocale& locale, const std::function<void(int)>& progress)
+{
+    TMemDataSet& rows = DMWarehouse->tbLoadTMC;
+    rows.Close();
+    rows.Open();
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineBreak);
+    // A last line break ends the last line; it starts none.
+    if (!lines.isEmpty() && lines.constLast().isEmpty() && text.size() > 0)
+        lines.removeLast();
+    TLoadedRowsSummary summary;
+    summary.lines = int(lines.size());
+    QStringList fields;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (progress)
+            progress(int(qint64(i) * 100 / lines.size()));
+        bool good = splitLine(lines.at(i), fields);
+        bool quantityOk = false;
+        const double quantity = good ? locale.toDouble(fields.at(QuantityField).trimmed(), &quantityOk) : 0;
+        Currency price;
+        good = good && quantityOk && std::isfinite(quantity) && readPrice(fields.at(PriceField), locale, price);
+        if (!good) {
+            ++summary.bad;
+            continue;
+        }
+        rows.Append();
+        rows.Fields().at(FolderField)->SetValue(fields.at(FolderField));
+        rows.Fields().at(ArticleField)->SetValue(fields.at(ArticleField));
+        rows.Fields().at(NameField)->SetValue(fields.at(NameField));
+        rows.Fields().at(QuantityField)->SetValue(quantity);
+        rows.Fields().at(PriceField)->SetValue(QVariant::fromValue(price));
+        rows.Post();
+        summary.total = summary.total + Currency::fromDouble(quantity * price.toDouble());
+    }
+    return summary;
+}
+
+int FindOrCreateGoods(const QString& folderName, const QString& article, const QString& name)
+{
+    TDataSet& goods = DMWarehouse->tbTMC;
+    if (!goods.Active())
+        goods.Open();
+    goods.FetchAll();
+    TField& nameField = goods.FieldByName(QStringLiteral("TMCNm"));
+    TField& folderFlag = goods.FieldByName(QStringLiteral("IsFld"));
+    TField& key = goods.FieldByName(QStringLiteral("TMCID"));
+    // Exact names: the table's case-blind search would take "товар" for "Товар".
+    const auto find = [&](const QString& text, int flag) {
+        for (int row = 0; row < goods.RecordCount(); ++row)
+            if (NvlInt(goods.RowValue(row, folderFlag)) == flag && NvlStr(goods.RowValue(row, nameField)) == text)
+                return NvlInt(goods.RowValue(row, key));
+        return 0;
+    };
+    if (const int item = find(name, 0))
+        return item;
+    int folder = find(folderName, 1);
+    if (folder == 0) {
+        goods.Append();
+        nameField.SetValue(folderName);
+        goods.FieldByName(QStringLiteral("UpID")).SetValue(0);
+        folderFlag.SetValue(1);
+        goods.Post();
+        if (goods.PostFailed())
+            Abort();
+        folder = NvlInt(key.Value());
+    }
+    goods.Append();
+    nameField.SetValue(name);
+    goods.FieldByName(QStringLiteral("TMCArt")).SetValue(article);
+    goods.FieldByName(QStringLiteral("UpID")).SetValue(folder);
+    folderFlag.SetValue(0);
+    goods.Post();
+    if (goods.PostFailed())
+        Abort();
+    return NvlInt(key.Value());
+}
+
+void WriteLoadedRows(TDataSet& rows, const std::function<void(int)>& progress)
+{
+    TMemDataSet& lines = DMWarehouse->tbLoadTMC;
+    const TArticleWarningRests resting(DMWarehouse->tbTMC.FieldByName(QStringLiteral("TMCArt")));
+    const int count = lines.RecordCount();
+    // One transaction for the whole file; a refusal keeps the rows written before it.
+    TWriteScope write(DMConnection->DB);
+    try {
+        writeLines(rows, lines, count, progress);
+    } catch (...) {
+        write.commit();
+        throw;
+    }
+    write.commit();
+}
+
+namespace {
+void writeLines(TDataSet& rows, TMemDataSet& lines, int count, const std::function<void(int)>& progress)
+{
+    for (int i = 0; i < count; ++i) {
+        lines.SetRecNo(i + 1);
+        const int goods =
+            FindOrCreateGoods(NvlStr(lines.Fields().at(FolderField)->Value()), NvlStr(lines.Fields().at(ArticleField)->Value()),
+                              NvlStr(lines.Fields().at(NameField)->Value()));
+        const double quantity = NvlFloat(lines.Fields().at(QuantityField)->Value());
+        const Currency price = NvlCurr(lines.Fields().at(PriceField)->Value());
+        const int row = findRow(rows, goods, price);
+        if (row >= 0) {
+            rows.SetRecNo(row + 1);
+            rows.Edit();
+            if (rows.State() != dsEdit)
+                Abort();  // the rows' rules refused the change
+            TField& qnt = rows.FieldByName(QStringLiteral("Qnt"));
+            qnt.SetValue(NvlFloat(qnt.Value()) + quantity);
+        } else {
+            rows.Append();
+            if (rows.State() != dsInsert)
+                Abort();
+            rows.FieldByName(QStringLiteral("Qnt")).SetValue(quantity);
+        }
+        rows.FieldByName(QStringLiteral("TMC")).SetValue(goods);
+        rows.FieldByName(QStringLiteral("PrcIn")).SetValue(QVariant::fromValue(price));
+        rows.Post();
+        if (rows.PostFailed())
+            Abort();
+        if (progress)
+            progress(int(qint64(i + 1) * 100 / count));
+    }
+}
+}  // namespace
+
+void LoadRowsFromTextFile(const TGoodsTarget& document, const QString& path, TRowsFileEncoding encoding)
+{
+    if (!DMWarehouse || !document.rows)
+        return;
+    TMemDataSet& lines = DMWarehouse->tbLoadTMC;
+    const auto closeLines = qScopeGuard([&lines] { lines.Close(); });
+    TLoadedRowsSummary summary;
+    {
+        TWaitScope wait(frm_main::rs015, true);
+        QString text;
+        if (!ReadRowsFile(path, encoding, text)) {
+            TWaitScope::Hide();
+            MessageDlg(frm_main::rs065, mtWarning, mbOK);
+            return;
+        }
+        int position = 0;
+        summary =
+            ParseLoadedRows(text, QLocale(), [&position](int percent) { TWaitScope::Progress(position, percent - position); });
+    }
+    const QString question = PascalFormat(frm_main::rs063, {QString::number(summary.Loaded()), FmtMoney(summary.total)}) +
+                             QLatin1Char('\n') + frm_main::rs064.text();
+    if (MessageDlg(question, mtConfirmation, mbYesNo) != mrYes)
+        return;
+
+    const TGoodsTargetOpened opened(document);
+    if (!opened.Ready())
+        return;
+    TDataSet& rows = *document.rows;
+    const TWaitScope wait(frm_main::rs015, true);
+    rows.DisableControls();
+    // The totals are read once, at the end, not at every row.
+    TDataSet* totals = DMWarehouseDocs && DMWarehouseDocs->qrTMCDoc_Ttl.Active() ? &DMWarehouseDocs->qrTMCDoc_Ttl : nullptr;
+    if (totals)
+        totals->Close();
+    const auto enable = qScopeGuard([&rows, totals] {
+        if (totals)
+            RunShowingErrors([totals] { totals->Open(); });
+        rows.EnableControls();
+    });
+    int position = 0;
+    WriteLoadedRows(rows, [&position](int percent) { TWaitScope::Progress(position, percent - position); });
+}

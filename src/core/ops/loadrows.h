@@ -1,0 +1,49 @@
+#pragma once
+// Goods lines loaded from a tab-separated text file into a receipt's rows. Each line holds a
+// folder name, an article, a goods name, a quantity and a price (the fifth field runs to the end
+// of the line); numbers are read in the user's locale. The file is read whole and parsed into
+// the data module's tbLoadTMC first (lines that don't parse are counted, not loaded), the user
+// confirms the count and the sum, then the rows are written: goods not yet known are created in
+// the folder the line names, and a line of goods already in the rows at the same price adds its
+// quantity to that row.
+#include "core/ops/goodstarget.h"
+#include "platform/currency.h"
+
+#include <QLocale>
+#include <QString>
+#include <functional>
+
+class TDataSet;
+
+// The open dialog's filter chosen: the whole file as UTF-16 (little endian) or as UTF-8.
+enum class TRowsFileEncoding { Utf16LE, Utf8 };
+
+// The file's text without its byte-order mark; false when it can't be read or is not text of
+// that encoding (an odd byte count in UTF-16, invalid UTF-8).
+bool ReadRowsFile(const QString& path, TRowsFileEncoding encoding, QString& text);
+
+struct TLoadedRowsSummary {
+    int lines = 0;  // lines of the text
+    int bad = 0;  // lines not loaded
+    Currency total;  // quantity x price of the lines loaded
+    int Loaded() const { return lines - bad; }
+};
+
+// Phase 1: the text's lines into the data module's tbLoadTMC (emptied first). progress is told
+// the percentage done.
+TLoadedRowsSummary ParseLoadedRows(const QString& text, const QLocale& locale,
+                                   const std::function<void(int percent)>& progress = nullptr);
+
+// The goods item of that exact name (not a folder); else one created with the article in the
+// folder of that name anywhere in the tree, which is created at the top level when there is
+// none.
+int FindOrCreateGoods(const QString& folderName, const QString& article, const QString& name);
+
+// Phase 2: tbLoadTMC into the document's rows, each line posted through the rows' own rules; a
+// refusal stops there and the rows written before it stay.
+void WriteLoadedRows(TDataSet& rows, const std::function<void(int percent)>& progress = nullptr);
+
+// The whole import of a file into the document's rows: read, parsed, confirmed ("Загружено
+// позиций ... на сумму: ...", Yes writes), written, under the busy window. A file that can't be
+// read is reported and nothing is written.
+void LoadRowsFromTextFile(const TGoodsTarget& document, const QString& path, TRowsFileEncoding encoding);

@@ -1,0 +1,239 @@
+// Goods lines loaded from a text file into a receipt: the encodings (UTF-8 with and without a
+// byte-order mark, UTF-16), numbers in the Russian locale with thousands separators, the count
+// and sum asked before anything is written, lines of one goods item and price added up, bad
+// lines counted out, goods found by name or created in their folder, and damaged files that end
+// in the load error or in bad lines.
+#include "warehousefixture.h"
+
+#include "core/ops/loadrows.h"
+
+#include <QFile>
+#include <QStringEncoder>
+
+namespace {
+
+const QString Line = QStringLiteral("Папка\tA1\tТовар\t2\t1 234,50");
+
+enum class Form { Utf8Bom, Utf8, Utf16Bom, Utf16 };
+
+QByteArray encoded(const QString& text, Form form)
+{
+    const bool utf16 = form == Form::Utf16Bom || form == Form::Utf16;
+    const bool bom = form == Form::Utf8Bom || form == Form::Utf16Bom;
+    QStringEncoder encoder(utf16 ? QStringConverter::Utf16LE : QStringConverter::Utf8);
+    return QByteArray(encoder.encode((bom ? QString(QChar(0xfeff)) : QString()) + text));
+}
+
+TRowsFileEncoding encodingOf(Form form)
+{
+    return form == Form::Utf16Bom || form == Form::Utf16 ? TRowsFileEncoding::Utf16LE : TRowsFileEncoding::Utf8;
+}
+
+class LoadFixture : public WarehouseFixture {
+public:
+    LoadFixture()
+    {
+        // The user's locale: Russian, with its no-break space between thousands.
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        document = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("P-1"));
+        dm->qrTMCDocLst.Open();
+        dm->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), document);
+        dm->qrTMCDoc_Tbl.Open();
+    }
+    ~LoadFixture() { QLocale::setDefault(QLocale::c()); }
+
+    QString writeFile(const QByteArray& bytes)
+    {
+        const QString path = QDir(AppDir).filePath(QStringLiteral("rows%1.txt").arg(++files));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    void load(const QByteArray& bytes, TRowsFileEncoding encoding)
+    {
+        prompts.clear();
+        LoadRowsFromTextFile(DocumentRowsTarget(dm->qrTMCDocLst, dm->qrTMCDoc_Tbl, mainSth), writeFile(bytes), encoding);
+    }
+
+    // The document's rows as "goods name:quantity:purchase price".
+    QStringList rows()
+    {
+        QStringList list;
+        db::Statement st(dm->DB, QStringLiteral("SELECT TMC.TMCNm, TMCMv.Qnt, TMCMv.PrcIn FROM TMCMv JOIN TMC ON "
+                                                "TMC.TMCID = TMCMv.TMC WHERE TMCDoc = :pDoc ORDER BY TMCMvID"));
+        st.bind(QStringLiteral("pDoc"), document);
+        while (st.step())
+            list
+                << QStringLiteral("%1:%2:%3").arg(st.value(0).toString()).arg(st.value(1).toDouble()).arg(st.value(2).toDouble());
+        return list;
+    }
+    int goodsCount() { return scalar("SELECT Count(*) FROM TMC").toInt(); }
+
+    QString question(int loaded, double sum) const
+    {
+        return QStringLiteral("Загружено позиций %1 на сумму: %2\nПродолжить?")
+            .arg(loaded)
+            .arg(FmtMoney(Currency::fromDouble(sum)));
+    }
+
+    int document = 0;
+    int files = 0;
+};
+
+}  // namespace
+
+class TestLoadRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneLineInEveryEncoding_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("UTF-8 with BOM") << int(Form::Utf8Bom) << Line;
+        QTest::newRow("UTF-8") << int(Form::Utf8) << Line;
+        QTest::newRow("UTF-16 with BOM") << int(Form::Utf16Bom) << Line;
+        QTest::newRow("UTF-16") << int(Form::Utf16) << Line;
+        QTest::newRow("no-break space, CR LF") << int(Form::Utf8) << QStringLiteral("Папка\tA1\tТовар\t2\t1\u00a0234,50\r\n");
+    }
+
+    void oneLineInEveryEncoding()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, line);
+        LoadFixture f;
+        const int goodsBefore = f.goodsCount();
+        f.load(encoded(line, Form(form)), encodingOf(Form(form)));
+
+        QCOMPARE(f.promptTexts(), QStringList{f.question(1, 2469)});
+        QVERIFY(f.promptTexts().constFirst().contains(QStringLiteral("на сумму: 2 469,00₽\n")));
+        QCOMPARE(f.rows(), QStringList{QStringLiteral("Товар:2:1234.5")});
+        // A new item in a new top-level folder named by the file.
+        QCOMPARE(f.goodsCount(), goodsBefore + 2);
+        const int folder = f.scalar("SELECT TMCID FROM TMC WHERE TMCNm = 'Папка' AND IsFld = 1 AND UpID = 0").toInt();
+        QVERIFY(folder > 0);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMC WHERE TMCNm = 'Товар' AND TMCArt = 'A1' AND IsFld = 0 AND UpID = :pKey",
+                          {{QStringLiteral("pKey"), folder}})
+                     .toInt(),
+                 1);
+        QVERIFY(!f.dm->tbLoadTMC.Active());
+    }
+
+    void linesAddUpByGoodsAndPrice_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("one price: one row") << QStringLiteral("П\tA\tКабель\t2\t10\nП\tA\tКабель\t3,5\t10\n")
+                                            << QStringList{QStringLiteral("Кабель:5.5:10")};
+        QTest::newRow("two prices: two rows") << QStringLiteral("П\tA\tКабель\t2\t10\nП\tA\tКабель\t3\t12\n")
+                                              << QStringList{QStringLiteral("Кабель:2:10"), QStringLiteral("Кабель:3:12")};
+        QTest::newRow("a tab in the price's field stays in it")
+            << QStringLiteral("П\tA\tКабель\t2\t10\tx\nП\tA\tКабель\t1\t10\n") << QStringList{QStringLiteral("Кабель:1:10")};
+    }
+
+    void linesAddUpByGoodsAndPrice()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        LoadFixture f;
+        f.load(encoded(text, Form::Utf8), TRowsFileEncoding::Utf8);
+        QCOMPARE(f.rows(), rows);
+        // Goods of one name are created once.
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMC WHERE TMCNm = 'Кабель'").toInt(), 1);
+    }
+
+    void badLinesAreCountedOut()
+    {
+        LoadFixture f;
+        const QString text = QStringLiteral("П\tA\tКабель\t2\t10\n"
+                                            "П\tB\tЭкран\t3\n"  // four fields
+                                            "\n"  // empty
+                                            "П\tC\tШнур\tмного\t5\n"  // not a quantity
+                                            "П\tD\tШтекер\t1\t5 руб\n");  // not a price
+        f.load(encoded(text, Form::Utf8), TRowsFileEncoding::Utf8);
+        QCOMPARE(f.promptTexts(), QStringList{f.question(1, 20)});
+        QCOMPARE(f.rows(), QStringList{QStringLiteral("Кабель:2:10")});
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMC WHERE TMCNm IN ('Экран', 'Шнур', 'Штекер')").toInt(), 0);
+    }
+
+    void aKnownNameUsesItsItem()
+    {
+        LoadFixture f;
+        const int known = f.addGoods(QStringLiteral("Кабель"), QStringLiteral("K-1"));
+        // A folder of the name anywhere in the tree takes new goods.
+        const int top = f.addGoods(QStringLiteral("Верх"), QVariant(), true);
+        const int nested = f.insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (:pUp, 1, 'Провода', 0)"),
+                                    {{QStringLiteral("pUp"), top}});
+        f.dm->tbTMC.Refresh();
+        const int before = f.goodsCount();
+        f.load(encoded(QStringLiteral("Провода\tOTHER\tКабель\t1\t7\nПровода\tS-1\tШнур\t1\t3\n"), Form::Utf8),
+               TRowsFileEncoding::Utf8);
+        QCOMPARE(
+            f.scalar("SELECT TMC FROM TMCMv WHERE TMCDoc = :pKey AND PrcIn = 7", {{QStringLiteral("pKey"), f.document}}).toInt(),
+            known);
+        QCOMPARE(f.scalar("SELECT TMCArt FROM TMC WHERE TMCID = :pKey", {{QStringLiteral("pKey"), known}}).toString(),
+                 QStringLiteral("K-1"));
+        QCOMPARE(f.goodsCount(), before + 1);
+        QCOMPARE(f.scalar("SELECT UpID FROM TMC WHERE TMCNm = 'Шнур'").toInt(), nested);
+    }
+
+    void noWritesNothing()
+    {
+        LoadFixture f;
+        f.answer = mrNo;
+        const int before = f.goodsCount();
+        f.load(encoded(Line, Form::Utf8), TRowsFileEncoding::Utf8);
+        QCOMPARE(f.promptTexts(), QStringList{f.question(1, 2469)});
+        QVERIFY(f.rows().isEmpty());
+        QCOMPARE(f.goodsCount(), before);
+    }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("prompt");
+        const QString loadError = QStringLiteral("Ошибка загрузки файла.");
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary.append(char((i * 37 + 11) % 256));
+        QTest::newRow("odd UTF-16 byte count")
+            << encoded(Line, Form::Utf16).append('x') << int(TRowsFileEncoding::Utf16LE) << loadError;
+        QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe\xc3(\tA\tB\t1\t1") << int(TRowsFileEncoding::Utf8) << loadError;
+        QTest::newRow("binary as UTF-8") << binary << int(TRowsFileEncoding::Utf8) << loadError;
+        QTest::newRow("binary as UTF-16") << binary << int(TRowsFileEncoding::Utf16LE) << QString();
+        QTest::newRow("one huge line") << QByteArray(8 * 1024 * 1024, 'x') << int(TRowsFileEncoding::Utf8)
+                                       << QStringLiteral("Загружено позиций 0 на сумму: ");
+    }
+
+    void damagedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QFETCH(QString, prompt);
+        LoadFixture f;
+        f.answer = mrYes;
+        const int before = f.goodsCount();
+        f.load(bytes, TRowsFileEncoding(encoding));
+        QCOMPARE(f.prompts.size(), 1);
+        if (!prompt.isEmpty())
+            QVERIFY2(f.promptTexts().constFirst().startsWith(prompt), qPrintable(f.promptTexts().constFirst()));
+        QVERIFY(f.rows().isEmpty());
+        QCOMPARE(f.goodsCount(), before);
+    }
+
+    void anUnreadableFileIsReported()
+    {
+        LoadFixture f;
+        f.prompts.clear();
+        LoadRowsFromTextFile(DocumentRowsTarget(f.dm->qrTMCDocLst, f.dm->qrTMCDoc_Tbl, f.mainSth),
+                             QDir(AppDir).filePath(QStringLiteral("missing.txt")), TRowsFileEncoding::Utf8);
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Ошибка загрузки файла.")});
+        QVERIFY(f.rows().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLoadRows)
+#include "tst_loadrows.moc"
