@@ -614,8 +614,8 @@ void TestRefBookRules::modelDocFilesKeptWhenItsRowStays()
 void TestRefBookRules::stockImages()
 {
     const TStockImageList images;
-    QCOMPARE(images.Numbers(), (QList<int>{1,  2,  3,  16, 30, 31, 32, 33, 35, 36, 39, 43, 44, 51, 54,
-                                           60, 61, 62, 63, 64, 65, 67, 68, 73, 74, 75, 76, 80, 82}));
+    QCOMPARE(images.Numbers(), (QList<int>{1,  2,  3,  16, 30, 31, 32, 33, 35, 36, 39, 43, 44, 51, 54, 60, 61,
+                                           62, 63, 64, 65, 67, 68, 69, 71, 73, 74, 75, 76, 77, 78, 80, 82}));
     for (int number : images.Numbers()) {
         const QPixmap image = images.Image(number);
         QVERIFY2(!image.isNull(), qPrintable(QString::number(number)));

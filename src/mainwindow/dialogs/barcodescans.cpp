@@ -71,12 +71,23 @@ private:
     QPointer<const QWidget> m_window;
 };
 
+// The search window over the middle of the anchor's window.
+void placeCentred(QWidget& search, const QWidget& window)
+{
+    if (!search.testAttribute(Qt::WA_Resized))
+        search.adjustSize();
+    const QRect frame = window.frameGeometry();
+    search.move(frame.center() - QPoint(search.width() / 2, search.height() / 2));
+}
+
 void place(TfrmBCode& search, const TBarcodeScan& scan)
 {
     if (!scan.anchor)
         return;
     if (scan.place == TBarcodeSearchPlace::BesideAnchor)
         placeBeside(search, *scan.anchor);
+    else if (scan.place == TBarcodeSearchPlace::AnchorWindowCentre)
+        placeCentred(search, *scan.anchor->window());
     else
         new TCornerPlacer(search, *scan.anchor->window());  // lives until the window shows
 }

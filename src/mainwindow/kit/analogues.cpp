@@ -172,7 +172,8 @@ void AnalogueColumnCursor(TCustomWudloDBGrid& grid, const QPoint& position, int 
         viewport->setCursor(Qt::PointingHandCursor);
         return;
     }
-    if (setCursor || viewport->cursor().shape() == Qt::PointingHandCursor)
+    // Without setCursor the cursor elsewhere is the caller's (the shop's basket column has a hand of its own).
+    if (setCursor)
         viewport->setCursor(other);
 }
 

@@ -61,11 +61,12 @@ QPixmap AnalogueImage(int index);
 void DrawAnalogueCell(TCustomWudloDBGrid& grid, QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column,
                       const TGridDrawState& state);
 // The cursor over the grid at a point of its viewport: the hand over the cells of the column
-// (its index among the grid's columns); elsewhere, with setCursor, the other cursor.
+// (its index among the grid's columns); elsewhere, with setCursor, the other cursor, and without
+// it the cursor is left as the caller set it.
 void AnalogueColumnCursor(TCustomWudloDBGrid& grid, const QPoint& position, int columnIndex, bool setCursor,
                           Qt::CursorShape other = Qt::ArrowCursor);
 
-// Opens the analogues window for the row of the grid (Part of every analogue column):
+// Opens the analogues window for the row of the grid (the click of every analogue column):
 // nothing on an empty list or on a folder row (folderField names the flag, empty: no folders).
 // With a call-back the window opens modeless; without, modal, and when it reports a change the
 // mode asks for (bit 0: the goods book modified, bit 1: analogues changed) the grid's rows are

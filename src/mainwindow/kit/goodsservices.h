@@ -23,8 +23,9 @@ struct TGoodsSelection {
 };
 
 // Where the barcode search window stands: beside the anchor (its left edge at the anchor's,
-// its middle at the anchor's middle), or in the bottom-right corner of the anchor's window.
-enum class TBarcodeSearchPlace { BesideAnchor, AnchorWindowCorner };
+// its middle at the anchor's middle), in the bottom-right corner of the anchor's window, or
+// over the middle of the anchor's window.
+enum class TBarcodeSearchPlace { BesideAnchor, AnchorWindowCorner, AnchorWindowCentre };
 
 // One barcode search for rows.
 struct TBarcodeScan {

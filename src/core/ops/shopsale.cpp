@@ -1,0 +1,158 @@
+#include "core/ops/shopsale.h"
+
+#include "core/dm/connection.h"
+#include "core/dm/moneydefaults.h"
+#include "core/dm/shop.h"
+#include "core/dm/users.h"
+#include "core/gunit.h"
+#include "core/valuehelpers.h"
+#include "core/writescope.h"
+#include "platform/clock.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/query.h"
+
+#include <QMap>
+#include <optional>
+
+namespace {
+
+// A post the dataset reported as failed ends the sale: the report has been made.
+void postChecked(TDataSet& ds)
+{
+    ds.Post();
+    if (ds.PostFailed())
+        Abort();
+}
+
+QVariant basketValue(TDataSet& basket, int row, const char* field)
+{
+    return basket.RowValue(row, basket.FieldByName(QLatin1String(field)));
+}
+
+// The shop document, numbered by its own key once stored.
+void writeShopDocument(TQuery& docs, TShopSale& sale)
+{
+    docs.Open();
+    docs.Insert();
+    docs.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
+    postChecked(docs);
+    docs.Edit();
+    const QVariant key = docs.FieldByName(QStringLiteral("ShopDocID")).Value();
+    docs.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("T-") + QString::number(NvlInt(key)));
+    postChecked(docs);
+    sale.shopDocID = NvlInt(key);
+    sale.number = docs.FieldByName(QStringLiteral("N")).AsString();
+    sale.date = docs.FieldByName(QStringLiteral("Dt")).AsDateTime();
+}
+
+// The sale's write-off document of the warehouse.
+int writeWarehouseDocument(TQuery& documents, const TShopSale& sale, int sthID)
+{
+    documents.Insert();
+    documents.FieldByName(QStringLiteral("Dvc")).Clear();
+    documents.FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("T-%1/S%2").arg(sale.shopDocID).arg(sthID));
+    documents.FieldByName(QStringLiteral("SthI")).Clear();
+    documents.FieldByName(QStringLiteral("SthO")).SetValue(sthID);
+    documents.FieldByName(QStringLiteral("Clnt")).Clear();
+    documents.FieldByName(QStringLiteral("ShopDoc")).SetValue(sale.shopDocID);
+    postChecked(documents);
+    return NvlInt(documents.FieldByName(QStringLiteral("TMCDocID")).Value());
+}
+
+}  // namespace
+
+TShopSale WriteShopSale(TDataSet& basket)
+{
+    TDMShop& shop = *DMShop;
+    TQuery& docs = shop.qrShopDoc;
+    TQuery& documents = shop.qrShopTMCDoc;
+    TQuery& lines = shop.qrShopTMCMv;
+    PostIfEditing(basket);
+    TShopSale sale;
+    std::optional<TWriteScope> scope;
+    const auto closeAll = [&] {
+        for (TDataSet* ds : std::initializer_list<TDataSet*>{&lines, &documents, &docs}) {
+            if (ds->State() == dsInsert || ds->State() == dsEdit)
+                ds->Cancel();
+            ds->Close();
+        }
+    };
+    try {
+        scope.emplace(DMConnection->DB);
+        writeShopDocument(docs, sale);
+        documents.Close();
+        documents.ParamByName(QStringLiteral("pShopDoc")).Value = sale.shopDocID;
+        documents.Open();
+        lines.Close();
+        lines.ParamByName(QStringLiteral("pTMCDoc")).Clear();
+        lines.Open();
+        QMap<int, int> documentOfWarehouse;
+        const int count = basket.RecordCount();
+        for (int row = 0; row < count; ++row) {
+            const int sthID = NvlInt(basketValue(basket, row, "SthID"));
+            if (!documentOfWarehouse.contains(sthID))
+                documentOfWarehouse.insert(sthID, writeWarehouseDocument(documents, sale, sthID));
+            const QVariant quantity = basketValue(basket, row, "Qnt");
+            const QVariant price = basketValue(basket, row, "Prc");
+            sale.sum += Currency::fromDoubleHalfEven(NvlFloat(quantity)) * NvlCurr(price);
+            lines.Insert();
+            lines.FieldByName(QStringLiteral("TMC")).SetValue(basketValue(basket, row, "TMCID"));
+            lines.FieldByName(QStringLiteral("Qnt")).SetValue(quantity);
+            lines.FieldByName(QStringLiteral("PrcOut")).SetValue(price);
+            lines.FieldByName(QStringLiteral("TMCDoc")).SetValue(documentOfWarehouse.value(sthID));
+            lines.FieldByName(QStringLiteral("Wrnt")).SetValue(basketValue(basket, row, "Wrnt"));
+            lines.FieldByName(QStringLiteral("WrntUnt")).SetValue(basketValue(basket, row, "WrntUnt"));
+            lines.FieldByName(QStringLiteral("Flgs")).SetValue(1);  // posted
+            lines.FieldByName(QStringLiteral("DvcWrk")).Clear();
+            postChecked(lines);
+        }
+        scope->commit();
+    } catch (...) {
+        if (scope && scope->active())
+            scope->rollback();
+        closeAll();
+        throw;
+    }
+    closeAll();
+    return sale;
+}
+
+QString ShopSaleNote(const TShopSale& sale, const QString& caption)
+{
+    return caption + QStringLiteral(", № ") + sale.number + QStringLiteral(" (") + DateTimeToStr(sale.date) + QLatin1Char(')');
+}
+
+bool RecordShopSaleMoney(const TShopSale& sale, const QString& caption, const std::function<int(TDataSet& money)>& cashier)
+{
+    TQuery& money = DMShop->qrShopCsh;
+    money.Close();
+    money.ParamByName(QStringLiteral("pShopDoc")).Value = sale.shopDocID;
+    money.Open();
+    bool stored = false;
+    try {
+        money.Insert();
+        money.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
+        money.FieldByName(QStringLiteral("Amt")).SetValue(QVariant::fromValue(sale.sum));
+        money.FieldByName(QStringLiteral("Nts")).SetValue(ShopSaleNote(sale, caption));
+        money.FieldByName(QStringLiteral("ShopDoc")).SetValue(sale.shopDocID);
+        money.FieldByName(QStringLiteral("DestPay"))
+            .SetValue(DMMoneyDefaults->GetUsrDfltDestPay(DMUsers->GetUsrID(CurrentUserName))[ddpOther]);
+        const int result = cashier(money);
+        if (money.State() == dsInsert || money.State() == dsEdit) {
+            if (result == 1) {
+                money.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
+                money.Post();
+                stored = !money.PostFailed();
+            } else {
+                money.Cancel();
+            }
+        }
+    } catch (...) {
+        if (money.State() == dsInsert || money.State() == dsEdit)
+            money.Cancel();
+        money.Close();
+        throw;
+    }
+    money.Close();
+    return stored;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A sale of the shop's basket. The documents are written all or nothing: the shop document,
+// one write-off document per warehouse and the basket's lines, so that a line the rules refuse
+// never leaves earlier lines written off while the basket still holds them (selling again would
+// write them off twice). The money follows once the documents are stored, with the cashier's
+// dialog open and no write transaction held meanwhile.
+#include "platform/currency.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class TDataSet;
+
+struct TShopSale {
+    int shopDocID = 0;
+    QString number;  // "T-<key>"
+    QDateTime date;  // the shop document's
+    Currency sum;  // Σ quantity × price of the lines, Null counted as 0
+};
+
+// Writes the basket (SthID, TMCID, Qnt, Prc, Wrnt, WrntUnt per line) as one sale through the
+// data module's shop datasets and their rules: the shop document numbered "T-<key>", for each
+// warehouse of the lines the write-off document "T-<key>/S<warehouse key>", each line a posted
+// goods line (Flgs 1) of its warehouse's document. A line the rules or the database refuse undoes
+// the whole sale; the refusal has been shown (or is raised) and the basket is left as it was.
+TShopSale WriteShopSale(TDataSet& basket);
+
+// The sale's money row, Dt now, the sum, the note "<caption>, № <number> (<date and time>)", the
+// sale's shop document and the user's default purpose for other operations, put in front of the
+// cashier: 1 posts it with Dt now again, anything else cancels it (the sale's documents stay).
+// False when no money row was stored: cancelled, or its write failed (reported by the dataset).
+bool RecordShopSaleMoney(const TShopSale& sale, const QString& caption, const std::function<int(TDataSet& money)>& cashier);
+
+// The sale's money note: "<caption>, № <number> (<date and time>)".
+QString ShopSaleNote(const TShopSale& sale, const QString& caption);

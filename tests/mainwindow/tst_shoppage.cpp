@@ -1,0 +1,675 @@
+// The shop page as a cashier meets it: goods put into the basket from the stock grid, the sale
+// with its documents and money, the barcode search that clears the filters hiding the goods,
+// the analogue column and the analogues window beside the list, the folder tree and the name
+// filter.
+#include "insertrow.h"
+#include "mainwindowfixture.h"
+
+#include "controls/wudlodbgrid.h"
+#include "core/barcodenumbers.h"
+#include "core/cfgsettings.h"
+#include "core/dm/shop.h"
+#include "core/valuehelpers.h"
+#include "coreui/documentservices.h"
+#include "coreui/moneyservices.h"
+#include "mainwindow/dialogs/barcodescans.h"
+#include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/kit/analogues.h"
+#include "mainwindow/shop/shopfilter.h"
+#include "mainwindow/shop/shoppage.h"
+#include "refbooks/analogues/frm_cmptbpart.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+class TestShopPage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainWindowFixture> f;
+    std::unique_ptr<QObject> module;
+    int mainSth = 0, secondSth = 0;
+    int level1 = 0, level2 = 0, level3 = 0;  // folders three levels deep
+    int cable = 0, charger = 0, mouse = 0;  // goods: cable in both warehouses, in level3
+    int savedBarCodeFormat = Cfg().rgBarCode;
+
+    TfrmMain& w() { return *f->window; }
+    TShopPage& page() { return *w().PageOf<TShopPage>(); }
+    TDataSet& stock() { return DMShop->qrShopAvl; }
+    TDataSet& basket() { return DMShop->bdsShopBsk; }
+
+    int insert(const QString& sql, const QVariantMap& params = {}) { return fixture::InsertRow(DM->DB, sql, params); }
+    QVariant scalar(const QString& sql) { return db::scalar(DM->DB, sql); }
+    int addFolder(const QString& name, int up)
+    {
+        return insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (:pUp, 1, :pNm, 0)"),
+                      {{QStringLiteral("pUp"), up}, {QStringLiteral("pNm"), name}});
+    }
+    int addGoods(const QString& name, int up = 0)
+    {
+        const int key = insert(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (:pUp, 0, :pNm, 1)"),
+                               {{QStringLiteral("pUp"), up}, {QStringLiteral("pNm"), name}});
+        if (DM->tbTMC.Active())
+            DM->tbTMC.Refresh();
+        return key;
+    }
+    // Goods received into a warehouse at a sale price.
+    void receive(int sth, int goods, double quantity, double price)
+    {
+        const int doc = insert(QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) VALUES ('2024-06-01 00:00:00', 'R', :pS)"),
+                               {{QStringLiteral("pS"), sth}});
+        insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pD, :pT, :pQ, 1, :pP, 1)"),
+               {{QStringLiteral("pD"), doc},
+                {QStringLiteral("pT"), goods},
+                {QStringLiteral("pQ"), quantity},
+                {QStringLiteral("pP"), price}});
+    }
+
+    bool showShop()
+    {
+        // The shop's tab clicked.
+        QTabBar* tabs = w().pcMain->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w().pcMain->indexOf(&page())).center());
+        return w().ActivePage() == &page() && stock().Active();
+    }
+    // The stock row of goods in a warehouse, -1 none.
+    int stockRow(int sth, int goods)
+    {
+        for (int row = 0; row < stock().RecordCount(); ++row)
+            if (NvlInt(stock().RowValue(row, stock().FieldByName(QStringLiteral("SthID")))) == sth &&
+                NvlInt(stock().RowValue(row, stock().FieldByName(QStringLiteral("TMCID")))) == goods)
+                return row;
+        return -1;
+    }
+    // The goods names the stock lists, each once, in order.
+    QStringList listedNames()
+    {
+        QStringList names;
+        for (int row = 0; row < stock().RecordCount(); ++row) {
+            const QString name = stock().RowValue(row, stock().FieldByName(QStringLiteral("TMCNm"))).toString();
+            if (!names.contains(name))
+                names << name;
+        }
+        return names;
+    }
+    QString available(int sth, int goods)
+    {
+        const int row = stockRow(sth, goods);
+        return row < 0 ? QStringLiteral("-") : stock().RowValue(row, stock().FieldByName(QStringLiteral("Avl"))).toString();
+    }
+    // A click on a cell of the stock grid (collection column).
+    void clickStock(int row, int column)
+    {
+        TwudloDBGrid& grid = *page().dbgShopAvl;
+        const QModelIndex cell = grid.model()->index(row, grid.viewColumnOf(grid.Columns()[column]));
+        grid.scrollTo(cell);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+    }
+    // The cursor the stock grid shows with the mouse over a cell (collection column).
+    Qt::CursorShape cursorOver(int row, int column)
+    {
+        TwudloDBGrid& grid = *page().dbgShopAvl;
+        const QModelIndex cell = grid.model()->index(row, grid.viewColumnOf(grid.Columns()[column]));
+        QTest::mouseMove(grid.viewport(), grid.visualRect(cell).center());
+        return grid.viewport()->cursor().shape();
+    }
+    // The analogue column's cell of the row shows the analogue picture (0 the mark, 1 no
+    // analogues): every opaque pixel of the picture is on the screen where the column puts it.
+    bool paintsAnalogueImage(int row, int index)
+    {
+        TwudloDBGrid& grid = *page().dbgShopAvl;
+        const QModelIndex cell = grid.model()->index(row, grid.viewColumnOf(grid.Columns()[TShopPage::ColAnalogues]));
+        const QRect rect = grid.visualRect(cell);
+        const QImage screen = grid.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = AnalogueImage(index).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint at(rect.right() - (rect.right() - rect.left()) / 2 - 9, rect.top() + 1);
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qAlpha(pixel) < 255)
+                    continue;
+                ++opaque;
+                if (screen.pixel(at + QPoint(x, y)) != pixel)
+                    return false;
+            }
+        return opaque > 0;
+    }
+    // A button of the analogues window's tool bar clicked.
+    void clickAction(QAction* action)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(frmCmptbPart->tlb->widgetForAction(action));
+        QVERIFY(button && button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void toBasket(int sth, int goods)
+    {
+        const int row = stockRow(sth, goods);
+        QVERIFY(row >= 0);
+        clickStock(row, TShopPage::ColToBasket);
+    }
+    QStringList basketLines()
+    {
+        QStringList lines;
+        for (int row = 0; basket().Active() && row < basket().RecordCount(); ++row)
+            lines << QStringLiteral("%1/%2 %3 %4/%5")
+                         .arg(NvlInt(basket().RowValue(row, basket().FieldByName(QStringLiteral("SthID")))))
+                         .arg(NvlInt(basket().RowValue(row, basket().FieldByName(QStringLiteral("TMCID")))))
+                         .arg(NvlFloat(basket().RowValue(row, basket().FieldByName(QStringLiteral("Qnt")))))
+                         .arg(NvlInt(basket().RowValue(row, basket().FieldByName(QStringLiteral("Wrnt")))))
+                         .arg(NvlInt(basket().RowValue(row, basket().FieldByName(QStringLiteral("WrntUnt")))));
+        return lines;
+    }
+    // The cashier's dialog as the documents provide it: the requests seen, answered with result.
+    QList<TCshRecRequest> cashRequests;
+    bool writeHeldAtCashier = false;
+    void provideCashier(int result)
+    {
+        Commands().Provide(
+            Services::ShowCshRec,
+            [this, result](const TCshRecRequest& request) {
+                cashRequests << request;
+                // The cashier takes his time: nothing of the database is held meanwhile.
+                writeHeldAtCashier = writeHeldAtCashier || DM->DB.inTransaction();
+                return result;
+            },
+            module.get());
+    }
+    void connectBarcodeSearch()
+    {
+        Cfg().rgBarCode = BCodeFormatEAN13;
+        frmBCode = new TfrmBCode(&w());
+        ProvideBarcodeScans(*frmBCode);
+    }
+    // The code scanned into the search window and confirmed with Enter, once it shows.
+    void scanWhenShown(int goods)
+    {
+        whenShown(frmBCode, [goods] {
+            fixture::typeText(frmBCode->edFndC, MakeBCode(goods, BCodeFormatEAN13, BCodePrefixGoods));
+            QTest::keyClick(frmBCode->edFndC, Qt::Key_F11);
+            QTest::keyClick(frmBCode->edFndC, Qt::Key_Return);
+        });
+    }
+    QStringList selectedStock()
+    {
+        QStringList rows;
+        for (int row = 0; row < stock().RecordCount(); ++row)
+            if (page().dbgShopAvl->RowSelected(row))
+                rows << QStringLiteral("%1/%2")
+                            .arg(NvlInt(stock().RowValue(row, stock().FieldByName(QStringLiteral("SthID")))))
+                            .arg(NvlInt(stock().RowValue(row, stock().FieldByName(QStringLiteral("TMCID")))));
+        rows.sort();
+        return rows;
+    }
+
+private slots:
+    void init()
+    {
+        module = std::make_unique<QObject>();
+        f = std::make_unique<MainWindowFixture>();
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        mainSth = scalar(QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
+        secondSth = insert(QStringLiteral("INSERT INTO Sth (SthNm) VALUES ('Второй')"));
+        DM->tbSth.Refresh();
+        level1 = addFolder(QStringLiteral("Провода"), 0);
+        level2 = addFolder(QStringLiteral("USB"), level1);
+        level3 = addFolder(QStringLiteral("Type-C"), level2);
+        cable = addGoods(QStringLiteral("Кабель USB-C"), level3);
+        charger = addGoods(QStringLiteral("Зарядка 50% быстрее"), level2);
+        mouse = addGoods(QStringLiteral("Мышь 500"));
+        receive(mainSth, cable, 5, 100);
+        receive(secondSth, cable, 3, 100);
+        receive(mainSth, charger, 4, 250.5);
+        receive(secondSth, mouse, 2, 300);
+        DM->tbTMC.Refresh();
+        cashRequests.clear();
+    }
+    void cleanup()
+    {
+        delete frmBCode.data();
+        delete frmCmptbPart.data();
+        module.reset();
+        Cfg().rgBarCode = savedBarCodeFormat;
+        f.reset();
+    }
+
+    // The stock list's parameters as the controls ask for them.
+    void stockParams_data()
+    {
+        QTest::addColumn<bool>("nameOn");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folderOn");
+        QTest::addColumn<QVariant>("folder");
+        QTest::addColumn<bool>("sthOn");
+        QTest::addColumn<QVariant>("sth");
+        QTest::addColumn<QVariant>("group");
+        QTest::addColumn<QStringList>("params");  // name, folder, warehouse, group
+        QTest::newRow("nothing asked") << false << "кабель" << false << QVariant(7) << false << QVariant(3) << QVariant()
+                                       << QStringList{"%", "%", "%", "%"};
+        QTest::newRow("typed wildcards taken literally") << true << "50%_a\\" << false << QVariant() << false << QVariant()
+                                                         << QVariant() << QStringList{"%50\\%\\_a\\\\%", "%", "%", "%"};
+        QTest::newRow("the root folder") << false << "" << true << QVariant(0) << false << QVariant() << QVariant()
+                                         << QStringList{"%", "0", "%", "%"};
+        QTest::newRow("folder and warehouse")
+            << false << "" << true << QVariant(7) << true << QVariant(3) << QVariant() << QStringList{"%", "7", "3", "%"};
+        QTest::newRow("warehouse checked, none chosen")
+            << false << "" << false << QVariant() << true << QVariant() << QVariant() << QStringList{"%", "%", "%", "%"};
+        QTest::newRow("analogues override the filters")
+            << true << "кабель" << true << QVariant(7) << true << QVariant(3) << QVariant(12) << QStringList{"%", "%", "%", "12"};
+    }
+    void stockParams()
+    {
+        QFETCH(bool, nameOn);
+        QFETCH(QString, name);
+        QFETCH(bool, folderOn);
+        QFETCH(QVariant, folder);
+        QFETCH(bool, sthOn);
+        QFETCH(QVariant, sth);
+        QFETCH(QVariant, group);
+        QFETCH(QStringList, params);
+        const TShopStockParams p = ShopStockParams({nameOn, name, folderOn, folder, sthOn, sth, group});
+        QCOMPARE((QStringList{p.name.toString(), p.folder.toString(), p.warehouse.toString(), p.analogueGroup.toString()}),
+                 params);
+    }
+
+    // "В корзину" twice gives one line of 2; a quantity typed with a fraction stays.
+    void toBasketCountsWholeQuantities()
+    {
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        toBasket(mainSth, cable);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 2 14/1").arg(mainSth).arg(cable)});
+        // The click leaves the quantity's editor open in the basket.
+        toBasket(mainSth, cable);
+        QWidget* editor = page().dbgShopBsk->Editor();
+        QVERIFY(editor);
+        QCOMPARE(page().dbgShopBsk->SelectedField()->FieldName(), QStringLiteral("Qnt"));
+        QMetaObject::invokeMethod(editor, "selectAll");
+        fixture::typeText(editor, QStringLiteral("1.5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        toBasket(mainSth, cable);
+        toBasket(mainSth, cable);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 1.5 14/1").arg(mainSth).arg(cable)});
+        // Another warehouse is another line.
+        toBasket(secondSth, cable);
+        QCOMPARE(basketLines().size(), 2);
+    }
+
+    // A new line takes the warranty last given for the goods in a sale, else the default.
+    void newLineWarranty_data()
+    {
+        QTest::addColumn<bool>("soldBefore");
+        QTest::addColumn<QString>("warranty");
+        QTest::newRow("sold before") << true << "30/2";
+        QTest::newRow("never sold: the default") << false << "21/3";
+    }
+    void newLineWarranty()
+    {
+        QFETCH(bool, soldBefore);
+        QFETCH(QString, warranty);
+        Cfg().edDfltTrdWrnt = 21;
+        Cfg().lcbDfltTrdWrntUnt = 3;
+        if (soldBefore) {
+            const int shopDoc = insert(QStringLiteral("INSERT INTO ShopDoc (Dt, N) VALUES ('2024-06-10 00:00:00', 'T-1')"));
+            const int doc =
+                insert(QStringLiteral("INSERT INTO TMCDoc (Dt, SthO, ShopDoc) VALUES ('2024-06-10 00:00:00', :pS, :pD)"),
+                       {{QStringLiteral("pS"), mainSth}, {QStringLiteral("pD"), shopDoc}});
+            insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, Flgs, Wrnt, WrntUnt) VALUES (:pD, :pT, 1, 1, 30, 2)"),
+                   {{QStringLiteral("pD"), doc}, {QStringLiteral("pT"), charger}});
+        }
+        QVERIFY(showShop());
+        toBasket(mainSth, charger);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 1 %3").arg(mainSth).arg(charger).arg(warranty)});
+    }
+
+    // The sale: one shop document, one write-off document per warehouse, the lines posted, the
+    // money as the cashier answers; the basket empties and the stock shows what is left.
+    void sale_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("moneyRefused");
+        QTest::addColumn<bool>("warrantyCard");
+        QTest::newRow("OK") << 1 << false << true;
+        QTest::newRow("OK, no warranty card") << 1 << false << false;
+        QTest::newRow("OK, the money's write fails") << 1 << true << true;
+        QTest::newRow("Cancel") << 2 << false << true;
+        QTest::newRow("receipt rows not prepared") << 0 << false << true;
+    }
+    void sale()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, moneyRefused);
+        QFETCH(bool, warrantyCard);
+        provideCashier(answer);
+        QList<QVariant> printed;
+        Commands().Provide(
+            Services::PrintShopDoc, [&printed](const QVariant& key) { printed << key; }, module.get());
+        if (moneyRefused)
+            DM->DB.exec(QStringLiteral(
+                "CREATE TRIGGER refuseMoney BEFORE INSERT ON Csh BEGIN SELECT RAISE(ABORT, 'the till is shut'); END"));
+        QVERIFY(showShop());
+        if (page().cbShop_ShowWrnt->isChecked() != warrantyCard)
+            QTest::mouseClick(page().cbShop_ShowWrnt, Qt::LeftButton);
+        f->prompts.clear();
+        toBasket(mainSth, cable);
+        toBasket(mainSth, cable);
+        toBasket(secondSth, cable);
+        toBasket(mainSth, charger);
+        QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
+        SetCurrentDateTimeForTests(QDateTime(QDate(2024, 7, 1), QTime(11, 30)));
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM ShopDoc")).toInt(), 1);
+        const int shopDoc = scalar(QStringLiteral("SELECT ShopDocID FROM ShopDoc")).toInt();
+        const QString number = QStringLiteral("T-%1").arg(shopDoc);
+        QCOMPARE(scalar(QStringLiteral("SELECT N FROM ShopDoc")).toString(), number);
+        db::Statement docs(DM->DB, QStringLiteral("SELECT N, SthO, SthI IS NULL, TMCDocID FROM TMCDoc WHERE ShopDoc = :pD "
+                                                  "ORDER BY SthO"));
+        docs.bind(QStringLiteral("pD"), shopDoc);
+        QStringList written;
+        while (docs.step()) {
+            written << QStringLiteral("%1 %2 %3").arg(docs.text(0)).arg(docs.int64(1)).arg(docs.int64(2));
+            db::Statement lines(DM->DB,
+                                QStringLiteral("SELECT TMC, Qnt, PrcOut, Flgs FROM TMCMv WHERE TMCDoc = :pD ORDER BY TMC"));
+            lines.bind(QStringLiteral("pD"), docs.int64(3));
+            while (lines.step())
+                written << QStringLiteral("  %1 %2x%3 %4")
+                               .arg(lines.int64(0))
+                               .arg(lines.real(1))
+                               .arg(lines.real(2))
+                               .arg(lines.int64(3));
+        }
+        QCOMPARE(written, (QStringList{
+                              QStringLiteral("%1/S%2 %2 1").arg(number).arg(mainSth),
+                              QStringLiteral("  %1 2x100 1").arg(cable),
+                              QStringLiteral("  %1 1x250.5 1").arg(charger),
+                              QStringLiteral("%1/S%2 %2 1").arg(number).arg(secondSth),
+                              QStringLiteral("  %1 1x100 1").arg(cable),
+                          }));
+        QCOMPARE(cashRequests.size(), 1);
+        QCOMPARE(cashRequests.first().mode, 4);
+        QCOMPARE(cashRequests.first().key.toInt(), shopDoc);
+        QVERIFY(!writeHeldAtCashier);
+        QCOMPARE(printed, warrantyCard ? QList<QVariant>{shopDoc} : QList<QVariant>{});
+        QCOMPARE(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("the till is shut")), moneyRefused);
+        if (answer == 1 && !moneyRefused) {
+            db::Statement money(DM->DB, QStringLiteral("SELECT Amt, Nts, ShopDoc, Dt FROM Csh"));
+            QVERIFY(money.step());
+            QCOMPARE(money.real(0), 550.5);
+            QCOMPARE(
+                money.text(1),
+                QStringLiteral("Магазин, № %1 (%2)").arg(number, DateTimeToStr(QDateTime(QDate(2024, 7, 1), QTime(11, 30)))));
+            QCOMPARE(money.int64(2), shopDoc);
+            QVERIFY(!money.step());
+        } else {
+            QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt(), 0);
+        }
+        QVERIFY(basket().IsEmpty());
+        QCOMPARE(available(mainSth, cable), QStringLiteral("3"));
+        QCOMPARE(available(secondSth, cable), QStringLiteral("2"));
+        QCOMPARE(available(mainSth, charger), QStringLiteral("3"));
+    }
+
+    // A line the database refuses undoes the whole sale; the basket stays for another try.
+    void refusedLineUndoesTheSale()
+    {
+        provideCashier(1);
+        DM->DB.exec(QStringLiteral("CREATE TRIGGER refuseCharger BEFORE INSERT ON TMCMv WHEN NEW.TMC = %1 "
+                                   "BEGIN SELECT RAISE(ABORT, 'no chargers today'); END")
+                        .arg(charger));
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        toBasket(secondSth, cable);
+        toBasket(mainSth, charger);
+        const int linesBefore = scalar(QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt();
+        const int docsBefore = scalar(QStringLiteral("SELECT Count(*) FROM TMCDoc")).toInt();
+        f->prompts.clear();
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM ShopDoc")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM TMCDoc")).toInt(), docsBefore);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt(), linesBefore);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt(), 0);
+        QVERIFY(cashRequests.isEmpty());
+        QVERIFY2(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("no chargers today")),
+                 qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(basketLines().size(), 3);
+        QVERIFY(page().gbBsk->isEnabled());
+        // Without the refusal the same basket sells once.
+        DM->DB.exec(QStringLiteral("DROP TRIGGER refuseCharger"));
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM ShopDoc")).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt(), linesBefore + 3);
+        QVERIFY(basket().IsEmpty());
+    }
+
+    // Goods hidden by the filters are found by barcode: the filters go, every warehouse row of
+    // the goods is selected.
+    void findByBarcode_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("button") << false;
+        QTest::newRow("F10") << true;
+    }
+    void findByBarcode()
+    {
+        QFETCH(bool, byKey);
+        connectBarcodeSearch();
+        w().ApplyUserRights(false);
+        QVERIFY(showShop());
+        QVERIFY(page().btShopFindBC->isEnabled());
+        // Only the mouse's folder-less goods in the second warehouse, by name.
+        page().btShopAvlTreeShow->click();
+        QVERIFY(page().tvShopAvl->isVisible());
+        page().cbShopSthFltr->setChecked(true);
+        fixture::typeText(page().edShopFltr, QStringLiteral("Мышь"));
+        QTest::keyClick(page().edShopFltr, Qt::Key_Return);
+        QVERIFY(page().NameFilterOn());
+        QVERIFY(stockRow(mainSth, cable) < 0);
+
+        scanWhenShown(cable);
+        if (byKey)
+            QTest::keyClick(page().dbgShopAvl, Qt::Key_F10);
+        else
+            QTest::mouseClick(page().btShopFindBC, Qt::LeftButton);
+        QVERIFY(!page().NameFilterOn());
+        QVERIFY(!page().btShopAvlTreeShow->isChecked());
+        QVERIFY(!page().tvShopAvl->isVisible());
+        QVERIFY(!page().cbShopSthFltr->isChecked());
+        QVERIFY(!page().edShopFltr->isReadOnly());
+        QCOMPARE(selectedStock(), (QStringList{QStringLiteral("%1/%2").arg(mainSth).arg(cable),
+                                               QStringLiteral("%1/%2").arg(secondSth).arg(cable)}));
+        QCOMPARE(NvlInt(stock().FieldByName(QStringLiteral("TMCID")).Value()), cable);
+
+        // Goods out of stock are not in the shop.
+        const int empty = addGoods(QStringLiteral("Пустой"));
+        f->prompts.clear();
+        scanWhenShown(empty);
+        QTest::mouseClick(page().btShopFindBC, Qt::LeftButton);
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Товар в магазине не найден.")});
+    }
+
+    // The analogue column as the cashier uses it: its picture tells a grouped row from one
+    // without analogues and the hand shows over it; a click opens the analogues window beside
+    // the list. While its switch is down the list shows the group alone, the filters wait and
+    // the warehouse check box comes back as it was; closing the window by hand brings the
+    // filters back, leaving the page closes it; a removed analogue shows where the list stood.
+    void analogueColumnDrivesTheWindow()
+    {
+        frmCmptbPart = new TfrmCmptbPart(&w());
+        ProvideAnalogues(*frmCmptbPart);
+        TfrmCmptbPart& window = *frmCmptbPart;
+        const int group = insert(QStringLiteral("INSERT INTO Cmptb (CmptbNm) VALUES ('')"));
+        DM->DB.exec(QStringLiteral("UPDATE TMC SET Cmptb = %1 WHERE TMCID IN (%2, %3)").arg(group).arg(cable).arg(mouse));
+        QVERIFY(showShop());
+        QTest::mouseClick(page().cbShopSthFltr, Qt::LeftButton, {}, QPoint(5, page().cbShopSthFltr->height() / 2));
+        QVERIFY(page().cbShopSthFltr->isChecked());
+        QCOMPARE(listedNames(), (QStringList{QStringLiteral("Зарядка 50% быстрее"), QStringLiteral("Кабель USB-C")}));
+        const int cableRow = stockRow(mainSth, cable);
+        const int chargerRow = stockRow(mainSth, charger);
+        QVERIFY(paintsAnalogueImage(cableRow, 0));
+        QVERIFY(paintsAnalogueImage(chargerRow, 1));
+        QCOMPARE(cursorOver(cableRow, TShopPage::ColAnalogues), Qt::PointingHandCursor);
+        QCOMPARE(cursorOver(cableRow, TShopPage::ColName), Qt::ArrowCursor);
+        QCOMPARE(cursorOver(cableRow, TShopPage::ColToBasket), Qt::PointingHandCursor);
+        QCOMPARE(cursorOver(chargerRow, TShopPage::ColAnalogues), Qt::PointingHandCursor);
+
+        const auto openAndSwitch = [&] {
+            clickStock(stockRow(mainSth, cable), TShopPage::ColAnalogues);
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(!window.isModal());
+            QCOMPARE(window.lbPrtNm->text(), QStringLiteral(" Аналоги для: \"Кабель USB-C\""));
+            clickAction(window.tbFltr);
+            QVERIFY(window.IsAnalogueFilterOn());
+            QCOMPARE(page().gbShopAvl->title(), QStringLiteral("Наличие аналогов для \"Кабель USB-C\""));
+            for (QWidget* control : std::initializer_list<QWidget*>{page().edShopFltr, page().btShopFltr, page().btShopFindBC,
+                                                                    page().btShopAvlTreeShow, page().cbShopSthFltr})
+                QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+            QVERIFY(!page().cbShopSthFltr->isChecked());
+            QCOMPARE(listedNames(), (QStringList{QStringLiteral("Кабель USB-C"), QStringLiteral("Мышь 500")}));
+        };
+        const auto filtersBack = [&] {
+            QCOMPARE(page().gbShopAvl->title(), QStringLiteral("Товары в наличии"));
+            QVERIFY(page().cbShopSthFltr->isEnabled());
+            QVERIFY(page().cbShopSthFltr->isChecked());
+            QVERIFY(page().edShopFltr->isEnabled());
+            QCOMPARE(listedNames(), (QStringList{QStringLiteral("Зарядка 50% быстрее"), QStringLiteral("Кабель USB-C")}));
+        };
+
+        // The switch down and up again.
+        openAndSwitch();
+        clickAction(window.tbFltr);
+        filtersBack();
+
+        // The window closed by the user with the switch down.
+        clickAction(window.tbFltr);
+        QCOMPARE(listedNames().size(), 2);
+        window.close();
+        filtersBack();
+
+        // Leaving the page closes the window; the stock stays closed meanwhile.
+        openAndSwitch();
+        QVERIFY(w().SelectPage(QStringLiteral("tsCsh")));
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.IsAnalogueFilterOn());
+        QVERIFY(!stock().Active());
+        QVERIFY(showShop());
+        filtersBack();
+
+        // The cable's only analogue removed: the rows read again, the cable's row still current.
+        clickStock(stockRow(mainSth, cable), TShopPage::ColAnalogues);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        f->prompts.clear();
+        clickAction(window.tbDel);
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Удалить <Мышь 500> ?")});
+        QVERIFY(stock().Active());
+        QCOMPARE(NvlInt(stock().FieldByName(QStringLiteral("TMCID")).Value()), cable);
+        QVERIFY(IsNullValue(stock().FieldByName(QStringLiteral("Cmptb")).Value()));
+        QVERIFY(paintsAnalogueImage(stockRow(mainSth, cable), 1));
+        window.close();
+        QVERIFY(!window.isVisible());
+    }
+
+    // The name filter finds its text anywhere, "%" taken as it is typed.
+    void nameFilterTakesWildcardsLiterally()
+    {
+        QVERIFY(showShop());
+        fixture::typeText(page().edShopFltr, QStringLiteral("50%"));
+        QTest::mouseClick(page().btShopFltr, Qt::LeftButton);
+        QCOMPARE(listedNames(), QStringList{QStringLiteral("Зарядка 50% быстрее")});
+        QVERIFY(page().edShopFltr->isReadOnly());
+        QTest::keyClick(page().edShopFltr, Qt::Key_Escape);
+        QCOMPARE(listedNames().size(), 3);
+    }
+
+    // The folder chosen stays through a refresh and a visit to another page, the tree where
+    // it was scrolled.
+    void folderTreeKeepsItsPlace()
+    {
+        // Enough folders at the top to scroll.
+        for (int i = 0; i < 40; ++i)
+            addFolder(QStringLiteral("Я папка %1").arg(i, 2, 10, QLatin1Char('0')), 0);
+        QVERIFY(showShop());
+        page().btShopAvlTreeShow->click();
+        QTreeWidget* tree = page().tvShopAvl;
+        QVERIFY(tree->isVisible());
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("Все"));
+        QCOMPARE(root->data(0, Qt::UserRole).toInt(), 0);
+        tree->expandAll();
+        QTreeWidgetItem* type = page().FindShopFolderNode(level3, false);
+        QVERIFY(type);
+        QCOMPARE(type->parent()->data(0, Qt::UserRole).toInt(), level2);
+        QCOMPARE(type->parent()->parent()->data(0, Qt::UserRole).toInt(), level1);
+        tree->scrollToItem(type);
+        QApplication::processEvents();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(type).center());
+        QCOMPARE(listedNames(), QStringList{QStringLiteral("Кабель USB-C")});
+        tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+        const int scrolled = tree->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+
+        QTest::mouseClick(page().btShopRefreshAvl, Qt::LeftButton);
+        QCOMPARE(page().CurrentShopFolder().toInt(), level3);
+        QCOMPARE(tree->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(listedNames(), QStringList{QStringLiteral("Кабель USB-C")});
+
+        QVERIFY(w().SelectPage(QStringLiteral("tsCsh")));
+        QVERIFY(!stock().Active());
+        QVERIFY(showShop());
+        QCOMPARE(page().CurrentShopFolder().toInt(), level3);
+        QCOMPARE(tree->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(listedNames(), QStringList{QStringLiteral("Кабель USB-C")});
+    }
+
+    // A folder chain deeper than the tree can hold stops building it with an error.
+    void folderChainTooDeep_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("50 levels") << 50 << false;
+        QTest::newRow("51 levels") << 51 << true;
+    }
+    void folderChainTooDeep()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, refused);
+        int up = level3;
+        for (int level = 4; level <= depth; ++level)
+            up = addFolder(QStringLiteral("L%1").arg(level), up);
+        f->prompts.clear();
+        showShop();
+        const QString error = QStringLiteral("Maximum(50) number of folders levels reached.");
+        QCOMPARE(f->promptTexts().contains(error), refused);
+        QCOMPARE(page().FindShopFolderNode(up, false) != nullptr, !refused);
+        // The stock and the basket work on.
+        QVERIFY(stock().Active());
+        toBasket(mainSth, cable);
+        QCOMPARE(basketLines().size(), 1);
+    }
+
+    // The page's workplace settings: the folder tree shown and the warranty card check box.
+    void workplaceState()
+    {
+        page().btShopAvlTreeShow->setChecked(true);
+        page().cbShop_ShowWrnt->setChecked(false);
+        page().SaveState();
+        QCOMPARE(LocalSettings().readBool(QStringLiteral("Shop"), QStringLiteral("FolderTreeVisible"), false), true);
+        QCOMPARE(LocalSettings().readBool(QStringLiteral("Shop"), QStringLiteral("ShowWrnt"), true), false);
+        page().btShopAvlTreeShow->setChecked(false);
+        page().cbShop_ShowWrnt->setChecked(true);
+        page().RestoreState();
+        QVERIFY(page().btShopAvlTreeShow->isChecked());
+        QVERIFY(!page().cbShop_ShowWrnt->isChecked());
+        QVERIFY(page().tvShopAvl->isVisibleTo(&page()));
+    }
+};
+
+QTEST_MAIN(TestShopPage)
+#include "tst_shoppage.moc"
