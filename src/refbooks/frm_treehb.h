@@ -111,6 +111,20 @@ inline TTreeHBShowInfo GoodsTreeHBShowInfo(db::Database& connection, TDataSet& g
     return info;
 }
 
+// The works tree (table Wrk) over the dataset that lists it, likewise.
+inline TTreeHBShowInfo WorksTreeHBShowInfo(db::Database& connection, TDataSet& works)
+{
+    TTreeHBShowInfo info = DefaultTreeHBShowInfo;
+    info.Connection = &connection;
+    info.TableName = QStringLiteral("Wrk");
+    info.IDField = QStringLiteral("WrkID");
+    info.UpIDField = QStringLiteral("UpID");
+    info.NameField = QStringLiteral("WrkNm");
+    info.IsFldField = QStringLiteral("IsFld");
+    info.DataSet = &works;
+    return info;
+}
+
 class TfrmTreeHB : public QDialog {
     Q_OBJECT
 public:

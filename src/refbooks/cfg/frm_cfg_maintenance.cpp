@@ -217,14 +217,7 @@ QVariant TfrmCfg::pickMergeRecord()
                        QStringLiteral("ClntID"), "CustHB", rs011);
         break;
     case TDMMaintenance::mbWorks: {
-        TTreeHBShowInfo info = DefaultTreeHBShowInfo;
-        info.Connection = &DMConnection->DB;
-        info.TableName = QStringLiteral("Wrk");
-        info.IDField = QStringLiteral("WrkID");
-        info.UpIDField = QStringLiteral("UpID");
-        info.NameField = QStringLiteral("WrkNm");
-        info.IsFldField = QStringLiteral("IsFld");
-        info.DataSet = &DMRefBooks->tbWrk;
+        TTreeHBShowInfo info = WorksTreeHBShowInfo(DMConnection->DB, DMRefBooks->tbWrk);
         info.Cols = QStringList{"WrkNm", "WrkPrc", "WrkNts"};
         info.Captions = texts({&rs012, &rs013, &rs059});
         info.InitID = 0;  // selection mode
