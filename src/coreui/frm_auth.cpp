@@ -205,6 +205,7 @@ void TfrmAuth::loginSucceeded()
     if (userName == AdminName)
         SetAdminRights(*CurrentUserRights);
     m_result = userName;
+    Startup::HoldIdleReadingUntilMainFormPainted();
     accept();
 }
 

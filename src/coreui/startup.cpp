@@ -17,10 +17,12 @@
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -194,6 +196,66 @@ void Startup::ClearCreationSlots() { slotProcs().clear(); }
 
 QWidget* Startup::MainForm() { return g_mainForm; }
 
+namespace {
+// One hold of the lists' idle reading, ended once the window has painted its first screen (or
+// after a while, for a window that starts minimized and paints nothing).
+class IdleReadingHoldUntilPainted : public QObject {
+public:
+    explicit IdleReadingHoldUntilPainted(QWidget* window) : QObject(window), m_window(window)
+    {
+        TDataSet::HoldIdleReading();
+        qApp->installEventFilter(this);
+        QTimer::singleShot(LongestHoldMs, this, [this] { finish(); });
+    }
+    ~IdleReadingHoldUntilPainted() override { release(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_window)
+            QTimer::singleShot(0, this, [this] { finish(); });  // the rest of the paint pass first
+        return false;
+    }
+
+private:
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        qApp->removeEventFilter(this);
+        TDataSet::ReleaseIdleReading();
+    }
+
+    void finish()
+    {
+        release();
+        deleteLater();
+    }
+
+    static constexpr int LongestHoldMs = 2000;
+    QWidget* m_window;
+    bool m_released = false;
+};
+
+// The main form paints itself once into an image nobody sees while the splash is up: its first
+// real screen after the login then finds the glyphs rasterized, the names of the list's lookups
+// indexed, the widgets polished and the painter's threads started, and takes half the time.
+void paintMainFormOffScreen()
+{
+    if (!g_mainForm)
+        return;
+    QImage image(g_mainForm->size(), QImage::Format_ARGB32_Premultiplied);
+    g_mainForm->render(&image);
+}
+}  // namespace
+
+void Startup::HoldIdleReadingUntilMainFormPainted()
+{
+    if (g_mainForm && !g_mainForm->isVisible())
+        new IdleReadingHoldUntilPainted(g_mainForm);
+}
+
 QString ConnectedStateText()
 {
     return QStringLiteral("Connected to the database %1").arg(QDir::toNativeSeparators(DatabasePath));
@@ -345,6 +407,7 @@ int RunStartup(TApplication& app)
     runSlots(14);
     runSlots(15);
     // 16.
+    paintMainFormOffScreen();
     HideSplash();
 
     // 17, 18. The login; cancelled, the program ends.

@@ -41,6 +41,9 @@ extern std::function<void()> ExitNotification;
 
 // The window that became the main form (the first window of the main group); null without one.
 QWidget* MainForm();
+// From an accepted login until the hidden main form has painted its first screen, the lists read
+// no rows in idle time: the reading would only delay the screen the user waits for.
+void HoldIdleReadingUntilMainFormPainted();
 }  // namespace Startup
 
 // Runs the start and the session: returns the process's exit code when the session ends.

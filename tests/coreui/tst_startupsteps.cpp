@@ -13,8 +13,10 @@
 #include "coreui/frm_wait.h"
 #include "coreui/potranslator.h"
 #include "coreui/startup.h"
+#include "platform/dataset/query.h"
 #include "platform/i18n/resourcestring.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,6 +38,22 @@ protected:
             throw EAppError(QStringLiteral("Something broke"));
         }
         return QObject::event(e);
+    }
+};
+
+// Tells the first paint of the widget it watches.
+class PaintWatch : public QObject {
+public:
+    std::function<void()> onFirstPaint;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && onFirstPaint) {
+            onFirstPaint();
+            onFirstPaint = nullptr;
+        }
+        return false;
     }
 };
 }  // namespace
@@ -105,6 +123,59 @@ private slots:
         QVERIFY(frmWait.isNull());
         QVERIFY(m_folder->prompts.isEmpty());  // a main window: no connected-state message
         QCOMPARE(CurrentUserName, QStringLiteral("Admin"));
+    }
+
+    void listsReadNothingInIdleTimeFromTheLoginToTheMainWindowsFirstScreen()
+    {
+        // A list opened with the windows reads its rest when idle, but not on the way from the
+        // accepted login to the main window's first screen, which that reading would delay.
+        QPointer<QWidget> mainForm;
+        std::unique_ptr<TQuery> list;
+        int rowsAtLogin = -1, rowsBeforeShow = -1, rowsAtFirstPaint = -1, rowsAtClose = -1;
+        PaintWatch watch;
+        Startup::SetCreationSlot(QStringLiteral("frmMain"), [&]() -> QWidget* {
+            DM->DB.exec(QStringLiteral("CREATE TABLE Waiting (ID INTEGER PRIMARY KEY)"));
+            DM->DB.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                       "INSERT INTO Waiting SELECT i FROM n"));
+            list = std::make_unique<TQuery>(&DM->DB, QStringLiteral("qrWaiting"));
+            list->SetSQL(QStringLiteral("SELECT ID FROM Waiting ORDER BY ID"));
+            list->PacketRecords = 50;
+            list->FetchInIdle = true;
+            list->Open();
+            mainForm = new QWidget;
+            mainForm->resize(300, 200);
+            watch.onFirstPaint = [&] { rowsAtFirstPaint = list->RowsLoaded(); };
+            mainForm->installEventFilter(&watch);
+            return mainForm;
+        });
+        Startup::LoginDlg = [&] {
+            Startup::HoldIdleReadingUntilMainFormPainted();  // as the login window does when it accepts
+            rowsAtLogin = list->RowsLoaded();
+            QElapsedTimer idle;
+            idle.start();
+            while (idle.elapsed() < 150)  // messages shown on the way let idle time pass
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return QStringLiteral("Admin");
+        };
+        Startup::SetCreationSlot(QStringLiteral("frmLnkWrkMat"), [&]() -> QWidget* {
+            rowsBeforeShow = list->RowsLoaded();
+            QTimer* poll = new QTimer(mainForm);
+            connect(poll, &QTimer::timeout, mainForm, [&] {
+                if (list->AllRowsLoaded()) {
+                    rowsAtClose = list->RowsLoaded();
+                    mainForm->close();
+                }
+            });
+            poll->start(20);
+            return nullptr;
+        });
+        QCOMPARE(runStartup(), 0);
+        QVERIFY(rowsAtLogin > 0);
+        QVERIFY(rowsAtLogin < 20000);
+        QCOMPARE(rowsBeforeShow, rowsAtLogin);
+        QCOMPARE(rowsAtFirstPaint, rowsAtLogin);
+        QCOMPARE(rowsAtClose, 20000);  // read to its end once the screen was there
+        list.reset();
     }
 
     void withoutMainWindowTheConnectedStateIsShown()

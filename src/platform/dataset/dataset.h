@@ -196,6 +196,11 @@ public:
         return read();
     }
 
+    // ---- reading in idle time is held while a hold is taken (holds count): the program's start
+    // holds it from the accepted login to the main window's first screen, which it would delay.
+    static void HoldIdleReading();
+    static void ReleaseIdleReading();
+
     // ---- used by fields
     QVariant storedValue(const TField& field);
     QVariant oldStoredValue(const TField& field) const;

@@ -27,6 +27,18 @@ public:
         reader->postSlice();
     }
 
+    static void hold(bool on)
+    {
+        IdleRowReader* reader = instance();
+        if (!reader)
+            return;
+        reader->m_holds += on ? 1 : -1;
+        if (reader->m_holds < 0)
+            reader->m_holds = 0;
+        if (reader->m_holds == 0 && !reader->m_waiting.empty())
+            reader->postSlice();
+    }
+
     static void cancel(TDataSet* dataSet)
     {
         IdleRowReader* reader = existing();
@@ -42,6 +54,8 @@ protected:
         if (event->type() != SliceEvent)
             return QObject::event(event);
         m_slicePosted = false;
+        if (m_holds > 0)
+            return true;  // posted again when the last hold ends
         readSlice();
         if (!m_waiting.empty())
             postSlice();
@@ -111,6 +125,7 @@ private:
 
     static inline const QEvent::Type SliceEvent = QEvent::Type(QEvent::registerEventType());
     bool m_slicePosted = false;
+    int m_holds = 0;
     std::vector<TDataSet*> m_waiting;
 };
 
@@ -427,6 +442,10 @@ void TDataSet::setRowsPending(bool pending, bool inIdle)
 }
 
 void TDataSet::cancelIdleReading() { IdleRowReader::cancel(this); }
+
+void TDataSet::HoldIdleReading() { IdleRowReader::hold(true); }
+
+void TDataSet::ReleaseIdleReading() { IdleRowReader::hold(false); }
 
 int TDataSet::fetchRows(int rows)
 {

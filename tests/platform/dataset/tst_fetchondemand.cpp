@@ -11,6 +11,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
@@ -494,6 +495,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(list.AllRowsLoaded(), 20000);
         QCOMPARE(list.RowsLoaded(), Rows + 3);
         QCOMPARE(list.RecNo(), 1);  // the current row stays
+    }
+
+    void heldIdleReadingWaitsForTheLastRelease()
+    {
+        TestDb t;
+        addRepairs(t);
+        TDataSet::HoldIdleReading();
+        TDataSet::HoldIdleReading();
+        std::unique_ptr<TQuery> owned = openList(t, 100, true);
+        TQuery& list = *owned;
+        const int first = list.RowsLoaded();
+        const auto idleFor = [](int ms) {
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < ms)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        idleFor(150);
+        QCOMPARE(list.RowsLoaded(), first);
+        TDataSet::ReleaseIdleReading();
+        idleFor(150);
+        QCOMPARE(list.RowsLoaded(), first);  // one hold is still taken
+        TDataSet::ReleaseIdleReading();
+        QTRY_VERIFY_WITH_TIMEOUT(list.AllRowsLoaded(), 20000);
+        QCOMPARE(list.RowsLoaded(), Rows + 3);
+        // A release without a hold does not make the next hold void.
+        TDataSet::ReleaseIdleReading();
+        TDataSet::HoldIdleReading();
+        std::unique_ptr<TQuery> again = openList(t, 100, true);
+        idleFor(150);
+        QCOMPARE(again->RowsLoaded(), first);
+        TDataSet::ReleaseIdleReading();
+        QTRY_VERIFY_WITH_TIMEOUT(again->AllRowsLoaded(), 20000);
     }
 
     void rowsKeepTheEngineValues()
