@@ -302,6 +302,97 @@ private slots:
         QCOMPARE(basketLines().size(), 2);
     }
 
+    // What the cashier types into the basket's line reaches its amount and the sale however the
+    // cell is left: Enter, Tab, or straight to "Продать!" with the mouse; either decimal mark.
+    void typedLineIsSold_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");  // typed after Tab from the quantity, empty: none
+        QTest::addColumn<int>("leave");  // 0 Enter, 1 Tab, 2 the sale's button at once
+        QTest::addColumn<double>("sold");
+        QTest::addColumn<QString>("amount");  // the line's "Сумма" once the cell is left
+        QTest::addColumn<double>("money");
+        QTest::newRow("Enter") << "3"
+                               << "" << 0 << 3.0 << "300.00" << 300.0;
+        QTest::newRow("Tab") << "3"
+                             << "" << 1 << 3.0 << "300.00" << 300.0;
+        QTest::newRow("straight to the sale") << "3"
+                                              << "" << 2 << 3.0 << "" << 300.0;
+        QTest::newRow("decimal comma, straight to the sale") << "1,5"
+                                                             << "" << 2 << 1.5 << "" << 150.0;
+        QTest::newRow("price typed") << "3"
+                                     << "12,50" << 0 << 3.0 << "37.50" << 37.5;
+        QTest::newRow("price typed, straight to the sale") << "0.5"
+                                                           << "12.35" << 2 << 0.5 << "" << 6.175;
+    }
+    void typedLineIsSold()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(int, leave);
+        QFETCH(double, sold);
+        QFETCH(QString, amount);
+        QFETCH(double, money);
+        provideCashier(1);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        TwudloDBGrid& grid = *page().dbgShopBsk;
+        const auto typeInto = [&grid](const QString& text) {
+            QWidget* editor = grid.Editor();
+            QVERIFY(editor);
+            QMetaObject::invokeMethod(editor, "selectAll");
+            fixture::typeText(editor, text);
+        };
+        typeInto(quantity);
+        if (!price.isEmpty()) {
+            QTest::keyClick(grid.Editor(), Qt::Key_Tab);
+            QCOMPARE(grid.SelectedField()->FieldName(), QStringLiteral("Prc"));
+            QTest::keyClick(&grid, Qt::Key_F2);
+            typeInto(price);
+        }
+        if (leave < 2) {
+            QTest::keyClick(grid.Editor(), leave == 0 ? Qt::Key_Return : Qt::Key_Tab);
+            TwudloColumn* sum = grid.Columns().ColumnByFieldName(QStringLiteral("clcAmnt"));
+            QVERIFY(sum);
+            QCOMPARE(grid.model()->index(0, grid.viewColumnOf(*sum)).data().toString(), amount);
+        }
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        QCOMPARE(scalar(QStringLiteral("SELECT m.Qnt FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
+                                       "WHERE d.ShopDoc IS NOT NULL"))
+                     .toDouble(),
+                 sold);
+        QCOMPARE(scalar(QStringLiteral("SELECT Amt FROM Csh")).toDouble(), money);
+        QVERIFY(basket().IsEmpty());
+    }
+
+    // The basket's buttons while a line's quantity is still being typed: the line goes, or the
+    // whole basket, and the typing with it.
+    void basketButtonsWhileTyping_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("delete the line") << false;
+        QTest::newRow("clear the basket") << true;
+    }
+    void basketButtonsWhileTyping()
+    {
+        QFETCH(bool, clear);
+        QVERIFY(showShop());
+        toBasket(mainSth, charger);
+        QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
+        toBasket(mainSth, cable);
+        QWidget* editor = page().dbgShopBsk->Editor();
+        QVERIFY(editor);
+        QMetaObject::invokeMethod(editor, "selectAll");
+        fixture::typeText(editor, QStringLiteral("7"));
+        QTest::mouseClick(clear ? page().btShopBskClear : page().btShopBskDel, Qt::LeftButton);
+        QCOMPARE(basketLines(), clear ? QStringList{} : QStringList{QStringLiteral("%1/%2 1 14/1").arg(mainSth).arg(charger)});
+        // The basket goes on: the next goods make a line of one.
+        toBasket(secondSth, mouse);
+        QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
+        QCOMPARE(basketLines().size(), clear ? 1 : 2);
+        QCOMPARE(basketLines().last(), QStringLiteral("%1/%2 1 14/1").arg(secondSth).arg(mouse));
+    }
+
     // A new line takes the warranty last given for the goods in a sale, else the default.
     void newLineWarranty_data()
     {
