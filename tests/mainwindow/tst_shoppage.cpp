@@ -393,6 +393,36 @@ private slots:
         QCOMPARE(basketLines().last(), QStringLiteral("%1/%2 1 14/1").arg(secondSth).arg(mouse));
     }
 
+    // Goods sold by fractions leave the list once the last part is sold, the rounding left by
+    // summing the parts counting as nothing; a part left is still offered.
+    void soldInPartsLeavesTheList_data()
+    {
+        QTest::addColumn<int>("sales");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("nine tenths sold") << 9 << "0.1";
+        QTest::newRow("all ten tenths sold") << 10 << "-";
+    }
+    void soldInPartsLeavesTheList()
+    {
+        QFETCH(int, sales);
+        QFETCH(QString, left);
+        provideCashier(1);
+        const int wire = addGoods(QStringLiteral("Провод на метры"));
+        receive(mainSth, wire, 1, 10);
+        QVERIFY(showShop());
+        for (int i = 0; i < sales; ++i) {
+            toBasket(mainSth, wire);
+            QWidget* editor = page().dbgShopBsk->Editor();
+            QVERIFY(editor);
+            QMetaObject::invokeMethod(editor, "selectAll");
+            fixture::typeText(editor, QStringLiteral("0.1"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        }
+        const QString shown = available(mainSth, wire);
+        QCOMPARE(shown == QStringLiteral("-") ? shown : QString::number(shown.toDouble(), 'g', 6), left);
+    }
+
     // A new line takes the warranty last given for the goods in a sale, else the default.
     void newLineWarranty_data()
     {

@@ -45,6 +45,9 @@ constexpr int NameFilterOffImage = 68;
 constexpr int NameFilterOnImage = 69;
 constexpr int FolderImage = 77;
 constexpr int RefreshImage = 82;
+// Goods in stock. A balance is a sum of fractional quantities: what selling a whole in parts
+// leaves (some 1e-16) is rounding, not goods on the shelf.
+const QString InStockFilter = QStringLiteral("Avl>0.000001");
 // The close reason the page hands the analogues window when it is left: the call-back then
 // knows the user did not close the window.
 const char ShopPageLeft = 0;
@@ -266,7 +269,7 @@ void TShopPage::tsShopShow()
         btShopAvlTreeShow->setChecked(false);
     QueryShopAvailability(false);
     TQuery& stock = DMShop->qrShopAvl;
-    stock.SetFilter(QStringLiteral("Avl>0"));
+    stock.SetFilter(InStockFilter);
     stock.SetFiltered(true);
     stock.Open();
     m_shown = true;  // the filters work from now on, also when the tree can't be built
