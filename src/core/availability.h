@@ -16,6 +16,10 @@
 
 class TQuery;
 
+// The filter of a list of goods in stock. A balance is a sum of fractional quantities: what
+// selling a whole in parts leaves (some 1e-16) is rounding, not goods on the shelf.
+inline const QString InStockFilter = QStringLiteral("Avl>0.000001");
+
 // The statement for the filters the parameters ask for (their values are bound, not written in).
 QString AvailabilityStatement(const TParams& params);
 

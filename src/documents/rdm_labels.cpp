@@ -2,6 +2,7 @@
 // document, and price tags for the lines of a receipt document, for one goods item in a chosen
 // number, or for the current document line. The codes are MakeBCode's in the barcode format of
 // the settings.
+#include "core/availability.h"
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
 #include "core/dm/warehouse.h"
@@ -58,7 +59,7 @@ void TRDM::WireLabels()
             .arg(RdmSql::counted("m"), RdmSql::counted("lm")));
     qrRpt22.AddField(QStringLiteral("Avl"), ftFloat);
     qrRpt22.AddField(QStringLiteral("Prc"), ftCurrency);
-    qrRpt22.SetFilter(QStringLiteral("Avl>0"));
+    qrRpt22.SetFilter(InStockFilter);
     qrRpt22.SetFiltered(true);
 }
 

@@ -19,6 +19,7 @@ private slots:
     void documentPrints_data();
     void documentPrints();
     void longListRepeatsItsHeader();
+    void priceListLeavesGoodsSoldInParts();
 
 private:
     void print(int doc);
@@ -323,6 +324,28 @@ void TestAllTemplates::longListRepeatsItsHeader()
     for (const QString& page : pages)
         QVERIFY2(reporttest::simplified(page).contains(QStringLiteral("Артикул Наименование Склад Наличие Цена")),
                  qPrintable(page));
+}
+
+void TestAllTemplates::priceListLeavesGoodsSoldInParts()
+{
+    // A metre of each received; of one all ten tenths sold, of the other nine: the rounding left
+    // by the parts is no goods to offer, a tenth left is.
+    const int soldOut = f->addGoods(QStringLiteral("Провод продан"));
+    const int partLeft = f->addGoods(QStringLiteral("Провод остаток"));
+    f->exec("UPDATE TMC SET Shop = 1");
+    const int receipt = f->addDocument(f->mainSth, QVariant());
+    f->addRow(receipt, soldOut, 1, 10);
+    f->addRow(receipt, partLeft, 1, 10);
+    for (int i = 0; i < 10; ++i) {
+        const int sale = f->addDocument(QVariant(), f->mainSth);
+        f->addRow(sale, soldOut, 0.1, 10);
+        if (i < 9)
+            f->addRow(sale, partLeft, 0.1, 10);
+    }
+    f->rdm->PrintShopPrices();
+    const QString text = f->lastPdfText(QStringLiteral("prices.pdf"));
+    QVERIFY2(text.contains(QStringLiteral("Провод остаток")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Провод продан")), qPrintable(text));
 }
 
 QTEST_MAIN(TestAllTemplates)

@@ -2,6 +2,7 @@
 
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "core/availability.h"
 #include "core/cfgsettings.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/shop.h"
@@ -45,9 +46,6 @@ constexpr int NameFilterOffImage = 68;
 constexpr int NameFilterOnImage = 69;
 constexpr int FolderImage = 77;
 constexpr int RefreshImage = 82;
-// Goods in stock. A balance is a sum of fractional quantities: what selling a whole in parts
-// leaves (some 1e-16) is rounding, not goods on the shelf.
-const QString InStockFilter = QStringLiteral("Avl>0.000001");
 // The close reason the page hands the analogues window when it is left: the call-back then
 // knows the user did not close the window.
 const char ShopPageLeft = 0;
