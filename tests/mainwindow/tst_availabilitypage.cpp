@@ -82,6 +82,12 @@ private slots:
         addRow(in, gone, 1);
         addRow(addDocument(secondSth, QVariant()), cable, 4);
         addRow(addDocument(QVariant(), mainSth), gone, 1);
+        // Sold out in ten parts: the balance left is rounding (about 1e-16), not stock.
+        const int wire = addGoods(QStringLiteral("Провод"));
+        addRow(in, wire, 1);
+        const int sold = addDocument(QVariant(), mainSth);
+        for (int part = 0; part < 10; ++part)
+            addRow(sold, wire, 0.1);
         DM->tbTMC.Refresh();
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
     }

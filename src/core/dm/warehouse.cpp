@@ -95,7 +95,7 @@ void TDMWarehouse::WireGoods()
     // The availability lists read one statement built for what each asks; the shop's list too.
     for (TQuery* list : std::initializer_list<TQuery*>{&qrAvlTMC, &m_dm.qrShopAvl}) {
         UseAvailabilityStatement(*list);
-        list->SetFilter(QStringLiteral("Avl>0"));
+        list->SetFilter(InStockFilter);
         list->SetFiltered(true);
     }
     udsAvlTMC.RefreshSQL = QStringList{AvailabilityRowStatement()};

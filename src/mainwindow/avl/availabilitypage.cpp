@@ -2,6 +2,7 @@
 
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "core/availability.h"
 #include "core/dm/repairmaterials.h"
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
@@ -120,7 +121,7 @@ void TAvailabilityPage::tsAvlTMCShow()
     postDocumentEdits(true);
     for (const char* name : {"[pSthID]", "[pTMCNm]", "[pTMCID]"})
         list.ParamByName(QLatin1String(name)).Value = QStringLiteral("%");
-    list.SetFilter(QStringLiteral("Avl>0"));
+    list.SetFilter(InStockFilter);
     list.SetFiltered(true);
     list.Open();
     bind(true);

@@ -437,7 +437,7 @@ void TfrmTMCSel::SearchTMC()
 
     QString caption;
     if (m_analogueMode) {
-        list.SetFilter(QStringLiteral("Avl>0"));
+        list.SetFilter(InStockFilter);
         list.SetFiltered(cbOnlyAvl->isChecked());
         list.ParamByName(QStringLiteral("[pCmptb]")).Value = analogues.group;
         list.ParamByName(QStringLiteral("[pSthID]")).Value = warehouseParam;
@@ -461,7 +461,7 @@ void TfrmTMCSel::SearchTMC()
             else if (!noKey && !text.isEmpty())
                 goods.Value = key.toLongLong();
             list.ParamByName(QStringLiteral("[pSthID]")).Value = warehouseParam;
-            list.SetFilter(QStringLiteral("Avl>0"));
+            list.SetFilter(InStockFilter);
             list.SetFiltered(cbOnlyAvl->isChecked());
             list.Open();
             if (!empty)
