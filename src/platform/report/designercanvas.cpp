@@ -173,10 +173,18 @@ ColumnBlock* DesignerCanvas::selectedBlock() const
     return &m_selection.band->columns[m_selection.block];
 }
 
+// A band's objects may reach into the right margin, up to the paper's edge; on a page of
+// labels a row band's objects keep to their label.
+double DesignerCanvas::roomWidth(const Band* band) const
+{
+    const PageSetup& page = m_report->page;
+    return band->type == BandType::Row && page.columns > 1 ? page.columnWidth() : page.width - page.leftMargin;
+}
+
 QSizeF DesignerCanvas::roomOf(const Selection& selection) const
 {
     const ColumnBlock* block = selection.block >= 0 ? &selection.band->columns[selection.block] : nullptr;
-    return {block ? block->width : bandWidth(selection.band), selection.band->height};
+    return {block ? block->width : roomWidth(selection.band), selection.band->height};
 }
 
 QRectF DesignerCanvas::objectBox(const ReportObject& object) const
@@ -343,7 +351,7 @@ void DesignerCanvas::shift(double dx, double dy, bool size)
             return;
         *object = moved;
     } else if (ColumnBlock* block = selectedBlock()) {
-        const double limit = bandWidth(m_selection.band);
+        const double limit = roomWidth(m_selection.band);
         const ColumnBlock before = *block;
         if (size && dx > 0)
             block->width += allowedShift(block->x, block->x + block->width, dx, limit);

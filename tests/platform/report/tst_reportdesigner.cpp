@@ -97,12 +97,12 @@ private slots:
         QTest::newRow("up and left") << "UL" << QRectF(19, 1, 40, 6);
         QTest::newRow("Shift sizes") << "+R+R+D" << QRectF(20, 2, 42, 7);
         QTest::newRow("Ctrl takes tenths") << "^R^D" << QRectF(20.1, 2.1, 40, 6);
-        // The object stays on its band, which is as wide as the page's printable width.
+        // The object stays on its band; to the right it may reach the paper's edge (A4, margins 10).
         QTest::newRow("left stops at the edge") << QString("L").repeated(30) << QRectF(0, 2, 40, 6);
-        QTest::newRow("right stops at the page's edge") << QString("R").repeated(200) << QRectF(150, 2, 40, 6);
+        QTest::newRow("right stops at the paper's edge") << QString("R").repeated(200) << QRectF(160, 2, 40, 6);
         QTest::newRow("up stops at the band's top") << QString("U").repeated(10) << QRectF(20, 0, 40, 6);
         QTest::newRow("down stops at the band's bottom") << QString("D").repeated(30) << QRectF(20, 14, 40, 6);
-        QTest::newRow("no wider than the page") << QString("+R").repeated(200) << QRectF(20, 2, 170, 6);
+        QTest::newRow("no wider than the page") << QString("+R").repeated(200) << QRectF(20, 2, 180, 6);
         QTest::newRow("no taller than the band") << QString("+D").repeated(30) << QRectF(20, 2, 40, 18);
         QTest::newRow("never narrower than a tenth") << QString("+L").repeated(50) << QRectF(20, 2, 0.1, 6);
     }
