@@ -358,12 +358,20 @@ void ReportDesigner::preview()
 {
     if (m_options.previewDisabled)
         return;
+    // The report prints the changes for the preview only: it keeps what was opened or saved.
+    std::unique_ptr<ReportTemplate> kept;
+    bool replaced = false;
     RunShowingAppErrors([&] {
+        kept = m_report.HasTemplate() ? copyOf(*m_report.Template(), m_report.FileName()) : nullptr;
         m_report.SetTemplate(copyOf(*m_template, m_path));
+        replaced = true;
         m_report.PrepareReport();
         m_report.ShowPreparedReport(this);
-        m_report.ClearPreparedPages();
     });
+    if (replaced) {
+        m_report.ClearPreparedPages();
+        m_report.SetTemplate(std::move(kept));
+    }
 }
 
 void ReportDesigner::addBand(BandType type)

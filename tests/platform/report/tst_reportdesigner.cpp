@@ -3,8 +3,8 @@
 // the arrow keys and stay on their band; every kind of band, page setting and object property
 // reaches the file; Enter in the property editor only finishes the value; a file the engine
 // refuses is refused with the engine's message; unsaved changes are asked about, and only
-// when there are some; an existing file is not replaced unasked; the two switches of a run
-// hide the preview and the program's datasets.
+// when there are some; an existing file is not replaced unasked; the preview leaves the report
+// the saved template; the two switches of a run hide the preview and the program's datasets.
 #include "designertesthelpers.h"
 #include "platform/dataset/prompter.h"
 #include "platform/report/designerbands.h"
@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace report;
@@ -451,6 +452,33 @@ private slots:
         QCOMPARE(designer.isModified(), !replaced);
         QCOMPARE(designer.filePath(), replaced ? existing : QString());
         QVERIFY(fileText(existing).contains("summary") == replaced);
+    }
+
+    // The preview prints the changes; the report keeps the template as saved.
+    void previewLeavesTheSavedTemplate()
+    {
+        const QString path = writeTemplate(
+            dir, QStringLiteral("kept.lrf"),
+            QStringLiteral(
+                R"(<band type="title" height="10"><memo x="0" y="0" width="40" height="6" size="10">Saved</memo></band>)"));
+        ScopedPromptAnswerer prompts(mrYes);
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        QVERIFY(designer.openFile(path));
+        click(designer, "btSummary");
+        placeMemo(designer, designer.currentTemplate().body[1].band.get(), 0, 0, QStringLiteral("Draft"));
+        QStringList previewed;
+        QTimer::singleShot(0, [&] {
+            previewed = reportLines(lrp->PreparedPages()).value(0);
+            QApplication::activeModalWidget()->close();
+        });
+        trigger(designer, "actPreview");
+        QCOMPARE(previewed, (QStringList{"Saved", "Draft"}));
+        trigger(designer, "actClose");
+        QVERIFY(!designer.isVisible());
+        QCOMPARE(lrp->FileName(), path);
+        lrp->PrepareReport();
+        QCOMPARE(reportLines(lrp->PreparedPages()).value(0), QStringList{"Saved"});
     }
 
     void refusedFileShowsTheEngineMessage()
