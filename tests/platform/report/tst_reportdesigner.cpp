@@ -162,6 +162,30 @@ private slots:
         QCOMPARE(row->objects[0].line, QLineF(50, 5, 90, 20));
     }
 
+    // Dragged with the mouse, an object stops at the band's edges as it does with the keys.
+    void mouseKeepsObjectsOnTheBand()
+    {
+        const QString path = writeTemplate(
+            dir, QStringLiteral("drag.lrf"),
+            QStringLiteral(
+                R"(<band type="title" height="30"><memo x="10" y="2" width="40" height="6" size="10">A</memo></band>)"));
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        QVERIFY(designer.openFile(path));
+        DesignerCanvas* page = canvas(designer);
+        const Band* band = designer.currentTemplate().body[0].band.get();
+        const int s = int(DesignerCanvas::Scale);
+        auto drag = [&](const QPoint& from, const QPoint& by) {
+            QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(page, from + by);
+            QTest::mouseRelease(page, Qt::LeftButton, Qt::NoModifier, from + by);
+        };
+        drag(page->objectArea(band, -1, 0).center(), QPoint(-20 * s, 10 * s));
+        QCOMPARE(band->objects[0].rect, QRectF(0, 12, 40, 6));
+        drag(page->objectArea(band, -1, 0).bottomRight() - QPoint(2, 2), QPoint(30 * s, 20 * s));
+        QCOMPARE(band->objects[0].rect, QRectF(0, 12, 70, 18));
+    }
+
     // Keys and clicks that change nothing leave nothing to ask about at closing.
     void nothingChangedNothingAsked()
     {
