@@ -18,6 +18,41 @@ constexpr double PointInMm = 25.4 / 72;
 // Positions taken with the mouse land on half millimetres.
 double snap(double mm) { return std::round(mm * 2) / 2; }
 
+// How far [low, high] may go by delta along an axis of a band from 0 to limit: no further past
+// an edge than it already is, so that nothing is pushed off the page or out of sight.
+double allowedShift(double low, double high, double delta, double limit)
+{
+    if (delta < 0)
+        return qMin(0.0, qMax(delta, -low));
+    return qMax(0.0, qMin(delta, limit - high));
+}
+
+// The object moved, or sized from its lower right corner, within room (its band or cell).
+ReportObject shifted(ReportObject object, double dx, double dy, bool size, const QSizeF& room, double minimum)
+{
+    if (!size) {
+        const QRectF box =
+            object.kind == ObjectKind::Line ? QRectF(object.line.p1(), object.line.p2()).normalized() : object.rect;
+        dx = allowedShift(box.left(), box.right(), dx, room.width());
+        dy = allowedShift(box.top(), box.bottom(), dy, room.height());
+        object.rect.translate(dx, dy);
+        object.line.translate(dx, dy);
+    } else if (object.kind == ObjectKind::Line) {
+        const QPointF end = object.line.p2();
+        object.line.setP2(
+            end + QPointF(allowedShift(end.x(), end.x(), dx, room.width()), allowedShift(end.y(), end.y(), dy, room.height())));
+    } else {
+        const QRectF& r = object.rect;
+        const double grownX = dx > 0 ? allowedShift(r.left(), r.right(), dx, room.width()) : dx;
+        const double grownY = dy > 0 ? allowedShift(r.top(), r.bottom(), dy, room.height()) : dy;
+        object.rect.setWidth(qMax(minimum, r.width() + grownX));
+        object.rect.setHeight(qMax(minimum, r.height() + grownY));
+    }
+    return object;
+}
+
+bool samePlace(const ReportObject& a, const ReportObject& b) { return a.rect == b.rect && a.line == b.line; }
+
 }  // namespace
 
 DesignerCanvas::DesignerCanvas(QWidget* parent) : QWidget(parent)
@@ -138,6 +173,20 @@ ColumnBlock* DesignerCanvas::selectedBlock() const
     return &m_selection.band->columns[m_selection.block];
 }
 
+// A band's objects may reach into the right margin, up to the paper's edge; on a page of
+// labels a row band's objects keep to their label.
+double DesignerCanvas::roomWidth(const Band* band) const
+{
+    const PageSetup& page = m_report->page;
+    return band->type == BandType::Row && page.columns > 1 ? page.columnWidth() : page.width - page.leftMargin;
+}
+
+QSizeF DesignerCanvas::roomOf(const Selection& selection) const
+{
+    const ColumnBlock* block = selection.block >= 0 ? &selection.band->columns[selection.block] : nullptr;
+    return {block ? block->width : roomWidth(selection.band), selection.band->height};
+}
+
 QRectF DesignerCanvas::objectBox(const ReportObject& object) const
 {
     if (object.kind == ObjectKind::Line)
@@ -229,21 +278,13 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
     const QPointF delta = QPointF(event->position().toPoint() - m_dragStart) / Scale;
     const double dx = snap(delta.x()), dy = snap(delta.y());
     if (ReportObject* object = selectedObject()) {
-        *object = m_dragOriginal;
-        if (m_drag == Drag::Move) {
-            object->rect.translate(dx, dy);
-            object->line.translate(dx, dy);
-        } else if (object->kind == ObjectKind::Line) {
-            object->line.setP2(object->line.p2() + QPointF(dx, dy));
-        } else {
-            object->rect.setWidth(qMax(1.0, object->rect.width() + dx));
-            object->rect.setHeight(qMax(1.0, object->rect.height() + dy));
-        }
+        *object = shifted(m_dragOriginal, dx, dy, m_drag == Drag::Size, roomOf(m_selection), 1.0);
+        m_dragged = !samePlace(*object, m_dragOriginal);
     } else if (m_selection.band && m_selection.block < 0) {
         m_selection.band->height = qMax(1.0, m_bandHeightOriginal + dy);
+        m_dragged = m_selection.band->height != m_bandHeightOriginal;
         rebuild();
     }
-    m_dragged = true;
     update();
 }
 
@@ -303,23 +344,28 @@ void DesignerCanvas::placeObject(const Placed& placed, const QPoint& point)
 
 void DesignerCanvas::shift(double dx, double dy, bool size)
 {
+    // A key that changes nothing (at an edge, or Shift+Left on a band) leaves nothing unsaved.
     if (ReportObject* object = selectedObject()) {
-        if (!size) {
-            object->rect.translate(dx, dy);
-            object->line.translate(dx, dy);
-        } else if (object->kind == ObjectKind::Line) {
-            object->line.setP2(object->line.p2() + QPointF(dx, dy));
-        } else {
-            object->rect.setWidth(qMax(0.1, object->rect.width() + dx));
-            object->rect.setHeight(qMax(0.1, object->rect.height() + dy));
-        }
+        const ReportObject moved = shifted(*object, dx, dy, size, roomOf(m_selection), 0.1);
+        if (samePlace(moved, *object))
+            return;
+        *object = moved;
     } else if (ColumnBlock* block = selectedBlock()) {
-        if (size)
+        const double limit = roomWidth(m_selection.band);
+        const ColumnBlock before = *block;
+        if (size && dx > 0)
+            block->width += allowedShift(block->x, block->x + block->width, dx, limit);
+        else if (size)
             block->width = qMax(0.1, block->width + dx);
         else
-            block->x = qMax(0.0, block->x + dx);
-    } else if (m_selection.band && size) {
-        m_selection.band->height = qMax(0.1, m_selection.band->height + dy);
+            block->x += allowedShift(block->x, block->x + block->width, dx, limit);
+        if (block->x == before.x && block->width == before.width)
+            return;
+    } else if (m_selection.band && size && dy != 0) {
+        const double before = m_selection.band->height;
+        m_selection.band->height = qMax(0.1, before + dy);
+        if (m_selection.band->height == before)
+            return;
         rebuild();
     } else {
         return;

@@ -2,8 +2,10 @@
 // The designer's page: the bands one under the other, each under a caption strip, with their
 // objects drawn where they print. Objects are placed with the palette's tool and a click, moved
 // and sized with the mouse (the lower right handle sizes) and with the arrow keys (Shift
-// sizes, Ctrl takes tenths of a millimetre); Insert or Enter places the palette's tool at the
-// top left of the selected band; Delete removes what is selected.
+// sizes, Ctrl takes tenths of a millimetre), never further off their band (which they may
+// leave to the right up to the paper's edge), label or cell than they already are; Insert or
+// Enter places the palette's tool at the top left of the selected band; Delete removes what
+// is selected.
 #include "platform/report/designerbands.h"
 
 #include <QWidget>
@@ -71,6 +73,8 @@ private:
     const Placed* placedOf(const Band* band) const;
     double bandWidth(const Band* band) const;
     QRectF objectBox(const ReportObject& object) const;  // mm within its band or cell
+    double roomWidth(const Band* band) const;
+    QSizeF roomOf(const Selection& selection) const;  // mm of the band or cell its objects lie in
     QVector<ReportObject>* objectsOf(const Selection& selection) const;
     void placeObject(const Placed& placed, const QPoint& point);
     void shift(double dx, double dy, bool size);

@@ -10,7 +10,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -37,6 +37,18 @@ public:
 };
 
 bool near(double a, double b) { return std::abs(a - b) < 0.05; }
+
+// The named paper of the page's sizes either way round; past the names when none fits.
+int paperIndex(const PageSetup& page)
+{
+    for (int i = 0; i < int(std::size(PageSizes)); ++i) {
+        const QSizeF mm = QPageSize(PageSizes[i].id).size(QPageSize::Millimeter);
+        if ((near(mm.width(), page.width) && near(mm.height(), page.height)) ||
+            (near(mm.width(), page.height) && near(mm.height(), page.width)))
+            return i;
+    }
+    return int(std::size(PageSizes));
+}
 
 }  // namespace
 
@@ -148,40 +160,47 @@ void DesignerProperties::showPage(PageSetup& page)
     m_show = [this, &page] { showPage(page); };
     startForm();
     QStringList papers;
-    int paper = int(std::size(PageSizes));
-    for (const NamedSize& size : PageSizes) {
-        const QSizeF mm = QPageSize(size.id).size(QPageSize::Millimeter);
-        if ((near(mm.width(), page.width) && near(mm.height(), page.height)) ||
-            (near(mm.width(), page.height) && near(mm.height(), page.width)))
-            paper = int(papers.size());
+    for (const NamedSize& size : PageSizes)
         papers << QLatin1String(size.name);
-    }
     papers << lr_const::rs178.text();
-    const bool landscape = page.width > page.height;
-    // Paper and orientation change the sizes shown below them: the form is shown again.
-    auto again = [this] { QTimer::singleShot(0, this, [this] { reload(); }); };
-    addChoice(lr_const::rs177, "cbPaper", papers, paper, [&page, again](int index) {
+    // Paper, orientation and sizes show one another's changes in place: a field rebuilt while
+    // it is typed into would lose the keys still to come.
+    auto showPaper = [this, &page] {
+        auto* paper = m_form->findChild<QComboBox*>(QStringLiteral("cbPaper"));
+        auto* orientation = m_form->findChild<QComboBox*>(QStringLiteral("cbOrientation"));
+        const QSignalBlocker blockPaper(paper), blockOrientation(orientation);
+        paper->setCurrentIndex(paperIndex(page));
+        orientation->setCurrentIndex(page.width > page.height ? 1 : 0);
+    };
+    auto showSizes = [this, &page] {
+        auto* width = m_form->findChild<QDoubleSpinBox*>(QStringLiteral("edPageWidth"));
+        auto* height = m_form->findChild<QDoubleSpinBox*>(QStringLiteral("edPageHeight"));
+        const QSignalBlocker blockWidth(width), blockHeight(height);
+        width->setValue(page.width);
+        height->setValue(page.height);
+    };
+    addChoice(lr_const::rs177, "cbPaper", papers, paperIndex(page), [&page, showSizes](int index) {
         if (index >= int(std::size(PageSizes)))
             return;
         const QSizeF mm = QPageSize(PageSizes[index].id).size(QPageSize::Millimeter);
         const bool turned = page.width > page.height;
         page.width = turned ? mm.height() : mm.width();
         page.height = turned ? mm.width() : mm.height();
-        again();
+        showSizes();
     });
-    addChoice(lr_const::rs179, "cbOrientation", {lr_const::rs180.text(), lr_const::rs181.text()}, landscape ? 1 : 0,
-              [&page, again](int index) {
+    addChoice(lr_const::rs179, "cbOrientation", {lr_const::rs180.text(), lr_const::rs181.text()},
+              page.width > page.height ? 1 : 0, [&page, showSizes](int index) {
                   if ((index == 1) != (page.width > page.height))
                       std::swap(page.width, page.height);
-                  again();
+                  showSizes();
               });
-    addNumber(lr_const::rs153, "edPageWidth", page.width, 1, 10000, [&page, again](double v) {
+    addNumber(lr_const::rs153, "edPageWidth", page.width, 1, 10000, [&page, showPaper](double v) {
         page.width = v;
-        again();
+        showPaper();
     });
-    addNumber(lr_const::rs154, "edPageHeight", page.height, 1, 10000, [&page, again](double v) {
+    addNumber(lr_const::rs154, "edPageHeight", page.height, 1, 10000, [&page, showPaper](double v) {
         page.height = v;
-        again();
+        showPaper();
     });
     addNumber(lr_const::rs182, "edLeftMargin", page.leftMargin, 0, 1000, [&page](double v) { page.leftMargin = v; });
     addNumber(lr_const::rs183, "edTopMargin", page.topMargin, 0, 1000, [&page](double v) { page.topMargin = v; });

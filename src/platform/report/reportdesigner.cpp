@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -180,8 +181,11 @@ void ReportDesigner::buildPalette(QWidget* panel)
             m_canvas->setTool(t);
         });
     }
+    // The palette's buttons act only when clicked: in a dialog a push button would otherwise
+    // take the Enter that finishes a value in the property editor.
     auto* columns = new QPushButton(lr_const::rs134.text(), objects);
     columns->setObjectName(QStringLiteral("btColumns"));
+    columns->setAutoDefault(false);
     connect(columns, &QPushButton::clicked, this, [this] { addColumns(); });
     objectsLayout->addWidget(columns, n / 2, 0, 1, 2);
 
@@ -210,6 +214,7 @@ void ReportDesigner::buildPalette(QWidget* panel)
     for (const auto& [name, text, run] : buttons) {
         auto* button = new QPushButton(text->text(), bands);
         button->setObjectName(QLatin1String(name));
+        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, run);
         bandsLayout->addWidget(button, 1 + n / 2, n % 2);
         ++n;
@@ -327,8 +332,13 @@ bool ReportDesigner::saveAs()
     QString path = askFileName(true);
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
+    if (QFileInfo(path).suffix().isEmpty()) {
+        // The dialog asked about replacing the name as typed, not about this one.
         path += QStringLiteral(".lrf");
+        if (QFileInfo::exists(path) &&
+            MessageDlg(lr_const::rs124.text().arg(QDir::toNativeSeparators(path)), mtConfirmation, mbYesNo) != mrYes)
+            return false;
+    }
     return saveTo(path);
 }
 
@@ -348,12 +358,20 @@ void ReportDesigner::preview()
 {
     if (m_options.previewDisabled)
         return;
+    // The report prints the changes for the preview only: it keeps what was opened or saved.
+    std::unique_ptr<ReportTemplate> kept;
+    bool replaced = false;
     RunShowingAppErrors([&] {
+        kept = m_report.HasTemplate() ? copyOf(*m_report.Template(), m_report.FileName()) : nullptr;
         m_report.SetTemplate(copyOf(*m_template, m_path));
+        replaced = true;
         m_report.PrepareReport();
         m_report.ShowPreparedReport(this);
-        m_report.ClearPreparedPages();
     });
+    if (replaced) {
+        m_report.ClearPreparedPages();
+        m_report.SetTemplate(std::move(kept));
+    }
 }
 
 void ReportDesigner::addBand(BandType type)

@@ -1,8 +1,10 @@
 // The template designer driven as a user drives it: a template built from nothing with the
 // palette, clicks and typing prints what was built; objects move and size with the mouse and
-// the arrow keys; every kind of band, page setting and object property reaches the file; a
-// file the engine refuses is refused with the engine's message; unsaved changes are asked
-// about; the two switches of a run hide the preview and the program's datasets.
+// the arrow keys and stay on their band; every kind of band, page setting and object property
+// reaches the file; Enter in the property editor only finishes the value; a file the engine
+// refuses is refused with the engine's message; unsaved changes are asked about, and only
+// when there are some; an existing file is not replaced unasked; the preview leaves the report
+// the saved template; the two switches of a run hide the preview and the program's datasets.
 #include "designertesthelpers.h"
 #include "platform/dataset/prompter.h"
 #include "platform/report/designerbands.h"
@@ -11,9 +13,11 @@
 #include "platform/report/templatereader.h"
 #include "reporttesthelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace report;
@@ -94,6 +98,14 @@ private slots:
         QTest::newRow("up and left") << "UL" << QRectF(19, 1, 40, 6);
         QTest::newRow("Shift sizes") << "+R+R+D" << QRectF(20, 2, 42, 7);
         QTest::newRow("Ctrl takes tenths") << "^R^D" << QRectF(20.1, 2.1, 40, 6);
+        // The object stays on its band; to the right it may reach the paper's edge (A4, margins 10).
+        QTest::newRow("left stops at the edge") << QString("L").repeated(30) << QRectF(0, 2, 40, 6);
+        QTest::newRow("right stops at the paper's edge") << QString("R").repeated(200) << QRectF(160, 2, 40, 6);
+        QTest::newRow("up stops at the band's top") << QString("U").repeated(10) << QRectF(20, 0, 40, 6);
+        QTest::newRow("down stops at the band's bottom") << QString("D").repeated(30) << QRectF(20, 14, 40, 6);
+        QTest::newRow("no wider than the page") << QString("+R").repeated(200) << QRectF(20, 2, 180, 6);
+        QTest::newRow("no taller than the band") << QString("+D").repeated(30) << QRectF(20, 2, 40, 18);
+        QTest::newRow("never narrower than a tenth") << QString("+L").repeated(50) << QRectF(20, 2, 0.1, 6);
     }
     void objectsMoveAndSize()
     {
@@ -126,6 +138,81 @@ private slots:
         QVERIFY(designer.isModified());
         // The property editor shows the new place.
         QCOMPARE(designer.findChild<QDoubleSpinBox*>(QStringLiteral("edX"))->value(), expected.x());
+    }
+
+    // On a page of labels the row band is one label wide; a line keeps within it too.
+    void lineStaysOnItsLabel()
+    {
+        const QString path = writeTemplate(
+            dir, QStringLiteral("labels.lrf"),
+            QStringLiteral(R"(<page size="A4" columns="2" columngap="10"/><data dataset="frDBDS"><band type="row" height="20">)"
+                           R"(<line x1="0" y1="5" x2="40" y2="5" linewidth="0.2"/></band></data>)"));
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        QVERIFY(designer.openFile(path));
+        DesignerCanvas* page = canvas(designer);
+        const Band* row = designer.currentTemplate().body[0].data->row.get();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, page->objectArea(row, -1, 0).center());
+        QVERIFY(page->selectedObject());
+        for (int i = 0; i < 100; ++i)
+            QTest::keyClick(page, Qt::Key_Right);
+        QCOMPARE(row->objects[0].line, QLineF(50, 5, 90, 5));
+        for (int i = 0; i < 50; ++i)
+            QTest::keyClick(page, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(row->objects[0].line, QLineF(50, 5, 90, 20));
+    }
+
+    // Dragged with the mouse, an object stops at the band's edges as it does with the keys.
+    void mouseKeepsObjectsOnTheBand()
+    {
+        const QString path = writeTemplate(
+            dir, QStringLiteral("drag.lrf"),
+            QStringLiteral(
+                R"(<band type="title" height="30"><memo x="10" y="2" width="40" height="6" size="10">A</memo></band>)"));
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        QVERIFY(designer.openFile(path));
+        DesignerCanvas* page = canvas(designer);
+        const Band* band = designer.currentTemplate().body[0].band.get();
+        const int s = int(DesignerCanvas::Scale);
+        auto drag = [&](const QPoint& from, const QPoint& by) {
+            QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(page, from + by);
+            QTest::mouseRelease(page, Qt::LeftButton, Qt::NoModifier, from + by);
+        };
+        drag(page->objectArea(band, -1, 0).center(), QPoint(-20 * s, 10 * s));
+        QCOMPARE(band->objects[0].rect, QRectF(0, 12, 40, 6));
+        drag(page->objectArea(band, -1, 0).bottomRight() - QPoint(2, 2), QPoint(30 * s, 20 * s));
+        QCOMPARE(band->objects[0].rect, QRectF(0, 12, 70, 18));
+    }
+
+    // Keys and clicks that change nothing leave nothing to ask about at closing.
+    void nothingChangedNothingAsked()
+    {
+        const QString path = writeTemplate(
+            dir, QStringLiteral("edge.lrf"),
+            QStringLiteral(
+                R"(<band type="title" height="20"><memo x="0" y="0" width="40" height="6" size="10">A</memo></band>)"));
+        ScopedPromptAnswerer prompts(mrNo);
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        QVERIFY(designer.openFile(path));
+        DesignerCanvas* page = canvas(designer);
+        const Band* band = designer.currentTemplate().body[0].band.get();
+        const QPoint at = page->objectArea(band, -1, 0).center();
+        QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(page, at);
+        QTest::mouseRelease(page, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(page->selectedObject());
+        QTest::keyClick(page, Qt::Key_Left);
+        QTest::keyClick(page, Qt::Key_Up);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, page->bandArea(band).bottomRight() - QPoint(5, 5));
+        QVERIFY(!page->selectedObject());
+        QTest::keyClick(page, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(!designer.isModified());
+        trigger(designer, "actClose");
+        QVERIFY(prompts.prompts().isEmpty());
+        QVERIFY(!designer.isVisible());
     }
 
     void mouseMovesSizesAndDeletes()
@@ -299,6 +386,123 @@ private slots:
         Report check2;
         check2.LoadFromFile(path);
         QCOMPARE(check2.Template()->page.columns, 2);
+    }
+
+    // Typed as a user types, with the event loop running between the keys.
+    void pageSizeTypedKeyByKey()
+    {
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        auto type = [&](const char* name, const QString& value) {
+            auto* box = designer.findChild<QDoubleSpinBox*>(QLatin1String(name));
+            QVERIFY2(box, name);
+            QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+            box->selectAll();
+            for (const QChar c : value) {
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+                QCoreApplication::processEvents();
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        };
+        type("edPageWidth", QStringLiteral("297"));
+        type("edPageHeight", QStringLiteral("210"));
+        const PageSetup& page = designer.currentTemplate().page;
+        QCOMPARE(page.width, 297.0);
+        QCOMPARE(page.height, 210.0);
+        // Paper and orientation follow the sizes typed: A4 turned.
+        QCOMPARE(designer.findChild<QComboBox*>(QStringLiteral("cbPaper"))->currentText(), QStringLiteral("A4"));
+        QCOMPARE(designer.findChild<QComboBox*>(QStringLiteral("cbOrientation"))->currentIndex(), 1);
+    }
+
+    // Enter in the property editor finishes the value; it is no click on a palette button.
+    void enterInAPropertyAddsNothing()
+    {
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        chooseDataset(designer, QStringLiteral("frDBDS"));
+        click(designer, "btData");
+        const ReportTemplate& t = designer.currentTemplate();
+        QCOMPARE(t.body.size(), size_t(1));
+        auto* name = designer.findChild<QLineEdit*>(QStringLiteral("edBandName"));
+        QVERIFY(name);
+        QTest::mouseClick(name, Qt::LeftButton);
+        typeText(name, QStringLiteral("Lines"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(t.body.size(), size_t(1));
+        QCOMPARE(canvas(designer)->selection().band, t.body[0].data->row.get());
+        QVERIFY(t.body[0].data->row->columns.isEmpty());
+        auto* height = designer.findChild<QDoubleSpinBox*>(QStringLiteral("edBandHeight"));
+        QVERIFY(height);
+        QTest::mouseClick(height->findChild<QLineEdit*>(), Qt::LeftButton);
+        height->selectAll();
+        typeText(height, QStringLiteral("12"));
+        QTest::keyClick(height, Qt::Key_Enter);
+        QCOMPARE(t.body.size(), size_t(1));
+        QVERIFY(!t.pageHeader && !t.pageFooter && !t.body[0].data->header);
+        QVERIFY(t.body[0].data->details.empty() && t.body[0].data->groups.empty());
+        QCOMPARE(t.body[0].data->row->name, QStringLiteral("Lines"));
+        QCOMPARE(t.body[0].data->row->height, 12.0);
+        QVERIFY(designer.isVisible());
+    }
+
+    // A name typed without ".lrf" is saved with it; a file of that name is not replaced unasked.
+    void savedAsOverAnExistingFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("No keeps the file") << int(mrNo) << false;
+        QTest::newRow("Yes replaces it") << int(mrYes) << true;
+    }
+    void savedAsOverAnExistingFile()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        const QString existing =
+            writeTemplate(dir, QStringLiteral("mrp7.lrf"), QStringLiteral(R"(<band type="title" height="5"/>)"));
+        const QByteArray before = fileText(existing);
+        ScopedFileAnswer files(dir.filePath(QStringLiteral("mrp7")));
+        ScopedPromptAnswerer prompts{TModalResult(answer)};
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        click(designer, "btSummary");
+        trigger(designer, "actSaveAs");
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.prompts()[0].type, mtConfirmation);
+        QVERIFY(prompts.prompts()[0].text.contains(QStringLiteral("mrp7.lrf")));
+        QCOMPARE(fileText(existing) != before, replaced);
+        QCOMPARE(designer.isModified(), !replaced);
+        QCOMPARE(designer.filePath(), replaced ? existing : QString());
+        QVERIFY(fileText(existing).contains("summary") == replaced);
+    }
+
+    // The preview prints the changes; the report keeps the template as saved.
+    void previewLeavesTheSavedTemplate()
+    {
+        const QString path = writeTemplate(
+            dir, QStringLiteral("kept.lrf"),
+            QStringLiteral(
+                R"(<band type="title" height="10"><memo x="0" y="0" width="40" height="6" size="10">Saved</memo></band>)"));
+        ScopedPromptAnswerer prompts(mrYes);
+        ReportDesigner designer(*lrp, {});
+        designer.show();
+        QVERIFY(designer.openFile(path));
+        click(designer, "btSummary");
+        placeMemo(designer, designer.currentTemplate().body[1].band.get(), 0, 0, QStringLiteral("Draft"));
+        QStringList previewed;
+        QTimer::singleShot(0, [&] {
+            previewed = reportLines(lrp->PreparedPages()).value(0);
+            QApplication::activeModalWidget()->close();
+        });
+        trigger(designer, "actPreview");
+        QCOMPARE(previewed, (QStringList{"Saved", "Draft"}));
+        trigger(designer, "actClose");
+        QVERIFY(!designer.isVisible());
+        QCOMPARE(lrp->FileName(), path);
+        lrp->PrepareReport();
+        QCOMPARE(reportLines(lrp->PreparedPages()).value(0), QStringList{"Saved"});
     }
 
     void refusedFileShowsTheEngineMessage()
