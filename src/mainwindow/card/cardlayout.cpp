@@ -215,16 +215,19 @@ void TRepairCard::buildPages(QWidget* parent)
 void TRepairCard::buildBottom(QWidget* parent)
 {
     auto* panel = Named(new QWidget(parent), "pnlDvcBtm");
-    auto* h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(0, 0, 0, 0);
     dbtDvcTotal = Named(new TDBText(panel), "dbtDvcTotal");
     dbtDvcTotal->setAccessibleName(QStringLiteral("Итого"));
     dbtDvcTotal->DataLink()->SetDataField(QStringLiteral("clcTxt"));
     if (DMRepairWorks)
         dbtDvcTotal->SetDataSource(&DMRepairWorks->dsDvc_Ttl);
-    // Long totals wrap instead of widening the main window past the screen.
+    // The totals have the card's width to themselves: beside the buttons they were squeezed into
+    // a column of one amount a line. Only a window narrower than the line wraps them.
     dbtDvcTotal->setWordWrap(true);
-    h->addWidget(dbtDvcTotal, 1);
+    rows->addWidget(dbtDvcTotal);
+    auto* h = new QHBoxLayout;
+    rows->addLayout(h);
 
     gbWrnt = Named(new QGroupBox(QStringLiteral("Гарантия"), panel), "gbWrnt");
     auto* w = new QHBoxLayout(gbWrnt);
@@ -250,6 +253,7 @@ void TRepairCard::buildBottom(QWidget* parent)
     w->addWidget(lbWrntBgn);
     w->addWidget(deWrntBgn);
     h->addWidget(gbWrnt);
+    h->addStretch(1);
 
     lcbMstr = CardLookupEdit(panel, "lcbMstr", "UsrNm", "UsrID");
     lcbMstr->SetDataField(QStringLiteral("Mstr"));
