@@ -220,6 +220,8 @@ private slots:
         QTest::addColumn<int>("loaded");
         QTest::addColumn<double>("sum");
         QTest::addColumn<QString>("refusal");  // the rows' rule that stopped the writing
+        QTest::addColumn<QString>("rowsOrder");  // the rows as a user sorted them
+        QTest::addColumn<QString>("goodsFilter");  // the goods as the goods book shows them
 
         QTest::newRow("repeated names and prices")
             << QStringList() << QStringList()
@@ -233,7 +235,7 @@ private slots:
                            QStringLiteral("Разное/Шнур:3:5")}
             << QStringList{QStringLiteral("Провода/:"), QStringLiteral("Провода/Кабель:A1"), QStringLiteral("Разное/:"),
                            QStringLiteral("Разное/Шнур:B1")}
-            << 6 << 105.0 << QString();
+            << 6 << 105.0 << QString() << QString() << QString();
 
         QTest::newRow("case, blanks and Ё make other names")
             << QStringList{QStringLiteral("Ёлка"), QStringLiteral("Провода/"), QStringLiteral("Провода/Кабель")} << QStringList()
@@ -255,7 +257,7 @@ private slots:
                            QStringLiteral("Разное/Елка:X"),     QStringLiteral("разное/:"),
                            QStringLiteral("разное/ЁЛКА:X"),     QStringLiteral(" Провода/:"),
                            QStringLiteral(" Провода/КАБЕЛЬ:Y")}
-            << 9 << 100.0 << QString();
+            << 9 << 100.0 << QString() << QString() << QString();
 
         QTest::newRow("rows already in the document")
             << QStringList{QStringLiteral("Кабель"), QStringLiteral("Шнур")}
@@ -268,7 +270,7 @@ private slots:
                               "П\tA\tКабель\t2\t15\n")
             << QStringList{QStringLiteral("/Кабель:5:10"), QStringLiteral("/Шнур:5:10"), QStringLiteral("/Кабель:1:10"),
                            QStringLiteral("/Кабель:6:12"), QStringLiteral("/Кабель:3:15")}
-            << QStringList() << 5 << 127.0 << QString();
+            << QStringList() << 5 << 127.0 << QString() << QString() << QString();
 
         QTest::newRow("two items of one name, folders of one name")
             << QStringList{QStringLiteral("Б/"), QStringLiteral("А/"), QStringLiteral("Б/Кабель"), QStringLiteral("А/Кабель"),
@@ -278,7 +280,7 @@ private slots:
                               "Б\tB\tШнур\t1\t10\n"
                               "А\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("Б/Кабель:2:10"), QStringLiteral("Б/Шнур:1:10")}
-            << QStringList{QStringLiteral("Б/Шнур:B")} << 3 << 30.0 << QString();
+            << QStringList{QStringLiteral("Б/Шнур:B")} << 3 << 30.0 << QString() << QString() << QString();
 
         const QString notPositive = QStringLiteral("Количество должно быть больше нуля.");
         QTest::newRow("a refused line stops the writing there")
@@ -291,14 +293,32 @@ private slots:
                               "П\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("/Кабель:2:10"), QStringLiteral("П/Шнур:1:5")}
             << QStringList{QStringLiteral("П/:"), QStringLiteral("П/Шнур:C"), QStringLiteral("П/Ноль:D")} << 5 << 40.0
-            << notPositive;
+            << notPositive << QString() << QString();
         QTest::newRow("a negative line refused after rows were added to")
             << QStringList{QStringLiteral("Кабель")} << QStringList{QStringLiteral("Кабель:1:10")}
             << QStringLiteral("П\tA\tКабель\t2\t10\n"
                               "П\tA\tКабель\t-5\t10\n"
                               "П\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("/Кабель:3:10")} << QStringList() << 3 << -20.0
-            << QStringLiteral("Отрицательное количество не сохраняется: возврат оформляется отдельным документом.");
+            << QStringLiteral("Отрицательное количество не сохраняется: возврат оформляется отдельным документом.") << QString()
+            << QString();
+        QTest::newRow("rows sorted by quantity move as lines add to them")
+            << QStringList{QStringLiteral("Кабель")} << QStringList{QStringLiteral("Кабель:2:10"), QStringLiteral("Кабель:1:10")}
+            << QStringLiteral("П\tA\tКабель\t3\t10\n"
+                              "П\tA\tКабель\t5\t10\n"
+                              "П\tA\tКабель\t1\t10\n")
+            << QStringList{QStringLiteral("/Кабель:7:10"), QStringLiteral("/Кабель:5:10")} << QStringList() << 3 << 90.0
+            << QString() << QStringLiteral("Qnt") << QString();
+        QTest::newRow("goods shown without their folders: a folder made stays shown")
+            << QStringList{QStringLiteral("Провода/"), QStringLiteral("Провода/Кабель")} << QStringList()
+            << QStringLiteral("Провода\tA\tКабель\t1\t10\n"
+                              "Провода\tB\tШнур\t1\t10\n"
+                              "Провода\tC\tЭкран\t1\t10\n"
+                              "Провода\tB\tШнур\t1\t10\n")
+            << QStringList{QStringLiteral("Провода/Кабель:1:10"), QStringLiteral("Провода/Шнур:2:10"),
+                           QStringLiteral("Провода/Экран:1:10")}
+            << QStringList{QStringLiteral("Провода/:"), QStringLiteral("Провода/Шнур:B"), QStringLiteral("Провода/Экран:C")} << 4
+            << 40.0 << QString() << QString() << QStringLiteral("IsFld = 0");
     }
 
     void importsOverExistingGoodsAndRows()
@@ -311,6 +331,8 @@ private slots:
         QFETCH(int, loaded);
         QFETCH(double, sum);
         QFETCH(QString, refusal);
+        QFETCH(QString, rowsOrder);
+        QFETCH(QString, goodsFilter);
         LoadFixture f;
         QHash<QString, int> keys;
         for (const QString& entry : goods) {
@@ -331,6 +353,11 @@ private slots:
         const int lastKey = f.scalar("SELECT IFNULL(Max(TMCID), 0) FROM TMC").toInt();
         f.dm->tbTMC.Refresh();
         f.dm->qrTMCDoc_Tbl.Refresh();
+        f.dm->qrTMCDoc_Tbl.SetIndexFieldNames(rowsOrder);
+        if (!goodsFilter.isEmpty()) {
+            f.dm->tbTMC.SetFilter(goodsFilter);
+            f.dm->tbTMC.SetFiltered(true);
+        }
 
         bool refused = false;
         try {
