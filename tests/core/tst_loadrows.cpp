@@ -70,6 +70,33 @@ public:
         return list;
     }
     int goodsCount() { return scalar("SELECT Count(*) FROM TMC").toInt(); }
+    // The document's rows as "folder/goods name:quantity:purchase price" (no folder at the top).
+    QStringList pathRows()
+    {
+        QStringList list;
+        db::Statement st(dm->DB, QStringLiteral("SELECT IFNULL(p.TMCNm || '/', '/') || TMC.TMCNm, TMCMv.Qnt, TMCMv.PrcIn "
+                                                "FROM TMCMv JOIN TMC ON TMC.TMCID = TMCMv.TMC LEFT JOIN TMC AS p ON "
+                                                "p.TMCID = TMC.UpID WHERE TMCDoc = :pDoc ORDER BY TMCMvID"));
+        st.bind(QStringLiteral("pDoc"), document);
+        while (st.step())
+            list
+                << QStringLiteral("%1:%2:%3").arg(st.value(0).toString()).arg(st.value(1).toDouble()).arg(st.value(2).toDouble());
+        return list;
+    }
+    // Goods made after that key as "folder/name:article" (folders as "name/:"), in the order made.
+    QStringList goodsAfter(int key)
+    {
+        QStringList list;
+        db::Statement st(dm->DB, QStringLiteral("SELECT TMC.IsFld, IFNULL(p.TMCNm || '/', '/'), TMC.TMCNm, "
+                                                "IFNULL(TMC.TMCArt, '') FROM TMC LEFT JOIN TMC AS p ON p.TMCID = TMC.UpID "
+                                                "WHERE TMC.TMCID > :pKey ORDER BY TMC.TMCID"));
+        st.bind(QStringLiteral("pKey"), key);
+        while (st.step())
+            list << (st.value(0).toInt() == 1
+                         ? st.value(2).toString() + QStringLiteral("/:")
+                         : st.value(1).toString() + st.value(2).toString() + QLatin1Char(':') + st.value(3).toString());
+        return list;
+    }
 
     QString question(int loaded, double sum) const
     {
@@ -177,6 +204,175 @@ private slots:
                  QStringLiteral("K-1"));
         QCOMPARE(f.goodsCount(), before + 1);
         QCOMPARE(f.scalar("SELECT UpID FROM TMC WHERE TMCNm = 'Шнур'").toInt(), nested);
+    }
+
+    // Whole imports over goods and rows already there: which item a name finds (names are
+    // compared exactly: case, blanks and Ё make other goods), which row a line adds to, what is
+    // created and where a refused line stops. Goods are written "Folder/Name" ("Name" at the top,
+    // "Folder/" a folder), rows "Folder/Name:quantity:price" in the order written.
+    void importsOverExistingGoodsAndRows_data()
+    {
+        QTest::addColumn<QStringList>("goods");
+        QTest::addColumn<QStringList>("documentRows");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("created");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<double>("sum");
+        QTest::addColumn<QString>("refusal");  // the rows' rule that stopped the writing
+        QTest::addColumn<QString>("rowsOrder");  // the rows as a user sorted them
+        QTest::addColumn<QString>("goodsFilter");  // the goods as the goods book shows them
+
+        QTest::newRow("repeated names and prices")
+            << QStringList() << QStringList()
+            << QStringLiteral("Провода\tA1\tКабель\t1\t10\n"
+                              "Провода\tA1\tКабель\t2\t10\n"
+                              "Провода\tA2\tКабель\t1\t12\n"
+                              "Разное\tB1\tШнур\t3\t5\n"
+                              "Разное\tB9\tКабель\t4\t12\n"
+                              "Провода\tA1\tКабель\t0\t10\n")
+            << QStringList{QStringLiteral("Провода/Кабель:3:10"), QStringLiteral("Провода/Кабель:5:12"),
+                           QStringLiteral("Разное/Шнур:3:5")}
+            << QStringList{QStringLiteral("Провода/:"), QStringLiteral("Провода/Кабель:A1"), QStringLiteral("Разное/:"),
+                           QStringLiteral("Разное/Шнур:B1")}
+            << 6 << 105.0 << QString() << QString() << QString();
+
+        QTest::newRow("case, blanks and Ё make other names")
+            << QStringList{QStringLiteral("Ёлка"), QStringLiteral("Провода/"), QStringLiteral("Провода/Кабель")} << QStringList()
+            << QStringLiteral("провода\tX\tКабель\t1\t10\n"
+                              "Провода\tX\tкабель\t1\t10\n"
+                              "Провода\tX\tКабель \t1\t10\n"
+                              "Провода\tX\t Кабель\t1\t10\n"
+                              "Разное\tX\tЕлка\t1\t10\n"
+                              "Разное\tX\tЁлка\t2\t10\n"
+                              "разное\tX\tЁЛКА\t1\t10\n"
+                              " Провода\tY\tКАБЕЛЬ\t1\t10\n"
+                              "Провода\tZ\tкабель\t1\t10\n")
+            << QStringList{QStringLiteral("Провода/Кабель:1:10"),  QStringLiteral("Провода/кабель:2:10"),
+                           QStringLiteral("Провода/Кабель :1:10"), QStringLiteral("Провода/ Кабель:1:10"),
+                           QStringLiteral("Разное/Елка:1:10"),     QStringLiteral("/Ёлка:2:10"),
+                           QStringLiteral("разное/ЁЛКА:1:10"),     QStringLiteral(" Провода/КАБЕЛЬ:1:10")}
+            << QStringList{QStringLiteral("Провода/кабель:X"),  QStringLiteral("Провода/Кабель :X"),
+                           QStringLiteral("Провода/ Кабель:X"), QStringLiteral("Разное/:"),
+                           QStringLiteral("Разное/Елка:X"),     QStringLiteral("разное/:"),
+                           QStringLiteral("разное/ЁЛКА:X"),     QStringLiteral(" Провода/:"),
+                           QStringLiteral(" Провода/КАБЕЛЬ:Y")}
+            << 9 << 100.0 << QString() << QString() << QString();
+
+        QTest::newRow("rows already in the document")
+            << QStringList{QStringLiteral("Кабель"), QStringLiteral("Шнур")}
+            << QStringList{QStringLiteral("Кабель:2:10"), QStringLiteral("Шнур:1:10"), QStringLiteral("Кабель:1:10"),
+                           QStringLiteral("Кабель:5:12")}
+            << QStringLiteral("П\tA\tКабель\t3\t10\n"
+                              "П\tA\tКабель\t1\t12\n"
+                              "П\tA\tКабель\t1\t15\n"
+                              "П\tA\tШнур\t4\t10\n"
+                              "П\tA\tКабель\t2\t15\n")
+            << QStringList{QStringLiteral("/Кабель:5:10"), QStringLiteral("/Шнур:5:10"), QStringLiteral("/Кабель:1:10"),
+                           QStringLiteral("/Кабель:6:12"), QStringLiteral("/Кабель:3:15")}
+            << QStringList() << 5 << 127.0 << QString() << QString() << QString();
+
+        QTest::newRow("two items of one name, folders of one name")
+            << QStringList{QStringLiteral("Б/"), QStringLiteral("А/"), QStringLiteral("Б/Кабель"), QStringLiteral("А/Кабель"),
+                           QStringLiteral("А/Б/")}
+            << QStringList()
+            << QStringLiteral("А\tA\tКабель\t1\t10\n"
+                              "Б\tB\tШнур\t1\t10\n"
+                              "А\tA\tКабель\t1\t10\n")
+            << QStringList{QStringLiteral("Б/Кабель:2:10"), QStringLiteral("Б/Шнур:1:10")}
+            << QStringList{QStringLiteral("Б/Шнур:B")} << 3 << 30.0 << QString() << QString() << QString();
+
+        const QString notPositive = QStringLiteral("Количество должно быть больше нуля.");
+        QTest::newRow("a refused line stops the writing there")
+            << QStringList{QStringLiteral("Кабель")} << QStringList()
+            << QStringLiteral("П\tA\tКабель\t2\t10\n"
+                              "П\tB\tЭкран\t3\n"
+                              "П\tC\tШнур\t1\t5\n"
+                              "П\tD\tНоль\t0\t5\n"
+                              "П\tE\tШтекер\t1\t5\n"
+                              "П\tA\tКабель\t1\t10\n")
+            << QStringList{QStringLiteral("/Кабель:2:10"), QStringLiteral("П/Шнур:1:5")}
+            << QStringList{QStringLiteral("П/:"), QStringLiteral("П/Шнур:C"), QStringLiteral("П/Ноль:D")} << 5 << 40.0
+            << notPositive << QString() << QString();
+        QTest::newRow("a negative line refused after rows were added to")
+            << QStringList{QStringLiteral("Кабель")} << QStringList{QStringLiteral("Кабель:1:10")}
+            << QStringLiteral("П\tA\tКабель\t2\t10\n"
+                              "П\tA\tКабель\t-5\t10\n"
+                              "П\tA\tКабель\t1\t10\n")
+            << QStringList{QStringLiteral("/Кабель:3:10")} << QStringList() << 3 << -20.0
+            << QStringLiteral("Отрицательное количество не сохраняется: возврат оформляется отдельным документом.") << QString()
+            << QString();
+        QTest::newRow("rows sorted by quantity move as lines add to them")
+            << QStringList{QStringLiteral("Кабель")} << QStringList{QStringLiteral("Кабель:2:10"), QStringLiteral("Кабель:1:10")}
+            << QStringLiteral("П\tA\tКабель\t3\t10\n"
+                              "П\tA\tКабель\t5\t10\n"
+                              "П\tA\tКабель\t1\t10\n")
+            << QStringList{QStringLiteral("/Кабель:7:10"), QStringLiteral("/Кабель:5:10")} << QStringList() << 3 << 90.0
+            << QString() << QStringLiteral("Qnt") << QString();
+        QTest::newRow("goods shown without their folders: a folder made stays shown")
+            << QStringList{QStringLiteral("Провода/"), QStringLiteral("Провода/Кабель")} << QStringList()
+            << QStringLiteral("Провода\tA\tКабель\t1\t10\n"
+                              "Провода\tB\tШнур\t1\t10\n"
+                              "Провода\tC\tЭкран\t1\t10\n"
+                              "Провода\tB\tШнур\t1\t10\n")
+            << QStringList{QStringLiteral("Провода/Кабель:1:10"), QStringLiteral("Провода/Шнур:2:10"),
+                           QStringLiteral("Провода/Экран:1:10")}
+            << QStringList{QStringLiteral("Провода/:"), QStringLiteral("Провода/Шнур:B"), QStringLiteral("Провода/Экран:C")} << 4
+            << 40.0 << QString() << QString() << QStringLiteral("IsFld = 0");
+    }
+
+    void importsOverExistingGoodsAndRows()
+    {
+        QFETCH(QStringList, goods);
+        QFETCH(QStringList, documentRows);
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, created);
+        QFETCH(int, loaded);
+        QFETCH(double, sum);
+        QFETCH(QString, refusal);
+        QFETCH(QString, rowsOrder);
+        QFETCH(QString, goodsFilter);
+        LoadFixture f;
+        QHash<QString, int> keys;
+        for (const QString& entry : goods) {
+            const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'), entry.endsWith(QLatin1Char('/')) ? -2 : -1);
+            const QString parent = slash < 0 ? QString() : entry.left(slash + 1);
+            const bool folder = entry.endsWith(QLatin1Char('/'));
+            const QString name = entry.mid(slash + 1).chopped(folder ? 1 : 0);
+            keys[entry] = f.insert(
+                QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, TMCArt, Shop) VALUES (:pUp, :pFld, :pNm, 'OLD', 0)"),
+                {{QStringLiteral("pUp"), keys.value(parent)},
+                 {QStringLiteral("pFld"), folder ? 1 : 0},
+                 {QStringLiteral("pNm"), name}});
+        }
+        for (const QString& row : documentRows) {
+            const QStringList parts = row.split(QLatin1Char(':'));
+            f.addRow(f.document, keys.value(parts.at(0)), parts.at(1).toDouble(), 0, QVariant(), 1, parts.at(2).toDouble());
+        }
+        const int lastKey = f.scalar("SELECT IFNULL(Max(TMCID), 0) FROM TMC").toInt();
+        f.dm->tbTMC.Refresh();
+        f.dm->qrTMCDoc_Tbl.Refresh();
+        f.dm->qrTMCDoc_Tbl.SetIndexFieldNames(rowsOrder);
+        if (!goodsFilter.isEmpty()) {
+            f.dm->tbTMC.SetFilter(goodsFilter);
+            f.dm->tbTMC.SetFiltered(true);
+        }
+
+        bool refused = false;
+        try {
+            f.load(encoded(text, Form::Utf8), TRowsFileEncoding::Utf8);
+        } catch (const EAbort&) {
+            refused = true;  // the event loop swallows it in the program
+        }
+
+        QCOMPARE(refused, !refusal.isEmpty());
+        QStringList prompts{f.question(loaded, sum)};
+        if (refused)
+            prompts << refusal;
+        QCOMPARE(f.promptTexts(), prompts);
+        QCOMPARE(f.pathRows(), rows);
+        QCOMPARE(f.goodsAfter(lastKey), created);
     }
 
     void noWritesNothing()

@@ -4,6 +4,8 @@
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
 #include "core/frm_main_rs.h"
+#include "core/ops/goodsbyname.h"
+#include "core/ops/rowsbygoodsprice.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -62,18 +64,6 @@ bool splitLine(const QString& line, QStringList& fields)
     }
     fields << line.mid(start);
     return true;
-}
-
-// The first row of the document's rows with the goods at the price, -1 none.
-int findRow(TDataSet& rows, int goods, Currency price)
-{
-    rows.FetchAll();
-    TField& tmc = rows.FieldByName(QStringLiteral("TMC"));
-    TField& prcIn = rows.FieldByName(QStringLiteral("PrcIn"));
-    for (int row = 0; row < rows.RecordCount(); ++row)
-        if (NvlInt(rows.RowValue(row, tmc)) == goods && NvlCurr(rows.RowValue(row, prcIn)) == price)
-            return row;
-    return -1;
 }
 
 // The goods' article handler rests while goods are created here: a created item's article is
@@ -156,23 +146,19 @@ TLoadedRowsSummary ParseLoadedRows(const QString& text, const QLocale& locale, c
 
 int FindOrCreateGoods(const QString& folderName, const QString& article, const QString& name)
 {
+    TGoodsByName known(DMWarehouse->tbTMC);
+    return FindOrCreateGoods(known, folderName, article, name);
+}
+
+int FindOrCreateGoods(TGoodsByName& known, const QString& folderName, const QString& article, const QString& name)
+{
+    if (const int item = known.Item(name))
+        return item;
     TDataSet& goods = DMWarehouse->tbTMC;
-    if (!goods.Active())
-        goods.Open();
-    goods.FetchAll();
     TField& nameField = goods.FieldByName(QStringLiteral("TMCNm"));
     TField& folderFlag = goods.FieldByName(QStringLiteral("IsFld"));
     TField& key = goods.FieldByName(QStringLiteral("TMCID"));
-    // Exact names: the table's case-blind search would take "товар" for "Товар".
-    const auto find = [&](const QString& text, int flag) {
-        for (int row = 0; row < goods.RecordCount(); ++row)
-            if (NvlInt(goods.RowValue(row, folderFlag)) == flag && NvlStr(goods.RowValue(row, nameField)) == text)
-                return NvlInt(goods.RowValue(row, key));
-        return 0;
-    };
-    if (const int item = find(name, 0))
-        return item;
-    int folder = find(folderName, 1);
+    int folder = known.Folder(folderName);
     if (folder == 0) {
         goods.Append();
         nameField.SetValue(folderName);
@@ -182,6 +168,7 @@ int FindOrCreateGoods(const QString& folderName, const QString& article, const Q
         if (goods.PostFailed())
             Abort();
         folder = NvlInt(key.Value());
+        known.Added();
     }
     goods.Append();
     nameField.SetValue(name);
@@ -191,6 +178,7 @@ int FindOrCreateGoods(const QString& folderName, const QString& article, const Q
     goods.Post();
     if (goods.PostFailed())
         Abort();
+    known.Added();
     return NvlInt(key.Value());
 }
 
@@ -213,14 +201,18 @@ void WriteLoadedRows(TDataSet& rows, const std::function<void(int)>& progress)
 namespace {
 void writeLines(TDataSet& rows, TMemDataSet& lines, int count, const std::function<void(int)>& progress)
 {
+    // Each line looks up its goods by name and its row by goods and price: both are read once
+    // for the whole file instead of walked through for every line.
+    TGoodsByName knownGoods(DMWarehouse->tbTMC);
+    TRowsByGoodsAndPrice knownRows(rows);
     for (int i = 0; i < count; ++i) {
         lines.SetRecNo(i + 1);
         const int goods =
-            FindOrCreateGoods(NvlStr(lines.Fields().at(FolderField)->Value()), NvlStr(lines.Fields().at(ArticleField)->Value()),
-                              NvlStr(lines.Fields().at(NameField)->Value()));
+            FindOrCreateGoods(knownGoods, NvlStr(lines.Fields().at(FolderField)->Value()),
+                              NvlStr(lines.Fields().at(ArticleField)->Value()), NvlStr(lines.Fields().at(NameField)->Value()));
         const double quantity = NvlFloat(lines.Fields().at(QuantityField)->Value());
         const Currency price = NvlCurr(lines.Fields().at(PriceField)->Value());
-        const int row = findRow(rows, goods, price);
+        const int row = knownRows.Find(goods, price);
         if (row >= 0) {
             rows.SetRecNo(row + 1);
             rows.Edit();
@@ -239,6 +231,7 @@ void writeLines(TDataSet& rows, TMemDataSet& lines, int count, const std::functi
         rows.Post();
         if (rows.PostFailed())
             Abort();
+        knownRows.Posted();
         if (progress)
             progress(int(qint64(i + 1) * 100 / count));
     }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class TDataSet;
+class TGoodsByName;
 
 // The open dialog's filter chosen: the whole file as UTF-16 (little endian) or as UTF-8.
 enum class TRowsFileEncoding { Utf16LE, Utf8 };
@@ -38,6 +39,9 @@ TLoadedRowsSummary ParseLoadedRows(const QString& text, const QLocale& locale,
 // folder of that name anywhere in the tree, which is created at the top level when there is
 // none.
 int FindOrCreateGoods(const QString& folderName, const QString& article, const QString& name);
+// The same over goods already read by name (many lines of one file), kept current as goods are
+// created.
+int FindOrCreateGoods(TGoodsByName& known, const QString& folderName, const QString& article, const QString& name);
 
 // Phase 2: tbLoadTMC into the document's rows, each line posted through the rows' own rules; a
 // refusal stops there and the rows written before it stay.

@@ -430,18 +430,21 @@ void TSqlDataSet::genericInsert()
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(quoted(table), names.join(QLatin1Char(',')),
                                        QStringList(QList<QString>(names.size(), QStringLiteral("?"))).join(QLatin1Char(',')));
-    const std::unique_ptr<db::Cursor> insert = database().newCursor(sql);
+    // Both statements stay prepared for the next row of the same columns (rows posted one by one).
+    std::unique_ptr<db::Cursor> insert = database().reuseCursor(sql);
     for (int i = 0; i < values.size(); ++i)
         insert->bind(i + 1, values.at(i));
     const qint64 rowid = db::insertAndReadBackKey(*insert);
+    database().keepCursor(std::move(insert));
     if (autoKey)
         setCurrentValue(autoKey->slot(), QVariant::fromValue(rowid));
     // Re-read the stored row so that defaults of the table appear.
-    const std::unique_ptr<db::Cursor> reread =
-        database().newCursor(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(table)));
+    std::unique_ptr<db::Cursor> reread =
+        database().reuseCursor(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(table)));
     reread->bind(1, QVariant::fromValue(rowid));
     if (reread->step())
         takeRowValues(*reread, true);
+    database().keepCursor(std::move(reread));
 }
 
 void TSqlDataSet::genericUpdate()

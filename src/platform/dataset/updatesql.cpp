@@ -17,10 +17,11 @@ void writeRow(TQuery& query, const QStringList& list, const TParams& params)
 {
     int changed = 0;
     for (const QString& sql : list) {
-        const std::unique_ptr<db::Cursor> st = connectionOf(query).newCursor(params.engineSql(sql));
+        std::unique_ptr<db::Cursor> st = connectionOf(query).reuseCursor(params.engineSql(sql));
         query.bindRowParameters(*st, &params);
         st->execute();
         changed += st->connection().changes();
+        connectionOf(query).keepCursor(std::move(st));
     }
     if (!list.isEmpty() && changed == 0)
         DatabaseError(QString::fromLatin1(RowNotFound));
@@ -36,19 +37,32 @@ bool switchedOn(const QString& value)
 
 QStringList TUpdateSQL::statements(const QStringList& sql) { return db::splitStatements(sql.join(QLatin1Char('\n'))); }
 
+const QStringList& TUpdateSQL::statements(const QStringList& sql, SplitList& kept)
+{
+    if (!kept.split || kept.source != sql) {
+        kept.statements = statements(sql);
+        kept.source = sql;
+        kept.split = true;
+    }
+    return kept.statements;
+}
+
 void TUpdateSQL::applyInsert(TQuery& query)
 {
-    const QStringList list = statements(InsertSQL);
+    const QStringList list = statements(InsertSQL, m_insert);
     if (list.size() >= 2)
         DatabaseError(QString::fromLatin1(MultiInsertRefused));
     if (list.isEmpty())
         DatabaseError(QStringLiteral("%1: The update object has no insert statement").arg(query.Name));
     if (BeforeInsertSQL)
         BeforeInsertSQL(query);
-    const std::unique_ptr<db::Cursor> insert = connectionOf(query).newCursor(Params.engineSql(list.first()));
+    // The statements of a row's write are kept prepared for the next row: a file of rows posted
+    // one by one would otherwise spend most of its time preparing them again.
+    std::unique_ptr<db::Cursor> insert = connectionOf(query).reuseCursor(Params.engineSql(list.first()));
     query.bindRowParameters(*insert, &Params);
     // The insert and the read-back of its key run on this connection in one step.
     const qint64 key = db::insertAndReadBackKey(*insert);
+    connectionOf(query).keepCursor(std::move(insert));
     if (TField* autoNumber = query.rowAutoNumberField(list.first()))
         query.setAutoNumber(*autoNumber, key);
     // The connection's "defaults" switch (on unless set off) re-reads the new row, so that the
@@ -63,7 +77,7 @@ void TUpdateSQL::applyModify(TQuery& query)
 {
     if (BeforeModifySQL)
         BeforeModifySQL(query);
-    writeRow(query, statements(ModifySQL), Params);
+    writeRow(query, statements(ModifySQL, m_modify), Params);
     refreshRow(query);
     if (AfterModifySQL)
         AfterModifySQL(query);
@@ -73,20 +87,21 @@ void TUpdateSQL::applyDelete(TQuery& query)
 {
     if (BeforeDeleteSQL)
         BeforeDeleteSQL(query);
-    writeRow(query, statements(DeleteSQL), Params);
+    writeRow(query, statements(DeleteSQL, m_delete), Params);
     if (AfterDeleteSQL)
         AfterDeleteSQL(query);
 }
 
 bool TUpdateSQL::refreshRow(TQuery& query)
 {
-    const QStringList list = statements(RefreshSQL);
+    const QStringList list = statements(RefreshSQL, m_refresh);
     if (list.isEmpty())
         return false;
-    const std::unique_ptr<db::Cursor> st = connectionOf(query).newCursor(Params.engineSql(list.first()));
+    std::unique_ptr<db::Cursor> st = connectionOf(query).reuseCursor(Params.engineSql(list.first()));
     query.bindRowParameters(*st, &Params);
-    if (!st->step())
-        return false;
-    query.takeRow(*st);
-    return true;
+    const bool found = st->step();
+    if (found)
+        query.takeRow(*st);
+    connectionOf(query).keepCursor(std::move(st));
+    return found;
 }

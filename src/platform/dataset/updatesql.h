@@ -34,6 +34,16 @@ public:
 
     // Statements of a list, split at ';' outside quotes, empty ones dropped.
     static QStringList statements(const QStringList& sql);
+
+private:
+    // A list split once and kept while its text stays the same: rows are posted one by one.
+    struct SplitList {
+        QStringList source;
+        QStringList statements;
+        bool split = false;
+    };
+    static const QStringList& statements(const QStringList& sql, SplitList& kept);
+    SplitList m_insert, m_modify, m_delete, m_refresh;
 };
 
 // The message of a modify or delete that found no row to write (another user deleted it).
