@@ -3,6 +3,7 @@
 // transaction; and a new status for an order of 1,000 repairs, beside its history rows and last
 // statuses written by the engine alone, one write per repair as the list writes them.
 #include "../benchfigures.h"
+#include "benchmainwindow.h"
 #include "common/benchprogram.h"
 #include "repairgenerator.h"
 
@@ -102,13 +103,7 @@ int main(int argc, char* argv[])
     const double seconds =
         MakeBenchDatabase(dir.path(), [](db::Database& database) { GenerateRepairs(database, RepairCount, 20000); });
     std::printf("generated %d repairs in %.1f s\n", RepairCount, seconds);
-    ConnectBenchDataModule();
-    auto* window = new TfrmMain;
-    window->ApplyUserRights(true);
-    window->resize(1280, 800);
-    window->show();
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
+    TfrmMain* window = ShowBenchMainWindow();
     TRepairListPage* page = window->PageOf<TRepairListPage>();
     TQuery& list = DM->qrDvc;
 

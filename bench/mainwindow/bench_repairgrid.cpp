@@ -4,6 +4,7 @@
 // the engine's ORDER BY for the first screen of rows. Each step as a ratio. With --make-db it
 // writes a small database to try the grid on instead.
 #include "../benchfigures.h"
+#include "benchmainwindow.h"
 #include "common/benchprogram.h"
 #include "repairgenerator.h"
 
@@ -139,13 +140,7 @@ int main(int argc, char* argv[])
         return makeDatabase(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     QTemporaryDir dir;
     MakeBenchDatabase(dir.path(), [](db::Database& database) { fillDatabase(database, RepairCount); });
-    ConnectBenchDataModule();
-    auto* window = new TfrmMain;
-    window->ApplyUserRights(true);
-    window->resize(1280, 800);
-    window->show();
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
+    TfrmMain* window = ShowBenchMainWindow();
     TRepairListPage* page = window->PageOf<TRepairListPage>();
     TwudloDBGrid& grid = *page->dbgDvc;
     TQuery& list = DM->qrDvc;

@@ -3,6 +3,7 @@
 // and a quick find, each beside the same statement stepped by the engine alone (every column
 // read as text), which is the limit.
 #include "../benchfigures.h"
+#include "benchmainwindow.h"
 #include "common/benchprogram.h"
 #include "common/enginetiming.h"
 #include "repairgenerator.h"
@@ -104,14 +105,8 @@ int main(int argc, char* argv[])
     const double seconds =
         MakeBenchDatabase(dir.path(), [](db::Database& database) { GenerateRepairs(database, RepairCount, 20000); });
     std::printf("generated %d repairs in %.1f s\n", RepairCount, seconds);
-    ConnectBenchDataModule();
-    auto* window = new TfrmMain;
-    window->ApplyUserRights(true);
-    window->resize(1280, 800);
-    window->show();
+    TfrmMain* window = ShowBenchMainWindow();
     TRepairListPage* page = window->PageOf<TRepairListPage>();
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();  // the window is exposed: its grid paints
     TQuery& list = DM->qrDvc;
     TwudloDBGrid* grid = page->dbgDvc;
     // The first screen is painted when the step is over, as the window does it.

@@ -1,5 +1,6 @@
 #include "templatewriter.h"
 
+#include "platform/numbertext.h"
 #include "platform/report/lr_const_rs.h"
 #include "platform/report/pagesizes.h"
 #include "platform/report/reporterror.h"
@@ -13,17 +14,7 @@ namespace report {
 namespace {
 
 // Millimetres and points to a tenth of a micrometre, without trailing zeros: "12.5", "185".
-QString number(double value)
-{
-    QString text = QString::number(std::round(value * 10000) / 10000, 'f', 4);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
-}
+QString number(double value) { return NumberEditText(std::round(value * 10000) / 10000, 4, QLocale::c()); }
 
 QString escapeText(const QString& text)
 {
