@@ -1,8 +1,9 @@
 #include "currency.h"
 
+#include "showndecimal.h"
+
 #include <QRegularExpression>
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
 
 QString Currency::toString() const
 {
@@ -23,17 +24,11 @@ Currency Currency::fromDoubleHalfEven(double value)
 {
     if (!std::isfinite(value))
         return {};
-    // The decimal the double shows (15 significant digits), as text, then exact rounding.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    const QString shown = QString::fromLatin1(buf);
-    const qsizetype e = shown.indexOf(QLatin1Char('e'));
-    const int exponent = shown.mid(e + 1).toInt();
-    QString digits = shown.left(e);
-    const bool negative = digits.startsWith(QLatin1Char('-'));
-    if (negative)
-        digits.remove(0, 1);
-    digits.remove(QLatin1Char('.'));  // 15 digits, the first before the decimal mark
+    // The decimal the double shows (15 significant digits), then exact rounding.
+    const ShownDecimal shown = ShowDecimal(value);
+    const bool negative = shown.negative;
+    const int exponent = shown.exponent;
+    const QByteArray& digits = shown.digits;
     // value = digits * 10^(exponent - 14); in ten-thousandths: digits * 10^(exponent - 10).
     const int shift = exponent - 10;
     __int128 mantissa = digits.toLongLong();

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/db/database.h"
+#include "platform/showndecimal.h"
 #include "platform/textfold.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -477,9 +478,7 @@ double jetRound(double value, int decimals)
         return value;
     // Decide on the decimal digits the value shows (15 significant), not on its binary tail,
     // so that 0.125 -> 0.12 and 2.675 -> 2.68 as on a calculator with banker's rounding.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", 14, value);
-    const double shown = std::strtod(buf, nullptr);
+    const double shown = ShownValue(value);
     const double scale = std::pow(10.0, decimals);
     if (scale == 0)
         return std::copysign(0.0, value);  // far more places to the left than any value has

@@ -2,11 +2,11 @@
 
 #include "platform/formatsettings.h"
 #include "platform/report/exprvalue.h"
+#include "platform/showndecimal.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QStringList>
-#include <cstdio>
 #include <functional>
 
 namespace report::detail {
@@ -27,12 +27,9 @@ Decimal fromDouble(double value)
     // Fifteen significant digits: the decimal value that a double shows.
     Decimal d;
     d.negative = value < 0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value < 0 ? -value : value);
-    const QByteArray text(buffer);
-    const int e = text.indexOf('e');
-    d.digits = text.left(e).replace(".", "");
-    d.scale = 14 - text.mid(e + 1).toInt();
+    const ShownDecimal shown = ShowDecimal(value);
+    d.digits = shown.digits;
+    d.scale = 14 - shown.exponent;
     if (d.scale < 0) {
         d.digits.append(QByteArray(-d.scale, '0'));
         d.scale = 0;

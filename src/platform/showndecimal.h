@@ -1,0 +1,20 @@
+#pragma once
+
+// The decimal a double shows: its fifteen significant digits, as a calculator or the old
+// Windows runtime displays it. Rounding of money and of printed numbers decides on these
+// digits, not on the binary tail. Written with std::to_chars, so the desktop's decimal mark
+// (the C library's locale) never enters.
+
+#include <QByteArray>
+
+struct ShownDecimal {
+    bool negative = false;
+    QByteArray digits;  // exactly fifteen digits, the first one before the decimal mark
+    int exponent = 0;  // value = d.ddddddddddddddd × 10^exponent
+};
+
+// value must be finite.
+ShownDecimal ShowDecimal(double value);
+
+// The double nearest to the fifteen digits the value shows (the value itself when not finite).
+double ShownValue(double value);
