@@ -11,6 +11,7 @@
 #include "refbooks/menu/cardbookpicker.h"
 #include "refbooks/selinhbfrm.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>

@@ -424,6 +424,13 @@ void TestAllTemplates::amountsFitTheirCells()
     const int before = f->previews();
     print(doc);
     QVERIFY2(f->previews() == before + 1, qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+    // Who looks at the documents gets them as files too.
+    if (qEnvironmentVariableIsSet("VLBRK_GRAB_DIR"))
+        report::exportPdf(f->lastPreview().pages,
+                          qEnvironmentVariable("VLBRK_GRAB_DIR") + QLatin1Char('/') +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                              QStringLiteral(".pdf"),
+                          f->lastPreview().title);
     QStringList clipped;
     for (const report::PreparedPage& page : f->lastPreview().pages.pages)
         for (const report::PreparedItem& item : report::clippedTexts(page))

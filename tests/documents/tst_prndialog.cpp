@@ -148,6 +148,9 @@ void TestPrnDialog::receiptGoesWhereChosen()
     DocsFixture f;
     useRegister(true);
     f.configure();
+    // The settings the dialog reads again when shown: the register's default unit among them.
+    SharedSettings().writeInteger(QStringLiteral("DfltUnt"), QStringLiteral("Val"), f.pieces);
+    DMConnection->SaveCfgToDB();
     const int row = f.insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts) VALUES ('2025-05-20 10:00:00', 500, 'предоплата')"));
     f.dm->qrCshAll.Open();
     QVERIFY(f.dm->qrCshAll.Locate(QStringLiteral("CshID"), row));
