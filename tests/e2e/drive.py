@@ -405,3 +405,27 @@ def close_window(pid, win, timeout=10.0):
     desc = describe(win)
     close_by_title_bar(pid, win)
     wait_for(lambda: not alive_showing(win), timeout, what=f"{desc} to close")
+
+
+def on_screen(acc):
+    """Whether a node takes room on the screen (Qt lists hidden tabs as showing, without any
+    place)."""
+    try:
+        x, y, w, h = extents(acc)
+    except NotImplementedError:
+        return False
+    return w > 0 and h > 0
+
+
+def keys_answering(window, chord, answer_with="OK", settle=0.25):
+    """Sends a chord to a window as a user does; a message box it brings up is read and
+    answered. Returns the message's texts, if any."""
+    keys(chord, window=window)
+    time.sleep(settle)
+    app = window.parent
+    for w in windows(app):
+        if w.getRoleName() == "alert":
+            texts = labels(w)
+            answer(w, answer_with)
+            return texts
+    return None

@@ -137,8 +137,8 @@ def run(s):
 
     s.step("store the repair")
     d.press(d.find(main_window, "push button", "OK"))
-    d.wait_for(lambda: d.find(main_window, "page tab", T("Список")).getState().contains(d.pyatspi.STATE_SELECTED), 10,
-               what="the list after OK")
+    d.wait_for(lambda: any("Galaxy A52" in row for row in d.read_table(d.find(main_window, "table", timeout=1))[1]), 10,
+               what="the repair in the list after OK")
     stored = s.sql("SELECT w.WrkNm, dw.Prc, dw.Qnt FROM DvcWrk dw JOIN Wrk w ON w.WrkID = dw.Wrk")
     s.equal(sorted(stored), [["Диагностика", "1250.5", "1.0"], ["Замена экрана", "1500.0", "1.0"]], "the works stored")
 

@@ -21,6 +21,10 @@ LOCALES = {"ru": "ru_RU.UTF-8", "en": "en_US.UTF-8"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def strip_amp(text):
+    return re.sub(r"&(.)", r"\1", text)
+
+
 class Catalogue:
     """The interface texts of the session's language, looked up by their Russian originals in
     the program's own English catalogue, so that one scenario reads the same in both."""
@@ -64,6 +68,9 @@ class Catalogue:
             if not msgid or not msgstr:
                 continue
             self.by_id.setdefault(msgid, set()).add(msgstr)
+            # Labels carry their mnemonic's '&', which screen readers do not read.
+            if "&" in msgid:
+                self.by_id.setdefault(strip_amp(msgid), set()).add(strip_amp(msgstr))
             if ctx:
                 for c in ctx.split():
                     self.by_ctx[c.lower()] = msgstr
@@ -71,8 +78,8 @@ class Catalogue:
     def __call__(self, text, ctx=None):
         if self.lang == "ru":
             return text
-        if ctx is not None:
-            return self.by_ctx[ctx.lower()]
+        if ctx is not None and ctx.lower() in self.by_ctx:
+            return strip_amp(self.by_ctx[ctx.lower()]) if "&" not in text else self.by_ctx[ctx.lower()]
         found = self.by_id.get(text)
         if not found:
             raise KeyError(f"no English text for {text!r}")
