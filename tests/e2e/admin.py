@@ -77,9 +77,13 @@ def run(s):
     d.type_keys("Мастер")
     d.keys("Tab")
     d.type_keys("m1pass")
-    d.keys("Tab", "space", "Return")  # the password, then "Enabled" ticked
-    d.wait_for(lambda: d.read_table(grid)[1][1][0] == "Мастер", 5, what="the new user's name in the grid")
-    d.click(d.cell(grid, 1, 0))
+    d.keys("Return")
+    d.wait_for(lambda: any(r[0] == "Мастер" for r in d.read_table(grid)[1]), 5, what="the new user's name in the grid")
+    hdr, rows = d.read_table(grid)
+    row = next(i for i, r in enumerate(rows) if r[0] == "Мастер")
+    d.click(d.cell(grid, row, hdr.index(T("Включен"))))
+    d.keys("space", "Return")
+    d.click(d.cell(grid, row, 0))
     d.find(users, "panel", re.compile(re.escape(T("Права")) + " - Мастер"))
     for text in ("9. Доступ к настройкам программы", "27. Показывать вкладки <Касса> и <Деньги> "):
         check_box_set(d.find(users, "check box", T(text)), False)
