@@ -44,7 +44,7 @@ TEditForDBLookup::TEditForDBLookup(TwudloCustomDBLookupEdit* owner) : QLineEdit(
 }
 
 // The text part is what takes the focus, so screen readers announce it: it carries the name of
-// the whole control, or else the text of the label whose buddy it is (a label names only the
+// the whole control, or else the text of the label whose buddy it or the control is (a label names only the
 // widgets beside it by itself, and the text part sits inside the control). Read at the first
 // show, when the window's texts are in the interface language.
 void TEditForDBLookup::showEvent(QShowEvent* event)
@@ -56,7 +56,7 @@ void TEditForDBLookup::showEvent(QShowEvent* event)
     if (name.isEmpty()) {
         const QList<QLabel*> labels = window()->findChildren<QLabel*>();
         for (const QLabel* label : labels)
-            if (label->buddy() == this) {
+            if (label->buddy() == this || (m_owner && label->buddy() == m_owner)) {
                 name = label->text();
                 name.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
                 break;

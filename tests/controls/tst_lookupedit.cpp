@@ -465,16 +465,19 @@ void TestLookupEdit::destroyingAFocusedEditorRunsNoHandler()
 }
 
 // The text part takes the focus, so it is what a screen reader names: after the control's own
-// name, the text of the label whose buddy it is, without the mnemonic's mark.
+// name, the text of the label whose buddy it or the control is, without the mnemonic's mark.
 void TestLookupEdit::textPartNamedForScreenReaders_data()
 {
     QTest::addColumn<QString>("ownName");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("label") << QString() << QStringLiteral("&Изготовитель:") << QStringLiteral("Изготовитель:");
+    QTest::addColumn<bool>("buddyIsControl");
+    QTest::newRow("label") << QString() << QStringLiteral("&Изготовитель:") << QStringLiteral("Изготовитель:") << false;
+    QTest::newRow("label of the control") << QString() << QStringLiteral("&Пользователь") << QStringLiteral("Пользователь")
+                                          << true;
     QTest::newRow("own name first") << QStringLiteral("Единица гарантии") << QStringLiteral("Т&ип:")
-                                    << QStringLiteral("Единица гарантии");
-    QTest::newRow("no label") << QString() << QString() << QString();
+                                    << QStringLiteral("Единица гарантии") << false;
+    QTest::newRow("no label") << QString() << QString() << QString() << false;
 }
 
 void TestLookupEdit::textPartNamedForScreenReaders()
@@ -482,6 +485,7 @@ void TestLookupEdit::textPartNamedForScreenReaders()
     QFETCH(QString, ownName);
     QFETCH(QString, label);
     QFETCH(QString, expected);
+    QFETCH(bool, buddyIsControl);
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     auto* edit = new TwudloDBLookupEdit(&window);
@@ -489,7 +493,7 @@ void TestLookupEdit::textPartNamedForScreenReaders()
         edit->setAccessibleName(ownName);
     if (!label.isEmpty()) {
         auto* caption = new QLabel(label, &window);
-        caption->setBuddy(edit->Edit());
+        caption->setBuddy(buddyIsControl ? static_cast<QWidget*>(edit) : edit->Edit());
         layout->addWidget(caption);
     }
     layout->addWidget(edit);
