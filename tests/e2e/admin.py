@@ -113,9 +113,11 @@ def run(s):
     for chord in ("ctrl+1", "ctrl+2", "ctrl+3", "ctrl+4", "ctrl+5", "ctrl+Tab", "ctrl+Next", "ctrl+Prior"):
         d.keys_answering(s.main, chord)
         seen.append(d.find(s.main, "page tab list").name)
+    # The pages' tab bar stepped through with the arrows, as a keyboard user does once Tab has
+    # brought the focus there (a page that opens takes the focus, so it goes back each step).
     d.keys_answering(s.main, "ctrl+3")
-    d.click(d.find(s.main, "page tab", T("Склад", "tfrmmain.tstmc.caption")))
-    for chord in ["Right"] * 8:
+    for chord in ["Right"] * 6 + ["Left"] * 6:
+        d.focus(d.find(s.main, "page tab list"))
         d.keys_answering(s.main, chord)
         seen.append(d.find(s.main, "page tab list").name)
     s.expect(cash not in seen, f"the cash page reached by keys: {seen}")

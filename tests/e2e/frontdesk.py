@@ -28,6 +28,33 @@ def type_rows(s, book, rows):
     return table
 
 
+def close_book(s, book):
+    """The title bar's close; should the book stay, the user tries Escape."""
+    desc = d.describe(book)
+    d.close_by_title_bar(s.proc.pid, book)
+    try:
+        d.wait_for(lambda: not d.alive_showing(book), 3, what=f"{desc} to close")
+    except TimeoutError:
+        s.expect(False, f"{desc} stayed open after the title bar's close")
+        d.keys("Escape", window=book)
+        d.wait_for(lambda: not d.alive_showing(book), 5, what=f"{desc} to close on Escape")
+
+
+def pick_in_lookup(s, field, typed):
+    """Types the start of a value into a lookup field and takes the list's first match with Enter."""
+    d.type_into(field, typed)
+    def matches():
+        for w in d.windows(s.app):
+            if w.name == "PopUp":
+                for view in d.find_all(w, re.compile("^(table|list|tree table)$")):
+                    if view.queryTable().nRows > 0:
+                        return True
+        return False
+    d.wait_for(matches, 5, what=f"the matches listed under {field.name!r}")
+    time.sleep(0.3)
+    d.keys("Return")
+
+
 def lookup_text(s, panel, label):
     return d.find(panel, "text", s.T(label))
 
@@ -71,22 +98,19 @@ def run(s):
     d.wait_for(lambda: any(r[1] == "Замена экрана" for r in d.read_table(table)[1]), 5, what="the work in the book")
     row = next(r for r in d.read_table(table)[1] if r[1] == "Замена экрана")
     s.equal(row[2], amount("1500", decimals=0), "the work's price in the book")
-    d.close_window(s.proc.pid, book)
-    s.equal([r for r in s.sql("SELECT WrkNm, WrkPrc FROM Wrk") if r[0] == "Замена экрана"], [["Замена экрана", "1500.0"]],
+    close_book(s, book)
+    s.equal([float(r[1]) for r in s.sql("SELECT WrkNm, WrkPrc FROM Wrk") if r[0] == "Замена экрана"], [1500.0],
             "the work's price stored")
 
     s.step("take a device in")
     d.press(d.find(main_window, "push button", T("Добавить", "tfrmmain.tbadd.caption")))
     client = d.find(main_window, "panel", T("Клиент"))
     device = d.find(main_window, "panel", T("Устройство"))
-    d.type_into(lookup_text(s, client, "Наим./ФИО:"), "Иванов")
-    d.keys("Return")
+    pick_in_lookup(s, lookup_text(s, client, "Наим./ФИО:"), "Иванов")
     d.wait_for(lambda: d.text_of(lookup_text(s, client, "Телефон:")) == "+7 900 123-45-67", 5,
                what="the client's phone filled in from the book")
-    d.type_into(lookup_text(s, device, "Тип:"), "Теле")
-    d.keys("Return")
-    d.type_into(lookup_text(s, device, "Изготовитель:"), "Sams")
-    d.keys("Return")
+    pick_in_lookup(s, lookup_text(s, device, "Тип:"), "Теле")
+    pick_in_lookup(s, lookup_text(s, device, "Изготовитель:"), "Sams")
     d.type_into(lookup_text(s, device, "Модель:"), "Galaxy A52")
     d.keys("Tab")
     d.type_into(d.find(device, "text", T("Сер. №:")), "SN-0001")
@@ -140,7 +164,8 @@ def run(s):
     d.wait_for(lambda: any("Galaxy A52" in row for row in d.read_table(d.find(main_window, "table", timeout=1))[1]), 10,
                what="the repair in the list after OK")
     stored = s.sql("SELECT w.WrkNm, dw.Prc, dw.Qnt FROM DvcWrk dw JOIN Wrk w ON w.WrkID = dw.Wrk")
-    s.equal(sorted(stored), [["Диагностика", "1250.5", "1.0"], ["Замена экрана", "1500.0", "1.0"]], "the works stored")
+    s.equal(sorted((n, float(p), float(q)) for n, p, q in stored), [("Диагностика", 1250.5, 1.0), ("Замена экрана", 1500.0, 1.0)],
+            "the works stored")
 
     s.step("close by the title bar and start again")
     code = s.close_main_window()

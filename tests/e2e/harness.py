@@ -180,6 +180,11 @@ class Session:
         """Ends the program as a user does: the main window's close in the title bar."""
         self.step("close the main window by its title bar")
         d.close_by_title_bar(self.proc.pid, self.main)
+        # The program asks whether to quit: the user says yes.
+        ask = d.wait_for(lambda: self.proc.poll() is not None or next((w for w in d.windows(self.app) if w.getRoleName() == "alert"), None),
+                         timeout, what="the program to end or ask")
+        if ask is not True:
+            d.answer(ask, self.yes)
         try:
             code = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -258,7 +263,7 @@ def main(run):
     p.add_argument("--out", required=True)
     a = p.parse_args()
     name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
-    s = Session(name, a.lang, a.bin, a.dbkey, a.out)
+    s = Session(name, a.lang, os.path.abspath(a.bin), os.path.abspath(a.dbkey), os.path.abspath(a.out))
     ok = False
     try:
         s.make_program_folder()
