@@ -176,7 +176,7 @@ class Session:
         d.activate(self.main)
         return self.main
 
-    def close_main_window(self, timeout=60):
+    def close_main_window(self, timeout=20):
         """Ends the program as a user does: the main window's close in the title bar."""
         self.step("close the main window by its title bar")
         d.close_by_title_bar(self.proc.pid, self.main)
