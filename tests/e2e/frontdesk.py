@@ -167,6 +167,25 @@ def run(s):
     s.equal(sorted((n, float(p), float(q)) for n, p, q in stored), [("Диагностика", 1250.5, 1.0), ("Замена экрана", 1500.0, 1.0)],
             "the works stored")
 
+    s.step("the payment through the cash posting")
+    listed = d.find(main_window, "table")
+    d.double_click(d.cell(listed, 0, 3))
+    d.click(d.find(main_window, "page tab", T("Деньги")))
+    d.press(d.find(main_window, "push button", T("Провести по кассе...")))
+    cash = d.find_window(s.app, T("Провести по кассе"))
+    received = d.find(cash, "spin button", T("Получено:"))
+    s.expect(d.text_of(received) == amount("2750.50"), f"the amount offered to receive: {d.text_of(received)!r}")
+    d.press(d.find(cash, "push button", T("Без чека ФР")))
+    d.wait_for(lambda: not d.alive_showing(cash), 10, what="the cash posting window to close")
+    paid = [float(r[0]) for r in s.sql("SELECT Amt FROM Csh")]
+    s.equal(paid, [2750.5], "the money rows stored")
+    total = d.find(main_window, "label", T("Итого"))
+    d.wait_for(lambda: (amount("2750.50") + " ") in (total.description or "") or (total.description or "").count(amount("2750.50")) >= 2,
+               5, what=f"the totals to show the payment (shown: {total.description!r})")
+    d.press(d.find(main_window, "push button", "OK"))
+    d.wait_for(lambda: any("Galaxy A52" in row for row in d.read_table(d.find(main_window, "table", timeout=1))[1]), 10,
+               what="the list after OK")
+
     s.step("close by the title bar and start again")
     code = s.close_main_window()
     s.equal(code, 0, "the program's exit code")
