@@ -352,10 +352,23 @@ bool TfrmMain::ConfirmExit()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    const QScopedValueRollback asking(m_askingExit, true);
-    if (!ConfirmExit()) {
-        event->ignore();
-        return;
+    m_closedWhileAsking = false;
+    {
+        const QScopedValueRollback asking(m_askingExit, true);
+        if (!ConfirmExit()) {
+            event->ignore();
+            // A close that came once the question had gone (answered, its loop still ending) is
+            // the user's next close: it asks again instead of being lost.
+            if (std::exchange(m_closedWhileAsking, false))
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (isVisible())
+                            close();
+                    },
+                    Qt::QueuedConnection);
+            return;
+        }
     }
     ExitApp(0);
     if (!TempFilePrefix.isEmpty())
@@ -371,11 +384,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window system's close while the exit question is up (the title bar clicked again) is
-    // no close of its own: Qt would take it as granted and let go of the window's screen window,
-    // so that every later close went nowhere.
+    // The window system's close while the exit question is up (the title bar clicked again, or
+    // clicked just after the answer) is not delivered now: Qt would take it as granted and let go
+    // of the window's screen window, so that every later close went nowhere. It asks again once
+    // the question is over.
     if (event->type() == QEvent::Close && m_askingExit && watched == static_cast<QObject*>(windowHandle())) {
         event->ignore();
+        m_closedWhileAsking = true;
         return true;
     }
     // The window previews the keys of every control on it.

@@ -101,6 +101,7 @@ private:
     QHash<QWidget*, QAction*> m_mainBarItems;  // the tool bar's places of its buttons
     bool m_firstActivation = true;
     bool m_askingExit = false;  // the exit question of a close is up
+    bool m_closedWhileAsking = false;  // the window system's close came meanwhile
     QStringList m_missingRightsTargets;
 };
 

@@ -151,6 +151,46 @@ private slots:
         QVERIFY(card().tsOther->btEdtCmpl->isEnabled());  // edit and delete need no book
     }
 
+    // Enter in the status grid's cell stores the status row at once, as Enter does in the works
+    // grid, whether the status was typed or picked from the cell's list.
+    void enterStoresTheStatusRow_data()
+    {
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("typed") << false;
+        QTest::newRow("picked from the list") << true;
+    }
+    void enterStoresTheStatusRow()
+    {
+        QFETCH(bool, picked);
+        openCard(QStringLiteral("R1"));
+        const int key = f->repairKey(QStringLiteral("R1"));
+        const QString stored = QStringLiteral("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pD AND Sts = 4");
+        const int before = count(stored, {{QStringLiteral("pD"), key}});
+        TCardOtherPage& page = *card().tsOther;
+        QTest::mouseClick(page.btAddSts, Qt::LeftButton);
+        QCOMPARE(DM->qrDvcStsHst.State(), dsInsert);
+        auto* combo = qobject_cast<QComboBox*>(page.dbgSts->Editor());
+        QVERIFY(combo);
+        if (picked) {
+            const int item = combo->findText(QStringLiteral("В ремонте"));
+            QVERIFY(item >= 0);
+            combo->showPopup();
+            QAbstractItemView* list = combo->view();
+            QTRY_VERIFY(list->isVisible());
+            list->setCurrentIndex(list->model()->index(item, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY(!list->isVisible());
+            QCOMPARE(combo->currentText(), QStringLiteral("В ремонте"));
+        } else {
+            combo->lineEdit()->selectAll();
+            fixture::typeText(combo->lineEdit(), QStringLiteral("В ремонте"));
+        }
+        QTest::keyClick(combo, Qt::Key_Return);
+        QTRY_COMPARE(DM->qrDvcStsHst.State(), dsBrowse);
+        QCOMPARE(count(stored, {{QStringLiteral("pD"), key}}), before + 1);
+        QCOMPARE(card().pcDvc->currentWidget(), card().tsOther);
+    }
+
     void statusAddedToANewRepairSavesItFirst()
     {
         books.provide();

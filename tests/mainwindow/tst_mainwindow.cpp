@@ -743,6 +743,39 @@ private slots:
         QVERIFY(!w().isVisible());
     }
 
+    // The title bar's close clicked as the exit question goes away after "No" (its event loop
+    // still ending) is the user's next close, not lost: the question comes again, and "Yes" to it
+    // closes the window.
+    void closeJustAfterNoAsksAgain_data()
+    {
+        QTest::addColumn<int>("secondAnswer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("no again") << int(mrNo) << false;
+        QTest::newRow("yes") << int(mrYes) << true;
+    }
+    void closeJustAfterNoAsksAgain()
+    {
+        QFETCH(int, secondAnswer);
+        QFETCH(bool, closed);
+        int asked = 0;
+        ScopedPromptAnswerer answers([&](const TPrompt&) {
+            if (++asked > 1)
+                return TModalResult(secondAnswer);
+            QCloseEvent again;  // the window system's close, as a click on the title bar sends it
+            QCoreApplication::sendEvent(w().windowHandle(), &again);
+            return mrNo;
+        });
+        QCloseEvent first;
+        QCoreApplication::sendEvent(w().windowHandle(), &first);
+        QVERIFY(!first.isAccepted());
+        QTRY_COMPARE(asked, 2);
+        QTest::qWait(50);
+        QCOMPARE(asked, 2);
+        QCOMPARE(!w().isVisible(), closed);
+        if (!closed)
+            QVERIFY(w().windowHandle() && w().windowHandle()->handle());
+    }
+
     void exitSavesTheFilterStateForTheNextStart()
     {
         keepStatuses({1, 2});

@@ -107,6 +107,8 @@ void TCardOtherPage::buildStatuses()
 {
     Statuses = new TGridPage(CardGrid(nullptr, "dbgSts"), "tbrSts", this);
     dbgSts = Statuses->Grid();
+    // Enter stores the status row (and so asks for its notification), as in the works grid.
+    dbgSts->PostOnEnterPress = true;
     tbrSts = Statuses->ToolBar();
     AddCardDateColumn(*dbgSts, QStringLiteral("Dt"), QStringLiteral("Дата"), 110, true);
     AddCardColumn(*dbgSts, QStringLiteral("luStsNm"), QStringLiteral("Статус"), 130);
