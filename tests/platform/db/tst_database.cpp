@@ -262,11 +262,11 @@ private slots:
         QFETCH(int, counted);
         if (::geteuid() != 0)
             QSKIP("only root can run a copy as another account");
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));  // rwx for all
         if (!othersReach(m_path))
             QSKIP("the temporary folder is out of other accounts' reach");
         const QString list = db::SessionLock::lockFilePath(m_path);
         QFile::remove(list);
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));  // rwx for all
         QCOMPARE(::chown(QFile::encodeName(m_path).constData(), dbOwner, dbOwner), 0);
         QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), mode_t(dbMode)), 0);
         if (rootsOldList) {
@@ -310,11 +310,11 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("only root can run a copy as another account");
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));
         if (!othersReach(m_path))
             QSKIP("the temporary folder is out of other accounts' reach");
         const QString list = db::SessionLock::lockFilePath(m_path);
         QFile::remove(list);
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));
         QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
         QFile old(list);
         QVERIFY(old.open(QIODevice::WriteOnly));
