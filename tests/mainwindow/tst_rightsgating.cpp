@@ -451,7 +451,12 @@ private slots:
     {
         QFETCH(QString, subPage);
         QFETCH(int, right);
-        QVERIFY(startAs(QStringLiteral("Без права"), everyday({right})));
+        // A user with every tab, then one without this one: the rights are applied while the
+        // card is out of sight.
+        QVERIFY(startAs(QStringLiteral("Мастер"), everyday()));
+        addUser(QStringLiteral("Без права"), everyday({right}));
+        QVERIFY(openRepair(QStringLiteral("R1")));
+        logOutAndIn(QStringLiteral("Без права"));
         QVERIFY(openRepair(QStringLiteral("R1")));
         QTabBar* bar = card().pcDvc->tabBar();
         QVERIFY(bar->isVisible());
