@@ -1,5 +1,6 @@
 -- The rows a new database starts with. Bound by the creating code:
--- :pDBID the new database identifier, :pAdminPwd the stored form of Admin's empty password.
+-- :pDBID the new database identifier, :pAdminPwd the stored form of Admin's empty password,
+-- :pSubDivNm and :pSthNm the names of the first branch and warehouse in the interface language.
 
 INSERT INTO DBInfo (DBVer, ROChk, DBID) VALUES ('20251201', 0, :pDBID);
 
@@ -20,8 +21,8 @@ INSERT INTO WrntUnt (WrntUntID, WrntUntNm) VALUES (1, 'дней');
 INSERT INTO WrntUnt (WrntUntID, WrntUntNm) VALUES (2, 'мес.');
 
 -- There is always at least one branch and one warehouse.
-INSERT INTO SubDiv (SubDivID, Nm) VALUES (1, 'Мастерская');
-INSERT INTO Sth (SthID, SthNm) VALUES (1, 'Основной склад');
+INSERT INTO SubDiv (SubDivID, Nm) VALUES (1, :pSubDivNm);
+INSERT INTO Sth (SthID, SthNm) VALUES (1, :pSthNm);
 
 -- The built-in user; its rights are the Admin preset whatever is stored.
 INSERT INTO Usr (UsrNm, UsrPwd, Enabled, SubDiv, UsrPrm, FltrOn)

@@ -1,12 +1,13 @@
 #pragma once
 // The texts of windows that are still Russian in an English session: captions, hints, titles,
-// tabs, menu items and column titles of widgets and their actions. Data read from the database
+// tabs, menu items, list items and column titles of widgets and their actions. Data read from the database
 // shown in data labels is not a caption and is left out.
 #include "controls/dbfieldwidgets.h"
 #include "coreui/potranslator.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,6 +69,10 @@ public:
                 check(where, "tab", bar->tabText(i));
                 check(where, "tab tool tip", bar->tabToolTip(i));
             }
+        }
+        if (auto* list = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < list->count(); ++i)
+                check(where, "list item", list->itemText(i));
         }
         if (auto* box = qobject_cast<QToolBox*>(w)) {
             for (int i = 0; i < box->count(); ++i)

@@ -1,5 +1,7 @@
 #include "frmsrunits.h"
 
+#include "platform/i18n/windowtext.h"
+
 namespace {
 constexpr TFRMsrUnit Units[] = {
     {0, "LIBFPTR_IU_PIECE", "штука"},
@@ -31,6 +33,8 @@ static_assert(std::size(Units) == 24);
 }  // namespace
 
 std::span<const TFRMsrUnit> FRMsrUnits() { return Units; }
+
+QString FRMsrUnitName(const TFRMsrUnit& unit) { return WindowText(QString::fromUtf8(unit.name)); }
 
 const TFRMsrUnit* FindFRMsrUnit(int code)
 {

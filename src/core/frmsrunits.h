@@ -12,5 +12,7 @@ struct TFRMsrUnit {
 
 // The 24 units the register knows, in the order of their codes.
 std::span<const TFRMsrUnit> FRMsrUnits();
+// The unit's name in the interface language (the register takes only the code).
+QString FRMsrUnitName(const TFRMsrUnit& unit);
 // The unit of a code; null when the register has no such unit.
 const TFRMsrUnit* FindFRMsrUnit(int code);

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "core/passwordhash.h"
+#include "platform/i18n/resourcestring.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -8,6 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
+
+// The branch and the warehouse a new database starts with.
+VLBRK_RESOURCESTRING(frm_dm, rs951, "Мастерская")
+VLBRK_RESOURCESTRING(frm_dm, rs952, "Основной склад")
 
 static void initSchemaResources() { Q_INIT_RESOURCE(vlbrk_schema); }
 
@@ -38,6 +43,10 @@ void CreateSchemaAndFirstRows(db::Database& database)
             statement.bind(QStringLiteral("pDBID"), dbid);
         if (statement.parameterIndex(QStringLiteral("pAdminPwd")) > 0)
             statement.bind(QStringLiteral("pAdminPwd"), adminPassword);
+        if (statement.parameterIndex(QStringLiteral("pSubDivNm")) > 0)
+            statement.bind(QStringLiteral("pSubDivNm"), frm_dm::rs951.text());
+        if (statement.parameterIndex(QStringLiteral("pSthNm")) > 0)
+            statement.bind(QStringLiteral("pSthNm"), frm_dm::rs952.text());
         statement.execute();
     }
     transaction.commit();

@@ -12,7 +12,7 @@ inline constexpr const char* RequiredDBVersion = "20251201";
 
 // The SQL text of the whole structure (tables, indexes, triggers).
 QString SchemaSql();
-// The SQL text of the first rows; parameters :pDBID and :pAdminPwd.
+// The SQL text of the first rows; parameters :pDBID, :pAdminPwd, :pSubDivNm and :pSthNm.
 QString FirstRowsSql();
 
 // Creates a new encrypted database file with the structure and the first rows, in one

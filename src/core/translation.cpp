@@ -122,11 +122,12 @@ LangSetting ChooseLanguage(int settingValue, const QString& appDir, QLocale::Lan
 
 const QStringList& TranslatedUnits()
 {
-    static const QStringList units{"frm_dm",           "frm_about",      "frm_auth",      "frm_hdbk",     "frm_main",
-                                   "frm_prn",          "frm_treehb",     "frm_usrs",      "frm_rdm",      "gunit",
-                                   "frm_cfg",          "fram_dbimglst",  "fram_dbflslst", "fram_dbimg",   "frm_dids",
-                                   "frm_did",          "frm_tmcsel",     "curr2str",      "frm_fprn",     "frm_WebCam",
-                                   "frm_RecCollision", "frm_ExtFltrCfg", "frm_CmptbPart", "frm_LnkWrkMat"};
+    static const QStringList units{"frm_dm", "frm_about", "frm_auth", "frm_hdbk", "frm_main", "frm_prn", "frm_treehb", "frm_usrs",
+                                   "frm_rdm", "gunit", "frm_cfg", "fram_dbimglst", "fram_dbflslst", "fram_dbimg", "frm_dids",
+                                   "frm_did", "frm_tmcsel", "curr2str", "frm_fprn", "frm_WebCam", "frm_RecCollision",
+                                   "frm_ExtFltrCfg", "frm_CmptbPart", "frm_LnkWrkMat",
+                                   // windows and controls of this program the list above lacks
+                                   "frm_bcode", "commands", "wudlodbgrid", "wudlodblookupedit"};
     return units;
 }
 
@@ -185,6 +186,26 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
 
     LocaliseSystemNames(database);
     return applied;
+}
+
+void ApplyResourceLanguage(int settingValue, const QString& appDir, QLocale::Language desktopLanguage)
+{
+    ResourceStrings::setTranslations({});
+    QString file;
+    switch (ChooseLanguage(settingValue, appDir, desktopLanguage)) {
+    case LangSetting::English:
+        file = QString::fromLatin1(EnglishCatalogueResource);
+        break;
+    case LangSetting::File:
+        file = languageFilePath(appDir);
+        break;
+    default:
+        return;
+    }
+    bool readable = true;
+    const PoCatalog catalogue = PoCatalog::fromFile(file, &readable);
+    if (readable && !catalogue.isDamaged())
+        ResourceStrings::setTranslations(resourceTranslations(catalogue, TranslatedUnits()));
 }
 
 void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer) { windowTranslatorInstaller() = std::move(installer); }

@@ -44,6 +44,12 @@ const QStringList& TranslatedUnits();
 AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Database& database,
                               QLocale::Language desktopLanguage = DesktopInterfaceLanguage());
 
+// Only the resource strings in the language a setting value chooses, for a tool without windows
+// or database (the first rows of a new database are written in it). A catalogue that can't be
+// read whole leaves them as written.
+void ApplyResourceLanguage(int settingValue, const QString& appDir,
+                           QLocale::Language desktopLanguage = DesktopInterfaceLanguage());
+
 // Writes the localised names of the system statuses and the warranty units where the stored
 // name differs; user statuses are left alone.
 void LocaliseSystemNames(db::Database& database);

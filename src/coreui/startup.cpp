@@ -7,6 +7,7 @@
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
+#include "core/localisednames.h"
 #include "core/translation.h"
 #include "core/usrprm.h"
 #include "coreui/frm_splh.h"
@@ -393,8 +394,7 @@ int RunStartup(TApplication& app)
     } catch (const EDatabaseError& e) {
         ReportWriteFailure(DM->tbDvcSts, e);
     }
-    RefreshIfActive(DM->tbDvcSts);
-    RefreshIfActive(DM->tbWrntUnt);
+    ReadLocalisedNames();
     runSlots(9);
 
     // 10.

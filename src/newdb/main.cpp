@@ -1,8 +1,10 @@
 // vlbrk-newdb FOLDER: creates an empty program database (vlbrk.mdb) in FOLDER, encrypted
 // with the key of that folder's settings, and prints its path. Refuses when the file already
-// exists.
+// exists. The first branch and warehouse are named in the desktop's language, as the program
+// would choose it for the new database.
 #include "core/databasefile.h"
 #include "core/schema.h"
+#include "core/translation.h"
 #include "platform/db/sessionlock.h"
 
 #include <QCoreApplication>
@@ -32,6 +34,7 @@ int main(int argc, char* argv[])
     // goes with it, unless it was there before.
     const QString roster = db::SessionLock::lockFilePath(path);
     const bool rosterWasThere = QFileInfo::exists(roster);
+    ApplyResourceLanguage(int(LangSetting::Automatic), folder);
     int result = 0;
     try {
         CreateDatabase(path, DatabaseKey(folder));

@@ -39,6 +39,9 @@ TFileCopy CopyFileOnto(const QString& source, const QString& target, QString* er
         if (out.write(bytes) != bytes.size())
             return failed(out.errorString());
     }
+    // A write cut short may show only when the buffer goes out: commit() would not tell.
+    if (!out.flush())
+        return failed(out.errorString());
     if (!out.commit())
         return failed(out.errorString());
     return TFileCopy::Copied;

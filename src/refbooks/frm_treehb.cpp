@@ -55,6 +55,8 @@ const TClassPropIniInfos& treeHBLayoutInfos()
 }
 
 const QString CaptionDefault = QStringLiteral("Справочник");
+// Characters of a usual name that its column shows at first.
+constexpr int NameColumnChars = 44;
 }  // namespace
 
 // ---------------------------------------------------------------- building
@@ -406,7 +408,10 @@ void TfrmTreeHB::buildColumns(const QStringList& cols, const QStringList& captio
     marker.SetReadOnly(true);
     for (int i = 0; i < cols.size(); ++i) {
         TwudloColumn& column = dbg->Columns().Add(cols.at(i), captions.at(i));
-        column.SetWidth(qMax(64, fontMetrics().horizontalAdvance(column.Title()) + 16));
+        // The name is what the book is read by: room for a usual name, not just its title.
+        const int usual =
+            cols.at(i).compare(m_nameField, Qt::CaseInsensitive) == 0 ? NameColumnChars * fontMetrics().averageCharWidth() : 64;
+        column.SetWidth(qMax(usual, fontMetrics().horizontalAdvance(column.Title()) + 16));
         const TField* field = m_dataSet->FindField(cols.at(i));
         if (field && field->DataType() != ftBoolean)
             Search->AddItem(column.Title(), i);

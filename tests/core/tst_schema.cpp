@@ -366,6 +366,35 @@ private slots:
         QVERIFY(tool.readAllStandardError().contains("already exists"));
     }
 
+    // The first branch and warehouse are named in the language of the session that made the database.
+    void newDbToolNamesTheFirstRowsInTheSessionsLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("Russian") << "ru_RU.UTF-8" << QStringList{"Мастерская", "Основной склад"};
+        QTest::newRow("English") << "en_GB.UTF-8" << QStringList{"Workshop", "Main warehouse"};
+    }
+    void newDbToolNamesTheFirstRowsInTheSessionsLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, names);
+        QTemporaryDir folder;
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            environment.insert(QLatin1String(name), locale);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {folder.path()});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        db::Database created;
+        OpenProgramDatabase(created, folder.path());
+        QCOMPARE(QStringList({db::scalar(created, QStringLiteral("SELECT Nm FROM SubDiv")).toString(),
+                              db::scalar(created, QStringLiteral("SELECT SthNm FROM Sth")).toString()}),
+                 names);
+        created.close();
+    }
+
     void newDbToolRefusesAMissingFolder()
     {
         QProcess tool;

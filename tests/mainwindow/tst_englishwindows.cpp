@@ -32,7 +32,10 @@
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
+#include "core/barcodenumbers.h"
+#include "core/cfgsettings.h"
 #include "core/dm/warehousedocs.h"
+#include "core/localisednames.h"
 #include "core/translation.h"
 #include "coreui/potranslator.h"
 #include "mainwindow/card/repaircard.h"
@@ -88,8 +91,7 @@ private slots:
         // the windows.
         const AppliedLanguage applied = ApplyLanguage(int(LangSetting::English), AppDir, DM->DB, QLocale::English);
         QVERIFY(applied.catalogueInstalled);
-        DM->tbDvcSts.Refresh();
-        DM->tbWrntUnt.Refresh();
+        ReadLocalisedNames();
         delete f->window.data();
         f->window = new TfrmMain;
     }
@@ -230,6 +232,39 @@ private slots:
         RussianTexts texts;
         texts.addWidgetTree(shown.get());
         shown->close();
+        QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+    }
+
+    // Why a scanned code found no goods, as the barcode window tells it.
+    void barcodeMessagesAreEnglish_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("misread") << "1000000012319"
+                                 << "Wrong check digit: the code was misread.";
+        QTest::newRow("a device code") << "0000000000185"
+                                       << "This is a device or repair code, not a goods code.";
+        QTest::newRow("no such goods") << MakeBCode(999999, BCodeFormatEAN13, BCodePrefixGoods) << "No goods with this code.";
+    }
+    void barcodeMessagesAreEnglish()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        Cfg().rgBarCode = BCodeFormatEAN13;
+        TfrmBCode dialog(&w());
+        RussianTexts texts;
+        QString shown;
+        whileShown(&dialog, [&] {
+            QTest::keyClicks(dialog.edFndC, code);
+            QTest::keyClick(dialog.edFndC, Qt::Key_F11);
+            shown = dialog.edFndC->toolTip();
+            texts.addWidgetTree(&dialog);
+        });
+        QCOMPARE(dialog.ShowBCodeSearch(DM->tbTMC, QStringLiteral("TMCID"), {QStringLiteral("TMCNm")}, {QStringLiteral("Name")},
+                                        1, {}),
+                 0);
+        QCOMPARE(shown, message);
         QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
     }
 

@@ -322,6 +322,24 @@ private slots:
         QVERIFY(DM->qrDvc.AllRowsLoaded());
     }
 
+    // The status bar's count of repairs belongs to the list: the other pages don't show it.
+    void repairCountShowsOnTheListOnly_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char* page : {"tsTMC", "tsCsh", "tsNtf", "tsAvlTMC", "tsOrd"})
+            QTest::newRow(page) << QString::fromLatin1(page);
+    }
+    void repairCountShowsOnTheListOnly()
+    {
+        QFETCH(QString, page);
+        QVERIFY(!list().lbDvcCount->isHidden());
+        QVERIFY(SelectPageForTest(w(), w().Page(page)));
+        QVERIFY(list().lbDvcCount->isHidden());
+        QVERIFY(SelectPageForTest(w(), w().Page(QStringLiteral("tsDvcLst"))));
+        QVERIFY(!list().lbDvcCount->isHidden());
+        QCOMPARE(list().lbDvcCount->text(), QStringLiteral("Ремонтов в списке: 9"));
+    }
+
     void noStatusPressedShowsNothing()
     {
         keepStatuses({});

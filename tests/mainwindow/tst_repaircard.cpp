@@ -13,15 +13,19 @@
 #include "coreui/commands.h"
 #include "coreui/pictures/fram_dbflslst.h"
 #include "mainwindow/card/filespage.h"
+#include "mainwindow/card/notespage.h"
+#include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/kit/collisionservices.h"
 #include "mainwindow/kit/devicecodeservices.h"
 #include "mainwindow/kit/pagetexts.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
@@ -841,6 +845,48 @@ private slots:
         QVERIFY(w().SelectPage(1));
         QVERIFY(card().gbWrnt->toolTip().isEmpty());
         QVERIFY(card().gbWrnt->font().strikeOut());
+    }
+
+    // The issue starts the warranty: its box shows it running at once, whether the card was
+    // being edited or not, not struck out until the card is opened again.
+    void issueShowsTheWarrantyAtOnce_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("card as opened") << false;
+        QTest::newRow("card being edited") << true;
+    }
+    void issueShowsTheWarrantyAtOnce()
+    {
+        QFETCH(bool, edited);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int key = f->repairKey(QStringLiteral("R5"));
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET Wrnt = 30, WrntUnt = 1, WrntBgn = NULL, WrntEnd = NULL, LSts = 5 "
+                                   "WHERE DvcID = %1")
+                        .arg(key));
+        DM->DB.exec(QStringLiteral("DELETE FROM DvcStsHst WHERE Dvc = %1").arg(key));
+        DM->DB.exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (%1, '2024-06-30 10:00:00', 5)").arg(key));
+        DM->qrDvc.Refresh();
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
+        QVERIFY(w().SelectPage(1));
+        QVERIFY(card().gbWrnt->font().strikeOut());
+        if (edited) {
+            card().edSN->setFocus();
+            fixture::typeText(card().edSN, QStringLiteral("-2"));
+            QCOMPARE(DM->qrDvc.State(), dsEdit);
+        }
+        TCardOtherPage& page = *card().tsOther;
+        QTest::mouseClick(page.btAddSts, Qt::LeftButton);
+        auto* combo = qobject_cast<QComboBox*>(page.dbgSts->Editor());
+        QVERIFY(combo);
+        combo->lineEdit()->selectAll();
+        fixture::typeText(combo->lineEdit(), QStringLiteral("Выданные"));
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QTabBar* tabs = card().pcDvc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(card().pcDvc->indexOf(card().tsNts)).center());
+        QCOMPARE(DM->qrDvcStsHst.State(), dsBrowse);
+        QVERIFY(!DM->qrDvc.FieldByName(QStringLiteral("WrntBgn")).IsNull());
+        QVERIFY(!card().gbWrnt->font().strikeOut());
+        QVERIFY(!card().gbWrnt->toolTip().isEmpty());
     }
 
     void enterInTheWarrantyStartGoesToThePeriod()

@@ -210,6 +210,33 @@ private slots:
         }
     }
 
+    // The rule's colour fills the row's other cells too, not only the labels cell at the far right.
+    void colourRulesPaintTheWholeRow_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("date") << 0;
+        QTest::newRow("number") << 1;
+        QTest::newRow("third") << 2;
+    }
+    void colourRulesPaintTheWholeRow()
+    {
+        QFETCH(int, column);
+        Cfg().cbEnLstClr = true;
+        DM->tbLstClrCfg.Append();
+        DM->tbLstClrCfg.FieldByName(QStringLiteral("Cnd")).SetValue(QStringLiteral("ActualStatus = 6"));
+        DM->tbLstClrCfg.FieldByName(QStringLiteral("Clr")).SetValue(0x00FF00);  // green
+        DM->tbLstClrCfg.Post();
+        goTo(QStringLiteral("R1"));  // the issued repair R4 is not the current row
+        const QImage image = shot();
+        const QColor base = grid().palette().color(QPalette::Base);
+        for (const QString& number : {QStringLiteral("R4"), QStringLiteral("R5")}) {
+            const QRect cell = cellRect(rowOf(number), column);
+            QVERIFY(!cell.isEmpty());
+            const QColor painted(image.pixel(cell.right() - 2, cell.top() + 2));
+            QCOMPARE(painted, number == QLatin1String("R4") ? QColor(Qt::green) : base);
+        }
+    }
+
     void titleClickSortsOnTheServerAndInTheList()
     {
         // Newest first from the start.

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
@@ -436,6 +437,37 @@ private slots:
         QCOMPARE(w().ActivePage()->Name(), QStringLiteral("tsDvcLst"));
         QCOMPARE(card().pcDvc->currentWidget(), static_cast<QWidget*>(card().tsOther));
         QVERIFY(!card().pcDvc->isTabVisible(card().pcDvc->indexOf(sub)));
+    }
+
+    // The card opens with its tabs side by side: no gap where the hidden one would be.
+    void hiddenCardSubPageLeavesNoGap_data()
+    {
+        QTest::addColumn<QString>("subPage");
+        QTest::addColumn<int>("right");
+        QTest::newRow("notifications") << "tsDvcNtf" << int(Rights::ViewNotifications);
+        QTest::newRow("money") << "tsDvcCsh" << int(Rights::ViewMoney);
+    }
+    void hiddenCardSubPageLeavesNoGap()
+    {
+        QFETCH(QString, subPage);
+        QFETCH(int, right);
+        // A user with every tab, then one without this one: the rights are applied while the
+        // card is out of sight.
+        QVERIFY(startAs(QStringLiteral("Мастер"), everyday()));
+        addUser(QStringLiteral("Без права"), everyday({right}));
+        QVERIFY(openRepair(QStringLiteral("R1")));
+        logOutAndIn(QStringLiteral("Без права"));
+        QVERIFY(openRepair(QStringLiteral("R1")));
+        QTabBar* bar = card().pcDvc->tabBar();
+        QVERIFY(bar->isVisible());
+        int previous = -1;
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i))
+                continue;
+            if (previous >= 0)
+                QCOMPARE(bar->tabRect(i).left(), bar->tabRect(previous).right() + 1);
+            previous = i;
+        }
     }
 
     // Without the right, the card's sub-page is out of reach of the keyboard too: Ctrl+Tab and the

@@ -68,6 +68,32 @@ class TestTMCSel : public QObject {
     Q_OBJECT
 
 private slots:
+    // At first the window shows a page of results and whole usual names, not four rows of cut ones.
+    void resultsFitAtFirst_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Russian") << "Дисплей в сборе с тачскрином, чёрный";
+        QTest::newRow("English") << "Display assembly with touch, black";
+    }
+    void resultsFitAtFirst()
+    {
+        QFETCH(QString, name);
+        WarehouseFixture f;
+        stock(f);
+        TfrmTMCSel w;
+        int goods = 0, warehouse = f.mainSth;
+        Currency price;
+        whileOpen(w, [&] {
+            TwudloRxDBGrid& grid = *w.dbgTMCLst;
+            const int column = grid.viewColumnOf(*grid.Columns().ColumnByFieldName(QStringLiteral("TMCNm")));
+            QVERIFY2(grid.columnWidth(column) > grid.fontMetrics().horizontalAdvance(name) + 4,
+                     qPrintable(QString::number(grid.columnWidth(column))));
+            const int rowHeight = grid.rowHeight(0) > 0 ? grid.rowHeight(0) : grid.fontMetrics().height();
+            QVERIFY2(grid.viewport()->height() / rowHeight >= 10, qPrintable(QString::number(grid.viewport()->height())));
+        });
+        w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
+    }
+
     void emptyPhraseAsksForOne()
     {
         WarehouseFixture f;

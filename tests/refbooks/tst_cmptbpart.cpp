@@ -253,6 +253,87 @@ private slots:
         QVERIFY(!f.window->isVisible());
         QVERIFY(!f.window->IsAnalogueFilterOn());
     }
+
+    // With the list narrowed to A's group, the analogue icon of another row (or of A again)
+    // loads that item with the switch up, and the selection widens its list back.
+    void anotherItemWidensTheSelectionAgain_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("another row") << "B";
+        QTest::newRow("the same row") << "A";
+    }
+    void anotherItemWidensTheSelectionAgain()
+    {
+        QFETCH(QString, clicked);
+        AnalogueFixture f;
+        QVERIFY(f.dm->AddAnalogue(f.a, f.b));
+        const int receipt = f.addDocument(f.mainSth, QVariant());
+        for (int goods : {f.a, f.b, f.c})
+            f.addRow(receipt, goods, 2, 10);
+        TfrmTMCSel selection;
+        int goods = 0, warehouse = f.mainSth;
+        Currency price;
+        bool checked = false;
+        QTimer::singleShot(0, &selection, [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&selection));
+            TDataSet& list = selection.qrAvlTMC;
+            TwudloRxDBGrid& grid = *selection.dbgTMCLst;
+            const TwudloColumn* column = grid.Columns().ColumnByFieldName(QStringLiteral("Cmptb"));
+            const auto clickIcon = [&](const QString& name) {
+                QVERIFY(list.Locate(QStringLiteral("TMCNm"), name));
+                const QModelIndex cell = grid.model()->index(list.CurrentRow(), grid.viewColumnOf(*column));
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+            };
+            clickIcon(QStringLiteral("A"));
+            TfrmCmptbPart& w = *f.window;
+            QVERIFY(w.isVisible());
+            f.click(w.tbFltr);
+            QCOMPARE(list.RecordCount(), 2);
+            QVERIFY(!selection.lcbTMC->isEnabled());
+
+            clickIcon(clicked);
+            QVERIFY(w.isVisible());
+            QVERIFY(!w.IsAnalogueFilterOn());
+            QCOMPARE(list.RecordCount(), 3);
+            QVERIFY(selection.lcbTMC->isEnabled());
+            QVERIFY(!selection.gbTMCLst->title().startsWith(QStringLiteral("Аналоги для")));
+            checked = true;
+            QTest::mouseClick(selection.btCancel, Qt::LeftButton);
+        });
+        selection.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
+        QVERIFY(checked);
+    }
+
+    // The shop's analogues window with its switch down: the goods selection opens on all goods,
+    // not on the shop's group, and the shop is told its window closed.
+    void goodsSelectionOpensWideOverTheShopsWindow()
+    {
+        AnalogueFixture f;
+        QVERIFY(f.dm->AddAnalogue(f.a, f.b));
+        const int receipt = f.addDocument(f.mainSth, QVariant());
+        for (int goods : {f.a, f.b, f.c})
+            f.addRow(receipt, goods, 2, 10);
+        f.window->ShowAnaloguesModeless(f.recorder(), f.a, true);
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.data()));
+        f.click(f.window->tbFltr);
+        QVERIFY(f.window->IsAnalogueFilterOn());
+        TfrmTMCSel selection;
+        int goods = 0, warehouse = f.mainSth;
+        Currency price;
+        bool checked = false;
+        QTimer::singleShot(0, &selection, [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&selection));
+            QVERIFY(!f.window->isVisible());
+            QCOMPARE(selection.qrAvlTMC.RecordCount(), 3);
+            QVERIFY(selection.lcbTMC->isEnabled());
+            checked = true;
+            QTest::mouseClick(selection.btCancel, Qt::LeftButton);
+        });
+        selection.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
+        QVERIFY(checked);
+        QVERIFY(!f.told.isEmpty());
+        QCOMPARE(f.told.constLast().kind, int(AnalogueWindowClosed));
+    }
 };
 
 QTEST_MAIN(TestCmptbPart)

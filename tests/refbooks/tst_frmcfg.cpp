@@ -12,6 +12,7 @@
 #include "core/dm/listcolours.h"
 #include "core/dm/money.h"
 #include "core/dm/warehousedocs.h"
+#include "core/localisednames.h"
 #include "core/shellopen.h"
 #include "core/translation.h"
 #include "core/valuehelpers.h"
@@ -420,11 +421,21 @@ private slots:
             TPoTranslator::uninstall();
             ResourceStrings::setTranslations({});
         });
+        DM->DB.exec(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES ('pcs', 0), ('kg', 11)"));
+        DM->tbUnt.Refresh();
         QVERIFY(ApplyLanguage(int(LangSetting::English), AppDir, DM->DB, QLocale::English).catalogueInstalled);
+        ReadLocalisedNames();
         delete frmCfg.data();
         TDMConnection::CreateCfgWindowIfMissing();
         RussianTexts texts;
+        QStringList units;  // the register's unit of each unit, as the fiscal page's grid shows it
         QVERIFY(f->openSettings([&](TfrmCfg& c) {
+            TwudloDBGrid* grid = c.dbgFRUnt;
+            const int name = grid->viewColumnOf(grid->Columns()[0]);
+            const int frName = grid->viewColumnOf(grid->Columns()[1]);
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                units << grid->model()->index(row, name).data().toString() + QLatin1Char('=') +
+                             grid->model()->index(row, frName).data().toString();
             for (int page = 0; page < TfrmCfg::PageCount; ++page) {
                 c.SelectPage(page);
                 texts.addWidgetTree(&c);
@@ -436,8 +447,10 @@ private slots:
             QCOMPARE(c.windowTitle(), QStringLiteral("Settings"));
             // Nothing is cut: the window fits a 1366x768 screen.
             QVERIFY(c.width() <= 1366 && c.height() <= 740);
+            QCOMPARE(c.lcbTaxTp->itemText(3), QStringLiteral("No VAT"));
         }));
         QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+        QCOMPARE(units, (QStringList{"pcs=piece", "kg=kilogram"}));
     }
 };
 

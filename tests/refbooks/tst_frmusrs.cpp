@@ -504,6 +504,33 @@ private slots:
         QCOMPARE(f->loginAs(QStringLiteral("Петров"), newPwd), QStringLiteral("Петров"));
     }
 
+    // The row whose password was typed stays the current one, in the grid and in the list of users.
+    void passwordKeepsTheRow_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("Петров") << "Петров";
+        QTest::newRow("the last by name") << "Яковлев";
+    }
+    void passwordKeepsTheRow()
+    {
+        QFETCH(QString, user);
+        f->addUser(QStringLiteral("Яковлев"), QStringLiteral("0"), QStringLiteral("x"));
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(inUsersWindow([&] {
+            TwudloDBGrid* grid = u().dbgUsrs;
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(user, 1).center());
+            QTest::keyClick(grid, Qt::Key_F2);
+            QTRY_VERIFY(grid->Editor() != nullptr);
+            fixture::typeText(grid->Editor(), QStringLiteral("secret-7"));
+            QTest::keyClick(grid->Editor(), Qt::Key_Return);
+            QTRY_VERIFY(!grid->EditorMode());
+            QCOMPARE(users().FieldByName(QStringLiteral("UsrNm")).AsString(), user);
+            QCOMPARE(grid->currentIndex().row(), rowOf(user));
+            QTest::mouseClick(u().btOk, Qt::LeftButton);
+        }));
+        QVERIFY(!QTest::currentTestFailed());
+    }
+
     // A password typed into a new row: the row is stored first, then its password; enabled, the
     // new user logs in with it.
     void passwordOfANewUser()

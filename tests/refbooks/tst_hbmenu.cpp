@@ -219,6 +219,29 @@ private slots:
     // The goods book's analogue column, for the opening from the menu: a folder row paints no
     // picture and opens nothing, an element without analogues shows the boxes and opens the
     // window on a click; the book's grid gets its own painting back when it closes.
+    // The goods book opens with room for a usual name, not just for its column's title.
+    void goodsBookShowsWholeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Russian") << "Дисплей в сборе с тачскрином";
+        QTest::newRow("English") << "Display assembly with touch";
+    }
+    void goodsBookShowsWholeNames()
+    {
+        QFETCH(QString, name);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        bool checked = false;
+        whileShown(frmTreeHB, [&] {
+            TwudloRxDBGrid& grid = *frmTreeHB->dbg;
+            const int column = grid.viewColumnOf(*grid.Columns().ColumnByFieldName(QStringLiteral("TMCNm")));
+            QVERIFY2(grid.columnWidth(column) > grid.fontMetrics().horizontalAdvance(name) + 4,
+                     qPrintable(QString::number(grid.columnWidth(column))));
+            checked = true;
+        });
+        item(QStringLiteral("miTMC"))->trigger();
+        QVERIFY(checked);
+    }
+
     void goodsBookAnalogueColumn()
     {
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));

@@ -70,7 +70,7 @@ void TDMMoney::FillFRUnits()
     }
     bdsFRUnt.CreateDataSet();
     for (const TFRMsrUnit& unit : FRMsrUnits())
-        bdsFRUnt.AppendRecord({unit.code, QString::fromUtf8(unit.name)});
+        bdsFRUnt.AppendRecord({unit.code, FRMsrUnitName(unit)});
     bdsFRUnt.First();
 }
 

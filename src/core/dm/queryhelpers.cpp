@@ -281,7 +281,7 @@ bool TDMQueryHelpers::GetFRUnt(const QVariant& unitKey, int& code, QString& name
     if (!unit)
         return false;
     code = unit->code;
-    name = QString::fromUtf8(unit->name);
+    name = FRMsrUnitName(*unit);
     return true;
 }
 

@@ -86,8 +86,13 @@ void TDMUsers::SetUserPassword(int userKey, const QString& plain)
     if (m_db.changes() == 0)
         throw EDatabaseError(QStringLiteral("No user with the key %1.").arg(userKey), 0);
     // The shown list carries the new stored form (a row being edited is left alone).
-    if (tbUsr.Active() && tbUsr.State() == dsBrowse)
+    if (tbUsr.Active() && tbUsr.State() == dsBrowse) {
+        // on the user it was on: the window's current row stays where the password was typed
+        const QVariant current = tbUsr.IsEmpty() ? QVariant() : tbUsr.FieldByName(QStringLiteral("UsrID")).Value();
         tbUsr.Refresh();
+        if (current.isValid())
+            tbUsr.Locate(QStringLiteral("UsrID"), current);
+    }
 }
 
 // ---------------------------------------------------------------- rules of users and branches

@@ -3,6 +3,7 @@
 #include "mainwindow/card/repaircard.h"
 
 #include "controls/dbfieldwidgets.h"
+#include "controls/fielddatalink.h"
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
@@ -281,6 +282,12 @@ void TRepairCard::buildBottom(QWidget* parent)
     connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
     connect(edWrnt, &QSpinBox::valueChanged, this, [this] { edWrntChange(); });
     deWrntBgn->OnDataUpdate = [this](TwudloDBDateEdit&) { edWrntChange(); };
+    m_wrntEndLink = new TFieldDataLink(this);
+    m_wrntEndLink->SetDataField(QStringLiteral("WrntEnd"));
+    m_wrntEndLink->OnRecordChanged = [this](TField* field) {
+        if (!field || field == m_wrntEndLink->Field())
+            edWrntChange();
+    };
     deWrntBgn->installEventFilter(this);
     lcbWrntUnt->OnSelect = [this](TwudloCustomDBLookupEdit&) { lcbWrntUntChange(); };
 }

@@ -365,6 +365,7 @@ void TRepairCard::AttachCardControls()
     for (TRxDBSpinEdit* e : {edTDsc, edWDsc, edWrnt})
         e->SetDataSource(source);
     cbWrntRpr->SetDataSource(source);
+    m_wrntEndLink->SetDataSource(source);
     dbtDID->SetDataSource(source);
     for (TwudloDBDateEdit* d : {deDt, deWrntBgn, deChkDt})
         d->SetDataSource(source);
@@ -390,6 +391,7 @@ void TRepairCard::DetachCardControls()
     for (TRxDBSpinEdit* e : {edTDsc, edWDsc, edWrnt})
         e->SetDataSource(nullptr);
     cbWrntRpr->SetDataSource(nullptr);
+    m_wrntEndLink->SetDataSource(nullptr);
     dbtDID->SetDataSource(nullptr);
     for (TwudloDBDateEdit* d : {deDt, deWrntBgn, deChkDt})
         d->SetDataSource(nullptr);

@@ -20,6 +20,7 @@ class QListWidget;
 class QPushButton;
 class QToolButton;
 class TADtValDBGLookupEditor;
+class TFieldDataLink;
 class TCardFilesPage;
 class TCardMaterialsPage;
 class TCardMoneyPage;
@@ -81,6 +82,8 @@ public:
     TDBText* dbtDvcTotal = nullptr;
     QGroupBox* gbWrnt = nullptr;
     TRxDBSpinEdit* edWrnt = nullptr;
+    // Follows the warranty's end however it changes (a rule's write too): the look of gbWrnt.
+    TFieldDataLink* m_wrntEndLink = nullptr;
     TwudloDBDateEdit* deWrntBgn = nullptr;
     TwudloDBLookupEdit* lcbWrntUnt = nullptr;
     TwudloDBLookupEdit* lcbMstr = nullptr;

@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
+#include <tuple>
 
 VLBRK_RESOURCESTRING(frm_tmcsel, rs004, "Закрыть")
 VLBRK_RESOURCESTRING(frm_tmcsel, rs005, "Цена равна нулю?")
@@ -109,6 +110,7 @@ TfrmTMCSel::TfrmTMCSel(QWidget* parent)
     setObjectName(QStringLiteral("frmTMCSel"));
     setWindowTitle(QStringLiteral("Поиск материалов"));
     setMinimumSize(1000, 300);
+    resize(1000, 600);  // a page of results at first, not four rows
     qrTMC.SetSQL(QStringLiteral("SELECT TMCID, TMCArt, TMCNm, "
                                 "CASE WHEN TMCArt IS NULL THEN '' ELSE '[' || TMCArt || '] ' END || IFNULL(TMCNm, '') AS ArtNm "
                                 "FROM TMC WHERE IsFld = 0 ORDER BY TMCNm"));
@@ -204,11 +206,15 @@ void TfrmTMCSel::buildControls()
     dbgTMCLst->setAccessibleName(QStringLiteral("Результаты поиска"));
     dbgTMCLst->SetOptions((dbgTMCLst->Options() | dgRowSelect | dgAlwaysShowSelection | dgDisableInsert | dgDisableDelete) &
                           ~dgEditing);
-    const QList<std::pair<const char*, const char*>> columns{
-        {"SthNm", "Склад"}, {"TMCArt", "Артикул"},      {"TMCNm", "Наименование"}, {"TMCDsc", "Примечания"},
-        {"Avl", "Кол-во"},  {"PrcIn", "Цена(закупка)"}, {"Prc", "Цена"},           {"Cmptb", "Аналоги"}};
-    for (const auto& [field, title] : columns)
-        dbgTMCLst->Columns().Add(QLatin1String(field)).SetTitle(QString::fromUtf8(title));
+    // Widths in average characters: the name gets the room, the numbers what they need.
+    const QList<std::tuple<const char*, const char*, int>> columns{
+        {"SthNm", "Склад", 14}, {"TMCArt", "Артикул", 10},      {"TMCNm", "Наименование", 50}, {"TMCDsc", "Примечания", 16},
+        {"Avl", "Кол-во", 8},   {"PrcIn", "Цена(закупка)", 12}, {"Prc", "Цена", 10},           {"Cmptb", "Аналоги", 8}};
+    for (const auto& [field, title, chars] : columns) {
+        TwudloColumn& column = dbgTMCLst->Columns().Add(QLatin1String(field));
+        column.SetTitle(QString::fromUtf8(title));
+        column.SetWidth(qMax(chars * fontMetrics().averageCharWidth(), fontMetrics().horizontalAdvance(column.Title()) + 16));
+    }
     dbgTMCLst->OnDblClick = [this](TCustomWudloDBGrid&) { dbgTMCLstDblClick(); };
     WireAnalogueColumn(*dbgTMCLst, QStringLiteral("Cmptb"), [this](TCustomWudloDBGrid& grid, TwudloColumn& column) {
         ShowAnalogues(grid, column, 0, true, [this](int kind, const void* argument) { CmptbPrt_CallBack(kind, argument); });
@@ -337,6 +343,9 @@ int TfrmTMCSel::SelectTMC(int& goods, int& warehouse, double* quantity, Currency
             qrTMC.Close();
             dbgTMCLst->SetDataSource(nullptr);
         });
+        // Another page's analogues window goes before anything is searched: its switch would
+        // narrow this list to its group.
+        HideAnalogues(nullptr);
         lbTMCNm->clear();
         dbgTMCLst->SetDataSource(&dsAvlTMC);
         lcbSth->OnChangedKeyValue = nullptr;
@@ -366,7 +375,6 @@ int TfrmTMCSel::SelectTMC(int& goods, int& warehouse, double* quantity, Currency
         btAddToCurrDoc->setVisible(Mode == 2 && m_addCallback);
         CheckWarehouse();
         edPrcChange();
-        HideAnalogues(nullptr);
 
         m_waitHeld = false;
         wait.reset();

@@ -1,6 +1,7 @@
 #include "mainwindow/kit/rights.h"
 
 #include "controls/wudlopagecontrol.h"
+#include "mainwindow/kit/tabshown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,7 @@ void ShowNamedPage(QWidget& root, const char* name, bool visible, QWidget* fallb
             else
                 tabs->setCurrentWidget(target);
         }
-        tabs->setTabVisible(index, visible);
+        SetTabShown(*tabs, index, visible);
     }
 }
 

@@ -145,9 +145,16 @@ void TRepairListPage::buildGridCommands()
         column.SetWidth(std::max(column.Width(), metrics.horizontalAdvance(QLatin1String(sample)) + 14));
     }
     dbgDvc->Columns()[10].SetTitle(dbgDvc->Columns()[10].Title());  // italic through the cell props below
-    dbgDvc->OnGetCellProps = [this](TCustomWudloDBGrid&, TField* field, QFont& font, QColor&, QColor&) {
+    dbgDvc->OnGetCellProps = [this](TCustomWudloDBGrid&, TField* field, QFont& font, QColor& background, QColor&) {
         if (field && field->FieldName() == QLatin1String("luMstr"))
             font.setItalic(true);
+        // A colour rule colours the whole row: the labels cell alone lies off-screen at the
+        // window's first width.
+        if (DMListColours) {
+            const QVariant colour = DMListColours->LstClrOfRow(dbgDvc->PaintingRow());
+            if (colour.isValid())
+                background = WinColorToQColor(NvlInt(colour));
+        }
     };
 
     // The pop-up's further items.

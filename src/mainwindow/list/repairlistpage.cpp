@@ -348,7 +348,11 @@ void TRepairListPage::Entered(TMainPage*)
     if (!UserFilterCountsValid)
         RefreshUserFilterCountsAndList();
     UpdateRepairCount();
+    lbDvcCount->show();
 }
+
+// The count is the list's: the other pages show other rows.
+void TRepairListPage::Left(TMainPage*) { lbDvcCount->hide(); }
 
 bool TRepairListPage::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 {

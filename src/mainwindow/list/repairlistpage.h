@@ -122,6 +122,7 @@ public:
 
     // ---- the page
     void Entered(TMainPage* previous) override;
+    void Left(TMainPage* next) override;
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
     void ApplyUserRights(bool newUser) override;
     void UpdateCommandAvailability() override;

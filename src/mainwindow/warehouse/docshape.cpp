@@ -21,6 +21,7 @@
 #include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/rights.h"
+#include "mainwindow/kit/tabshown.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehouse_rs.h"
 #include "platform/dataset/datasethelpers.h"
@@ -327,7 +328,7 @@ void TWarehousePage::ApplyTMCDocEditState()
         pcTMCDoc->SetActivePage(tsTMCDoc);
         pcTMCDocTag = tag;
     }
-    pcTMCDoc->setTabVisible(moneyIndex, moneyTab);
+    SetTabShown(*pcTMCDoc, moneyIndex, moneyTab);
     btDelTMCDoc->setEnabled(kind == NoKind ? open && !doc.IsEmpty() : editable);
     lcbSthMvTp->setEnabled(kind != NoKind && kind != 5 && editable);
     m_rowsLoadable = load;

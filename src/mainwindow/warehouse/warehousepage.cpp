@@ -24,6 +24,7 @@
 #include "mainwindow/kit/pagehelpers.h"
 #include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/kit/rights.h"
+#include "mainwindow/kit/tabshown.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
@@ -472,7 +473,7 @@ void TWarehousePage::ApplyUserRights(bool)
 {
     // The money tab with right 26; the totals line shows money by the user's rights; the
     // warehouses the user may work with; what may be changed in the open document.
-    pcTMCDoc->setTabVisible(pcTMCDoc->indexOf(tsTMCDocMny), HeldRight(TTMCDocMoneyPage::ViewRight()));
+    SetTabShown(*pcTMCDoc, pcTMCDoc->indexOf(tsTMCDocMny), HeldRight(TTMCDocMoneyPage::ViewRight()));
     if (!DMWarehouseDocs)
         return;
     RefreshIfActive(DMWarehouseDocs->qrTMCDoc_Ttl);

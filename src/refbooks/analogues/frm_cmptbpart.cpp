@@ -186,12 +186,17 @@ void TfrmCmptbPart::ShowAnaloguesModeless(TCmptbPartCallBack callBack, const QVa
         CloseWithReason(nullptr);
         return;
     }
+    // A new item puts the analogue-only switch up: the caller that narrowed its list to the old
+    // group is told, as if the user had put it up.
+    const TCmptbPartCallBack narrowed = isVisible() && tbFltr->isChecked() ? m_callBack : TCmptbPartCallBack();
     LoadAnalogues(goods.toInt(), editRight);
     m_closeReason = nullptr;
     m_callBack = std::move(callBack);
     if (isVisible()) {
         // Shows the new item where it stands.
         showEvent(nullptr);
+        if (narrowed)
+            narrowed(AnalogueFilterSwitched, nullptr);
         return;
     }
     // A modal window of the caller would block a window that is not its own.

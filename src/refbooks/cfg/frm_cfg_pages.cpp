@@ -7,6 +7,7 @@
 #include "controls/wudlorxdbgrid.h"
 #include "core/gunit.h"
 #include "coreui/potranslator.h"
+#include "platform/i18n/windowtext.h"
 #include "refbooks/cfg/frm_cfg.h"
 #include "refbooks/cfg/frm_cfg_rs.h"
 #include "refbooks/cfg/radiogroup.h"
@@ -99,6 +100,15 @@ QComboBox* dropDownList(QWidget* parent, const char* name, const QStringList& it
     auto* list = named(new QComboBox(parent), name);
     list->addItems(items);
     return list;
+}
+
+// Names of devices and taxes in the interface language (the setting keeps the position).
+QStringList windowTexts(const QStringList& texts)
+{
+    QStringList translated;
+    for (const QString& text : texts)
+        translated << WindowText(text);
+    return translated;
 }
 
 QVBoxLayout* pageLayout(QWidget* page)
@@ -424,8 +434,8 @@ QWidget* TfrmCfg::buildFiscalPage()
     auto* columns = new QHBoxLayout;
     auto* form = new QFormLayout;
     lcbFRMdl = dropDownList(page, "lcbFRMdl",
-                            {QStringLiteral("Атол 30Ф"), QStringLiteral("Атол 15Ф"), QStringLiteral("Атол 1Ф"),
-                             QStringLiteral("Атол 25Ф"), QStringLiteral("Атол 27Ф")});
+                            windowTexts({QStringLiteral("Атол 30Ф"), QStringLiteral("Атол 15Ф"), QStringLiteral("Атол 1Ф"),
+                                         QStringLiteral("Атол 25Ф"), QStringLiteral("Атол 27Ф")}));
     seFRPort = spinBox(page, "seFRPort", 1, 256);
     QStringList speeds;
     for (const char* speed : {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600"})
@@ -433,14 +443,13 @@ QWidget* TfrmCfg::buildFiscalPage()
     lcbFRPSpd = dropDownList(page, "lcbFRPSpd", speeds);
     edCashier = named(new QLineEdit(page), "edCashier");
     lcbTaxSys = dropDownList(page, "lcbTaxSys",
-                             {QStringLiteral("ОСН"), QStringLiteral("УСН доход"), QStringLiteral("УСН доход-расход"),
-                              QStringLiteral("ЕНВД"), QStringLiteral("ЕСН"), QStringLiteral("ПСН")});
+                             windowTexts({QStringLiteral("ОСН"), QStringLiteral("УСН доход"), QStringLiteral("УСН доход-расход"),
+                                          QStringLiteral("ЕНВД"), QStringLiteral("ЕСН"), QStringLiteral("ПСН")}));
     lcbTaxTp = dropDownList(page, "lcbTaxTp",
-                            {QStringLiteral("НДС 0%"), QStringLiteral("НДС 10%"), QStringLiteral("НДС 18%"),
-                             QStringLiteral("без НДС"), QStringLiteral("НДС 10/110"), QStringLiteral("НДС 18/118 "),
-                             QStringLiteral("НДС 20%"), QStringLiteral("НДС 20/120")});
-    for (QComboBox* list : {lcbFRMdl, lcbFRPSpd, lcbTaxSys, lcbTaxTp})
-        list->setProperty(DataTextProperty, true);  // device and tax names, not window texts
+                            windowTexts({QStringLiteral("НДС 0%"), QStringLiteral("НДС 10%"), QStringLiteral("НДС 18%"),
+                                         QStringLiteral("без НДС"), QStringLiteral("НДС 10/110"), QStringLiteral("НДС 18/118 "),
+                                         QStringLiteral("НДС 20%"), QStringLiteral("НДС 20/120")}));
+    lcbFRPSpd->setProperty(DataTextProperty, true);  // numbers, not window texts
     form->addRow(labelFor(page, QStringLiteral("Модель:"), lcbFRMdl), lcbFRMdl);
     form->addRow(labelFor(page, QStringLiteral("Номер COM-порта:"), seFRPort), seFRPort);
     form->addRow(labelFor(page, QStringLiteral("Скорость порта:"), lcbFRPSpd), lcbFRPSpd);
