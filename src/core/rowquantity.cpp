@@ -44,7 +44,8 @@ double WarehouseStock(db::Database& database, int sthID, int tmcID, const QVaria
                     {QStringLiteral("pRow"), IsNullValue(leftOutRow) ? QVariant() : leftOutRow}}));
 }
 
-bool ConfirmOutgoingStock(db::Database& database, int sthID, int tmcID, double quantity, const QVariant& leftOutRow)
+bool ConfirmOutgoingStock(db::Database& database, int sthID, int tmcID, double quantity, const QVariant& leftOutRow,
+                          const QString& question)
 {
     if (sthID == 0 || tmcID == 0 || quantity <= 0)
         return true;
@@ -52,7 +53,7 @@ bool ConfirmOutgoingStock(db::Database& database, int sthID, int tmcID, double q
     if (quantity <= stock + Tolerance)
         return true;
     const QString shown = NumberEditText(stock, 3);
-    return MessageDlg(frm_dm::rs923.text().arg(shown), mtConfirmation, mbYesNo) == mrYes;
+    return MessageDlg((question.isEmpty() ? frm_dm::rs923.text() : question).arg(shown), mtConfirmation, mbYesNo) == mrYes;
 }
 
 void ConfirmRowStock(TDataSet& row, db::Database& database)

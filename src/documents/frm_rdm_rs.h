@@ -1,5 +1,6 @@
 #pragma once
 // Texts of the report data module.
+#include "core/receiptunit.h"  // the texts of a line without the register's unit
 #include "platform/i18n/resourcestring.h"
 
 VLBRK_RESOURCESTRING(frm_rdm, rs001, "Выполненные работы")
@@ -19,8 +20,6 @@ VLBRK_RESOURCESTRING(frm_rdm, rs030, "Товар")
 VLBRK_RESOURCESTRING(frm_rdm, rs031, "Работа")
 VLBRK_RESOURCESTRING(frm_rdm, rs032, "Услуга")
 VLBRK_RESOURCESTRING(frm_rdm, rs033, "Ремонт")
-VLBRK_RESOURCESTRING(frm_rdm, rs035, "Ед. измерения по умолчанию не найдена или не задана.")
-VLBRK_RESOURCESTRING(frm_rdm, rs036, "Ед. измерения позиции чека ФР не найдена.")
 VLBRK_RESOURCESTRING(frm_rdm, rs040, "Позиция чека \"%s\" с нулевым количеством имеет ненулевую сумму.")
 VLBRK_RESOURCESTRING(frm_rdm, rs003, "Перейдите на вкладку <Склад>.")
 VLBRK_RESOURCESTRING(frm_rdm, rs004, "Нет разрешения.")

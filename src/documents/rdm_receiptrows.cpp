@@ -182,14 +182,9 @@ void TRDM::AddReceiptRow(TDataSet& source, TMemDataSet& destination, bool tolera
 
     // The register's unit: the line's own, else the program's default unit.
     const TField* unitField = source.FindField(QStringLiteral("UntID"));
-    const QVariant unitKey = unitField ? unitField->Value() : QVariant();
-    const bool ownUnit = !IsNullValue(unitKey) && !NvlStr(unitKey).isEmpty();
     int code = 0;
-    QString unitName;
-    const bool found = DMQueryHelpers &&
-                       (ownUnit ? DMQueryHelpers->GetFRUnt(unitKey, code, unitName)
-                                : !IsNullValue(Cfg().lcbDfltUnt) && DMQueryHelpers->GetFRUnt(Cfg().lcbDfltUnt, code, unitName));
-    if (found) {
+    QString unitName, problem;
+    if (ReceiptLineUnit(unitField ? unitField->Value() : QVariant(), code, unitName, problem)) {
         destination.FieldByName(QStringLiteral("MsrUnt")).SetValue(code);
         destination.FieldByName(QStringLiteral("MsrUntNm")).SetValue(unitName);
     } else if (tolerateMissingUnits) {
@@ -197,7 +192,7 @@ void TRDM::AddReceiptRow(TDataSet& source, TMemDataSet& destination, bool tolera
         destination.FieldByName(QStringLiteral("MsrUntNm")).SetValue(NoUnitName);
     } else {
         destination.Cancel();
-        unitFailure(ownUnit ? frm_rdm::rs036.text() : frm_rdm::rs035.text());
+        unitFailure(problem);
     }
     destination.Post();
 }

@@ -226,7 +226,9 @@ void TestReceiptRows::unitFailures_data()
 
     QTest::newRow("goods unit without a register unit") << false << true << false << "Ед. измерения позиции чека ФР не найдена.";
     QTest::newRow("work without a default unit")
-        << true << false << false << "Ед. измерения по умолчанию не найдена или не задана.";
+        << true << false << false
+        << "Ед. измерения по умолчанию не найдена или не задана. Задайте её в окне <Настройки>, раздел <Разное>, "
+           "поле <Ед. изм. по умолчанию>.";
     QTest::newRow("both missing, register not in use") << false << false << true << "";
 }
 

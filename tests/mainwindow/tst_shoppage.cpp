@@ -17,6 +17,7 @@
 #include "mainwindow/kit/analogues.h"
 #include "mainwindow/shop/shopfilter.h"
 #include "mainwindow/shop/shoppage.h"
+#include "mainwindow/warehouse/docmoneypage.h"
 #include "refbooks/analogues/frm_cmptbpart.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -39,6 +41,8 @@ class TestShopPage : public QObject {
     int level1 = 0, level2 = 0, level3 = 0;  // folders three levels deep
     int cable = 0, charger = 0, mouse = 0;  // goods: cable in both warehouses, in level3
     int savedBarCodeFormat = Cfg().rgBarCode;
+    bool savedUseFR = Cfg().cbUseFR;
+    QVariant savedDefaultUnit = Cfg().lcbDfltUnt;
 
     TfrmMain& w() { return *f->window; }
     TShopPage& page() { return *w().PageOf<TShopPage>(); }
@@ -182,6 +186,24 @@ class TestShopPage : public QObject {
             },
             module.get());
     }
+    // A measure unit of the book, with the register's unit code (Null: none).
+    int addUnit(const QString& name, const QVariant& registerCode)
+    {
+        const int key = insert(QStringLiteral("INSERT INTO Unt (Nm, FRUntID) VALUES (:pNm, :pFR)"),
+                               {{QStringLiteral("pNm"), name}, {QStringLiteral("pFR"), registerCode}});
+        DM->tbUnt.Refresh();
+        return key;
+    }
+    // The quantity typed into the basket's open editor, confirmed with Enter.
+    void typeQuantity(const QString& quantity)
+    {
+        QWidget* editor = page().dbgShopBsk->Editor();
+        QVERIFY(editor);
+        QMetaObject::invokeMethod(editor, "selectAll");
+        fixture::typeText(editor, quantity);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    int count(const char* table) { return scalar(QStringLiteral("SELECT Count(*) FROM %1").arg(QLatin1String(table))).toInt(); }
     void connectBarcodeSearch()
     {
         Cfg().rgBarCode = BCodeFormatEAN13;
@@ -237,6 +259,8 @@ private slots:
         delete frmCmptbPart.data();
         module.reset();
         Cfg().rgBarCode = savedBarCodeFormat;
+        Cfg().cbUseFR = savedUseFR;
+        Cfg().lcbDfltUnt = savedDefaultUnit;
         f.reset();
     }
 
@@ -322,8 +346,11 @@ private slots:
                                                              << "" << 2 << 1.5 << "" << 150.0;
         QTest::newRow("price typed") << "3"
                                      << "12,50" << 0 << 3.0 << QLocale().toString(37.5, 'f', 2) << 37.5;
+        // The money is the sum of the lines as the receipt rounds each to the kopeck.
         QTest::newRow("price typed, straight to the sale") << "0.5"
-                                                           << "12.35" << 2 << 0.5 << "" << 6.175;
+                                                           << "12.35" << 2 << 0.5 << "" << 6.18;
+        QTest::newRow("a fraction of a kopeck") << "1,5"
+                                                << "33,33" << 2 << 1.5 << "" << 50.0;
     }
     void typedLineIsSold()
     {
@@ -536,6 +563,168 @@ private slots:
         QCOMPARE(available(mainSth, cable), QStringLiteral("3"));
         QCOMPARE(available(secondSth, cable), QStringLiteral("2"));
         QCOMPARE(available(mainSth, charger), QStringLiteral("3"));
+    }
+
+    // With the register in use a sale needs the register's unit of every line before anything
+    // is written: the cashier is told where to set it, and the basket waits; the money then
+    // follows the sale.
+    void saleChecksTheReceiptFirst_data()
+    {
+        QTest::addColumn<bool>("useFR");
+        QTest::addColumn<int>("goodsUnit");  // 0 none, 1 with a register unit, 2 without one
+        QTest::addColumn<bool>("defaultUnit");  // a default unit with a register unit
+        QTest::addColumn<QString>("warning");  // empty: sold
+        const QString noDefault = QStringLiteral("Ед. измерения по умолчанию не найдена или не задана. Задайте её в окне "
+                                                 "<Настройки>, раздел <Разное>, поле <Ед. изм. по умолчанию>.");
+        QTest::newRow("register, no default unit") << true << 0 << false << noDefault;
+        QTest::newRow("register, goods unit unknown to it") << true << 2 << true << "Ед. измерения позиции чека ФР не найдена.";
+        QTest::newRow("register, the goods' own unit") << true << 1 << false << "";
+        QTest::newRow("register, the default unit") << true << 0 << true << "";
+        QTest::newRow("no register, no unit at all") << false << 0 << false << "";
+    }
+    void saleChecksTheReceiptFirst()
+    {
+        QFETCH(bool, useFR);
+        QFETCH(int, goodsUnit);
+        QFETCH(bool, defaultUnit);
+        QFETCH(QString, warning);
+        Cfg().cbUseFR = useFR;
+        Cfg().lcbDfltUnt = defaultUnit ? QVariant(addUnit(QStringLiteral("шт"), 0)) : QVariant();
+        if (goodsUnit != 0)
+            DM->DB.exec(QStringLiteral("UPDATE TMC SET Unt = %1 WHERE TMCID = %2")
+                            .arg(addUnit(QStringLiteral("м"), goodsUnit == 1 ? QVariant(22) : QVariant()))
+                            .arg(cable));
+        provideCashier(1);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        toBasket(secondSth, cable);
+        const int lines = count("TMCMv");
+        f->prompts.clear();
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        if (warning.isEmpty()) {
+            QVERIFY2(f->prompts.isEmpty(), qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+            QCOMPARE(count("ShopDoc"), 1);
+            QCOMPARE(count("TMCMv"), lines + 2);
+            QCOMPARE(scalar(QStringLiteral("SELECT Amt FROM Csh")).toDouble(), 200.0);
+            QVERIFY(basket().IsEmpty());
+            return;
+        }
+        QCOMPARE(f->promptTexts(), QStringList{warning});
+        QCOMPARE(f->prompts.first().type, mtWarning);
+        QCOMPARE(count("ShopDoc"), 0);
+        QCOMPARE(count("TMCMv"), lines);
+        QCOMPARE(count("Csh"), 0);
+        QVERIFY(cashRequests.isEmpty());
+        QCOMPARE(basketLines().size(), 2);
+        QCOMPARE(available(mainSth, cable), QStringLiteral("5"));
+    }
+
+    // A payment that fails once the sale is written leaves the sale whole; the cashier is told,
+    // and its document's money menu takes what the sale still owes.
+    void unpaidSaleIsPaidFromItsDocument_data()
+    {
+        QTest::addColumn<int>("answer");  // the cashier's dialog
+        QTest::addColumn<bool>("moneyRefused");
+        QTest::newRow("receipt rows not prepared") << 0 << false;
+        QTest::newRow("the money's write fails") << 1 << true;
+    }
+    void unpaidSaleIsPaidFromItsDocument()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, moneyRefused);
+        provideCashier(answer);
+        if (moneyRefused)
+            DM->DB.exec(QStringLiteral(
+                "CREATE TRIGGER refuseMoney BEFORE INSERT ON Csh BEGIN SELECT RAISE(ABORT, 'the till is shut'); END"));
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        toBasket(secondSth, cable);
+        toBasket(mainSth, charger);
+        QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
+        f->prompts.clear();
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        const int shopDoc = scalar(QStringLiteral("SELECT ShopDocID FROM ShopDoc")).toInt();
+        QCOMPARE(count("Csh"), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM TMCDoc WHERE ShopDoc = %1").arg(shopDoc)).toInt(), 2);
+        QVERIFY2(
+            f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("Продажа T-%1 записана без оплаты").arg(shopDoc)),
+            qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+        if (moneyRefused)
+            DM->DB.exec(QStringLiteral("DROP TRIGGER refuseMoney"));
+
+        // The sale's document of the second warehouse, its money page as the warehouse page shows it.
+        const int document =
+            scalar(QStringLiteral("SELECT TMCDocID FROM TMCDoc WHERE ShopDoc = %1 AND SthO = %2").arg(shopDoc).arg(secondSth))
+                .toInt();
+        DM->qrTMCDocLst.Open();
+        QVERIFY(DM->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), document));
+        DM->qrTMCDoc_Ttl.Open();
+        DM->qrTMCDoc_Csh.Open();
+        TTMCDocMoneyPage money;
+        money.resize(700, 300);
+        money.AttachControls();
+        QVERIFY(ShowAndWait(&money, true));
+        const auto openMenu = [&money](const std::function<void()>& inMenu) {
+            bool shown = false;
+            QTimer::singleShot(0, money.pmAddTMCCsh, [&] {
+                shown = money.pmAddTMCCsh->isVisible();
+                inMenu();
+                if (money.pmAddTMCCsh->isVisible())
+                    money.pmAddTMCCsh->close();
+            });
+            QTest::mouseClick(money.btAddTMCCsh, Qt::LeftButton, {},
+                              QPoint(money.btAddTMCCsh->width() - 3, money.btAddTMCCsh->height() / 2));
+            QApplication::processEvents();
+            return shown;
+        };
+        QVERIFY(openMenu([&] {
+            QVERIFY(money.miAddTMCCshRmd->isEnabled());
+            QCOMPARE(money.Remainder, Currency::fromDouble(450.5));
+            money.pmAddTMCCsh->setActiveAction(money.miAddTMCCshRmd);
+            QTest::keyClick(money.pmAddTMCCsh, Qt::Key_Return);
+        }));
+        QCOMPARE(scalar(QStringLiteral("SELECT Amt || '|' || ShopDoc FROM Csh")).toString(),
+                 QStringLiteral("450.5|%1").arg(shopDoc));
+        QVERIFY(openMenu([&] { QVERIFY(!money.miAddTMCCshRmd->isEnabled()); }));
+        money.DetachControls();
+    }
+
+    // More than the stock is asked about once for each goods item and warehouse before anything
+    // is written; declined, the basket waits.
+    void overStockIsAskedFirst_data()
+    {
+        QTest::addColumn<int>("reply");
+        QTest::newRow("sold anyway") << int(mrYes);
+        QTest::newRow("declined") << int(mrNo);
+    }
+    void overStockIsAskedFirst()
+    {
+        QFETCH(int, reply);
+        provideCashier(1);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        typeQuantity(QStringLiteral("7"));
+        toBasket(secondSth, cable);
+        QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
+        toBasket(mainSth, charger);
+        typeQuantity(QStringLiteral("4"));
+        QCOMPARE(basketLines().size(), 3);
+        const int lines = count("TMCMv");
+        f->answer = TModalResult(reply);
+        f->prompts.clear();
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        QCOMPARE(f->promptTexts().value(0), QStringLiteral("В наличии %1. Продать всё равно?").arg(QLocale().toString(5)));
+        QCOMPARE(f->prompts.size(), 1);
+        if (reply == mrNo) {
+            QCOMPARE(count("ShopDoc"), 0);
+            QCOMPARE(count("TMCMv"), lines);
+            QVERIFY(cashRequests.isEmpty());
+            QCOMPARE(basketLines().size(), 3);
+            return;
+        }
+        QCOMPARE(count("TMCMv"), lines + 3);
+        QCOMPARE(cashRequests.size(), 1);
+        QVERIFY(basket().IsEmpty());
     }
 
     // A line the database refuses undoes the whole sale; the basket stays for another try.

@@ -242,6 +242,49 @@ class TestWarehousePage : public QObject {
         return stored;
     }
 
+    // The document's rows as "goods name qty x purchase price", in the order written.
+    QStringList namedRows(int document)
+    {
+        db::Statement st(DM->DB, QStringLiteral("SELECT TMC.TMCNm, m.Qnt, m.PrcIn FROM TMCMv AS m INNER JOIN TMC ON "
+                                                "TMC.TMCID = m.TMC WHERE m.TMCDoc = :pD ORDER BY m.TMCMvID"));
+        st.bind(QStringLiteral("pD"), document);
+        QStringList stored;
+        while (st.step())
+            stored
+                << QStringLiteral("%1 %2x%3").arg(st.value(0).toString()).arg(st.value(1).toDouble()).arg(st.value(2).toDouble());
+        return stored;
+    }
+    // "Загрузить" clicked on the open document and the file chosen in its open dialog, the filter
+    // left on the first entry (UTF-16) unless utf8 is asked for.
+    bool loadThroughTheDialog(const QByteArray& bytes, bool utf8)
+    {
+        const QString path = QDir(AppDir).filePath(QStringLiteral("rows.txt"));
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            file.write(bytes);
+        }
+        bool chosen = false;
+        auto* poll = new QTimer(module.get());
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, [&chosen, poll, path, utf8] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->stop();
+            if (utf8)
+                dialog->selectNameFilter(dialog->nameFilters().at(1));
+            dialog->selectFile(path);
+            chosen = true;
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        poll->start();
+        QTest::mouseClick(page().btLoadTMC, Qt::LeftButton);
+        delete poll;
+        return chosen;
+    }
+
 private slots:
     void init()
     {
@@ -539,6 +582,112 @@ private slots:
         const int goods = db::scalar(DM->DB, QStringLiteral("SELECT TMCID FROM TMC WHERE TMCNm = 'Товар'")).toInt();
         QCOMPARE(storedRows(receipt), QStringList{QStringLiteral("%1 2x1234.5/0").arg(goods)});
         QCOMPARE(rows().RecordCount(), 1);
+    }
+
+    // A file's lines as a stock keeper's files come: lines the rows could not take are refused
+    // before anything is written and counted with their numbers in the question; numbers read
+    // in the workplace's locale without group separators; the encoding found whatever filter is
+    // left chosen; a file with nothing to load says so and asks nothing.
+    void rowsFileLinesCheckedFirst_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8Filter");
+        QTest::addColumn<QStringList>("prompts");
+        QTest::addColumn<QStringList>("rows");
+        const auto utf8 = [](const QString& text) { return text.toUtf8(); };
+        const auto utf16 = [](const QString& text) {
+            return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        };
+        const QString nothing = QStringLiteral("Ошибка загрузки файла.\nВ файле нет строк, которые можно загрузить.");
+        const QString refusedThree = QStringLiteral("Отклонено строк: 3 (строки 2, 3, 4).\nПродолжить?");
+        QTest::newRow("zero and negative quantities, a negative price")
+            << "ru_RU"
+            << utf8(QStringLiteral("П\tA\tКабель\t2\t10\nП\tB\tШнур\t-5\t10\nП\tC\tЭкран\t0\t10\n"
+                                   "П\tD\tШтекер\t1\t-3\nП\tE\tКлей\t1\t5\n"))
+            << true
+            << QStringList{QStringLiteral("Загружено позиций 2 на сумму: 25,00₽\n") + refusedThree}
+            << QStringList{QStringLiteral("Кабель 2x10"), QStringLiteral("Клей 1x5")};
+        QTest::newRow("a name longer than its column")
+            << "ru_RU" << utf8(QStringLiteral("П\tA\t%1\t1\t10\nП\tB\tШнур\t1\t5\n").arg(QString(256, QLatin1Char('x')))) << true
+            << QStringList{QStringLiteral(
+                   "Загружено позиций 1 на сумму: 5,00₽\nОтклонено строк: 1 (строки "
+                   "1).\nПродолжить?")}
+            << QStringList{QStringLiteral("Шнур 1x5")};
+        QTest::newRow("a group separator in an English quantity")
+            << "en_US" << utf8(QStringLiteral("P\tA\tCable\t0,250\t10\nP\tB\tCord\t0.25\t8\n")) << true
+            << QStringList{QStringLiteral(
+                   "Загружено позиций 1 на сумму: 2.00₽\nОтклонено строк: 1 (строки "
+                   "1).\nПродолжить?")}
+            << QStringList{QStringLiteral("Cord 0.25x8")};
+        QTest::newRow("a group separator in a German quantity")
+            << "de_DE" << utf8(QStringLiteral("P\tA\tKabel\t1.500\t10\nP\tB\tSchnur\t1,5\t2\n")) << true
+            << QStringList{QStringLiteral(
+                   "Загружено позиций 1 на сумму: 3,00₽\nОтклонено строк: 1 (строки "
+                   "1).\nПродолжить?")}
+            << QStringList{QStringLiteral("Schnur 1.5x2")};
+        QTest::newRow("UTF-8 without a mark, the UTF-16 filter left chosen")
+            << "ru_RU" << utf8(QStringLiteral("П\tA\tКабель\t2\t10\n")) << false
+            << QStringList{QStringLiteral("Загружено позиций 1 на сумму: 20,00₽\nПродолжить?")}
+            << QStringList{QStringLiteral("Кабель 2x10")};
+        QTest::newRow("UTF-16 with its mark, the UTF-8 filter chosen")
+            << "ru_RU" << utf16(QStringLiteral("\ufeffП\tA\tКабель\t2\t10\n")) << true
+            << QStringList{QStringLiteral("Загружено позиций 1 на сумму: 20,00₽\nПродолжить?")}
+            << QStringList{QStringLiteral("Кабель 2x10")};
+        QTest::newRow("nothing that can be loaded")
+            << "ru_RU" << utf8(QStringLiteral("П\tA\tКабель\t-1\t10\nкакой-то текст\n")) << true
+            << QStringList{nothing + QStringLiteral("\nОтклонено строк: 2 (строки 1, 2).")} << QStringList();
+    }
+    void rowsFileLinesCheckedFirst()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8Filter);
+        QFETCH(QStringList, prompts);
+        QFETCH(QStringList, rows);
+        QLocale::setDefault(QLocale(locale));
+        CurrencySymbol = QStringLiteral("₽");
+        Commands().Provide(Services::LoadRowsFromFile, LoadRowsFromFileDialog, module.get());
+        const int receipt = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("IN"), QDate(2024, 6, 2));
+        QVERIFY(openDocument(receipt));
+        const int goodsBefore = db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMC")).toInt();
+        f->prompts.clear();
+        QVERIFY(loadThroughTheDialog(bytes, utf8Filter));
+        QCOMPARE(f->promptTexts(), prompts);
+        QCOMPARE(namedRows(receipt), rows);
+        // Goods are made for the lines loaded only, each in its folder.
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMC")).toInt(),
+                 goodsBefore + (rows.isEmpty() ? 0 : rows.size() + 1));
+        QCOMPARE(this->rows().State(), dsBrowse);
+    }
+
+    // A line the database refuses while the rows are written writes nothing of the file: no
+    // row, no goods; the rows show what is stored and the program goes on.
+    void rowsFileWrittenWholeOrNotAtAll()
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        Commands().Provide(Services::LoadRowsFromFile, LoadRowsFromFileDialog, module.get());
+        const int receipt = addDocument(mainSth, QVariant(), QVariant(), QStringLiteral("IN"), QDate(2024, 6, 2));
+        QVERIFY(openDocument(receipt));
+        DM->DB.exec(QStringLiteral("CREATE TRIGGER refuseScreen BEFORE INSERT ON TMCMv WHEN (SELECT TMCNm FROM TMC WHERE TMCID = "
+                                   "NEW.TMC) = 'Экран' BEGIN SELECT RAISE(ABORT, 'no screens today'); END"));
+        const int goodsBefore = db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMC")).toInt();
+        f->prompts.clear();
+        QVERIFY(
+            loadThroughTheDialog(QStringLiteral("П\tA\tКабель\t2\t10\nП\tB\tЭкран\t1\t5\nП\tC\tШнур\t1\t5\n").toUtf8(), true));
+        QCOMPARE(f->prompts.size(), 2);
+        QVERIFY2(f->promptTexts().at(1).contains(QStringLiteral("no screens today")), qPrintable(f->promptTexts().at(1)));
+        QVERIFY(namedRows(receipt).isEmpty());
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMC")).toInt(), goodsBefore);
+        QCOMPARE(rows().State(), dsBrowse);
+        QCOMPARE(rows().RecordCount(), 0);
+        // Without the refusal the same file loads whole.
+        DM->DB.exec(QStringLiteral("DROP TRIGGER refuseScreen"));
+        f->prompts.clear();
+        QVERIFY(loadThroughTheDialog(QStringLiteral("П\tA\tКабель\t2\t10\nП\tB\tЭкран\t1\t5\n").toUtf8(), true));
+        QCOMPARE(f->prompts.size(), 1);
+        QCOMPARE(namedRows(receipt), (QStringList{QStringLiteral("Кабель 2x10"), QStringLiteral("Экран 1x5")}));
+        QCOMPARE(rows().RecordCount(), 2);
     }
 
     void documentWithoutKind()

@@ -1,18 +1,28 @@
 #include "core/ops/shopsale.h"
 
+#include "core/cfgsettings.h"
 #include "core/dm/connection.h"
 #include "core/dm/moneydefaults.h"
+#include "core/dm/queryhelpers.h"
 #include "core/dm/shop.h"
 #include "core/dm/users.h"
 #include "core/gunit.h"
+#include "core/lineamount.h"
+#include "core/receiptunit.h"
+#include "core/rowquantity.h"
 #include "core/valuehelpers.h"
 #include "core/writescope.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/query.h"
+#include "platform/db/database.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <optional>
+
+VLBRK_RESOURCESTRING(frm_dm, rs924, "В наличии %1. Продать всё равно?")
 
 namespace {
 
@@ -94,7 +104,7 @@ TShopSale WriteShopSale(TDataSet& basket)
                 documentOfWarehouse.insert(sthID, writeWarehouseDocument(documents, sale, sthID));
             const QVariant quantity = basketValue(basket, row, "Qnt");
             const QVariant price = basketValue(basket, row, "Prc");
-            sale.sum += Currency::fromDoubleHalfEven(NvlFloat(quantity)) * NvlCurr(price);
+            sale.sum += LineAmount(price, quantity, QVariant());
             lines.Insert();
             lines.FieldByName(QStringLiteral("TMC")).SetValue(basketValue(basket, row, "TMCID"));
             lines.FieldByName(QStringLiteral("Qnt")).SetValue(quantity);
@@ -155,4 +165,61 @@ bool RecordShopSaleMoney(const TShopSale& sale, const QString& caption, const st
     }
     money.Close();
     return stored;
+}
+
+QString ShopSaleReceiptProblem(TDataSet& basket)
+{
+    if (!Cfg().UseFR())
+        return {};
+    PostIfEditing(basket);
+    const TField& goods = basket.FieldByName(QStringLiteral("TMCID"));
+    for (int row = 0; row < basket.RecordCount(); ++row) {
+        const QVariant unit = db::scalar(DMConnection->DB, QStringLiteral("SELECT Unt FROM TMC WHERE TMCID = :pTMC"),
+                                         {{QStringLiteral("pTMC"), basket.RowValue(row, goods)}});
+        int code = 0;
+        QString name, problem;
+        if (!ReceiptLineUnit(unit, code, name, problem))
+            return problem;
+    }
+    return {};
+}
+
+bool ConfirmShopSaleStock(TDataSet& basket)
+{
+    PostIfEditing(basket);
+    const TField& warehouse = basket.FieldByName(QStringLiteral("SthID"));
+    const TField& goods = basket.FieldByName(QStringLiteral("TMCID"));
+    const TField& quantity = basket.FieldByName(QStringLiteral("Qnt"));
+    // The lines of one goods item and warehouse (at several prices) go out together.
+    QList<QPair<int, int>> order;
+    QMap<QPair<int, int>, double> wanted;
+    for (int row = 0; row < basket.RecordCount(); ++row) {
+        const QPair<int, int> key(NvlInt(basket.RowValue(row, warehouse)), NvlInt(basket.RowValue(row, goods)));
+        if (!wanted.contains(key))
+            order << key;
+        wanted[key] += NvlFloat(basket.RowValue(row, quantity));
+    }
+    for (const auto& key : order)
+        if (!ConfirmOutgoingStock(DMConnection->DB, key.first, key.second, wanted.value(key), QVariant(), frm_dm::rs924.text()))
+            return false;
+    return true;
+}
+
+TShopSaleBalance ShopSaleBalance(const QVariant& shopDocID)
+{
+    TShopSaleBalance balance;
+    if (IsNullValue(shopDocID))
+        return balance;
+    db::Statement lines(
+        DMConnection->DB,
+        QStringLiteral("SELECT m.PrcOut, m.Qnt, m.Dsc FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
+                       "WHERE (d.ShopDoc = :pShopDoc) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %1")
+            .arg(TDMQueryHelpers::CountedRowsSql(QStringLiteral("m"))));
+    lines.bind(QStringLiteral("pShopDoc"), shopDocID);
+    lines.bind(QStringLiteral("pIgnFlgs"), DMQueryHelpers && DMQueryHelpers->IgnFlgs);
+    while (lines.step())
+        balance.total += LineAmount(lines.value(0), lines.value(1), lines.value(2));
+    balance.paid = NvlCurr(db::scalar(DMConnection->DB, QStringLiteral("SELECT Sum(Amt) FROM Csh WHERE ShopDoc = :pShopDoc"),
+                                      {{QStringLiteral("pShopDoc"), shopDocID}}));
+    return balance;
 }

@@ -16,8 +16,27 @@ struct TShopSale {
     int shopDocID = 0;
     QString number;  // "T-<key>"
     QDateTime date;  // the shop document's
-    Currency sum;  // Σ quantity × price of the lines, Null counted as 0
+    Currency sum;  // Σ of the lines' amounts, each rounded to the kopeck as the receipt rounds it
 };
+
+// What the sale's receipt needs, checked before anything is written: with the register in use,
+// every goods item of the basket needs the register's unit (its own or the default one). The
+// message saying what is missing and where to set it; empty when nothing is.
+QString ShopSaleReceiptProblem(TDataSet& basket);
+
+// Goods the basket takes out of a warehouse beyond its stock there, asked once for each goods
+// item and warehouse ("В наличии N. Продать всё равно?") before anything is written; false when
+// the cashier declines.
+bool ConfirmShopSaleStock(TDataSet& basket);
+
+// What a stored sale comes to (its counted lines, each rounded as the receipt rounds it) and
+// the money recorded for it so far; a sale left unpaid is paid later from its documents.
+struct TShopSaleBalance {
+    Currency total;
+    Currency paid;
+    Currency Remainder() const { return total - paid; }
+};
+TShopSaleBalance ShopSaleBalance(const QVariant& shopDocID);
 
 // Writes the basket (SthID, TMCID, Qnt, Prc, Wrnt, WrntUnt per line) as one sale through the
 // data module's shop datasets and their rules: the shop document numbered "T-<key>", for each

@@ -6,3 +6,6 @@ VLBRK_RESOURCESTRING(frm_main, rs074, "Товар в магазине не на�
 VLBRK_RESOURCESTRING(frm_main, rs096, "Все")
 VLBRK_RESOURCESTRING(frm_main, rs106, "Товары в наличии")
 VLBRK_RESOURCESTRING(frm_main, rs107, "Наличие аналогов для")
+VLBRK_RESOURCESTRING(frm_main, rs934,
+                     "Продажа %1 записана без оплаты. Оплатить её можно позже: вкладка <Склад>, документ продажи, "
+                     "вкладка <Деньги>, пункт <Остаток>.")

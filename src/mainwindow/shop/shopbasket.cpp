@@ -222,10 +222,18 @@ void TShopPage::btShopBskClick()
     TDataSet& basket = DMShop->bdsShopBsk;
     if (!basket.Active() || basket.IsEmpty())
         return;
+    PostIfEditing(basket);
+    // What the receipt needs and the stock are settled before anything is written: a sale
+    // written off without its money could not be put right from the counter.
+    if (const QString problem = ShopSaleReceiptProblem(basket); !problem.isEmpty()) {
+        MessageDlg(problem, mtWarning, mbOK);
+        return;
+    }
+    if (!ConfirmShopSaleStock(basket))
+        return;
     TShopSale sale;
     {
         const TWaitScope wait(frm_main::rs015, true);
-        PostIfEditing(basket);
         gbBsk->setEnabled(false);
         auto enable = qScopeGuard([this] { gbBsk->setEnabled(true); });
         // A refused line undoes the sale and keeps the basket for another try.
@@ -235,7 +243,8 @@ void TShopPage::btShopBskClick()
         m_stockWatch->Discard();  // the sale's own lines are read just now
     }
     const auto showCshRec = Commands().Find(Services::ShowCshRec);
-    RecordShopSaleMoney(sale, WindowText(Caption()), [&showCshRec, &sale](TDataSet& money) {
+    int answer = 0;
+    const bool paid = RecordShopSaleMoney(sale, WindowText(Caption()), [&showCshRec, &sale, &answer](TDataSet& money) {
         if (!showCshRec)
             return 0;
         TCshRecRequest request;
@@ -245,8 +254,13 @@ void TShopPage::btShopBskClick()
         request.noteField = QStringLiteral("Nts");
         request.mode = 4;
         request.key = sale.shopDocID;
-        return showCshRec(request);
+        answer = showCshRec(request);
+        return answer;
     });
+    // The cashier's own cancel aside, a payment that failed leaves the sale whole, to be paid
+    // from its document.
+    if (!paid && (answer == 0 || answer == 1))
+        MessageDlg(frm_main::rs934.text().arg(sale.number), mtWarning, mbOK);
     if (cbShop_ShowWrnt->isChecked())
         if (const auto print = Commands().Find(Services::PrintShopDoc))
             print(sale.shopDocID);

@@ -7,6 +7,7 @@
 #include "core/dm/warehousedocs.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
+#include "core/ops/shopsale.h"
 #include "core/valuehelpers.h"
 #include "coreui/moneyservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
@@ -25,6 +26,13 @@ constexpr int Posting = 0;
 constexpr int WriteOff = 1;
 constexpr int WriteOffToRepair = 2;
 constexpr int PostingFromRepair = 4;
+constexpr int ShopWriteOff = 5;
+
+QVariant documentSale()
+{
+    TDataSet& doc = DMWarehouseDocs->qrTMCDocLst;
+    return doc.Active() && !doc.IsEmpty() ? doc.FieldByName(QStringLiteral("ShopDoc")).Value() : QVariant();
+}
 }  // namespace
 
 TTMCDocMoneyPage::TTMCDocMoneyPage(QWidget* parent) : QWidget(parent)
@@ -102,8 +110,17 @@ void TTMCDocMoneyPage::pmAddTMCCshPopup()
         Remainder = out - cash;
         image = 43;
         break;
+    case ShopWriteOff: {
+        // The sale's money is the whole sale's, whichever of its warehouses' documents takes it:
+        // a sale left unpaid at the counter is paid here.
+        const TShopSaleBalance sale = ShopSaleBalance(documentSale());
+        AddAmount = sale.total;
+        Remainder = sale.Remainder();
+        image = 43;
+        break;
+    }
     default:
-        // Transfers and shop write-offs take no money here: both items offer nothing.
+        // Transfers take no money here: both items offer nothing.
         AddAmount = Currency();
         Remainder = Currency();
         break;
@@ -141,6 +158,9 @@ void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, cons
     case WriteOffToRepair:
         destPay = defaults[ddpDvcPrt];
         break;
+    case ShopWriteOff:
+        destPay = defaults[ddpOther];  // as the sale at the counter
+        break;
     default:
         break;
     }
@@ -151,6 +171,8 @@ void TTMCDocMoneyPage::miAddTMCCshClick(QAction* item, TMoneyOrigin origin, cons
     money.FieldByName(QStringLiteral("Amt")).SetValue(QVariant::fromValue(amount));
     money.FieldByName(QStringLiteral("Nts")).SetValue(note);
     money.FieldByName(QStringLiteral("DestPay")).SetValue(destPay);
+    if (DocumentKind() == ShopWriteOff)
+        money.FieldByName(QStringLiteral("ShopDoc")).SetValue(documentSale());
     // The money of a printed receipt is never lost to a failed write.
     if (origin == TMoneyOrigin::FiscalReceipt)
         StoreMoneyRow(money);
