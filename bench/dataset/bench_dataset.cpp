@@ -196,13 +196,13 @@ int main(int argc, char** argv)
 
     std::printf("rows %d, columns %d, first packet %d rows\n", rows, qr.FieldCount(), TSqlDataSet::DefaultPacketRecords);
     line("open (first packet)", open, rawFirst, "(the engine's first rows)");
-    line("full fetch", fetch, rawAll, "(aim <= 2)");
+    line("full fetch", fetch, rawAll, "(aim <= 1.3)");
     line("open and walk forward to the end", openWalk, rawAll, "");
     line("walk the read list (First..Eof)", walk, rawAll, "");
-    line("model scrolled end to end", paint, rawPaint, "(every cell's text)");
+    line("model scrolled end to end", paint, rawPaint, "(every cell's text; aim <= 2)");
     std::printf("%-34s %9.2f ms a screen of %d rows\n", "", paint / screens, Screen);
     std::printf("%-34s %9.1f ms\n", "close (release the rows)", close);
-    std::printf("%-34s %9.0f bytes (aim < 300)\n", "memory per row", double(memory) / rows);
+    std::printf("%-34s %9.0f bytes (aim <= 170)\n", "memory per row", double(memory) / rows);
     std::printf("(checksums %lld %lld %lld %lld)\n", checksum, rawText, seen, painted);
     return 0;
 }

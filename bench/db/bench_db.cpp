@@ -126,7 +126,7 @@ int main(int argc, char* argv[])
                 Rows / ri * 1000, li / ri);
     std::printf("select  layer %8.1f ms (%9.0f rows/s)  raw %8.1f ms (%9.0f rows/s)  ratio %.2f\n", ls, Rows / ls * 1000, rs,
                 Rows / rs * 1000, ls / rs);
-    std::printf("select as QVariant %8.1f ms (%9.0f rows/s)  ratio to raw %.2f\n", lv, Rows / lv * 1000, lv / rs);
+    std::printf("select as QVariant %8.1f ms (%9.0f rows/s)  ratio to raw %.2f (aim <= 1.2)\n", lv, Rows / lv * 1000, lv / rs);
     std::printf("checksums %s\n", c1 == c2 && c2 == c3 ? "equal" : "DIFFER");
     return c1 == c2 && c2 == c3 ? 0 : 1;
 }

@@ -7,7 +7,9 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -71,19 +73,97 @@ QDateTime parseStoredDateTime(const QString& text)
     return parseStoredParts(text, &date, &time) ? QDateTime(date, time) : QDateTime();
 }
 
+// The session's short date form, as three parts ('d', 'M', 'y' for four digits, 'Y' for two)
+// around one separator where it has that shape: grids write every date cell through it.
+struct DateForm {
+    QString format;
+    char parts[3] = {0, 0, 0};  // 0: written by the general formatter
+    QChar separator;
+};
+
+DateForm readDateForm(const QLocale& locale)
+{
+    DateForm form;
+    form.format = ShortDateFormat(locale);
+    const QStringList parts = form.format.size() > 2 ? form.format.split(form.format.at(2)) : QStringList();
+    if (parts.size() != 3)
+        return form;
+    char kinds[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString& part = parts.at(i);
+        kinds[i] = part == QLatin1String("dd")     ? 'd'
+                   : part == QLatin1String("MM")   ? 'M'
+                   : part == QLatin1String("yyyy") ? 'y'
+                   : part == QLatin1String("yy")   ? 'Y'
+                                                   : 0;
+        if (!kinds[i])
+            return form;
+    }
+    std::copy(kinds, kinds + 3, form.parts);
+    form.separator = form.format.at(2);
+    return form;
+}
+
+void putDigits(QChar*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QChar(u'0' + value % 10);
+        value /= 10;
+    }
+    out += width;
+}
+
 QString dateTimeText(const QDate& date, const QTime& time)
 {
     if (!date.isValid())
         return QString();
     // The session's date form, read again when the session's locale changed.
-    static QString localeName, dateFormat;
-    if (const QLocale locale; dateFormat.isEmpty() || locale.name() != localeName) {
-        localeName = locale.name();
-        dateFormat = ShortDateFormat(locale);
+    static QLocale formLocale;
+    static DateForm form;
+    if (const QLocale locale; form.format.isEmpty() || locale != formLocale) {
+        formLocale = locale;
+        form = readDateForm(locale);
     }
-    QString text = date.toString(dateFormat);
-    if (time.isValid() && time != QTime(0, 0))
-        text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    const bool withTime = time.isValid() && time != QTime(0, 0);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!form.parts[0] || year < 1000 || year > 9999) {
+        QString text = date.toString(form.format);
+        if (withTime)
+            text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+        return text;
+    }
+    int length = 2;  // the two separators
+    for (const char part : form.parts)
+        length += part == 'y' ? 4 : 2;
+    QString text(length + (withTime ? 9 : 0), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            *out++ = form.separator;
+        switch (form.parts[i]) {
+        case 'd':
+            putDigits(out, day, 2);
+            break;
+        case 'M':
+            putDigits(out, month, 2);
+            break;
+        case 'y':
+            putDigits(out, year, 4);
+            break;
+        default:
+            putDigits(out, year % 100, 2);
+            break;
+        }
+    }
+    if (withTime) {
+        *out++ = QLatin1Char(' ');
+        putDigits(out, time.hour(), 2);
+        *out++ = QLatin1Char(':');
+        putDigits(out, time.minute(), 2);
+        *out++ = QLatin1Char(':');
+        putDigits(out, time.second(), 2);
+    }
     return text;
 }
 
@@ -210,13 +290,45 @@ QString floatDisplayText(double value)
     return text;
 }
 
+// A stored value (not Null) as AsString gives it.
+QString storedText(const TField& field, const QVariant& stored)
+{
+    switch (field.DataType()) {
+    case ftDateTime:
+        return DateTimeToStr(field.fromStored(stored).toDateTime());
+    case ftCurrency: {
+        QString text = Currency::fromDouble(storedToDouble(field, stored)).toString();
+        return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    }
+    case ftFloat:
+        return floatText(storedToDouble(field, stored));
+    case ftBoolean:
+        return storedToBool(stored) ? QStringLiteral("True") : QStringLiteral("False");
+    case ftBlob:
+        return QString::fromUtf8(stored.toByteArray());
+    default:
+        return stored.toString();
+    }
+}
 }  // namespace
 
 QString DateTimeToStr(const QDateTime& value) { return value.isValid() ? dateTimeText(value.date(), value.time()) : QString(); }
 
-QString FormatFloat(const QString& fullFormat, double value)
+namespace {
+// A number format ("#,##0.00 р.") read once: the text around the number and the number's digits.
+struct NumberForm {
+    QString format;
+    bool hasNumber = false;
+    QString prefix, suffix;
+    int minDecimals = 0, maxDecimals = 0, minIntDigits = 0;
+    bool grouping = false;
+};
+
+NumberForm readNumberForm(const QString& fullFormat)
 {
-    QString format = fullFormat.section(QLatin1Char(';'), 0, 0);
+    NumberForm form;
+    form.format = fullFormat.section(QLatin1Char(';'), 0, 0);
+    const QString& format = form.format;
     // The number is the first run of '#', '0', ',' and '.'; text around it is kept as it is.
     const auto isPattern = [](QChar c) {
         return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.');
@@ -232,28 +344,48 @@ QString FormatFloat(const QString& fullFormat, double value)
         break;
     }
     if (first < 0)
-        return format;
-    const QString prefix = format.left(first);
-    const QString suffix = format.mid(last + 1);
+        return form;
+    form.hasNumber = true;
+    form.prefix = format.left(first);
+    form.suffix = format.mid(last + 1);
     const QString pattern = format.mid(first, last - first + 1);
     const int dot = pattern.indexOf(QLatin1Char('.'));
     const QString intPart = dot >= 0 ? pattern.left(dot) : pattern;
     const QString fracPart = dot >= 0 ? pattern.mid(dot + 1) : QString();
-    const int minDecimals = int(fracPart.count(QLatin1Char('0')));
-    const int maxDecimals = minDecimals + int(fracPart.count(QLatin1Char('#')));
-    const int minIntDigits = int(intPart.count(QLatin1Char('0')));
-    const bool grouping = intPart.contains(QLatin1Char(','));
+    form.minDecimals = int(fracPart.count(QLatin1Char('0')));
+    form.maxDecimals = form.minDecimals + int(fracPart.count(QLatin1Char('#')));
+    form.minIntDigits = int(intPart.count(QLatin1Char('0')));
+    form.grouping = intPart.contains(QLatin1Char(','));
+    return form;
+}
+}  // namespace
 
-    QString digits = QLocale::c().toString(std::fabs(value), 'f', maxDecimals);
-    QString whole = digits.section(QLatin1Char('.'), 0, 0);
-    QString frac = digits.section(QLatin1Char('.'), 1, 1);
-    while (frac.size() > minDecimals && frac.endsWith(QLatin1Char('0')))
+QString FormatFloat(const QString& fullFormat, double value)
+{
+    // Grids format a column's cells with one format: the last few read are kept.
+    thread_local std::vector<std::pair<QString, NumberForm>> forms;
+    auto it = std::find_if(forms.begin(), forms.end(), [&](const auto& f) { return f.first == fullFormat; });
+    if (it == forms.end()) {
+        if (forms.size() >= 8)
+            forms.erase(forms.begin());
+        forms.emplace_back(fullFormat, readNumberForm(fullFormat));
+        it = forms.end() - 1;
+    }
+    const NumberForm& form = it->second;
+    if (!form.hasNumber)
+        return form.format;
+
+    const QString digits = QLocale::c().toString(std::fabs(value), 'f', form.maxDecimals);
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    QString whole = dot >= 0 ? digits.left(dot) : digits;
+    QString frac = dot >= 0 ? digits.mid(dot + 1) : QString();
+    while (frac.size() > form.minDecimals && frac.endsWith(QLatin1Char('0')))
         frac.chop(1);
-    if (whole == QLatin1String("0") && minIntDigits == 0)
+    if (whole == QLatin1String("0") && form.minIntDigits == 0)
         whole.clear();
-    while (whole.size() < minIntDigits)
+    while (whole.size() < form.minIntDigits)
         whole.prepend(QLatin1Char('0'));
-    if (grouping) {
+    if (form.grouping && whole.size() > 3) {
         const QString sep = ThousandSeparator();
         for (int i = int(whole.size()) - 3; i > 0; i -= 3)
             whole.insert(i, sep);
@@ -263,8 +395,9 @@ QString FormatFloat(const QString& fullFormat, double value)
         number += DecimalSeparator() + frac;
     if (number.isEmpty())
         number = QStringLiteral("0");
-    const bool negative = value < 0 && (number.contains(QRegularExpression(QStringLiteral("[1-9]"))));
-    return (negative ? QStringLiteral("-") : QString()) + prefix + number + suffix;
+    const bool negative = value < 0 && std::any_of(number.begin(), number.end(),
+                                                   [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+    return (negative ? QStringLiteral("-") : QString()) + form.prefix + number + form.suffix;
 }
 
 // ---------------------------------------------------------------- TField
@@ -382,11 +515,13 @@ QString TField::DisplayText() const
         OnGetText(const_cast<TField&>(*this), text, true);
         return text;
     }
-    if (m_type == ftDateTime) {
+    // Every cell a grid paints comes here: the stored value is read once and written from.
+    const QVariant stored = m_dataSet->storedValue(*this);
+    if (isNullValue(stored))
+        return QString();
+    switch (m_type) {
+    case ftDateTime: {
         // Formatted from the stored date and time themselves: no time-zone work for every cell.
-        const QVariant stored = m_dataSet->storedValue(*this);
-        if (isNullValue(stored))
-            return QString();
         QDate date;
         QTime time;
         if (stored.typeId() != QMetaType::QString || !parseStoredParts(stored.toString(), &date, &time)) {
@@ -398,20 +533,21 @@ QString TField::DisplayText() const
             return dateTimeText(date, time);
         return QDateTime(date, time, Qt::UTC).toString(delphiToQtDateFormat(DisplayFormat));
     }
-    const QVariant v = Value();
-    if (isNullValue(v))
-        return QString();
-    switch (m_type) {
-    case ftInteger:
-        return DisplayFormat.isEmpty() ? QString::number(v.toLongLong()) : FormatFloat(DisplayFormat, v.toDouble());
-    case ftFloat:
-        return DisplayFormat.isEmpty() ? floatDisplayText(v.toDouble()) : FormatFloat(DisplayFormat, v.toDouble());
+    case ftInteger: {
+        const qint64 v = storedToInteger(*this, stored);
+        return DisplayFormat.isEmpty() ? QString::number(v) : FormatFloat(DisplayFormat, double(v));
+    }
+    case ftFloat: {
+        const double v = storedToDouble(*this, stored);
+        return DisplayFormat.isEmpty() ? floatDisplayText(v) : FormatFloat(DisplayFormat, v);
+    }
     case ftCurrency:
-        return FormatFloat(DisplayFormat.isEmpty() ? QStringLiteral(",0.00") : DisplayFormat, v.value<Currency>().toDouble());
+        return FormatFloat(DisplayFormat.isEmpty() ? QStringLiteral(",0.00") : DisplayFormat,
+                           Currency::fromDouble(storedToDouble(*this, stored)).toDouble());
     case ftBlob:
         return QStringLiteral("(BLOB)");
     default:
-        return AsString();
+        return storedText(*this, stored);
     }
 }
 
@@ -479,24 +615,7 @@ template <>
 QString get<QString>(const TField& field)
 {
     const QVariant stored = field.DataSet().storedValue(field);
-    if (isNullValue(stored))
-        return QString();
-    switch (field.DataType()) {
-    case ftDateTime:
-        return DateTimeToStr(field.fromStored(stored).toDateTime());
-    case ftCurrency: {
-        QString text = Currency::fromDouble(storedToDouble(field, stored)).toString();
-        return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    }
-    case ftFloat:
-        return floatText(storedToDouble(field, stored));
-    case ftBoolean:
-        return storedToBool(stored) ? QStringLiteral("True") : QStringLiteral("False");
-    case ftBlob:
-        return QString::fromUtf8(stored.toByteArray());
-    default:
-        return stored.toString();
-    }
+    return isNullValue(stored) ? QString() : storedText(field, stored);
 }
 template <>
 void set<QString>(TField& field, const QString& value)

@@ -11,6 +11,67 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Passes a list's parameters on to its statement and keeps them, so that the same statement
+// can be bound alike on another connection (the values the list opened with, whatever the
+// parameters hold by then).
+class KeptBindings final : public db::Cursor {
+public:
+    KeptBindings(db::Cursor& to, std::vector<TSqlDataSet::Binding>& kept) : m_to(to), m_kept(kept) { m_kept.clear(); }
+
+    db::Connection& connection() const override { return m_to.connection(); }
+    const QString& text() const override { return m_to.text(); }
+    QStringList parameterNames() const override { return m_to.parameterNames(); }
+    int parameterIndex(const QString& name) const override { return m_to.parameterIndex(name); }
+    void bind(const QString& name, const QVariant& value) override
+    {
+        m_to.bind(name, value);
+        m_kept.push_back({name, 0, value});
+    }
+    void bind(int index, const QVariant& value) override
+    {
+        m_to.bind(index, value);
+        m_kept.push_back({QString(), index, value});
+    }
+    void clearBindings() override
+    {
+        m_to.clearBindings();
+        m_kept.push_back({QString(), -1, QVariant()});
+    }
+    bool step() override { return m_to.step(); }
+    void execute() override { m_to.execute(); }
+    qint64 executeAndReadBackKey() override { return m_to.executeAndReadBackKey(); }
+    void reset() override { m_to.reset(); }
+    int columnCount() const override { return m_to.columnCount(); }
+    QString columnName(int column) const override { return m_to.columnName(column); }
+    QString columnDeclType(int column) const override { return m_to.columnDeclType(column); }
+    QString columnTable(int column) const override { return m_to.columnTable(column); }
+    QString columnOrigin(int column) const override { return m_to.columnOrigin(column); }
+    db::ValueKind kind(int column) const override { return m_to.kind(column); }
+    bool isNull(int column) const override { return m_to.isNull(column); }
+    QVariant value(int column) const override { return m_to.value(column); }
+    qint64 int64(int column) const override { return m_to.int64(column); }
+    double real(int column) const override { return m_to.real(column); }
+    QString text(int column) const override { return m_to.text(column); }
+    QByteArray blob(int column) const override { return m_to.blob(column); }
+    QByteArrayView bytes(int column) const override { return m_to.bytes(column); }
+
+private:
+    db::Cursor& m_to;
+    std::vector<TSqlDataSet::Binding>& m_kept;
+};
+
+void bindAgain(db::Cursor& cursor, const std::vector<TSqlDataSet::Binding>& bindings)
+{
+    for (const TSqlDataSet::Binding& b : bindings) {
+        if (b.index < 0)
+            cursor.clearBindings();
+        else if (b.index > 0)
+            cursor.bind(b.index, b.value);
+        else
+            cursor.bind(b.name, b.value);
+    }
+}
 }  // namespace
 
 namespace {
@@ -77,11 +138,14 @@ void TSqlDataSet::InternalOpen()
     releaseCursor();
     m_readSql = selectSql();
     m_readMark = database().changeMark();
-    m_reader = database().leaseReader();
+    // A list read whole at once keeps no statement open: it needs no reader of its own.
+    m_reader = PacketRecords < 0 ? nullptr : database().leaseReader();
     m_cursor = (m_reader ? *m_reader : database()).reuseCursor(m_readSql);
+    m_rowsRead = 0;
     try {
         db::Cursor& st = *m_cursor;
-        bindSelect(st);
+        KeptBindings binding(st, m_bindings);
+        bindSelect(binding);
         const int columnCount = st.columnCount();
         QList<TField*> bound;
         std::vector<int> columnSlots;
@@ -171,12 +235,15 @@ struct CursorValues {
 };
 
 // The program's own statements are read straight from the engine: a list of the program's
-// file costs no more for the driver interface.
+// file costs no more for the driver interface. Each cell is taken once as the engine's value
+// (kind() first, then its value): one pass through the connection's lock per cell, not two.
 struct EngineValues {
     sqlite3_stmt* h;
+    mutable sqlite3_value* cell = nullptr;
     db::ValueKind kind(int c) const
     {
-        switch (sqlite3_column_type(h, c)) {
+        cell = sqlite3_column_value(h, c);
+        switch (sqlite3_value_type(cell)) {
         case SQLITE_NULL:
             return db::ValueKind::Null;
         case SQLITE_INTEGER:
@@ -189,15 +256,17 @@ struct EngineValues {
             return db::ValueKind::Blob;
         }
     }
-    qint64 integer(int c) const { return sqlite3_column_int64(h, c); }
-    double real(int c) const { return sqlite3_column_double(h, c); }
-    QByteArrayView text(int c) const
+    qint64 integer(int) const { return sqlite3_value_int64(cell); }
+    double real(int) const { return sqlite3_value_double(cell); }
+    QByteArrayView text(int) const
     {
-        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(h, c)), sqlite3_column_bytes(h, c));
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        return QByteArrayView(data, sqlite3_value_bytes(cell));
     }
-    QByteArrayView blob(int c) const
+    QByteArrayView blob(int) const
     {
-        return QByteArrayView(static_cast<const char*>(sqlite3_column_blob(h, c)), sqlite3_column_bytes(h, c));
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(cell));
+        return QByteArrayView(data, sqlite3_value_bytes(cell));
     }
 };
 
@@ -205,12 +274,13 @@ struct EngineValues {
 // stepped through direct calls).
 template <typename Statement, typename Values, typename AddRow>
 bool storeRows(Statement& st, const Values& values, int rows, RowStore& store, std::vector<TField*>& untyped,
-               const AddRow& addRow)
+               const AddRow& addRow, int& rowsRead)
 {
     const int columnCount = st.columnCount();
     for (int n = 0; rows < 0 || n < rows; ++n) {
         if (!st.step())
             return false;
+        ++rowsRead;
         store.beginRow();
         for (int c = 0; c < columnCount; ++c) {
             const db::ValueKind kind = values.kind(c);
@@ -249,14 +319,42 @@ bool storeRows(Statement& st, const Values& values, int rows, RowStore& store, s
 }
 }  // namespace
 
+bool TSqlDataSet::continueOnConnection()
+{
+    // The rows read so far are stepped over again there: worth it for the first few packets.
+    constexpr int RowsSteppedOverAtMost = 1000;
+    if (!m_reader || !m_cursor || m_rowsRead > RowsSteppedOverAtMost || database().changeMark() != m_readMark)
+        return false;
+    // Nothing was written since the list opened: the connection sees the rows the reader does.
+    std::unique_ptr<db::Cursor> cursor = database().reuseCursor(m_readSql);
+    bool same = cursor->columnCount() == int(m_columns.size());
+    if (same) {
+        bindAgain(*cursor, m_bindings);
+        for (int n = 0; same && n < m_rowsRead; ++n)
+            same = cursor->step();
+    }
+    if (!same) {
+        database().keepCursor(std::move(cursor));
+        return false;
+    }
+    releaseCursor();
+    m_cursor = std::move(cursor);
+    database().addPendingRead(this);
+    return true;
+}
+
 bool TSqlDataSet::readRows(int rows)
 {
     RowStore& store = rowStore();
     const auto addRow = [&] { addStoredRow(store.endRow()); };
     try {
+        // A reader's pages are read and decrypted anew for its one list, the connection's are
+        // mostly in its cache already: the rest of a list read whole now is read there.
+        if (rows < 0 && m_reader)
+            continueOnConnection();
         auto* own = dynamic_cast<db::Statement*>(m_cursor.get());
-        const bool more = own ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow)
-                              : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow);
+        const bool more = own ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)
+                              : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow, m_rowsRead);
         if (more)
             return true;
         releaseCursor();

@@ -46,6 +46,13 @@ public:
     };
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
 
+    // A parameter bound when the list opened: by name (index 0), by index, or all cleared (-1).
+    struct Binding {
+        QString name;
+        int index = 0;
+        QVariant value;
+    };
+
 protected:
     virtual QString selectSql() const = 0;
     virtual void bindSelect(db::Cursor& statement) { Q_UNUSED(statement); }
@@ -81,6 +88,9 @@ private:
     };
     const TableInfo& tableInfo(const QString& table) const;
     bool readRows(int rows);
+    // Moves the statement from its reader to the connection while nothing was written since
+    // the list opened; false where it stays.
+    bool continueOnConnection();
     void releaseCursor();
     void finishReading() override;
     void abandonReading() override;
@@ -95,6 +105,8 @@ private:
     mutable QHash<QString, TableInfo> m_tables;
     std::unique_ptr<db::Cursor> m_cursor;  // the statement whose rows are being read
     db::Connection* m_reader = nullptr;  // the reader connection it reads on, leased from m_connection
+    int m_rowsRead = 0;  // rows the statement gave so far
+    std::vector<Binding> m_bindings;  // the statement's parameters as bound when it opened
     QPair<qint64, qint64> m_readMark{-1, -1};
     QString m_readSql;
     std::vector<TField*> m_untyped;  // expression columns whose type no row told yet (by column)

@@ -435,6 +435,10 @@ int Database::connectedSessionCount() const
     return SessionLock::count(m_path);
 }
 
+bool Database::sessionListed() const { return m_session && m_session->listed(); }
+
+bool Database::sessionsMayBeUnlisted() const { return !sessionListed() || m_session->othersMayBeUnlisted(m_path); }
+
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Database& db, const QString& sql) : m_database(db), m_text(sql)
@@ -605,17 +609,24 @@ ValueKind Statement::kind(int column) const
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
+// A cell is taken as the engine's value and read from there: one pass through the connection's
+// lock per cell, not one per call (lists read every cell of every row).
 QVariant Statement::value(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    sqlite3_value* cell = sqlite3_column_value(m_stmt, column);
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER:
-        return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, column));
+        return QVariant(qlonglong(sqlite3_value_int64(cell)));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, column);
-    case SQLITE_TEXT:
-        return text(column);
-    case SQLITE_BLOB:
-        return blob(column);
+        return QVariant(sqlite3_value_double(cell));
+    case SQLITE_TEXT: {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        return QVariant(QString::fromUtf8(data, sqlite3_value_bytes(cell)));
+    }
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_value_blob(cell);
+        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_value_bytes(cell)));
+    }
     default:
         return QVariant();
     }
@@ -627,23 +638,25 @@ double Statement::real(int column) const { return sqlite3_column_double(m_stmt, 
 
 QString Statement::text(int column) const
 {
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    sqlite3_value* cell = sqlite3_column_value(m_stmt, column);
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+    return QString::fromUtf8(data, sqlite3_value_bytes(cell));
 }
 
 QByteArray Statement::blob(int column) const
 {
-    const void* data = sqlite3_column_blob(m_stmt, column);
-    return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
+    sqlite3_value* cell = sqlite3_column_value(m_stmt, column);
+    const void* data = sqlite3_value_blob(cell);
+    return QByteArray(static_cast<const char*>(data), sqlite3_value_bytes(cell));
 }
 
 QByteArrayView Statement::bytes(int column) const
 {
+    sqlite3_value* cell = sqlite3_column_value(m_stmt, column);
     // A text's bytes are asked for as text, so that the engine never converts them.
-    const void* data = sqlite3_column_type(m_stmt, column) == SQLITE_TEXT
-                           ? static_cast<const void*>(sqlite3_column_text(m_stmt, column))
-                           : sqlite3_column_blob(m_stmt, column);
-    return QByteArrayView(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
+    const void* data =
+        sqlite3_value_type(cell) == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(cell)) : sqlite3_value_blob(cell);
+    return QByteArrayView(static_cast<const char*>(data), sqlite3_value_bytes(cell));
 }
 
 KeylessProbe probeWithoutKey(const QString& path)

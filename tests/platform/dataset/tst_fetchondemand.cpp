@@ -280,6 +280,43 @@ private slots:
         }
     }
 
+    // A half-read list asked for all its rows while nothing was written reads the rest on its
+    // own connection: the rows and their values are those of the moment it opened, its
+    // parameters as they were bound then (not as changed since), and its reader is given back.
+    void restReadOnTheConnectionIsTheListAsItOpened()
+    {
+        TestDb t;
+        addRepairs(t);
+        TQuery list(&t.db, QStringLiteral("qrDvc"));
+        list.SetSQL(QStringLiteral("SELECT DvcID, DvcNm, LSts FROM Dvc WHERE LSts = :pSts ORDER BY DvcID"));
+        list.PacketRecords = SmallPacket;
+        list.FetchInIdle = false;
+        list.ParamByName("pSts").Value = 5;
+        list.Open();
+        QCOMPARE(list.RowsLoaded(), SmallPacket);
+        QCOMPARE(t.db.readerCount(), 1);
+        list.ParamByName("pSts").Value = 1;  // for the next open only
+        list.FetchAll();
+        QCOMPARE(list.RecordCount(), db::scalar(t.db, QStringLiteral("SELECT count(*) FROM Dvc WHERE LSts = 5")).toInt());
+        qint64 previous = 0;
+        for (int row = 0; row < list.RecordCount(); ++row) {
+            QCOMPARE(list.RowValue(row, list.FieldByName(QStringLiteral("LSts"))).toLongLong(), 5);
+            const qint64 key = list.RowValue(row, list.FieldByName(QStringLiteral("DvcID"))).toLongLong();
+            QVERIFY2(key > previous, "each row once, in order");
+            previous = key;
+        }
+        list.Last();
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(),
+                 db::scalar(t.db, QStringLiteral("SELECT DvcNm FROM Dvc WHERE LSts = 5 ORDER BY DvcID DESC")).toString());
+        // The reader is free again: the next list takes it.
+        TQuery next(&t.db, QStringLiteral("qrNext"));
+        next.SetSQL(QString::fromLatin1(ListSql));
+        next.PacketRecords = SmallPacket;
+        next.FetchInIdle = false;
+        next.Open();
+        QCOMPARE(t.db.readerCount(), 1);
+    }
+
     // A list half read while another copy and this copy add, change and remove rows: it reads
     // the rest as they were when it opened (no row lost or doubled), and a refresh shows every
     // row as it is now, each once.
