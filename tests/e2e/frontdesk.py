@@ -2,6 +2,7 @@
 one priced by hand, the program closed by its title bar and started again."""
 import os
 import re
+import subprocess
 import time
 
 import drive as d
@@ -185,6 +186,34 @@ def run(s):
     d.press(d.find(main_window, "push button", "OK"))
     d.wait_for(lambda: any("Galaxy A52" in row for row in d.read_table(d.find(main_window, "table", timeout=1))[1]), 10,
                what="the list after OK")
+
+    s.step("the work act printed to PDF through the print dialog and read back")
+    d.press(d.find(main_window, "push button", T("Печать", "tfrmmain.btprn.caption")))
+    choice = d.find_window(s.app, T("Печать", "tfrmprn.caption"), "dialog")
+    act = T("2. Акт выполненных работ")
+    d.click(d.find(choice, "radio button", act))
+    d.press(d.find(choice, "push button", T("Просмотр")))
+    preview = d.find_window(s.app, act)
+    d.press(d.find(preview, "push button", T("Печать", "tfrmmain.btprn.caption")))
+    printing = d.wait_for(lambda: next((w for w in d.windows(s.app) if w not in (choice, preview) and w.getRoleName() == "dialog"
+                                        and d.find_all(w, "push button", re.compile(r"\.\.\.$"))), None), 15,
+                          what="the print dialog")
+    pdf = os.path.join(s.work, "act.pdf")
+    target = d.find(printing, "text")
+    d.type_into(target, pdf)
+    d.keys("Return")
+    d.wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, 15, what="the PDF written")
+    time.sleep(0.5)
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+    flat = " ".join(text.split())
+    for what in ("Иванов Пётр", "Galaxy A52", "SN-0001", "Замена экрана", "Диагностика",
+                 amount("1500"), amount("1250.50"), amount("2750.50")):
+        s.expect(what in flat, f"the printed act shows {what!r}")
+    if s.lang == "ru":
+        s.expect("Две тысячи семьсот пятьдесят рублей 50 копеек" in flat, "the printed act's amount in words")
+    for w in (preview, choice):
+        if d.alive_showing(w):
+            d.close_window(s.proc.pid, w)
 
     s.step("close by the title bar and start again")
     code = s.close_main_window()

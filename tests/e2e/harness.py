@@ -135,9 +135,11 @@ class Session:
         if out.returncode != 0:
             raise RuntimeError(f"vlbrk-newdb failed: {out.stderr}")
         shutil.copy2(os.path.join(self.bin_dir, "vlbrk"), self.folder)
-        for f in os.listdir(self.bin_dir):
-            if re.fullmatch(r"mrp\d+\.lrf", f):
-                shutil.copy2(os.path.join(self.bin_dir, f), self.folder)
+        templates = [f for f in os.listdir(self.bin_dir) if re.fullmatch(r"mrp\d+\.lrf", f)]
+        if not templates:
+            raise RuntimeError(f"no report templates in {self.bin_dir}")
+        for f in templates:
+            shutil.copy2(os.path.join(self.bin_dir, f), self.folder)
 
     def env(self):
         e = dict(os.environ)
