@@ -83,7 +83,13 @@ TRxDBSpinEdit::TRxDBSpinEdit(QWidget* parent) : TFieldBound(parent)
 
 TDBText::TDBText(QWidget* parent) : TFieldBound(parent)
 {
-    OnDataChange = [this] { setText(m_link->Field() ? m_link->Field()->DisplayText() : QString()); };
+    OnDataChange = [this] {
+        setText(m_link->Field() ? m_link->Field()->DisplayText() : QString());
+        // A name given to the field replaces its text for screen readers: the value then goes
+        // with the name as its description.
+        if (!accessibleName().isEmpty())
+            setAccessibleDescription(text());
+    };
     showField();
 }
 

@@ -809,6 +809,55 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+QModelIndex TCustomWudloDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction == MoveNext && m_options.testFlag(dgTabs) && !(modifiers & Qt::ShiftModifier)) {
+        TDataSet* ds = DataSet();
+        const QModelIndex current = currentIndex();
+        if (ds && ds->Active() && current.isValid() && current.row() == ds->CurrentRow() &&
+            horizontalHeader()->visualIndex(current.column()) == lastVisibleViewColumn() &&
+            ds->CurrentRow() >= ds->RowsLoaded() - 1 && ds->CurrentRow() == ds->RecordCount() - 1)
+            return nextRowByTab();
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+int TCustomWudloDBGrid::lastVisibleViewColumn() const
+{
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = header->count() - 1; visual >= 0; --visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            return visual;
+    return -1;
+}
+
+int TCustomWudloDBGrid::firstVisibleViewColumn() const
+{
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            return visual;
+    return -1;
+}
+
+QModelIndex TCustomWudloDBGrid::nextRowByTab()
+{
+    TDataSet* ds = DataSet();
+    const QModelIndex current = currentIndex();
+    // An untouched new row is where the next row would start: nothing to store, none to add.
+    if (ds->State() == dsInsert && !ds->Modified())
+        return current;
+    if (ds->State() == dsEdit || ds->State() == dsInsert) {
+        // A row that can't be stored stays, with what was typed, for the user to mend.
+        if (!RunShowingErrors([ds] { ds->Post(); }) || ds->PostFailed() || ds->State() != dsBrowse)
+            return current;
+    }
+    if (!canInsert() || !RunShowingErrors([ds] { ds->Append(); }) || ds->State() != dsInsert)
+        return model()->index(ds->CurrentRow(), current.column());
+    const int first = horizontalHeader()->logicalIndex(firstVisibleViewColumn());
+    return model()->index(ds->CurrentRow(), first);
+}
+
 void TCustomWudloDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);

@@ -275,6 +275,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget* editor) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab in the last column of the last row stores the row and starts a new one.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -298,6 +300,12 @@ protected:
     void relayoutColumns();
     void applyOptions();
     void postIfEditing();
+    // The view column of the last visible column and of the first one, -1 when none shows.
+    int lastVisibleViewColumn() const;
+    int firstVisibleViewColumn() const;
+    // Tab past the last column of the last row: the row stored, a new one started where rows
+    // may be added; the cell to go to.
+    QModelIndex nextRowByTab();
 
 signals:
     // The grid shows another data source, so another model (not sent while it is destroyed).

@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -39,6 +41,29 @@ TEditForDBLookup::TEditForDBLookup(TwudloCustomDBLookupEdit* owner) : QLineEdit(
 {
     setObjectName(QStringLiteral("EditForDBLookup"));
     setFrame(true);
+}
+
+// The text part is what takes the focus, so screen readers announce it: it carries the name of
+// the whole control, or else the text of the label whose buddy it or the control is (a label names only the
+// widgets beside it by itself, and the text part sits inside the control). Read at the first
+// show, when the window's texts are in the interface language.
+void TEditForDBLookup::showEvent(QShowEvent* event)
+{
+    QLineEdit::showEvent(event);
+    if (!accessibleName().isEmpty())
+        return;
+    QString name = m_owner ? m_owner->accessibleName() : QString();
+    if (name.isEmpty()) {
+        const QList<QLabel*> labels = window()->findChildren<QLabel*>();
+        for (const QLabel* label : labels)
+            if (label->buddy() == this || (m_owner && label->buddy() == m_owner)) {
+                name = label->text();
+                name.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+                break;
+            }
+    }
+    if (!name.isEmpty())
+        setAccessibleName(name);
 }
 
 TSpeedButtonForDBLookUp::TSpeedButtonForDBLookUp(QWidget* parent) : QToolButton(parent)

@@ -7,6 +7,8 @@
 VLBRK_RESOURCESTRING(frm_dm, rs010, "Пользователя <%s> удалить нельзя.")
 VLBRK_RESOURCESTRING(frm_dm, rs012, "Пользователя <Admin> нельзя переименовать или отключить.")
 VLBRK_RESOURCESTRING(frm_dm, rs061, "Сначала введите имя пользователя.")
+// Another row named "Admin" would log in with the built-in user's full rights.
+VLBRK_RESOURCESTRING(frm_dm, rs942, "Имя <Admin> принадлежит встроенному пользователю, другому пользователю его дать нельзя.")
 
 // Labels and other data of a repair.
 VLBRK_RESOURCESTRING(frm_dm, rs017, "Прежде чем добавлять прочие данные необходимо сохранить ремонт.%s Выполнить сохранение?")

@@ -19,6 +19,13 @@ VLBRK_RESOURCESTRING(frm_dm, rs067, "мес.")
 VLBRK_RESOURCESTRING(frm_dm, rs030, "Error connecting to database.")
 VLBRK_RESOURCESTRING(frm_dm, rs031, "Invalid database version.")
 VLBRK_RESOURCESTRING(frm_dm, rs050, "БД недоступна для записи. Проверьте права доступа на папку программы и файлы в ней.")
+// The session could not join the list of sessions connected to the file: the other copies
+// don't count it, and the maintenance that needs the file alone is refused meanwhile.
+VLBRK_RESOURCESTRING(frm_dm, rs904,
+                     "Этот сеанс не внесён в список подключений к БД: файл vlbrk.ldb в папке программы недоступен для "
+                     "записи. Другие копии программы не видят этот сеанс, поэтому обслуживание БД, которому нужен "
+                     "монопольный доступ, будет запрещено. Попросите администратора дать этому файлу те же права доступа "
+                     "и владельца, что у файла БД vlbrk.mdb.")
 // Another copy holds the database's write lock longer than a write waits for it: rs901 in
 // platform/dataset/dbbusy.h, with every failed write's wording.
 

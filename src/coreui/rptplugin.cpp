@@ -10,11 +10,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
+#include <QScopeGuard>
 #include <QThread>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -142,11 +146,13 @@ const VlbrkRptPluginHost& RptPluginHost()
     return host;
 }
 
+std::function<void(const QString&)> TRptPlugin::Checked;
+
 TRptPlugin::TRptPlugin() = default;
 
-TRptPlugin::~TRptPlugin() = default;  // QLibrary leaves the library loaded
+TRptPlugin::~TRptPlugin() = default;  // the library stays loaded
 
-QString TRptPlugin::FileName() const { return m_library ? m_library->fileName() : QString(); }
+QString TRptPlugin::FileName() const { return m_handle ? m_path : QString(); }
 
 QString TRptPlugin::FirstLibrary(const QString& appDir)
 {
@@ -155,10 +161,10 @@ QString TRptPlugin::FirstLibrary(const QString& appDir)
     return names.isEmpty() ? QString() : dir.absoluteFilePath(names.first());
 }
 
-QString TRptPlugin::RefusalOf(const QString& path)
+QString TRptPlugin::RefusalOf(int fd)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return QStringLiteral("not found");
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("not a regular file");
@@ -169,9 +175,43 @@ QString TRptPlugin::RefusalOf(const QString& path)
     return QString();
 }
 
+namespace {
+
+// Loads the very file open on the descriptor, through its name under /proc. The loader knows a
+// library it has loaded by that name, which may be another file open on the same number earlier:
+// then the descriptor moves to another number. (A library known as the same file is that one.)
+void* openDescriptor(int fd)
+{
+    std::vector<int> spares;
+    void* handle = nullptr;
+    for (int current = fd, tries = 0; tries < 64; ++tries) {
+        const QByteArray name = "/proc/self/fd/" + QByteArray::number(current);
+        if (void* known = ::dlopen(name.constData(), RTLD_NOW | RTLD_NOLOAD)) {
+            struct link_map* map = nullptr;
+            if (::dlinfo(known, RTLD_DI_LINKMAP, &map) != 0 || !map || name != map->l_name) {
+                handle = known;
+                break;
+            }
+            ::dlclose(known);
+            current = ::fcntl(fd, F_DUPFD_CLOEXEC, current + 1);
+            if (current < 0)
+                break;
+            spares.push_back(current);
+            continue;
+        }
+        handle = ::dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+        break;
+    }
+    for (int spare : spares)
+        ::close(spare);
+    return handle;
+}
+
+}  // namespace
+
 bool TRptPlugin::Load(const QString& appDir, const std::function<void(const QString&)>& progress)
 {
-    if (m_library)
+    if (m_handle)
         return true;  // one plug-in a run
     const QString path = FirstLibrary(appDir);
     if (path.isEmpty())
@@ -179,31 +219,38 @@ bool TRptPlugin::Load(const QString& appDir, const std::function<void(const QStr
     if (progress)
         progress(QStringLiteral("Completing the launch... ") + QFileInfo(path).fileName());
     QThread::msleep(PauseMs);
-    if (!RefusalOf(path).isEmpty())
-        return false;
 
-    auto library = std::make_unique<QLibrary>(path);
-    if (!library->load())
+    // The file is opened once, checked on that descriptor and loaded from it: a file put in its
+    // place after the check is never the one loaded.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    // QLibrary tries other names (a "lib" prefix, a ".so" suffix) when the exact one fails to
-    // load: only the file that was checked is accepted.
-    const auto unload = [&library] {
-        library->unload();
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    if (!RefusalOf(fd).isEmpty())
+        return false;
+    if (Checked)
+        Checked(path);
+
+    void* handle = openDescriptor(fd);
+    if (!handle)
+        return false;
+    const auto unload = [handle] {
+        ::dlclose(handle);
         return false;
     };
-    if (QFileInfo(library->fileName()).canonicalFilePath() != QFileInfo(path).canonicalFilePath())
-        return unload();
+    const auto resolve = [handle](const char* name) { return ::dlsym(handle, name); };
 
-    const auto libInfo = reinterpret_cast<VlbrkLibInfoProc>(library->resolve("LibInfo"));
+    const auto libInfo = reinterpret_cast<VlbrkLibInfoProc>(resolve("LibInfo"));
     if (!libInfo || identification(libInfo) != QByteArray(VlbrkRptPluginID()))
         return unload();
-    const auto initLib = reinterpret_cast<VlbrkInitLibProc>(library->resolve("InitLib"));
+    const auto initLib = reinterpret_cast<VlbrkInitLibProc>(resolve("InitLib"));
     if (!initLib || identification([&] { return initLib(&RptPluginHost()); }) != QByteArray(VLBRK_RPTPLUGIN_KIND))
         return unload();
 
-    m_showFrame = reinterpret_cast<VlbrkShowFrameProc>(library->resolve("ShowFrame"));
-    m_showRpt = reinterpret_cast<VlbrkShowRptProc>(library->resolve("ShowRpt"));
-    m_library = std::move(library);
+    m_showFrame = reinterpret_cast<VlbrkShowFrameProc>(resolve("ShowFrame"));
+    m_showRpt = reinterpret_cast<VlbrkShowRptProc>(resolve("ShowRpt"));
+    m_handle = handle;
+    m_path = path;
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QLibrary;
 class QWidget;
 
 // The text a plug-in's LibInfo must return: the kind, the compiler and Qt of this build.
@@ -26,7 +25,7 @@ public:
     // Tries the first "*.vkp" of the folder by name; the progress call-back gets "Completing
     // the launch... " and the file's name. Every failure leaves no plug-in, silently.
     bool Load(const QString& appDir, const std::function<void(const QString&)>& progress = {});
-    bool Loaded() const { return m_library != nullptr; }
+    bool Loaded() const { return m_handle != nullptr; }
     QString FileName() const;  // of the accepted library
 
     bool HasFrame() const { return m_showFrame != nullptr; }
@@ -39,14 +38,18 @@ public:
 
     // The file Load tries in a folder: the first "*.vkp" by name, empty when there is none.
     static QString FirstLibrary(const QString& appDir);
-    // Why a library file may not be loaded: a link or not a regular file, writable by others
-    // than its owner, owned by neither root nor the running user; empty when it may.
-    static QString RefusalOf(const QString& path);
+    // Why the library file open on the descriptor may not be loaded: not a regular file,
+    // writable by others than its owner, owned by neither root nor the running user; empty when
+    // it may. (A link is refused when the file is opened.)
+    static QString RefusalOf(int fd);
+    // Called with the file's path after its checks, before it is loaded (tests).
+    static std::function<void(const QString&)> Checked;
     // How long the start pauses after naming the file, so that the splash shows it.
     static constexpr int PauseMs = 300;
 
 private:
-    std::unique_ptr<QLibrary> m_library;
+    void* m_handle = nullptr;  // of dlopen
+    QString m_path;
     VlbrkShowFrameProc m_showFrame = nullptr;
     VlbrkShowRptProc m_showRpt = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/cfgsettings.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
+#include "core/frm_dm_rs.h"
 #include "core/gunit.h"
 #include "core/gunit_rs.h"
 #include "core/halt.h"
@@ -417,6 +418,9 @@ int RunStartup(TApplication& app)
     // 19.
     if (CurrentUserName == QLatin1String("Admin"))
         SetAdminRights(*CurrentUserRights);
+    // A session the other copies can't count is told so: the maintenance is refused meanwhile.
+    if (!DM->DB.sessionListed())
+        MessageDlg(frm_dm::rs904, mtWarning, mbOK);
 
     // 20. The busy window, the user's rights on the main window. From the login on, a step that
     // fails is shown by the application's handler and the start goes on: a damaged setting of

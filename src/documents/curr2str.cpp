@@ -178,21 +178,17 @@ void KopecksToStr(int k, bool asDigits, bool dollars, QString& text)
         text = dollars ? curr2str::rs073.text() : curr2str::rs074.text();
 }
 
-void Curr2Str(bool kopecksAsDigits, int currency, QString& text, Currency amount)
+namespace {
+// The whole units of an amount in words, from the trillions down; with unit words the last
+// group ends with the currency word in its form, without them the words stand alone.
+QString wholeInWords(quint64 rest, bool unitWords, bool dollars)
 {
-    text.clear();
-    const bool dollars = currency == Curr2StrDollars;
-    const bool negative = amount.raw() < 0;
-    // The magnitude in ten-thousandths: exact even for the smallest Currency.
-    const quint64 raw = negative ? quint64(0) - quint64(amount.raw()) : quint64(amount.raw());
-    quint64 rest = raw / quint64(Currency::Scale);  // whole units
-    const int k = int(raw % quint64(Currency::Scale) / 100);  // cut, not rounded
     struct Group {
         quint64 power;
         int kind;
     };
     static constexpr Group groups[] = {{1000000000000ULL, 5}, {1000000000ULL, 4}, {1000000ULL, 3}, {1000ULL, 2}};
-    QString part;
+    QString text, part;
     for (const Group& g : groups) {
         const quint64 n = rest / g.power;
         rest %= g.power;
@@ -202,17 +198,69 @@ void Curr2Str(bool kopecksAsDigits, int currency, QString& text, Currency amount
         }
     }
     if (rest < 1) {
-        text += form(dollars ? dollarWords : rubles, 3);
+        if (unitWords)
+            text += form(dollars ? dollarWords : rubles, 3);
     } else {
-        TriadToStr(int(rest), 1, false, dollars, part);
+        TriadToStr(int(rest), unitWords ? 1 : 0, false, dollars, part);
         text += part;
     }
-    KopecksToStr(k, kopecksAsDigits, dollars, part);
-    text += part;
-    if (raw < quint64(Currency::Scale))
+    return text;
+}
+
+// The sign and the first letter of amount words.
+void finish(QString& text, bool belowOne, bool negative)
+{
+    if (belowOne)
         text.prepend(curr2str::rs075.text());
     if (negative)
         text.prepend(curr2str::rs076.text());
     if (!text.isEmpty())
         text[0] = text.at(0).toUpper();
+}
+
+// The magnitude of an amount in ten-thousandths: exact even for the smallest Currency.
+quint64 magnitude(Currency amount) { return amount.raw() < 0 ? quint64(0) - quint64(amount.raw()) : quint64(amount.raw()); }
+}  // namespace
+
+void Curr2Str(bool kopecksAsDigits, int currency, QString& text, Currency amount)
+{
+    const bool dollars = currency == Curr2StrDollars;
+    const quint64 raw = magnitude(amount);
+    const int k = int(raw % quint64(Currency::Scale) / 100);  // cut, not rounded
+    text = wholeInWords(raw / quint64(Currency::Scale), true, dollars);
+    QString part;
+    KopecksToStr(k, kopecksAsDigits, dollars, part);
+    text += part;
+    finish(text, raw < quint64(Currency::Scale), amount.raw() < 0);
+}
+
+int Curr2StrCurrencyOf(const QString& symbol)
+{
+    const QString s = symbol.trimmed();
+    for (const char* ruble : {"₽", "руб.", "руб", "р.", "RUB", "RUR", "Br", "BYN"})
+        if (s.compare(QString::fromUtf8(ruble), Qt::CaseInsensitive) == 0)
+            return Curr2StrRubles;
+    for (const char* dollar : {"$", "US$", "USD"})
+        if (s.compare(QLatin1String(dollar), Qt::CaseInsensitive) == 0)
+            return Curr2StrDollars;
+    return -1;
+}
+
+QString MoneyInWords(Currency amount, const QString& symbol)
+{
+    QString text;
+    const int currency = Curr2StrCurrencyOf(symbol);
+    if (currency >= 0) {
+        Curr2Str(true, currency, text, amount);
+        return text;
+    }
+    // No words for this currency: never another currency's words beside its amount.
+    const quint64 raw = magnitude(amount);
+    const int k = int(raw % quint64(Currency::Scale) / 100);
+    text = wholeInWords(raw / quint64(Currency::Scale), false, false) + QString::number(k).rightJustified(2, u'0') +
+           QStringLiteral("/100");
+    if (!symbol.trimmed().isEmpty())
+        text += QLatin1Char(' ') + symbol.trimmed();
+    finish(text, raw < quint64(Currency::Scale), amount.raw() < 0);
+    return text;
 }

@@ -11,6 +11,16 @@
 inline constexpr int Curr2StrRubles = 0;
 inline constexpr int Curr2StrDollars = 1;
 
+// The currency whose words go with a currency symbol as the documents print it: rubles for the
+// ruble's symbols ("₽", "руб.", "р.", "RUB"; the Belarusian ruble's too), dollars for the
+// dollar's ("$", "US$", "USD"), -1 for any other.
+int Curr2StrCurrencyOf(const QString& symbol);
+
+// The amount in words in the currency of the symbol, the kopecks (cents) as digits. A currency
+// without words of its own gets the whole units in words, the hundredths as digits over 100
+// and its symbol: "Девяносто четыре 47/100 €".
+QString MoneyInWords(Currency amount, const QString& symbol);
+
 // The whole amount in words, its first letter in upper case. The kopecks are the first two
 // decimals, cut off (0.129 gives 12). A negative amount is "минус " and the words of its
 // absolute value.

@@ -239,6 +239,10 @@ void TfrmCshRec::edRecvChange()
     if (!payable)
         change = Currency();
     btOK_FR->setEnabled(payable && Cfg().UseFR() && m_receiptTotal == amount);
+    // Enter takes the receipt whenever one can be printed: a register in use is not skipped.
+    const bool receiptFirst = btOK_FR->isEnabled();
+    btOK_FR->setDefault(receiptFirst);
+    btOK_NoFR->setDefault(!receiptFirst);
     edRmd->setValue(change.toDouble());
 }
 

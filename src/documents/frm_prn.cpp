@@ -670,6 +670,9 @@ void TfrmPrn::StoreChoices()
 
 void TfrmPrn::btPrewievClick()
 {
+    // The choices are read while the controls still show them: a disabled group makes every
+    // button in it read as disabled, the register's output too.
+    StoreChoices();
     // The dialog's controls wait while the document runs, whatever way it ends.
     btPrewiev->setEnabled(false);
     rgRpt->setEnabled(false);
@@ -701,7 +704,6 @@ void TfrmPrn::btPrewievClick()
 
 void TfrmPrn::RunChosen()
 {
-    StoreChoices();
     const int item = ItemIndex();
     if (item < 0)
         return;

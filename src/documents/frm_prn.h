@@ -143,7 +143,7 @@ private:
     static bool UseFR();
     // The dialog's controls into the print choices the documents read.
     void StoreChoices();
-    // Runs the procedure of the chosen item.
+    // Runs the procedure of the chosen item (the choices stored before).
     void RunChosen();
 
     bool m_loading = false;

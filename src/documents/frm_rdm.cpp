@@ -459,10 +459,8 @@ bool TRDM::lrpUserFunction(const QString& upperName, const report::ExprArguments
         Currency money;
         if (amount.isValid() && !ValueToMoney(amount, money))
             throw EConvertError(QStringLiteral("MoneyToStr: '%1' is not an amount").arg(text(0)));
-        QString words;
-        if (amount.isValid())
-            Curr2Str(true, Curr2StrRubles, words, money);
-        result = amount.isValid() ? QVariant(words) : QVariant();
+        // The words name the currency the documents print beside the amount.
+        result = amount.isValid() ? QVariant(MoneyInWords(money, CurrencySymbol)) : QVariant();
     } else if (upperName == QLatin1String("TAXFREE")) {
         result = RptTaxFree(value(0), value(1));
     } else if (upperName == QLatin1String("ROUNDTO")) {

@@ -149,10 +149,12 @@ public:
     // A cross table from source (read twice from its first row): its first keyColumns columns
     // become the destination's key fields, every distinct text of column nameColumn (columns
     // counted from 0) a field of the value column's type, in the order the texts first occur;
-    // each source row's value goes into its key's row, under its name. The destination is made
-    // anew (its old fields and rows go) and left open on its first row.
+    // each source row's value goes into its key's row, under its name. With a caption column
+    // the name column is a key: each column gets a field name of its own and the caption of its
+    // first row as its display label. The destination is made anew (its old fields and rows go)
+    // and left open on its first row.
     static void PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, std::unique_ptr<TMemDataSet>& destination,
-                                  int valueColumn);
+                                  int valueColumn, int captionColumn = -1);
 
     // ---- the receipt rows (rdm_receiptrows.cpp)
     // Fills destination (emptied first) with the receipt rows of mode 1 a repair, 2 a write-off

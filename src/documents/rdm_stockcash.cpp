@@ -35,7 +35,7 @@ QString rpt5SrcSql(int warehouses)
 {
     const QString chosen = keyList(SthKeys, warehouses);
     return QStringLiteral(
-               "SELECT t.TMCID AS TMCID, t.TMCArt AS TMCArt, IFNULL(t.TMCNm, '') AS TMCNm, s.SthNm AS SthNm, "
+               "SELECT t.TMCID AS TMCID, t.TMCArt AS TMCArt, IFNULL(t.TMCNm, '') AS TMCNm, s.SthNm AS SthNm, s.SthID AS SthID, "
                "IFNULL((SELECT Sum(CASE WHEN d.SthI = s.SthID THEN IFNULL(m.Qnt, 0) ELSE 0 END "
                "- CASE WHEN d.SthO = s.SthID THEN IFNULL(m.Qnt, 0) ELSE 0 END) "
                "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
@@ -129,6 +129,7 @@ void TRDM::WireStockAndCash()
 
     qrRpt5_Src.SetSQL(rpt5SrcSql(0));
     qrRpt5_Src.AddField(QStringLiteral("TMCID"), ftInteger);
+    qrRpt5_Src.AddField(QStringLiteral("SthID"), ftInteger);
     qrRpt5_Src.AddField(QStringLiteral("Avl"), ftFloat);
     qrRpt5_Src.AddField(QStringLiteral("Ttl"), ftFloat);
 
@@ -180,7 +181,7 @@ void TRDM::WireStockAndCash()
 // ---------------------------------------------------------------- the cross table
 
 void TRDM::PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, std::unique_ptr<TMemDataSet>& target,
-                             int valueColumn)
+                             int valueColumn, int captionColumn)
 {
     const QString name0 = target ? target->Name : QString();
     target = std::make_unique<TMemDataSet>(name0);
@@ -197,13 +198,33 @@ void TRDM::PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, s
     }
     TField& name = *columns.at(nameColumn);
     TField& value = *columns.at(valueColumn);
-    // The columns in the order their names first occur.
+    const TField* caption = captionColumn >= 0 ? columns.at(captionColumn) : nullptr;
+    // The columns in the order their names first occur. Told apart by a key, a column gets a
+    // field name of its own, so that two equal captions, or a caption equal to a key field's
+    // name, never share a field; the caption heads it.
+    QHash<QString, QString> fieldOf;
+    QStringList captions;
+    int numbered = 0;
     for (source.First(); !source.Eof(); source.Next()) {
         const QString column = NvlStr(name.Value());
-        if (!destination.FindField(column))
-            destination.AddField(column, value.DataType());
+        if (fieldOf.contains(column))
+            continue;
+        QString field = column;
+        if (caption) {
+            do
+                field = QStringLiteral("Col%1").arg(++numbered);
+            while (keyNames.contains(field, Qt::CaseInsensitive));
+        } else if (destination.FindField(column)) {
+            fieldOf.insert(column, column);
+            continue;
+        }
+        fieldOf.insert(column, field);
+        destination.AddField(field, value.DataType());
+        captions << (caption ? NvlStr(caption->Value()) : QString());
     }
     destination.CreateDataSet();
+    for (int i = 0; i < captions.size(); ++i)
+        destination.Fields().at(keyColumns + i)->DisplayLabel = captions.at(i);
     QList<TField*> destinationKeys;
     for (const QString& key : keyNames)
         destinationKeys << &destination.FieldByName(key);
@@ -229,7 +250,7 @@ void TRDM::PivotToBufDataset(TDataSet& source, int keyColumns, int nameColumn, s
             for (int i = 0; i < keyColumns; ++i)
                 destinationKeys.at(i)->SetValue(sourceKeys.at(i)->Value());
         }
-        destination.FieldByName(NvlStr(name.Value())).SetValue(value.Value());
+        destination.FieldByName(fieldOf.value(NvlStr(name.Value()))).SetValue(value.Value());
         destination.Post();
         if (key != current && !rows.contains(key))
             rows.insert(key, destination.GetBookmark());
@@ -319,7 +340,8 @@ void TRDM::BuildRpt5(const QList<int>& warehouses)
     qrRpt5_Src.Open();
     if (frDBDS.DataSet == qrRpt5.get())
         frDBDS.DataSet = nullptr;  // the table is made anew
-    PivotToBufDataset(qrRpt5_Src, 3, 3, qrRpt5, 4);
+    // A column per warehouse key, headed by the warehouse's name.
+    PivotToBufDataset(qrRpt5_Src, 3, 4, qrRpt5, 5, 3);
     lrp.RegisterDataSet(qrRpt5->Name, qrRpt5.get());
 }
 
@@ -414,7 +436,7 @@ bool TRDM::Rpt5_GetValue(const QString& name, QVariant& value)
     else if (name == QLatin1String("vShowTtl"))
         value = RptSelText2 == QLatin1String("Y");
     else if (name == QLatin1String("vHdr") && column)
-        value = qrRpt5->Fields().at(UdsRowIndex)->FieldName();
+        value = qrRpt5->Fields().at(UdsRowIndex)->DisplayName();
     else if (name == QLatin1String("vVal") && column)
         value = qrRpt5->Fields().at(UdsRowIndex)->Value();
     else

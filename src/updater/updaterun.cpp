@@ -11,6 +11,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -25,6 +26,8 @@ namespace {
 using Then = EUpdStop::Then;
 
 [[noreturn]] void stop(const QString& message, Then then) { throw EUpdStop(message, then); }
+
+QString templateFile(const QString& folder, const QString& name) { return folder + name + QStringLiteral(".lrf"); }
 
 QString errorText(const std::exception& e)
 {
@@ -53,13 +56,17 @@ public:
 
     void replaced(const QString& target, const QString& backup) { m_files.emplace_back(target, backup); }
 
-    void undo()
+    // Puts every file back; returns those that could not be, each with its backup.
+    std::vector<std::pair<QString, QString>> undo()
     {
+        std::vector<std::pair<QString, QString>> failed;
         for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
             const auto& [target, backup] = *it;
             if (backup.isEmpty()) {
-                QFile::remove(target);
-                m_log.Log_Msg(vlbrkupd::rs037.arg(target));
+                if (QFile::remove(target) || !QFileInfo::exists(target))
+                    m_log.Log_Msg(vlbrkupd::rs037.arg(target));
+                else
+                    failed.emplace_back(target, backup);
                 continue;
             }
             try {
@@ -67,15 +74,76 @@ public:
                 m_log.Log_Msg(vlbrkupd::rs035.arg(target));
             } catch (const EAppError& e) {
                 m_log.Log_Msg(vlbrkupd::rs036.text().arg(target, backup, e.message()));
+                failed.emplace_back(target, backup);
             }
         }
         m_files.clear();
+        return failed;
     }
 
 private:
     TUpdLog& m_log;
     std::vector<std::pair<QString, QString>> m_files;
 };
+
+// A template the update replaces or patches, and its backup (empty: there was no such file).
+struct TTemplateFile {
+    enum Kind { Full, Patch };
+    Kind kind;
+    QString target, backup;
+};
+
+// The record of an update under way: written once every backup is made, before anything
+// changes, and removed once the update is complete. A run that finds it finishes that update
+// from the backups it lists instead of making them again.
+QString unfinishedFile(const TUpdRelease& release, const QString& folder)
+{
+    return folder + QStringLiteral("vlbrkupd") + release.BackupSuffix + QStringLiteral(".unfinished");
+}
+
+void writeUnfinished(const QString& path, const QList<TTemplateFile>& templates)
+{
+    QByteArray text = "vlbrkupd\n";
+    for (const TTemplateFile& t : templates)
+        text += (t.kind == TTemplateFile::Full ? "full\t" : "patch\t") + t.target.toUtf8() + '\t' + t.backup.toUtf8() + '\n';
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
+    ReplaceFile(path, buffer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+QList<TTemplateFile> readUnfinished(const QString& path)
+{
+    QList<TTemplateFile> templates;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EAppError(vlbrkupd::rs045.text().arg(path, file.errorString()));
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3 || (fields[0] != "full" && fields[0] != "patch"))
+            continue;
+        templates << TTemplateFile{fields[0] == "full" ? TTemplateFile::Full : TTemplateFile::Patch, QString::fromUtf8(fields[1]),
+                                   QString::fromUtf8(fields[2])};
+    }
+    return templates;
+}
+
+void removeDurably(const QString& path)
+{
+    if (!QFile::remove(path) && QFileInfo::exists(path))
+        throw EAppError(vlbrkupd::rs044.text().arg(path, QStringLiteral("unlink")));
+    SyncFolder(QFileInfo(path).absolutePath());
+}
+
+// The temporary files that a stopped run left beside the files it writes.
+void removeLeftTemporaries(const QStringList& written)
+{
+    for (const QString& file : written) {
+        const QFileInfo info(file);
+        const QString pattern = QStringLiteral(".") + info.fileName() + QStringLiteral(".??????");
+        for (const QFileInfo& left : info.dir().entryInfoList({pattern}, QDir::Files | QDir::Hidden))
+            QFile::remove(left.absoluteFilePath());
+    }
+}
 
 // Opens the database of the folder and reads its version; a file that does not open as the
 // program's database is unknown, one held by another session belongs to a running copy.
@@ -91,8 +159,6 @@ QString openDatabase(db::Database& database, const QString& folder, db::OpenMode
         stop(vlbrkupd::rs014.arg(DatabaseFilePath(folder)), Then::Back);
     }
 }
-
-QString templateFile(const QString& folder, const QString& name) { return folder + name + QStringLiteral(".lrf"); }
 
 // The templates each switched-on template step reads, and their sizes.
 qint64 templateBytes(const TUpdRelease& release, const QString& folder)
@@ -148,68 +214,87 @@ void backUp(const QString& file, const QString& backup, const ResourceString& li
     log.Log_OK();
 }
 
+// The failure of a step that changes the installation, once what could be was put back.
+[[noreturn]] void stopAfterUndo(const QString& reason, const std::vector<std::pair<QString, QString>>& failed)
+{
+    if (failed.empty())
+        stop(vlbrkupd::rs038.arg(reason), Then::Back);
+    QStringList lines;
+    for (const auto& [target, backup] : failed)
+        lines << (backup.isEmpty() ? target : vlbrkupd::rs049.text().arg(backup, target));
+    stop(vlbrkupd::rs048.text().arg(reason, lines.join(QLatin1Char('\n'))), Then::Back);
+}
+
 // The changes, in one transaction that is committed last: until then a failure rolls the
-// database back and puts every replaced file back.
-void applyChanges(const TUpdRelease& release, const QString& folder, const QString& programFile, const QString& programBackup,
-                  const QString& dbVersion, db::Database& database, TUpdLog& log)
+// database back and puts every replaced file back. Each file is written from the payload or
+// from its backup, so a run that finishes an unfinished update writes the same again.
+void applyChanges(const TUpdRelease& release, const QString& programFile, const QString& programBackup, const QString& dbVersion,
+                  bool dbUpdated, const QList<TTemplateFile>& templates, db::Database& database, TUpdLog& log)
 {
     TUndoFiles undo(log);
     try {
         db::Transaction transaction(database);
         if (release.UpdDB) {
             log.Log_Msg(vlbrkupd::rs017.text());
-            if (release.UpdUsrPrm)
-                UpdUsrPrm(database);
-            for (const QString& sql : release.DBUpdSQL.value(dbVersion))
-                if (!sql.trimmed().isEmpty())
-                    database.exec(sql);
+            if (!dbUpdated) {
+                if (release.UpdUsrPrm)
+                    UpdUsrPrm(database);
+                for (const QString& sql : release.DBUpdSQL.value(dbVersion))
+                    if (!sql.trimmed().isEmpty())
+                        database.exec(sql);
+            }
             log.Log_OK();
+            StepDone(QStringLiteral("statements"));
         }
         if (release.UpdExe) {
             log.Log_Msg(vlbrkupd::rs018.arg(programFile));
             ExtractResToFile(release.PayloadResource, programFile, ProgramPermissions, release.PayloadSha256);
             undo.replaced(programFile, programBackup);
             log.Log_OK();
+            StepDone(QStringLiteral("program"));
         }
-        if (release.UpdRptFull) {
+        for (const TTemplateFile::Kind kind : {TTemplateFile::Full, TTemplateFile::Patch}) {
+            if (kind == TTemplateFile::Full ? !release.UpdRptFull : !release.UpdRptPatch)
+                continue;
             log.Log_Msg(vlbrkupd::rs019.text());
-            for (const QString& name : release.RptNames) {
-                const QString target = templateFile(folder, name);
-                const QString backup = BackupFileName(target, release.BackupSuffix);
-                const bool existed = QFileInfo::exists(target);
-                if (existed)
-                    ReplaceFileWithCopy(backup, target);
-                ExtractResToFile(release.ReportsResource + QLatin1Char('/') + name + QStringLiteral(".lrf"), target,
-                                 existed ? QFileInfo(target).permissions() : TemplatePermissions);
-                undo.replaced(target, existed ? backup : QString());
-            }
-            log.Log_OK();
-        }
-        if (release.UpdRptPatch) {
-            log.Log_Msg(vlbrkupd::rs019.text());
-            for (const QString& name : release.PatchedRpts) {
-                const QString target = templateFile(folder, name);
-                if (!QFileInfo::exists(target))
+            for (const TTemplateFile& t : templates) {
+                if (t.kind != kind)
                     continue;
-                const QString backup = BackupFileName(target, release.BackupSuffix);
-                ReplaceFileWithCopy(backup, target);
-                QFile original(backup);
-                if (!original.open(QIODevice::ReadOnly))
-                    throw EAppError(vlbrkupd::rs045.text().arg(backup, original.errorString()));
-                QByteArray patched = ReplaceIgnoringCase(original.readAll(), release.PatchFrom, release.PatchTo);
-                QBuffer buffer(&patched);
-                buffer.open(QIODevice::ReadOnly);
-                ReplaceFile(target, buffer, original.permissions());
-                undo.replaced(target, backup);
+                if (kind == TTemplateFile::Full) {
+                    const QString name = QFileInfo(t.target).completeBaseName();
+                    ExtractResToFile(release.ReportsResource + QLatin1Char('/') + name + QStringLiteral(".lrf"), t.target,
+                                     t.backup.isEmpty() ? TemplatePermissions : QFileInfo(t.backup).permissions());
+                } else {
+                    QFile original(t.backup);
+                    if (!original.open(QIODevice::ReadOnly))
+                        throw EAppError(vlbrkupd::rs045.text().arg(t.backup, original.errorString()));
+                    QByteArray patched = ReplaceIgnoringCase(original.readAll(), release.PatchFrom, release.PatchTo);
+                    QBuffer buffer(&patched);
+                    buffer.open(QIODevice::ReadOnly);
+                    ReplaceFile(t.target, buffer, original.permissions());
+                }
+                undo.replaced(t.target, t.backup);
             }
             log.Log_OK();
+            StepDone(QStringLiteral("templates"));
         }
         transaction.commit();
+        StepDone(QStringLiteral("commit"));
     } catch (const std::exception& e) {
         // The transaction has rolled back on leaving its scope.
+        if (dbUpdated) {
+            // An earlier run committed the database: the old files would not start on it.
+            stop(vlbrkupd::rs051.arg(errorText(e)), Then::Back);
+        }
         log.Log_Msg(vlbrkupd::rs034.text());
-        undo.undo();
-        stop(vlbrkupd::rs038.arg(errorText(e)), Then::Back);
+        const auto failed = undo.undo();
+        if (failed.empty()) {
+            // As it was before the update began: nothing is left to finish.
+            try {
+                removeDurably(unfinishedFile(release, QFileInfo(programFile).path() + QLatin1Char('/')));
+            } catch (const EAppError&) {}
+        }
+        stopAfterUndo(errorText(e), failed);
     }
 }
 }  // namespace
@@ -222,19 +307,28 @@ QString ProgramFolder(const QString& typed)
     return folder;
 }
 
+std::function<void(const QString&)> StepDone = [](const QString&) {};
+
 TUpdResult RunUpdate(const TUpdRelease& release, const QString& folder, TUpdLog& log)
 {
     const QString programFile = folder + QString::fromLatin1(ProgramFileName);
     if (!QFileInfo(programFile).isFile())
         stop(vlbrkupd::rs012.arg(folder), Then::Back);
 
+    // An update that an earlier run left unfinished may have replaced the program or updated the
+    // database already: this run finishes it.
+    const QString unfinished = unfinishedFile(release, folder);
+    const bool resuming = QFileInfo::exists(unfinished);
+
     const QString found = TFileVersionInfo(programFile).value(QStringLiteral("FileVersion"));
-    if (!release.AppVersions.contains(found))
+    const bool programUpdated = resuming && found == release.TargetVersion;
+    if (!release.AppVersions.contains(found) && !programUpdated)
         stop(vlbrkupd::rs013.text().arg(release.AppVersions.join(QStringLiteral(", ")), found), Then::Quit);
 
     db::Database database;
     const QString dbVersion = openDatabase(database, folder, db::OpenMode::Shared, programFile);
-    if (!release.DBVersions.contains(dbVersion))
+    const bool dbUpdated = resuming && !release.TargetDBVersion.isEmpty() && dbVersion == release.TargetDBVersion;
+    if (!release.DBVersions.contains(dbVersion) && !dbUpdated)
         stop(vlbrkupd::rs015.text().arg(release.DBVersions.value(0), dbVersion), Then::Quit);
     log.Log_OK();
 
@@ -253,13 +347,68 @@ TUpdResult RunUpdate(const TUpdRelease& release, const QString& folder, TUpdLog&
     if (!ProcessesRunning(programFile).isEmpty() || !database.checkpoint())
         stop(vlbrkupd::rs016.arg(programFile), Then::Back);
 
+    const QString databaseBackup = BackupFileName(DatabaseFilePath(folder), release.BackupSuffix);
     const QString programBackup = BackupFileName(programFile, release.BackupSuffix);
-    backUp(DatabaseFilePath(folder), BackupFileName(DatabaseFilePath(folder), release.BackupSuffix), vlbrkupd::rs032, log);
-    if (release.UpdExe)
-        backUp(programFile, programBackup, vlbrkupd::rs033, log);
+    QList<TTemplateFile> templates;
+    if (resuming) {
+        log.Log_Msg(vlbrkupd::rs050.text());
+        try {
+            templates = readUnfinished(unfinished);
+        } catch (const EAppError& e) {
+            stop(e.message(), Then::Back);
+        }
+        QStringList written{programFile, programBackup, databaseBackup, unfinished};
+        for (const TTemplateFile& t : templates)
+            written << t.target << t.backup;
+        removeLeftTemporaries(written);
+        log.Log_OK();
+    }
 
-    applyChanges(release, folder, programFile, programBackup, dbVersion, database, log);
+    // The backups hold what was there before the update began: what an unfinished update
+    // changed already keeps the backup made then.
+    if (!dbUpdated) {
+        backUp(DatabaseFilePath(folder), databaseBackup, vlbrkupd::rs032, log);
+        StepDone(QStringLiteral("database backup"));
+    }
+    if (release.UpdExe && !programUpdated) {
+        backUp(programFile, programBackup, vlbrkupd::rs033, log);
+        StepDone(QStringLiteral("program backup"));
+    }
+    if (!resuming) {
+        try {
+            if (release.UpdRptFull)
+                for (const QString& name : release.RptNames) {
+                    const QString target = templateFile(folder, name);
+                    const bool existed = QFileInfo::exists(target);
+                    const QString backup = existed ? BackupFileName(target, release.BackupSuffix) : QString();
+                    if (existed)
+                        ReplaceFileWithCopy(backup, target);
+                    templates << TTemplateFile{TTemplateFile::Full, target, backup};
+                }
+            if (release.UpdRptPatch)
+                for (const QString& name : release.PatchedRpts) {
+                    const QString target = templateFile(folder, name);
+                    if (!QFileInfo::exists(target))
+                        continue;
+                    const QString backup = BackupFileName(target, release.BackupSuffix);
+                    ReplaceFileWithCopy(backup, target);
+                    templates << TTemplateFile{TTemplateFile::Patch, target, backup};
+                }
+            writeUnfinished(unfinished, templates);
+        } catch (const EAppError& e) {
+            stop(vlbrkupd::rs038.arg(e.message()), Then::Back);
+        }
+        StepDone(QStringLiteral("unfinished"));
+    }
+
+    applyChanges(release, programFile, programBackup, dbVersion, dbUpdated, templates, database, log);
     database.close();
+    try {
+        removeDurably(unfinished);
+    } catch (const EAppError& e) {
+        // Complete all the same: a later run finds nothing to change and says so.
+        log.Log_Msg(e.message());
+    }
 
     TUpdResult result;
     result.templatesBackedUp = release.UpdRptFull || release.UpdRptPatch;

@@ -5,6 +5,7 @@
 #include "updater/updrelease.h"
 
 #include <QString>
+#include <functional>
 
 namespace updater {
 
@@ -34,7 +35,12 @@ QString ProgramFolder(const QString& typed);
 
 // Updates the installation in folder (with its trailing "/") as the release says. Raises EUpdStop
 // when it stops; the database and the files are then as they were, and the log tells what was
-// put back.
+// put back, or the message names the backups that could not be. An update that a run left
+// unfinished (it was stopped or a file could not be put back) is finished by the next run.
 TUpdResult RunUpdate(const TUpdRelease& release, const QString& folder, TUpdLog& log);
+
+// Called after each step that changes the installation, with its name (tests stop the updater
+// there).
+extern std::function<void(const QString& step)> StepDone;
 
 }  // namespace updater

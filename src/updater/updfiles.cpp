@@ -33,8 +33,9 @@ QString deviceName(QIODevice& device)
     return file ? file->fileName() : QString();
 }
 
-// Makes a rename in the folder durable.
-void syncFolder(const QString& folder)
+}  // namespace
+
+void SyncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -42,7 +43,6 @@ void syncFolder(const QString& folder)
         ::close(fd);
     }
 }
-}  // namespace
 
 QByteArray Sha256Hex(QIODevice& device)
 {
@@ -95,7 +95,7 @@ void ReplaceFile(const QString& target, QIODevice& source, QFileDevice::Permissi
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         failWrite(target, systemError());
     temporary.setAutoRemove(false);  // it is the target now
-    syncFolder(info.absolutePath());
+    SyncFolder(info.absolutePath());
 }
 
 void ExtractResToFile(const QString& resourceName, const QString& file, QFileDevice::Permissions permissions,

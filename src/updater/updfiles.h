@@ -27,6 +27,9 @@ void ExtractResToFile(const QString& resourceName, const QString& file, QFileDev
 // The same with a copy of a file, which keeps its permissions.
 void ReplaceFileWithCopy(const QString& target, const QString& sourcePath);
 
+// Makes a rename or a removal in the folder durable.
+void SyncFolder(const QString& folder);
+
 // The name of a file's backup: "mrp3.lrf" -> "mrp3-old-251201.lrf", "vlbrk" -> "vlbrk-old-251201"
 // for the suffix "-old-251201", in the same folder.
 QString BackupFileName(const QString& path, const QString& suffix);

@@ -25,6 +25,7 @@ TUpdRelease ThisRelease()
     r.PatchFrom = QByteArrayLiteral("qrRpt2.");
     r.PatchTo = QByteArrayLiteral("qrRpt2_1.");
     r.TargetVersion = QStringLiteral("2025.12.01.1602");
+    r.TargetDBVersion = QString::fromLatin1(RequiredDBVersion);
     r.BackupSuffix = QStringLiteral("-old-251201");
     r.News = {vlbrkupd::rs040.arg(r.TargetVersion), vlbrkupd::rs041.arg(QString::fromLatin1(RequiredDBVersion)),
               vlbrkupd::rs042.text(), vlbrkupd::rs043.text()};

@@ -21,6 +21,7 @@ struct TUpdRelease {
     QStringList PatchedRpts;  // templates patched when present
     QByteArray PatchFrom, PatchTo;  // the patch: every PatchFrom, in any letter case, becomes PatchTo
     QString TargetVersion;  // the program's version after the update, shown to the user
+    QString TargetDBVersion;  // DBInfo.DBVer after the update
     QString BackupSuffix;  // a file's backup is named name + BackupSuffix + extension
     QStringList News;  // the release notes, one line each
     QString PayloadResource;  // the new program file, byte for byte

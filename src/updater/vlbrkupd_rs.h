@@ -46,6 +46,16 @@ VLBRK_RESOURCESTRING(vlbrkupd, rs035, "Файл %1 восстановлен из
 VLBRK_RESOURCESTRING(vlbrkupd, rs036, "Не удалось восстановить файл %1 из резервной копии %2: %3")
 VLBRK_RESOURCESTRING(vlbrkupd, rs037, "Файл %1 удален.")
 VLBRK_RESOURCESTRING(vlbrkupd, rs038, "%1\n\nБД и файлы программы оставлены как были.")
+// Some file could not be put back: the installation is not as it was. %2: a line rs049 per file.
+VLBRK_RESOURCESTRING(vlbrkupd, rs048,
+                     "%1\n\nБД и файлы программы НЕ оставлены как были: не все файлы удалось восстановить из резервных "
+                     "копий.\n%2\nЗапустите обновление еще раз, чтобы завершить его, или восстановите эти файлы вручную.")
+VLBRK_RESOURCESTRING(vlbrkupd, rs049, "Скопируйте резервную копию %1 на место файла %2.")
+// A second run finds the update that an earlier one left unfinished, and finishes it.
+VLBRK_RESOURCESTRING(vlbrkupd, rs050, "Найдено незавершенное обновление: оно будет завершено.")
+VLBRK_RESOURCESTRING(vlbrkupd, rs051,
+                     "%1\n\nБД уже обновлена, а обновление файлов не завершено. Устраните причину и запустите обновление "
+                     "еще раз.")
 VLBRK_RESOURCESTRING(vlbrkupd, rs039, "Ресурс %1 не найден в обновлении.")
 VLBRK_RESOURCESTRING(vlbrkupd, rs044, "Не удалось записать файл %1: %2")
 VLBRK_RESOURCESTRING(vlbrkupd, rs045, "Не удалось прочитать файл %1: %2")

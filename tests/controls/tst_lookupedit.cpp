@@ -1,6 +1,9 @@
 // Lookup editor: bindings, the key kept apart from the text, binding errors, keys and states.
 #include "lookupfixture.h"
 
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -28,6 +31,8 @@ private slots:
     void dbEditTextGoesIntoThePostedRecord();
     void destroyingAFocusedEditorRunsNoHandler_data();
     void destroyingAFocusedEditorRunsNoHandler();
+    void textPartNamedForScreenReaders_data();
+    void textPartNamedForScreenReaders();
 };
 
 void TestLookupEdit::displayFieldsGiveColumns()
@@ -457,6 +462,46 @@ void TestLookupEdit::destroyingAFocusedEditorRunsNoHandler()
     f.other->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
     QVERIFY(f.other->hasFocus());
+}
+
+// The text part takes the focus, so it is what a screen reader names: after the control's own
+// name, the text of the label whose buddy it or the control is, without the mnemonic's mark.
+void TestLookupEdit::textPartNamedForScreenReaders_data()
+{
+    QTest::addColumn<QString>("ownName");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("buddyIsControl");
+    QTest::newRow("label") << QString() << QStringLiteral("&Изготовитель:") << QStringLiteral("Изготовитель:") << false;
+    QTest::newRow("label of the control") << QString() << QStringLiteral("&Пользователь") << QStringLiteral("Пользователь")
+                                          << true;
+    QTest::newRow("own name first") << QStringLiteral("Единица гарантии") << QStringLiteral("Т&ип:")
+                                    << QStringLiteral("Единица гарантии") << false;
+    QTest::newRow("no label") << QString() << QString() << QString() << false;
+}
+
+void TestLookupEdit::textPartNamedForScreenReaders()
+{
+    QFETCH(QString, ownName);
+    QFETCH(QString, label);
+    QFETCH(QString, expected);
+    QFETCH(bool, buddyIsControl);
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* edit = new TwudloDBLookupEdit(&window);
+    if (!ownName.isEmpty())
+        edit->setAccessibleName(ownName);
+    if (!label.isEmpty()) {
+        auto* caption = new QLabel(label, &window);
+        caption->setBuddy(buddyIsControl ? static_cast<QWidget*>(edit) : edit->Edit());
+        layout->addWidget(caption);
+    }
+    layout->addWidget(edit);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(edit->Edit());
+    QVERIFY(text);
+    QCOMPARE(text->text(QAccessible::Name), expected);
 }
 
 QTEST_MAIN(TestLookupEdit)

@@ -207,6 +207,10 @@ private slots:
         QTest::newRow("Nm a number") << QList<int>{ftInteger, ftInteger, ftString} << QVariantList{3, 17, ""} << true;
         QTest::newRow("N missing") << QList<int>{ftUnknown, ftString, ftString} << QVariantList{"Мои", ""} << true;
         QTest::newRow("N empty") << QList<int>{ftInteger, ftString, ftString} << QVariantList{QVariant(), "Мои", ""} << true;
+        QTest::newRow("N beyond int") << QList<int>{ftInteger, ftString, ftString} << QVariantList{qlonglong(1) << 40, "Мои", ""}
+                                      << true;
+        QTest::newRow("N below int") << QList<int>{ftInteger, ftString, ftString}
+                                     << QVariantList{-(qlonglong(1) << 33), "Мои", ""} << true;
     }
     void filterRowsOfOtherTypesAreDamaged()
     {

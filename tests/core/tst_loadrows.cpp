@@ -98,11 +98,16 @@ public:
         return list;
     }
 
-    QString question(int loaded, double sum) const
+    // The confirmation; refused: the numbers of the lines refused, as "2, 4".
+    QString question(int loaded, double sum, const QString& refused = QString()) const
     {
-        return QStringLiteral("Загружено позиций %1 на сумму: %2\nПродолжить?")
+        const QString refusal = refused.isEmpty() ? QString()
+                                                  : QStringLiteral("\nОтклонено строк: %1 (строки %2).")
+                                                        .arg(refused.split(QStringLiteral(", ")).size())
+                                                        .arg(refused);
+        return QStringLiteral("Загружено позиций %1 на сумму: %2%3\nПродолжить?")
             .arg(loaded)
-            .arg(FmtMoney(Currency::fromDouble(sum)));
+            .arg(FmtMoney(Currency::fromDouble(sum)), refusal);
     }
 
     int document = 0;
@@ -180,7 +185,7 @@ private slots:
                                             "П\tC\tШнур\tмного\t5\n"  // not a quantity
                                             "П\tD\tШтекер\t1\t5 руб\n");  // not a price
         f.load(encoded(text, Form::Utf8), TRowsFileEncoding::Utf8);
-        QCOMPARE(f.promptTexts(), QStringList{f.question(1, 20)});
+        QCOMPARE(f.promptTexts(), QStringList{f.question(1, 20, QStringLiteral("2, 3, 4, 5"))});
         QCOMPARE(f.rows(), QStringList{QStringLiteral("Кабель:2:10")});
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMC WHERE TMCNm IN ('Экран', 'Шнур', 'Штекер')").toInt(), 0);
     }
@@ -222,6 +227,7 @@ private slots:
         QTest::addColumn<QString>("refusal");  // the rows' rule that stopped the writing
         QTest::addColumn<QString>("rowsOrder");  // the rows as a user sorted them
         QTest::addColumn<QString>("goodsFilter");  // the goods as the goods book shows them
+        QTest::addColumn<QString>("refusedLines");  // refused before anything is written
 
         QTest::newRow("repeated names and prices")
             << QStringList() << QStringList()
@@ -235,7 +241,7 @@ private slots:
                            QStringLiteral("Разное/Шнур:3:5")}
             << QStringList{QStringLiteral("Провода/:"), QStringLiteral("Провода/Кабель:A1"), QStringLiteral("Разное/:"),
                            QStringLiteral("Разное/Шнур:B1")}
-            << 6 << 105.0 << QString() << QString() << QString();
+            << 5 << 105.0 << QString() << QString() << QString() << QStringLiteral("6");
 
         QTest::newRow("case, blanks and Ё make other names")
             << QStringList{QStringLiteral("Ёлка"), QStringLiteral("Провода/"), QStringLiteral("Провода/Кабель")} << QStringList()
@@ -257,7 +263,7 @@ private slots:
                            QStringLiteral("Разное/Елка:X"),     QStringLiteral("разное/:"),
                            QStringLiteral("разное/ЁЛКА:X"),     QStringLiteral(" Провода/:"),
                            QStringLiteral(" Провода/КАБЕЛЬ:Y")}
-            << 9 << 100.0 << QString() << QString() << QString();
+            << 9 << 100.0 << QString() << QString() << QString() << QString();
 
         QTest::newRow("rows already in the document")
             << QStringList{QStringLiteral("Кабель"), QStringLiteral("Шнур")}
@@ -270,7 +276,7 @@ private slots:
                               "П\tA\tКабель\t2\t15\n")
             << QStringList{QStringLiteral("/Кабель:5:10"), QStringLiteral("/Шнур:5:10"), QStringLiteral("/Кабель:1:10"),
                            QStringLiteral("/Кабель:6:12"), QStringLiteral("/Кабель:3:15")}
-            << QStringList() << 5 << 127.0 << QString() << QString() << QString();
+            << QStringList() << 5 << 127.0 << QString() << QString() << QString() << QString();
 
         QTest::newRow("two items of one name, folders of one name")
             << QStringList{QStringLiteral("Б/"), QStringLiteral("А/"), QStringLiteral("Б/Кабель"), QStringLiteral("А/Кабель"),
@@ -280,10 +286,9 @@ private slots:
                               "Б\tB\tШнур\t1\t10\n"
                               "А\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("Б/Кабель:2:10"), QStringLiteral("Б/Шнур:1:10")}
-            << QStringList{QStringLiteral("Б/Шнур:B")} << 3 << 30.0 << QString() << QString() << QString();
+            << QStringList{QStringLiteral("Б/Шнур:B")} << 3 << 30.0 << QString() << QString() << QString() << QString();
 
-        const QString notPositive = QStringLiteral("Количество должно быть больше нуля.");
-        QTest::newRow("a refused line stops the writing there")
+        QTest::newRow("a line the rows would refuse is refused before writing")
             << QStringList{QStringLiteral("Кабель")} << QStringList()
             << QStringLiteral("П\tA\tКабель\t2\t10\n"
                               "П\tB\tЭкран\t3\n"
@@ -291,24 +296,23 @@ private slots:
                               "П\tD\tНоль\t0\t5\n"
                               "П\tE\tШтекер\t1\t5\n"
                               "П\tA\tКабель\t1\t10\n")
-            << QStringList{QStringLiteral("/Кабель:2:10"), QStringLiteral("П/Шнур:1:5")}
-            << QStringList{QStringLiteral("П/:"), QStringLiteral("П/Шнур:C"), QStringLiteral("П/Ноль:D")} << 5 << 40.0
-            << notPositive << QString() << QString();
-        QTest::newRow("a negative line refused after rows were added to")
+            << QStringList{QStringLiteral("/Кабель:3:10"), QStringLiteral("П/Шнур:1:5"), QStringLiteral("П/Штекер:1:5")}
+            << QStringList{QStringLiteral("П/:"), QStringLiteral("П/Шнур:C"), QStringLiteral("П/Штекер:E")} << 4 << 40.0
+            << QString() << QString() << QString() << QStringLiteral("2, 4");
+        QTest::newRow("a negative line among rows added to")
             << QStringList{QStringLiteral("Кабель")} << QStringList{QStringLiteral("Кабель:1:10")}
             << QStringLiteral("П\tA\tКабель\t2\t10\n"
                               "П\tA\tКабель\t-5\t10\n"
                               "П\tA\tКабель\t1\t10\n")
-            << QStringList{QStringLiteral("/Кабель:3:10")} << QStringList() << 3 << -20.0
-            << QStringLiteral("Отрицательное количество не сохраняется: возврат оформляется отдельным документом.") << QString()
-            << QString();
+            << QStringList{QStringLiteral("/Кабель:4:10")} << QStringList() << 2 << 30.0 << QString() << QString() << QString()
+            << QStringLiteral("2");
         QTest::newRow("rows sorted by quantity move as lines add to them")
             << QStringList{QStringLiteral("Кабель")} << QStringList{QStringLiteral("Кабель:2:10"), QStringLiteral("Кабель:1:10")}
             << QStringLiteral("П\tA\tКабель\t3\t10\n"
                               "П\tA\tКабель\t5\t10\n"
                               "П\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("/Кабель:7:10"), QStringLiteral("/Кабель:5:10")} << QStringList() << 3 << 90.0
-            << QString() << QStringLiteral("Qnt") << QString();
+            << QString() << QStringLiteral("Qnt") << QString() << QString();
         QTest::newRow("goods shown without their folders: a folder made stays shown")
             << QStringList{QStringLiteral("Провода/"), QStringLiteral("Провода/Кабель")} << QStringList()
             << QStringLiteral("Провода\tA\tКабель\t1\t10\n"
@@ -318,7 +322,7 @@ private slots:
             << QStringList{QStringLiteral("Провода/Кабель:1:10"), QStringLiteral("Провода/Шнур:2:10"),
                            QStringLiteral("Провода/Экран:1:10")}
             << QStringList{QStringLiteral("Провода/:"), QStringLiteral("Провода/Шнур:B"), QStringLiteral("Провода/Экран:C")} << 4
-            << 40.0 << QString() << QString() << QStringLiteral("IsFld = 0");
+            << 40.0 << QString() << QString() << QStringLiteral("IsFld = 0") << QString();
     }
 
     void importsOverExistingGoodsAndRows()
@@ -333,6 +337,7 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QString, rowsOrder);
         QFETCH(QString, goodsFilter);
+        QFETCH(QString, refusedLines);
         LoadFixture f;
         QHash<QString, int> keys;
         for (const QString& entry : goods) {
@@ -367,7 +372,7 @@ private slots:
         }
 
         QCOMPARE(refused, !refusal.isEmpty());
-        QStringList prompts{f.question(loaded, sum)};
+        QStringList prompts{f.question(loaded, sum, refusedLines)};
         if (refused)
             prompts << refusal;
         QCOMPARE(f.promptTexts(), prompts);
@@ -400,8 +405,7 @@ private slots:
         QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe\xc3(\tA\tB\t1\t1") << int(TRowsFileEncoding::Utf8) << loadError;
         QTest::newRow("binary as UTF-8") << binary << int(TRowsFileEncoding::Utf8) << loadError;
         QTest::newRow("binary as UTF-16") << binary << int(TRowsFileEncoding::Utf16LE) << QString();
-        QTest::newRow("one huge line") << QByteArray(8 * 1024 * 1024, 'x') << int(TRowsFileEncoding::Utf8)
-                                       << QStringLiteral("Загружено позиций 0 на сумму: ");
+        QTest::newRow("one huge line") << QByteArray(8 * 1024 * 1024, 'x') << int(TRowsFileEncoding::Utf8) << loadError;
     }
 
     void damagedFiles()

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 inline void AnswerFileDialog(const QString& objectName, const QStringList& files)
@@ -34,6 +36,23 @@ inline void AnswerFileDialog(const QString& objectName, const QStringList& files
         if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             edit->setText(typed.trimmed());
         QMetaObject::invokeMethod(dialog, "accept");
+    });
+    wait->start();
+}
+
+// Answers Yes to the save dialog's question whether to replace a file that exists, as a user
+// who chose that file does.
+inline void AnswerReplaceQuestion()
+{
+    auto* wait = new QTimer;
+    wait->setInterval(5);
+    QObject::connect(wait, &QTimer::timeout, [wait] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->button(QMessageBox::Yes))
+            return;
+        wait->stop();
+        wait->deleteLater();
+        box->button(QMessageBox::Yes)->click();
     });
     wait->start();
 }

@@ -2,6 +2,7 @@
 // (pictures stored as JPEG, the rest copied as they are), renamed keeping their extension,
 // deleted, opened, the folder opened, and photos taken through the camera window's call-backs.
 #include "filedialogs.h"
+#include "filesizelimit.h"
 #include "picturesamples.h"
 #include "widgetwait.h"
 
@@ -23,6 +24,7 @@ namespace {
 class PhotoTakingCamera : public IWebCamWindow {
 public:
     int options = 0;
+    QString proposed = QStringLiteral("/proposed.jpg");
     FileNameCallBack fileName;
     PhotoTakenCallBack taken;
     QStringList saved;
@@ -32,7 +34,7 @@ public:
     void SetPhotoTakenCallBack(PhotoTakenCallBack callBack) override { taken = std::move(callBack); }
     int ShowModal() override
     {
-        const QString name = fileName ? fileName(QStringLiteral("/proposed.jpg")) : QStringLiteral("/proposed.jpg");
+        const QString name = fileName ? fileName(proposed) : proposed;
         if (!SamplePicture(32, 24).save(name, "JPG", 30))
             return 2;
         saved << name;
@@ -219,6 +221,53 @@ private slots:
         QCOMPARE(ReadBytes(copy + QStringLiteral(".pdf")), ReadBytes(source(QStringLiteral("doc.pdf"))));
     }
 
+    // The copy is chosen onto the item's own file through a link to the repair's folder, or over
+    // an older file while writing is cut short (a full disk): the item and the older file stay whole.
+    void savingACopyKeepsTheFilesItStandsOn_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<qint64>("writeLimit");
+        QTest::newRow("its own file through a folder link") << true << qint64(-1);
+        QTest::newRow("an older file, writing cut short") << false << qint64(8);
+    }
+    void savingACopyKeepsTheFilesItStandsOn()
+    {
+        QFETCH(bool, throughLink);
+        QFETCH(qint64, writeLimit);
+        addFiles({source(QStringLiteral("doc.pdf"))});
+        const QString name = QStringLiteral("doc - %1 (0001)").arg(batch);
+        const QByteArray item = ReadBytes(files() + name + QStringLiteral(".pdf"));
+        QString target;
+        const QByteArray older("older file");
+        if (throughLink) {
+            const QString link = m_dir.filePath(QStringLiteral("outside/linked"));
+            QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("outside"))));
+            QVERIFY(QFile::link(files(), link));
+            target = link + QStringLiteral("/") + name + QStringLiteral(".pdf");
+        } else {
+            target = m_dir.filePath(QStringLiteral("outside/older.pdf"));
+            QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("outside"))));
+            WriteBytes(target, older);
+        }
+        select(name);
+        ScopedPromptAnswerer answers(mrOk);
+        AnswerFileDialog(QStringLiteral("svd"), {target});
+        AnswerReplaceQuestion();
+        {
+            ScopedFileSizeLimit limit(writeLimit);
+            QTest::mouseClick(frame->btSaveImg, Qt::LeftButton);
+        }
+        waitThumbs();
+        QCOMPARE(ReadBytes(files() + name + QStringLiteral(".pdf")), item);
+        if (throughLink) {
+            QVERIFY(answers.prompts().isEmpty());
+        } else {
+            QCOMPARE(ReadBytes(target), older);
+            QCOMPARE(answers.prompts().size(), 1);
+            QCOMPARE(filesIn(m_dir.filePath(QStringLiteral("outside"))), QStringList({QStringLiteral("older.pdf")}));
+        }
+    }
+
     void theCameraTakesPhotosIntoTheFolder()
     {
         PhotoTakingCamera camera;
@@ -234,6 +283,66 @@ private slots:
         // The window keeps no call-back into the frame once it is closed.
         QVERIFY(!camera.fileName);
         QVERIFY(!camera.taken);
+    }
+
+    // The repair's folder can't be used (a file stands in its place, or a link leading out of
+    // the files' folder): the camera is not opened and says why, and no photo lands elsewhere.
+    void theCameraRefusesAFolderThatCantBeUsed_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a file in its place") << false;
+        QTest::newRow("a link leading out") << true;
+    }
+    void theCameraRefusesAFolderThatCantBeUsed()
+    {
+        QFETCH(bool, link);
+        QVERIFY(QDir().mkpath(rpr()));
+        const QString outside = m_dir.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        const QString folder = rpr() + QStringLiteral("31");
+        if (link)
+            QVERIFY(QFile::link(outside, folder));
+        else
+            WriteBytes(folder, QByteArray("not a folder"));
+        const QString elsewhere = m_dir.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        PhotoTakingCamera camera;
+        camera.proposed = elsewhere + QStringLiteral("/photo.jpg");
+        SetWebCamWindow(&camera);
+        ScopedPromptAnswerer answers(mrOk);
+        QTest::mouseClick(frame->btWebCam, Qt::LeftButton);
+        QCOMPARE(answers.prompts().size(), 1);
+        QVERIFY2(answers.prompts().constFirst().text.contains(QDir::toNativeSeparators(files())),
+                 qPrintable(answers.prompts().constFirst().text));
+        QVERIFY(camera.saved.isEmpty());
+        QVERIFY(filesIn(elsewhere).isEmpty());
+        QVERIFY(filesIn(outside).isEmpty());
+    }
+
+    // A source whose name, with the added date, would pass the file system's 255 bytes is kept
+    // with its name cut.
+    void aLongNameIsCutToFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Cyrillic") << QString(120, QChar(0x0436));
+        QTest::newRow("Latin") << QString(240, QLatin1Char('a'));
+    }
+    void aLongNameIsCutToFit()
+    {
+        QFETCH(QString, name);
+        const QString file = source(name + QStringLiteral(".pdf"));
+        WriteBytes(file, QByteArray("long named"));
+        QVERIFY(QFileInfo::exists(file));
+        addFiles({file});
+        const QStringList added = filesIn(files());
+        QCOMPARE(added.size(), 1);
+        const QString tail = QStringLiteral(" - %1 (0001).pdf").arg(batch);
+        QVERIFY2(added.constFirst().endsWith(tail), qPrintable(added.constFirst()));
+        QVERIFY(name.startsWith(added.constFirst().chopped(tail.size())));
+        QVERIFY(QFile::encodeName(added.constFirst()).size() <= 255);
+        QVERIFY(QFile::encodeName(added.constFirst()).size() > 250);
+        QCOMPARE(ReadBytes(files() + added.constFirst()), QByteArray("long named"));
+        QFile::remove(file);
     }
 
     void clearingTheSourceKeepsTheFolderButtonOnlyForMode2_data()

@@ -245,6 +245,24 @@ private slots:
         QTest::mouseClick(frame->btSave, Qt::LeftButton);
         QCOMPARE(ReadBytes(target), jpeg);
     }
+
+    // In file mode the picture saved onto its own file, reached through a link to its folder's
+    // parent, stays as it was.
+    void savingThePictureOntoItsOwnFileKeepsIt()
+    {
+        append(5, QStringLiteral("a"), QByteArray());
+        frame->BindImage(dsrc.get(), folder(), QStringLiteral("ID"), true, QStringLiteral("Nm"));
+        const QByteArray jpeg = jpegOf(SamplePicture(4, 4));
+        WriteBytes(folder() + QStringLiteral("/5.jpg"), jpeg);
+        const QString link = m_dir.filePath(QStringLiteral("pics/linked"));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("pics")), link));
+        ds->First();
+        settle();
+        AnswerFileDialog(QStringLiteral("svd"), {link + QStringLiteral("/goods/5.jpg")});
+        AnswerReplaceQuestion();
+        QTest::mouseClick(frame->btSave, Qt::LeftButton);
+        QCOMPARE(ReadBytes(folder() + QStringLiteral("/5.jpg")), jpeg);
+    }
 };
 
 QTEST_MAIN(TestFramDBImg)

@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QLibrary>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -199,6 +201,42 @@ private slots:
         QCOMPARE(plugin.Load(folder(), progress()), loaded);
         QCOMPARE(mapped(path), loaded);
         QCOMPARE(m_folder->prompts.size(), 0);
+    }
+
+    // Another library put in the plug-in's place between its checks and its load is not loaded:
+    // the file checked is the one loaded, or none.
+    void aFileSwappedAfterTheChecksIsNotLoaded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a group-writable library") << "group";
+        QTest::newRow("a link to a library elsewhere") << "link";
+    }
+    void aFileSwappedAfterTheChecksIsNotLoaded()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir elsewhere;
+        const QString path = place(folder(), QStringLiteral("good"), QStringLiteral("a.vkp"));
+        // Put into place by a rename, as one who may write the folder would.
+        const QString swapped =
+            kind == QLatin1String("group")
+                ? place(folder(), QStringLiteral("noframe"), QStringLiteral("swap.tmp"), OwnerWrites | QFile::WriteGroup)
+                : QDir(folder()).filePath(QStringLiteral("swap.tmp"));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(place(elsewhere.path(), QStringLiteral("noframe"), QStringLiteral("lib.so")), swapped));
+        int swaps = 0;
+        TRptPlugin::Checked = [&](const QString& checked) {
+            QCOMPARE(checked, path);
+            QCOMPARE(std::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(path).constData()), 0);
+            ++swaps;
+        };
+        const auto reset = qScopeGuard([] { TRptPlugin::Checked = nullptr; });
+        TRptPlugin plugin;
+        const bool loaded = plugin.Load(folder(), progress());
+        QCOMPARE(swaps, 1);
+        QVERIFY(!mapped(path));  // the library now under the name
+        QVERIFY(kind != QLatin1String("link") || !mapped(QDir(elsewhere.path()).filePath(QStringLiteral("lib.so"))));
+        if (loaded)
+            QVERIFY(plugin.HasFrame());  // the file checked: the good one
     }
 
     void reportRunsOverTheCallbacks()

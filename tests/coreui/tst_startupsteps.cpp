@@ -5,6 +5,7 @@
 
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
+#include "core/frm_dm_rs.h"
 #include "core/gunit.h"
 #include "core/halt.h"
 #include "core/schema.h"
@@ -14,6 +15,7 @@
 #include "coreui/potranslator.h"
 #include "coreui/startup.h"
 #include "platform/dataset/query.h"
+#include "platform/db/sessionlock.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <QElapsedTimer>
@@ -223,6 +225,29 @@ private slots:
         QCOMPARE(right1, adminPreset);
         QVERIFY(right3);
         QVERIFY(!right17);  // restricting rights are off in the Admin preset too
+    }
+
+    // A session the other copies can't count (its session list can't be written) is told so
+    // once the user has logged in.
+    void anUnlistedSessionIsToldAtLogin_data()
+    {
+        QTest::addColumn<bool>("unlisted");
+        QTest::newRow("on the session list") << false;
+        QTest::newRow("the session list can't be written") << true;
+    }
+    void anUnlistedSessionIsToldAtLogin()
+    {
+        QFETCH(bool, unlisted);
+        if (unlisted) {
+            // A folder in the list's place: no account can write it.
+            const QString list = db::SessionLock::lockFilePath(DatabasePath);
+            QFile::remove(list);
+            QVERIFY(QDir().mkdir(list));
+        }
+        Startup::LoginDlg = [] { return QStringLiteral("Ivan"); };
+        QCOMPARE(runStartup(), 0);
+        QCOMPARE(m_folder->promptTexts().contains(frm_dm::rs904.text()), unlisted);
+        QCOMPARE(m_folder->prompts.size(), unlisted ? 2 : 1);  // and the connected state
     }
 
     void cancelledLoginNotifiesThePluginAndEnds()

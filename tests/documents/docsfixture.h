@@ -7,11 +7,13 @@
 
 #include "coreui/commands.h"
 #include "documents/frm_fprn.h"
+#include "documents/frm_prn.h"
 #include "refbooks/menu/cardbookpicker.h"
 #include "refbooks/selinhbfrm.h"
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionViewItem>
 
 // The main window as the documents see it: the page shown and the repair list's order filter.
@@ -45,6 +47,22 @@ inline void TickAndConfirm(QWidget* window, const QStringList& texts, bool ok = 
     QTest::mouseClick(ok ? picker->btOk : picker->btCancel, Qt::LeftButton);
 }
 
+// A document of the print dialog's list run as a user runs it: the dialog shown, the document
+// clicked in the list, its options set (by clicks in the dialog), then "Просмотр".
+inline void PrintFromDialog(int item, const std::function<void(TfrmPrn&)>& options = {})
+{
+    TfrmPrn dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QRadioButton* button = dialog.rgRptItems.at(item);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    QCOMPARE(dialog.ItemIndex(), item);
+    if (options)
+        options(dialog);
+    QTest::mouseClick(dialog.btPrewiev, Qt::LeftButton);
+    dialog.reject();
+}
+
 class DocsFixture : public FiscalFixture {
 public:
     DocsFixture()
@@ -71,6 +89,17 @@ public:
     void pickNext(const QStringList& texts, bool ok = true)
     {
         steps.then(QStringLiteral("frmHBChkBxs"), [texts, ok](QWidget* window) { TickAndConfirm(window, texts, ok); });
+    }
+
+    // The picker answers the next opening: every row ticked with its select-all box, then OK.
+    void pickAllNext()
+    {
+        steps.then(QStringLiteral("frmHBChkBxs"), [](QWidget* window) {
+            auto* picker = qobject_cast<TfrmHBChkBxs*>(window);
+            QVERIFY(picker);
+            QTest::mouseClick(picker->cbAll, Qt::LeftButton, {}, QPoint(6, picker->cbAll->height() / 2));
+            QTest::mouseClick(picker->btOk, Qt::LeftButton);
+        });
     }
 
     // A status of the statuses book, and a row of its history.

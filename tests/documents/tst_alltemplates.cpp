@@ -1,6 +1,7 @@
 // Every template of the program prepared on one database and read back from its PDF: each holds
 // the key values of its document. A list longer than a page repeats its column titles on every
-// page.
+// page. With the largest amounts of eight digits, in both number forms, no text of any template
+// is cut at its cell's edges.
 #include "documents/docsfixture.h"
 
 #include "core/dm/money.h"
@@ -9,6 +10,8 @@
 #include "documents/frm_rdm_rs.h"
 #include "documents/reportrights.h"
 #include "platform/report/reportdesigner.h"
+
+#include <QScopeGuard>
 
 class TestAllTemplates : public QObject {
     Q_OBJECT
@@ -20,9 +23,17 @@ private slots:
     void documentPrints();
     void longListRepeatsItsHeader();
     void priceListLeavesGoodsSoldInParts();
+    // Last: it builds a database of its own.
+    void amountsFitTheirCells_data();
+    void amountsFitTheirCells();
 
 private:
+    struct Amounts {
+        double work, goodsOut, goodsIn, money, expense;  // expense: a money row paid out, 0 for none
+    };
+    void build(const Amounts& amounts);
     void print(int doc);
+    bool m_largest = false;
     std::unique_ptr<DocsFixture> f;
     int repair = 0, document = 0, receipt = 0, order = 0, money = 0, shopDoc = 0;
 };
@@ -62,8 +73,11 @@ enum Doc {
 };
 }  // namespace
 
-void TestAllTemplates::initTestCase()
+void TestAllTemplates::initTestCase() { build({1500, 2500, 1800, 4000, 0}); }
+
+void TestAllTemplates::build(const Amounts& amounts)
 {
+    f.reset();
     f = std::make_unique<DocsFixture>();
     SetCurrentDateTimeForTests(at(3, 9));
     const int client = f->addClient(QStringLiteral("Иванов Пётр"), QStringLiteral("+7 900 111-22-33"));
@@ -77,19 +91,29 @@ void TestAllTemplates::initTestCase()
                           {QStringLiteral("LSts"), 5},
                           {QStringLiteral("DmgNm"), QStringLiteral("Не включается")}});
     const int work = f->addWork(QStringLiteral("Замена экрана"));
-    f->insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Flgs, Prfm) VALUES (:pDvc, :pWrk, 1500, 1, 1, :pPrfm)"),
-              {{QStringLiteral("pDvc"), repair}, {QStringLiteral("pWrk"), work}, {QStringLiteral("pPrfm"), f->userKey}});
+    f->insert(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Flgs, Prfm) VALUES (:pDvc, :pWrk, :pPrc, 1, 1, :pPrfm)"),
+              {{QStringLiteral("pDvc"), repair},
+               {QStringLiteral("pWrk"), work},
+               {QStringLiteral("pPrc"), amounts.work},
+               {QStringLiteral("pPrfm"), f->userKey}});
     const int screen = f->addGoods(QStringLiteral("Экран AMOLED"), QStringLiteral("SCR-9"));
     f->exec("UPDATE TMC SET Shop = 1");
     receipt = f->addDocument(f->mainSth, QVariant(), QVariant(), QStringLiteral("П-5"), QVariant(), at(2));
-    f->addRow(receipt, screen, 4, 2500, QVariant(), 1, 1800);
+    f->addRow(receipt, screen, 4, amounts.goodsOut, QVariant(), 1, amounts.goodsIn);
     document = f->addDocument(QVariant(), f->mainSth, QVariant(), QStringLiteral("С-1"), QVariant(), at(5));
-    f->addRow(document, screen, 1, 2500);
-    f->addRow(f->addDocument(QVariant(), f->mainSth, repair, QString(), QVariant(), at(6)), screen, 1, 2500);
+    f->addRow(document, screen, 1, amounts.goodsOut);
+    f->addRow(f->addDocument(QVariant(), f->mainSth, repair, QString(), QVariant(), at(6)), screen, 1, amounts.goodsOut);
     f->addStatusRow(repair, 4, at(7));
     f->addStatusRow(repair, 5, at(8));
-    money = f->insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts, Dvc) VALUES (:pDt, 4000, 'за ремонт', :pDvc)"),
-                      {{QStringLiteral("pDt"), at(9)}, {QStringLiteral("pDvc"), repair}});
+    money =
+        f->insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts, Dvc) VALUES (:pDt, :pAmt, 'за ремонт', :pDvc)"),
+                  {{QStringLiteral("pDt"), at(9)}, {QStringLiteral("pAmt"), amounts.money}, {QStringLiteral("pDvc"), repair}});
+    if (amounts.expense != 0)
+        f->insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts) VALUES (:pDt, :pAmt, :pNts)"),
+                  {{QStringLiteral("pDt"), QDateTime(QDate(2025, 5, 28), QTime(22, 58))},
+                   {QStringLiteral("pAmt"), amounts.expense},
+                   {QStringLiteral("pNts"), QStringLiteral("возврат за неисправный экран, переданный поставщику по акту "
+                                                           "сверки; деньги выданы из кассы в конце смены")}});
     order = f->insert(QStringLiteral("INSERT INTO Ord (Dt, N) VALUES ('2025-05-10 10:00:00', 'O-15')"));
     f->insert(QStringLiteral("INSERT INTO DvcOrd (Ord, Dvc) VALUES (:pOrd, :pDvc)"),
               {{QStringLiteral("pOrd"), order}, {QStringLiteral("pDvc"), repair}});
@@ -346,6 +370,65 @@ void TestAllTemplates::priceListLeavesGoodsSoldInParts()
     const QString text = f->lastPdfText(QStringLiteral("prices.pdf"));
     QVERIFY2(text.contains(QStringLiteral("Провод остаток")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Провод продан")), qPrintable(text));
+}
+
+void TestAllTemplates::amountsFitTheirCells_data()
+{
+    QTest::addColumn<int>("doc");
+    QTest::addColumn<QLocale>("locale");
+    const QList<QPair<const char*, int>> docs{{"1", D1},
+                                              {"2", D2},
+                                              {"3", D3},
+                                              {"4", D4},
+                                              {"5", D5},
+                                              {"6", D6},
+                                              {"7", D7},
+                                              {"8", D8},
+                                              {"9", D9},
+                                              {"10", D10},
+                                              {"11", D11},
+                                              {"12, repair", D12},
+                                              {"12, goods", D12Goods},
+                                              {"13", D13},
+                                              {"14", D14},
+                                              {"15", D15},
+                                              {"16, bill", D16},
+                                              {"16, invoice", D16Inv},
+                                              {"17", D17},
+                                              {"18", D18},
+                                              {"19", D19},
+                                              {"20", D20},
+                                              {"21", D21},
+                                              {"22", D22},
+                                              {"23", D23},
+                                              {"24", D24},
+                                              {"shop document", DShop},
+                                              {"shop prices", DPrices}};
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)})
+        for (const auto& [name, doc] : docs)
+            QTest::addRow("%s, %s", name, qPrintable(locale.name())) << doc << locale;
+}
+
+// Amounts of eight digits, negative ones and long notes in every template: each amount and
+// date prints whole in its cell.
+void TestAllTemplates::amountsFitTheirCells()
+{
+    QFETCH(int, doc);
+    QFETCH(QLocale, locale);
+    if (!m_largest) {
+        build({49999999.99, 24999999.99, 19999999.99, 99999999.99, -99999999.99});
+        m_largest = true;
+    }
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    const int before = f->previews();
+    print(doc);
+    QVERIFY2(f->previews() == before + 1, qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+    QStringList clipped;
+    for (const report::PreparedPage& page : f->lastPreview().pages.pages)
+        for (const report::PreparedItem& item : report::clippedTexts(page))
+            clipped << QStringLiteral("\"%1\" in %2 x %3 mm").arg(item.text).arg(item.rect.width()).arg(item.rect.height());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestAllTemplates)

@@ -83,6 +83,8 @@ private slots:
     void failingReceiptLeavesTheNote();
     void cancel();
     void purposeKeptForTheWorkplace();
+    void enterTakesTheReceiptWithTheRegister_data();
+    void enterTakesTheReceiptWithTheRegister();
 };
 
 void TestCshRec::changeAsTheMoneyIsTyped()
@@ -273,6 +275,37 @@ void TestCshRec::purposeKeptForTheWorkplace()
     QCOMPARE(LocalSettings().readInteger(QStringLiteral("CshRec"), QStringLiteral("DestPay"), -1), purpose);
     w = std::make_unique<TfrmCshRec>();
     QCOMPARE(NvlInt(w->lcbDestPay->KeyValue()), purpose);
+}
+
+void TestCshRec::enterTakesTheReceiptWithTheRegister_data()
+{
+    QTest::addColumn<bool>("useFR");
+    QTest::newRow("register in use: with the receipt") << true;
+    QTest::newRow("no register: without") << false;
+}
+
+// Enter confirms with the receipt whenever the register is in use, so it is never skipped by
+// a cashier who only presses Enter.
+void TestCshRec::enterTakesTheReceiptWithTheRegister()
+{
+    QFETCH(bool, useFR);
+    Cfg().cbUseFR = useFR;
+    newMoneyRow(1000);
+    ModalSteps steps;
+    bool receiptShown = false;
+    steps.then(QStringLiteral("frmCshRec"), [&](QWidget*) {
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->edRecv));
+        QTest::keyClick(w->edRecv, Qt::Key_Return);
+    });
+    if (useFR)
+        steps.then(QStringLiteral("frmFPrn"), [&](QWidget*) {
+            receiptShown = true;
+            QTest::mouseClick(frmFPrn->btCash, Qt::LeftButton);
+        });
+    QCOMPARE(show(steps), int(mrOk));
+    QCOMPARE(steps.remaining(), 0);
+    QCOMPARE(receiptShown, useFR);
+    QCOMPARE(f->calls().contains(QStringLiteral("closeReceipt")), useFR);
 }
 
 QTEST_MAIN(TestCshRec)

@@ -19,6 +19,8 @@ private slots:
     void statusModes();
     void clientPattern_data();
     void clientPattern();
+    void warrantyRepairMarked_data();
+    void warrantyRepairMarked();
 };
 
 namespace {
@@ -200,6 +202,34 @@ void TestPeriodDocs::clientPattern()
         if (f.lastText().contains(QStringLiteral("Модель-%1").arg(i)))
             found << clients.at(i);
     QCOMPARE(found, listed);
+}
+
+void TestPeriodDocs::warrantyRepairMarked_data()
+{
+    QTest::addColumn<int>("warranty");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("warranty repair") << 1 << "Да";
+    QTest::newRow("paid repair") << 0 << "Нет";
+}
+
+// "20. По ремонтам и устройствам" tells a warranty repair by its flag.
+void TestPeriodDocs::warrantyRepairMarked()
+{
+    QFETCH(int, warranty);
+    QFETCH(QString, shown);
+    DocsFixture f;
+    inMay();
+    PeriodData d{f};
+    const int repair = d.repair(10);
+    f.setRepair(repair, {{QStringLiteral("N"), QStringLiteral("R-20")},
+                         {QStringLiteral("SN"), QStringLiteral("SN-777")},
+                         {QStringLiteral("WrntRpr"), warranty}});
+    f.addRow(f.addDocument(QVariant(), f.mainSth, repair), f.addGoods(QStringLiteral("Шлейф")), 1, 100);
+    PrintFromDialog(PrnItem::RepairsAndDevices);
+    QVERIFY2(f.prompts.isEmpty(), qPrintable(f.promptTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(f.previews(), 1);
+    const QString text = f.lastText();
+    QVERIFY2(text.contains(QStringLiteral("SN-777 | ") + shown), qPrintable(text));
 }
 
 QTEST_MAIN(TestPeriodDocs)

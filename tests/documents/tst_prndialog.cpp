@@ -6,6 +6,7 @@
 #include "documents/docsfixture.h"
 
 #include "core/dm/connection.h"
+#include "core/dm/money.h"
 #include "core/usrprm.h"
 #include "coreui/rptplugin.h"
 #include "documents/frm_prn.h"
@@ -25,6 +26,8 @@ private slots:
     void copiesKeptPerDocument();
     void receiptOutput_data();
     void receiptOutput();
+    void receiptGoesWhereChosen_data();
+    void receiptGoesWhereChosen();
     void barcodeChoicesFollowThePage_data();
     void barcodeChoicesFollowThePage();
     void pluginItem();
@@ -128,6 +131,47 @@ void TestPrnDialog::receiptOutput()
     QCOMPARE(dialog.rbRpt21_FR->isChecked(), registerChosen);
     QCOMPARE(dialog.rbRpt21_Printer->isChecked(), !registerChosen);
     QCOMPARE(dialog.btFRCloseSess->isVisibleTo(&dialog), registerChosen);
+    dialog.reject();
+}
+
+void TestPrnDialog::receiptGoesWhereChosen_data()
+{
+    QTest::addColumn<bool>("toRegister");
+    QTest::newRow("on the printer") << false;
+    QTest::newRow("on the fiscal register") << true;
+}
+
+// The receipt of a money row from the dialog: the output the user clicked is the one used.
+void TestPrnDialog::receiptGoesWhereChosen()
+{
+    QFETCH(bool, toRegister);
+    DocsFixture f;
+    useRegister(true);
+    f.configure();
+    const int row = f.insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts) VALUES ('2025-05-20 10:00:00', 500, 'предоплата')"));
+    f.dm->qrCshAll.Open();
+    QVERIFY(f.dm->qrCshAll.Locate(QStringLiteral("CshID"), row));
+    f.main.page = IFPrnMoneyBridge::TPage::Money;
+    f.steps.then(QStringLiteral("frmFPrn"), [](QWidget* window) {
+        auto* receipt = qobject_cast<TfrmFPrn*>(window);
+        QVERIFY(receipt);
+        QTest::mouseClick(receipt->btCash, Qt::LeftButton);
+    });
+
+    TfrmPrn dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    choose(dialog, PrnItem::Receipt);
+    QRadioButton* output = toRegister ? dialog.rbRpt21_FR : dialog.rbRpt21_Printer;
+    QTest::mouseClick(output, Qt::LeftButton, {}, QPoint(6, output->height() / 2));
+    QVERIFY(output->isChecked());
+    QTest::mouseClick(dialog.btPrewiev, Qt::LeftButton);
+    QVERIFY2(f.prompts.isEmpty(), qPrintable(f.promptTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(f.steps.remaining(), toRegister ? 0 : 1);
+    QCOMPARE(f.previews(), toRegister ? 0 : 1);
+    QCOMPARE(f.calls().contains(QStringLiteral("closeReceipt")), toRegister);
+    QCOMPARE(f.scalar("SELECT Nts FROM Csh WHERE CshID = :pKey", {{QStringLiteral("pKey"), row}}).toString(),
+             toRegister ? QStringLiteral("предоплата; Наличными; Чек ФР № 7") : QStringLiteral("предоплата"));
     dialog.reject();
 }
 

@@ -1,7 +1,7 @@
 // The repair documents: the rights that refuse them, the rows of the act of completed work in
 // both item modes, the row flags, and every template printed for a repair and read back from
 // its PDF.
-#include "documents/reportfixture.h"
+#include "documents/docsfixture.h"
 
 #include "core/barcodenumbers.h"
 #include "documents/frm_rdm_rs.h"
@@ -23,6 +23,8 @@ private slots:
     void unconductedRowsOnlyInTheDiagnosticsAct();
     void templatesPrintTheRepair_data();
     void templatesPrintTheRepair();
+    void intakeDateWithoutTime_data();
+    void intakeDateWithoutTime();
 };
 
 namespace {
@@ -290,6 +292,31 @@ void TestRepairDocs::templatesPrintTheRepair()
                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), pdf,
                          qEnvironmentVariable("VLBRK_GRAB_DIR") + QLatin1Char('/') + name});
     }
+}
+
+void TestRepairDocs::intakeDateWithoutTime_data()
+{
+    QTest::addColumn<int>("item");
+    for (int item : {PrnItem::AcceptanceAct, PrnItem::CompletionAct, PrnItem::RequestBlank, PrnItem::WarrantyAcceptanceAct,
+                     PrnItem::RequestAct, PrnItem::DiagnosticsAct})
+        QTest::newRow(qPrintable(PrnItemText(item))) << item;
+}
+
+// The repair keeps the day it was taken in, without a time: the documents print the day alone.
+void TestRepairDocs::intakeDateWithoutTime()
+{
+    QFETCH(int, item);
+    DocsFixture f;
+    SetCurrentDateTimeForTests(at(14, 11));
+    const int repair = f.newRepair();
+    f.setRepair(repair, {{QStringLiteral("N"), QStringLiteral("25-0042")}, {QStringLiteral("WrntRpr"), 1}});
+    f.main.page = IFPrnMoneyBridge::TPage::RepairCard;
+    PrintFromDialog(item);
+    QVERIFY2(f.prompts.isEmpty(), qPrintable(f.promptTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(f.previews(), 1);
+    const QString text = f.lastText();
+    QVERIFY2(text.contains(QStringLiteral("14.05.2025")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("14.05.2025 00:00")), qPrintable(text));
 }
 
 QTEST_MAIN(TestRepairDocs)

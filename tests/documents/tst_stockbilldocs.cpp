@@ -9,6 +9,7 @@
 #include "core/dm/money.h"
 #include "core/dm/orders.h"
 #include "core/dm/warehousedocs.h"
+#include "core/gunit.h"
 #include "core/usrprm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/reportrights.h"
@@ -24,6 +25,8 @@ private slots:
         Cfg().rgBarCode = BCodeFormatCode39;
     }
     void availabilityColumns();
+    void availabilityColumnPerWarehouse_data();
+    void availabilityColumnPerWarehouse();
     void availabilityFilter_data();
     void availabilityFilter();
     void turnoverLeavesOutTransfersInsideOneWarehouse();
@@ -33,6 +36,8 @@ private slots:
     void billTax_data();
     void billTax();
     void billSources();
+    void amountInWordsFollowsTheCurrency_data();
+    void amountInWordsFollowsTheCurrency();
     void orderSheetWithoutOrder();
     void labelsAskLineByLine_data();
     void labelsAskLineByLine();
@@ -52,12 +57,12 @@ void inMay()
     PrnChoices().deLDt = QDate(2025, 5, 31);
 }
 
-// The names of the cross table's value columns, after its three key columns.
+// The headers of the cross table's value columns, after its three key columns.
 QStringList valueColumns(TDataSet& table)
 {
     QStringList names;
     for (int i = 3; i < table.FieldCount(); ++i)
-        names << table.Fields().at(i)->FieldName();
+        names << table.Fields().at(i)->DisplayName();
     return names;
 }
 
@@ -104,6 +109,36 @@ void TestStockBillDocs::availabilityColumns()
     QCOMPARE(f.rdm->RptSelText2, QStringLiteral("N"));
     QCOMPARE(valueColumns(*f.rdm->qrRpt5), QStringList{"Склад В"});
     QCOMPARE(f.rdm->RptSelText, QStringLiteral("Склад В"));
+}
+
+void TestStockBillDocs::availabilityColumnPerWarehouse_data()
+{
+    QTest::addColumn<QStringList>("names");  // of the warehouses besides the main one
+    QTest::addColumn<QList<int>>("quantities");  // received into each
+    QTest::newRow("two warehouses of one name") << QStringList{"Склад", "Склад"} << QList<int>{2, 5};
+    QTest::newRow("a warehouse named as a key column") << QStringList{"TMCNm", "TMCArt"} << QList<int>{3, 4};
+}
+
+// Every warehouse chosen is a column of its own, headed by its name, whatever the name.
+void TestStockBillDocs::availabilityColumnPerWarehouse()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, quantities);
+    DocsFixture f;
+    const int cable = f.addGoods(QStringLiteral("Кабель"), QStringLiteral("CB-1"));
+    for (int i = 0; i < names.size(); ++i)
+        f.addRow(f.addDocument(f.addWarehouse(names.at(i)), QVariant()), cable, quantities.at(i), 10);
+    CurrentUserRights->SetPrm(ReportRights::Availability, true);
+    f.pickAllNext();
+    PrintFromDialog(PrnItem::Availability);
+    QCOMPARE(f.steps.remaining(), 0);
+    QCOMPARE(f.previews(), 1);
+    const QString text = f.lastText();
+    QVERIFY2(text.contains(QStringLiteral("Основной склад | ") + names.join(QStringLiteral(" | "))), qPrintable(text));
+    QString line = QStringLiteral("CB-1 | Кабель | 0");
+    for (int quantity : quantities)
+        line += QStringLiteral(" | %1").arg(quantity);
+    QVERIFY2(text.contains(line), qPrintable(text));
 }
 
 void TestStockBillDocs::availabilityFilter_data()
@@ -288,6 +323,35 @@ void TestStockBillDocs::billSources()
     QCOMPARE(f.previews(), 2);
     QVERIFY(f.lastText().contains(QStringLiteral("С-7")));
     QVERIFY(f.lastText().contains(QStringLiteral("1,800.00")));
+}
+
+void TestStockBillDocs::amountInWordsFollowsTheCurrency_data()
+{
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("rubles") << "₽"
+                            << "Девяносто четыре рубля 47 копеек";
+    QTest::newRow("dollars") << "$"
+                             << "Девяносто четыре доллара 47 центов США";
+    QTest::newRow("a currency without words") << "€"
+                                              << "Девяносто четыре 47/100 €";
+}
+
+// The bill's amount in words names the currency its amounts are in.
+void TestStockBillDocs::amountInWordsFollowsTheCurrency()
+{
+    QFETCH(QString, symbol);
+    QFETCH(QString, words);
+    DocsFixture f;
+    CurrencySymbol = symbol;
+    const int repair = f.newRepair();
+    f.addRepairWork(repair, f.addWork(QStringLiteral("Чистка")), 94.47, 1);
+    f.setRepair(repair, {});
+    PrintFromDialog(PrnItem::Bill);
+    QVERIFY2(f.prompts.isEmpty(), qPrintable(f.promptTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(f.previews(), 1);
+    const QString text = f.lastText();
+    QVERIFY2(text.contains(words), qPrintable(text));
 }
 
 void TestStockBillDocs::orderSheetWithoutOrder()

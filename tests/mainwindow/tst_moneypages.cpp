@@ -188,8 +188,8 @@ private slots:
         works.FieldByName(QStringLiteral("Prc")).SetValue(300.25);
         works.Post();
         QVERIFY(withMenu(money().btAddCsh, money().pmAddDvcCsh, [this] {
-            QCOMPARE(money().miAddDvcCshW->text(), QStringLiteral("Работы: 800.25 ₽"));
-            QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: 300.25 ₽"));
+            QCOMPARE(money().miAddDvcCshW->text(), QStringLiteral("Работы: %1 ₽").arg(QLocale().toString(800.25)));
+            QCOMPARE(money().miAddDvcCshRmd->text(), QStringLiteral("Остаток: %1 ₽").arg(QLocale().toString(300.25)));
             QVERIFY(money().miAddDvcCshRmd->isEnabled());
             QCOMPARE(ItemImage(money().miAddDvcCshRmd), 43);
             QVERIFY(!money().miAddDvcCshRmd->icon().isNull());

@@ -313,15 +313,15 @@ private slots:
         QTest::addColumn<QString>("amount");  // the line's "Сумма" once the cell is left
         QTest::addColumn<double>("money");
         QTest::newRow("Enter") << "3"
-                               << "" << 0 << 3.0 << "300.00" << 300.0;
+                               << "" << 0 << 3.0 << QLocale().toString(300.0, 'f', 2) << 300.0;
         QTest::newRow("Tab") << "3"
-                             << "" << 1 << 3.0 << "300.00" << 300.0;
+                             << "" << 1 << 3.0 << QLocale().toString(300.0, 'f', 2) << 300.0;
         QTest::newRow("straight to the sale") << "3"
                                               << "" << 2 << 3.0 << "" << 300.0;
         QTest::newRow("decimal comma, straight to the sale") << "1,5"
                                                              << "" << 2 << 1.5 << "" << 150.0;
         QTest::newRow("price typed") << "3"
-                                     << "12,50" << 0 << 3.0 << "37.50" << 37.5;
+                                     << "12,50" << 0 << 3.0 << QLocale().toString(37.5, 'f', 2) << 37.5;
         QTest::newRow("price typed, straight to the sale") << "0.5"
                                                            << "12.35" << 2 << 0.5 << "" << 6.175;
     }

@@ -12,6 +12,7 @@
 #include "core/usrprm.h"
 #include "coreui/frm_wait.h"
 #include "documents/documentsmodule.h"
+#include "platform/db/sessionlock.h"
 #include "refbooks/cfg/frm_cfg.h"
 #include "refbooks/frm_hdbk.h"
 
@@ -26,11 +27,21 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-// The child: a second session on the program folder, held until its input closes.
-int holdSession(const QString& folder)
+// The child: a second session on the program folder, held until its input closes; with an
+// account given, run by that account.
+int holdSession(const QString& folder, const QString& account)
 {
+    if (!account.isEmpty()) {
+        const auto id = static_cast<uid_t>(account.toUInt());
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
+            return 3;
+    }
     db::Database database;
     try {
         OpenProgramDatabase(database, folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
@@ -70,15 +81,28 @@ public:
     TfrmCfg& cfg() { return *frmCfg; }
 
     // A second copy of the program connected to the file.
-    bool connectSecondSession()
+    bool connectSecondSession() { return startSecondCopy({}) && dm->ConnectedSessionCount() == 2; }
+    // A second copy run by another account that can't write the session list: connected, but
+    // not on the list.
+    bool connectUnlistedCopy()
+    {
+        const QString list = db::SessionLock::lockFilePath(DatabasePath);
+        for (const char* engineFile : {"-wal", "-shm"})
+            ::chmod(QFile::encodeName(DatabasePath + QLatin1String(engineFile)).constData(), 0666);
+        return QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)) &&
+               ::chmod(QFile::encodeName(DatabasePath).constData(), 0666) == 0 &&
+               ::chmod(QFile::encodeName(list).constData(), 0644) == 0 && startSecondCopy(QStringLiteral("65534")) &&
+               dm->ConnectedSessionCount() == 1;
+    }
+    bool startSecondCopy(const QString& account)
     {
         m_other = std::make_unique<QProcess>();
         m_other->setProgram(QCoreApplication::applicationFilePath());
-        m_other->setArguments({QStringLiteral("--child"), dir.path()});
+        m_other->setArguments({QStringLiteral("--child"), dir.path(), account});
         m_other->start();
         if (!m_other->waitForStarted() || !m_other->waitForReadyRead(20000))
             return false;
-        return m_other->readLine().trimmed() == "ready" && dm->ConnectedSessionCount() == 2;
+        return m_other->readLine().trimmed() == "ready";
     }
 
     // The settings shown on a page; the steps run while they are shown, then OK closes them.
@@ -246,6 +270,39 @@ private slots:
                                        "повторите попытку.")}));
         QCOMPARE(statusOrder(*f), before);
         QCOMPARE(f->value(QStringLiteral("SELECT Count(*) FROM ShopDoc")).toInt(), 2);
+    }
+
+    // A copy run by another account that could not join the session list is not counted: the
+    // operations that need the file alone are refused all the same.
+    void aCopyMissingFromTheSessionListStopsTheWorkAlone_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("optimisation") << "btOptimize";
+        QTest::newRow("clean-up of a period") << "btDBClean";
+    }
+    void aCopyMissingFromTheSessionListStopsTheWorkAlone()
+    {
+        QFETCH(QString, button);
+        if (::geteuid() != 0)
+            QSKIP("only root can run a copy as another account");
+        for (QDir up = QFileInfo(DatabasePath).dir(); !up.isRoot(); up.cdUp())
+            if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther) && up.path() != f->dir.path())
+                QSKIP("the temporary folder is out of other accounts' reach");
+        const int repair = f->newRepair();
+        f->exec("UPDATE Dvc SET Dt = '2023-03-10 10:00:00'");
+        const QStringList before = statusOrder(*f);
+        QVERIFY(f->connectUnlistedCopy());
+        QVERIFY(f->onPage(TfrmCfg::pgMaintenance, [&](TfrmCfg& c) {
+            MaintenanceFixture::typeDate(c.deDBClrean_FDt, QDate(2023, 3, 10));
+            MaintenanceFixture::typeDate(c.deDBClrean_LDt, QDate(2023, 3, 10));
+            QTest::mouseClick(c.findChild<QPushButton*>(button), Qt::LeftButton);
+        }));
+        QCOMPARE(f->promptTexts(), QStringList({QStringLiteral(
+                                       "Необходим монопольный доступ к БД. Закройте все другие запущенные копии программы и "
+                                       "повторите попытку.")}));
+        QCOMPARE(statusOrder(*f), before);
+        QCOMPARE(f->count("SELECT Count(*) FROM Dvc WHERE DvcID = :pKey", repair), 1);
+        QVERIFY(f->connectedShared());
     }
 
     void failureInTheFifthStatementLeavesTheDatabase()
@@ -619,7 +676,7 @@ int main(int argc, char* argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
         QCoreApplication app(argc, argv);
-        return holdSession(QString::fromLocal8Bit(argv[2]));
+        return holdSession(QString::fromLocal8Bit(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     QApplication app(argc, argv);
     TestDBMaintenance test;

@@ -354,6 +354,53 @@ private slots:
         QCOMPARE(storedByOtherCopy(QStringLiteral("SubDiv"), name).toInt(), 1);
     }
 
+    // "Admin" is the built-in user's name alone: typed as another user's new name or as the name
+    // of a new row it is refused with a word, the other user keeps its name and the new row goes.
+    // Another letter case is an ordinary name.
+    void nobodyElseIsNamedAdmin_data()
+    {
+        QTest::addColumn<bool>("newRow");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Петров renamed") << false << "Admin" << true;
+        QTest::newRow("a new row") << true << "Admin" << true;
+        QTest::newRow("Петров renamed in small letters") << false << "admin" << false;
+    }
+    void nobodyElseIsNamedAdmin()
+    {
+        QFETCH(bool, newRow);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int before = countOf(QStringLiteral("SELECT Count(*) FROM Usr"));
+        QVERIFY(inUsersWindow([&] {
+            TwudloDBGrid* grid = u().dbgUsrs;
+            if (newRow) {
+                QTest::mouseClick(u().btAddUsr, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(QStringLiteral("Петров"), 0).center());
+                QTest::keyClick(grid, Qt::Key_F2);
+            }
+            QTRY_VERIFY(grid->Editor() != nullptr);
+            QTest::keyClick(grid->Editor(), Qt::Key_A, Qt::ControlModifier);
+            fixture::typeText(grid->Editor(), typed);
+            f->prompts.clear();
+            QTest::keyClick(grid->Editor(), Qt::Key_Return);
+            QTRY_COMPARE(users().State(), dsBrowse);
+            QCOMPARE(f->promptTexts(),
+                     refused ? QStringList{QStringLiteral(
+                                   "Имя <Admin> принадлежит встроенному пользователю, другому пользователю его дать нельзя.")}
+                             : QStringList());
+            QTest::mouseClick(u().btOk, Qt::LeftButton);
+        }));
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(countOf(QStringLiteral("SELECT Count(*) FROM Usr WHERE UsrNm = 'Admin' COLLATE BINARY")), 1);
+        QCOMPARE(countOf(QStringLiteral("SELECT Count(*) FROM Usr")), before);
+        QCOMPARE(countOf(QStringLiteral("SELECT Count(*) FROM Usr WHERE UsrNm = 'Петров'")), refused ? 1 : 0);
+        if (!refused)
+            QCOMPARE(countOf(QStringLiteral("SELECT Count(*) FROM Usr WHERE UsrNm = '%1' COLLATE BINARY").arg(typed)), 1);
+    }
+
     // A new user row given up while its rights are clicked: the name is asked for, nothing is
     // stored, and the user current again is shown as stored.
     void rightsOfANamelessNewRowAreNotStored()

@@ -421,6 +421,64 @@ private slots:
         QCOMPARE(db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM Unt WHERE Nm = 'шт' AND Code = '796'")).toInt(), 1);
     }
 
+    THdBkShowInfo deviceTypes()
+    {
+        THdBkShowInfo info = DefaultHdBkShowInfo;
+        info.DataSet = &f->dm->tbDvcTp;
+        info.Cols = QStringList{"DvcTpNm"};
+        info.Captions = QStringList{"Тип"};
+        info.KeyField = QStringLiteral("DvcTpID");
+        info.Ini = &LocalSettings();
+        info.Section = QStringLiteral("DvcTpHB");
+        return info;
+    }
+
+    // Tab in the last column of the last row stores the row and starts the next one: in the
+    // one-column book of device types "Телефон", Tab, "Ноутбук" gives two types.
+    void tabPastTheLastColumnStartsTheNextRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("cells");  // typed in their order, Tab between them
+        QTest::addColumn<QStringList>("stored");  // the rows stored, their cells joined by "|"
+        QTest::newRow("one column") << QStringLiteral("DvcTp") << QStringList{"Телефон", "Ноутбук"}
+                                    << QStringList{"Телефон", "Ноутбук"};
+        QTest::newRow("one column, three rows") << QStringLiteral("DvcTp") << QStringList{"Телефон", "Ноутбук", "Планшет"}
+                                                << QStringList{"Телефон", "Ноутбук", "Планшет"};
+        QTest::newRow("two columns") << QStringLiteral("Unt") << QStringList{"шт", "796", "кг", "166"}
+                                     << QStringList{"шт|796", "кг|166"};
+    }
+    void tabPastTheLastColumnStartsTheNextRow()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, stored);
+        const bool types = table == QLatin1String("DvcTp");
+        const QString rowsSql = types ? QStringLiteral("SELECT DvcTpNm FROM DvcTp ORDER BY DvcTpID")
+                                      : QStringLiteral("SELECT Nm || '|' || Code FROM Unt ORDER BY UntID");
+        auto storedRows = [&] {
+            QStringList rows;
+            db::Statement query(f->dm->DB, rowsSql);
+            while (query.step())
+                rows << query.value(0).toString();
+            return rows;
+        };
+        const QStringList before = storedRows();
+        TDataSet& ds = types ? f->dm->tbDvcTp : f->dm->tbUnt;
+        run(types ? deviceTypes() : units(), [&] {
+            QWidget* editor = addRow();
+            QVERIFY(editor);
+            for (int i = 0; i < cells.size(); ++i) {
+                editor = book->dbg->Editor();
+                QVERIFY2(editor, qPrintable(QStringLiteral("no editor for \"%1\"").arg(cells[i])));
+                BookFixture::TypeText(editor, cells[i]);
+                QTest::keyClick(editor, i + 1 < cells.size() ? Qt::Key_Tab : Qt::Key_Return);
+            }
+            QTRY_COMPARE(ds.State(), dsBrowse);
+        });
+        QCOMPARE(f->promptTexts(), QStringList());
+        QCOMPARE(storedRows(), before + stored);
+    }
+
     // A row that lacks a value its table requires is not stored: the book says which column to
     // fill in and stays open with the row as typed, also when the user closes it.
     void aRowWithoutARequiredValueStaysAsTyped()

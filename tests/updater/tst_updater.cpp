@@ -8,6 +8,7 @@
 #include "core/schema.h"
 #include "core/versionrecord.h"
 #include "updater/frm_main.h"
+#include "updater/updaterun.h"
 #include "updater/updfiles.h"
 #include "updater/updlanguage.h"
 #include "updater/updrelease.h"
@@ -20,12 +21,15 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace updater;
 
@@ -377,6 +381,112 @@ private slots:
         QCOMPARE(fileBytes(installed.programFile()), payload());
     }
 
+    // A program file that can't be put back after a failed step: the message says that the
+    // installation is not as it was and names the backup to copy back; the next run finishes
+    // the update.
+    void aFileNotPutBackIsNamed()
+    {
+        TUpdRelease release = ThisRelease();
+        release.UpdRptFull = true;
+        release.RptNames = {QStringLiteral("nosuch")};  // fails once the program is written
+        UpdaterFolder installed;
+        const QString programBackup = installed.folder() + QStringLiteral("vlbrk-old-251201");
+        StepDone = [&](const QString& step) {
+            if (step == QLatin1String("program"))
+                QFile::remove(programBackup);
+        };
+        const auto reset = qScopeGuard([] { StepDone = [](const QString&) {}; });
+        Wizard wizard(release);
+        wizard.update(installed.folder());
+
+        QCOMPARE(installed.promptTexts(),
+                 QStringList{QStringLiteral("Ресурс :/payload/reports/nosuch.lrf не найден в обновлении.\n\n"
+                                            "БД и файлы программы НЕ оставлены как были: не все файлы удалось восстановить из "
+                                            "резервных копий.\n"
+                                            "Скопируйте резервную копию %1 на место файла %2.\n"
+                                            "Запустите обновление еще раз, чтобы завершить его, или восстановите эти файлы "
+                                            "вручную.")
+                                 .arg(programBackup, installed.programFile())});
+        QCOMPARE(wizard.page(), QStringLiteral("ts2"));
+        QCOMPARE(installed.dbVersion(), QStringLiteral("20251114"));
+        QVERIFY(
+            !wizard.logLines().contains(QStringLiteral("Файл %1 восстановлен из резервной копии.").arg(installed.programFile())));
+
+        installed.prompts.clear();
+        StepDone = [](const QString&) {};
+        Wizard again;
+        again.update(installed.folder());
+        QCOMPARE(installed.promptTexts(), QStringList{QStringLiteral("Обновление прошло успешно!")});
+        QCOMPARE(installed.dbVersion(), QStringLiteral("20251201"));
+        QCOMPARE(fileBytes(installed.programFile()), payload());
+    }
+
+    // The updater killed after each step that changes the installation: the next run finishes
+    // the update, and the installation is the new program on the database it requires, with
+    // the backups of what was there before and nothing left over.
+    void aKilledUpdateIsFinishedByTheNextRun_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("templates");
+        for (const char* step : {"database backup", "program backup", "unfinished", "statements", "program", "commit"})
+            QTest::newRow(step) << QString::fromLatin1(step) << false;
+        for (const char* step : {"unfinished", "program", "templates", "commit"})
+            QTest::addRow("%s, with templates", step) << QString::fromLatin1(step) << true;
+    }
+    void aKilledUpdateIsFinishedByTheNextRun()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, templates);
+        UpdaterFolder installed;
+        const QByteArray oldProgram = fileBytes(installed.programFile());
+        const QByteArray mrp3 = "<memo>[QRRPT2.Nm]</memo>\n";
+        const QByteArray mrp00 = "<report version=\"1\"/>\n";
+        if (templates) {
+            writeFile(installed.folder() + QStringLiteral("mrp3.lrf"), mrp3);
+            writeFile(installed.folder() + QStringLiteral("mrp00.lrf"), mrp00);
+        }
+        installed.exec(QStringLiteral("INSERT INTO Clnt (Nm, BLst) VALUES ('Иванов', 0)"));
+
+        QProcess updater;
+        updater.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--update-killed-after"), step, installed.folder(),
+                                                                templates ? QStringLiteral("templates") : QString()});
+        QVERIFY(updater.waitForFinished(60000));
+        QCOMPARE(updater.exitStatus(), QProcess::CrashExit);  // killed, as asked
+        QVERIFY2(updater.readAllStandardOutput().contains("at " + step.toUtf8()), qPrintable(step));
+
+        TUpdRelease release = ThisRelease();
+        release.UpdRptFull = release.UpdRptPatch = templates;
+        Wizard wizard(release);
+        wizard.update(installed.folder());
+        QCOMPARE(installed.promptTexts().value(0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Обновление прошло успешно!"));
+
+        // what the new program checks when it starts
+        QCOMPARE(TFileVersionInfo(installed.programFile()).value(QStringLiteral("FileVersion")), NewVersion);
+        QCOMPARE(fileBytes(installed.programFile()), payload());
+        QCOMPARE(fileMode(installed.programFile()), 0755);
+        QCOMPARE(installed.dbVersion(), QString::fromLatin1(RequiredDBVersion));
+        QCOMPARE(installed.value(QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Иванов'")).toInt(), 1);
+        // the backups hold what was there before the first run
+        QCOMPARE(fileBytes(installed.folder() + QStringLiteral("vlbrk-old-251201")), oldProgram);
+        QVERIFY(QFileInfo::exists(installed.folder() + QStringLiteral("vlbrk-old-251201.mdb")));
+        if (templates) {
+            QCOMPARE(fileBytes(installed.folder() + QStringLiteral("mrp3.lrf")), QByteArray("<memo>[qrRpt2_1.Nm]</memo>\n"));
+            QCOMPARE(fileBytes(installed.folder() + QStringLiteral("mrp3-old-251201.lrf")), mrp3);
+            QCOMPARE(fileBytes(installed.folder() + QStringLiteral("mrp00.lrf")),
+                     fileBytes(QStringLiteral(":/payload/reports/mrp00.lrf")));
+            QCOMPARE(fileBytes(installed.folder() + QStringLiteral("mrp00-old-251201.lrf")), mrp00);
+        }
+        // nothing left over: a later run finds the update done
+        for (const QString& name : installed.files().keys())
+            QVERIFY2(!name.startsWith(QLatin1Char('.')) && !name.endsWith(QLatin1String(".unfinished")), qPrintable(name));
+        installed.prompts.clear();
+        Wizard later(release);
+        later.update(installed.folder());
+        QCOMPARE(installed.promptTexts(),
+                 QStringList{QStringLiteral(
+                     "Это обновление применяется к версии \n<2025.11.14.1025>, \nа обнаружена версия \n<2025.12.01.1602>!")});
+    }
+
     void switchesMigrateRightsAndTemplates()
     {
         UpdaterFolder installed;
@@ -447,11 +557,42 @@ int holdSession(const QString& folder)
     return 0;
 }
 
+// An update of a folder's installation killed after a step: "--update-killed-after STEP FOLDER
+// [templates]".
+int updateKilledAfter(const QString& step, const QString& folder, bool templates)
+{
+    struct PrintedLog : TUpdLog {
+        void Log_Msg(const QString& text) override { std::printf("\n%s", qPrintable(text)); }
+        void Log_OK() override { std::printf(" - OK"); }
+    } log;
+    StepDone = [step](const QString& done) {
+        if (done != step)
+            return;
+        std::printf("\nat %s\n", qPrintable(done));
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
+    };
+    TUpdRelease release = ThisRelease();
+    release.UpdRptFull = release.UpdRptPatch = templates;
+    try {
+        RunUpdate(release, folder, log);
+    } catch (const std::exception& e) {
+        std::printf("\nstopped: %s\n", e.what());
+    }
+    std::fflush(stdout);
+    return 0;  // not killed: the step never came
+}
+
 int main(int argc, char* argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--hold-session") == 0) {
         QCoreApplication app(argc, argv);
         return holdSession(QString::fromUtf8(argv[2]));
+    }
+    if (argc >= 4 && qstrcmp(argv[1], "--update-killed-after") == 0) {
+        QCoreApplication app(argc, argv);
+        return updateKilledAfter(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
+                                 argc > 4 && qstrcmp(argv[4], "templates") == 0);
     }
     QApplication app(argc, argv);
     TestUpdater test;

@@ -24,7 +24,11 @@ TDMMaintenance::TDMMaintenance(TDM& dm) : TDataModulePart(dm)
 
 // ---------------------------------------------------------------- the file alone
 
-bool TDMMaintenance::DatabaseAlone() { return m_dm.ConnectedSessionCount() <= 1; }
+bool TDMMaintenance::DatabaseAlone()
+{
+    // A copy missing from the session list can't be counted: the file is never taken as alone then.
+    return m_dm.ConnectedSessionCount() <= 1 && !m_db.sessionsMayBeUnlisted();
+}
 
 TDMMaintenance::TExclusiveRun TDMMaintenance::RunExclusive(const std::function<void()>& work, bool compact,
                                                            const TStageProc& stage)
@@ -36,7 +40,7 @@ TDMMaintenance::TExclusiveRun TDMMaintenance::RunExclusive(const std::function<v
     } catch (const EDatabaseError&) {
         // Another session came in after the count: the work waits for it to go.
         connection.ConnectDB(nullptr, true, false);
-        if (connection.ConnectedSessionCount() > 1)
+        if (!DatabaseAlone())
             return TExclusiveRun::NotAlone;
         throw;
     }

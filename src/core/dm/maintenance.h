@@ -18,7 +18,7 @@ public:
     explicit TDMMaintenance(TDM& dm);
 
     // ---- the file opened for this session alone
-    // No other session is connected to the file now.
+    // No other session is connected to the file now, and none may be connected unlisted.
     bool DatabaseAlone();
     // What a run does after its work, for the busy window.
     enum class TStage { Compacting, Connecting };

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +49,11 @@ bool FltrCfgRowsReadable(TDataSet& rows)
     for (int row = 0; row < rows.RecordCount(); ++row) {
         const QVariant value = rows.RowValue(row, *number);
         bool whole = false;
-        if (value.isNull() || (value.toLongLong(&whole), !whole))
+        if (value.isNull())
+            return false;
+        // The list reads the number as an int: one beyond that is no number of a filter row.
+        const qlonglong n = value.toLongLong(&whole);
+        if (!whole || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
             return false;
         for (const TField* text : {name, options})
             if (const QVariant v = rows.RowValue(row, *text); !v.isNull() && !v.canConvert<QString>())

@@ -123,8 +123,19 @@ void TDMUsers::tbUsrBeforePost(TDataSet& ds)
         ds.Cancel();  // the row goes; the caller sees no error
         return;
     }
-    if (ds.State() != dsEdit || name.OldValue().toString() != BuiltInUser || IsNullValue(name.OldValue()))
+    const bool builtIn = ds.State() == dsEdit && !IsNullValue(name.OldValue()) && name.OldValue().toString() == BuiltInUser;
+    if (!builtIn) {
+        // The name of the built-in user stays its own: a second "Admin" would log in with its
+        // rights and could be neither renamed nor deleted. A new row goes, another keeps its name.
+        if (name.AsString() != BuiltInUser)
+            return;
+        MessageDlg(frm_dm::rs942, mtInformation, mbOK);
+        if (ds.State() == dsInsert)
+            ds.Cancel();
+        else
+            name.SetValue(name.OldValue());
         return;
+    }
     TField& enabled = ds.FieldByName(QStringLiteral("Enabled"));
     if (name.AsString() == BuiltInUser && !enabled.IsNull() && enabled.AsBoolean())
         return;

@@ -23,6 +23,8 @@
 VLBRK_RESOURCESTRING(frm_main, rs063, "Загружено позиций %0:s на сумму: %1:s")
 VLBRK_RESOURCESTRING(frm_main, rs064, "Продолжить?")
 VLBRK_RESOURCESTRING(frm_main, rs065, "Ошибка загрузки файла.")
+VLBRK_RESOURCESTRING(frm_main, rs931, "Отклонено строк: %0:s (строки %1:s).")
+VLBRK_RESOURCESTRING(frm_main, rs932, "В файле нет строк, которые можно загрузить.")
 
 namespace {
 
@@ -85,6 +87,48 @@ private:
 
 void writeLines(TDataSet& rows, TMemDataSet& lines, int count, const std::function<void(int)>& progress);
 
+// The file's encoding: its byte-order mark's, else UTF-8 when the bytes are UTF-8 text (no NUL,
+// which UTF-16 text without a mark is full of), else the filter's.
+QStringConverter::Encoding textEncoding(const QByteArray& bytes, TRowsFileEncoding filter)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringConverter::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringConverter::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringConverter::Utf16BE;
+    if (!bytes.contains('\0')) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        (void)utf8.decode(bytes);
+        if (!utf8.hasError())
+            return QStringConverter::Utf8;
+    }
+    return filter == TRowsFileEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf8;
+}
+
+// A quantity as people type it in the workplace's locale, without group separators: "0,250" in
+// an English locale or "1.500" in a German one is no quantity (not 250 or 1500).
+bool readQuantity(const QString& text, const QLocale& locale, double& quantity)
+{
+    QLocale strict(locale);
+    strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    quantity = strict.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(quantity);
+}
+
+// "2, 4, 7" for the refused lines, the first few of a long list followed by "…".
+QString refusedLinesText(const QList<int>& lines)
+{
+    constexpr int Shown = 20;
+    QStringList numbers;
+    for (int i = 0; i < lines.size() && i < Shown; ++i)
+        numbers << QString::number(lines.at(i));
+    if (lines.size() > Shown)
+        numbers << QStringLiteral("…");
+    return numbers.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 bool ReadRowsFile(const QString& path, TRowsFileEncoding encoding, QString& text)
@@ -95,10 +139,10 @@ bool ReadRowsFile(const QString& path, TRowsFileEncoding encoding, QString& text
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    if (encoding == TRowsFileEncoding::Utf16LE && bytes.size() % 2 != 0)
+    QStringConverter::Encoding chosen = textEncoding(bytes, encoding);
+    if ((chosen == QStringConverter::Utf16LE || chosen == QStringConverter::Utf16BE) && bytes.size() % 2 != 0)
         return false;
-    QStringDecoder decoder(encoding == TRowsFileEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(chosen, QStringConverter::Flag::Stateless);
     text = decoder.decode(bytes);
     if (decoder.hasError())
         return false;
@@ -124,12 +168,17 @@ TLoadedRowsSummary ParseLoadedRows(const QString& text, const QLocale& locale, c
         if (progress)
             progress(int(qint64(i) * 100 / lines.size()));
         bool good = splitLine(lines.at(i), fields);
-        bool quantityOk = false;
-        const double quantity = good ? locale.toDouble(fields.at(QuantityField).trimmed(), &quantityOk) : 0;
+        for (int field = FolderField; good && field <= NameField; ++field)
+            good = fields.at(field).size() <= LoadedTextLimit;
+        double quantity = 0;
         Currency price;
-        good = good && quantityOk && std::isfinite(quantity) && readPrice(fields.at(PriceField), locale, price);
+        // The rows' rules take no quantity of 0 or less, and a purchase price is never negative:
+        // such lines are refused here, before anything is written.
+        good = good && readQuantity(fields.at(QuantityField), locale, quantity) && quantity > 0 &&
+               readPrice(fields.at(PriceField), locale, price) && price >= Currency();
         if (!good) {
             ++summary.bad;
+            summary.refused << i + 1;
             continue;
         }
         rows.Append();
@@ -187,12 +236,25 @@ void WriteLoadedRows(TDataSet& rows, const std::function<void(int)>& progress)
     TMemDataSet& lines = DMWarehouse->tbLoadTMC;
     const TArticleWarningRests resting(DMWarehouse->tbTMC.FieldByName(QStringLiteral("TMCArt")));
     const int count = lines.RecordCount();
-    // One transaction for the whole file; a refusal keeps the rows written before it.
+    // One transaction for the whole file: a refusal or a failure leaves the document and the
+    // goods as they were, and the datasets show what is stored (no row left half-posted for
+    // the rules to refuse again and again).
     TWriteScope write(DMConnection->DB);
     try {
         writeLines(rows, lines, count, progress);
     } catch (...) {
-        write.commit();
+        write.rollback();
+        if (rows.State() == dsInsert || rows.State() == dsEdit)
+            rows.Cancel();
+        TDataSet& goods = DMWarehouse->tbTMC;
+        if (goods.State() == dsInsert || goods.State() == dsEdit)
+            goods.Cancel();
+        RunShowingErrors([&] {
+            if (rows.Active())
+                rows.Refresh();
+            if (goods.Active())
+                goods.Refresh();
+        });
         throw;
     }
     write.commit();
@@ -257,8 +319,17 @@ void LoadRowsFromTextFile(const TGoodsTarget& document, const QString& path, TRo
         summary =
             ParseLoadedRows(text, QLocale(), [&position](int percent) { TWaitScope::Progress(position, percent - position); });
     }
+    const QString refused =
+        summary.bad > 0 ? QStringLiteral("\n") +
+                              PascalFormat(frm_main::rs931, {QString::number(summary.bad), refusedLinesText(summary.refused)})
+                        : QString();
+    if (summary.Loaded() <= 0) {
+        // Nothing to confirm: the file is not what a receipt's rows are loaded from.
+        MessageDlg(frm_main::rs065.text() + QLatin1Char('\n') + frm_main::rs932.text() + refused, mtWarning, mbOK);
+        return;
+    }
     const QString question = PascalFormat(frm_main::rs063, {QString::number(summary.Loaded()), FmtMoney(summary.total)}) +
-                             QLatin1Char('\n') + frm_main::rs064.text();
+                             refused + QLatin1Char('\n') + frm_main::rs064.text();
     if (MessageDlg(question, mtConfirmation, mbYesNo) != mrYes)
         return;
 

@@ -9,6 +9,7 @@
 #include "core/ops/goodstarget.h"
 #include "platform/currency.h"
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <functional>
@@ -20,18 +21,25 @@ class TGoodsByName;
 enum class TRowsFileEncoding { Utf16LE, Utf8 };
 
 // The file's text without its byte-order mark; false when it can't be read or is not text of
-// that encoding (an odd byte count in UTF-16, invalid UTF-8).
+// its encoding. The encoding is the byte-order mark's, else UTF-8 when the bytes are valid UTF-8
+// text, else the filter's (an odd byte count in UTF-16 or invalid UTF-8 fail).
 bool ReadRowsFile(const QString& path, TRowsFileEncoding encoding, QString& text);
 
 struct TLoadedRowsSummary {
     int lines = 0;  // lines of the text
     int bad = 0;  // lines not loaded
+    QList<int> refused;  // their numbers, from 1
     Currency total;  // quantity x price of the lines loaded
     int Loaded() const { return lines - bad; }
 };
 
-// Phase 1: the text's lines into the data module's tbLoadTMC (emptied first). progress is told
-// the percentage done.
+// The longest folder name, article and goods name a line may carry: the goods columns' width.
+inline constexpr int LoadedTextLimit = 255;
+
+// Phase 1: the text's lines into the data module's tbLoadTMC (emptied first). A line is refused
+// (counted, not loaded) when a field is missing, a number does not read in the locale (group
+// separators included), the quantity is not above zero, the price is negative, or a text is
+// longer than its column. progress is told the percentage done.
 TLoadedRowsSummary ParseLoadedRows(const QString& text, const QLocale& locale,
                                    const std::function<void(int percent)>& progress = nullptr);
 
@@ -43,11 +51,13 @@ int FindOrCreateGoods(const QString& folderName, const QString& article, const Q
 // created.
 int FindOrCreateGoods(TGoodsByName& known, const QString& folderName, const QString& article, const QString& name);
 
-// Phase 2: tbLoadTMC into the document's rows, each line posted through the rows' own rules; a
-// refusal stops there and the rows written before it stay.
+// Phase 2: tbLoadTMC into the document's rows, each line posted through the rows' own rules, all
+// in one transaction: a refusal or a failure writes nothing (the rows and goods read back as
+// stored) and is raised to the caller.
 void WriteLoadedRows(TDataSet& rows, const std::function<void(int percent)>& progress = nullptr);
 
 // The whole import of a file into the document's rows: read, parsed, confirmed ("Загружено
-// позиций ... на сумму: ...", Yes writes), written, under the busy window. A file that can't be
-// read is reported and nothing is written.
+// позиций ... на сумму: ...", with the refused lines, Yes writes), written, under the busy
+// window. A file that can't be read, or holds no line that can be loaded, is reported and
+// nothing is written.
 void LoadRowsFromTextFile(const TGoodsTarget& document, const QString& path, TRowsFileEncoding encoding);

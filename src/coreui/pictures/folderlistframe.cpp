@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/dataset/inputquery.h"
 #include "platform/dataset/prompter.h"
+#include "platform/filecopy.h"
 #include "platform/ini/inifile.h"
 
 #include <QDir>
@@ -307,12 +308,8 @@ void TFolderListFrame::btSaveImgClick()
         return;
     const QString target = dialog.selectedFiles().constFirst();
     StopThumbs();
-    if (QFileInfo::exists(path) && QFileInfo(target).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
-        if (QFileInfo::exists(target))
-            QFile::remove(target);
-        if (!QFile::copy(path, target))
-            MessageDlg(PascalFormat(m_texts.failed, {target}), mtWarning, mbOK);
-    }
+    if (QFileInfo::exists(path) && CopyFileOnto(path, target) == TFileCopy::Failed)
+        MessageDlg(PascalFormat(m_texts.failed, {target}), mtWarning, mbOK);
     StartThumbs();
 }
 

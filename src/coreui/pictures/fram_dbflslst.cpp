@@ -1,6 +1,7 @@
 #include "coreui/pictures/fram_dbflslst.h"
 
 #include "core/gunit.h"
+#include "core/pascalformat.h"
 #include "core/shellopen.h"
 #include "coreui/pictures/picturefiles.h"
 #include "coreui/pictures/pictures_rs.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -116,7 +118,6 @@ bool TframDBFlsLst::AddFile(const QString& source, const QDateTime& batch, int& 
 {
     const QFileInfo info(source);
     const QString extension = extensionOf(source);
-    const QString base = info.completeBaseName() + QStringLiteral(" - ");
     const bool picture =
         extension == QLatin1String(".jpg") || extension == QLatin1String(".bmp") || extension == QLatin1String(".png");
     QFile in(source);
@@ -130,8 +131,14 @@ bool TframDBFlsLst::AddFile(const QString& source, const QDateTime& batch, int& 
         bytes = jpeg;
     }
     const QString targetExtension = picture ? QStringLiteral(".jpg") : extension;
-    position = FreePosition(position, [&](int p) { return base + MakeItemName(batch, p) + targetExtension; });
-    QFile out(Folder() + base + MakeItemName(batch, position) + targetExtension);
+    // The added date and position must fit in a file name: the source's own name is cut.
+    const QString tail = QStringLiteral(" - ") + MakeItemName(batch, 0) + targetExtension;
+    const QString base = FitFileName(info.completeBaseName(), tail);
+    if (base.isEmpty() && !info.completeBaseName().isEmpty())
+        return false;
+    position =
+        FreePosition(position, [&](int p) { return base + QStringLiteral(" - ") + MakeItemName(batch, p) + targetExtension; });
+    QFile out(Folder() + base + QStringLiteral(" - ") + MakeItemName(batch, position) + targetExtension);
     if (!out.open(QIODevice::NewOnly))
         return false;
     return out.write(bytes) == bytes.size();
@@ -175,8 +182,14 @@ void TframDBFlsLst::btWebCamClick()
     IWebCamWindow* camera = WebCamWindow();
     if (Mode() != 2 || !camera)
         return;
+    if (!ReadyFolder()) {
+        MessageDlg(PascalFormat(fram_dbflslst::rs901, {QDir::toNativeSeparators(Folder())}), mtWarning, mbOK);
+        return;
+    }
     camera->SetOptions(IWebCamWindow::OptAutoConnect);
-    camera->SetPhotoFileNameCallBack([this](const QString& proposed) { return ReadyFolder() ? CameraPhotoName() : proposed; });
+    // Every photo goes into the folder under its own name; one the folder can no longer take
+    // gets no name, so the window reports it unsaved rather than writing it elsewhere.
+    camera->SetPhotoFileNameCallBack([this](const QString&) { return ReadyFolder() ? CameraPhotoName() : QString(); });
     camera->SetPhotoTakenCallBack([this](const QString&) {
         StopThumbs();
         FillList();

@@ -7,6 +7,7 @@
 #include "coreui/pictures/pictures_rs.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/prompter.h"
+#include "platform/filecopy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -420,9 +421,6 @@ void TframDBImg::btSaveClick()
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write(BlobFieldToStream(field->AsBytes()));
     } else if (const QString file = GetFotoFileName(); !file.isEmpty() && QFileInfo::exists(file)) {
-        if (QFileInfo(target).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
-            return;
-        QFile::remove(target);
-        QFile::copy(file, target);
+        CopyFileOnto(file, target);
     }
 }

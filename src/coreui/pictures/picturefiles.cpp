@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -13,6 +14,25 @@ QString MakeItemName(const QDateTime& batch, int position)
 {
     return batch.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral(" (") +
            QStringLiteral("%1").arg(position, 4, 10, QLatin1Char('0')) + QLatin1Char(')');
+}
+
+QString FitFileName(const QString& keep, const QString& tail)
+{
+    constexpr qsizetype NameMax = 255;
+    qsizetype room = NameMax - QFile::encodeName(tail).size();
+    if (room < 0)
+        return {};
+    // Whole characters only: a surrogate pair is never split.
+    qsizetype end = 0;
+    while (end < keep.size()) {
+        const qsizetype next = end + (keep.at(end).isHighSurrogate() && end + 1 < keep.size() ? 2 : 1);
+        const qsizetype bytes = QFile::encodeName(keep.mid(end, next - end)).size();
+        if (bytes > room)
+            break;
+        room -= bytes;
+        end = next;
+    }
+    return keep.left(end);
 }
 
 bool DirIsEmpty(const QString& folder)

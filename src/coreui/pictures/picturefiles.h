@@ -13,6 +13,10 @@ inline constexpr int ThumbSide = 64;
 // "yyyy-MM-dd HH-mm-ss (nnnn)": the batch time and the 1-based position, four digits.
 QString MakeItemName(const QDateTime& batch, int position);
 
+// The longest start of `keep` that, followed by `tail`, makes a file name the file system takes
+// (255 bytes); empty when even the tail alone is too long.
+QString FitFileName(const QString& keep, const QString& tail);
+
 // True when the folder holds nothing at all (hidden files and sub-folders count); a folder that
 // does not exist is not empty.
 bool DirIsEmpty(const QString& folder);

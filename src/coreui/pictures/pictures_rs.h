@@ -19,3 +19,5 @@ VLBRK_RESOURCESTRING(fram_dbflslst, rs004, "Загрузка файлов")
 VLBRK_RESOURCESTRING(fram_dbflslst, rs005, "Файл <%s> уже существует.")
 VLBRK_RESOURCESTRING(fram_dbflslst, rs006, "Не удалось создать файл <%s>.")
 VLBRK_RESOURCESTRING(fram_dbflslst, rs007, "Папка не существует, создать?")
+// The repair's folder can't be made or used: photos would have nowhere to go.
+VLBRK_RESOURCESTRING(fram_dbflslst, rs901, "Папка <%s> недоступна: снимки с камеры сохранить некуда.")

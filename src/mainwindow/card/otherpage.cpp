@@ -96,6 +96,13 @@ TCardOtherPage::TCardOtherPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
     updateBookButtons();
 }
 
+TCardOtherPage::~TCardOtherPage()
+{
+    // The list's model empties itself while the list goes, after this page is gone: its
+    // signals must find nobody to fit the list to.
+    disconnect(lbCmpl->model(), nullptr, this, nullptr);
+}
+
 void TCardOtherPage::buildStatuses()
 {
     Statuses = new TGridPage(CardGrid(nullptr, "dbgSts"), "tbrSts", this);

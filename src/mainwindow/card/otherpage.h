@@ -18,6 +18,7 @@ class TCardOtherPage : public TCardSubPage {
     Q_OBJECT
 public:
     explicit TCardOtherPage(QWidget* parent = nullptr);
+    ~TCardOtherPage() override;
 
     TDBMemo *mDmg = nullptr, *mFDmg = nullptr, *dbmNts = nullptr;
     TwudloDBLookupEdit *lcAddDmg = nullptr, *lcAddFDmg = nullptr, *lcAddNts = nullptr;

@@ -90,7 +90,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::MouseMove) {
+        // Only a mouse move asks the grid: the viewport's other events come also while the grid
+        // is being destroyed, when it is a grid no more.
+        if (event->type() == QEvent::MouseMove && m_grid && watched == m_grid->viewport()) {
             const int index = columnIndex();
             if (index >= 0)
                 AnalogueColumnCursor(*m_grid, static_cast<QMouseEvent*>(event)->position().toPoint(), index, true);

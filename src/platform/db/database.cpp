@@ -435,6 +435,10 @@ int Database::connectedSessionCount() const
     return SessionLock::count(m_path);
 }
 
+bool Database::sessionListed() const { return m_session && m_session->listed(); }
+
+bool Database::sessionsMayBeUnlisted() const { return !sessionListed() || m_session->othersMayBeUnlisted(m_path); }
+
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Database& db, const QString& sql) : m_database(db), m_text(sql)

@@ -136,6 +136,10 @@ public:
     // Live sessions on the file: 1 for an exclusive connection, otherwise every open
     // connection of any process, counted through the session lock file.
     int connectedSessionCount() const;
+    // This connection holds a slot of the session list (an exclusive one always does).
+    bool sessionListed() const;
+    // The count may miss sessions: this one or another could not join the session list.
+    bool sessionsMayBeUnlisted() const;
 
     // Milliseconds a statement waits for a lock held by another connection.
     static constexpr int BusyTimeoutMs = 15000;

@@ -103,6 +103,7 @@ PlacedObject ObjectRenderer::render(const ReportObject& source, QPointF offset)
         item.text = layout::normalizedText(expand(object.text, object.format));
         item.style = object.style;
         item.frame = object.frame;
+        placed.stretches = object.stretch;
         if (object.stretch) {
             const double needed = layout::heightForText(item.text, item.style, item.rect.width());
             if (needed > item.rect.height() + Epsilon) {
@@ -162,9 +163,12 @@ BandImage layoutBand(double designHeight, const QVector<PlacedObject>& objects)
             image.height = std::max(image.height, object.designBottom + s + object.grownBy + gapBelow);
         }
     }
+    const double grown = image.height - designHeight;
     for (int i = 0; i < objects.size(); ++i) {
         PreparedItem item = objects[i].item;
         moveItem(item, 0, shift[i]);
+        if (grown > Epsilon && objects[i].stretches && objects[i].designBottom >= designHeight - Epsilon)
+            item.rect.setBottom(std::max(item.rect.bottom(), image.height - (designHeight - objects[i].designBottom)));
         image.items.append(std::move(item));
     }
     return image;

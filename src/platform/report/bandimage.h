@@ -23,6 +23,7 @@ struct PlacedObject {
     double designTop = 0;
     double designBottom = 0;
     double grownBy = 0;
+    bool stretches = false;  // a memo that stretches
 };
 
 class ObjectRenderer {
@@ -47,7 +48,8 @@ private:
 QString formatValue(const QVariant& value, const QString& format);
 
 // Lays out the printed objects of a band of the designed height: every object below a memo
-// that grew moves down by as much, and the band grows with them.
+// that grew moves down by as much, and the band grows with them. A stretching memo that reaches
+// the band's bottom keeps reaching it, so that the cells of a table row stay one height.
 BandImage layoutBand(double designHeight, const QVector<PlacedObject>& objects);
 
 // Cuts a band at a height: what lies above it, and what goes on (moved to the top). Memos

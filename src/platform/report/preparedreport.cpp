@@ -2,6 +2,7 @@
 
 #include "platform/report/lr_const_rs.h"
 #include "platform/report/reporterror.h"
+#include "platform/report/textlayout.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -11,6 +12,15 @@
 #include <cstring>
 
 namespace report {
+
+QVector<PreparedItem> clippedTexts(const PreparedPage& page)
+{
+    QVector<PreparedItem> clipped;
+    for (const PreparedItem& item : page.items)
+        if (item.kind == PreparedItem::Kind::Text && layout::textOverflows(item.text, item.style, item.rect))
+            clipped.append(item);
+    return clipped;
+}
 
 namespace {
 

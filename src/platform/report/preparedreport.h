@@ -50,6 +50,10 @@ struct PreparedReport {
     bool operator==(const PreparedReport&) const = default;
 };
 
+// The texts of a page that do not fit their boxes, in the page's order: drawn, they are cut at
+// the box's edges.
+QVector<PreparedItem> clippedTexts(const PreparedPage& page);
+
 // Our own file of a prepared report. Saving raises EReportError when the file cannot be written;
 // loading raises it for a file that cannot be read or is not a prepared report.
 void savePreparedReport(const PreparedReport& report, const QString& path);

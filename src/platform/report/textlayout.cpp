@@ -190,6 +190,32 @@ qsizetype fittingLength(const QString& text, const TextStyle& style, double boxW
     return length;
 }
 
+namespace {
+// Whether the lines of a laid-out text reach beyond its box: a line taller than the box less
+// its padding still ends inside the box, and that is no overflow.
+bool reachesBeyond(LaidOutText& laid, const TextStyle& style, const QRectF& box)
+{
+    const double innerY = toDots(box.y() + TextPadding);
+    const double innerHeight = std::max(0.0, toDots(box.height() - 2 * TextPadding));
+    const double top = verticalOffset(style, laid.height(), innerHeight);
+    const double padding = toDots(TextPadding);
+    if (innerY + top + laid.height() > toDots(box.y()) + toDots(box.height()) + 1)
+        return true;
+    for (int i = 0; i < laid.layout().lineCount(); ++i)
+        if (laid.layout().lineAt(i).naturalTextWidth() > laid.width() + padding - 1)
+            return true;
+    return false;
+}
+}  // namespace
+
+bool textOverflows(const QString& text, const TextStyle& style, const QRectF& box)
+{
+    if (text.isEmpty())
+        return false;
+    LaidOutText laid(text, style, box.width());
+    return reachesBeyond(laid, style, box);
+}
+
 void drawText(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box, StyleFonts& fonts)
 {
     if (text.isEmpty())
@@ -199,13 +225,9 @@ void drawText(QPainter& painter, const QString& text, const TextStyle& style, co
                        std::max(0.0, toDots(box.height() - 2 * TextPadding)));
     const double top = verticalOffset(style, laid.height(), inner.height());
     // Only a text whose lines reach beyond its box is clipped, so that simple pages stay simple
-    // to draw: a line taller than the box less its padding still ends inside the box, and a
-    // clip that cuts nothing costs the PDF a state change for every text.
+    // to draw: a clip that cuts nothing costs the PDF a state change for every text.
     const QRectF clip(toDots(box.x()), toDots(box.y()), toDots(box.width()), toDots(box.height()));
-    const double padding = toDots(TextPadding);
-    bool overflows = inner.y() + top + laid.height() > clip.bottom() + 1;
-    for (int i = 0; !overflows && i < laid.layout().lineCount(); ++i)
-        overflows = laid.layout().lineAt(i).naturalTextWidth() > inner.width() + padding - 1;
+    const bool overflows = reachesBeyond(laid, style, box);
     if (overflows) {
         painter.save();
         painter.setClipRect(clip, Qt::IntersectClip);

@@ -56,7 +56,10 @@ double heightForText(const QString& text, const TextStyle& style, double boxWidt
 // How many characters of the text fill whole lines within a box of that size; the rest goes on.
 qsizetype fittingLength(const QString& text, const TextStyle& style, double boxWidth, double boxHeight);
 
-// Draws the text into the box; the painter works in reference dots.
+// Whether the text reaches beyond the box: what of it lies outside is cut off when drawn.
+bool textOverflows(const QString& text, const TextStyle& style, const QRectF& box);
+
+// Draws the text into the box (cut at its edges); the painter works in reference dots.
 void drawText(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box, StyleFonts& fonts);
 
 // Draws one line of text whose baseline passes through a point (mm), centred on it or

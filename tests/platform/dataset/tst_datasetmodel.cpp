@@ -25,7 +25,8 @@ private slots:
         QCOMPARE(model.columnCount(), 5);
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Модель"));
         QCOMPARE(model.data(model.index(2, 4)).toString(), QStringLiteral("#Планшет"));
-        QCOMPARE(model.data(model.index(1, 2), Qt::EditRole).toDouble(), 250.5);
+        // A number is edited as text in the session's form.
+        QCOMPARE(model.data(model.index(1, 2), Qt::EditRole).toString(), QLocale().toString(250.5));
         QCOMPARE(q.RecNo(), 1);
         QVERIFY(model.flags(model.index(0, 1)).testFlag(Qt::ItemIsEditable));
         QVERIFY(!model.flags(model.index(0, 4)).testFlag(Qt::ItemIsEditable));

@@ -88,10 +88,10 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("integer") << "ID"
                                  << " 17 " << QVariant::fromValue<qint64>(17);
-        QTest::newRow("float dot") << "Qnt"
-                                   << "2.25" << QVariant(2.25);
-        QTest::newRow("currency") << "Prc"
-                                  << "10.005" << QVariant::fromValue(Currency::fromRaw(100050));
+        // Typed text is read in the session's form (here the desktop's).
+        QTest::newRow("float") << "Qnt" << QLocale().toString(2.25) << QVariant(2.25);
+        QTest::newRow("currency") << "Prc" << QLocale().toString(10.005, 'f', 3)
+                                  << QVariant::fromValue(Currency::fromRaw(100050));
         QTest::newRow("boolean") << "Flg"
                                  << "True" << QVariant(true);
         QTest::newRow("date") << "Dt"

@@ -2,6 +2,7 @@
 // the key read-back, on real files and with real second processes.
 #include "core/databasefile.h"
 #include "platform/db/database.h"
+#include "platform/db/sessionlock.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -12,6 +13,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,10 +22,21 @@ namespace {
 const QByteArray Key = "k3y-for-tests";
 
 // Child roles run by this same executable: "--child ROLE PATH [ARG]".
-int runChild(const QString& role, const QString& path, const QString& arg)
+int runChild(QString role, const QString& path, const QString& arg)
 {
+    // "...-as UID": the same role run by another account.
+    if (role.endsWith(QLatin1String("-as"))) {
+        const auto id = static_cast<uid_t>(arg.toUInt());
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
+            return 4;
+        role.chop(3);
+    }
     db::Database database;
     try {
+        if (role == QLatin1String("exclusive")) {
+            database.open(path, Key, db::OpenMode::Exclusive);
+            return 0;
+        }
         if (role == QLatin1String("hold")) {
             database.open(path, Key);
             std::printf("ready\n");
@@ -60,6 +74,31 @@ int runChild(const QString& role, const QString& path, const QString& arg)
         return 2;
     }
     return 3;
+}
+
+constexpr uid_t OtherAccount = 65534;
+
+struct FileOwner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    int mode = 0;
+};
+
+FileOwner ownerOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {uid_t(-1), gid_t(-1), -1};
+    return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
+}
+
+// Another account can reach the file: every folder above it lets others through.
+bool othersReach(const QString& path)
+{
+    for (QDir dir = QFileInfo(path).dir(); !dir.isRoot(); dir.cdUp())
+        if (!(ownerOf(dir.path()).mode & S_IXOTH))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -195,6 +234,98 @@ private slots:
             QCOMPARE(mine.connectedSessionCount(), 2);
         }
         QCOMPARE(mine.connectedSessionCount(), 1);
+    }
+
+    // Copies run by two accounts on a folder they share: each is counted, and nobody gets the
+    // file alone while the other works. The session list takes the database file's mode and
+    // owner; a list left by an older build that the other account can't write makes its copy
+    // unlisted, and then the count can't be trusted and the file is never given out alone.
+    void sessionsOfTwoAccounts_data()
+    {
+        QTest::addColumn<uint>("dbOwner");
+        QTest::addColumn<int>("dbMode");
+        QTest::addColumn<bool>("rootsOldList");  // a root-owned 0644 list lies there already
+        QTest::addColumn<bool>("otherFirst");
+        QTest::addColumn<int>("counted");
+        QTest::newRow("shared file, root's copy first") << uint(0) << 0666 << false << false << 2;
+        QTest::newRow("the workshop account's file, root's copy first") << uint(OtherAccount) << 0660 << false << false << 2;
+        QTest::newRow("shared file, the other copy first") << uint(0) << 0666 << false << true << 2;
+        QTest::newRow("an old list put right by root's copy") << uint(0) << 0666 << true << false << 2;
+        QTest::newRow("an old list the other copy can't join") << uint(0) << 0666 << true << true << 1;
+    }
+    void sessionsOfTwoAccounts()
+    {
+        QFETCH(uint, dbOwner);
+        QFETCH(int, dbMode);
+        QFETCH(bool, rootsOldList);
+        QFETCH(bool, otherFirst);
+        QFETCH(int, counted);
+        if (::geteuid() != 0)
+            QSKIP("only root can run a copy as another account");
+        if (!othersReach(m_path))
+            QSKIP("the temporary folder is out of other accounts' reach");
+        const QString list = db::SessionLock::lockFilePath(m_path);
+        QFile::remove(list);
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));  // rwx for all
+        QCOMPARE(::chown(QFile::encodeName(m_path).constData(), dbOwner, dbOwner), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), mode_t(dbMode)), 0);
+        if (rootsOldList) {
+            QFile old(list);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.close();
+            QCOMPARE(::chmod(QFile::encodeName(list).constData(), 0644), 0);
+        }
+
+        db::Database mine;
+        QProcess* other = nullptr;
+        if (otherFirst) {
+            other = startChild(QStringLiteral("hold-as"), QString::number(OtherAccount));
+            waitReady(other);
+        }
+        mine.open(m_path, Key);
+        if (!otherFirst) {
+            const FileOwner owner = ownerOf(list);
+            QCOMPARE(owner.uid, uid_t(dbOwner));
+            QCOMPARE(owner.gid, gid_t(dbOwner));
+            QCOMPARE(owner.mode, dbMode);
+            other = startChild(QStringLiteral("hold-as"), QString::number(OtherAccount));
+            waitReady(other);
+        }
+        QCOMPARE(mine.connectedSessionCount(), counted);
+        QCOMPARE(mine.sessionsMayBeUnlisted(), counted < 2);
+        QVERIFY(mine.sessionListed());
+        mine.close();
+
+        // With only the other copy connected, the file is not given out alone.
+        db::Database exclusive;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exclusive.open(m_path, Key, db::OpenMode::Exclusive));
+        other->write("x");
+        QVERIFY(other->waitForFinished());
+        QCOMPARE(other->exitCode(), 0);
+    }
+
+    // A copy that can't join the session list can't hold the others out: it never opens the
+    // file exclusively, and its own count says it may be missing some.
+    void anUnlistedCopyNeverOpensExclusively()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can run a copy as another account");
+        if (!othersReach(m_path))
+            QSKIP("the temporary folder is out of other accounts' reach");
+        const QString list = db::SessionLock::lockFilePath(m_path);
+        QFile::remove(list);
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));
+        QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
+        QFile old(list);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QCOMPARE(::chown(QFile::encodeName(list).constData(), 0, 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(list).constData(), 0644), 0);
+
+        QProcess* other = startChild(QStringLiteral("exclusive-as"), QString::number(OtherAccount));
+        QVERIFY(other->waitForFinished(20000));
+        QCOMPARE(other->exitCode(), 2);  // refused
+        QVERIFY(other->readAllStandardError().contains("exclusively"));
     }
 
     // A reader connection counts as no session, reads what the connection committed, knows the

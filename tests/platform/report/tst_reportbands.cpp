@@ -145,7 +145,7 @@ void TstReportBands::bands_data()
                           band("footer", memo("All rows [COUNT()]"))) +
                band("summary", memo(R"(Total [SUM(frDBDS."ID")] of [COUNT(Rows)] money [SUM(frDBDS."Amt")])"))
         << QList<QStringList>{{"Group A", "Alpha", "Beta", "A: sum 3 count 2", "Group B", "Gamma", "B: sum 3 count 1",
-                               "All rows 3", "Total 6 of 3 money 35.75"}};
+                               "All rows 3", "Total 6 of 3 money " + QLocale().toString(35.75)}};
 
     QTest::newRow("rows of a user dataset")
         << SmallPage + QStringLiteral(R"(<data dataset="udsRows">%1</data>)").arg(band("row", memo("[vRow]")))

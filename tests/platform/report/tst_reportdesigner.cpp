@@ -85,7 +85,9 @@ private slots:
         check.LoadFromFile(path);
         check.PrepareReport();
         const QStringList printed = reportLines(check.PreparedPages()).value(0);
-        QCOMPARE(printed, (QStringList{"Акт", "Замена экрана 1500", "Пайка разъема 700.5", "2200.5"}));
+        // A number without a format prints in the session's form, without group separators.
+        const auto shown = [](double value) { return QString::number(value).replace(u'.', QLocale().decimalPoint()); };
+        QCOMPARE(printed, (QStringList{"Акт", "Замена экрана 1500", "Пайка разъема " + shown(700.5), shown(2200.5)}));
         // The report object holds what was saved.
         QCOMPARE(lrp->FileName(), path);
     }

@@ -64,6 +64,8 @@ private slots:
 
 void TstReportOutput::initTestCase()
 {
+    // The expected lines are in an English session's form; the C library keeps the desktop's.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_rows = makeDataSet(QStringLiteral("qrRpt22"), {{"N", ftInteger}, {"Nm", ftString}, {"Prc", ftCurrency}},
                          {{1, "Bolt M6", 0.5},
                           {2, "Nut M6", 0.2},
