@@ -2,8 +2,11 @@
 // the real program started in a program folder of its own under /usr/bin/time -v, the login
 // answered with Enter by a driver loaded into it (startupdriver.cpp), which times the way to the
 // main window's first screen painted and reads the memory the process then holds. Several
-// starts; the medians beside their limits (100 ms, 100 MB). An argument names another build of
-// the program to measure the same way (an earlier one, say).
+// starts on the offscreen platform and as many on a real X display (xcb under xvfb-run); the
+// medians side by side beside their limits (100 ms; 100 MB at the main window, 120 MB once the
+// list is read). With the xcb starts the driver also tells where the resident memory lies
+// (heap, other anonymous memory, shared memory segments, libraries). An argument names another
+// build of the program to measure the same way (an earlier one, say).
 #include "../benchfigures.h"
 #include "common/benchprogram.h"
 #include "mainwindow/repairgenerator.h"
@@ -12,7 +15,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -22,6 +27,9 @@ constexpr int RepairCount = 100000;
 constexpr int Runs = 5;
 constexpr double TimeLimitMs = 100;
 constexpr double MemoryLimitMiB = 100;
+constexpr double MemoryReadLimitMiB = 120;
+
+enum class Platform { Offscreen, Xcb };
 
 struct Start {
     double startToLoginMs = 0;
@@ -31,17 +39,30 @@ struct Start {
     double rssMiB = 0;
     double rssAfterIdleMiB = 0;
     double peakMiB = 0;  // the whole process, as /usr/bin/time tells it
+    QString memoryMap;  // where the resident memory lies (xcb starts)
 };
 
-bool runOnce(const QString& program, Start& start)
+bool runOnce(const QString& program, Platform platform, Start& start)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VLBRK_AUTO_ANSWER"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VLBRK_STARTUP_DRIVER));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("/usr/bin/time"), {QStringLiteral("-v"), program});
+    if (platform == Platform::Offscreen) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VLBRK_STARTUP_DRIVER));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("/usr/bin/time"), {QStringLiteral("-v"), program});
+    } else {
+        // The driver goes into the program only, not into the X server xvfb-run starts.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("VLBRK_STARTUP_MEMORY_MAP"), QStringLiteral("1"));
+        env.remove(QStringLiteral("DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("xvfb-run"),
+                      {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                       QStringLiteral("/usr/bin/env"), QStringLiteral("LD_PRELOAD=" VLBRK_STARTUP_DRIVER),
+                       QStringLiteral("/usr/bin/time"), QStringLiteral("-v"), program});
+    }
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
@@ -61,6 +82,8 @@ bool runOnce(const QString& program, Start& start)
     start.rssMiB = number(out, QStringLiteral("rss-kib")) / 1024;
     start.rssAfterIdleMiB = number(out, QStringLiteral("rss-after-3s-kib")) / 1024;
     start.peakMiB = number(err, QStringLiteral("Maximum resident set size (kbytes)")) / 1024;
+    const QRegularExpressionMatch map = QRegularExpression(QStringLiteral("\\[memory\\] ([^\n]*)")).match(out);
+    start.memoryMap = map.hasMatch() ? map.captured(1) : QString();
     if (start.loginToMainMs < 0) {
         std::printf("the program did not reach its main window:\n%s\n%s\n", qPrintable(out), qPrintable(err));
         return false;
@@ -88,35 +111,72 @@ int main(int argc, char* argv[])
     QFile::setPermissions(program, QFile::permissions(built));
 
     Start warmUp;  // the first start gathers the engine's statistics of the new file
-    if (!runOnce(program, warmUp))
+    if (!runOnce(program, Platform::Offscreen, warmUp))
         return 1;
-    std::vector<double> toLogin, toMain, toMainCpu, loginClosed, rss, rssIdle, peak;
-    for (int run = 0; run < Runs; ++run) {
-        Start s;
-        if (!runOnce(program, s))
-            return 1;
-        toLogin.push_back(s.startToLoginMs);
-        toMain.push_back(s.loginToMainMs);
-        toMainCpu.push_back(s.loginToMainCpuMs);
-        loginClosed.push_back(s.loginClosedMs);
-        rss.push_back(s.rssMiB);
-        rssIdle.push_back(s.rssAfterIdleMiB);
-        peak.push_back(s.peakMiB);
-    }
-    const double main = bench::median(toMain), resident = bench::median(rss);
-    std::printf("login to the main window painted  %7.1f ms   limit %5.0f ms   ratio %4.2f\n", main, TimeLimitMs,
-                main / TimeLimitMs);
-    const double cpu = bench::median(toMainCpu);
-    std::printf("  the same in CPU time (all threads) %7.1f ms   limit %5.0f ms   ratio %4.2f\n", cpu, TimeLimitMs,
-                cpu / TimeLimitMs);
-    const double check = bench::median(loginClosed);
-    std::printf("  of which Enter to the login window closed (the password's check) %.1f ms, the rest %.1f ms\n", check,
-                main - check);
-    std::printf("resident at the main window       %7.1f MB   limit %5.0f MB   ratio %4.2f\n", resident, MemoryLimitMiB,
-                resident / MemoryLimitMiB);
-    std::printf("resident 3 s later (lists read)   %7.1f MB\n", bench::median(rssIdle));
-    std::printf("peak of the process (time -v)     %7.1f MB\n", bench::median(peak));
-    std::printf("start to the login window         %7.1f ms\n", bench::median(toLogin));
-    std::printf("(medians of %d starts; MB are MiB)\n", Runs);
+    // The medians of each platform's starts: the clock, the CPU time, the password's check,
+    // resident at the main window and 3 s later, the peak, and the start to the login window.
+    struct Figures {
+        bool measured = false;
+        double toMain = 0, toMainCpu = 0, loginClosed = 0, rss = 0, rssIdle = 0, peak = 0, toLogin = 0;
+        QString memoryMap;
+    };
+    const auto measure = [&](Platform platform, Figures& f) {
+        std::vector<double> toLogin, toMain, toMainCpu, loginClosed, rss, rssIdle, peak;
+        for (int run = 0; run < Runs; ++run) {
+            Start s;
+            if (!runOnce(program, platform, s))
+                return false;
+            toLogin.push_back(s.startToLoginMs);
+            toMain.push_back(s.loginToMainMs);
+            toMainCpu.push_back(s.loginToMainCpuMs);
+            loginClosed.push_back(s.loginClosedMs);
+            rss.push_back(s.rssMiB);
+            rssIdle.push_back(s.rssAfterIdleMiB);
+            peak.push_back(s.peakMiB);
+            if (run == Runs / 2)
+                f.memoryMap = s.memoryMap;
+        }
+        f.measured = true;
+        f.toMain = bench::median(toMain);
+        f.toMainCpu = bench::median(toMainCpu);
+        f.loginClosed = bench::median(loginClosed);
+        f.rss = bench::median(rss);
+        f.rssIdle = bench::median(rssIdle);
+        f.peak = bench::median(peak);
+        f.toLogin = bench::median(toLogin);
+        return true;
+    };
+    Figures offscreen, xcb;
+    if (!measure(Platform::Offscreen, offscreen))
+        return 1;
+    const bool haveXvfb = !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty();
+    if (haveXvfb && !measure(Platform::Xcb, xcb))
+        return 1;
+
+    const auto row = [&](const char* what, double Figures::*value, const char* unit, double limit) {
+        std::printf("%-36s %9.1f %s", what, offscreen.*value, unit);
+        if (xcb.measured)
+            std::printf(" %9.1f %s", xcb.*value, unit);
+        else
+            std::printf(" %12s", "-");
+        if (limit > 0) {
+            const double worst = xcb.measured ? std::max(offscreen.*value, xcb.*value) : offscreen.*value;
+            std::printf("   limit %5.0f %s   ratio %4.2f", limit, unit, worst / limit);
+        }
+        std::printf("\n");
+    };
+    std::printf("%-36s %12s %12s\n", "", "offscreen", "xcb (Xvfb)");
+    row("login to the main window painted", &Figures::toMain, "ms", TimeLimitMs);
+    row("  the same in CPU time (all threads)", &Figures::toMainCpu, "ms", TimeLimitMs);
+    row("  of which Enter to the login closed", &Figures::loginClosed, "ms", 0);
+    row("resident at the main window", &Figures::rss, "MB", MemoryLimitMiB);
+    row("resident 3 s later (list read)", &Figures::rssIdle, "MB", MemoryReadLimitMiB);
+    row("peak of the process (time -v)", &Figures::peak, "MB", 0);
+    row("start to the login window", &Figures::toLogin, "ms", 0);
+    if (!haveXvfb)
+        std::printf("(no xvfb-run: the xcb starts were left out)\n");
+    else if (!xcb.memoryMap.isEmpty())
+        std::printf("xcb, 3 s after the main window, resident MB by kind: %s\n", qPrintable(xcb.memoryMap));
+    std::printf("(medians of %d starts each; MB are MiB; the ratio is the worse platform's)\n", Runs);
     return 0;
 }

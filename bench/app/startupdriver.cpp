@@ -2,15 +2,19 @@
 // window and times the way from there to the main window's first screen painted (on the clock and
 // in the process's CPU time, which a busy machine disturbs less), then tells the
 // memory the process holds at that moment and, a few seconds later, once the lists read their
-// rows while the program was idle. It prints one line beginning "[startup]" and ends the process.
+// rows while the program was idle. It prints one line beginning "[startup]" and ends the process;
+// with VLBRK_STARTUP_MEMORY_MAP set, a line "[memory]" before it tells where the resident memory
+// then lies, by kind of mapping, and how much of the heap malloc holds unused.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +37,54 @@ long statusKiB(const char* name)
         if (line.startsWith(name))
             return line.mid(int(qstrlen(name)) + 1).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Resident MiB by kind of mapping, from /proc/self/smaps, and malloc's own count.
+QByteArray memoryMap()
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    double heap = 0, anonymous = 0, shared = 0, libraries = 0, files = 0, stacks = 0;
+    double* kind = &anonymous;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith("Rss:")) {
+            *kind += line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(line.at(0))) || line.indexOf('-') < 0 ||
+            line.indexOf(':') < line.indexOf(' '))
+            continue;  // a field of the mapping, not its header
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        const QByteArray path = parts.size() > 5 ? parts.mid(5).join(' ') : QByteArray();
+        if (path == "[heap]")
+            kind = &heap;
+        else if (path.startsWith("[stack"))
+            kind = &stacks;
+        else if (path.isEmpty() || path.startsWith("["))
+            kind = &anonymous;
+        else if (path.startsWith("/SYSV") || path.startsWith("/dev/shm") || path.startsWith("/memfd:") ||
+                 path.startsWith("/dev/dri"))
+            kind = &shared;
+        else if (path.contains(".so"))
+            kind = &libraries;
+        else
+            kind = &files;
+    }
+    const struct mallinfo2 m = mallinfo2();
+    return QStringLiteral("heap %1, other anonymous %2 (malloc's mapped blocks, thread stacks, arenas), shared memory %3, "
+                          "libraries %4, other files %5, stack %6; malloc: in use %7, held free %8")
+        .arg(heap, 0, 'f', 1)
+        .arg(anonymous, 0, 'f', 1)
+        .arg(shared, 0, 'f', 1)
+        .arg(libraries, 0, 'f', 1)
+        .arg(files, 0, 'f', 1)
+        .arg(stacks, 0, 'f', 1)
+        .arg((m.uordblks + m.hblkhd) / 1048576.0, 0, 'f', 1)
+        .arg(m.fordblks / 1048576.0, 0, 'f', 1)
+        .toUtf8();
 }
 
 class StartupDriver : public QObject {
@@ -77,6 +129,8 @@ private:
         const long rss = statusKiB("VmRSS:");
         const long hwm = statusKiB("VmHWM:");
         QTimer::singleShot(3000, this, [=, this] {
+            if (qEnvironmentVariableIsSet("VLBRK_STARTUP_MEMORY_MAP"))
+                std::printf("[memory] %s\n", memoryMap().constData());
             std::printf("[startup] start-to-login-ms=%.1f login-to-main-ms=%.1f login-to-main-cpu-ms=%.1f "
                         "login-closed-ms=%.1f rss-kib=%ld hwm-kib=%ld rss-after-3s-kib=%ld hwm-after-3s-kib=%ld\n",
                         m_startToLoginMs, loginToMainMs, loginToMainCpuMs, m_loginClosedMs, rss, hwm, statusKiB("VmRSS:"),
