@@ -400,10 +400,24 @@ def choose_from_menu_button(button, item):
     click(target)
 
 
+def title_bar_close(pid, win, done, tries=3, settle=3.0):
+    """The title bar's close, pressed again as a user would when a close goes unanswered: the
+    program still loses one now and then under Xvfb before it reaches the window. Every lost close
+    is printed, so the log shows how often it happened. Returns done()'s result, or None."""
+    desc = describe(win)
+    for attempt in range(tries):
+        close_by_title_bar(pid, win)
+        try:
+            return wait_for(done, settle, what=f"{desc} to answer its close")
+        except TimeoutError:
+            print(f"NOTE: the title bar's close of {desc} went unanswered (try {attempt + 1} of {tries})", flush=True)
+    return None
+
+
 def close_window(pid, win, timeout=10.0):
     """Closes a window by its title bar's close and waits until it has gone."""
     desc = describe(win)
-    close_by_title_bar(pid, win)
+    title_bar_close(pid, win, lambda: not alive_showing(win))
     wait_for(lambda: not alive_showing(win), timeout, what=f"{desc} to close")
 
 

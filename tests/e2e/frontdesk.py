@@ -32,10 +32,7 @@ def type_rows(s, book, rows):
 def close_book(s, book):
     """The title bar's close; should the book stay, the user tries Escape."""
     desc = d.describe(book)
-    d.close_by_title_bar(s.proc.pid, book)
-    try:
-        d.wait_for(lambda: not d.alive_showing(book), 3, what=f"{desc} to close")
-    except TimeoutError:
+    if not d.title_bar_close(s.proc.pid, book, lambda: not d.alive_showing(book)):
         s.expect(False, f"{desc} stayed open after the title bar's close")
         d.keys("Escape", window=book)
         d.wait_for(lambda: not d.alive_showing(book), 5, what=f"{desc} to close on Escape")

@@ -181,10 +181,9 @@ class Session:
     def close_main_window(self, timeout=20):
         """Ends the program as a user does: the main window's close in the title bar."""
         self.step("close the main window by its title bar")
-        d.close_by_title_bar(self.proc.pid, self.main)
         # The program asks whether to quit: the user says yes.
-        ask = d.wait_for(lambda: self.proc.poll() is not None or next((w for w in d.windows(self.app) if w.getRoleName() == "alert"), None),
-                         timeout, what="the program to end or ask")
+        asked = lambda: self.proc.poll() is not None or next((w for w in d.windows(self.app) if w.getRoleName() == "alert"), None)
+        ask = d.title_bar_close(self.proc.pid, self.main, asked) or d.wait_for(asked, timeout, what="the program to end or ask")
         if ask is not True:
             d.answer(ask, self.yes)
         try:
