@@ -278,6 +278,10 @@ def main(run):
         shot = s.screenshot("failure")
         tree = s.dump_windows()
         print(f"screenshot: {shot}\nwindows: {tree}\nfolder: {s.work}", flush=True)
+        if s.proc is not None and s.proc.poll() is not None:
+            # The program ended under the scenario: a negative code is the signal that ended it.
+            print(f"the program had ended with exit code {s.proc.returncode}", flush=True)
+            s.log.write(f"the program had ended with exit code {s.proc.returncode}\n")
     finally:
         s.kill()
         s.step("passed" if ok else "FAILED")
