@@ -400,7 +400,7 @@ def choose_from_menu_button(button, item):
     click(target)
 
 
-def title_bar_close(pid, win, done, tries=3, settle=3.0):
+def title_bar_close(pid, win, done, tries=5, settle=3.0):
     """The title bar's close, pressed again as a user would when a close goes unanswered: the
     program still loses one now and then under Xvfb before it reaches the window. Every lost close
     is printed, so the log shows how often it happened. Returns done()'s result, or None."""
