@@ -54,7 +54,14 @@ class TUndoFiles {
 public:
     explicit TUndoFiles(TUpdLog& log) : m_log(log) {}
 
-    void replaced(const QString& target, const QString& backup) { m_files.emplace_back(target, backup); }
+    // A file already listed is put back once.
+    void replaced(const QString& target, const QString& backup)
+    {
+        for (const auto& file : m_files)
+            if (file.first == target)
+                return;
+        m_files.emplace_back(target, backup);
+    }
 
     // Puts every file back; returns those that could not be, each with its backup.
     std::vector<std::pair<QString, QString>> undo()
@@ -138,6 +145,8 @@ void removeDurably(const QString& path)
 void removeLeftTemporaries(const QStringList& written)
 {
     for (const QString& file : written) {
+        if (file.isEmpty())
+            continue;  // a template that had no backup
         const QFileInfo info(file);
         const QString pattern = QStringLiteral(".") + info.fileName() + QStringLiteral(".??????");
         for (const QFileInfo& left : info.dir().entryInfoList({pattern}, QDir::Files | QDir::Hidden))
@@ -229,9 +238,18 @@ void backUp(const QString& file, const QString& backup, const ResourceString& li
 // database back and puts every replaced file back. Each file is written from the payload or
 // from its backup, so a run that finishes an unfinished update writes the same again.
 void applyChanges(const TUpdRelease& release, const QString& programFile, const QString& programBackup, const QString& dbVersion,
-                  bool dbUpdated, const QList<TTemplateFile>& templates, db::Database& database, TUpdLog& log)
+                  bool resuming, bool dbUpdated, const QList<TTemplateFile>& templates, db::Database& database, TUpdLog& log)
 {
     TUndoFiles undo(log);
+    if (resuming) {
+        // The run that was stopped may have replaced any of these already: a failure now puts
+        // them all back, as if this update had never begun.
+        if (release.UpdExe)
+            undo.replaced(programFile, programBackup);
+        for (const TTemplateFile& t : templates)
+            if (t.kind == TTemplateFile::Full ? release.UpdRptFull : release.UpdRptPatch)
+                undo.replaced(t.target, t.backup);
+    }
     try {
         db::Transaction transaction(database);
         if (release.UpdDB) {
@@ -401,7 +419,7 @@ TUpdResult RunUpdate(const TUpdRelease& release, const QString& folder, TUpdLog&
         StepDone(QStringLiteral("unfinished"));
     }
 
-    applyChanges(release, programFile, programBackup, dbVersion, dbUpdated, templates, database, log);
+    applyChanges(release, programFile, programBackup, dbVersion, resuming, dbUpdated, templates, database, log);
     database.close();
     try {
         removeDurably(unfinished);

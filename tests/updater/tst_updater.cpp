@@ -487,6 +487,44 @@ private slots:
                      "Это обновление применяется к версии \n<2025.11.14.1025>, \nа обнаружена версия \n<2025.12.01.1602>!")});
     }
 
+    // A run that finishes a stopped update and fails itself puts back every file the stopped run
+    // replaced, not only those it wrote, and the update can still be run again.
+    void aResumedUpdateThatFailsPutsEverythingBack()
+    {
+        UpdaterFolder installed;
+        const QByteArray oldProgram = fileBytes(installed.programFile());
+        const QByteArray mrp3 = "<memo>[QRRPT2.Nm]</memo>\n";
+        writeFile(installed.folder() + QStringLiteral("mrp3.lrf"), mrp3);
+        QProcess updater;
+        updater.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--update-killed-after"), QStringLiteral("templates"), installed.folder(),
+                       QStringLiteral("templates")});
+        QVERIFY(updater.waitForFinished(60000));
+        QCOMPARE(updater.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(fileBytes(installed.programFile()), payload());  // the stopped run had replaced them
+
+        TUpdRelease failing = ThisRelease();
+        failing.UpdRptFull = failing.UpdRptPatch = true;
+        failing.DBUpdSQL[QStringLiteral("20251114")] << QStringLiteral("UPDATE NoSuchTable SET X = 1;");
+        Wizard wizard(failing);
+        wizard.update(installed.folder());
+        QCOMPARE(installed.promptTexts().value(0).section(QLatin1Char('\n'), -1),
+                 QStringLiteral("БД и файлы программы оставлены как были."));
+        QCOMPARE(fileBytes(installed.programFile()), oldProgram);
+        QCOMPARE(fileBytes(installed.folder() + QStringLiteral("mrp3.lrf")), mrp3);
+        QVERIFY(!QFileInfo::exists(installed.folder() + QStringLiteral("mrp00.lrf")));
+        QCOMPARE(installed.dbVersion(), QStringLiteral("20251114"));
+
+        installed.prompts.clear();
+        TUpdRelease release = ThisRelease();
+        release.UpdRptFull = release.UpdRptPatch = true;
+        Wizard again(release);
+        again.update(installed.folder());
+        QCOMPARE(installed.promptTexts().value(0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Обновление прошло успешно!"));
+        QCOMPARE(fileBytes(installed.programFile()), payload());
+        QCOMPARE(installed.dbVersion(), QString::fromLatin1(RequiredDBVersion));
+    }
+
     void switchesMigrateRightsAndTemplates()
     {
         UpdaterFolder installed;
