@@ -601,6 +601,12 @@ bool TCustomWudloDBGrid::editorChanged(QWidget* editor) const
     return false;
 }
 
+bool TCustomWudloDBGrid::untouchedNewRow() const
+{
+    const TDataSet* ds = DataSet();
+    return ds && ds->Active() && ds->State() == dsInsert && (ConfirmDiscard ? !rowTyped() : !ds->Modified());
+}
+
 bool TCustomWudloDBGrid::rowTyped() const
 {
     TDataSet* ds = DataSet();
@@ -714,9 +720,8 @@ void TCustomWudloDBGrid::focusOutEvent(QFocusEvent* event)
     QTableView::focusOutEvent(event);
     TDataSet* ds = DataSet();
     // An untouched new row goes when the user leaves the grid.
-    const bool untouched = ConfirmDiscard ? !rowTyped() : ds && !ds->Modified();
-    if (m_options.testFlag(dgCancelOnExit) && ds && ds->Active() && ds->State() == dsInsert && untouched &&
-        state() != EditingState && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+    if (m_options.testFlag(dgCancelOnExit) && untouchedNewRow() && state() != EditingState &&
+        event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         RunShowingErrors([ds] { ds->Cancel(); });
 }
 

@@ -303,9 +303,14 @@ protected:
     // The view column of the last visible column and of the first one, -1 when none shows.
     int lastVisibleViewColumn() const;
     int firstVisibleViewColumn() const;
+    // The current cell is the last visible one of the dataset's last row, where Tab (dgTabs)
+    // goes on to a new row.
+    bool atLastCell() const;
     // Tab past the last column of the last row: the row stored, a new one started where rows
     // may be added; the cell to go to.
     QModelIndex nextRowByTab();
+    // A new row the user has not typed into (with ConfirmDiscard: no cell typed; else unmodified).
+    bool untouchedNewRow() const;
 
 signals:
     // The grid shows another data source, so another model (not sent while it is destroyed).

@@ -49,8 +49,19 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down:
         if (mods == Qt::NoModifier && active && state() != EditingState && (ds->IsEmpty() || onLastRow(*ds))) {
             event->accept();
-            if (canInsert() && !(ds->State() == dsInsert && !ds->Modified()))
+            if (canInsert() && !untouchedNewRow())
                 RunShowingErrors([ds] { ds->Append(); });
+            return;
+        }
+        break;
+    case Qt::Key_Tab:
+        // Tab on the grid itself at its last cell: the grid keeps it (Qt would pass the focus on
+        // when the cell stays, and an untouched new row would go with it).
+        if (mods == Qt::NoModifier && state() != EditingState && atLastCell()) {
+            event->accept();
+            const QModelIndex next = nextRowByTab();
+            if (next.isValid() && next != currentIndex())
+                setCurrentIndex(next);
             return;
         }
         break;
@@ -103,14 +114,17 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
 
 QModelIndex TCustomWudloDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    if (cursorAction == MoveNext && m_options.testFlag(dgTabs) && !(modifiers & Qt::ShiftModifier)) {
-        TDataSet* ds = DataSet();
-        const QModelIndex current = currentIndex();
-        if (ds && ds->Active() && current.isValid() && current.row() == ds->CurrentRow() &&
-            horizontalHeader()->visualIndex(current.column()) == lastVisibleViewColumn() && onLastRow(*ds))
-            return nextRowByTab();
-    }
+    if (cursorAction == MoveNext && !(modifiers & Qt::ShiftModifier) && atLastCell())
+        return nextRowByTab();
     return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+bool TCustomWudloDBGrid::atLastCell() const
+{
+    const TDataSet* ds = DataSet();
+    const QModelIndex current = currentIndex();
+    return m_options.testFlag(dgTabs) && ds && ds->Active() && current.isValid() && current.row() == ds->CurrentRow() &&
+           horizontalHeader()->visualIndex(current.column()) == lastVisibleViewColumn() && onLastRow(*ds);
 }
 
 int TCustomWudloDBGrid::lastVisibleViewColumn() const
@@ -136,7 +150,7 @@ QModelIndex TCustomWudloDBGrid::nextRowByTab()
     TDataSet* ds = DataSet();
     const QModelIndex current = currentIndex();
     // An untouched new row is where the next row would start: nothing to store, none to add.
-    if (ds->State() == dsInsert && !ds->Modified())
+    if (untouchedNewRow())
         return current;
     if (ds->State() == dsEdit || ds->State() == dsInsert) {
         // A row that can't be stored stays, with what was typed, for the user to mend.

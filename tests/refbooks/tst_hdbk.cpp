@@ -479,6 +479,32 @@ private slots:
         QCOMPARE(storedRows(), before + stored);
     }
 
+    // Tab on the grid itself (no cell editor open) at the last cell: a stored row is followed by
+    // a new one, and an untouched new row stays where it is, the grid keeping the focus.
+    void tabOnTheGridAtTheLastCellStaysInTheGrid()
+    {
+        run(deviceTypes(), [&] {
+            TDataSet& ds = *book->dbg->DataSet();
+            QWidget* editor = addRow();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("Телефон"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(ds.State(), dsBrowse);
+            book->dbg->setFocus();
+            QTRY_VERIFY(book->dbg->hasFocus());
+            QTest::keyClick(book->dbg, Qt::Key_Tab);
+            QCOMPARE(ds.State(), dsInsert);
+            QVERIFY(book->dbg->hasFocus());
+            QTest::keyClick(book->dbg, Qt::Key_Tab);
+            QCOMPARE(ds.State(), dsInsert);
+            QVERIFY(book->dbg->hasFocus());
+            QCOMPARE(book->dbg->currentIndex().row(), ds.CurrentRow());
+            QTest::keyClick(book->dbg, Qt::Key_Escape);
+            QTRY_COMPARE(ds.State(), dsBrowse);
+        });
+        QCOMPARE(f->promptTexts(), QStringList());
+    }
+
     // A row that lacks a value its table requires is not stored: the book says which column to
     // fill in and stays open with the row as typed, also when the user closes it.
     void aRowWithoutARequiredValueStaysAsTyped()
