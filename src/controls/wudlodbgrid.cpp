@@ -727,6 +727,7 @@ void TCustomWudloDBGrid::focusOutEvent(QFocusEvent* event)
 
 void TCustomWudloDBGrid::paintEvent(QPaintEvent* event)
 {
+    ++m_paintPass;
     beforePaintRows();
     auto after = qScopeGuard([this] { afterPaintRows(); });
     QTableView::paintEvent(event);
@@ -754,6 +755,7 @@ void TCustomWudloDBGrid::paintCell(QPainter* painter, const QStyleOptionViewItem
     TField* field = column ? column->Field() : nullptr;
 
     m_paintingRow = index.row();
+    m_paintingSelected = selected;
     auto done = qScopeGuard([this] { m_paintingRow = -1; });
     try {
         if (OnGetCellProps)

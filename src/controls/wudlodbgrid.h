@@ -251,8 +251,12 @@ public:
     // Where the cell button of a cell lies (empty when the cell has none).
     QRect CellButtonRect(const QModelIndex& index) const;
 
-    // The dataset row being painted (0-based), -1 when not painting.
+    // The dataset row being painted (0-based), -1 when not painting; whether it is painted
+    // selected; a number that changes with each paint of the grid (what a row's cells share may
+    // be worked out once a pass).
     int PaintingRow() const { return m_paintingRow; }
+    bool PaintingSelected() const { return m_paintingSelected; }
+    quint64 PaintPass() const { return m_paintPass; }
     // The grid column shown in a view column, and back.
     TwudloColumn* columnAt(int viewColumn) const;
     int viewColumnOf(const TwudloColumn& column) const;
@@ -358,6 +362,8 @@ private:
     bool m_buildingDefaults = false;
     bool m_closingEditor = false;  // the editor's focus loss while it closes commits nothing again
     int m_paintingRow = -1;
+    bool m_paintingSelected = false;
+    quint64 m_paintPass = 0;
     QWidget* m_editor = nullptr;
     bool m_writingEditor = false;
     QPersistentModelIndex m_editorIndex;  // the cell of the editor opened last

@@ -237,6 +237,24 @@ private slots:
         }
     }
 
+    // The current row keeps the highlight over a rule's colour, so that it is seen where it is.
+    void aColouredCurrentRowKeepsItsHighlight()
+    {
+        Cfg().cbEnLstClr = true;
+        DM->tbLstClrCfg.Append();
+        DM->tbLstClrCfg.FieldByName(QStringLiteral("Cnd")).SetValue(QStringLiteral("ActualStatus = 6"));
+        DM->tbLstClrCfg.FieldByName(QStringLiteral("Clr")).SetValue(0x00FF00);  // green
+        DM->tbLstClrCfg.Post();
+        goTo(QStringLiteral("R4"));
+        const QImage image = shot();
+        const QRect cell = cellRect(rowOf(QStringLiteral("R4")), 1);
+        const QColor painted(image.pixel(cell.right() - 2, cell.top() + 2));
+        const QPalette palette = grid().palette();
+        QVERIFY2(painted == palette.color(QPalette::Active, QPalette::Highlight) ||
+                     painted == palette.color(QPalette::Inactive, QPalette::Highlight),
+                 qPrintable(painted.name()));
+    }
+
     void titleClickSortsOnTheServerAndInTheList()
     {
         // Newest first from the start.

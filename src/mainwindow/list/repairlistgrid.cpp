@@ -148,10 +148,10 @@ void TRepairListPage::buildGridCommands()
     dbgDvc->OnGetCellProps = [this](TCustomWudloDBGrid&, TField* field, QFont& font, QColor& background, QColor&) {
         if (field && field->FieldName() == QLatin1String("luMstr"))
             font.setItalic(true);
-        // A colour rule colours the whole row: the labels cell alone lies off-screen at the
-        // window's first width.
-        if (DMListColours) {
-            const QVariant colour = DMListColours->LstClrOfRow(dbgDvc->PaintingRow());
+        // A colour rule colours the whole row (the labels cell alone lies off-screen at the
+        // window's first width); the selected row keeps its highlight, to be seen.
+        if (!dbgDvc->PaintingSelected()) {
+            const QVariant colour = paintedRowColour();
             if (colour.isValid())
                 background = WinColorToQColor(NvlInt(colour));
         }
@@ -204,6 +204,18 @@ void TRepairListPage::UpdateReplaceItems()
 
 // ---------------------------------------------------------------- painting
 
+QVariant TRepairListPage::paintedRowColour()
+{
+    // The rules are worked out once a row in each paint, not once a cell.
+    const int row = dbgDvc->PaintingRow();
+    if (m_colouredPass != dbgDvc->PaintPass() || m_colouredRow != row) {
+        m_rowColour = DMListColours ? DMListColours->LstClrOfRow(row) : QVariant();
+        m_colouredPass = dbgDvc->PaintPass();
+        m_colouredRow = row;
+    }
+    return m_rowColour;
+}
+
 void TRepairListPage::dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn&, const TGridDrawState&)
 {
     if (!DMRepairs || !DMRepairs->qrDvc.Active() || DMRepairs->qrDvc.IsEmpty())
@@ -220,7 +232,7 @@ void TRepairListPage::dbgDvcDrawColumnCell(QPainter& canvas, const QRect& rect, 
     if (dataCol != LabelsColumn)
         return;
     // The colour of the first rule that holds for the row, else the grid's own.
-    const QVariant colour = DMListColours->LstClrOfRow(dbgDvc->PaintingRow());
+    const QVariant colour = paintedRowColour();
     canvas.fillRect(rect, colour.isValid() ? WinColorToQColor(NvlInt(colour)) : dbgDvc->palette().color(QPalette::Base));
     int place = 0;
     if (!IsBlankValue(list.FieldByName(QStringLiteral("PNts")).Value())) {

@@ -228,6 +228,8 @@ private:
     QList<qint64> selectedRepairKeys();
     void addSelectedToOrder(bool newOrder);
     void setWaitProgress(int done, int count);
+    // The colour rules' colour of the row being painted (invalid: none holds).
+    QVariant paintedRowColour();
 
     QList<QAction*> m_quickFindItems;
     bool m_orderControlsLocked = false;  // a command on the order runs
@@ -238,6 +240,9 @@ private:
     bool m_listHooked = false;
     bool m_applyingState = false;  // handlers stay quiet while the state is applied
     QPointer<QObject> m_extFltrPopupSender;  // the control the filter pop-up was opened on
+    quint64 m_colouredPass = 0;
+    int m_colouredRow = -1;
+    QVariant m_rowColour;
 };
 
 // The start of the period filter: the same day the given number of calendar years back
