@@ -129,12 +129,19 @@ private:
         const long rss = statusKiB("VmRSS:");
         const long hwm = statusKiB("VmHWM:");
         QTimer::singleShot(3000, this, [=, this] {
+            // Taken before the memory map is read, which itself takes memory.
+            const long rssLater = statusKiB("VmRSS:");
+            const long hwmLater = statusKiB("VmHWM:");
             if (qEnvironmentVariableIsSet("VLBRK_STARTUP_MEMORY_MAP"))
                 std::printf("[memory] %s\n", memoryMap().constData());
-            std::printf("[startup] start-to-login-ms=%.1f login-to-main-ms=%.1f login-to-main-cpu-ms=%.1f "
-                        "login-closed-ms=%.1f rss-kib=%ld hwm-kib=%ld rss-after-3s-kib=%ld hwm-after-3s-kib=%ld\n",
-                        m_startToLoginMs, loginToMainMs, loginToMainCpuMs, m_loginClosedMs, rss, hwm, statusKiB("VmRSS:"),
-                        statusKiB("VmHWM:"));
+            // The figures are read back by bench_startup: written in the C form, whatever the desktop.
+            const QByteArray line =
+                QString::asprintf("[startup] start-to-login-ms=%.1f login-to-main-ms=%.1f login-to-main-cpu-ms=%.1f "
+                                  "login-closed-ms=%.1f rss-kib=%ld hwm-kib=%ld rss-after-3s-kib=%ld hwm-after-3s-kib=%ld\n",
+                                  m_startToLoginMs, loginToMainMs, loginToMainCpuMs, m_loginClosedMs, rss, hwm, rssLater,
+                                  hwmLater)
+                    .toUtf8();
+            std::fputs(line.constData(), stdout);
             std::fflush(stdout);
             ::_exit(0);
         });

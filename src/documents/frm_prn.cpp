@@ -660,7 +660,7 @@ void TfrmPrn::StoreChoices()
     c.cbRpt19_WrntRpr = cbRpt19_WrntRpr->isChecked();
     c.lcbRpt19_WrntRpr = std::max(0, lcbRpt19_WrntRpr->currentIndex());
     c.rgRpt21_PrnTo = rbRpt21_FR->isChecked() ? PrnTo::Register : PrnTo::Printer;
-    c.PrnToRegisterEnabled = rbRpt21_FR->isEnabled() && UseFR();
+    c.PrnToRegisterEnabled = UseFR();  // the register's choice is offered exactly when it is on
     c.rgRpt22 = rbRpt22_Gds->isChecked()      ? Rpt22::Goods
                 : rbRpt22_SthPos->isChecked() ? Rpt22::DocumentLine
                                               : Rpt22::WarehouseDocument;

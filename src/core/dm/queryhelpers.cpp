@@ -271,13 +271,14 @@ QString TDMQueryHelpers::PartStr(const QString& text, int n)
 
 bool TDMQueryHelpers::GetFRUnt(const QVariant& unitKey, int& code, QString& name)
 {
+    // Looked up, not located: a units window open meanwhile keeps its row and what is typed in it.
     TDataSet& units = m_dm.tbUnt;
-    if (!units.Active() || !units.Locate(QStringLiteral("UntID"), unitKey))
+    if (!units.Active())
         return false;
-    const TField& frUnit = units.FieldByName(QStringLiteral("FRUntID"));
-    if (frUnit.IsNull())
+    const QVariant frUnit = units.Lookup(QStringLiteral("UntID"), unitKey, QStringLiteral("FRUntID"));
+    if (IsNullValue(frUnit))
         return false;
-    const TFRMsrUnit* unit = FindFRMsrUnit(frUnit.AsInteger());
+    const TFRMsrUnit* unit = FindFRMsrUnit(frUnit.toInt());
     if (!unit)
         return false;
     code = unit->code;
