@@ -55,6 +55,7 @@ public:
     QString text(int column) const override { return m_to.text(column); }
     QByteArray blob(int column) const override { return m_to.blob(column); }
     QByteArrayView bytes(int column) const override { return m_to.bytes(column); }
+    bool restartsCheaply() const override { return m_to.restartsCheaply(); }
 
 private:
     db::Cursor& m_to;
@@ -323,7 +324,10 @@ bool TSqlDataSet::continueOnConnection()
 {
     // The rows read so far are stepped over again there: worth it for the first few packets.
     constexpr int RowsSteppedOverAtMost = 1000;
-    if (!m_reader || !m_cursor || m_rowsRead > RowsSteppedOverAtMost || database().changeMark() != m_readMark)
+    // A list that was sorted (or needed an index built) would be sorted again from the start:
+    // it goes on on its reader, where that work is done.
+    if (!m_reader || !m_cursor || m_rowsRead > RowsSteppedOverAtMost || database().changeMark() != m_readMark ||
+        !m_cursor->restartsCheaply())
         return false;
     // Nothing was written since the list opened: the connection sees the rows the reader does.
     std::unique_ptr<db::Cursor> cursor = database().reuseCursor(m_readSql);

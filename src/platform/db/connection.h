@@ -72,6 +72,10 @@ public:
     virtual QByteArray blob(int column) const = 0;
     // The bytes of a text (UTF-8) or blob value without a copy, valid until the next step.
     virtual QByteArrayView bytes(int column) const = 0;
+
+    // Whether stepping it again from the start costs no more than its rows: false when it had
+    // to sort them or build an index first (or when that is not known).
+    virtual bool restartsCheaply() const { return false; }
 };
 
 class Connection {

@@ -569,6 +569,12 @@ void Statement::reset()
     m_started = false;
 }
 
+bool Statement::restartsCheaply() const
+{
+    return sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_SORT, 0) == 0 &&
+           sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_AUTOINDEX, 0) == 0;
+}
+
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 QString Statement::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }

@@ -209,6 +209,7 @@ public:
     void reset() override;
 
     int columnCount() const override;
+    bool restartsCheaply() const override;
     QString columnName(int column) const override;
     // Declared type of a result column ("INTEGER", "TEXT"...), empty for expressions.
     QString columnDeclType(int column) const override;
