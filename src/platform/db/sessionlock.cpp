@@ -40,8 +40,9 @@ bool lockedByOthers(int fd, off_t start)
 
 // The roster gets the database file's mode and owner, as the engine gives them to its own files
 // beside the database, so that whoever may write the database may join. Root gives it the
-// database's owner; the owner of the roster gives it the database's mode. Only a plain file
-// with one name is changed.
+// database's owner and group; the owner of the roster gives it the database's group (where the
+// owner belongs to it: a file is made with its maker's group) and mode. Only a plain file with
+// one name is changed; the group before the mode, which a change of group may clear bits of.
 void matchDatabase(int fd, const struct stat& database)
 {
     struct stat roster {};
@@ -50,6 +51,8 @@ void matchDatabase(int fd, const struct stat& database)
     const uid_t me = ::geteuid();
     if (me == 0 && (roster.st_uid != database.st_uid || roster.st_gid != database.st_gid))
         (void)::fchown(fd, database.st_uid, database.st_gid);
+    else if (roster.st_uid == me && roster.st_gid != database.st_gid)
+        (void)::fchown(fd, uid_t(-1), database.st_gid);  // refused where the owner is not of that group
     const mode_t wanted = database.st_mode & 0666;
     if ((me == 0 || roster.st_uid == me) && (roster.st_mode & 07777) != wanted)
         (void)::fchmod(fd, wanted);

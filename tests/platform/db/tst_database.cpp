@@ -24,10 +24,12 @@ const QByteArray Key = "k3y-for-tests";
 // Child roles run by this same executable: "--child ROLE PATH [ARG]".
 int runChild(QString role, const QString& path, const QString& arg)
 {
-    // "...-as UID": the same role run by another account.
+    // "...-as UID[:GROUP]": the same role run by another account (a member of GROUP too).
     if (role.endsWith(QLatin1String("-as"))) {
-        const auto id = static_cast<uid_t>(arg.toUInt());
-        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
+        const auto id = static_cast<uid_t>(arg.section(QLatin1Char(':'), 0, 0).toUInt());
+        const bool member = arg.contains(QLatin1Char(':'));
+        const auto group = static_cast<gid_t>(arg.section(QLatin1Char(':'), 1, 1).toUInt());
+        if (::setgroups(member ? 1 : 0, member ? &group : nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
             return 4;
         role.chop(3);
     }
@@ -36,6 +38,10 @@ int runChild(QString role, const QString& path, const QString& arg)
         if (role == QLatin1String("exclusive")) {
             database.open(path, Key, db::OpenMode::Exclusive);
             return 0;
+        }
+        if (role == QLatin1String("listed")) {  // 0 when this copy's count may be trusted
+            database.open(path, Key);
+            return database.sessionsMayBeUnlisted() ? 5 : 0;
         }
         if (role == QLatin1String("hold")) {
             database.open(path, Key);
@@ -302,6 +308,29 @@ private slots:
         other->write("x");
         QVERIFY(other->waitForFinished());
         QCOMPARE(other->exitCode(), 0);
+    }
+
+    // An account of the database's group that makes the session list first gives it the
+    // database's group, so that the group's other accounts may join it.
+    void aListMadeByAGroupMemberTakesTheDatabasesGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can run a copy as another account");
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777)));
+        if (!othersReach(m_path))
+            QSKIP("the temporary folder is out of other accounts' reach");
+        constexpr gid_t Workshop = 65533;
+        const QString list = db::SessionLock::lockFilePath(m_path);
+        QFile::remove(list);
+        QCOMPARE(::chown(QFile::encodeName(m_path).constData(), 0, Workshop), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), 0660), 0);
+        QProcess* other = startChild(QStringLiteral("listed-as"), QStringLiteral("%1:%2").arg(OtherAccount).arg(Workshop));
+        QVERIFY(other->waitForFinished(20000));
+        QCOMPARE(other->exitCode(), 0);
+        const FileOwner owner = ownerOf(list);
+        QCOMPARE(owner.uid, OtherAccount);
+        QCOMPARE(owner.gid, Workshop);
+        QCOMPARE(owner.mode, 0660);
     }
 
     // A copy that can't join the session list can't hold the others out: it never opens the
