@@ -1,5 +1,6 @@
 #include "controls/numberspinbox.h"
 
+#include "controls/buddylabel.h"
 #include "platform/dataset/prompter.h"
 #include "platform/formatsettings.h"
 #include "platform/numbertext.h"
@@ -16,11 +17,7 @@ QString boxTitle(const QWidget& box)
 {
     if (!box.accessibleName().isEmpty())
         return box.accessibleName();
-    if (box.parentWidget())
-        for (const QLabel* label : box.parentWidget()->findChildren<QLabel*>())
-            if (label->buddy() == &box)
-                return label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
-    return QString();
+    return BuddyLabelText(box).remove(QLatin1Char(':')).trimmed();
 }
 
 }  // namespace

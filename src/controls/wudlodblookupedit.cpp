@@ -1,5 +1,6 @@
 #include "controls/wudlodblookupedit.h"
 
+#include "controls/buddylabel.h"
 #include "platform/i18n/resourcestring.h"
 #include "platform/nullvalue.h"
 
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -45,23 +45,16 @@ TEditForDBLookup::TEditForDBLookup(TwudloCustomDBLookupEdit* owner) : QLineEdit(
 
 // The text part is what takes the focus, so screen readers announce it: it carries the name of
 // the whole control, or else the text of the label whose buddy it or the control is (a label names only the
-// widgets beside it by itself, and the text part sits inside the control). Read at the first
-// show, when the window's texts are in the interface language.
+// widgets beside it by itself, and the text part sits inside the control). Read once, at the
+// first show, when the window's texts are in the interface language.
 void TEditForDBLookup::showEvent(QShowEvent* event)
 {
     QLineEdit::showEvent(event);
-    if (!accessibleName().isEmpty())
+    if (std::exchange(m_nameLooked, true) || !accessibleName().isEmpty() || !m_owner)
         return;
-    QString name = m_owner ? m_owner->accessibleName() : QString();
-    if (name.isEmpty()) {
-        const QList<QLabel*> labels = window()->findChildren<QLabel*>();
-        for (const QLabel* label : labels)
-            if (label->buddy() == this || (m_owner && label->buddy() == m_owner)) {
-                name = label->text();
-                name.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
-                break;
-            }
-    }
+    QString name = m_owner->accessibleName();
+    if (name.isEmpty())
+        name = BuddyLabelText(*m_owner, this);
     if (!name.isEmpty())
         setAccessibleName(name);
 }

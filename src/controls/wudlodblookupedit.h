@@ -42,6 +42,7 @@ protected:
 
 private:
     TwudloCustomDBLookupEdit* m_owner;
+    bool m_nameLooked = false;
 };
 
 // The drop-down button; without a glyph it paints its own down arrow.
