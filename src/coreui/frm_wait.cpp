@@ -2,6 +2,7 @@
 
 #include "core/waitscope.h"
 #include "platform/dataset/hzdataset.h"
+#include "platform/utf8text.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -204,16 +205,7 @@ void TfrmWait::WaitText(const char* text) { DoWaitText(QString::fromUtf8(text ? 
 
 void TfrmWait::WaitHide() { DoWaitHide(false); }
 
-QString TfrmWait::cutText(const QString& text)
-{
-    QByteArray utf8 = text.toUtf8();
-    if (utf8.size() <= MaxTextBytes)
-        return text;
-    qsizetype length = MaxTextBytes;
-    while (length > 0 && (uchar(utf8.at(length)) & 0xC0) == 0x80)
-        --length;  // never cut inside a character
-    return QString::fromUtf8(utf8.left(length));
-}
+QString TfrmWait::cutText(const QString& text) { return LeftUtf8Bytes(text, MaxTextBytes); }
 
 // --- the window ----------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The picture frame bound to a dataset, in blob mode and in file mode, driven through its
 // buttons and the dataset's scrolling as the reference books drive it.
 #include "filedialogs.h"
+#include "filesizelimit.h"
 #include "picturesamples.h"
 #include "widgetwait.h"
 
@@ -244,6 +245,43 @@ private slots:
         AnswerFileDialog(QStringLiteral("svd"), {target});
         QTest::mouseClick(frame->btSave, Qt::LeftButton);
         QCOMPARE(ReadBytes(target), jpeg);
+    }
+
+    // A picture whose copy is cut short (a full disk) leaves the file that was there as it was and
+    // says that the file could not be made, from the database and from a folder alike.
+    void aSaveCutShortKeepsTheOldFileAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("fromFolder");
+        QTest::newRow("picture in the database") << false;
+        QTest::newRow("picture in a folder") << true;
+    }
+    void aSaveCutShortKeepsTheOldFileAndSaysSo()
+    {
+        QFETCH(bool, fromFolder);
+        const QByteArray jpeg = jpegOf(SamplePicture(64, 48));
+        if (fromFolder) {
+            append(5, QStringLiteral("a"), QByteArray());
+            frame->BindImage(dsrc.get(), folder(), QStringLiteral("ID"), true, QStringLiteral("Nm"));
+            WriteBytes(folder() + QStringLiteral("/5.jpg"), jpeg);
+            ds->First();
+            settle();
+        } else {
+            append(1, QStringLiteral("a"), StreamToBlobField(jpeg));
+            frame->BindImage(dsrc.get(), QStringLiteral("Foto"), QString(), false, QStringLiteral("Nm"));
+        }
+        const QString target = m_dir.filePath(QStringLiteral("older.jpg"));
+        const QByteArray older("older file");
+        WriteBytes(target, older);
+        ScopedPromptAnswerer answers(mrOk);
+        AnswerFileDialog(QStringLiteral("svd"), {target});
+        AnswerReplaceQuestion();
+        {
+            ScopedFileSizeLimit limit(jpeg.size() / 2);
+            QTest::mouseClick(frame->btSave, Qt::LeftButton);
+        }
+        QCOMPARE(ReadBytes(target), older);
+        QCOMPARE(answers.prompts().size(), 1);
+        QCOMPARE(answers.prompts().constFirst().text, QStringLiteral("Не удалось создать файл <%1>.").arg(target));
     }
 
     // In file mode the picture saved onto its own file, reached through a link to its folder's

@@ -1,6 +1,7 @@
 #include "coreui/pictures/fram_dbimg.h"
 
 #include "controls/dbfieldwidgets.h"
+#include "core/pascalformat.h"
 #include "core/valuehelpers.h"
 #include "coreui/pictures/fotoview.h"
 #include "coreui/pictures/picturefiles.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStackedLayout>
 #include <QStyle>
@@ -413,14 +415,23 @@ void TframDBImg::btSaveClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString target = dialog.selectedFiles().constFirst();
+    bool saved = true;
     if (m_mode == 1) {
         TField* field = ds->FindField(m_fieldOrFolder);
         if (!field)
             return;
-        QFile out(target);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(BlobFieldToStream(field->AsBytes()));
+        // Written whole or not at all: a file that was there stays until the copy is complete.
+        // The buffer is flushed first: a write cut short on close is not reported by commit().
+        const QByteArray bytes = BlobFieldToStream(field->AsBytes());
+        QSaveFile out(target);
+        saved = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush();
+        if (saved)
+            saved = out.commit();
+        else
+            out.cancelWriting();
     } else if (const QString file = GetFotoFileName(); !file.isEmpty() && QFileInfo::exists(file)) {
-        CopyFileOnto(file, target);
+        saved = CopyFileOnto(file, target) != TFileCopy::Failed;
     }
+    if (!saved)
+        MessageDlg(PascalFormat(fram_dbimglst::rs006, {target}), mtWarning, mbOK);
 }

@@ -1,6 +1,7 @@
 #include "coreui/pictures/picturefiles.h"
 
 #include "core/ownedfolder.h"
+#include "platform/utf8text.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,21 +19,9 @@ QString MakeItemName(const QDateTime& batch, int position)
 
 QString FitFileName(const QString& keep, const QString& tail)
 {
-    constexpr qsizetype NameMax = 255;
-    qsizetype room = NameMax - QFile::encodeName(tail).size();
-    if (room < 0)
-        return {};
-    // Whole characters only: a surrogate pair is never split.
-    qsizetype end = 0;
-    while (end < keep.size()) {
-        const qsizetype next = end + (keep.at(end).isHighSurrogate() && end + 1 < keep.size() ? 2 : 1);
-        const qsizetype bytes = QFile::encodeName(keep.mid(end, next - end)).size();
-        if (bytes > room)
-            break;
-        room -= bytes;
-        end = next;
-    }
-    return keep.left(end);
+    constexpr qsizetype NameMax = 255;  // bytes of a file name (names are UTF-8 here)
+    const qsizetype room = NameMax - QFile::encodeName(tail).size();
+    return room < 0 ? QString() : LeftUtf8Bytes(keep, room);
 }
 
 bool DirIsEmpty(const QString& folder)
