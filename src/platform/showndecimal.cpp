@@ -71,14 +71,9 @@ double RoundShownHalfEven(double value, int decimals)
     if (kept == 0)
         return 0.0;  // never a "-0" on paper
     // kept × 10^(−decimals), read back as the double nearest to that decimal.
-    char buffer[64];
-    char* end = buffer;
-    if (shown.negative)
-        *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, kept).ptr;
-    *end++ = 'e';
-    end = std::to_chars(end, buffer + sizeof buffer, -decimals).ptr;
+    const QByteArray text =
+        (shown.negative ? QByteArrayLiteral("-") : QByteArray()) + QByteArray::number(kept) + 'e' + QByteArray::number(-decimals);
     double rounded = 0;
-    std::from_chars(buffer, end, rounded);
+    std::from_chars(text.constData(), text.constData() + text.size(), rounded);
     return rounded;
 }
