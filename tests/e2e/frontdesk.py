@@ -108,9 +108,21 @@ def settings(s, relay):
     d.type_into(field(s, cfg, "Кому:"), "[ClntEml]")
     d.type_into(field(s, cfg, "Тема:"), "[Brnd] [Mdl]: [StsNm]")
     d.type_into(field(s, cfg, "Текст:"), "[ClntNm], [DvcTp] [Brnd] [Mdl] [DvcSn]: [StsNm]")
+    settings_page(s, cfg, "Разное")
+    pick_in_lookup(s, field(s, cfg, "Ед. изм. по умолчанию:"), "шт")
     settings_page(s, cfg, "Фискальный регистратор")
     check_box_set(d.find(cfg, "check box", T("Использовать фискальный регистратор")), True)
     d.type_into(field(s, cfg, "ФИО кассира:"), "Петрова Анна")
+    # The register's unit of the workshop's unit, chosen in its row of the units grid.
+    units = d.find(cfg, "table", pred=lambda t: T("Ед.изм. в чеке ФР") in d.read_table(t)[0])
+    hdr, rows = d.read_table(units)
+    d.click(d.cell(units, [r[hdr.index(T("Ед.изм. в Velbrosket"))] for r in rows].index("шт."), hdr.index(T("Ед.изм. в чеке ФР"))))
+    d.keys("F2")
+    d.type_keys(T("штука")[:3])
+    time.sleep(0.5)
+    d.keys("Return")
+    d.wait_for(lambda: T("штука") in [r[hdr.index(T("Ед.изм. в чеке ФР"))] for r in d.read_table(units)[1]], 5,
+               what=f"the register's unit chosen (shown: {d.read_table(units)[1]})")
     d.answer(cfg, "OK")
     s.equal(s.sql("SELECT NtfEnbl, NtfToEmlTmpl, NtfSbjTmpl FROM DvcSts WHERE StsID = 5"),
             [["1", "[ClntEml]", "[Brnd] [Mdl]: [StsNm]"]], "the Ready status's message stored")
@@ -125,11 +137,11 @@ def day(s, relay):
     T = s.T
     main_window = s.start()
     amount = s.amount
-    settings(s, relay)
 
-    s.step("device types and makers: two rows each, typed with Tab between them")
+    s.step("device types, makers and units: rows typed with Tab between them")
     for menu, title, rows in (("Тип устройств...", T("Справочник: <Тип устройств>"), [["Ноутбук"], ["Телефон"]]),
-                              ("Изготовитель...", T("Справочник: <Изготовитель>"), [["Lenovo"], ["Samsung"]])):
+                              ("Изготовитель...", T("Справочник: <Изготовитель>"), [["Lenovo"], ["Samsung"]]),
+                              ("Ед. измерения...", T("Справочник: <Ед. измерения>"), [["шт.", "796"]])):
         book = open_book(s, menu, title)
         table = type_rows(s, book, rows)
         d.wait_for(lambda: len(d.read_table(table)[1]) >= 1, 5, what="rows in the book")
@@ -141,6 +153,9 @@ def day(s, relay):
     s.expect({"Ноутбук", "Телефон"} <= types, f"both device types typed are stored: {sorted(types)}")
     makers = {r[0] for r in s.sql("SELECT BrndNm FROM Brnd")}
     s.expect({"Lenovo", "Samsung"} <= makers, f"both makers typed are stored: {sorted(makers)}")
+    s.equal(s.sql("SELECT Nm, Code FROM Unt"), [["шт.", "796"]], "the unit typed is stored")
+
+    settings(s, relay)
 
     s.step("a client in the clients book")
     book = open_book(s, "Клиенты...", T("Справочник: <Клиенты>"))
