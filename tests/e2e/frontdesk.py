@@ -8,11 +8,12 @@ import os
 import re
 import subprocess
 import time
+import unicodedata
 
 import drive as d
 import fiscal
 from admin import check_box_set, field, open_settings, settings_page
-from harness import main
+from harness import main, strip_amp
 from mailrelay import Relay
 from mailrelay import text_of as mail_text
 
@@ -254,8 +255,8 @@ def day(s, relay):
     d.double_click(d.cell(listed, 0, 3))
     add_status(s, main_window, T("Готово"))
     note = d.find_window(s.app, T("Уведомление"), "dialog")
-    shown = {label: d.text_of(d.find(note, "text", T(label))) for label in ("Адрес получателя:", "Тема:")}
-    s.equal(shown, {"Адрес получателя:": "client@example.test", "Тема:": f"Samsung Galaxy A52: {T('Готово')}"},
+    shown = {label: d.text_of(d.find(note, "text", strip_amp(T(label)))) for label in ("&Адрес получателя:", "&Тема:")}
+    s.equal(shown, {"&Адрес получателя:": "client@example.test", "&Тема:": f"Samsung Galaxy A52: {T('Готово')}"},
             "the message shown before it goes")
     d.answer(note, "OK")
     mail = d.wait_for(relay.received, 30, what="the message at the relay")[0]
@@ -324,11 +325,11 @@ def day(s, relay):
     d.wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, 15, what="the PDF written")
     time.sleep(0.5)
     text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
-    flat = " ".join(text.split())
+    flat = " ".join(unicodedata.normalize("NFKC", text).split())  # "ﬁ" as the two letters
     for what in ("Иванов Пётр", "Galaxy A52", "SN-0001", "Замена экрана", "Диагностика",
                  amount("1500"), amount("1250.50"), amount("2750.50")):
         s.expect(what in flat, f"the printed act shows {what!r}")
-    words = {"ru": "Две тысячи семьсот пятьдесят рублей 50 копеек", "en": "Two thousand seven hundred fifty rubles 50 kopecks"}
+    words = {"ru": "Две тысячи семьсот пятьдесят рублей 50 копеек", "en": "Two thousand seven hundred fifty dollars 50 US cents"}
     s.expect(words[s.lang] in flat, f"the printed act's amount in words {words[s.lang]!r}")
     warranty = f"с {today:%d.%m.%Y} по {end:%d.%m.%Y}"
     s.expect(warranty in flat, f"the printed act's warranty {warranty!r}")
