@@ -274,6 +274,8 @@ def day(s, relay):
     cash = d.find_window(s.app, T("Провести по кассе"))
     received = d.find(cash, "spin button", T("Получено:"))
     s.expect(d.text_of(received) == amount("2750.50"), f"the amount offered to receive: {d.text_of(received)!r}")
+    to_pay = d.text_of(d.find(cash, "text", T("Сумма:")))
+    s.expect(to_pay == amount("2750.50"), f"the amount to pay reads as money: {to_pay!r}")
     with_receipt = d.find(cash, "push button", T("С чеком ФР"))
     s.expect("is default" in d.states(with_receipt), "Enter takes the receipt once the register is in use")
     d.press(with_receipt)
