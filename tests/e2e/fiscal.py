@@ -4,6 +4,14 @@ import json
 import os
 
 JOURNAL = "FiscalRegister.journal"
+STATE = "FiscalRegister.state"
+
+
+def state(folder):
+    """What the register remembers between connections (FiscalRegister.state): its shift, the
+    number of its last receipt, a receipt left open."""
+    with open(os.path.join(folder, STATE), encoding="utf-8") as f:
+        return json.load(f)
 
 
 def journal(folder):

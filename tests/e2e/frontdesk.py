@@ -291,7 +291,9 @@ def day(s, relay):
     d.wait_for(lambda: s.sql("SELECT Amt FROM Csh"), 10, what="the money row stored")
     rows = s.sql("SELECT Amt, Nts FROM Csh")
     s.equal([float(r[0]) for r in rows], [2750.5], "the money rows stored")
-    s.expect(f"{T('Чек ФР №')} " in rows[0][1], f"the money row names the receipt: {rows[0][1]!r}")
+    number = fiscal.state(s.config_dir)["lastReceiptNumber"]
+    s.expect(rows[0][1].endswith(f"{T('Наличными')}; {T('Чек ФР №')} {number}"),
+             f"the money row names the receipt {number}: {rows[0][1]!r}")
     money = d.find(main_window, "table", pred=lambda t: T("Операция") in d.read_table(t)[0])
     d.wait_for(lambda: any(amount("2750.50") in r for r in d.read_table(money)[1]), 5,
                what=f"the money row on the card (shown: {d.read_table(money)[1]})")
