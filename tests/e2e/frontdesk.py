@@ -1,8 +1,8 @@
-"""The front desk's day: mail, the Ready status's message and the register set in the settings
-window; the books filled in; a device taken in with a work from the book and one priced by hand;
+"""The front desk's day: the books filled in; mail, the Ready status's message and the register
+set in the settings window; a device taken in with a work from the book and one priced by hand;
 Ready set and its mail arriving at a local relay; the payment with a receipt on the emulated
 register; the device issued and its act printed; the program closed by its title bar and started
-again."""
+again, the issue and the warranty still there."""
 import datetime
 import os
 import re
@@ -76,7 +76,8 @@ def popup_matches(s):
 
 def add_status(s, card, status):
     """Adds a status on the card's "Other" page as the user does: "Add status", the first letters
-    typed into the new row's cell and the match taken with Enter, Enter again to store the row."""
+    typed into the new row's cell, which completes them, and Enter to take the match and store
+    the row."""
     d.click(d.find(card, "page tab", s.T("Разное")))
     statuses = d.find(card, "table", pred=lambda t: s.T("Статус") in d.read_table(t)[0])
     before = len(d.read_table(statuses)[1])
@@ -127,6 +128,7 @@ def settings(s, relay):
     d.answer(cfg, "OK")
     s.equal(s.sql("SELECT NtfEnbl, NtfToEmlTmpl, NtfSbjTmpl FROM DvcSts WHERE StsID = 5"),
             [["1", "[ClntEml]", "[Brnd] [Mdl]: [StsNm]"]], "the Ready status's message stored")
+    s.check(s.sql("SELECT FRUntID FROM Unt") != [[""]], "the register's unit of the unit stored")
 
 
 def run(s):
