@@ -269,6 +269,12 @@ def day(s, relay):
     s.expect(f"Иванов Пётр, Телефон Samsung Galaxy A52 SN-0001: {T('Готово')}" in body,
              f"the message's text names the client, the device and the status: {body!r}")
     d.wait_for(lambda: s.sql("SELECT Sts FROM Ntf") == [["2"]], 10, what="the notification stored as sent")
+    # The card's own page of that name, beside "Other" (the main window has one too).
+    d.click(next(t for t in d.find_all(main_window, "page tab", T("Уведомления"))
+                 if any(c.name == T("Разное") for c in d.children(t.parent))))
+    sent = d.find(main_window, "table", T("Уведомления"))
+    d.wait_for(lambda: [r for r in d.read_table(sent)[1] if T("Отправлено") in r], 10,
+               what=f"the message listed as sent on the card (shown: {d.read_table(sent)[1]})")
 
     s.step("the payment through the cash posting, with a receipt on the register")
     d.click(d.find(main_window, "page tab", T("Деньги")))
