@@ -83,11 +83,12 @@ def add_status(s, card, status):
     before = len(d.read_table(statuses)[1])
     d.press(d.find(card, "push button", s.T("Добавить статус")))
     d.wait_for(lambda: len(d.read_table(statuses)[1]) == before + 1, 5, what="a new row in the statuses")
-    time.sleep(0.3)
+    col = d.read_table(statuses)[0].index(s.T("Статус"))
+    d.wait_for(lambda: "focused" in d.states(d.cell(statuses, before, col)), 5, what="the new row's status cell current")
+    time.sleep(0.2)
     d.type_keys(status[:4])
     time.sleep(0.5)
     d.keys("Return")
-    col = d.read_table(statuses)[0].index(s.T("Статус"))
     d.wait_for(lambda: any(r[col] == status for r in d.read_table(statuses)[1]), 5,
                what=f"{status!r} in the new row (shown: {d.read_table(statuses)[1]})")
     return statuses
