@@ -75,7 +75,8 @@ double RoundShownHalfEven(double value, int decimals)
     char* end = buffer;
     if (shown.negative)
         *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, kept).ptr;
+    // The mantissa stops short of the end, so that the exponent always has its room.
+    end = std::to_chars(end, buffer + sizeof buffer / 2, kept).ptr;
     *end++ = 'e';
     end = std::to_chars(end, buffer + sizeof buffer, -decimals).ptr;
     double rounded = 0;
