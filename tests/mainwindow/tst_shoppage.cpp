@@ -805,6 +805,22 @@ private slots:
         QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Товар в магазине не найден.")});
     }
 
+    // The counter from the keyboard: a scanned code's row goes into the basket with Enter, as its
+    // "В корзину" button puts it there, and Enter again adds one more.
+    void enterPutsTheScannedRowIntoTheBasket()
+    {
+        connectBarcodeSearch();
+        QVERIFY(showShop());
+        scanWhenShown(charger);
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_F10);
+        QCOMPARE(NvlInt(stock().FieldByName(QStringLiteral("TMCID")).Value()), charger);
+        QVERIFY(basketLines().isEmpty());
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_Return);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 1 14/1").arg(mainSth).arg(charger)});
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 2 14/1").arg(mainSth).arg(charger)});
+    }
+
     // The analogue column as the cashier uses it: its picture tells a grouped row from one
     // without analogues and the hand shows over it; a click opens the analogues window beside
     // the list. While its switch is down the list shows the group alone, the filters wait and
