@@ -25,8 +25,27 @@ def pdf_text(path):
     return subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout
 
 
-def page(s, name):
-    d.click(d.find(s.main, "page tab", s.T(name)))
+def page(s, name, ctx=None):
+    d.click(d.find(s.main, "page tab", s.T(name, ctx)))
+
+
+def any_of(s, text):
+    """A name in any of the session's translations of a text (a column title may be translated
+    differently in different grids)."""
+    found = {text} if s.lang == "ru" else s.T.by_id.get(text, set())
+    if not found:
+        raise KeyError(f"no English text for {text!r}")
+    return re.compile("^(" + "|".join(re.escape(t) for t in sorted(found)) + ")$")
+
+
+def column(s, grid, text):
+    """The index of a grid's column by its title."""
+    hdr = d.read_table(grid)[0]
+    pattern = any_of(s, text)
+    found = [i for i, h in enumerate(hdr) if pattern.match(h)]
+    if not found:
+        raise LookupError(f"no column {text!r} in {hdr}")
+    return found[0]
 
 
 def stock_by_name(s):
@@ -86,7 +105,7 @@ def register_on(s):
 def load_receipt(s):
     T, amount = s.T, s.amount
     s.step("a receipt document, its rows loaded from a text file with one bad line")
-    page(s, "Склад")
+    page(s, "Склад", "tfrmmain.tstmc.caption")
     d.press(d.find(s.main, "push button", T("Добавить новый документ.")))
     operation = d.find(s.main, "text", T("Операция"))
     d.wait_for(lambda: d.text_of(operation), 5, what="the new document's operation")
@@ -96,8 +115,9 @@ def load_receipt(s):
         for folder, article, name, quantity, price in RECEIPT:
             f.write("\t".join([folder, article, name, str(quantity), amount(price, group=False)]) + "\r\n")
     d.press(d.find(s.main, "push button", T("Загрузить позиции из файла...")))
-    opened = d.find_window(s.app, T("Открыть"), "dialog")
-    d.type_into(d.find(opened, "text", T("Имя файла:")), path)
+    # Qt's own file dialog, in Qt's own words.
+    opened = d.find_window(s.app, "Открыть" if s.lang == "ru" else "Open", "dialog")
+    d.type_into(d.find(opened, "text", "Имя файла:" if s.lang == "ru" else "File name:"), path)
     d.keys("Return")
     ask = d.message_box(s.app)
     good = [r for r in RECEIPT if r[3] > 0]
@@ -119,8 +139,7 @@ def load_receipt(s):
     s.check(BAD not in {r[0] for r in s.sql("SELECT TMCNm FROM TMC NOT INDEXED")}, "goods made of the refused line")
 
     s.step("the shop prices typed into the rows")
-    hdr, rows = d.read_table(rows_grid)
-    price_col = hdr.index(T("Цена"))
+    price_col = column(s, rows_grid, "Цена")
     for name, price in PRICES.items():
         r = next(i for i, row in enumerate(d.read_table(rows_grid)[1]) if name in row)
         d.click(d.cell(rows_grid, r, price_col))
@@ -138,8 +157,7 @@ def offer_in_shop(s):
                               s.T("Материалы..."))
     book = d.find_window(s.app, s.T("Справочник: <Материалы>"))
     grid = d.find(book, "table", "")
-    hdr = d.read_table(grid)[0]
-    name_col, shop_col = hdr.index(s.T("Наименование")), hdr.index(s.T("Магазин"))
+    name_col, shop_col = column(s, grid, "Наименование"), column(s, grid, "Магазин")
     for folder in ("Аксессуары", "Кабели"):
         r = next(i for i, row in enumerate(d.read_table(grid)[1]) if row[name_col] == folder)
         d.double_click(d.cell(grid, r, name_col))
@@ -157,8 +175,7 @@ def offer_in_shop(s):
 def availability(s, expected):
     page(s, "Наличие")
     grid = d.find(s.main, "table", s.T("Наличие"))
-    hdr = [h for h in d.read_table(grid)[0]]
-    name_col, qty_col = hdr.index(s.T("Наименование")), hdr.index(s.T("Кол-во"))
+    name_col, qty_col = column(s, grid, "Наименование"), column(s, grid, "Кол-во")
     want = {n: s.amount(q, decimals=0) for n, q in expected.items()}
     d.wait_for(lambda: {r[name_col]: r[qty_col] for r in d.read_table(grid)[1]} == want, 10,
                what=f"the availability list to show {want} (shows {d.read_table(grid)[1]})")
@@ -168,22 +185,22 @@ def availability(s, expected):
 def make_analogues(s, grid):
     T = s.T
     s.step("the protective glass made an analogue of the case")
-    hdr, rows = d.read_table(grid)
-    name_col, analogue_col = hdr.index(T("Наименование")), hdr.index(T("Аналоги"))
+    rows = d.read_table(grid)[1]
+    name_col, analogue_col = column(s, grid, "Наименование"), column(s, grid, "Аналоги")
     r = next(i for i, row in enumerate(rows) if row[name_col] == CASE)
     d.click(d.cell(grid, r, analogue_col))
-    window = d.find_window(s.app, T("Аналоги"), "dialog")
-    d.fire_action(d.find(window, "push button", T("Добавить аналог")))
+    window = d.find_window(s.app, any_of(s, "Аналоги"), "dialog")
+    d.fire_action(d.find(window, "push button", pred=lambda b: b.description == T("Добавить аналог...")))
     book = d.find_window(s.app, re.compile("^" + re.escape(T("Добавление аналога для ")) + r"\s*<" + re.escape(CASE) + ">"))
     goods = d.find(book, "table", "")
-    name_col_b = d.read_table(goods)[0].index(T("Наименование"))
+    name_col_b = column(s, goods, "Наименование")
     r = next(i for i, row in enumerate(d.read_table(goods)[1]) if row[name_col_b] == "Аксессуары")
     d.double_click(d.cell(goods, r, name_col_b))
     d.wait_for(lambda: any(row[name_col_b] == GLASS for row in d.read_table(goods)[1]), 5, what="the glass in the book")
     r = next(i for i, row in enumerate(d.read_table(goods)[1]) if row[name_col_b] == GLASS)
     d.click(d.cell(goods, r, name_col_b))
     d.answer(book, "OK")
-    listed = d.find(window, "table", T("Аналоги"))
+    listed = d.find(window, "table", any_of(s, "Аналоги"))
     d.wait_for(lambda: [row[1] for row in d.read_table(listed)[1]] == [GLASS], 5, what="the glass listed as an analogue")
     d.close_window(s.proc.pid, window)
     groups = dict(s.sql("SELECT TMCNm, IFNULL(Cmptb, '') FROM TMC NOT INDEXED WHERE IsFld = 0"))
@@ -194,7 +211,7 @@ def make_analogues(s, grid):
 
 def price_tags(s):
     s.step("price tags of the receipt printed to PDF")
-    page(s, "Склад")
+    page(s, "Склад", "tfrmmain.tstmc.caption")
     text = print_to_pdf(s, "23. Ценники", os.path.join(s.work, "price-tags.pdf"))
     flat = " ".join(text.split())
     for name, price in PRICES.items():
@@ -217,11 +234,10 @@ def fill_basket(s, cable_code):
     """Two goods by their "В корзину" cells, the cable by its code from the price tag and Enter,
     then the quantities typed."""
     T = s.T
-    page(s, "Магазин")
+    page(s, "Магазин", "tfrmmain.tsshop.caption")
     stock, stock_grid, basket, basket_grid = basket_parts(s)
     d.wait_for(lambda: len(d.read_table(stock_grid)[1]) == 3, 10, what="the goods in the shop")
-    hdr = d.read_table(stock_grid)[0]
-    name_col, to_basket = hdr.index(T("Наименование")), hdr.index(T("В корзину"))
+    name_col, to_basket = column(s, stock_grid, "Наименование"), column(s, stock_grid, "В корзину")
     for name in (CASE, GLASS):
         r = next(i for i, row in enumerate(d.read_table(stock_grid)[1]) if row[name_col] == name)
         d.click(d.cell(stock_grid, r, to_basket))
@@ -235,8 +251,7 @@ def fill_basket(s, cable_code):
     time.sleep(0.3)
     d.keys("Return", window=s.main)
     d.wait_for(lambda: any(row[1] == CABLE for row in d.read_table(basket_grid)[1]), 5, what="the cable in the basket")
-    bhdr = d.read_table(basket_grid)[0]
-    qty_col = bhdr.index(T("Кол-во"))
+    qty_col = column(s, basket_grid, "Кол-во")
     for name, quantity in SOLD.items():
         r = next(i for i, row in enumerate(d.read_table(basket_grid)[1]) if row[1] == name)
         d.click(d.cell(basket_grid, r, qty_col))
