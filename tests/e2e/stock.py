@@ -165,6 +165,7 @@ def offer_in_shop(s):
         for r, row in enumerate(d.read_table(grid)[1]):
             d.click(d.cell(grid, r, shop_col))
             d.keys("space")
+            d.wait_for(lambda: "checked" in d.states(d.cell(grid, r, shop_col)), 5, what=f"{row[name_col]} ticked for the shop")
         d.press(d.find(book, "push button", s.T("На уровень вверх")))
         d.wait_for(lambda: any(row[name_col] == folder for row in d.read_table(grid)[1]), 5, what="the top level again")
     close_book(s, book)
