@@ -75,7 +75,9 @@ double RoundShownHalfEven(double value, int decimals)
     char* end = buffer;
     if (shown.negative)
         *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, kept).ptr;
+    // Room is left for the exponent: the mantissa is written into all but its bytes.
+    constexpr int ExponentRoom = 8;
+    end = std::to_chars(end, buffer + sizeof buffer - ExponentRoom, kept).ptr;
     *end++ = 'e';
     end = std::to_chars(end, buffer + sizeof buffer, -decimals).ptr;
     double rounded = 0;
