@@ -263,6 +263,28 @@ def fill_basket(s, cable_code):
     return basket
 
 
+def settings_section(s, cfg, name):
+    """A section of the settings window, by the name the window shows."""
+    pages = d.find(cfg, "list", s.T("Настройки", "tfrmcfg.caption"))
+    d.click(d.find(pages, "list item", name, into_opaque=True))
+
+
+def refused_sale(s, cable_code, stock, shot):
+    """The basket filled and "Продать!" pressed with something the receipt needs missing: the
+    message is read and answered, and nothing of the sale is written. Returns the message."""
+    basket = fill_basket(s, cable_code)
+    d.press(d.find(basket, "push button", s.T("Продать!")))
+    told = d.message_box(s.app)
+    message = " ".join(told["texts"])
+    s.screenshot(shot)
+    d.answer(told, "OK")
+    s.equal(stock_by_name(s), stock, "the stock after the refused sale")
+    s.equal(s.one("SELECT Count(*) FROM Csh"), "0", "money rows after the refused sale")
+    s.equal(s.one("SELECT Count(*) FROM ShopDoc"), "0", "shop documents after the refused sale")
+    s.check(not fiscal.receipts(fiscal.journal(s.config_dir)), "a receipt on the register after the refused sale")
+    return message
+
+
 def run(s):
     T, amount = s.T, s.amount
     s.start()
@@ -278,20 +300,11 @@ def run(s):
 
     s.step("a sale before the units are set: refused whole, and the message says where to set the unit")
     received = stock_by_name(s)
-    basket = fill_basket(s, codes[CABLE])
-    d.press(d.find(basket, "push button", T("Продать!")))
-    told = d.message_box(s.app)
-    message = " ".join(told["texts"])
-    s.screenshot("unit-message")
+    message = refused_sale(s, codes[CABLE], received, "unit-message")
     s.equal(message, T("Ед. измерения по умолчанию не найдена или не задана. Задайте её в окне <Настройки>, раздел <Разное>, "
                        "поле <Ед. изм. по умолчанию>."), "the message of a sale without the default unit")
-    d.answer(told, "OK")
-    s.equal(stock_by_name(s), received, "the stock after the refused sale")
-    s.equal(s.one("SELECT Count(*) FROM Csh"), "0", "money rows after the refused sale")
-    s.equal(s.one("SELECT Count(*) FROM ShopDoc"), "0", "shop documents after the refused sale")
-    s.check(not fiscal.receipts(fiscal.journal(s.config_dir)), "a receipt on the register after the refused sale")
 
-    s.step("a unit of measure with its register unit, and the default unit where the message said")
+    s.step("a unit of measure in the units book, made the default where the message said")
     window, section, place = re.findall(r"<([^<>]+)>", message)
     d.choose_from_menu_button(d.find(s.main, "push button", T("Справочники", "tfrmmain.tbhb.caption")), T("Ед. измерения..."))
     units = d.find_window(s.app, T("Справочник: <Ед. измерения>"))
@@ -300,25 +313,36 @@ def run(s):
     s.equal(s.sql("SELECT Nm, Code FROM Unt"), [["шт", "796"]], "the unit stored")
     cfg = open_settings(s)
     s.equal(cfg.name, window, "the window the message named")
-    settings_page(s, cfg, "Фискальный регистратор")
-    register_unit = T("Ед.изм. в чеке ФР")
-    register_units = d.find(cfg, "table", pred=lambda t: register_unit in d.read_table(t)[0])
-    d.wait_for(lambda: [r[0] for r in d.read_table(register_units)[1]] == ["шт"], 5,
-               what=f"the unit listed for the register (shows {d.read_table(register_units)[1]})")
-    d.click(d.cell(register_units, 0, 1))
-    d.keys("F2", "alt+Down")
-    time.sleep(0.3)
-    d.keys("Return", "Return")
-    piece = T("штука")
-    d.wait_for(lambda: d.read_table(register_units)[1] == [["шт", piece]], 5,
-               what=f"the register's unit of шт (shows {d.read_table(register_units)[1]})")
-    pages = d.find(cfg, "list", T("Настройки", "tfrmcfg.caption"))
-    d.click(d.find(pages, "list item", section, into_opaque=True))
+    settings_section(s, cfg, section)
     unit = d.find(cfg, "text", re.compile("^" + re.escape(place) + ":?$"))
     d.type_into(unit, "шт")
     time.sleep(0.5)
     d.keys("Return")
     d.wait_for(lambda: d.text_of(unit) == "шт", 5, what="the default unit chosen")
+    d.answer(cfg, "OK")
+
+    s.step("the sale again: refused whole, as the unit has no register unit, and the message says where to set it")
+    message = refused_sale(s, codes[CABLE], received, "register-unit-message")
+    s.equal(message, T("Для ед. измерения по умолчанию <%1> не задана ед. изм. в чеке ФР. Задайте её в окне <Настройки>, "
+                       "раздел <Фискальный регистратор>, колонка <Ед.изм. в чеке ФР>.").replace("%1", "шт"),
+            "the message of a sale whose default unit has no register unit")
+
+    s.step("the register's unit of the default unit, where the message said")
+    _, window, section, place = re.findall(r"<([^<>]+)>", message)
+    cfg = open_settings(s)
+    s.equal(cfg.name, window, "the window the message named")
+    settings_section(s, cfg, section)
+    register_units = d.find(cfg, "table", pred=lambda t: place in d.read_table(t)[0])
+    place_col = d.read_table(register_units)[0].index(place)
+    d.wait_for(lambda: [r[0] for r in d.read_table(register_units)[1]] == ["шт"], 5,
+               what=f"the unit listed for the register (shows {d.read_table(register_units)[1]})")
+    d.click(d.cell(register_units, 0, place_col))
+    d.keys("F2", "alt+Down")
+    time.sleep(0.3)
+    d.keys("Return", "Return")
+    piece = T("штука")
+    d.wait_for(lambda: d.read_table(register_units)[1][0][place_col] == piece, 5,
+               what=f"the register's unit of шт (shows {d.read_table(register_units)[1]})")
     d.answer(cfg, "OK")
 
     s.step("the sale again, with a fiscal receipt")
