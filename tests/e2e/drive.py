@@ -292,17 +292,25 @@ def type_into(acc, text, clear=True):
     type_keys(text)
 
 
+def move_mouse(x, y):
+    """The pointer to a point of the screen. xdotool's --sync waits for the pointer to move, and
+    so for about 15 s when it is there already (a click on a row where the last one was)."""
+    at = dict(kv.split(":") for kv in xdo("getmouselocation").split() if ":" in kv)
+    if (int(at.get("x", -1)), int(at.get("y", -1))) != (x, y):
+        xdo("mousemove", "--sync", str(x), str(y))
+
+
 def click(acc, button=1, dx=None, dy=None):
     """A real mouse click, at the middle of the widget unless told where."""
     x, y, w, h = extents(acc)
-    cx = x + (w // 2 if dx is None else dx)
-    cy = y + (h // 2 if dy is None else dy)
-    xdo("mousemove", "--sync", str(cx), str(cy), "click", str(button))
+    move_mouse(x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
+    xdo("click", str(button))
 
 
 def double_click(acc):
     x, y, w, h = extents(acc)
-    xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "--repeat", "2", "--delay", "80", "1")
+    move_mouse(x + w // 2, y + h // 2)
+    xdo("click", "--repeat", "2", "--delay", "80", "1")
 
 
 def x_close(window_id):

@@ -138,7 +138,13 @@ class Session:
                              capture_output=True, text=True, env=self.env())
         if out.returncode != 0:
             raise RuntimeError(f"vlbrk-newdb failed: {out.stderr}")
-        shutil.copy2(os.path.join(self.bin_dir, "vlbrk"), self.folder)
+        # A hard link where it can be: every scenario's folder would otherwise hold a copy of the
+        # whole program (some 170 MB) after its run.
+        program = os.path.join(self.bin_dir, "vlbrk")
+        try:
+            os.link(program, os.path.join(self.folder, "vlbrk"))
+        except OSError:
+            shutil.copy2(program, self.folder)
         templates = [f for f in os.listdir(self.bin_dir) if re.fullmatch(r"mrp\d+\.lrf", f)]
         if not templates:
             raise RuntimeError(f"no report templates in {self.bin_dir}")

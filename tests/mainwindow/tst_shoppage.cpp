@@ -835,6 +835,41 @@ private slots:
         QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Товар в магазине не найден.")});
     }
 
+    // A default unit that is set but has no unit of the register's: the cashier is told which
+    // unit and where its register unit is set, not that no default unit is set; nothing is sold.
+    void defaultUnitWithoutRegisterUnitSaysWhere()
+    {
+        Cfg().cbUseFR = true;
+        Cfg().lcbDfltUnt = addUnit(QStringLiteral("шт"), QVariant());
+        provideCashier(1);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        f->prompts.clear();
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Для ед. измерения по умолчанию <шт> не задана ед. изм. в чеке ФР. "
+                                                              "Задайте её в окне <Настройки>, раздел <Фискальный регистратор>, "
+                                                              "колонка <Ед.изм. в чеке ФР>.")});
+        QCOMPARE(count("ShopDoc"), 0);
+        QCOMPARE(count("Csh"), 0);
+        QCOMPARE(basketLines().size(), 1);
+    }
+
+    // The counter from the keyboard: a scanned code's row goes into the basket with Enter, as its
+    // "В корзину" button puts it there, and Enter again adds one more.
+    void enterPutsTheScannedRowIntoTheBasket()
+    {
+        connectBarcodeSearch();
+        QVERIFY(showShop());
+        scanWhenShown(charger);
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_F10);
+        QCOMPARE(NvlInt(stock().FieldByName(QStringLiteral("TMCID")).Value()), charger);
+        QVERIFY(basketLines().isEmpty());
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_Return);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 1 14/1").arg(mainSth).arg(charger)});
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 2 14/1").arg(mainSth).arg(charger)});
+    }
+
     // The analogue column as the cashier uses it: its picture tells a grouped row from one
     // without analogues and the hand shows over it; a click opens the analogues window beside
     // the list. While its switch is down the list shows the group alone, the filters wait and
