@@ -199,6 +199,11 @@ private:
     void saveRepairCardSteps(bool post, bool close, int step, int& progress);
     void loadCard();
     void closeCard(TMainPage* newPage, bool& returnToCard);
+    // Rows a sub-page keeps until they are stored (money of a printed receipt); false when one
+    // could not be stored.
+    bool storeHeldRows();
+    // The pending rows and the repair posted, a row that fails kept; false when one is left.
+    bool storePendingRows();
     void buildCard();
     void buildHeader(QWidget* parent);
     void buildClientBox(QWidget* parent);
@@ -221,4 +226,5 @@ private:
     TControlAvialable_Statuses m_lockStates;
     bool m_clientHandlersBound = false;
     bool m_storing = false;
+    bool m_storingOnLeave = false;
 };
