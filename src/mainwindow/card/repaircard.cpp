@@ -59,8 +59,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -554,6 +554,7 @@ bool TRepairCard::CanLeave(const TPageChange& change)
         return true;
     TDataSet& repair = DMRepairs->qrDvc;
     bool allowChange = true;
+    m_saveRefusedOnLeave = false;
     try {
         // Money taken for a printed receipt is stored however the card is left.
         if (!storeHeldRows()) {
@@ -610,11 +611,17 @@ bool TRepairCard::storeHeldRows()
 bool TRepairCard::storePendingRows()
 {
     const QScopedValueRollback leaving(m_storingOnLeave, true);
-    for (TDataSet* ds : detailSaveOrder())
-        if (!storeKeepingRow(*ds))
-            return false;
-    StoreCardEdits(true, true, true);
-    return storeKeepingRow(DMRepairs->qrDvc);
+    try {
+        for (TDataSet* ds : detailSaveOrder())
+            if (!storeKeepingRow(*ds))
+                return false;
+        StoreCardEdits(true, true, true);
+        return storeKeepingRow(DMRepairs->qrDvc);
+    } catch (const EAbort&) {
+        // A rule refused a row and said why: the card is left as before, its save stopping there.
+        m_saveRefusedOnLeave = true;
+        return true;
+    }
 }
 
 void TRepairCard::Entered(TMainPage*) { tsDvcShow(); }
@@ -801,16 +808,14 @@ void TRepairCard::closeCard(TMainPage* newPage, bool& returnToCard)
     MarkBlackListedClient(true);
     progressBy(progress, 25);
     try {
-        SaveRepairCard(CardPostOnHide, true, 50, progress);
+        if (!std::exchange(m_saveRefusedOnLeave, false))
+            SaveRepairCard(CardPostOnHide, true, 50, progress);
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         DMConnection->OnAppException(e);
     }
-    // A save the rules refused, or a row the file could not take, leaves the repair unsaved: the
-    // card comes back.
-    const QList<TDataSet*> rows = detailSaveOrder();
-    returnToCard = CardPostOnHide &&
-                   (pending(repair) || std::any_of(rows.cbegin(), rows.cend(), [](const TDataSet* ds) { return pending(*ds); }));
+    // A save the rules refused leaves the repair unsaved: the card comes back.
+    returnToCard = CardPostOnHide && repair.Active() && repair.State() != dsBrowse;
     DetachCardControls();
     DMClients->qrSelectDvcMdl.Close();
     progressBy(progress, 25);

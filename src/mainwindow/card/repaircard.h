@@ -202,7 +202,9 @@ private:
     // Rows a sub-page keeps until they are stored (money of a printed receipt); false when one
     // could not be stored.
     bool storeHeldRows();
-    // The pending rows and the repair posted, a row that fails kept; false when one is left.
+    // The pending rows and the repair posted while the card is shown; false when a write failed
+    // and kept its row. A row a rule refuses lets the card go as it always did, its save ending
+    // there (m_saveRefusedOnLeave).
     bool storePendingRows();
     void buildCard();
     void buildHeader(QWidget* parent);
@@ -227,4 +229,5 @@ private:
     bool m_clientHandlersBound = false;
     bool m_storing = false;
     bool m_storingOnLeave = false;
+    bool m_saveRefusedOnLeave = false;
 };
