@@ -16,6 +16,7 @@
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/cash/cashpage.h"
 #include "mainwindow/warehouse/docmoneypage.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/hzdataset.h"
 
 #include <QLineEdit>
@@ -621,6 +622,44 @@ private slots:
         QVERIFY(stored.first().startsWith(QStringLiteral("2000|")));
         QVERIFY(stored.first().endsWith(receipt));
         QVERIFY(!DM->DB.inTransaction());
+    }
+
+    // A money row typed on the card that the busy file can't take keeps the card open with it
+    // when OK is pressed: the failure is told, the row stays as typed, and OK stores it once the
+    // file is free.
+    void typedMoneyRowKeepsTheCardOpen()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        openMoneyPage(QStringLiteral("R4"));
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        sqlite3_busy_timeout(DM->DB.handle(), 100);
+        QTest::mouseClick(money().btAddCsh, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(DM->qrDvcCsh.State(), dsInsert);
+        QWidget* editor = money().dbgDvcCsh->Editor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("700"));
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        f->prompts.clear();
+        QTest::mouseClick(card().btOk, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&card()));
+        const QStringList told = f->promptTexts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(frm_dm::rs046.text()) && told.first().contains(frm_dm::rs901.text()),
+                 qPrintable(told.first()));
+        QCOMPARE(DM->qrDvcCsh.State(), dsInsert);
+        QCOMPARE(DM->qrDvcCsh.FieldByName(QStringLiteral("Amt")).AsCurrency(), Currency::fromInt(700));
+        QVERIFY(rows(QStringLiteral("R4")).isEmpty());
+        other.exec(QStringLiteral("COMMIT"));
+        f->prompts.clear();
+        QTest::mouseClick(card().btOk, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&f->list()));
+        QVERIFY(f->promptTexts().isEmpty());
+        const QStringList stored = rows(QStringLiteral("R4"));
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().startsWith(QStringLiteral("700|")));
     }
 
     // A money row is an amount: an amount typed that can't be read is refused with a message
