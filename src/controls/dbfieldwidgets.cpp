@@ -16,13 +16,22 @@ TDBEdit::TDBEdit(QWidget* parent) : TFieldBound(parent)
         TField* f = m_link->Field();
         // A text field's size limits what can be typed.
         setMaxLength(f && f->DataType() == ftString && f->Size > 0 ? f->Size : 32767);
-        const QString text = fieldText(f);
+        // A box that can't be edited shows the value as it is read elsewhere (an amount as
+        // money); one that can shows it as it is typed.
+        const QString text = isReadOnly() && f && !f->IsNull() ? f->DisplayText() : fieldText(f);
         if (text != this->text())
             setText(text);
     };
     connect(this, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_link->Write(text.isEmpty() ? QVariant() : QVariant(text)); });
     showField();
+}
+
+void TDBEdit::changeEvent(QEvent* event)
+{
+    TFieldBound::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange)
+        showField();
 }
 
 TDBMemo::TDBMemo(QWidget* parent) : TFieldBound(parent)

@@ -66,6 +66,9 @@ public:
     explicit TDBEdit(QWidget* parent = nullptr);
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 class TDBMemo : public TFieldBound<QPlainTextEdit> {

@@ -11,6 +11,9 @@ VLBRK_RESOURCESTRING(frm_rdm, rs035,
                      "Ед. измерения по умолчанию не найдена или не задана. Задайте её в окне <Настройки>, "
                      "раздел <Разное>, поле <Ед. изм. по умолчанию>.")
 VLBRK_RESOURCESTRING(frm_rdm, rs036, "Ед. измерения позиции чека ФР не найдена.")
+VLBRK_RESOURCESTRING(frm_rdm, rs937,
+                     "Для ед. измерения по умолчанию <%1> не задана ед. изм. в чеке ФР. Задайте её в окне <Настройки>, "
+                     "раздел <Фискальный регистратор>, колонка <Ед.изм. в чеке ФР>.")
 
 // The register's unit (code and name) of a line whose own unit key is unitKey (Null or empty:
 // none); false with the message saying what is missing.

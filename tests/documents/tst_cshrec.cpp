@@ -97,6 +97,8 @@ void TestCshRec::changeAsTheMoneyIsTyped()
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->edRecv));
         QCOMPARE(w->edRecv->value(), 1000.0);
         QVERIFY(w->dbeToPay->text().startsWith(QStringLiteral("1")));
+        // The amount to pay reads as the money received does.
+        QCOMPARE(w->dbeToPay->text(), w->edRecv->text());
         type(w->edRecv, QStringLiteral("500"));
         QCOMPARE(w->edRecv->value(), 500.0);
         QVERIFY(!w->btOK_NoFR->isEnabled());

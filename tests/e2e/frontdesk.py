@@ -1,12 +1,21 @@
-"""The front desk's day: the books filled in, a device taken in with a work from the book and
-one priced by hand, the program closed by its title bar and started again."""
+"""The front desk's day: the books filled in; mail, the Ready status's message and the register
+set in the settings window; a device taken in with a work from the book and one priced by hand;
+Ready set and its mail arriving at a local relay; the payment with a receipt on the emulated
+register; the device issued and its act printed; the program closed by its title bar and started
+again, the issue and the warranty still there."""
+import datetime
 import os
 import re
 import subprocess
 import time
+import unicodedata
 
 import drive as d
-from harness import main
+import fiscal
+from admin import check_box_set, field, open_settings, settings_page
+from harness import main, strip_amp
+from mailrelay import Relay
+from mailrelay import text_of as mail_text
 
 
 def open_book(s, menu_item, title):
@@ -41,14 +50,7 @@ def close_book(s, book):
 def pick_in_lookup(s, field, typed):
     """Types the start of a value into a lookup field and takes the list's first match with Enter."""
     d.type_into(field, typed)
-    def matches():
-        for w in d.windows(s.app):
-            if w.name == "PopUp":
-                for view in d.find_all(w, re.compile("^(table|list|tree table)$")):
-                    if view.queryTable().nRows > 0:
-                        return True
-        return False
-    d.wait_for(matches, 5, what=f"the matches listed under {field.name!r}")
+    d.wait_for(lambda: popup_matches(s), 5, what=f"the matches listed under {field.name!r}")
     time.sleep(0.3)
     d.keys("Return")
 
@@ -57,14 +59,93 @@ def lookup_text(s, panel, label):
     return d.find(panel, "text", s.T(label))
 
 
+def shown_date(date):
+    """The ways a date may be written in the session's short form."""
+    return {date.strftime(f) for f in ("%d.%m.%Y", "%d.%m.%y", "%m/%d/%Y", "%-m/%-d/%Y", "%-m/%-d/%y")}
+
+
+def popup_matches(s):
+    """Whether a lookup's list of matches is up with at least one row."""
+    for w in d.windows(s.app):
+        if w.name == "PopUp":
+            for view in d.find_all(w, re.compile("^(table|list|tree table)$")):
+                if view.queryTable().nRows > 0:
+                    return True
+    return False
+
+
+def add_status(s, card, status):
+    """Adds a status on the card's "Other" page as the user does: "Add status", the first letters
+    typed into the new row's cell, which completes them, and Enter to take the match and store
+    the row."""
+    d.click(d.find(card, "page tab", s.T("Разное")))
+    statuses = d.find(card, "table", pred=lambda t: s.T("Статус") in d.read_table(t)[0])
+    before = len(d.read_table(statuses)[1])
+    d.press(d.find(card, "push button", s.T("Добавить статус")))
+    d.wait_for(lambda: len(d.read_table(statuses)[1]) == before + 1, 5, what="a new row in the statuses")
+    col = d.read_table(statuses)[0].index(s.T("Статус"))
+    d.wait_for(lambda: "focused" in d.states(d.cell(statuses, before, col)), 5, what="the new row's status cell current")
+    time.sleep(0.2)
+    d.type_keys(status[:4])
+    time.sleep(0.5)
+    d.keys("Return")
+    d.wait_for(lambda: any(r[col] == status for r in d.read_table(statuses)[1]), 5,
+               what=f"{status!r} in the new row (shown: {d.read_table(statuses)[1]})")
+    return statuses
+
+
+def settings(s, relay):
+    """Mail through the local relay, the Ready status's message and the register, set in the
+    settings window."""
+    T = s.T
+    s.step("the settings window: mail through the local relay, the Ready status's message, the register")
+    cfg = open_settings(s)
+    settings_page(s, cfg, "Уведомления")
+    check_box_set(d.find(cfg, "check box", T("Включить уведомления о смене статуса")), True)
+    d.type_into(field(s, cfg, "SMTP сервер:"), relay.host)
+    d.type_into(field(s, cfg, "Порт:"), str(relay.port))
+    d.type_into(field(s, cfg, "Адрес отпр.:"), "desk@example.test")
+    pick_in_lookup(s, field(s, cfg, "Статус:"), T("Готово")[:3])
+    d.wait_for(lambda: d.text_of(field(s, cfg, "Статус:")) == T("Готово"), 5, what="the Ready status chosen")
+    check_box_set(d.find(cfg, "check box", T("Уведомлять об этом статусе")), True)
+    d.type_into(field(s, cfg, "Кому:"), "[ClntEml]")
+    d.type_into(field(s, cfg, "Тема:"), "[Brnd] [Mdl]: [StsNm]")
+    d.type_into(field(s, cfg, "Текст:"), "[ClntNm], [DvcTp] [Brnd] [Mdl] [DvcSn]: [StsNm]")
+    settings_page(s, cfg, "Разное")
+    pick_in_lookup(s, field(s, cfg, "Ед. изм. по умолчанию:"), "шт")
+    settings_page(s, cfg, "Фискальный регистратор")
+    check_box_set(d.find(cfg, "check box", T("Использовать фискальный регистратор")), True)
+    d.type_into(field(s, cfg, "ФИО кассира:"), "Петрова Анна")
+    # The register's unit of the workshop's unit, chosen in its row of the units grid.
+    units = d.find(cfg, "table", pred=lambda t: T("Ед.изм. в чеке ФР") in d.read_table(t)[0])
+    hdr, rows = d.read_table(units)
+    d.click(d.cell(units, [r[hdr.index(T("Ед.изм. в Velbrosket"))] for r in rows].index("шт."), hdr.index(T("Ед.изм. в чеке ФР"))))
+    d.keys("F2")
+    d.type_keys(T("штука")[:3])
+    time.sleep(0.5)
+    d.keys("Return")
+    d.wait_for(lambda: T("штука") in [r[hdr.index(T("Ед.изм. в чеке ФР"))] for r in d.read_table(units)[1]], 5,
+               what=f"the register's unit chosen (shown: {d.read_table(units)[1]})")
+    d.answer(cfg, "OK")
+    s.equal(s.sql("SELECT NtfEnbl, NtfToEmlTmpl, NtfSbjTmpl FROM DvcSts WHERE StsID = 5"),
+            [["1", "[ClntEml]", "[Brnd] [Mdl]: [StsNm]"]], "the Ready status's message stored")
+    s.check(s.sql("SELECT FRUntID FROM Unt") != [[""]], "the register's unit of the unit stored")
+
+
 def run(s):
+    with Relay() as relay:
+        day(s, relay)
+
+
+def day(s, relay):
     T = s.T
     main_window = s.start()
     amount = s.amount
 
-    s.step("device types and makers: two rows each, typed with Tab between them")
+    s.step("device types, makers and units: rows typed with Tab between them")
     for menu, title, rows in (("Тип устройств...", T("Справочник: <Тип устройств>"), [["Ноутбук"], ["Телефон"]]),
-                              ("Изготовитель...", T("Справочник: <Изготовитель>"), [["Lenovo"], ["Samsung"]])):
+                              ("Изготовитель...", T("Справочник: <Изготовитель>"), [["Lenovo"], ["Samsung"]]),
+                              ("Ед. измерения...", T("Справочник: <Ед. измерения>"), [["шт.", "796"]])):
         book = open_book(s, menu, title)
         table = type_rows(s, book, rows)
         d.wait_for(lambda: len(d.read_table(table)[1]) >= 1, 5, what="rows in the book")
@@ -76,6 +157,9 @@ def run(s):
     s.expect({"Ноутбук", "Телефон"} <= types, f"both device types typed are stored: {sorted(types)}")
     makers = {r[0] for r in s.sql("SELECT BrndNm FROM Brnd")}
     s.expect({"Lenovo", "Samsung"} <= makers, f"both makers typed are stored: {sorted(makers)}")
+    s.equal(s.sql("SELECT Nm, Code FROM Unt"), [["шт.", "796"]], "the unit typed is stored")
+
+    settings(s, relay)
 
     s.step("a client in the clients book")
     book = open_book(s, "Клиенты...", T("Справочник: <Клиенты>"))
@@ -113,6 +197,10 @@ def run(s):
     d.keys("Tab")
     d.type_into(d.find(device, "text", T("Сер. №:")), "SN-0001")
     d.keys("Tab")
+    d.type_into(d.find(main_window, "spin button", T("Гарантия")), "30")
+    d.keys("Tab")
+    pick_in_lookup(s, d.find(main_window, None, T("Единица гарантии"), pred=lambda a: a.getRoleName() in ("text", "combo box")),
+                   T("дней")[:3])
     s.equal(d.text_of(lookup_text(s, device, "Тип:")), "Телефон", "the device type picked")
     s.equal(d.text_of(lookup_text(s, device, "Изготовитель:")), "Samsung", "the maker picked")
 
@@ -165,24 +253,72 @@ def run(s):
     s.equal(sorted((n, float(p), float(q)) for n, p, q in stored), [("Диагностика", 1250.5, 1.0), ("Замена экрана", 1500.0, 1.0)],
             "the works stored")
 
-    s.step("the payment through the cash posting")
+    s.step("Ready set on the card: its message shown, sent, and arrived at the relay")
     listed = d.find(main_window, "table")
     d.double_click(d.cell(listed, 0, 3))
+    add_status(s, main_window, T("Готово"))
+    note = d.find_window(s.app, T("Уведомление"), "dialog")
+    shown = {label: d.text_of(d.find(note, "text", strip_amp(T(label)))) for label in ("&Адрес получателя:", "&Тема:")}
+    s.equal(shown, {"&Адрес получателя:": "client@example.test", "&Тема:": f"Samsung Galaxy A52: {T('Готово')}"},
+            "the message shown before it goes")
+    d.answer(note, "OK")
+    mail = d.wait_for(relay.received, 30, what="the message at the relay")[0]
+    s.equal(mail["to"], ["client@example.test"], "the message's recipient")
+    s.equal(mail["from"], "desk@example.test", "the message's sender")
+    s.equal(str(mail["message"]["Subject"]), f"Samsung Galaxy A52: {T('Готово')}", "the message's subject")
+    body = mail_text(mail["message"])
+    s.expect(f"Иванов Пётр, Телефон Samsung Galaxy A52 SN-0001: {T('Готово')}" in body,
+             f"the message's text names the client, the device and the status: {body!r}")
+    d.wait_for(lambda: s.sql("SELECT Sts FROM Ntf") == [["2"]], 10, what="the notification stored as sent")
+    # The card's own page of that name, beside "Other" (the main window has one too).
+    d.click(next(t for t in d.find_all(main_window, "page tab", T("Уведомления"))
+                 if any(c.name == T("Разное") for c in d.children(t.parent))))
+    sent = d.find(main_window, "table", T("Уведомления"))
+    d.wait_for(lambda: [r for r in d.read_table(sent)[1] if T("Отправлено") in r], 10,
+               what=f"the message listed as sent on the card (shown: {d.read_table(sent)[1]})")
+
+    s.step("the payment through the cash posting, with a receipt on the register")
     d.click(d.find(main_window, "page tab", T("Деньги")))
     d.press(d.find(main_window, "push button", T("Провести по кассе...")))
     cash = d.find_window(s.app, T("Провести по кассе"))
     received = d.find(cash, "spin button", T("Получено:"))
     s.expect(d.text_of(received) == amount("2750.50"), f"the amount offered to receive: {d.text_of(received)!r}")
-    d.press(d.find(cash, "push button", T("Без чека ФР")))
-    d.wait_for(lambda: not d.alive_showing(cash), 10, what="the cash posting window to close")
-    paid = [float(r[0]) for r in s.sql("SELECT Amt FROM Csh")]
-    s.equal(paid, [2750.5], "the money rows stored")
-    total = d.find(main_window, "label", T("Итого"))
-    d.wait_for(lambda: (amount("2750.50") + " ") in (total.description or "") or (total.description or "").count(amount("2750.50")) >= 2,
-               5, what=f"the totals to show the payment (shown: {total.description!r})")
+    to_pay = d.text_of(d.find(cash, "text", T("Сумма:")))
+    s.expect(to_pay == amount("2750.50"), f"the amount to pay reads as money: {to_pay!r}")
+    with_receipt = d.find(cash, "push button", T("С чеком ФР"))
+    s.expect("is default" in d.states(with_receipt), "Enter takes the receipt once the register is in use")
+    d.press(with_receipt)
+    receipt = d.find_window(s.app, T("Печать чека на ФР"))
+    d.press(d.find(receipt, "push button", re.compile("^" + re.escape(T("Наличными")))))
+    d.wait_for(lambda: not d.alive_showing(receipt) and not d.alive_showing(cash), 20, what="the receipt printed")
+    closed = fiscal.receipts(s.config_dir)
+    s.equal(len(closed), 1, "receipts closed on the register")
+    s.equal(closed[0]["total"], 2750.5, "the receipt's total")
+    s.equal([p[1] for p in closed[0]["payments"]], [2750.5], "the receipt's payments")
+    s.equal(sorted((p[0], p[3]) for p in closed[0]["positions"]), [("Диагностика", 1250.5), ("Замена экрана", 1500.0)],
+            "the receipt's positions")
+    d.wait_for(lambda: s.sql("SELECT Amt FROM Csh"), 10, what="the money row stored")
+    rows = s.sql("SELECT Amt, Nts FROM Csh")
+    s.equal([float(r[0]) for r in rows], [2750.5], "the money rows stored")
+    number = fiscal.state(s.config_dir)["lastReceiptNumber"]
+    s.expect(rows[0][1].endswith(f"{T('Наличными')}; {T('Чек ФР №')} {number}"),
+             f"the money row names the receipt {number}: {rows[0][1]!r}")
+    money = d.find(main_window, "table", pred=lambda t: T("Операция") in d.read_table(t)[0])
+    d.wait_for(lambda: any(amount("2750.50") in r for r in d.read_table(money)[1]), 5,
+               what=f"the money row on the card (shown: {d.read_table(money)[1]})")
+
+    s.step("the device issued: the warranty starts today")
+    add_status(s, main_window, T("Выданные"))
+    today = datetime.date.today()
+    start = d.find(main_window, None, T("с:"), pred=lambda a: a.getRoleName() in ("text", "date editor", "spin button"))
+    d.wait_for(lambda: d.text_of(start) in shown_date(today), 5,
+               what=f"the warranty's start on the card (shown: {d.text_of(start)!r})")
     d.press(d.find(main_window, "push button", "OK"))
     d.wait_for(lambda: any("Galaxy A52" in row for row in d.read_table(d.find(main_window, "table", timeout=1))[1]), 10,
                what="the list after OK")
+    end = today + datetime.timedelta(days=30)
+    stored = s.sql("SELECT LSts, date(WrntBgn), date(WrntEnd) FROM Dvc")
+    s.equal(stored, [["6", today.isoformat(), end.isoformat()]], "the issue and the warranty stored")
 
     s.step("the work act printed to PDF through the print dialog and read back")
     d.press(d.find(main_window, "push button", T("Печать", "tfrmmain.btprn.caption")))
@@ -202,12 +338,14 @@ def run(s):
     d.wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, 15, what="the PDF written")
     time.sleep(0.5)
     text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
-    flat = " ".join(text.split())
+    flat = " ".join(unicodedata.normalize("NFKC", text).split())  # "ﬁ" as the two letters
     for what in ("Иванов Пётр", "Galaxy A52", "SN-0001", "Замена экрана", "Диагностика",
                  amount("1500"), amount("1250.50"), amount("2750.50")):
         s.expect(what in flat, f"the printed act shows {what!r}")
-    if s.lang == "ru":
-        s.expect("Две тысячи семьсот пятьдесят рублей 50 копеек" in flat, "the printed act's amount in words")
+    words = {"ru": "Две тысячи семьсот пятьдесят рублей 50 копеек", "en": "Two thousand seven hundred fifty dollars 50 US cents"}
+    s.expect(words[s.lang] in flat, f"the printed act's amount in words {words[s.lang]!r}")
+    warranty = f"с {today:%d.%m.%Y} по {end:%d.%m.%Y}"
+    s.expect(warranty in flat, f"the printed act's warranty {warranty!r}")
     for w in (preview, choice):
         if d.alive_showing(w):
             d.close_window(s.proc.pid, w)
@@ -221,8 +359,17 @@ def run(s):
     d.wait_for(lambda: d.read_table(listed)[1], 10, what="the repair in the list after the restart")
     hdr, rows = d.read_table(listed)
     s.check(any("Galaxy A52" in row for row in rows), f"the repair listed after the restart: {rows}")
+    s.check(any(T("Выданные") in row for row in rows), f"the repair listed as issued after the restart: {rows}")
+    d.double_click(d.cell(listed, 0, 3))
+    start = d.find(main_window, None, T("с:"), pred=lambda a: a.getRoleName() in ("text", "date editor", "spin button"))
+    d.wait_for(lambda: d.text_of(start) in shown_date(today), 5,
+               what=f"the warranty's start on the card after the restart (shown: {d.text_of(start)!r})")
+    s.equal(s.sql("SELECT LSts, date(WrntBgn), date(WrntEnd) FROM Dvc"), [["6", today.isoformat(), end.isoformat()]],
+            "the issue and the warranty after the restart")
+    d.press(d.find(main_window, "push button", T("Отмена", "tfrmmain.btcancel.caption")))
     code = s.close_main_window()
     s.equal(code, 0, "the program's exit code")
+    s.check(not os.path.exists(os.path.join(s.folder, "vlbrk.mdb-wal")), "a -wal file is left after the second run")
 
 
 if __name__ == "__main__":

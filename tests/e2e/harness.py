@@ -32,6 +32,7 @@ class Catalogue:
     def __init__(self, lang, po_path):
         self.lang = lang
         self.by_id = {}
+        self.exact = {}  # as written, before a mnemonic's '&' is dropped
         self.by_ctx = {}
         if lang == "ru":
             return
@@ -68,6 +69,7 @@ class Catalogue:
             if not msgid or not msgstr:
                 continue
             self.by_id.setdefault(msgid, set()).add(msgstr)
+            self.exact.setdefault(msgid, set()).add(msgstr)
             # Labels carry their mnemonic's '&', which screen readers do not read.
             if "&" in msgid:
                 self.by_id.setdefault(strip_amp(msgid), set()).add(strip_amp(msgstr))
@@ -81,6 +83,8 @@ class Catalogue:
         if ctx is not None and ctx.lower() in self.by_ctx:
             return strip_amp(self.by_ctx[ctx.lower()]) if "&" not in text else self.by_ctx[ctx.lower()]
         found = self.by_id.get(text)
+        if found and len(found) > 1 and len(self.exact.get(text, ())) == 1:
+            found = self.exact[text]  # the text as written wins over one read without its '&'
         if not found:
             raise KeyError(f"no English text for {text!r}")
         if len(found) > 1:
@@ -134,7 +138,13 @@ class Session:
                              capture_output=True, text=True, env=self.env())
         if out.returncode != 0:
             raise RuntimeError(f"vlbrk-newdb failed: {out.stderr}")
-        shutil.copy2(os.path.join(self.bin_dir, "vlbrk"), self.folder)
+        # A hard link where it can be: every scenario's folder would otherwise hold a copy of the
+        # whole program (some 170 MB) after its run.
+        program = os.path.join(self.bin_dir, "vlbrk")
+        try:
+            os.link(program, os.path.join(self.folder, "vlbrk"))
+        except OSError:
+            shutil.copy2(program, self.folder)
         templates = [f for f in os.listdir(self.bin_dir) if re.fullmatch(r"mrp\d+\.lrf", f)]
         if not templates:
             raise RuntimeError(f"no report templates in {self.bin_dir}")

@@ -727,6 +727,36 @@ private slots:
         QVERIFY(basket().IsEmpty());
     }
 
+    // A quantity of nothing or below it is refused as the line is left, and the sale's button
+    // then sells nothing: a negative line would put goods back and pay the customer.
+    void quantityAboveZeroOnly_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero") << "0"
+                              << "Количество должно быть больше нуля.";
+        QTest::newRow("negative") << "-2"
+                                  << "Отрицательное количество не сохраняется: возврат оформляется отдельным документом.";
+    }
+    void quantityAboveZeroOnly()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        provideCashier(1);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        const int lines = count("TMCMv");
+        f->prompts.clear();
+        typeQuantity(quantity);
+        QCOMPARE(f->promptTexts().value(0), message);
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        QCOMPARE(f->promptTexts().value(1), message);
+        QCOMPARE(count("ShopDoc"), 0);
+        QCOMPARE(count("TMCMv"), lines);
+        QVERIFY(cashRequests.isEmpty());
+        QCOMPARE(basketLines().size(), 1);
+    }
+
     // A line the database refuses undoes the whole sale; the basket stays for another try.
     void refusedLineUndoesTheSale()
     {
@@ -803,6 +833,41 @@ private slots:
         scanWhenShown(empty);
         QTest::mouseClick(page().btShopFindBC, Qt::LeftButton);
         QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Товар в магазине не найден.")});
+    }
+
+    // A default unit that is set but has no unit of the register's: the cashier is told which
+    // unit and where its register unit is set, not that no default unit is set; nothing is sold.
+    void defaultUnitWithoutRegisterUnitSaysWhere()
+    {
+        Cfg().cbUseFR = true;
+        Cfg().lcbDfltUnt = addUnit(QStringLiteral("шт"), QVariant());
+        provideCashier(1);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        f->prompts.clear();
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Для ед. измерения по умолчанию <шт> не задана ед. изм. в чеке ФР. "
+                                                              "Задайте её в окне <Настройки>, раздел <Фискальный регистратор>, "
+                                                              "колонка <Ед.изм. в чеке ФР>.")});
+        QCOMPARE(count("ShopDoc"), 0);
+        QCOMPARE(count("Csh"), 0);
+        QCOMPARE(basketLines().size(), 1);
+    }
+
+    // The counter from the keyboard: a scanned code's row goes into the basket with Enter, as its
+    // "В корзину" button puts it there, and Enter again adds one more.
+    void enterPutsTheScannedRowIntoTheBasket()
+    {
+        connectBarcodeSearch();
+        QVERIFY(showShop());
+        scanWhenShown(charger);
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_F10);
+        QCOMPARE(NvlInt(stock().FieldByName(QStringLiteral("TMCID")).Value()), charger);
+        QVERIFY(basketLines().isEmpty());
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_Return);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 1 14/1").arg(mainSth).arg(charger)});
+        QTest::keyClick(page().dbgShopAvl, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(basketLines(), QStringList{QStringLiteral("%1/%2 2 14/1").arg(mainSth).arg(charger)});
     }
 
     // The analogue column as the cashier uses it: its picture tells a grouped row from one

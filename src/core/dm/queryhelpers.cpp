@@ -286,6 +286,12 @@ bool TDMQueryHelpers::GetFRUnt(const QVariant& unitKey, int& code, QString& name
     return true;
 }
 
+QVariant TDMQueryHelpers::UnitName(const QVariant& unitKey)
+{
+    TDataSet& units = m_dm.tbUnt;
+    return units.Active() ? units.Lookup(QStringLiteral("UntID"), unitKey, QStringLiteral("Nm")) : QVariant();
+}
+
 namespace {
 bool mayRemove(const QString& path)
 {

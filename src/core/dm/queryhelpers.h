@@ -51,6 +51,8 @@ public:
     void GetStsDate(const QVariant& repairKey, const QVariant& statusKey, QVariant& value, bool last);
     static QString PartStr(const QString& text, int n);
     bool GetFRUnt(const QVariant& unitKey, int& code, QString& name);
+    // The name of a unit of the units book; Null when there is no such unit.
+    QVariant UnitName(const QVariant& unitKey);
     void DeleteDvcFiles(int repairKey, QString& failures);
     // The files of a repair's folder that this process may not remove (native paths), so that
     // a repair is deleted only when its files can go with it.

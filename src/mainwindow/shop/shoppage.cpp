@@ -492,6 +492,16 @@ bool TShopPage::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // Enter on a stock row does what its "В корзину" button does: the counter works from the
+    // keyboard, a scanned code's row included.
+    if (watched == dbgShopAvl && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            RunShowingErrors([this] { dbgShopAvlCellClick(ColToBasket); });
+            return true;
+        }
+    }
     if (watched == dbgShopAvl->viewport() && event->type() == QEvent::MouseMove) {
         const auto* move = static_cast<QMouseEvent*>(event);
         const QModelIndex index = dbgShopAvl->indexAt(move->position().toPoint());
