@@ -372,9 +372,8 @@ void TfrmHdBk::showEvent(QShowEvent* event)
 
 void TfrmHdBk::done(int result)
 {
-    TDataSet* ds = DataSet();
-    // A pending edit that cannot be posted keeps the window open, with its message shown.
-    if (ds && ds->Active() && ds->State() != dsBrowse && (!RunShowingErrors([&] { ds->Post(); }) || ds->PostFailed()))
+    // A pending edit that cannot be stored keeps the window open with what was typed.
+    if (!StorePendingRowBeforeClose(DataSet()))
         return;
     saveLayout();
     QDialog::done(result);

@@ -420,9 +420,8 @@ void TfrmTreeHB::buildColumns(const QStringList& cols, const QStringList& captio
 
 void TfrmTreeHB::done(int result)
 {
-    // A pending edit that cannot be posted keeps the window open, with its message shown.
-    if (m_dataSet && m_dataSet->Active() && m_dataSet->State() != dsBrowse &&
-        (!RunShowingErrors([this] { m_dataSet->Post(); }) || m_dataSet->PostFailed()))
+    // A pending edit that cannot be stored keeps the window open with what was typed.
+    if (!StorePendingRowBeforeClose(m_dataSet))
         return;
     saveLayout();
     QDialog::done(result);

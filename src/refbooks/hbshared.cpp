@@ -1,5 +1,9 @@
 #include "refbooks/hbshared.h"
 
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/editguards.h"
+#include "platform/dataset/prompter.h"
+
 QIcon BookImage(int number)
 {
     auto pixmap = [](const char* name) { return QPixmap(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))); };
@@ -37,4 +41,14 @@ TClassPropIniInfo BookColumnLayoutInfo()
         if (prop.PropName == QLatin1String("Visible"))
             prop.Write = [](const TLayoutItem&, const QString&) {};
     return columns;
+}
+
+bool StorePendingRowBeforeClose(TDataSet* dataSet)
+{
+    const auto pending = [dataSet] { return dataSet->State() == dsEdit || dataSet->State() == dsInsert; };
+    if (!dataSet || !dataSet->Active() || !pending())
+        return true;
+    const TKeepRowOnFailedPost keep(*dataSet);
+    RunShowingErrors([dataSet] { dataSet->Post(); });
+    return !pending();
 }

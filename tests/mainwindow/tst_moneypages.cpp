@@ -16,6 +16,7 @@
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/cash/cashpage.h"
 #include "mainwindow/warehouse/docmoneypage.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/hzdataset.h"
 
 #include <QLineEdit>
@@ -549,6 +550,116 @@ private slots:
         QVERIFY(stored.first().startsWith(QStringLiteral("2000|")));
         QVERIFY(stored.first().endsWith(receipt));
         QVERIFY(!DM->DB.inTransaction());
+    }
+
+    // The money of a printed receipt that the busy file could not take, the retry declined, is
+    // never dropped with the card: OK, the list's tab and Cancel all try to store it first and,
+    // while the file stays busy, keep the card open with the row and say so. Once the file is
+    // free the same button stores it and the card closes.
+    void heldPaymentKeepsTheCardOpen_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("OK") << "ok";
+        QTest::newRow("list tab") << "list";
+        QTest::newRow("Cancel") << "cancel";
+    }
+    void heldPaymentKeepsTheCardOpen()
+    {
+        QFETCH(QString, leave);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        repairWorth(QStringLiteral("R3"), 1500, 500, 0);
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        sqlite3_busy_timeout(DM->DB.handle(), 100);
+        bool retry = false;
+        QStringList texts;
+        ScopedPromptAnswerer answers([&](const TPrompt& prompt) {
+            texts << prompt.text;
+            if (prompt.text.contains(QStringLiteral("Повторить сохранение?")))
+                return retry ? mrYes : mrNo;
+            return mrOk;
+        });
+        const QString receipt = QStringLiteral("Наличными; Чек ФР № 8");
+        openMoneyPage(QStringLiteral("R3"));
+        Commands().Provide(
+            Services::ShowCshRec,
+            [&](const TCshRecRequest& request) {
+                TField& note = request.dataSet->FieldByName(request.noteField);
+                note.SetValue(note.AsString() + QStringLiteral("; ") + receipt);
+                other.exec(QStringLiteral("BEGIN IMMEDIATE"));  // taken right after the print
+                return 1;
+            },
+            module.get());
+        QTest::mouseClick(money().btAddRprToCsh, Qt::LeftButton);
+        QCOMPARE(DM->qrDvcCsh.State(), dsInsert);
+        const auto leaveCard = [&] {
+            texts.clear();
+            if (leave == QLatin1String("ok")) {
+                QTest::mouseClick(card().btOk, Qt::LeftButton);
+            } else if (leave == QLatin1String("cancel")) {
+                QTest::mouseClick(card().btCancel, Qt::LeftButton);
+            } else {
+                QTabBar* tabs = w().pcMain->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w().pcMain->indexOf(&f->list())).center());
+            }
+            QApplication::processEvents();
+        };
+        leaveCard();
+        QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&card()));
+        QVERIFY(!card().CardClosed);
+        QCOMPARE(DM->qrDvcCsh.State(), dsInsert);
+        QVERIFY(DM->qrDvcCsh.FieldByName(QStringLiteral("Nts")).AsString().endsWith(receipt));
+        QVERIFY2(texts.contains(frm_main::rs975.text()), qPrintable(texts.join(QLatin1String(" / "))));
+        QVERIFY(rows(QStringLiteral("R3")).isEmpty());
+        // The file is free again: the same way out stores the row and closes the card.
+        other.exec(QStringLiteral("COMMIT"));
+        retry = true;
+        leaveCard();
+        QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&f->list()));
+        QVERIFY(card().CardClosed);
+        const QStringList stored = rows(QStringLiteral("R3"));
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().startsWith(QStringLiteral("2000|")));
+        QVERIFY(stored.first().endsWith(receipt));
+        QVERIFY(!DM->DB.inTransaction());
+    }
+
+    // A money row typed on the card that the busy file can't take keeps the card open with it
+    // when OK is pressed: the failure is told, the row stays as typed, and OK stores it once the
+    // file is free.
+    void typedMoneyRowKeepsTheCardOpen()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        openMoneyPage(QStringLiteral("R4"));
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        sqlite3_busy_timeout(DM->DB.handle(), 100);
+        QTest::mouseClick(money().btAddCsh, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(DM->qrDvcCsh.State(), dsInsert);
+        QWidget* editor = money().dbgDvcCsh->Editor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("700"));
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        f->prompts.clear();
+        QTest::mouseClick(card().btOk, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&card()));
+        const QStringList told = f->promptTexts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(frm_dm::rs046.text()) && told.first().contains(frm_dm::rs901.text()),
+                 qPrintable(told.first()));
+        QCOMPARE(DM->qrDvcCsh.State(), dsInsert);
+        QCOMPARE(DM->qrDvcCsh.FieldByName(QStringLiteral("Amt")).AsCurrency(), Currency::fromInt(700));
+        QVERIFY(rows(QStringLiteral("R4")).isEmpty());
+        other.exec(QStringLiteral("COMMIT"));
+        f->prompts.clear();
+        QTest::mouseClick(card().btOk, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&f->list()));
+        QVERIFY(f->promptTexts().isEmpty());
+        const QStringList stored = rows(QStringLiteral("R4"));
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().startsWith(QStringLiteral("700|")));
     }
 
     // A money row is an amount: an amount typed that can't be read is refused with a message

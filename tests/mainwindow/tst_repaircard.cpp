@@ -6,6 +6,7 @@
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
+#include "core/databasefile.h"
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
 #include "core/shellopen.h"
@@ -19,6 +20,8 @@
 #include "mainwindow/kit/collisionservices.h"
 #include "mainwindow/kit/devicecodeservices.h"
 #include "mainwindow/kit/pagetexts.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <sqlcipher/sqlite3.h>
 
 class TestRepairCard : public QObject {
     Q_OBJECT
@@ -716,6 +720,64 @@ private slots:
             QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("SN")).AsString(), QStringLiteral("THEIRS"));
             QVERIFY(!card().CardRecordChanged);
         }
+    }
+
+    // Edits the busy file can't take now keep the card open with what was typed, whether it is
+    // left by OK or by the list's tab: the failure is told, nothing is dropped, and the same way
+    // out stores them once the file is free.
+    void busyFileKeepsTheCardWithItsEdits_data()
+    {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("OK") << false;
+        QTest::newRow("list tab") << true;
+    }
+    void busyFileKeepsTheCardWithItsEdits()
+    {
+        QFETCH(bool, byTab);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int key = f->repairKey(QStringLiteral("R1"));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
+        QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        typeInto(card().lcbMdl, QStringLiteral("X900"), false);
+        card().mDmg->setFocus();
+        QTest::keyClicks(card().mDmg, QStringLiteral("no power"));
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        sqlite3_busy_timeout(DM->DB.handle(), 100);
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const auto leave = [&] {
+            f->prompts.clear();
+            if (byTab) {
+                QTabBar* tabs = w().pcMain->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w().pcMain->indexOf(&list())).center());
+            } else {
+                QTest::mouseClick(card().btOk, Qt::LeftButton);
+            }
+            QApplication::processEvents();
+        };
+        f->answer = mrOk;
+        leave();
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        QVERIFY(!card().CardClosed);
+        const QStringList told = f->promptTexts();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(frm_dm::rs046.text()) && told.first().contains(frm_dm::rs901.text()),
+                 qPrintable(told.first()));
+        QCOMPARE(card().lcbMdl->GetText(), QStringLiteral("X900"));
+        QVERIFY(card().mDmg->toPlainText().contains(QStringLiteral("no power")));
+        QCOMPARE(DM->qrDvc.State(), dsEdit);
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString(),
+                 QStringLiteral("Model 1"));
+        other.exec(QStringLiteral("COMMIT"));
+        leave();
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        QVERIFY(card().CardClosed);
+        QVERIFY(f->promptTexts().isEmpty());
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT DvcNm FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString(),
+                 QStringLiteral("X900"));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT DmgNm FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString(),
+                 QStringLiteral("no power"));
     }
 
     // The conflict check may offer Cancel when the user changes the page (mouse, keyboard) or

@@ -10,6 +10,7 @@
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/cfgsettings.h"
+#include "core/databasefile.h"
 #include "core/dm/warehousedocs.h"
 #include "core/gunit.h"
 #include "core/translation.h"
@@ -22,6 +23,8 @@
 #include "mainwindow/kit/analogues.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/i18n/resourcestring.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
@@ -36,6 +39,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 void whileShown(QDialog* dialog, std::function<void()> steps) { BookFixture::WhileShown(dialog, std::move(steps)); }
@@ -293,6 +297,78 @@ private slots:
         item(QStringLiteral("miTMC"))->trigger();
         QVERIFY(checked);
         QCOMPARE(bool(frmTreeHB->dbg->OnCellValueShown), paintedBefore);
+    }
+
+    // The goods book from the menu, after a delete: an item typed in while another copy holds
+    // the file is not lost to the title bar's close. The failure is told and the book stays open
+    // with the row as typed; Esc asks before it throws the row away; once the file is free the
+    // close stores it and the book goes.
+    void goodsBookKeepsWhatWasTypedThroughABusyFile()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        DM->DB.exec(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Кабель', 0)"));
+        DM->DB.exec(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Экран', 0)"));
+        DM->tbTMC.Refresh();
+        const auto stored = [](const QString& where) {
+            return db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMC WHERE ") + where).toInt();
+        };
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        sqlite3_busy_timeout(DM->DB.handle(), 100);
+        bool checked = false;
+        whileShown(frmTreeHB, [&] {
+            TDataSet& goods = DM->tbTMC;
+            TwudloRxDBGrid& grid = *frmTreeHB->dbg;
+            // A step that fails leaves nothing behind to keep the book open.
+            auto leave = qScopeGuard([&] {
+                if (other.inTransaction())
+                    other.exec(QStringLiteral("ROLLBACK"));
+                if (goods.State() != dsBrowse)
+                    goods.Cancel();
+            });
+            f->answer = mrYes;
+            QTest::mouseClick(frmTreeHB->btDel, Qt::LeftButton);
+            QCOMPARE(stored(QStringLiteral("TMCNm IN ('Кабель', 'Экран')")), 1);
+            QTest::mouseClick(frmTreeHB->btAdd, Qt::LeftButton);
+            QVERIFY(grid.Editor());
+            BookFixture::TypeText(grid.Editor(), QStringLiteral("A-5"));
+            QTest::keyClick(grid.Editor(), Qt::Key_Tab);
+            QVERIFY(grid.Editor());
+            BookFixture::TypeText(grid.Editor(), QStringLiteral("Шлейф"));
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            f->prompts.clear();
+            f->answer = mrOk;
+            frmTreeHB->close();
+            QVERIFY(frmTreeHB->isVisible());
+            const QStringList told = f->promptTexts();
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().startsWith(frm_dm::rs046.text()) && told.first().contains(frm_dm::rs901.text()),
+                     qPrintable(told.first()));
+            QCOMPARE(goods.State(), dsInsert);
+            QCOMPARE(goods.FieldByName(QStringLiteral("TMCArt")).AsString(), QStringLiteral("A-5"));
+            QCOMPARE(goods.FieldByName(QStringLiteral("TMCNm")).AsString(), QStringLiteral("Шлейф"));
+            // Esc asks before it throws the row away; No keeps it.
+            if (QWidget* editor = grid.Editor())
+                QTest::keyClick(editor, Qt::Key_Escape);
+            QTRY_VERIFY(!grid.EditorMode());
+            f->prompts.clear();
+            f->answer = mrNo;
+            QTest::keyClick(&grid, Qt::Key_Escape);
+            QCOMPARE(f->promptTexts(), QStringList{QStringLiteral("Отменить изменения записи?")});
+            QVERIFY(frmTreeHB->isVisible());
+            QCOMPARE(goods.State(), dsInsert);
+            QCOMPARE(goods.FieldByName(QStringLiteral("TMCNm")).AsString(), QStringLiteral("Шлейф"));
+            // The file is free: the close stores the row.
+            other.exec(QStringLiteral("COMMIT"));
+            f->prompts.clear();
+            frmTreeHB->close();
+            QVERIFY(!frmTreeHB->isVisible());
+            QVERIFY(f->promptTexts().isEmpty());
+            checked = true;
+        });
+        item(QStringLiteral("miTMC"))->trigger();
+        QVERIFY(checked);
+        QCOMPARE(stored(QStringLiteral("TMCNm = 'Шлейф' AND TMCArt = 'A-5'")), 1);
     }
 
     // "Down" on the first status swaps its order number with the second's; the list is built

@@ -5,8 +5,10 @@
 
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "core/databasefile.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/hzdataset.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/hbquicksearch.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 // An icon file of one colour.
@@ -395,6 +398,47 @@ private slots:
         });
         QCOMPARE(f->promptTexts(), QStringList());
         QCOMPARE(db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Новиков' AND BLst = 0")).toInt(), 1);
+    }
+
+    // A client typed in while another copy holds the file is not lost to the close: the failure
+    // is told and the book stays open with the row as typed; once the file is free the close
+    // stores it.
+    void aRowTheBusyFileCannotTakeStaysAsTyped()
+    {
+        db::Database other;
+        other.open(DatabasePath, DatabaseKey(AppDir));
+        sqlite3_busy_timeout(f->dm->DB.handle(), 100);
+        bool checked = false;
+        run(clients(QStringLiteral("ClntID")), [&] {
+            TDataSet& clients = f->dm->tbClnt;
+            auto leave = qScopeGuard([&] {
+                if (other.inTransaction())
+                    other.exec(QStringLiteral("ROLLBACK"));
+                if (clients.State() != dsBrowse)
+                    clients.Cancel();
+            });
+            QWidget* editor = addRow();
+            QVERIFY(editor);
+            BookFixture::TypeText(editor, QStringLiteral("Новиков"));
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            f->prompts.clear();
+            book->close();
+            QVERIFY(book->isVisible());
+            const QStringList told = f->promptTexts();
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().startsWith(frm_dm::rs046.text()) && told.first().contains(frm_dm::rs901.text()),
+                     qPrintable(told.first()));
+            QCOMPARE(clients.State(), dsInsert);
+            QCOMPARE(clients.FieldByName(QStringLiteral("Nm")).AsString(), QStringLiteral("Новиков"));
+            other.exec(QStringLiteral("COMMIT"));
+            f->prompts.clear();
+            book->close();
+            QVERIFY(!book->isVisible());
+            QVERIFY(f->promptTexts().isEmpty());
+            checked = true;
+        });
+        QVERIFY(checked);
+        QCOMPARE(db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Новиков'")).toInt(), 1);
     }
 
     // Tab posts the cell to the row and moves to the next column (Shift+Tab back): "шт", Tab,

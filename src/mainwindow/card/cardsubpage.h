@@ -27,6 +27,9 @@ public:
     virtual QList<TDataSet*> DetailDataSets() const { return {}; }
     virtual void AttachControls() {}
     virtual void DetachControls() {}
+    // Rows the page keeps until they are stored (money taken for a printed receipt), stored
+    // before the card is left, whichever way; false when one could not be, and the user was told.
+    virtual bool StoreHeldRows() { return true; }
 
     // ---- rights: the right without which the sub-page is hidden (-1: always shown), what the
     // user's rights change on it, and its controls the lock of an issued repair leaves usable.

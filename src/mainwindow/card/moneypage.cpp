@@ -16,6 +16,7 @@
 #include "mainwindow/kit/rights.h"
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/prompter.h"
 #include "platform/errors.h"
 
 #include <QLineEdit>
@@ -81,6 +82,12 @@ TCardMoneyPage::TCardMoneyPage(QWidget* parent) : TCardSubPage(QStringLiteral("t
     connect(btAddRprToCsh, &QPushButton::clicked, this, [this] { btAddRprToCshClick(); });
     Commands().Provide(
         Services::AddRepairPayment, [this](const QString& text) { addReceiptPayment(text); }, this);
+    // The held row is stored or gone once the money rows are browsed again.
+    if (DMMoney)
+        connect(&DMMoney->dsDvcCsh, &TDataSource::dataSetEventRaised, this, [this] {
+            if (!heldRowPending())
+                m_heldRow = false;
+        });
 }
 
 namespace {
@@ -139,6 +146,32 @@ void TCardMoneyPage::Leaving()
     bool stored = false;
     if (!RunMoneyAction([money, &stored] { stored = StoreMoneyRow(*money); }) || !stored)
         Abort();
+}
+
+bool TCardMoneyPage::heldRowPending() const
+{
+    const TDataSet* money = DMMoney ? &DMMoney->qrDvcCsh : nullptr;
+    return m_heldRow && money && money->Active() && (money->State() == dsInsert || money->State() == dsEdit);
+}
+
+void TCardMoneyPage::storeTakenMoney(TDataSet& money) { m_heldRow = !StoreMoneyRow(money); }
+
+bool TCardMoneyPage::StoreHeldRows()
+{
+    if (!heldRowPending()) {
+        m_heldRow = false;
+        return true;
+    }
+    TDataSet* money = &DMMoney->qrDvcCsh;
+    bool stored = false;
+    if (RunMoneyAction([this, money, &stored] {
+            storeTakenMoney(*money);
+            stored = !m_heldRow;
+        }) &&
+        stored)
+        return true;
+    MessageDlg(frm_main::rs975, mtWarning, mbOK);
+    return false;
 }
 
 void TCardMoneyPage::ApplyUserRights() { UpdateCashPostingButton(); }
@@ -238,7 +271,7 @@ void TCardMoneyPage::AddRow(Currency amount, const std::optional<QVariant>& dest
     if (post == TRowPost::Post)
         money.Post();
     else if (post == TRowPost::Keep)
-        StoreMoneyRow(money);
+        storeTakenMoney(money);
 }
 
 void TCardMoneyPage::miAddDvcCshTClick()
@@ -324,10 +357,10 @@ void TCardMoneyPage::btAddRprToCshClick()
             return;
         if (result == 1) {
             // Confirmed: the money was taken (and its receipt maybe printed), so the row is kept
-            // through a failed write until it is stored or the user leaves it unsaved.
+            // through a failed write until it is stored.
             if (money.State() == dsInsert)
                 money.FieldByName(QStringLiteral("Dt")).SetValue(CurrentDateTime());
-            StoreMoneyRow(money);
+            storeTakenMoney(money);
         } else {
             money.Cancel();
         }

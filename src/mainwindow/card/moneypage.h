@@ -10,9 +10,13 @@
 #include "core/usrprm.h"
 #include "mainwindow/card/cardsubpage.h"
 #include "mainwindow/kit/moneygrid.h"
+#include "platform/i18n/resourcestring.h"
 
 #include <QVariant>
 #include <optional>
+
+VLBRK_RESOURCESTRING(frm_main, rs975,
+                     "Запись о деньгах не сохранена. Карточка останется открытой, пока запись не будет сохранена.")
 
 class QAction;
 class QMenu;
@@ -56,6 +60,7 @@ public:
     void AttachControls() override;
     void DetachControls() override;
     void Leaving() override;
+    bool StoreHeldRows() override;
     void ApplyUserRights() override;
     // The link of a payment to its document stays usable on a read-only card.
     QList<QWidget*> ReadOnlyExceptions() const override;
@@ -78,4 +83,11 @@ private:
     // The printed receipt's payment: one row for parts and works with the totals and the money
     // rows read for it.
     void addReceiptPayment(const QString& receiptText);
+    // Stores money taken (a printed receipt, a confirmed cash posting) through a failed write;
+    // a row the user left unsaved is held until it is stored.
+    void storeTakenMoney(TDataSet& money);
+    bool heldRowPending() const;
+
+    // The pending money row is money taken that a failed write left unsaved.
+    bool m_heldRow = false;
 };

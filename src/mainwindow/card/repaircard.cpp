@@ -42,6 +42,7 @@
 #include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/kit/rights.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
@@ -52,12 +53,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -70,6 +73,19 @@ bool sameValue(const QVariant& a, const QVariant& b)
 }
 
 void progressBy(int& progress, int delta) { TWaitScope::Progress(progress, delta); }
+
+bool pending(const TDataSet& ds) { return ds.Active() && (ds.State() == dsEdit || ds.State() == dsInsert); }
+
+// Posts a pending row; a write that fails (reported by the dataset) keeps the row as it stands.
+// True when nothing is left pending.
+bool storeKeepingRow(TDataSet& ds)
+{
+    if (!pending(ds))
+        return true;
+    const TKeepRowOnFailedPost keep(ds);
+    ds.Post();
+    return !ds.PostFailed() && !pending(ds);
+}
 
 }  // namespace
 
@@ -245,6 +261,10 @@ void TRepairCard::StoreCardEdits()
 
 int TRepairCard::CheckCollision(TDataSet& storedRow)
 {
+    // The card was just checked as it is left: the rows stored on the way out ask again only
+    // when another copy has stored the repair since.
+    if (m_storingOnLeave && !StoredRepairChanged(storedRow))
+        return 1;
     bool changed = false;
     return CheckStoredRepair(storedRow, false, changed);
 }
@@ -454,11 +474,12 @@ void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& prog
 {
     TDataSet& repair = DMRepairs->qrDvc;
     for (TDataSet* ds : detailSaveOrder()) {
-        if (!ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert))
+        if (!pending(*ds))
             continue;
-        if (post)
-            ds->Post();
-        else
+        // A row the file can't take now is kept for the user, who was told why.
+        if (post && !storeKeepingRow(*ds))
+            Abort();
+        if (!post)
             ds->Cancel();
     }
     progressBy(progress, step);
@@ -473,7 +494,8 @@ void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& prog
     progressBy(progress, step);
     if (post) {
         StoreCardEdits(true, true, true);
-        PostIfEditing(repair);
+        if (!storeKeepingRow(repair))
+            Abort();
     } else {
         if (repair.State() == dsEdit || repair.State() == dsInsert)
             repair.Cancel();
@@ -532,7 +554,13 @@ bool TRepairCard::CanLeave(const TPageChange& change)
         return true;
     TDataSet& repair = DMRepairs->qrDvc;
     bool allowChange = true;
+    m_saveRefusedOnLeave = false;
     try {
+        // Money taken for a printed receipt is stored however the card is left.
+        if (!storeHeldRows()) {
+            CardLeftByButton = false;
+            return false;
+        }
         if (CardPostOnHide) {
             // A repair that can't be saved for want of its client, type or maker keeps the card
             // open: the command that wanted to leave it does nothing else.
@@ -557,11 +585,43 @@ bool TRepairCard::CanLeave(const TPageChange& change)
                 allowChange = false;
             stored.Close();
         }
+        // The card's rows are stored while it is still shown: a row the file can't take now keeps
+        // the card open with it.
+        if (allowChange && CardPostOnHide && !storePendingRows())
+            allowChange = false;
     } catch (const EAbort&) {
+        allowChange = false;
+    } catch (const std::exception& e) {
+        // A write that failed outright: told, and the card stays with its rows.
+        DMConnection->OnAppException(e);
         allowChange = false;
     }
     CardLeftByButton = false;
     return allowChange;
+}
+
+bool TRepairCard::storeHeldRows()
+{
+    for (TCardSubPage* page : m_subPages)
+        if (!page->StoreHeldRows())
+            return false;
+    return true;
+}
+
+bool TRepairCard::storePendingRows()
+{
+    const QScopedValueRollback leaving(m_storingOnLeave, true);
+    try {
+        for (TDataSet* ds : detailSaveOrder())
+            if (!storeKeepingRow(*ds))
+                return false;
+        StoreCardEdits(true, true, true);
+        return storeKeepingRow(DMRepairs->qrDvc);
+    } catch (const EAbort&) {
+        // A rule refused a row and said why: the card is left as before, its save stopping there.
+        m_saveRefusedOnLeave = true;
+        return true;
+    }
 }
 
 void TRepairCard::Entered(TMainPage*) { tsDvcShow(); }
@@ -748,7 +808,8 @@ void TRepairCard::closeCard(TMainPage* newPage, bool& returnToCard)
     MarkBlackListedClient(true);
     progressBy(progress, 25);
     try {
-        SaveRepairCard(CardPostOnHide, true, 50, progress);
+        if (!std::exchange(m_saveRefusedOnLeave, false))
+            SaveRepairCard(CardPostOnHide, true, 50, progress);
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         DMConnection->OnAppException(e);

@@ -199,6 +199,13 @@ private:
     void saveRepairCardSteps(bool post, bool close, int step, int& progress);
     void loadCard();
     void closeCard(TMainPage* newPage, bool& returnToCard);
+    // Rows a sub-page keeps until they are stored (money of a printed receipt); false when one
+    // could not be stored.
+    bool storeHeldRows();
+    // The pending rows and the repair posted while the card is shown; false when a write failed
+    // and kept its row. A row a rule refuses lets the card go as it always did, its save ending
+    // there (m_saveRefusedOnLeave).
+    bool storePendingRows();
     void buildCard();
     void buildHeader(QWidget* parent);
     void buildClientBox(QWidget* parent);
@@ -221,4 +228,6 @@ private:
     TControlAvialable_Statuses m_lockStates;
     bool m_clientHandlersBound = false;
     bool m_storing = false;
+    bool m_storingOnLeave = false;
+    bool m_saveRefusedOnLeave = false;
 };
