@@ -582,7 +582,6 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::newRow("3 at 12.50") << QVariant(3.0) << QVariant(12.5) << "37.50₽";
         QTest::newRow("1.5 at 0.34") << QVariant(1.5) << QVariant(0.34) << "0.51₽";
-        QTest::newRow("no quantity") << QVariant() << QVariant(12.5) << "0.00₽";
         QTest::newRow("no price") << QVariant(2.0) << QVariant() << "0.00₽";
     }
     void basketAmount()
@@ -601,6 +600,19 @@ private slots:
         basket.Post();
         QCOMPARE(WarehouseFixture::money(basket.FieldByName(QStringLiteral("clcAmnt"))), amount);
         QVERIFY(!basket.FieldByName(QStringLiteral("luWrntUnt")).AsString().isEmpty());
+    }
+
+    // A line of no quantity is not stored: it stays as typed for the quantity to be given.
+    void basketLineWithoutQuantity()
+    {
+        MoneyFixture f;
+        TDataSet& basket = f.dm->bdsShopBsk;
+        basket.Append();
+        basket.FieldByName(QStringLiteral("TMCNm")).SetValue(QStringLiteral("Кабель"));
+        basket.FieldByName(QStringLiteral("Prc")).SetValue(12.5);
+        QVERIFY_THROWS_EXCEPTION(EAbort, basket.Post());
+        QCOMPARE(basket.State(), dsInsert);
+        QCOMPARE(WarehouseFixture::money(basket.FieldByName(QStringLiteral("clcAmnt"))), QStringLiteral("0.00₽"));
     }
 
     void saleRowsDefaults()
