@@ -11,6 +11,7 @@
 #include "core/shellopen.h"
 #include "core/valuehelpers.h"
 #include "coreui/commands.h"
+#include "coreui/kit/pagetexts.h"
 #include "coreui/pictures/fram_dbflslst.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/notespage.h"
@@ -18,7 +19,6 @@
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/kit/collisionservices.h"
 #include "mainwindow/kit/devicecodeservices.h"
-#include "mainwindow/kit/pagetexts.h"
 
 #include <QComboBox>
 #include <QDir>
