@@ -330,6 +330,24 @@ private slots:
         QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcID")).AsInteger(), repair);
     }
 
+    // The statuses book opened from the card comes up over the list, which the menu brings to
+    // the front through the main window's service; the card is left as it was.
+    void theStatusesBookComesUpOverTheList()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QVERIFY(w().SelectPage(1));
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        QWidget* behindTheBook = nullptr;
+        whileShown(frmHdBk, [&] {
+            behindTheBook = w().pcMain->currentWidget();
+            QTest::mouseClick(frmHdBk->btCancel, Qt::LeftButton);
+        });
+        item(QStringLiteral("miDvcSts"))->trigger();
+        QCOMPARE(behindTheBook, w().Page(QStringLiteral("tsDvcLst")));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R1"));
+    }
+
     // A type renamed in its book shows in the list behind the book and in the card: the pages
     // follow what the book committed, nothing calls them from the book.
     void aRenamedTypeShowsInTheListAndTheCard()
