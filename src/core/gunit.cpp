@@ -21,7 +21,8 @@ QString MdlDocDir;
 QString DatabasePath;
 QString LangFilePath;
 QString TempFilePrefix;
-QString CurrentUserName = QStringLiteral("Admin");
+const QString BuiltInUserName = QStringLiteral("Admin");
+QString CurrentUserName = BuiltInUserName;
 QString CurrencySymbol;
 
 namespace {
@@ -42,7 +43,7 @@ void InitGunit(const QString& appDir, const QString& configDir)
     MdlDocDir = AppDir + QStringLiteral("Files/MdlDoc/");
     DatabasePath = AppDir + QStringLiteral("vlbrk.mdb");
     LangFilePath = AppDir + QStringLiteral("vlbrk.lng");
-    CurrentUserName = QStringLiteral("Admin");
+    CurrentUserName = BuiltInUserName;
     // The locale's own currency symbol (the default locale is the user's in the program).
     CurrencySymbol = QLocale().currencySymbol(QLocale::CurrencySymbol);
 

@@ -14,7 +14,10 @@ extern QString MdlDocDir;  // AppDir + "Files/MdlDoc/": documentation folders of
 extern QString DatabasePath;  // AppDir + "vlbrk.mdb"
 extern QString LangFilePath;  // AppDir + "vlbrk.lng"
 extern QString TempFilePrefix;  // temporary files of this process: its own folder + "vlbrk_tmp_"
-extern QString CurrentUserName;  // "Admin" until the login replaces it
+// The built-in administrator's login name, compared exactly: it holds every right and cannot be
+// renamed.
+extern const QString BuiltInUserName;
+extern QString CurrentUserName;  // the built-in administrator until the login replaces it
 // The user locale's currency symbol, read at start (empty when the locale has none); money
 // texts end with it. Tests pin it.
 extern QString CurrencySymbol;

@@ -30,9 +30,8 @@ QPointer<TfrmAuth> frmAuth;
 namespace {
 const QString sAuth = QStringLiteral("Auth");
 const QString kLastLogin = QStringLiteral("LastLogin");
-const QString AdminName = QStringLiteral("Admin");
 
-QString lastLogin() { return LocalSettings().readString(sAuth, kLastLogin, AdminName); }
+QString lastLogin() { return LocalSettings().readString(sAuth, kLastLogin, BuiltInUserName); }
 }  // namespace
 
 TfrmAuth::TfrmAuth(QWidget* parent)
@@ -202,7 +201,7 @@ void TfrmAuth::loginSucceeded()
     dm.LoadCurrUsrSthPrm(dm.qrAuth.FieldByName(QStringLiteral("UsrID")).AsInteger());
     dm.qrAuth.Close();
     // Only the stored name "Admin" itself holds the preset.
-    if (userName == AdminName)
+    if (userName == BuiltInUserName)
         SetAdminRights(*CurrentUserRights);
     m_result = userName;
     Startup::HoldIdleReadingUntilMainFormPainted();

@@ -412,11 +412,11 @@ int RunStartup(TApplication& app)
     HideSplash();
 
     // 17, 18. The login; cancelled, the program ends.
-    CurrentUserName = Startup::LoginDlg ? Startup::LoginDlg() : QStringLiteral("Admin");
+    CurrentUserName = Startup::LoginDlg ? Startup::LoginDlg() : BuiltInUserName;
     if (CurrentUserName.isEmpty())
         ExitApp(3);
     // 19.
-    if (CurrentUserName == QLatin1String("Admin"))
+    if (CurrentUserName == BuiltInUserName)
         SetAdminRights(*CurrentUserRights);
     // A session the other copies can't count is told so: the maintenance is refused meanwhile.
     if (!DM->DB.sessionListed())

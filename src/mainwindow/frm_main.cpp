@@ -524,7 +524,7 @@ void TfrmMain::btLogOutClick()
             page->UserLeaving();
         hide();
 
-        CurrentUserName = Startup::LoginDlg ? Startup::LoginDlg() : QStringLiteral("Admin");
+        CurrentUserName = Startup::LoginDlg ? Startup::LoginDlg() : BuiltInUserName;
         if (CurrentUserName.isEmpty()) {
             if (ConfirmExit()) {
                 ExitApp(3);

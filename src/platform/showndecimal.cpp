@@ -48,3 +48,37 @@ double ShownValue(double value)
     std::from_chars(text.data(), text.data() + text.size(), shown);
     return shown;
 }
+
+double RoundShownHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    const ShownDecimal shown = ShowDecimal(value);
+    // value = digits × 10^(exponent − 14); rounding drops the digits past the wanted place.
+    const int drop = 14 - shown.exponent - decimals;
+    if (drop <= 0)
+        return ShownValue(value);
+    if (drop > 15)
+        return std::copysign(0.0, value);
+    const long long mantissa = shown.digits.toLongLong();
+    long long step = 1;
+    for (int i = 0; i < drop; ++i)
+        step *= 10;
+    long long kept = mantissa / step;
+    const long long twice = 2 * (mantissa % step);
+    if (twice > step || (twice == step && kept % 2 != 0))
+        ++kept;
+    if (kept == 0)
+        return 0.0;  // never a "-0" on paper
+    // kept × 10^(−decimals), read back as the double nearest to that decimal.
+    char buffer[64];
+    char* end = buffer;
+    if (shown.negative)
+        *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, kept).ptr;
+    *end++ = 'e';
+    end = std::to_chars(end, buffer + sizeof buffer, -decimals).ptr;
+    double rounded = 0;
+    std::from_chars(buffer, end, rounded);
+    return rounded;
+}

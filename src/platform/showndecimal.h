@@ -18,3 +18,8 @@ ShownDecimal ShowDecimal(double value);
 
 // The double nearest to the fifteen digits the value shows (the value itself when not finite).
 double ShownValue(double value);
+
+// The value rounded to a number of decimals (below zero: to tens, hundreds…), ties to the even
+// digit, decided on the fifteen digits it shows: 2.675 -> 2.68, 0.125 -> 0.12, and an amount of
+// 49999999.99 stays as it is. The value itself when not finite.
+double RoundShownHalfEven(double value, int decimals);

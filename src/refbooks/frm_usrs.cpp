@@ -5,6 +5,7 @@
 #include "core/dm/users.h"
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousekinds.h"
+#include "core/gunit.h"
 #include "core/rightstexts.h"
 #include "core/usrprm.h"
 #include "coreui/potranslator.h"
@@ -30,8 +31,6 @@
 QPointer<TfrmUsrs> frmUsrs;
 
 namespace {
-// The built-in user, compared exactly.
-const QString BuiltInUser = QStringLiteral("Admin");
 // The warehouse operations, by bit: the column titles of the hidden warehouse grid.
 const ResourceString* const WarehouseOps[] = {&gunit::rs009, &gunit::rs010, &gunit::rs011};
 const QSize WindowSize(1220, 640);
@@ -258,7 +257,7 @@ void TfrmUsrs::LoadCurrentUser()
     const TField& nameField = users.FieldByName(QStringLiteral("UsrNm"));
     const QString text = onRow && !rightsField.IsNull() ? rightsField.AsString() : QString();
     const QString name = onRow && !nameField.IsNull() ? nameField.AsString() : QString();
-    const bool admin = name == BuiltInUser;
+    const bool admin = name == BuiltInUserName;
     for (QCheckBox* item : std::as_const(m_items))
         item->setEnabled(!admin);
     gbPrm->setTitle(WindowText(QStringLiteral("Права")) + QStringLiteral(" - ") + name + QLatin1Char(' '));

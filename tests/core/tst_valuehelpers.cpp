@@ -88,6 +88,12 @@ private slots:
                                             << "200";
         QTest::newRow("negative amount") << 10.0 << "-99.99"
                                          << "-89.99";
+        QTest::newRow("largest amount, no discount") << 0.0 << "99999999.99"
+                                                     << "99999999.99";
+        QTest::newRow("large amount, no discount") << 0.0 << "49999999.99"
+                                                   << "49999999.99";
+        QTest::newRow("large amount less 10%") << 10.0 << "12345678.91"
+                                               << "11111111.02";
     }
 
     void applyDiscountPercent()

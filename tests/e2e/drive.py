@@ -235,7 +235,9 @@ def ere(text):
 
 
 def x_windows(pid=None, title=None):
-    args = ["search", "--onlyvisible"]
+    """The program's visible X windows of that title. --all: xdotool's search otherwise takes a
+    window matching any one condition, so every window of the program would be found."""
+    args = ["search", "--all", "--onlyvisible"]
     if pid is not None:
         args += ["--pid", str(pid)]
     args += ["--name", "^" + ere(title) + "$" if title is not None else "."]
@@ -313,7 +315,9 @@ def x_close(window_id):
         window=w, client_type=d.intern_atom("WM_PROTOCOLS"),
         data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
     w.send_event(ev, event_mask=X.NoEventMask)
-    d.flush()
+    # A round trip before closing: a connection closed on data the server has not read yet may
+    # be reset, and the server then drops the close it was sent.
+    d.sync()
     d.close()
 
 
@@ -400,18 +404,14 @@ def choose_from_menu_button(button, item):
     click(target)
 
 
-def title_bar_close(pid, win, done, tries=5, settle=3.0):
-    """The title bar's close, pressed again as a user would when a close goes unanswered: the
-    program still loses one now and then under Xvfb before it reaches the window. Every lost close
-    is printed, so the log shows how often it happened. Returns done()'s result, or None."""
-    desc = describe(win)
-    for attempt in range(tries):
-        close_by_title_bar(pid, win)
-        try:
-            return wait_for(done, settle, what=f"{desc} to answer its close")
-        except TimeoutError:
-            print(f"NOTE: the title bar's close of {desc} went unanswered (try {attempt + 1} of {tries})", flush=True)
-    return None
+def title_bar_close(pid, win, done, timeout=10.0):
+    """The title bar's close, pressed once. Returns done()'s result, or None when the window
+    did not answer in time."""
+    close_by_title_bar(pid, win)
+    try:
+        return wait_for(done, timeout, what=f"{describe(win)} to answer its close")
+    except TimeoutError:
+        return None
 
 
 def close_window(pid, win, timeout=10.0):

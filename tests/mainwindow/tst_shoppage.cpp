@@ -727,6 +727,36 @@ private slots:
         QVERIFY(basket().IsEmpty());
     }
 
+    // A quantity of nothing or below it is refused as the line is left, and the sale's button
+    // then sells nothing: a negative line would put goods back and pay the customer.
+    void quantityAboveZeroOnly_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero") << "0"
+                              << "Количество должно быть больше нуля.";
+        QTest::newRow("negative") << "-2"
+                                  << "Отрицательное количество не сохраняется: возврат оформляется отдельным документом.";
+    }
+    void quantityAboveZeroOnly()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        provideCashier(1);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        const int lines = count("TMCMv");
+        f->prompts.clear();
+        typeQuantity(quantity);
+        QCOMPARE(f->promptTexts().value(0), message);
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+        QCOMPARE(f->promptTexts().value(1), message);
+        QCOMPARE(count("ShopDoc"), 0);
+        QCOMPARE(count("TMCMv"), lines);
+        QVERIFY(cashRequests.isEmpty());
+        QCOMPARE(basketLines().size(), 1);
+    }
+
     // A line the database refuses undoes the whole sale; the basket stays for another try.
     void refusedLineUndoesTheSale()
     {

@@ -3,6 +3,7 @@
 
 #include "core/dm/queryhelpers.h"
 #include "core/frm_dm.h"
+#include "core/rowquantity.h"
 #include "core/valuehelpers.h"
 #include "platform/clock.h"
 
@@ -21,6 +22,7 @@ TDMShop::TDMShop(TDM& dm) : TDataModulePart(dm)
     bdsShopBsk.AddField(QStringLiteral("WrntUnt"), ftInteger);
     bdsShopBsk.AddCalcField(QStringLiteral("clcAmnt"), ftCurrency);
     bdsShopBsk.OnCalcFields = [this](TDataSet& ds) { bdsShopBskCalcFields(ds); };
+    bdsShopBsk.BeforePost = [](TDataSet& ds) { CheckRowQuantity(ds); };
 }
 
 void TDMShop::WireShopRules()

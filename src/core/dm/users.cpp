@@ -4,15 +4,11 @@
 
 #include "core/frm_dm.h"
 #include "core/frm_dm_refbooks_rs.h"
+#include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/passwordhash.h"
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
-
-namespace {
-// The built-in user, compared exactly.
-const QString BuiltInUser = QStringLiteral("Admin");
-}  // namespace
 
 TDMUsers* UsersPartOfDM() { return DM; }
 
@@ -128,11 +124,11 @@ void TDMUsers::tbUsrBeforePost(TDataSet& ds)
         ds.Cancel();  // the row goes; the caller sees no error
         return;
     }
-    const bool builtIn = ds.State() == dsEdit && !IsNullValue(name.OldValue()) && name.OldValue().toString() == BuiltInUser;
+    const bool builtIn = ds.State() == dsEdit && !IsNullValue(name.OldValue()) && name.OldValue().toString() == BuiltInUserName;
     if (!builtIn) {
         // The name of the built-in user stays its own: a second "Admin" would log in with its
         // rights and could be neither renamed nor deleted. A new row goes, another keeps its name.
-        if (name.AsString() != BuiltInUser)
+        if (name.AsString() != BuiltInUserName)
             return;
         MessageDlg(frm_dm::rs942, mtInformation, mbOK);
         if (ds.State() == dsInsert)
@@ -142,9 +138,9 @@ void TDMUsers::tbUsrBeforePost(TDataSet& ds)
         return;
     }
     TField& enabled = ds.FieldByName(QStringLiteral("Enabled"));
-    if (name.AsString() == BuiltInUser && !enabled.IsNull() && enabled.AsBoolean())
+    if (name.AsString() == BuiltInUserName && !enabled.IsNull() && enabled.AsBoolean())
         return;
-    name.SetValue(BuiltInUser);
+    name.SetValue(BuiltInUserName);
     enabled.SetValue(true);
     MessageDlg(frm_dm::rs012, mtInformation, mbOK);
 }
@@ -154,7 +150,7 @@ void TDMUsers::tbUsrBeforeDelete(TDataSet& ds)
     if (ds.IsEmpty())
         return;
     const QString name = ds.FieldByName(QStringLiteral("UsrNm")).AsString();
-    if (name == BuiltInUser) {
+    if (name == BuiltInUserName) {
         MessageDlg(PascalFormat(frm_dm::rs010, {name}), mtInformation, mbOK);
         Abort();
     }

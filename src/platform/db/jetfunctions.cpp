@@ -474,28 +474,9 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape)
 
 double jetRound(double value, int decimals)
 {
-    if (!std::isfinite(value))
-        return value;
-    // Decide on the decimal digits the value shows (15 significant), not on its binary tail,
+    // Decided on the decimal digits the value shows (15 significant), not on its binary tail,
     // so that 0.125 -> 0.12 and 2.675 -> 2.68 as on a calculator with banker's rounding.
-    const double shown = ShownValue(value);
-    const double scale = std::pow(10.0, decimals);
-    if (scale == 0)
-        return std::copysign(0.0, value);  // far more places to the left than any value has
-    const double scaled = shown * scale;
-    // From 2^52 on a double has no fraction left to round (and beyond its range no scaled value).
-    if (!(std::fabs(scaled) < 4503599627370496.0))
-        return shown;
-    double whole = std::floor(scaled);
-    const double diff = scaled - whole;
-    const double eps = 1e-9 * std::max(1.0, std::fabs(scaled));
-    if (std::fabs(diff - 0.5) <= eps) {
-        if (std::fmod(whole, 2.0) != 0.0)
-            whole += 1.0;
-    } else if (diff > 0.5) {
-        whole += 1.0;
-    }
-    return whole / scale;
+    return RoundShownHalfEven(value, decimals);
 }
 
 void registerJetFunctions(sqlite3* db)

@@ -139,6 +139,11 @@ private slots:
         QTest::newRow("round 0.135,2") << "Round(0.135, 2)" << QVariant(0.14);
         QTest::newRow("round -2.5") << "Round(-2.5)" << QVariant(-2.0);
         QTest::newRow("round 2.675,2") << "Round(2.675, 2)" << QVariant(2.68);
+        QTest::newRow("round large amount") << "Round(49999999.99, 2)" << QVariant(49999999.99);
+        QTest::newRow("round large tie") << "Round(5000000.005, 2)" << QVariant(5000000.0);
+        QTest::newRow("round large up") << "Round(12345678.126, 2)" << QVariant(12345678.13);
+        QTest::newRow("round small negative") << "Round(-0.004, 2)" << QVariant(0.0);
+        QTest::newRow("round to hundreds tie") << "Round(1250.0, -2)" << QVariant(1200.0);
         QTest::newRow("round int") << "Round(7)" << QVariant(qint64(7));
         QTest::newRow("round null") << "Round(NULL, 2)" << QVariant();
         QTest::newRow("iif true") << "IIf(1 > 0, 'a', 'b')" << QVariant("a");
