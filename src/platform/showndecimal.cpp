@@ -75,7 +75,8 @@ double RoundShownHalfEven(double value, int decimals)
     char* end = buffer;
     if (shown.negative)
         *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, kept).ptr;
+    // Room is kept for the 'e': at most 20 characters of digits and sign come before it.
+    end = std::to_chars(end, buffer + sizeof buffer - 1, kept).ptr;
     *end++ = 'e';
     end = std::to_chars(end, buffer + sizeof buffer, -decimals).ptr;
     double rounded = 0;
