@@ -16,13 +16,13 @@
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "core/writescope.h"
+#include "coreui/checklistrequest.h"
 #include "coreui/startup.h"
 #include "documents/curr2str.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
 #include "documents/rptvalues.h"
-#include "mainwindow/kit/checklistrequest.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>

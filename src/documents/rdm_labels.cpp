@@ -10,14 +10,14 @@
 #include "core/dm/warehousekinds.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/goodsservices.h"
+#include "coreui/kit/goodsbook.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
 #include "documents/rdm_sql.h"
-#include "mainwindow/kit/goodsbook.h"
-#include "mainwindow/kit/goodsservices.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>

@@ -7,12 +7,12 @@
 #include "core/dm/queryhelpers.h"
 #include "core/dm/warehousedocs.h"
 #include "core/valuehelpers.h"
+#include "coreui/kit/moneyrow.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/prnchoices.h"
 #include "documents/rdm_run.h"
-#include "mainwindow/kit/moneygrid.h"
 #include "platform/dataset/prompter.h"
 
 #include <QCheckBox>

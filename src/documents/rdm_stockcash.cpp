@@ -9,6 +9,7 @@
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/kit/pagetexts.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
@@ -16,7 +17,6 @@
 #include "documents/rdm_run.h"
 #include "documents/rdm_sql.h"
 #include "documents/reportrights.h"
-#include "mainwindow/kit/pagetexts.h"
 
 #include <QHash>
 

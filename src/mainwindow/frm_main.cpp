@@ -13,11 +13,12 @@
 #include "core/gunit.h"
 #include "core/waitscope.h"
 #include "coreui/commands.h"
+#include "coreui/kit/pagehelpers.h"
+#include "coreui/kit/pagetexts.h"
 #include "coreui/moneyservices.h"
 #include "coreui/sessionend.h"
+#include "coreui/shellservices.h"
 #include "coreui/startup.h"
-#include "mainwindow/kit/pagehelpers.h"
-#include "mainwindow/kit/pagetexts.h"
 #include "mainwindow/ordercommands.h"
 #include "mainwindow/pageregistry.h"
 #include "mainwindow/rightsgate.h"
@@ -58,6 +59,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
             return page ? page->Name() : QString();
         },
         this);
+    // The reference books reach the pages through these, never through the window.
+    Commands().Provide(
+        Services::SelectMainPage, [this](const QString& name) { return SelectPage(name); }, this);
+    Commands().Provide(
+        Services::StorePendingEdits, [this] { return StorePendingEdits(); }, this);
 }
 
 TfrmMain::~TfrmMain()

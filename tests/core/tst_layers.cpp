@@ -362,7 +362,7 @@ void TestLayers::dialogIncludeRule_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("violation");
-    QTest::newRow("the kit") << R"(#include "mainwindow/kit/goodsservices.h")"
+    QTest::newRow("the kit") << R"(#include "coreui/goodsservices.h")"
                              << "";
     QTest::newRow("another dialog") << R"(#include "mainwindow/dialogs/frm_bcode.h")"
                                     << "";
@@ -432,7 +432,7 @@ void TestLayers::dialogScanFindsCrossingIncludes()
     };
     write("frm_bcode.cpp", "#include \"mainwindow/dialogs/frm_bcode.h\"\n"
                            "#include \"mainwindow/dialogs/goodsbarcode.h\"\n"
-                           "#include \"mainwindow/kit/pagetexts.h\"\n");
+                           "#include \"coreui/kit/pagetexts.h\"\n");
     write("goodsbarcode.cpp", "#include \"mainwindow/dialogs/goodsbarcode.h\"\n"
                               "#include \"mainwindow/dialogs/frm_bcode.h\"\n"
                               "#include \"mainwindow/frm_main.h\"\n"

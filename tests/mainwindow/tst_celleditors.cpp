@@ -2,9 +2,9 @@
 // Enter and the arrow keys take it out, Esc goes back to the value at entry, the value reaches the
 // field; the value list follows the item of the row. Also the blank-value test of the lists.
 #include "controls/wudlodbgrid.h"
+#include "coreui/kit/pagehelpers.h"
 #include "mainwindow/frm_main.h"
 #include "mainwindow/kit/celleditors.h"
-#include "mainwindow/kit/pagehelpers.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"

@@ -8,9 +8,9 @@
 #include "core/dm/warehouse.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/bookrequest.h"
 #include "coreui/pictures/fram_dbimglst.h"
 #include "mainwindow/foto/goodsphotospage.h"
-#include "mainwindow/kit/bookrequest.h"
 #include "refbooks/frm_treehb.h"
 #include "refbooks/menu/cardbookpicker.h"
 

@@ -8,11 +8,11 @@
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
 #include "coreui/commands.h"
+#include "coreui/goodsservices.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/kit/celleditors.h"
-#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 

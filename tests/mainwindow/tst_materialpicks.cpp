@@ -14,10 +14,10 @@
 #include "core/ops/addgoods.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
+#include "coreui/goodsservices.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
-#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 #include "platform/dataset/inputquery.h"
 

@@ -11,13 +11,13 @@
 #include "core/dm/repairworks.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/cardservices.h"
+#include "coreui/goodsservices.h"
 #include "mainwindow/card/materialspage.h"
 #include "mainwindow/card/workspage.h"
 #include "mainwindow/dialogs/frm_accprty.h"
 #include "mainwindow/dialogs/frm_lnkwrkmat.h"
-#include "mainwindow/kit/cardservices.h"
 #include "mainwindow/kit/flagcells.h"
-#include "mainwindow/kit/goodsservices.h"
 #include "mainwindow/kit/grids.h"
 
 #include <sqlcipher/sqlite3.h>

@@ -12,6 +12,7 @@
 #include "core/shellopen.h"
 #include "core/valuehelpers.h"
 #include "coreui/commands.h"
+#include "coreui/kit/pagetexts.h"
 #include "coreui/pictures/fram_dbflslst.h"
 #include "mainwindow/card/filespage.h"
 #include "mainwindow/card/notespage.h"
@@ -19,7 +20,6 @@
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/kit/collisionservices.h"
 #include "mainwindow/kit/devicecodeservices.h"
-#include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/dbbusy.h"
 #include "platform/dataset/hzdataset.h"
 

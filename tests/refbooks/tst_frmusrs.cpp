@@ -5,6 +5,7 @@
 #include "bookfixture.h"
 #include "mainwindow/mainwindowfixture.h"
 
+#include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/dm/users.h"
@@ -206,6 +207,31 @@ private slots:
         QVERIFY(!u().dsSthPrm->DataSet());
         QVERIFY(!u().dsUsrs->DataSet());
         QCOMPARE(countOf(QStringLiteral("SELECT Count(*) FROM UsrSthPrm")), 0);
+    }
+
+    // The users window writes at once: a repair being edited on the card is stored before it
+    // opens, as another copy of the program reads it while the window is up.
+    void theCardsEditIsStoredBeforeTheWindowOpens()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        const int repair = f->repairKey(QStringLiteral("R1"));
+        QVERIFY(w().SelectPage(1));
+        f->card().edSN->setFocus();
+        f->card().edSN->selectAll();
+        fixture::typeText(f->card().edSN, QStringLiteral("SN-77"));
+        QCOMPARE(DM->qrDvc.State(), dsEdit);
+        QVariant storedWhileUp;
+        const bool shown = inUsersWindow([&] {
+            db::Database other;
+            other.open(DatabasePath, DatabaseKey(AppDir));
+            storedWhileUp =
+                db::scalar(other, QStringLiteral("SELECT SN FROM Dvc WHERE DvcID = :pK"), {{QStringLiteral("pK"), repair}});
+            QTest::mouseClick(u().btOk, Qt::LeftButton);
+        });
+        QVERIFY(shown);
+        QCOMPARE(storedWhileUp.toString(), QStringLiteral("SN-77"));
+        QCOMPARE(DM->qrDvc.State(), dsBrowse);
     }
 
     void itemTexts_data()

@@ -16,11 +16,11 @@
 #include "core/translation.h"
 #include "core/valuehelpers.h"
 #include "coreui/commands.h"
+#include "coreui/kit/analogues.h"
 #include "coreui/potranslator.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/workspage.h"
 #include "mainwindow/frm_main.h"
-#include "mainwindow/kit/analogues.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/dbbusy.h"
@@ -404,6 +404,24 @@ private slots:
         QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         QVERIFY(DM->qrDvc.Active());
         QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcID")).AsInteger(), repair);
+    }
+
+    // The statuses book opened from the card comes up over the list, which the menu brings to
+    // the front through the main window's service; the card is left as it was.
+    void theStatusesBookComesUpOverTheList()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R1")));
+        QVERIFY(w().SelectPage(1));
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        QWidget* behindTheBook = nullptr;
+        whileShown(frmHdBk, [&] {
+            behindTheBook = w().pcMain->currentWidget();
+            QTest::mouseClick(frmHdBk->btCancel, Qt::LeftButton);
+        });
+        item(QStringLiteral("miDvcSts"))->trigger();
+        QCOMPARE(behindTheBook, w().Page(QStringLiteral("tsDvcLst")));
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R1"));
     }
 
     // A type renamed in its book shows in the list behind the book and in the card: the pages

@@ -7,8 +7,8 @@
 // the barcode search and the link dialog are services of their windows (goodsservices.h,
 // cardservices.h): the page names the repair's materials as the rows they fill.
 #include "core/ops/goodstarget.h"
+#include "coreui/bookrequest.h"
 #include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/kit/bookrequest.h"
 #include "platform/currency.h"
 
 #include <QVariant>

@@ -10,6 +10,7 @@
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "coreui/kit/moneyrow.h"
 #include "coreui/moneyservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/gridpage.h"

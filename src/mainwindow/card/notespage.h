@@ -1,8 +1,8 @@
 #pragma once
 // The card's notes and labels sub-page tsNts ("Заметки и метки"): the private notes of the
 // repair and its labels, each label with its icon. The tab's icon tells whether there are notes.
+#include "coreui/bookrequest.h"
 #include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/kit/bookrequest.h"
 
 class QToolButton;
 class TDBMemo;

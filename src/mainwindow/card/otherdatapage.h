@@ -4,8 +4,8 @@
 // known values), all items of the reference book added at once, and the value list of an item
 // shown in a flat book. Leaving it sends a status notification held back while it was shown.
 // The list is a grid page; adding all items is its add button's menu.
+#include "coreui/bookrequest.h"
 #include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/kit/bookrequest.h"
 
 class QAction;
 class QMenu;

@@ -3,8 +3,8 @@
 // pickers of typical damages, the complect (one item a line, kept in the repair's Cmpl), the
 // notes printed on the intake receipt with their picker, and the status history of the repair
 // (a grid page).
+#include "coreui/bookrequest.h"
 #include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/kit/bookrequest.h"
 
 class QListWidget;
 class QToolButton;

@@ -6,7 +6,7 @@
 // the row: the card writes them into it (StoreCardEdits) whenever the row is about to be saved.
 // The lock of an issued repair is cardlock.cpp.
 #include "core/dm/bridges.h"
-#include "mainwindow/kit/bookrequest.h"
+#include "coreui/bookrequest.h"
 #include "mainwindow/kit/controlavailability.h"
 #include "mainwindow/kit/pagebase.h"
 

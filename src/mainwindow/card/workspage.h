@@ -2,8 +2,8 @@
 // The card's works sub-page tsWrk ("Работы"): the works of the repair, a work chosen from the
 // tree reference book of works (the name column's button), the performer edited with the
 // main window's users cell editor. The list is a grid page; the book is its new row's entry.
+#include "coreui/bookrequest.h"
 #include "mainwindow/card/cardsubpage.h"
-#include "mainwindow/kit/bookrequest.h"
 
 #include <QVariant>
 

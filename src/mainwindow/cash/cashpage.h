@@ -5,8 +5,8 @@
 // from the row's repair or document is drawn grey. The journal is read when the page is shown
 // and let go when it is left. The journal is a grid page with the add, edit and delete buttons.
 #include "core/usrprm.h"
+#include "coreui/bookrequest.h"
 #include "coreui/tablewatch.h"
-#include "mainwindow/kit/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
 
 class QToolButton;

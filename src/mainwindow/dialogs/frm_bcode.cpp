@@ -4,8 +4,8 @@
 #include "core/cfgsettings.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/kit/pagetexts.h"
 #include "coreui/startup.h"
-#include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/query.h"
 #include "platform/i18n/resourcestring.h"
 

@@ -8,9 +8,9 @@
 #include "core/dm/repairs.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/kit/pagetexts.h"
 #include "mainwindow/dialogs/devicecodelink.h"
 #include "mainwindow/kit/devicecodeservices.h"
-#include "mainwindow/kit/pagetexts.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <QGroupBox>

@@ -8,9 +8,9 @@
 #include "core/gunit.h"
 #include "core/pascalformat.h"
 #include "core/valuehelpers.h"
+#include "coreui/cardservices.h"
 #include "coreui/startup.h"
 #include "mainwindow/dialogs/frm_lnkwrkmat_rs.h"
-#include "mainwindow/kit/cardservices.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 

@@ -1,8 +1,8 @@
 #include "mainwindow/dialogs/loadrowsdialog.h"
 
 #include "core/ops/loadrows.h"
+#include "coreui/goodsservices.h"
 #include "coreui/startup.h"
-#include "mainwindow/kit/goodsservices.h"
 #include "platform/dataset/dataset.h"
 
 #include <QFileDialog>

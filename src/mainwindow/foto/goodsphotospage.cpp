@@ -6,10 +6,10 @@
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
+#include "coreui/kit/goodsbook.h"
 #include "coreui/pictures/fram_dbimglst.h"
 #include "coreui/tablewatch.h"
 #include "mainwindow/kit/fieldwidgets.h"
-#include "mainwindow/kit/goodsbook.h"
 #include "platform/dataset/prompter.h"
 
 #include <QHBoxLayout>

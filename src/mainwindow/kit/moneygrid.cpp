@@ -2,14 +2,11 @@
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/connection.h"
-#include "core/dm/money.h"
 #include "core/dm/refbooks.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "mainwindow/kit/grids.h"
-#include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
-#include "platform/i18n/resourcestring.h"
 
 #include <QAction>
 #include <QIcon>
@@ -102,34 +99,6 @@ int ItemImage(const QAction* item)
 {
     const QVariant index = item->property("imageIndex");
     return index.isValid() ? index.toInt() : -1;
-}
-
-QString MenuAmountText(Currency amount) { return TDMMoney::GeneralAmountText(amount) + QLatin1Char(' ') + CurrencySymbol; }
-
-VLBRK_RESOURCESTRING(frm_main, rs970, "Запись о деньгах не сохранена:\n%1 %2\nПовторить сохранение?")
-
-bool StoreMoneyRow(TDataSet& money)
-{
-    for (;;) {
-        if (money.State() != dsInsert && money.State() != dsEdit)
-            return true;
-        bool failed = false;
-        {
-            const TKeepRowOnFailedPost keep(money);
-            try {
-                money.Post();
-                failed = money.PostFailed();
-            } catch (const EAbort&) {
-                failed = true;  // a rule refused it and said why
-            }
-        }
-        if (!failed)
-            return true;
-        const QString amount = MenuAmountText(NvlCurr(money.FieldByName(QStringLiteral("Amt")).Value()));
-        const QString note = NvlStr(money.FieldByName(QStringLiteral("Nts")).Value());
-        if (MessageDlg(frm_main::rs970.text().arg(amount, note), mtWarning, mbYesNo) != mrYes)
-            return false;
-    }
 }
 
 bool RunMoneyAction(const std::function<void()>& action)

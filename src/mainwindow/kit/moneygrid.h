@@ -43,14 +43,5 @@ void DrawOperationImages(TCustomWudloDBGrid& grid, bool mirrorable);
 void SetItemImage(QAction* item, int index);
 int ItemImage(const QAction* item);
 
-// An amount as the money menus write it: the general number form, a blank, the currency symbol.
-QString MenuAmountText(Currency amount);
-
-// Stores a money row the user has paid or a fiscal receipt was printed for (a row being added
-// or edited): a write that fails (a busy file, a rule) keeps the row as it stands, note and all,
-// and asks whether to try again. False when the user chose not to: the row is still being
-// edited where it was, never cancelled.
-bool StoreMoneyRow(TDataSet& money);
-
 // Runs a user's action: a silent abort ends it quietly, any other error is shown.
 bool RunMoneyAction(const std::function<void()>& action);

@@ -5,7 +5,7 @@
 // refresh, and shows the count of repairs on the window's status bar.
 #include "core/changenotices.h"
 #include "core/dm/bridges.h"
-#include "mainwindow/kit/bookrequest.h"
+#include "coreui/bookrequest.h"
 #include "mainwindow/kit/pagebase.h"
 #include "mainwindow/list/repairlistfilter.h"
 #include "mainwindow/list/userfiltersql.h"

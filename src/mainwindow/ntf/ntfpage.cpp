@@ -5,8 +5,8 @@
 #include "core/dm/connection.h"
 #include "core/dm/notifications.h"
 #include "core/waitscope.h"
+#include "coreui/kit/pagetexts.h"
 #include "mainwindow/kit/ntfstate.h"
-#include "mainwindow/kit/pagetexts.h"
 #include "platform/dataset/field.h"
 
 #include <QVBoxLayout>

@@ -80,7 +80,7 @@ public:
     void btShopBskDelClick();
     void btShopBskClearClick();
     void btShopBskClick();
-    // What the analogues window tells the page (mainwindow/kit/analogues.h): 0 it closed
+    // What the analogues window tells the page (coreui/kit/analogues.h): 0 it closed
     // (argument: the close reason, null when the user closed it), 1 its analogue-only switch was
     // clicked, 2 analogues were added or removed.
     void CmptbPrt_ShopCallBack(int kind, const void* argument);

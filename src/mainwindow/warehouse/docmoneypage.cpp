@@ -9,6 +9,7 @@
 #include "core/gunit.h"
 #include "core/ops/shopsale.h"
 #include "core/valuehelpers.h"
+#include "coreui/kit/moneyrow.h"
 #include "coreui/moneyservices.h"
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/gridpage.h"

@@ -7,8 +7,8 @@
 // switch, of changes and of the window closing (with the reason the closer gave).
 //
 // One instance lives from the start (frmCmptbPart); it serves the analogue columns of the goods
-// grids through the services of mainwindow/kit/analogues.h.
-#include "mainwindow/kit/analogues.h"
+// grids through the services of coreui/kit/analogues.h.
+#include "coreui/kit/analogues.h"
 
 #include <QDialog>
 #include <QPointer>

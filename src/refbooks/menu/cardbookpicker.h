@@ -2,8 +2,8 @@
 // The answer to the repair card's book requests: a flat list opens the flat book, a tree the
 // tree book, a check list the check-box picker. A book already open (the value list of an item
 // opened from the items' own book) is not reused: a second instance serves the request.
-#include "mainwindow/kit/bookrequest.h"
-#include "mainwindow/kit/checklistrequest.h"
+#include "coreui/bookrequest.h"
+#include "coreui/checklistrequest.h"
 
 class QWidget;
 

@@ -18,14 +18,12 @@
 #include "core/gunit.h"
 #include "core/usrprm.h"
 #include "core/writescope.h"
+#include "coreui/cardservices.h"
 #include "coreui/commands.h"
-#include "mainwindow/card/repaircard.h"
-#include "mainwindow/frm_main.h"
-#include "mainwindow/kit/analogues.h"
-#include "mainwindow/kit/cardservices.h"
-#include "mainwindow/kit/pagehelpers.h"
-#include "mainwindow/kit/pagetexts.h"
-#include "mainwindow/list/repairlistpage.h"
+#include "coreui/kit/analogues.h"
+#include "coreui/kit/pagehelpers.h"
+#include "coreui/kit/pagetexts.h"
+#include "coreui/shellservices.h"
 #include "platform/nullvalue.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
@@ -91,7 +89,7 @@ THdBkAction buttonColumnHook(std::function<int(TfrmHdBk& book)> column, std::fun
 
 }  // namespace
 
-TReferenceBookMenu::TReferenceBookMenu(TfrmMain& window) : QObject(&window), m_window(window) { registerCommands(); }
+TReferenceBookMenu::TReferenceBookMenu(QWidget& window) : QObject(&window), m_window(window) { registerCommands(); }
 
 namespace {
 // The menu's items: name, what it runs, the right it needs (-1 none).
@@ -164,7 +162,9 @@ void TReferenceBookMenu::miDvcStsClick()
         statuses.Refresh();
     else
         statuses.Open();
-    m_window.SelectPage(0);
+    // The list is brought to the front first.
+    if (const auto select = Commands().Find(Services::SelectMainPage))
+        select(QStringLiteral("tsDvcLst"));
     THdBkShowInfo info =
         FlatBookInfo(statuses, {"StsID", "StsNm"}, texts({&rs077, &rs078}), QStringLiteral("StsID"), "DvcStsHB", rs076);
     info.IconField = QStringLiteral("Img");
@@ -389,7 +389,7 @@ void TReferenceBookMenu::miWrkClick()
 void TReferenceBookMenu::miUsrsClick()
 {
     // The users window writes at once: what the pages hold is stored before.
-    if (!m_window.StorePendingEdits())
+    if (const auto store = Commands().Find(Services::StorePendingEdits); store && !store())
         return;
     if (!frmUsrs)
         frmUsrs = new TfrmUsrs(&m_window);
@@ -398,7 +398,7 @@ void TReferenceBookMenu::miUsrsClick()
 
 // ---------------------------------------------------------------- installing
 
-TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window)
+TReferenceBookMenu* InstallReferenceBookMenu(QWidget& window)
 {
     auto* menu = new TReferenceBookMenu(window);
     // The pages pick from the books (clients, types, makers, works, labels, goods, complect

@@ -8,12 +8,12 @@
 #include <QStringList>
 
 class TfrmHdBk;
-class TfrmMain;
+class QWidget;
 
 class TReferenceBookMenu : public QObject {
     Q_OBJECT
 public:
-    explicit TReferenceBookMenu(TfrmMain& window);
+    explicit TReferenceBookMenu(QWidget& window);
 
     // The menu items' names, each registered as a command.
     static QStringList ItemNames();
@@ -44,9 +44,9 @@ public:
 private:
     void registerCommands();
 
-    TfrmMain& m_window;
+    QWidget& m_window;  // the main window: the books' owner
 };
 
 // Registers the menu's commands and provides the pages' book picker; the menu object lives with
 // the window, and its commands and service go with it.
-TReferenceBookMenu* InstallReferenceBookMenu(TfrmMain& window);
+TReferenceBookMenu* InstallReferenceBookMenu(QWidget& window);

@@ -1,6 +1,5 @@
 #include "refbooks/menu/refbooksmodule.h"
 
-#include "mainwindow/frm_main.h"
 #include "refbooks/analogues/frm_cmptbpart.h"
 #include "refbooks/cfg/frm_cfg.h"
 #include "refbooks/install.h"
@@ -11,7 +10,7 @@ void InstallRefBooksModule()
     InstallSettingsWindow();
     InstallCmptbPartWindow();
     InstallReferenceBookWindows([](QWidget* mainForm) {
-        if (auto* window = qobject_cast<TfrmMain*>(mainForm))
-            InstallReferenceBookMenu(*window);
+        if (mainForm)
+            InstallReferenceBookMenu(*mainForm);
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Texts of the main window shown by the code of its shell and its pages; their names are the
-// catalogue's keys.
+// Texts of the main window shown by the code of its shell and its pages, and by the books and
+// documents opened from it; their names are the catalogue's keys.
 #include "core/frm_dm_rs.h"
 #include "core/frm_main_rs.h"
 #include "platform/i18n/resourcestring.h"

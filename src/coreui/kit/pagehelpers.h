@@ -1,5 +1,5 @@
 #pragma once
-// Small routines that the main window's pages share.
+// Small routines that the grids of the main window's pages and of the other windows share.
 #include "core/formsaver.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
-#include "mainwindow/kit/goodsbook.h"
+#include "coreui/kit/goodsbook.h"
 
 #include "core/dm/warehouse.h"
 #include "core/usrprm.h"
-#include "mainwindow/kit/pagetexts.h"
+#include "coreui/kit/pagetexts.h"
 
 TCardBookRequest GoodsBookRequest(int initialKey)
 {

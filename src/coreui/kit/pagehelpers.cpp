@@ -1,4 +1,4 @@
-#include "mainwindow/kit/pagehelpers.h"
+#include "coreui/kit/pagehelpers.h"
 
 #include "controls/wudlodbgrid.h"
 #include "coreui/widgetlayout.h"

@@ -1,7 +1,7 @@
-#include "mainwindow/kit/clientbook.h"
+#include "coreui/kit/clientbook.h"
 
 #include "core/dm/clients.h"
-#include "mainwindow/kit/pagetexts.h"
+#include "coreui/kit/pagetexts.h"
 
 TCardBookRequest ClientBookRequest()
 {

@@ -1,4 +1,4 @@
-#include "mainwindow/kit/analogues.h"
+#include "coreui/kit/analogues.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/frm_main_rs.h"

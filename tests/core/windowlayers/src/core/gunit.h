@@ -1,0 +1,2 @@
+// clang-format off
+#include "mainwindow/frm_main.h"
