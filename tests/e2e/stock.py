@@ -93,6 +93,49 @@ def print_to_pdf(s, document, pdf, conditions=None):
     return pdf_text(pdf)
 
 
+def register_receipt_from_print_dialog(s, sale_total):
+    """A payment typed into the cash journal by hand, then its receipt issued on the register
+    from the print dialog: the receipt window shows the row, the register closes a receipt of
+    that amount, and the row's note names it."""
+    s.step("a payment typed into the cash journal, its receipt issued on the register from the print dialog")
+    page(s, "Касса")
+    journal = d.find(s.main, "table", pred=lambda t: s.T("Операция") in d.read_table(t)[0]
+                     and s.T("Примечания") in d.read_table(t)[0])
+    d.wait_for(lambda: len(d.read_table(journal)[1]) == 1, 10,
+               what=f"the sale's row in the cash journal (shows {d.read_table(journal)[1]})")
+    d.press(d.find(s.main, "push button", s.T("Добавить запись")))
+    d.type_keys(s.amount(150, group=False))
+    d.keys("Return")
+    d.wait_for(lambda: len(s.sql("SELECT Amt FROM Csh")) == 2, 10, what="the typed payment stored")
+    typed_key = s.sql("SELECT Max(CshID) FROM Csh")[0][0]
+    before = len(fiscal.receipts(s.config_dir))
+
+    d.press(d.find(s.main, "push button", s.T("Печать", "tfrmmain.btprn.caption")))
+    choice = d.find_window(s.app, s.T("Печать", "tfrmprn.caption"), "dialog")
+    d.click(d.find(choice, "radio button", s.T("22. Чек")))
+    d.click(d.find(choice, "radio button", s.T("На фискальном регистраторе")))
+    d.press(d.find(choice, "push button", s.T("Просмотр")))
+    receipt = d.find_window(s.app, s.T("Печать чека на ФР"))
+    s.screenshot("receipt-from-print-dialog")
+    lines = d.read_table(d.find(receipt, "table", s.T("Позиции чека")))[1]
+    s.expect(len(lines) == 1 and any(s.amount(150) in cell for cell in lines[0]),
+             f"the receipt window shows the typed payment's one line of 150: {lines}")
+    d.press(d.find(receipt, "push button", re.compile("^" + re.escape(s.T("Наличными")) + " ")))
+    d.wait_for(lambda: not d.alive_showing(receipt), 15, what="the receipt printed")
+    closed = fiscal.receipts(s.config_dir)
+    s.equal(len(closed), before + 1, "receipts closed on the register")
+    s.equal(closed[-1]["total"], 150.0, "the register's receipt of the typed payment")
+    number = fiscal.state(s.config_dir)["lastReceiptNumber"]
+    d.wait_for(lambda: s.sql(f"SELECT Nts FROM Csh WHERE CshID = {int(typed_key)}")[0][0].endswith(f"{s.T('Чек ФР №')} {number}"),
+               10, what=f"the typed payment's note naming receipt {number} "
+                        f"(stored: {s.sql(f'SELECT Nts FROM Csh WHERE CshID = {int(typed_key)}')})")
+    s.equal(sorted(float(r[0]) for r in s.sql("SELECT Amt FROM Csh")), sorted([150.0, float(sale_total)]),
+            "the money rows: the sale's and the typed payment, nothing more")
+    for w in (choice,):
+        if d.alive_showing(w):
+            d.close_window(s.proc.pid, w)
+
+
 def register_on(s):
     s.step("the fiscal register switched on in the settings")
     cfg = open_settings(s)
@@ -387,6 +430,8 @@ def run(s):
     s.expect(flat.count(amount(total)) >= 3, f"the cash report shows the sale's {amount(total)} as the row, the income and "
              f"the balance: {flat!r}")
     s.expect("T-1" in flat, f"the cash report names the shop document: {flat!r}")
+
+    register_receipt_from_print_dialog(s, total)
 
     code = s.close_main_window()
     s.equal(code, 0, "the program's exit code")
