@@ -134,6 +134,17 @@ class TestMoneyPages : public QObject {
             return QStringLiteral("left");
         return QStringLiteral("none");
     }
+    // The repair's one money row: the 2000 taken, its note ending with the receipt; nothing
+    // left half-written.
+    bool onlyPaymentOf2000(const QString& number, const QString& receipt)
+    {
+        const QStringList stored = rows(number);
+        const bool ok = stored.size() == 1 && stored.first().startsWith(QStringLiteral("2000|"))
+                        && stored.first().endsWith(receipt) && !DM->DB.inTransaction();
+        if (!ok)
+            qWarning() << "money rows:" << stored << "in a transaction:" << DM->DB.inTransaction();
+        return ok;
+    }
     QStringList rows(const QString& number)
     {
         QStringList texts;
@@ -545,11 +556,7 @@ private slots:
         QCOMPARE(retries, 2);
         QVERIFY(asked.first().startsWith(frm_dm::rs046.text()));
         QVERIFY(asked.filter(QStringLiteral("Повторить сохранение?")).first().contains(QStringLiteral("Чек ФР № 7")));
-        const QStringList stored = rows(QStringLiteral("R3"));
-        QCOMPARE(stored.size(), 1);
-        QVERIFY(stored.first().startsWith(QStringLiteral("2000|")));
-        QVERIFY(stored.first().endsWith(receipt));
-        QVERIFY(!DM->DB.inTransaction());
+        QVERIFY(onlyPaymentOf2000(QStringLiteral("R3"), receipt));
     }
 
     // The money of a printed receipt that the busy file could not take, the retry declined, is
@@ -617,11 +624,7 @@ private slots:
         leaveCard();
         QCOMPARE(w().ActivePage(), static_cast<TMainPage*>(&f->list()));
         QVERIFY(card().CardClosed);
-        const QStringList stored = rows(QStringLiteral("R3"));
-        QCOMPARE(stored.size(), 1);
-        QVERIFY(stored.first().startsWith(QStringLiteral("2000|")));
-        QVERIFY(stored.first().endsWith(receipt));
-        QVERIFY(!DM->DB.inTransaction());
+        QVERIFY(onlyPaymentOf2000(QStringLiteral("R3"), receipt));
     }
 
     // A money row typed on the card that the busy file can't take keeps the card open with it

@@ -125,6 +125,16 @@ void Database::prepareConnection()
 }
 
 namespace {
+// A QVariant that takes over a freshly made value: Qt 6.4's QVariant only copies, and the copy
+// and the temporary's release cost two atomic counts per text cell of every list read.
+template <typename T>
+QVariant variantTaking(T&& value)
+{
+    QVariant out{QMetaType::fromType<std::decay_t<T>>()};
+    std::swap(*static_cast<std::decay_t<T>*>(out.data()), value);
+    return out;
+}
+
 std::function<bool(const QString&)>& networkProbe()
 {
     static std::function<bool(const QString&)> probe;
@@ -627,11 +637,11 @@ QVariant Statement::value(int column) const
         return QVariant(sqlite3_value_double(cell));
     case SQLITE_TEXT: {
         const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
-        return QVariant(QString::fromUtf8(data, sqlite3_value_bytes(cell)));
+        return variantTaking(QString::fromUtf8(data, sqlite3_value_bytes(cell)));
     }
     case SQLITE_BLOB: {
         const void* data = sqlite3_value_blob(cell);
-        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_value_bytes(cell)));
+        return variantTaking(QByteArray(static_cast<const char*>(data), sqlite3_value_bytes(cell)));
     }
     default:
         return QVariant();
