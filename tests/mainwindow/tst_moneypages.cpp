@@ -139,8 +139,8 @@ class TestMoneyPages : public QObject {
     bool onlyPaymentOf2000(const QString& number, const QString& receipt)
     {
         const QStringList stored = rows(number);
-        const bool ok = stored.size() == 1 && stored.first().startsWith(QStringLiteral("2000|"))
-                        && stored.first().endsWith(receipt) && !DM->DB.inTransaction();
+        const bool ok = stored.size() == 1 && stored.first().startsWith(QStringLiteral("2000|")) &&
+                        stored.first().endsWith(receipt) && !DM->DB.inTransaction();
         if (!ok)
             qWarning() << "money rows:" << stored << "in a transaction:" << DM->DB.inTransaction();
         return ok;
