@@ -8,6 +8,7 @@ A scenario is a function run(s) given a Session; see main().
 import argparse
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -23,6 +24,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def strip_amp(text):
     return re.sub(r"&(.)", r"\1", text)
+
+
+def allow_core_dump():
+    """In the program's process before it starts: a crash leaves its core in the program folder,
+    where the failure's report points to it."""
+    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
 
 class Catalogue:
@@ -176,7 +183,7 @@ class Session:
         self.step("start the program")
         out = open(os.path.join(self.work, f"vlbrk-{int(time.time() * 1000)}.log"), "w")
         self.proc = subprocess.Popen([os.path.join(self.folder, "vlbrk")], cwd=self.folder, env=self.env(),
-                                     stdout=out, stderr=subprocess.STDOUT)
+                                     stdout=out, stderr=subprocess.STDOUT, preexec_fn=allow_core_dump)
         self.app = d.find_app(self.proc.pid, 60)
         login = d.find_window(self.app, re.compile("."), "dialog", 60)
         if not self.keyboard_ready:
@@ -292,6 +299,10 @@ def main(run):
             # The program ended under the scenario: a negative code is the signal that ended it.
             print(f"the program had ended with exit code {s.proc.returncode}", flush=True)
             s.log.write(f"the program had ended with exit code {s.proc.returncode}\n")
+            cores = [f for f in os.listdir(s.folder) if f == "core" or f.startswith("core.")]
+            if cores:
+                print(f"its core dump: {os.path.join(s.folder, cores[0])}", flush=True)
+                s.log.write(f"its core dump: {os.path.join(s.folder, cores[0])}\n")
     finally:
         s.kill()
         s.step("passed" if ok else "FAILED")
