@@ -345,7 +345,12 @@ def read_table(table):
     for c in range(t.nColumns):
         h = t.getColumnHeader(c)
         hdr.append(h.name if h is not None else t.getColumnDescription(c))
-    rows = [[text_of(t.getAccessibleAt(r, c)) for c in range(t.nColumns)] for r in range(t.nRows)]
+    def cell_text(r, c):
+        found = t.getAccessibleAt(r, c)
+        if found is None:  # the rows were made anew while they were read
+            raise LookupError(f"cell {r},{c} went away while the table was read")
+        return text_of(found)
+    rows = [[cell_text(r, c) for c in range(t.nColumns)] for r in range(t.nRows)]
     return hdr, rows
 
 

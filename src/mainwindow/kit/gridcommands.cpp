@@ -20,7 +20,9 @@ TGridCommands::TGridCommands(TCustomWudloDBGrid& grid) : QObject(&grid), m_grid(
 
 bool TGridCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    // The type first: the grid's own destructor still sends it events (its focus leaving), and
+    // comparing with the guarded pointer then would read a grid that is half gone.
+    if (event->type() == QEvent::KeyPress && watched == m_grid) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::ControlModifier) {
             switch (key->key()) {
