@@ -309,6 +309,9 @@ private slots:
         addFilter(1, QStringLiteral("a"), QString());
         const QString small = icoFile(16), large = icoFile(32);
         inEditor([&](TfrmExtFltrCfg& editor) {
+            // No file dialog waits with the editor: its folder model would read the database's
+            // files in the program's folder and drop the engine's locks on them.
+            QVERIFY(editor.findChildren<QFileDialog*>().isEmpty());
             QVERIFY(editor.LoadIconFile(small));
             const QByteArray glyph = editor.IconBytes();
             QVERIFY(!glyph.isEmpty());
@@ -320,6 +323,7 @@ private slots:
             QTest::mouseClick(editor.btIco, Qt::LeftButton);
             QCOMPARE(f->promptTexts().last(), frm_extfltrcfg::rs005.text());
             QCOMPARE(editor.IconBytes(), glyph);
+            QVERIFY(editor.findChildren<QFileDialog*>().isEmpty());
         });
         // Stored as a BMP in the row's options, shown on the button.
         const TUserFilterOptions options =

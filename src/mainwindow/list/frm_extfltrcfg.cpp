@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -235,11 +236,6 @@ void TfrmExtFltrCfg::buildWindow()
     grid->addWidget(clmMstr, r++, 1, 1, 3);
     grid->setRowStretch(r, 1);
     main->addWidget(pnlCfg, 1);
-
-    dlgOpenIco = new QFileDialog(this, QString(), QString(), QStringLiteral("Icon(24x24px) (*.ico)"));
-    dlgOpenIco->setObjectName(QStringLiteral("dlgOpenIco"));
-    dlgOpenIco->setOption(QFileDialog::DontUseNativeDialog);
-    dlgOpenIco->setFileMode(QFileDialog::ExistingFile);
 
     connect(tbAdd, &QToolButton::clicked, this, [this] { tbAddClick(); });
     connect(tbDel, &QToolButton::clicked, this, [this] { tbDelClick(); });
@@ -518,8 +514,21 @@ bool TfrmExtFltrCfg::LoadIconFile(const QString& fileName)
 
 void TfrmExtFltrCfg::btIcoClick()
 {
-    if (dlgOpenIco->exec() == QDialog::Accepted && !dlgOpenIco->selectedFiles().isEmpty())
-        LoadIconFile(dlgOpenIco->selectedFiles().constFirst());
+    // Made when asked for and gone after, and opened in the user's home rather than the
+    // program's folder: a file dialog keeps a model of its folder that reads every file in it to
+    // tell its type. Reading and closing the database's own files would take away the engine's
+    // locks on them (closing any descriptor of a file drops all of a process's locks on it), and
+    // another copy of the program would then reset the shared index under this one.
+    dlgOpenIco = new QFileDialog(this, QString(), QDir::homePath(), QStringLiteral("Icon(24x24px) (*.ico)"));
+    dlgOpenIco->setObjectName(QStringLiteral("dlgOpenIco"));
+    dlgOpenIco->setOption(QFileDialog::DontUseNativeDialog);
+    dlgOpenIco->setFileMode(QFileDialog::ExistingFile);
+    const bool chosen = dlgOpenIco->exec() == QDialog::Accepted && !dlgOpenIco->selectedFiles().isEmpty();
+    const QString file = chosen ? dlgOpenIco->selectedFiles().constFirst() : QString();
+    delete dlgOpenIco;
+    dlgOpenIco = nullptr;
+    if (chosen)
+        LoadIconFile(file);
 }
 
 void TfrmExtFltrCfg::btSubDiv_ClearClick() { lcbSubDiv->SetKeyValue(QVariant()); }
