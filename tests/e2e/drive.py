@@ -79,7 +79,9 @@ def enabled(acc):
 
 
 def children(acc):
-    return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+    # A child that went away while they were listed is left out.
+    found = (acc.getChildAtIndex(i) for i in range(acc.childCount))
+    return [c for c in found if c is not None]
 
 
 def text_of(acc):
