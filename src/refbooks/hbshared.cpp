@@ -1,7 +1,7 @@
 #include "refbooks/hbshared.h"
 
 #include "platform/dataset/dataset.h"
-#include "platform/dataset/editguards.h"
+#include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
 
 QIcon BookImage(int number)
@@ -45,10 +45,10 @@ TClassPropIniInfo BookColumnLayoutInfo()
 
 bool StorePendingRowBeforeClose(TDataSet* dataSet)
 {
-    const auto pending = [dataSet] { return dataSet->State() == dsEdit || dataSet->State() == dsInsert; };
-    if (!dataSet || !dataSet->Active() || !pending())
+    if (!dataSet)
         return true;
-    const TKeepRowOnFailedPost keep(*dataSet);
-    RunShowingErrors([dataSet] { dataSet->Post(); });
-    return !pending();
+    bool stored = !IsEditing(*dataSet);
+    if (!stored)
+        RunShowingErrors([dataSet, &stored] { stored = PostKeepingRow(*dataSet); });
+    return stored && !IsEditing(*dataSet);
 }

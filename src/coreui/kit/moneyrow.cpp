@@ -3,6 +3,7 @@
 #include "core/dm/money.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
 #include "platform/i18n/resourcestring.h"
@@ -14,7 +15,7 @@ VLBRK_RESOURCESTRING(frm_main, rs970, "Запись о деньгах не со�
 bool StoreMoneyRow(TDataSet& money)
 {
     for (;;) {
-        if (money.State() != dsInsert && money.State() != dsEdit)
+        if (!IsEditing(money))
             return true;
         bool failed = false;
         {

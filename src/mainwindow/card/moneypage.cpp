@@ -152,7 +152,7 @@ void TCardMoneyPage::Leaving()
 bool TCardMoneyPage::heldRowPending() const
 {
     const TDataSet* money = DMMoney ? &DMMoney->qrDvcCsh : nullptr;
-    return m_heldRow && money && money->Active() && (money->State() == dsInsert || money->State() == dsEdit);
+    return m_heldRow && money && IsEditing(*money);
 }
 
 void TCardMoneyPage::storeTakenMoney(TDataSet& money) { m_heldRow = !StoreMoneyRow(money); }

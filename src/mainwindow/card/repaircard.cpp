@@ -42,7 +42,6 @@
 #include "mainwindow/kit/grids.h"
 #include "mainwindow/kit/rights.h"
 #include "platform/dataset/datasethelpers.h"
-#include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
@@ -73,19 +72,6 @@ bool sameValue(const QVariant& a, const QVariant& b)
 }
 
 void progressBy(int& progress, int delta) { TWaitScope::Progress(progress, delta); }
-
-bool pending(const TDataSet& ds) { return ds.Active() && (ds.State() == dsEdit || ds.State() == dsInsert); }
-
-// Posts a pending row; a write that fails (reported by the dataset) keeps the row as it stands.
-// True when nothing is left pending.
-bool storeKeepingRow(TDataSet& ds)
-{
-    if (!pending(ds))
-        return true;
-    const TKeepRowOnFailedPost keep(ds);
-    ds.Post();
-    return !ds.PostFailed() && !pending(ds);
-}
 
 }  // namespace
 
@@ -474,10 +460,10 @@ void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& prog
 {
     TDataSet& repair = DMRepairs->qrDvc;
     for (TDataSet* ds : detailSaveOrder()) {
-        if (!pending(*ds))
+        if (!IsEditing(*ds))
             continue;
         // A row the file can't take now is kept for the user, who was told why.
-        if (post && !storeKeepingRow(*ds))
+        if (post && !PostKeepingRow(*ds))
             Abort();
         if (!post)
             ds->Cancel();
@@ -494,7 +480,7 @@ void TRepairCard::saveRepairCardSteps(bool post, bool close, int step, int& prog
     progressBy(progress, step);
     if (post) {
         StoreCardEdits(true, true, true);
-        if (!storeKeepingRow(repair))
+        if (!PostKeepingRow(repair))
             Abort();
     } else {
         if (repair.State() == dsEdit || repair.State() == dsInsert)
@@ -613,10 +599,10 @@ bool TRepairCard::storePendingRows()
     const QScopedValueRollback leaving(m_storingOnLeave, true);
     try {
         for (TDataSet* ds : detailSaveOrder())
-            if (!storeKeepingRow(*ds))
+            if (!PostKeepingRow(*ds))
                 return false;
         StoreCardEdits(true, true, true);
-        return storeKeepingRow(DMRepairs->qrDvc);
+        return PostKeepingRow(DMRepairs->qrDvc);
     } catch (const EAbort&) {
         // A rule refused a row and said why: the card is left as before, its save stopping there.
         m_saveRefusedOnLeave = true;

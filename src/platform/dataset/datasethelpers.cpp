@@ -1,11 +1,23 @@
 #include "datasethelpers.h"
 
+#include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
+
+bool IsEditing(const TDataSet& dataSet) { return dataSet.Active() && (dataSet.State() == dsEdit || dataSet.State() == dsInsert); }
 
 void PostIfEditing(TDataSet& dataSet)
 {
-    if (dataSet.Active() && (dataSet.State() == dsEdit || dataSet.State() == dsInsert))
+    if (IsEditing(dataSet))
         dataSet.Post();
+}
+
+bool PostKeepingRow(TDataSet& dataSet)
+{
+    if (!IsEditing(dataSet))
+        return true;
+    const TKeepRowOnFailedPost keep(dataSet);
+    dataSet.Post();
+    return !dataSet.PostFailed() && !IsEditing(dataSet);
 }
 
 bool PostIfEditingEx(TDataSet& dataSet, TPostResult* result)

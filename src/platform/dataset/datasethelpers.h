@@ -2,8 +2,15 @@
 // Small helpers every rule uses around posting and refreshing.
 #include "platform/dataset/dataset.h"
 
+// Open and editing or inserting: a row not stored yet.
+bool IsEditing(const TDataSet& dataSet);
+
 // Posts when the dataset is open and editing or inserting; an exception passes to the caller.
 void PostIfEditing(TDataSet& dataSet);
+
+// Posts a pending row; a write that fails (reported by the dataset) keeps the row as it stands
+// instead of cancelling it. True when nothing is left pending; an exception passes to the caller.
+bool PostKeepingRow(TDataSet& dataSet);
 
 // The outcome of PostIfEditingEx: the exception's class name and message, empty when none.
 struct TPostResult {
