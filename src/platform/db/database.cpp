@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "platform/currency.h"
+#include "platform/db/enginefiles.h"
 #include "platform/db/jetfunctions.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -85,6 +86,7 @@ Database::~Database() { close(); }
 
 void Database::openHandle(const QString& path, const QByteArray& key, int flags)
 {
+    KeepEngineLocks();
     const QByteArray file = QFile::encodeName(path);
     int rc = sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -680,7 +682,10 @@ KeylessProbe probeWithoutKey(const QString& path)
     KeylessProbe probe;
     sqlite3* handle = nullptr;
     const QByteArray file = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    KeepEngineLocks();
+    // Opened for writing, as the engine opens the database's files always: a read-only look at
+    // them in this process is then a fault, which the tests' guard sees.
+    int rc = sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)

@@ -236,8 +236,9 @@ private:
     QStringList m_parameterNames;  // without the colon, index i is parameter i + 1
 };
 
-// Opens a file read-only without a key: an encrypted database refuses ("file is not a
-// database"), a plain SQLite file opens, anything else fails with the engine's message.
+// Opens a file without a key and reads its schema: an encrypted database refuses ("file is not a
+// database"), a plain SQLite file opens, anything else fails with the engine's message. The file
+// is opened for writing, as the engine opens the database's files always, but only read.
 struct KeylessProbe {
     enum Outcome { Refused, Opened, Failed } outcome = Failed;
     QString message;
