@@ -4,8 +4,7 @@
 #include "coreui/goodsservices.h"
 #include "coreui/startup.h"
 #include "platform/dataset/dataset.h"
-
-#include <QFileDialog>
+#include "platform/filedialog.h"
 
 namespace {
 const QString Utf16Filter = QStringLiteral("UTF-16 text files with Tab separator (*.txt *.csv)");
@@ -14,13 +13,11 @@ const QString Utf8Filter = QStringLiteral("UTF-8 text files with Tab separator (
 
 QFileDialog* MakeLoadRowsDialog(QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(QStringLiteral("odLoadTMC"));
+    // The program's own dialog, so that its filter is always the one chosen.
+    auto* dialog = new TFileDialog(parent, QStringLiteral("odLoadTMC"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters({Utf16Filter, Utf8Filter});
-    // The program's own dialog, so that its filter is always the one chosen.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     return dialog;
 }
 
