@@ -1,7 +1,11 @@
 #pragma once
 // A program folder of a test's own: a temporary folder with the program's database in it (made
 // by the program's schema code), the start-up state built for it, a fatal stop raising EHalt
-// instead of ending the process, and every prompt recorded and answered with `answer`.
+// instead of ending the process, and every prompt recorded and answered with `answer`. Its
+// database's files are guarded (lockguard.h): a test that let anything but the engine look at
+// them fails.
+#include "lockguard.h"
+
 #include "core/databasefile.h"
 #include "core/gunit.h"
 #include "core/halt.h"
@@ -14,10 +18,15 @@
 
 class TestProgramFolder {
 public:
-    TestProgramFolder()
+    TestProgramFolder() : TestProgramFolder(QString()) {}
+    // The program on a folder whose database another process made (a test running the program
+    // as a copy of its own); the workplace's settings stay in a folder of this one's.
+    explicit TestProgramFolder(const QString& existing)
     {
-        InitGunit(dir.path(), dir.filePath(QStringLiteral("config")));
-        CreateDatabase(DatabasePath, DatabaseKey(AppDir));
+        InitGunit(existing.isEmpty() ? dir.path() : existing, dir.filePath(QStringLiteral("config")));
+        if (existing.isEmpty())
+            CreateDatabase(DatabasePath, DatabaseKey(AppDir));
+        guard = std::make_unique<DatabaseFilesGuard>(AppDir);
         HaltHooks::setHandler([](const QString& message, int code) { throw EHalt(message, code); });
         answers = std::make_unique<ScopedPromptAnswerer>([this](const TPrompt& prompt) {
             prompts << prompt;
@@ -28,6 +37,7 @@ public:
     {
         answers.reset();
         HaltHooks::setHandler({});
+        guard->check();
     }
     TestProgramFolder(const TestProgramFolder&) = delete;
     TestProgramFolder& operator=(const TestProgramFolder&) = delete;
@@ -44,4 +54,5 @@ public:
     QList<TPrompt> prompts;
     TModalResult answer = mrOk;
     std::unique_ptr<ScopedPromptAnswerer> answers;
+    std::unique_ptr<DatabaseFilesGuard> guard;
 };

@@ -17,6 +17,7 @@ import time
 import traceback
 
 import drive as d
+import lockguard
 
 LOCALES = {"ru": "ru_RU.UTF-8", "en": "en_US.UTF-8"}
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -117,6 +118,7 @@ class Session:
         self.log = open(os.path.join(self.work, "scenario.log"), "w", encoding="utf-8")
         self.keyboard_ready = False
         self.faults = []
+        self.guard = None  # lockguard.LockGuard of the program folder, from its making on
         self.started = time.monotonic()
 
     # ------------------------------------------------------------ numbers as the user sees them
@@ -184,6 +186,7 @@ class Session:
         out = open(os.path.join(self.work, f"vlbrk-{int(time.time() * 1000)}.log"), "w")
         self.proc = subprocess.Popen([os.path.join(self.folder, "vlbrk")], cwd=self.folder, env=self.env(),
                                      stdout=out, stderr=subprocess.STDOUT, preexec_fn=allow_core_dump)
+        self.guard.watch(self.proc.pid)
         self.app = d.find_app(self.proc.pid, 60)
         login = d.find_window(self.app, re.compile("."), "dialog", 60)
         if not self.keyboard_ready:
@@ -285,12 +288,16 @@ def main(run):
     ok = False
     try:
         s.make_program_folder()
+        s.guard = lockguard.LockGuard(s.folder)
         run(s)
+        s.faults += s.guard.stop()
         if s.faults:
             raise AssertionError("faults seen:\n  " + "\n  ".join(s.faults))
         ok = True
     except BaseException:
         traceback.print_exc()
+        if s.guard is not None and s.guard.stop():
+            print("the database's files: " + "; ".join(s.guard.faults), flush=True)
         s.log.write(traceback.format_exc())
         shot = s.screenshot("failure")
         tree = s.dump_windows()
