@@ -56,7 +56,8 @@ inline void typeText(QWidget* widget, const QString& text)
 
 class MainWindowFixture : public TestProgramFolder {
 public:
-    MainWindowFixture()
+    // existing: the folder of a database another process made (see TestProgramFolder).
+    explicit MainWindowFixture(const QString& existing = QString()) : TestProgramFolder(existing)
     {
         QCoreApplication::setApplicationName(QStringLiteral("Velbrosket"));
         SetCurrentDateTimeForTests(QDateTime(QDate(2024, 7, 1), QTime(10, 0)));
