@@ -15,6 +15,7 @@
 #include "platform/report/reportpreview.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QProcess>
 #include <QToolButton>
@@ -26,7 +27,7 @@ namespace {
 const QString RowsFile = QStringLiteral("rows.txt");
 const QString PagesFile = QStringLiteral("old.vrp");
 constexpr int ImportedLines = 1500;
-constexpr int RowsWrittenAfterDialog = 60;
+constexpr int RowsWrittenAfter = 60;
 
 void say(const QString& line)
 {
@@ -64,7 +65,9 @@ void answerOnceShown(const QString& folder, const QString& shown, bool choose)
             dialog->reject();
             return;
         }
-        dialog->selectFile(QDir(folder).filePath(shown));
+        // Typed into its name field, as a user does (the field has the focus by now).
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(shown);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     poll->start();
@@ -89,9 +92,23 @@ int runWritingCopy(const QString& folder, const QString& stop)
     return 0;
 }
 
+// The user of the copy under test goes on working: rows of the makers' book, "mine N", stored one
+// by one; "stored N" for each.
+void writeRowsOneByOne()
+{
+    TDataSet& makers = DM->tbBrnd;
+    for (int n = 1; n <= RowsWrittenAfter; ++n) {
+        makers.Append();
+        makers.FieldByName(QStringLiteral("BrndNm")).SetValue(QStringLiteral("mine %1").arg(n));
+        makers.Post();
+        say(QStringLiteral("stored %1").arg(n));
+        QTest::qWait(20);  // as a user types the next one
+    }
+}
+
 // The copy under test, started from the program folder as the program is: the receipt opened on
 // the warehouse page, "Загрузить позиции из файла..." pressed, the rows file chosen in the folder
-// shown, the loaded lines confirmed.
+// shown, the loaded lines confirmed; then the user goes on working.
 int runImportingCopy(const QString& folder, int receipt)
 {
     MainWindowFixture f(folder);
@@ -109,11 +126,12 @@ int runImportingCopy(const QString& folder, int receipt)
     answerOnceShown(folder, RowsFile, true);
     QTest::mouseClick(page.btLoadTMC, Qt::LeftButton);
     say(QStringLiteral("imported"));
+    writeRowsOneByOne();
     return 0;
 }
 
 // The copy under test: the preview's dialog that opens a prepared report shown on the program
-// folder and cancelled; then rows of the makers' book written one by one.
+// folder and cancelled; then the user goes on working.
 int runCancellingCopy(const QString& folder)
 {
     MainWindowFixture f(folder);
@@ -125,14 +143,7 @@ int runCancellingCopy(const QString& folder)
     answerOnceShown(folder, PagesFile, false);
     QTest::mouseClick(open, Qt::LeftButton);
     preview.close();
-    TDataSet& makers = DM->tbBrnd;
-    for (int n = 1; n <= RowsWrittenAfterDialog; ++n) {
-        makers.Append();
-        makers.FieldByName(QStringLiteral("BrndNm")).SetValue(QStringLiteral("mine %1").arg(n));
-        makers.Post();
-        say(QStringLiteral("stored %1").arg(n));
-        QTest::qWait(20);  // as a user types the next one
-    }
+    writeRowsOneByOne();
     return 0;
 }
 
@@ -179,7 +190,7 @@ class TestTwoCopies : public QObject {
                 found << st.text(0).mid(prefix.size());
         return found;
     }
-    void checkEveryRow(const Copy& writer, const QString& ownPrefix, const QStringList& own)
+    void checkEveryRow(const Copy& writer, const Copy& tested)
     {
         db::Database database;
         OpenProgramDatabase(database, folder);
@@ -193,11 +204,10 @@ class TestTwoCopies : public QObject {
         QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("the other copy's rows %1 of %2 are lost")
                                                 .arg(lost.join(QLatin1Char(',')))
                                                 .arg(writer.stored.size())));
-        if (!ownPrefix.isEmpty()) {
-            const QStringList mine = storedMakers(database, ownPrefix);
-            for (const QString& n : own)
-                QVERIFY2(mine.contains(n), qPrintable(QStringLiteral("this copy's row %1 is lost").arg(n)));
-        }
+        QCOMPARE(tested.stored.size(), RowsWrittenAfter);
+        const QStringList mine = storedMakers(database, QStringLiteral("mine "));
+        for (const QString& n : tested.stored)
+            QVERIFY2(mine.contains(n), qPrintable(QStringLiteral("this copy's row %1 is lost").arg(n)));
     }
 
 private slots:
@@ -209,8 +219,9 @@ private slots:
         CreateDatabase(DatabaseFilePath(folder), DatabaseKey(folder));
     }
 
-    // The rows of a receipt loaded from a file in the program folder while another copy writes:
-    // the file dialog showed the folder, the database's own files included.
+    // The rows of a receipt loaded from a file in the program folder while another copy writes
+    // (the file dialog showed the folder, the database's own files included); then this copy
+    // writes on while the other does.
     void importWhileAnotherCopyWrites()
     {
         int receipt = 0;
@@ -235,11 +246,9 @@ private slots:
         start(importer, {QStringLiteral("--importing-copy"), folder, QString::number(receipt)});
         finish(importer);
         QVERIFY2(importer.output.contains(QLatin1String("imported")), qPrintable(importer.output));
-        // The other copy goes on a little after the import.
-        QTest::qWait(500);
         QFile(stop).open(QIODevice::WriteOnly);
         finish(writer);
-        checkEveryRow(writer, QString(), {});
+        checkEveryRow(writer, importer);
         db::Database database;
         OpenProgramDatabase(database, folder);
         QCOMPARE(db::scalar(database, QStringLiteral("SELECT Count(*) FROM TMCMv WHERE TMCDoc = %1").arg(receipt)).toInt(),
@@ -263,8 +272,7 @@ private slots:
         finish(cancelling);
         QFile(stop).open(QIODevice::WriteOnly);
         finish(writer);
-        QCOMPARE(cancelling.stored.size(), RowsWrittenAfterDialog);
-        checkEveryRow(writer, QStringLiteral("mine "), cancelling.stored);
+        checkEveryRow(writer, cancelling);
         const QStringList faults = guard.faults();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
