@@ -99,8 +99,8 @@ class LockGuard:
                 name = data[at + EVENT.size:at + EVENT.size + length].split(b"\0", 1)[0].decode(errors="replace")
                 at += EVENT.size + length
                 if mask & IN_CLOSE_NOWRITE and not mask & IN_ISDIR and name in DATABASE_FILES:
-                    self._fault(f"{name} was opened read-only and closed (by the program, or the engine's files "
-                                f"were read by another process)")
+                    self._fault(f"{name} was opened read-only and closed: not by the engine, which opens it "
+                                f"only for writing")
 
     def _sample(self):
         with self._lock:
