@@ -75,8 +75,9 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
         // stored keeps the focus, with what was typed.
         if (!isBackTab(key, mods) && mods == Qt::NoModifier && atLastCell()) {
             event->accept();
+            const QModelIndex before = currentIndex();
             const QModelIndex next = nextRowByTab();
-            if (next.isValid() && next != currentIndex())
+            if (next.isValid() && next != before)
                 setCurrentIndex(next);
             else if (rowLeavable())
                 event->ignore();
@@ -142,8 +143,9 @@ QModelIndex TCustomWudloDBGrid::moveCursor(CursorAction cursorAction, Qt::Keyboa
     // Tab and Shift+Tab out of a cell's editor: at the grid's ends, with nothing more to add,
     // the editor closes and the focus goes on to the next control or the one before.
     if (cursorAction == MoveNext && !(modifiers & Qt::ShiftModifier) && atLastCell()) {
+        const QModelIndex before = currentIndex();
         const QModelIndex next = nextRowByTab();
-        if ((next.isValid() && next != currentIndex()) || !rowLeavable())
+        if ((next.isValid() && next != before) || !rowLeavable())
             return next;
         leaveByTab(true);
         return {};
