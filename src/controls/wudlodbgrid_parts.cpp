@@ -302,6 +302,10 @@ int TCustomWudloDBGrid::TitleWidth(const TwudloColumn& column) const
         const QString number = SortMarkerText(column.Index());
         width += 7 + 4 + (number.isEmpty() ? 0 : fm.horizontalAdvance(number) + 2);
     }
+    // No narrower than the header's own measure of the title (its style's font and padding).
+    const int view = viewColumnOf(column);
+    if (view >= 0 && model() && view < model()->columnCount())
+        width = qMax(width, header->sectionSizeHint(view));
     return width;
 }
 

@@ -205,10 +205,12 @@ private slots:
                     // (A grid whose list is not open shows no columns.)
                     if (!column.Visible() || !grid->model() || view < 0 || view >= grid->model()->columnCount())
                         continue;
+                    // What the header itself needs to show the title without cutting it.
                     const int width = grid->columnWidth(view);
+                    const int needed = qMax(header->sectionSizeHint(view), 0);
                     for (const QString& line : column.DisplayTitle().split(QLatin1Char('|')))
-                        if (width < header->fontMetrics().horizontalAdvance(line.trimmed()) + 2 * margin)
-                            cut << QStringLiteral("%1: %2 (%3)").arg(grid->objectName(), line).arg(width);
+                        if (width < qMax(needed, header->fontMetrics().horizontalAdvance(line.trimmed()) + 2 * margin))
+                            cut << QStringLiteral("%1: %2 (%3 of %4)").arg(grid->objectName(), line).arg(width).arg(needed);
                 }
             }
         };
