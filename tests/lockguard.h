@@ -20,8 +20,39 @@
 #include <chrono>
 #include <limits>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+
+// Whether /proc/locks shows a lock that covers the byte of the file, whoever holds it (the
+// system names no process for the locks of an open file description).
+inline bool HeldInProcLocks(const QString& file, qint64 byte)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    // "1: OFDLCK ADVISORY  READ -1 fe:00:1234 128 128": the device as major:minor in hex.
+    const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(quint64(st.st_ino));
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        if (line.contains("->"))
+            continue;  // a lock waited for, not held
+        const QList<QByteArray> words = line.simplified().split(' ');
+        const qsizetype at = words.indexOf(id);
+        if (at < 0 || at + 2 >= words.size())
+            continue;
+        const qint64 start = words.at(at + 1).toLongLong();
+        const qint64 end = words.at(at + 2) == "EOF" ? std::numeric_limits<qint64>::max() : words.at(at + 2).toLongLong();
+        if (start <= byte && byte <= end)
+            return true;
+    }
+    return false;
+}
 
 class DatabaseFilesGuard {
 public:

@@ -4,9 +4,14 @@
 #include "platform/db/enginefiles.h"
 #include "platform/filedialog_rs.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
 
 QIcon TNameOnlyIconProvider::icon(const QFileInfo& info) const
 {
@@ -93,8 +98,12 @@ void TFileDialog::accept()
 namespace FileDialogs {
 
 namespace {
-QString chosenFile(TFileDialog& dialog, QString* selectedFilter)
+QString chosenFile(QWidget* parent, const QString& objectName, const QString& caption, const QString& directory,
+                   const QString& filter, QString* selectedFilter, QFileDialog::AcceptMode mode)
 {
+    TFileDialog dialog(parent, objectName, caption, directory, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog.selectNameFilter(*selectedFilter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -108,19 +117,13 @@ QString chosenFile(TFileDialog& dialog, QString* selectedFilter)
 QString OpenFileName(QWidget* parent, const QString& objectName, const QString& caption, const QString& directory,
                      const QString& filter, QString* selectedFilter)
 {
-    TFileDialog dialog(parent, objectName, caption, directory, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    return chosenFile(dialog, selectedFilter);
+    return chosenFile(parent, objectName, caption, directory, filter, selectedFilter, QFileDialog::AcceptOpen);
 }
 
 QString SaveFileName(QWidget* parent, const QString& objectName, const QString& caption, const QString& directory,
                      const QString& filter, QString* selectedFilter)
 {
-    TFileDialog dialog(parent, objectName, caption, directory, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    return chosenFile(dialog, selectedFilter);
+    return chosenFile(parent, objectName, caption, directory, filter, selectedFilter, QFileDialog::AcceptSave);
 }
 
 QString ExistingFolder(QWidget* parent, const QString& objectName, const QString& caption, const QString& directory)
@@ -131,6 +134,52 @@ QString ExistingFolder(QWidget* parent, const QString& objectName, const QString
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+void AdoptPrintDialog(QDialog& printDialog)
+{
+    // The output file's field completes what is typed from a folder model of its own.
+    for (QFileSystemModel* model : printDialog.findChildren<QFileSystemModel*>())
+        model->setIconProvider(const_cast<TNameOnlyIconProvider*>(&TFileDialog::IconProvider()));
+
+    auto* name = printDialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* printers = printDialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    if (!name)
+        return;
+    // Its button asks for the file through a dialog of this factory; the file chosen is printed
+    // to, as with Qt's own (whose question whether to replace the file comes on printing).
+    if (auto* browse = printDialog.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"))) {
+        QObject::disconnect(browse, SIGNAL(clicked()), nullptr, nullptr);
+        QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::connect(browse, &QAbstractButton::clicked, &printDialog, [&printDialog, name, printers] {
+            TFileDialog dialog(&printDialog, QStringLiteral("dlgPrintToFile"),
+                               QCoreApplication::translate("QPrintDialog", "Print To File ..."), name->text());
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return;
+            name->setText(dialog.selectedFiles().constFirst());
+            if (printers)
+                printers->setCurrentIndex(printers->count() - 1);  // printing to a file
+        });
+    }
+    // Printing to a file of the open database is refused before Qt's own check, which opens the
+    // file to see that it can be written.
+    auto* buttons = printDialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    if (buttons && QObject::disconnect(buttons, SIGNAL(accepted()), &printDialog, SLOT(_q_checkFields()))) {
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &printDialog, [&printDialog, name] {
+            // A relative name: Qt's check opens it in the working folder (the program's), the
+            // printing writes it in the home folder.
+            for (const QString& file :
+                 {QFileInfo(name->text()).absoluteFilePath(), QDir::home().absoluteFilePath(name->text())}) {
+                if (name->isEnabled() && db::IsDatabaseFile(file)) {
+                    MessageDlg(filedialog::rs001.arg(QDir::toNativeSeparators(file)), mtWarning, mbOK);
+                    return;
+                }
+            }
+            QMetaObject::invokeMethod(&printDialog, "_q_checkFields");
+        });
+    }
 }
 
 }  // namespace FileDialogs

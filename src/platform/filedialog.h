@@ -50,7 +50,7 @@ public:
     static const TNameOnlyIconProvider& IconProvider();
 };
 
-// The three questions the program asks through a file dialog; an empty text when cancelled.
+// The questions the program asks through a file dialog; an empty text when cancelled.
 namespace FileDialogs {
 QString OpenFileName(QWidget* parent, const QString& objectName, const QString& caption, const QString& directory,
                      const QString& filter, QString* selectedFilter = nullptr);
@@ -58,4 +58,9 @@ QString OpenFileName(QWidget* parent, const QString& objectName, const QString& 
 QString SaveFileName(QWidget* parent, const QString& objectName, const QString& caption, const QString& directory,
                      const QString& filter, QString* selectedFilter = nullptr);
 QString ExistingFolder(QWidget* parent, const QString& objectName, const QString& caption, const QString& directory);
+
+// Qt's print dialog (before it is shown) made one of the program's: the completion of its output
+// file's name shows files by name alone, its button for that file opens a dialog of this factory,
+// and a file of the open database is refused as its output.
+void AdoptPrintDialog(QDialog& printDialog);
 }  // namespace FileDialogs

@@ -399,6 +399,7 @@ void PreviewWindow::printPages()
     printer.setDocName(windowTitle());
     printer.setCopyCount(m_copies);
     QPrintDialog dialog(&printer, this);
+    FileDialogs::AdoptPrintDialog(dialog);
     dialog.setMinMax(1, int(m_pages.pages.size()));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     if (dialog.exec() != QDialog::Accepted)

@@ -1,4 +1,4 @@
-// The checker's own sample: six findings below, and uses that are no finding.
+// The checker's own sample: six findings below (three more in printing.cpp), and uses that are no finding.
 #include <QFileDialog>
 #include <QFileIconProvider>
 
