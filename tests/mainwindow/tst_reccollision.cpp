@@ -14,8 +14,8 @@
 #include "core/valuehelpers.h"
 #include "mainwindow/card/notespage.h"
 #include "mainwindow/card/otherpage.h"
-#include "mainwindow/card/workspage.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/card/workspage.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
@@ -800,15 +800,8 @@ private slots:
             seen = dialog->ShownDifferences();
             heldWhileAsked = DM->DB.inTransaction();
         };
-        grid.setFocus();
         grid.setCurrentIndex(grid.model()->index(0, grid.viewColumnOf(grid.Columns()[column])));
-        QTest::keyClick(&grid, Qt::Key_F2);
-        QWidget* editor = grid.Editor();
-        QVERIFY(editor);
-        QMetaObject::invokeMethod(editor, "selectAll");
-        fixture::typeText(editor, typed);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
+        fixture::typeIntoCurrentCell(grid, typed);
         QCOMPARE(user.shown.size(), 1);
         QVERIFY(user.shown.first().cancelEnabled);
         QCOMPARE(seen, QStringList{shown});

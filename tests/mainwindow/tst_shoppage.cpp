@@ -20,8 +20,8 @@
 #include "mainwindow/kit/owedsales.h"
 #include "mainwindow/shop/shopfilter.h"
 #include "mainwindow/shop/shoppage.h"
-#include "platform/dataset/datasethelpers.h"
 #include "mainwindow/warehouse/docmoneypage.h"
+#include "platform/dataset/datasethelpers.h"
 #include "refbooks/analogues/frm_cmptbpart.h"
 
 #include <QAbstractButton>
@@ -682,16 +682,9 @@ private slots:
         toBasket(mainSth, cable);
         QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
         TwudloDBGrid& grid = *page().dbgShopBsk;
-        grid.setFocus();
         SetSelectedIndex(grid, 3);  // the price
         f->prompts.clear();
-        QTest::keyClick(&grid, Qt::Key_F2);
-        QWidget* editor = grid.Editor();
-        QVERIFY(editor);
-        QMetaObject::invokeMethod(editor, "selectAll");
-        fixture::typeText(editor, typed);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
+        fixture::typeIntoCurrentCell(grid, typed);
         if (refusal.isEmpty())
             QVERIFY2(f->prompts.isEmpty(), qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
         else

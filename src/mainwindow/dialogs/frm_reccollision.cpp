@@ -116,7 +116,7 @@ void TfrmRecCollision::TakeSnapshot(TDataSet* dataSet, const QStringList& exclud
         throw EAppError(QStringLiteral("frmRecCollision: DataSet not set"));
     if (!dataSet->Active())
         throw EAppError(QStringLiteral("frmRecCollision: DataSet not active"));
-    m_source.Set(dataSet);
+    m_source.SetDataSet(dataSet);
     const QList<TField*> fields = dataSet->Fields();
     m_names = QStringList(QList<QString>(fields.size()));
     m_values = QVector<QVariant>(fields.size());
@@ -133,18 +133,7 @@ void TfrmRecCollision::ClearSnapshot()
 {
     m_names.clear();
     m_values.clear();
-    m_source.Set(nullptr);
-}
-
-void TfrmRecCollision::TSnapshotSource::Set(TDataSet* dataSet)
-{
-    if (dataSet == m_dataSet)
-        return;
-    if (m_dataSet)
-        m_dataSet->removeObserver(this);
-    m_dataSet = dataSet;
-    if (m_dataSet)
-        m_dataSet->addObserver(this);
+    m_source.SetDataSet(nullptr);
 }
 
 QVariantMap TfrmRecCollision::SnapshotValues() const

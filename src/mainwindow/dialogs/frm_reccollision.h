@@ -3,7 +3,7 @@
 // began to edit it, is compared with the record as stored now; when another user changed it
 // meanwhile, the dialog lets the user choose whose values win. One instance, frmRecCollision,
 // holds both the snapshot and the dialog.
-#include "platform/dataset/dataset.h"
+#include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"  // SameFieldValue
 #include "platform/dataset/fieldtypes.h"
 
@@ -96,21 +96,9 @@ private:
     // The snapshotted row's differences with the fresh row (every field that differs).
     TRowConflict repairDifferences(TDataSet& fresh) const;
 
-    // The snapshotted dataset (its current row is the user's), forgotten when it goes.
-    class TSnapshotSource : public TDataSetObserver {
-    public:
-        ~TSnapshotSource() override { Set(nullptr); }
-        void Set(TDataSet* dataSet);
-        TDataSet* DataSet() const { return m_dataSet; }
-        void dataSetEvent(TDataSet&, TDataEvent, int) override {}
-        void dataSetDestroyed(TDataSet&) override { m_dataSet = nullptr; }
-
-    private:
-        TDataSet* m_dataSet = nullptr;
-    };
-
     QList<QRadioButton*> m_items;
-    TSnapshotSource m_source;
+    // The snapshotted dataset (its current row is the user's), forgotten when it goes.
+    TDataSource m_source;
     QButtonGroup* m_group = nullptr;
     QStringList m_names;  // per field of the snapshotted dataset; empty: not compared
     QVector<QVariant> m_values;  // the values at snapshot time

@@ -601,19 +601,11 @@ QString RowChangedMeanwhileText() { return frm_dm::rs705.text(); }
 bool TSqlDataSet::ReadStoredRow(QHash<QString, QVariant>& stored)
 {
     stored.clear();
-    const QString table = targetTable();
-    if (table.isEmpty() || !activeRecord())
+    if (!activeRecord())
         return false;
-    QVariantList values;
     // By the key as read: a key being edited is not the stored row's.
-    const QStringList where = rowCondition(primaryKey(table), /*oldValues*/ State() == dsEdit, values);
-    if (where.isEmpty())
-        return false;
-    const std::unique_ptr<db::Cursor> read =
-        database().newCursor(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < values.size(); ++i)
-        read->bind(i + 1, values.at(i));
-    if (!read->step())
+    const std::unique_ptr<db::Cursor> read = readTargetRow(State() == dsEdit);
+    if (!read)
         return false;
     const QList<TField*> targets = writableFields();
     for (int c = 0; c < read->columnCount(); ++c) {
@@ -648,20 +640,28 @@ void TSqlDataSet::RebaseOnStoredRow(const QHash<QString, QVariant>& stored)
     Resync();
 }
 
-bool TSqlDataSet::InternalRefreshRow()
+std::unique_ptr<db::Cursor> TSqlDataSet::readTargetRow(bool oldKey)
 {
     const QString table = targetTable();
     if (table.isEmpty())
-        return false;
+        return nullptr;
     QVariantList values;
-    const QStringList where = rowCondition(primaryKey(table), /*oldValues*/ false, values);
+    const QStringList where = rowCondition(primaryKey(table), oldKey, values);
     if (where.isEmpty())
-        return false;
-    const std::unique_ptr<db::Cursor> reread =
+        return nullptr;
+    std::unique_ptr<db::Cursor> read =
         database().newCursor(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
-        reread->bind(i + 1, values.at(i));
-    if (!reread->step())
+        read->bind(i + 1, values.at(i));
+    if (!read->step())
+        return nullptr;
+    return read;
+}
+
+bool TSqlDataSet::InternalRefreshRow()
+{
+    const std::unique_ptr<db::Cursor> reread = readTargetRow(false);
+    if (!reread)
         return false;
     takeRowValues(*reread, true);
     return true;

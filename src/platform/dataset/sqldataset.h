@@ -117,6 +117,9 @@ private:
     QList<TField*> writableFields() const;
     // The WHERE terms (and their values) that find the current row of the target table.
     QStringList rowCondition(const QStringList& key, bool oldValues, QVariantList& values);
+    // The current row of the target table as stored, by its key (as read, or as it stands now),
+    // on its row; none when there is no such row.
+    std::unique_ptr<db::Cursor> readTargetRow(bool oldKey);
 
     db::Connection* m_connection;
     std::vector<ColumnInfo> m_columns;
