@@ -113,12 +113,18 @@ public:
         return list;
     }
 
-    // The confirmation; refused: the lines refused, each as "строка <number>: <why>".
+    // The confirmation; refused: the lines refused, each as "строка <number>: <why>", counted and
+    // numbered first.
     QString question(int loaded, double sum, const QStringList& refused = {}) const
     {
-        const QString refusal =
-            refused.isEmpty() ? QString()
-                              : QStringLiteral("\nОтклонено строк: %1.\n").arg(refused.size()) + refused.join(QLatin1Char('\n'));
+        QStringList numbers;
+        for (const QString& line : refused)
+            numbers << line.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(' '), 1);
+        const QString refusal = refused.isEmpty() ? QString()
+                                                  : QStringLiteral("\nОтклонено строк: %1 (строки %2).\n")
+                                                            .arg(refused.size())
+                                                            .arg(numbers.join(QStringLiteral(", "))) +
+                                                        refused.join(QLatin1Char('\n'));
         return QStringLiteral("Загружено позиций %1 на сумму: %2%3\nПродолжить?")
             .arg(loaded)
             .arg(FmtMoney(Currency::fromDouble(sum)), refusal);

@@ -27,7 +27,7 @@
 VLBRK_RESOURCESTRING(frm_main, rs063, "Загружено позиций %0:s на сумму: %1:s")
 VLBRK_RESOURCESTRING(frm_main, rs064, "Продолжить?")
 VLBRK_RESOURCESTRING(frm_main, rs065, "Ошибка загрузки файла.")
-VLBRK_RESOURCESTRING(frm_main, rs931, "Отклонено строк: %0:s.")
+VLBRK_RESOURCESTRING(frm_main, rs931, "Отклонено строк: %0:s (строки %1:s).")
 VLBRK_RESOURCESTRING(frm_main, rs932, "В файле нет строк, которые можно загрузить.")
 VLBRK_RESOURCESTRING(frm_main, rs711, "строка %1: %2")
 VLBRK_RESOURCESTRING(frm_main, rs712, "пустая строка.")
@@ -132,16 +132,23 @@ bool readQuantity(const QString& text, const QLocale& locale, double& quantity)
     return ok && std::isfinite(quantity);
 }
 
-// The refused lines, one a line with its reason: the first few of a long list, then how many more.
+// The refused lines: how many and which ("2, 4, 7"), then one a line with its reason; the first
+// few of a long list, then how many more.
 QString refusedLinesText(const QList<TRefusedLine>& lines)
 {
     constexpr int Shown = 20;
-    QStringList text{PascalFormat(frm_main::rs931, {QString::number(lines.size())})};
-    for (int i = 0; i < lines.size() && i < Shown; ++i)
-        text << frm_main::rs711.text().arg(lines.at(i).line).arg(lines.at(i).reason);
-    if (lines.size() > Shown)
-        text << frm_main::rs719.text().arg(lines.size() - Shown);
-    return text.join(QLatin1Char('\n'));
+    QStringList numbers;
+    QStringList reasons;
+    for (int i = 0; i < lines.size() && i < Shown; ++i) {
+        numbers << QString::number(lines.at(i).line);
+        reasons << frm_main::rs711.text().arg(lines.at(i).line).arg(lines.at(i).reason);
+    }
+    if (lines.size() > Shown) {
+        numbers << QStringLiteral("…");
+        reasons << frm_main::rs719.text().arg(lines.size() - Shown);
+    }
+    return PascalFormat(frm_main::rs931, {QString::number(lines.size()), numbers.join(QStringLiteral(", "))}) +
+           QLatin1Char('\n') + reasons.join(QLatin1Char('\n'));
 }
 
 // Why a line can't be loaded; empty when it can. The numbers read go to quantity and price.
