@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 class TestShopPage : public QObject {
     Q_OBJECT
@@ -622,6 +623,13 @@ private slots:
                 .contains(
                     QStringLiteral("Оплата продажи %1 на сумму %2 не принята.").arg(number, FmtMoney(Currency::fromInt(200)))),
             qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+        // Its buttons say what each does.
+        const auto question = std::find_if(f->prompts.cbegin(), f->prompts.cend(), [](const TPrompt& prompt) {
+            return prompt.text.startsWith(QStringLiteral("Оплата продажи"));
+        });
+        QVERIFY(question != f->prompts.cend());
+        QCOMPARE(question->buttonTexts,
+                 (QStringList{QStringLiteral("Отменить продажу"), QStringLiteral("Оставить неоплаченной")}));
         QCOMPARE(count("Csh"), 0);
         QVERIFY(printed.isEmpty());
         if (undo) {

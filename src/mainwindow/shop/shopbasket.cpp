@@ -277,7 +277,7 @@ void TShopPage::takeSaleMoney(const TShopSale& sale)
     // to be recorded from the sale's document.
     if (answer != 1) {
         const QString question = frm_main::rs735.text().arg(sale.number, FmtMoney(sale.sum));
-        if (MessageDlg(question, mtConfirmation, mbYesNo) == mrYes) {
+        if (MessageDlg(question, mtConfirmation, mbYesNo, QStringList{frm_main::rs736.text(), frm_main::rs737.text()}) == mrYes) {
             QString failure;
             {
                 const TWaitScope wait(frm_main::rs015, true);
