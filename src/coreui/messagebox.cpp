@@ -3,6 +3,7 @@
 #include "platform/dataset/inputquery.h"
 #include "platform/dataset/prompter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -45,6 +46,14 @@ TModalResult showBox(const TPrompt& p)
     }
     // Enter answers with the first button (OK, Yes), Esc with No or Cancel.
     box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
+    // Buttons that say what they do, in the order of their kind.
+    const QList<QMessageBox::StandardButton> order = p.buttons == mbOK ? QList{QMessageBox::Ok}
+                                                     : p.buttons == mbOKCancel
+                                                         ? QList{QMessageBox::Ok, QMessageBox::Cancel}
+                                                         : QList{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (int i = 0; i < p.buttonTexts.size() && i < order.size(); ++i)
+        if (QAbstractButton* button = box.button(order.at(i)))
+            button->setText(p.buttonTexts.at(i));
     switch (box.exec()) {
     case QMessageBox::Ok:
         return mrOk;

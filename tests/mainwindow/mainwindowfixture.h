@@ -5,6 +5,7 @@
 #include "programfolder.h"
 #include "widgetwait.h"
 
+#include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/frm_dm.h"
 #include "core/usrprm.h"
@@ -50,6 +51,20 @@ inline void typeText(QWidget* widget, const QString& text)
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// A value typed into the grid's current cell as a user types it: F2, the text over what the
+// cell holds, Enter.
+inline void typeIntoCurrentCell(TCustomWudloDBGrid& grid, const QString& text)
+{
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QWidget* editor = grid.Editor();
+    QVERIFY(editor);
+    QMetaObject::invokeMethod(editor, "selectAll");
+    typeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
 }
 
 }  // namespace fixture

@@ -164,9 +164,8 @@ QString TDMRepairs::AuditText(TDataSet& ds)
 void TDMRepairs::CalcLineFields(TDataSet& ds, const QString& priceField)
 {
     ds.FieldByName(QStringLiteral("clcAmnt"))
-        .SetValue(
-            QVariant::fromValue(LineAmount(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
-                                           ds.FieldByName(QStringLiteral("Dsc")).Value())));
+        .SetValue(LineAmountValue(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
+                                  ds.FieldByName(QStringLiteral("Dsc")).Value()));
     ds.FieldByName(QStringLiteral("clcLog")).SetValue(AuditText(ds));
     ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
 }
@@ -272,6 +271,8 @@ bool TDMRepairs::CheckAgainstStored(TDataSet& ds, IRepairCardBridge& card)
     bool keepMine = true;
     OpenStoredRepair(ds.FieldByName(QStringLiteral("DvcID")).Value());
     try {
+        // Keeping the user's values keeps the stored ones in the fields the user did not touch
+        // (the card's check takes them, core/rowconflict.h).
         if (TWaitScope::AroundDialog([&] { return card.CheckCollision(qrChkDvcRec); }) != 1) {
             // The stored values win, with the other user's audit stamp.
             if (ds.State() == dsBrowse)

@@ -18,6 +18,7 @@
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/flowlayout.h"
 #include "mainwindow/kit/grids.h"
+#include "mainwindow/kit/owedsales.h"
 #include "mainwindow/shop/shop_rs.h"
 #include "mainwindow/shop/shopfilter.h"
 #include "platform/dataset/datasethelpers.h"
@@ -217,6 +218,8 @@ void TShopPage::buildBasket(QWidget* parent)
     bar->addWidget(cbShop_ShowWrnt);
     bar->addStretch(1);
     layout->addLayout(bar);
+    lbOwedSales = new TOwedSalesNote(gbBsk);
+    layout->addWidget(lbOwedSales);
 
     dbgShopBsk = Named(new TwudloDBGrid(gbBsk), "dbgShopBsk");
     dbgShopBsk->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
@@ -274,6 +277,7 @@ void TShopPage::tsShopShow()
     m_stockWatch->Discard();  // read just now
     if (!DMShop->bdsShopBsk.Active())
         DMShop->CreateShopBasket();
+    lbOwedSales->Reload();
     BuildShopFolderTree();
     FindShopFolderNode(LastShopFolderID, true);
     if (tvShopAvl->isVisibleTo(this) && scroll >= 0)

@@ -260,6 +260,8 @@ protected:
     // Writes a slot of the active row (the current one, or the row RefreshRows reads again)
     // without events (values re-read from the database).
     void setCurrentValue(int slot, const QVariant& stored);
+    // The value a slot of the row being edited was read with (what the edit compares with).
+    void setOldStoredValue(int slot, const QVariant& stored);
     void clearRows();
     // After a kind replaced the rows itself: cursor on the first row, observers told.
     void rowsReloaded();

@@ -19,9 +19,10 @@ Prompter::Shower& shower()
 }
 }  // namespace
 
-TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
+namespace {
+TModalResult prompt(TPrompt prompt)
 {
-    TPrompt prompt{text, caption, type, buttons};
+    const TMsgDlgButtons buttons = prompt.buttons;
     if (prompt.caption.isEmpty())
         prompt.caption = QGuiApplication::applicationDisplayName();
     if (answerer())
@@ -29,6 +30,17 @@ TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons bu
     if (!shower())
         return buttons == mbOK || buttons == mbOKCancel ? mrOk : mrNo;  // no screen: nobody to ask
     return shower()(prompt);
+}
+}  // namespace
+
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
+{
+    return prompt(TPrompt{text, caption, type, buttons, {}});
+}
+
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QStringList& buttonTexts)
+{
+    return prompt(TPrompt{text, QString(), type, buttons, buttonTexts});
 }
 
 void ShowMessage(const QString& text) { MessageDlg(text, mtInformation, mbOK); }
