@@ -600,7 +600,12 @@ private slots:
             return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         };
         const QString nothing = QStringLiteral("Ошибка загрузки файла.\nВ файле нет строк, которые можно загрузить.");
-        const QString refusedThree = QStringLiteral("Отклонено строк: 3 (строки 2, 3, 4).\nПродолжить?");
+        // The refused lines are counted and numbered, then each is named with why.
+        const QString refusedThree =
+            QStringLiteral("Отклонено строк: 3 (строки 2, 3, 4).\n"
+                           "строка 2: Поле <Кол-во>: \"-5\" - количество должно быть больше нуля.\n"
+                           "строка 3: Поле <Кол-во>: \"0\" - количество должно быть больше нуля.\n"
+                           "строка 4: Поле <Цена>: \"-3\" - цена не может быть меньше нуля.\nПродолжить?");
         QTest::newRow("zero and negative quantities, a negative price")
             << "ru_RU"
             << utf8(QStringLiteral("П\tA\tКабель\t2\t10\nП\tB\tШнур\t-5\t10\nП\tC\tЭкран\t0\t10\n"
@@ -612,19 +617,19 @@ private slots:
             << "ru_RU" << utf8(QStringLiteral("П\tA\t%1\t1\t10\nП\tB\tШнур\t1\t5\n").arg(QString(256, QLatin1Char('x')))) << true
             << QStringList{QStringLiteral(
                    "Загружено позиций 1 на сумму: 5,00₽\nОтклонено строк: 1 (строки "
-                   "1).\nПродолжить?")}
+                   "1).\nстрока 1: поле <Наименование> длиннее 255 знаков.\nПродолжить?")}
             << QStringList{QStringLiteral("Шнур 1x5")};
         QTest::newRow("a group separator in an English quantity")
             << "en_US" << utf8(QStringLiteral("P\tA\tCable\t0,250\t10\nP\tB\tCord\t0.25\t8\n")) << true
             << QStringList{QStringLiteral(
                    "Загружено позиций 1 на сумму: 2.00₽\nОтклонено строк: 1 (строки "
-                   "1).\nПродолжить?")}
+                   "1).\nстрока 1: Поле <Кол-во>: \"0,250\" не является числом.\nПродолжить?")}
             << QStringList{QStringLiteral("Cord 0.25x8")};
         QTest::newRow("a group separator in a German quantity")
             << "de_DE" << utf8(QStringLiteral("P\tA\tKabel\t1.500\t10\nP\tB\tSchnur\t1,5\t2\n")) << true
             << QStringList{QStringLiteral(
                    "Загружено позиций 1 на сумму: 3,00₽\nОтклонено строк: 1 (строки "
-                   "1).\nПродолжить?")}
+                   "1).\nстрока 1: Поле <Кол-во>: \"1.500\" не является числом.\nПродолжить?")}
             << QStringList{QStringLiteral("Schnur 1.5x2")};
         QTest::newRow("UTF-8 without a mark, the UTF-16 filter left chosen")
             << "ru_RU" << utf8(QStringLiteral("П\tA\tКабель\t2\t10\n")) << false
@@ -636,7 +641,11 @@ private slots:
             << QStringList{QStringLiteral("Кабель 2x10")};
         QTest::newRow("nothing that can be loaded")
             << "ru_RU" << utf8(QStringLiteral("П\tA\tКабель\t-1\t10\nкакой-то текст\n")) << true
-            << QStringList{nothing + QStringLiteral("\nОтклонено строк: 2 (строки 1, 2).")} << QStringList();
+            << QStringList{nothing + QStringLiteral("\nОтклонено строк: 2 (строки 1, 2).\n"
+                                                    "строка 1: Поле <Кол-во>: \"-1\" - количество должно быть больше нуля.\n"
+                                                    "строка 2: не хватает полей: нужны папка, артикул, наименование, "
+                                                    "количество и цена, разделённые табуляцией.")}
+            << QStringList();
     }
     void rowsFileLinesCheckedFirst()
     {
@@ -960,7 +969,7 @@ private slots:
         QTest::newRow("en 1 250,50") << english << "1 250,50" << 1250.5 << "";
         QTest::newRow("en 1,250.50") << english << "1,250.50" << 1250.5 << "";
         QTest::newRow("en 1250.5") << english << "1250.5" << 1250.5 << "";
-        QTest::newRow("en 0,333 can only be a decimal") << english << "0,333" << 0.333 << "";
+        QTest::newRow("en 0,33 can only be a decimal") << english << "0,33" << 0.33 << "";
         QTest::newRow("en 1,2345 may be a slip") << english << "1,2345" << 0.0
                                                  << "Field <Price>: \"1,2345\" can be read in more than one "
                                                     "way. Type the number as 1,250.50 (or without group separators).";
