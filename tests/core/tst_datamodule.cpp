@@ -181,6 +181,40 @@ private slots:
         QCOMPARE(names(dm.DB), current);
     }
 
+    // A file of this version made before the structure numbered orders and warehouse documents
+    // in their insert's statement gets the triggers at the connection: from then on a row stored
+    // without a number is numbered by the statement that stores it.
+    void connectingGivesAnOlderFileTheNumberingTriggers()
+    {
+        const auto triggers = [](db::Database& database) {
+            QStringList list;
+            db::Statement st(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+            while (st.step())
+                list << st.text(0);
+            return list;
+        };
+        QStringList current;
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            current = triggers(database);
+            database.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number"));
+        }
+        QVERIFY(current.contains(QStringLiteral("trOrd_Number")));
+        QVERIFY(current.contains(QStringLiteral("trTMCDoc_Number")));
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        QCOMPARE(triggers(dm.DB), current);
+        dm.DB.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "
+                                  "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', '');"
+                                  "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', 'Н-7');"
+                                  "INSERT INTO TMCDoc (Dt) VALUES ('2025-12-01 00:00:00')"));
+        QCOMPARE(
+            db::scalar(dm.DB, QStringLiteral("SELECT group_concat(N, ' ') FROM (SELECT N FROM Ord ORDER BY OrdID)")).toString(),
+            QStringLiteral("O-1 O-2 Н-7"));
+        QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT N FROM TMCDoc")).toString(), QStringLiteral("S-1"));
+    }
+
     void unwritableDatabaseStopsWithTheWriteMessage()
     {
         // Root writes to any file, so the write is refused by a trigger in place of the file system.

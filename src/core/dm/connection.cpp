@@ -175,8 +175,9 @@ void TDMConnection::DBAfterConnect()
         FatalStop(frm_dm::rs031, mtWarning);
 
     CheckDBWritable();
-    // A file made by an earlier build gets the indexes the lists now read through.
-    BringIndexesUpToDate(DB);
+    // A file made by an earlier build gets the indexes the lists now read through and the
+    // triggers that number what is stored without a number.
+    BringStructureUpToDate(DB);
 
     RepairCount = db::scalar(DB, QStringLiteral("SELECT Count(Dvc.DvcID) AS Cnt FROM Dvc;")).toInt();
     const QVariant id = db::scalar(DB, QStringLiteral("SELECT DBID FROM DBInfo"));
