@@ -244,26 +244,29 @@ private slots:
 
     // Copies run by two accounts on a folder they share: each is counted, and nobody gets the
     // file alone while the other works. The session list takes the database file's mode and
-    // owner; a list left by an older build that the other account can't write makes its copy
-    // unlisted, and then the count can't be trusted and the file is never given out alone.
+    // owner; a list left by an older build that the other account can't write (or not even
+    // read) makes its copy unlisted, and then the count can't be trusted, the file is never
+    // given out alone, and the list is left as it is until no copy is connected.
     void sessionsOfTwoAccounts_data()
     {
         QTest::addColumn<uint>("dbOwner");
         QTest::addColumn<int>("dbMode");
-        QTest::addColumn<bool>("rootsOldList");  // a root-owned 0644 list lies there already
+        QTest::addColumn<int>("oldListMode");  // a root-owned list of this mode lies there already (0: none)
         QTest::addColumn<bool>("otherFirst");
         QTest::addColumn<int>("counted");
-        QTest::newRow("shared file, root's copy first") << uint(0) << 0666 << false << false << 2;
-        QTest::newRow("the workshop account's file, root's copy first") << uint(OtherAccount) << 0660 << false << false << 2;
-        QTest::newRow("shared file, the other copy first") << uint(0) << 0666 << false << true << 2;
-        QTest::newRow("an old list put right by root's copy") << uint(0) << 0666 << true << false << 2;
-        QTest::newRow("an old list the other copy can't join") << uint(0) << 0666 << true << true << 1;
+        QTest::newRow("shared file, root's copy first") << uint(0) << 0666 << 0 << false << 2;
+        QTest::newRow("the workshop account's file, root's copy first") << uint(OtherAccount) << 0660 << 0 << false << 2;
+        QTest::newRow("shared file, the other copy first") << uint(0) << 0666 << 0 << true << 2;
+        QTest::newRow("an old list put right by root's copy") << uint(0) << 0666 << 0644 << false << 2;
+        QTest::newRow("an old list the other copy can't join") << uint(0) << 0666 << 0644 << true << 1;
+        QTest::newRow("root's own list put right by root's copy") << uint(0) << 0666 << 0600 << false << 2;
+        QTest::newRow("root's own list the other copy can't open") << uint(0) << 0666 << 0600 << true << 1;
     }
     void sessionsOfTwoAccounts()
     {
         QFETCH(uint, dbOwner);
         QFETCH(int, dbMode);
-        QFETCH(bool, rootsOldList);
+        QFETCH(int, oldListMode);
         QFETCH(bool, otherFirst);
         QFETCH(int, counted);
         if (::geteuid() != 0)
@@ -275,11 +278,11 @@ private slots:
         QFile::remove(list);
         QCOMPARE(::chown(QFile::encodeName(m_path).constData(), dbOwner, dbOwner), 0);
         QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), mode_t(dbMode)), 0);
-        if (rootsOldList) {
+        if (oldListMode) {
             QFile old(list);
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.close();
-            QCOMPARE(::chmod(QFile::encodeName(list).constData(), 0644), 0);
+            QCOMPARE(::chmod(QFile::encodeName(list).constData(), mode_t(oldListMode)), 0);
         }
 
         db::Database mine;
@@ -300,6 +303,11 @@ private slots:
         QCOMPARE(mine.connectedSessionCount(), counted);
         QCOMPARE(mine.sessionsMayBeUnlisted(), counted < 2);
         QVERIFY(mine.sessionListed());
+        if (oldListMode && otherFirst) {
+            const FileOwner owner = ownerOf(list);  // not changed under the copy it leaves out
+            QCOMPARE(owner.uid, uid_t(0));
+            QCOMPARE(owner.mode, oldListMode);
+        }
         mine.close();
 
         // With only the other copy connected, the file is not given out alone.
@@ -308,6 +316,34 @@ private slots:
         other->write("x");
         QVERIFY(other->waitForFinished());
         QCOMPARE(other->exitCode(), 0);
+    }
+
+    // A list deleted while a copy is connected: the next copy makes a new one and is alone on
+    // it, but the engine's locks show the first copy. The count can't be trusted and the file is
+    // not given out alone until that copy goes.
+    void aListDeletedUnderAConnectedCopy()
+    {
+        QProcess* other = startChild(QStringLiteral("hold"));
+        waitReady(other);
+        QVERIFY(QFile::remove(db::SessionLock::lockFilePath(m_path)));
+
+        db::Database mine;
+        mine.open(m_path, Key);
+        QCOMPARE(mine.connectedSessionCount(), 1);
+        QVERIFY(mine.sessionsMayBeUnlisted());
+        db::Database exclusive;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exclusive.open(m_path, Key, db::OpenMode::Exclusive));
+        mine.close();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exclusive.open(m_path, Key, db::OpenMode::Exclusive));
+
+        // Once it has gone, the new list holds everyone.
+        other->write("x");
+        QVERIFY(other->waitForFinished());
+        mine.open(m_path, Key);
+        QVERIFY(!mine.sessionsMayBeUnlisted());
+        mine.close();
+        exclusive.open(m_path, Key, db::OpenMode::Exclusive);
+        QVERIFY(exclusive.isOpen());
     }
 
     // An account of the database's group that makes the session list first gives it the
