@@ -79,6 +79,15 @@ std::unique_ptr<TDM> connect(const QString& folder)
     return dm;
 }
 
+// A row stored as the rules fill it (a warehouse document, an order: numbered as stored).
+void storeEmptyRow(TDataSet& rows)
+{
+    if (!rows.Active())
+        rows.Open();
+    rows.Append();
+    rows.Post();
+}
+
 int order(const QString& folder)
 {
     const std::unique_ptr<TDM> dm = connect(folder);
@@ -91,11 +100,7 @@ int order(const QString& folder)
         std::fflush(stdout);
         ::raise(SIGKILL);
     });
-    TDataSet& orders = dm->qrOrd;
-    if (!orders.Active())
-        orders.Open();
-    orders.Append();
-    orders.Post();
+    storeEmptyRow(dm->qrOrd);
     return 3;
 }
 
@@ -128,17 +133,9 @@ int run(const QString& folder)
         }
         dm->qrDvcStsHst.Close();
         clock.tick();
-        TDataSet& documents = dm->qrTMCDocLst;
-        if (!documents.Active())
-            documents.Open();
-        documents.Append();
-        documents.Post();
+        storeEmptyRow(dm->qrTMCDocLst);
         clock.tick();
-        TDataSet& orders = dm->qrOrd;
-        if (!orders.Active())
-            orders.Open();
-        orders.Append();
-        orders.Post();
+        storeEmptyRow(dm->qrOrd);
     }
 }
 

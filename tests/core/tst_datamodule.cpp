@@ -22,6 +22,15 @@ class TestDataModule : public QObject {
     Q_OBJECT
     std::unique_ptr<TestProgramFolder> m_folder;
 
+    static QStringList firstColumn(db::Database& database, const QString& sql)
+    {
+        QStringList values;
+        db::Statement st(database, sql);
+        while (st.step())
+            values << st.text(0);
+        return values;
+    }
+
 private slots:
     void init() { m_folder = std::make_unique<TestProgramFolder>(); }
     void cleanup() { m_folder.reset(); }
@@ -148,12 +157,8 @@ private slots:
     void connectingBringsAnOlderFilesIndexesUpToDate()
     {
         const auto names = [](db::Database& database) {
-            QStringList list;
-            db::Statement st(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
-                                                      "('TMCMv', 'TMCDoc') AND sql IS NOT NULL ORDER BY name"));
-            while (st.step())
-                list << st.text(0);
-            return list;
+            return firstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
+                                                        "('TMCMv', 'TMCDoc') AND sql IS NOT NULL ORDER BY name"));
         };
         QStringList current;
         {
@@ -187,11 +192,7 @@ private slots:
     void connectingGivesAnOlderFileTheNumberingTriggers()
     {
         const auto triggers = [](db::Database& database) {
-            QStringList list;
-            db::Statement st(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
-            while (st.step())
-                list << st.text(0);
-            return list;
+            return firstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
         };
         QStringList current;
         {
