@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <utility>
+
 // The branch and the warehouse a new database starts with.
 VLBRK_RESOURCESTRING(frm_dm, rs951, "Мастерская")
 VLBRK_RESOURCESTRING(frm_dm, rs952, "Основной склад")
@@ -55,6 +57,13 @@ void CreateSchemaAndFirstRows(db::Database& database)
 namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
 const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI"};
+// What a numbering trigger, made for a file that lacked it, does for the rows stored before it:
+// an order or a warehouse document left without a number (by a process stopped between its insert
+// and the numbering) is numbered as the trigger numbers a new one.
+const std::pair<const char*, const char*> NumberingOfEarlierRows[] = {
+    {"trOrd_Number", "UPDATE Ord SET N = 'O-' || OrdID WHERE N IS NULL OR N = ''"},
+    {"trTMCDoc_Number", "UPDATE TMCDoc SET N = 'S-' || TMCDocID WHERE N IS NULL OR N = ''"},
+};
 }  // namespace
 
 void BringStructureUpToDate(db::Database& database)
@@ -80,6 +89,9 @@ void BringStructureUpToDate(db::Database& database)
         missing << sql;
         if (m.captured(1).compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0 && !indexedTables.contains(m.captured(3)))
             indexedTables << m.captured(3);
+        for (const auto& [trigger, numbering] : NumberingOfEarlierRows)
+            if (m.captured(2) == QLatin1String(trigger))
+                missing << QLatin1String(numbering);
     }
     QStringList replaced;
     for (const char* name : ReplacedIndexes)

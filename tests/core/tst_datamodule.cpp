@@ -188,7 +188,8 @@ private slots:
 
     // A file of this version made before the structure numbered orders and warehouse documents
     // in their insert's statement gets the triggers at the connection: from then on a row stored
-    // without a number is numbered by the statement that stores it.
+    // without a number is numbered by the statement that stores it, and one an earlier build left
+    // without a number (stopped between its insert and its numbering) is numbered then.
     void connectingGivesAnOlderFileTheNumberingTriggers()
     {
         const auto triggers = [](db::Database& database) {
@@ -199,7 +200,10 @@ private slots:
             db::Database database;
             OpenProgramDatabase(database, AppDir);
             current = triggers(database);
-            database.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number"));
+            database.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number; "
+                                         "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
+                                         "INSERT INTO Ord (Dt, N) VALUES ('2025-11-30 00:00:00', 'Н-6');"
+                                         "INSERT INTO TMCDoc (Dt, N) VALUES ('2025-11-30 00:00:00', '')"));
         }
         QVERIFY(current.contains(QStringLiteral("trOrd_Number")));
         QVERIFY(current.contains(QStringLiteral("trTMCDoc_Number")));
@@ -210,10 +214,11 @@ private slots:
                                   "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', '');"
                                   "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', 'Н-7');"
                                   "INSERT INTO TMCDoc (Dt) VALUES ('2025-12-01 00:00:00')"));
-        QCOMPARE(
-            db::scalar(dm.DB, QStringLiteral("SELECT group_concat(N, ' ') FROM (SELECT N FROM Ord ORDER BY OrdID)")).toString(),
-            QStringLiteral("O-1 O-2 Н-7"));
-        QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT N FROM TMCDoc")).toString(), QStringLiteral("S-1"));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM Ord ORDER BY OrdID")),
+                 QStringList({QStringLiteral("O-1"), QStringLiteral("Н-6"), QStringLiteral("O-3"), QStringLiteral("O-4"),
+                              QStringLiteral("Н-7")}));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID")),
+                 QStringList({QStringLiteral("S-1"), QStringLiteral("S-2")}));
     }
 
     void unwritableDatabaseStopsWithTheWriteMessage()
