@@ -6,8 +6,9 @@
 //   a read lock on the database file's shared range;
 // - a connection in a transaction, in any mode, holds locks on the database file's lock bytes.
 // They are probed through this process's own descriptors of those files, which its engine
-// opened: never through a new one, since closing any descriptor of a file drops every lock this
-// process holds on it. The probe (F_GETLK) sees the locks of other processes only.
+// opened: never through a new one, since closing any descriptor of a file drops every classic lock
+// this process holds on it. The probe sees the locks of other processes only, whether the engines
+// take classic (process) locks or locks of an open file description (OFD).
 #include <QString>
 
 namespace db {
