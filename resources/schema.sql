@@ -173,6 +173,13 @@ CREATE TABLE Ord (
   Nts TEXT COLLATE UNOCASE
 );
 CREATE INDEX ixOrd_Dt ON Ord (Dt);
+-- An order stored without a number is numbered "O-<key>" by the same statement that stores it,
+-- as a warehouse document is.
+CREATE TRIGGER trOrd_Number AFTER INSERT ON Ord
+  WHEN NEW.N IS NULL OR NEW.N = ''
+BEGIN
+  UPDATE Ord SET N = 'O-' || NEW.OrdID WHERE OrdID = NEW.OrdID;
+END;
 
 CREATE TABLE DvcOrd (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,

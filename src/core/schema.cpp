@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <utility>
+
 // The branch and the warehouse a new database starts with.
 VLBRK_RESOURCESTRING(frm_dm, rs951, "Мастерская")
 VLBRK_RESOURCESTRING(frm_dm, rs952, "Основной склад")
@@ -55,34 +57,45 @@ void CreateSchemaAndFirstRows(db::Database& database)
 namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
 const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI"};
+// What a numbering trigger, made for a file that lacked it, does for the rows stored before it:
+// an order or a warehouse document left without a number (by a process stopped between its insert
+// and the numbering) is numbered as the trigger numbers a new one.
+const std::pair<const char*, const char*> NumberingOfEarlierRows[] = {
+    {"trOrd_Number", "UPDATE Ord SET N = 'O-' || OrdID WHERE N IS NULL OR N = ''"},
+    {"trTMCDoc_Number", "UPDATE TMCDoc SET N = 'S-' || TMCDocID WHERE N IS NULL OR N = ''"},
+};
 }  // namespace
 
-void BringIndexesUpToDate(db::Database& database)
+void BringStructureUpToDate(db::Database& database)
 {
-    static const QRegularExpression createIndex(QStringLiteral("^CREATE\\s+INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    const auto exists = [&database](const QString& name) {
-        return db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = :pNm"),
-                          {{QStringLiteral("pNm"), name}})
+    static const QRegularExpression createNamed(QStringLiteral("^CREATE\\s+(INDEX|TRIGGER)\\s+(\\w+)\\s+(?:.*?\\s)?ON\\s+(\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
+    const auto exists = [&database](const QString& type, const QString& name) {
+        return db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = :pTp AND name = :pNm"),
+                          {{QStringLiteral("pTp"), type}, {QStringLiteral("pNm"), name}})
                    .toInt() > 0;
     };
     QStringList missing;
-    QStringList tables;
+    QStringList indexedTables;
     for (const QString& statement : db::splitStatements(SchemaSql())) {
         QString sql = statement;
         // Comment lines before the statement belong to it.
         while (sql.startsWith(QLatin1String("--")))
             sql = sql.section(QLatin1Char('\n'), 1).trimmed();
-        const QRegularExpressionMatch m = createIndex.match(sql);
-        if (m.hasMatch() && !exists(m.captured(1))) {
-            missing << sql;
-            if (!tables.contains(m.captured(2)))
-                tables << m.captured(2);
-        }
+        const QRegularExpressionMatch m = createNamed.match(sql);
+        if (!m.hasMatch() || exists(m.captured(1).toLower(), m.captured(2)))
+            continue;
+        missing << sql;
+        if (m.captured(1).compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0 && !indexedTables.contains(m.captured(3)))
+            indexedTables << m.captured(3);
+        for (const auto& [trigger, numbering] : NumberingOfEarlierRows)
+            if (m.captured(2) == QLatin1String(trigger))
+                missing << QLatin1String(numbering);
     }
     QStringList replaced;
     for (const char* name : ReplacedIndexes)
-        if (exists(QLatin1String(name)))
+        if (exists(QStringLiteral("index"), QLatin1String(name)))
             replaced << QLatin1String(name);
     if (missing.isEmpty() && replaced.isEmpty())
         return;
@@ -93,7 +106,7 @@ void BringIndexesUpToDate(db::Database& database)
         for (const QString& name : replaced)
             database.exec(QStringLiteral("DROP INDEX %1").arg(name));
         // The engine weighs the new indexes by statistics, as it does the others.
-        for (const QString& table : tables)
+        for (const QString& table : indexedTables)
             if (db::scalar(database, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong() >=
                 db::Database::StatisticsMinRows)
                 database.exec(QStringLiteral("ANALYZE %1").arg(table));

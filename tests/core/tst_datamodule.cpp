@@ -22,6 +22,15 @@ class TestDataModule : public QObject {
     Q_OBJECT
     std::unique_ptr<TestProgramFolder> m_folder;
 
+    static QStringList firstColumn(db::Database& database, const QString& sql)
+    {
+        QStringList values;
+        db::Statement st(database, sql);
+        while (st.step())
+            values << st.text(0);
+        return values;
+    }
+
 private slots:
     void init() { m_folder = std::make_unique<TestProgramFolder>(); }
     void cleanup() { m_folder.reset(); }
@@ -148,12 +157,8 @@ private slots:
     void connectingBringsAnOlderFilesIndexesUpToDate()
     {
         const auto names = [](db::Database& database) {
-            QStringList list;
-            db::Statement st(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
-                                                      "('TMCMv', 'TMCDoc') AND sql IS NOT NULL ORDER BY name"));
-            while (st.step())
-                list << st.text(0);
-            return list;
+            return firstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
+                                                        "('TMCMv', 'TMCDoc') AND sql IS NOT NULL ORDER BY name"));
         };
         QStringList current;
         {
@@ -179,6 +184,41 @@ private slots:
         dm.DisconnectDB();
         dm.ConnectDB({}, false, false);
         QCOMPARE(names(dm.DB), current);
+    }
+
+    // A file of this version made before the structure numbered orders and warehouse documents
+    // in their insert's statement gets the triggers at the connection: from then on a row stored
+    // without a number is numbered by the statement that stores it, and one an earlier build left
+    // without a number (stopped between its insert and its numbering) is numbered then.
+    void connectingGivesAnOlderFileTheNumberingTriggers()
+    {
+        const auto triggers = [](db::Database& database) {
+            return firstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+        };
+        QStringList current;
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            current = triggers(database);
+            database.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number; "
+                                         "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
+                                         "INSERT INTO Ord (Dt, N) VALUES ('2025-11-30 00:00:00', 'Н-6');"
+                                         "INSERT INTO TMCDoc (Dt, N) VALUES ('2025-11-30 00:00:00', '')"));
+        }
+        QVERIFY(current.contains(QStringLiteral("trOrd_Number")));
+        QVERIFY(current.contains(QStringLiteral("trTMCDoc_Number")));
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        QCOMPARE(triggers(dm.DB), current);
+        dm.DB.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "
+                                  "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', '');"
+                                  "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', 'Н-7');"
+                                  "INSERT INTO TMCDoc (Dt) VALUES ('2025-12-01 00:00:00')"));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM Ord ORDER BY OrdID")),
+                 QStringList({QStringLiteral("O-1"), QStringLiteral("Н-6"), QStringLiteral("O-3"), QStringLiteral("O-4"),
+                              QStringLiteral("Н-7")}));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID")),
+                 QStringList({QStringLiteral("S-1"), QStringLiteral("S-2")}));
     }
 
     void unwritableDatabaseStopsWithTheWriteMessage()

@@ -2,6 +2,7 @@
 
 #include "platform/currency.h"
 #include "platform/db/enginefiles.h"
+#include "platform/db/enginelocks.h"
 #include "platform/db/jetfunctions.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -340,6 +341,24 @@ void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
     m_mode = mode;
     m_key = key;
     prepareConnection();
+    // The engine's locks show every other process connected, listed or not: the session list is
+    // put right only when there is none, and the file is given out alone only then.
+    const EngineLocks others = otherProcessesOnFile(path);
+    if (others == EngineLocks::None)
+        m_session->matchDatabase(path);
+    if (mode == OpenMode::Exclusive) {
+        if (others == EngineLocks::Others) {
+            close();
+            throw EDatabaseError(QStringLiteral("The database is in use by another session and can't be opened exclusively."),
+                                 SQLITE_BUSY);
+        }
+        if (m_session->othersMayBeUnlisted(path)) {
+            close();
+            throw EDatabaseError(QStringLiteral("The database may be in use by a session missing from its list of sessions "
+                                                "and can't be opened exclusively."),
+                                 SQLITE_BUSY);
+        }
+    }
     if (mode == OpenMode::Shared)
         keepStatisticsCurrent();
 }
@@ -449,7 +468,13 @@ int Database::connectedSessionCount() const
 
 bool Database::sessionListed() const { return m_session && m_session->listed(); }
 
-bool Database::sessionsMayBeUnlisted() const { return !sessionListed() || m_session->othersMayBeUnlisted(m_path); }
+bool Database::sessionsMayBeUnlisted() const
+{
+    if (!sessionListed() || m_session->othersMayBeUnlisted(m_path))
+        return true;
+    // Another process holds the engine's locks while the list shows this session alone.
+    return SessionLock::count(m_path) <= 1 && otherProcessesOnFile(m_path) == EngineLocks::Others;
+}
 
 // ---------------------------------------------------------------- Statement
 

@@ -56,7 +56,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens an existing file with its key; raises EDatabaseError when the key is wrong,
-    // the file is not a database, or an exclusive open meets another session.
+    // the file is not a database, or an exclusive open meets another session (on the session
+    // list or, listed or not, by the engine's locks on the file).
     void open(const QString& path, const QByteArray& key, OpenMode mode = OpenMode::Shared);
     // Creates a new encrypted file (fails when it exists) and keeps it open, shared.
     void create(const QString& path, const QByteArray& key);
@@ -138,7 +139,9 @@ public:
     int connectedSessionCount() const;
     // This connection holds a slot of the session list (an exclusive one always does).
     bool sessionListed() const;
-    // The count may miss sessions: this one or another could not join the session list.
+    // The count may miss sessions: this one or another could not join the session list, or the
+    // list shows this session alone while another process holds the engine's locks on the file
+    // (one that could not open the list at all, or joined a list since deleted).
     bool sessionsMayBeUnlisted() const;
 
     // Milliseconds a statement waits for a lock held by another connection.

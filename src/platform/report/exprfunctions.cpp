@@ -5,6 +5,7 @@
 #include "platform/db/jetfunctions.h"
 #include "platform/report/exprformat.h"
 #include "platform/report/exprops.h"
+#include "platform/showndecimal.h"
 
 #include <QHash>
 #include <algorithm>
@@ -47,8 +48,8 @@ QVariant fnLowerCase(Args a, int) { return text(a[0]).toLower(); }
 // Ties to even, as the database's Round does; money is rounded exactly.
 QVariant fnRound(Args a, int count)
 {
-    // Beyond 400 decimals either way every double is already rounded (or rounds to zero).
-    const int digits = count > 1 ? int(std::clamp<qint64>(toInteger(a[1]), -400, 400)) : 0;
+    // Past what a double shows either way, more decimals change nothing.
+    const int digits = count > 1 ? int(std::clamp<qint64>(toInteger(a[1]), -MaxRoundingDecimals, MaxRoundingDecimals)) : 0;
     const ValueKind kind = valueKind(a[0]);
     if (kind == ValueKind::Integer && digits >= 0)
         return a[0].toLongLong();
@@ -76,6 +77,8 @@ QVariant fnRound(Args a, int count)
     if (!std::isfinite(value))
         raiseOverflow();
     const double r = db::jetRound(value, digits);
+    if (!std::isfinite(r))
+        raiseOverflow();  // rounded up past the largest double
     if (count > 1)
         return r;
     if (!(r >= -9.2e18 && r <= 9.2e18))

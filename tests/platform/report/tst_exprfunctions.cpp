@@ -113,6 +113,7 @@ private slots:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QVariant>("expected");  // invalid: the overflow error
         const QString huge = QLatin1Char('1') + QString(300, QLatin1Char('0')) + QStringLiteral(".0");  // 1e300
+        const QString largest = QStringLiteral("17") + QString(307, QLatin1Char('0')) + QStringLiteral(".0");  // 1.7e308
         QTest::newRow("ROUND of the largest money") << "ROUND(big)" << QVariant();
         QTest::newRow("ROUND of the largest money to cents")
             << "ROUND(big, 2)" << QVariant::fromValue(Currency::fromRaw(INT64_MAX - 7));
@@ -122,6 +123,8 @@ private slots:
         QTest::newRow("ROUND with countless places") << "ROUND(2.5, 100000000000)" << QVariant(2.5);
         QTest::newRow("ROUND to the far left") << "ROUND(2.5, -100000000000)" << QVariant(0.0);
         QTest::newRow("ROUND of a huge number") << "ROUND(" + huge + ")" << QVariant(QStringLiteral("too large"));
+        QTest::newRow("ROUND up past the largest double") << "ROUND(" + largest + ", -308)" << QVariant();
+        QTest::newRow("ROUND of the largest double to its place") << "ROUND(" + largest + ", -307)" << QVariant(1.7e308);
         QTest::newRow("INT of a huge number") << "INT(" + huge + ")" << QVariant(1e300);
         QTest::newRow("INT of an infinite field") << "INT(inf)" << QVariant();
         QTest::newRow("FRAC of an infinite field") << "FRAC(inf)" << QVariant();
