@@ -18,6 +18,8 @@
 #include "mainwindow/shop/shopfilter.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/docmoneypage.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "refbooks/analogues/frm_cmptbpart.h"
 
 #include <QAbstractButton>
@@ -546,7 +548,8 @@ private slots:
         QCOMPARE(cashRequests.first().key.toInt(), shopDoc);
         QVERIFY(!writeHeldAtCashier);
         QCOMPARE(printed, warrantyCard ? QList<QVariant>{shopDoc} : QList<QVariant>{});
-        QCOMPARE(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("the till is shut")), moneyRefused);
+        // The refusal told in the user's words; the database's own text goes to the log.
+        QCOMPARE(f->promptTexts().contains(frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text()), moneyRefused);
         if (answer == 1 && !moneyRefused) {
             db::Statement money(DM->DB, QStringLiteral("SELECT Amt, Nts, ShopDoc, Dt FROM Csh"));
             QVERIFY(money.step());
@@ -777,7 +780,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt(), linesBefore);
         QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt(), 0);
         QVERIFY(cashRequests.isEmpty());
-        QVERIFY2(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("no chargers today")),
+        QVERIFY2(f->promptTexts().contains(frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text()),
                  qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
         QCOMPARE(basketLines().size(), 3);
         QVERIFY(page().gbBsk->isEnabled());

@@ -31,6 +31,8 @@
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/dataset/inputquery.h"
 
 #include <QFileDialog>
@@ -676,7 +678,7 @@ private slots:
         QVERIFY(
             loadThroughTheDialog(QStringLiteral("П\tA\tКабель\t2\t10\nП\tB\tЭкран\t1\t5\nП\tC\tШнур\t1\t5\n").toUtf8(), true));
         QCOMPARE(f->prompts.size(), 2);
-        QVERIFY2(f->promptTexts().at(1).contains(QStringLiteral("no screens today")), qPrintable(f->promptTexts().at(1)));
+        QCOMPARE(f->promptTexts().at(1), frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text());
         QVERIFY(namedRows(receipt).isEmpty());
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMC")).toInt(), goodsBefore);
         QCOMPARE(rows().State(), dsBrowse);

@@ -169,7 +169,7 @@ void TDMConnection::DBAfterConnect()
     try {
         version = db::scalar(DB, QStringLiteral("SELECT DBVer FROM DBInfo")).toString();
     } catch (const EAppError& e) {
-        FatalStop(frm_dm::rs030.text() + QStringLiteral("\n\r") + e.message(), mtWarning);
+        FatalStop(frm_dm::rs030.text() + QStringLiteral("\n\r") + ErrorText(e, QStringLiteral("Reading DBInfo")), mtWarning);
     }
     if (version != QLatin1String(RequiredDBVersion))
         FatalStop(frm_dm::rs031, mtWarning);
@@ -207,8 +207,8 @@ void TDMConnection::CheckDBWritable()
     } catch (const EAppError& e) {
         DBReadOnly = true;
         // A file that another copy holds is busy, not read-only: the user may try again.
-        const QString text = DatabaseBusy(e) ? frm_dm::rs901.text() : frm_dm::rs050.text();
-        FatalStop(text + QStringLiteral("\r==============\r") + e.message(), mtWarning);
+        const QString reason = ErrorText(e, QStringLiteral("The write test"));
+        FatalStop(DatabaseBusy(e) ? reason : frm_dm::rs050.text() + QStringLiteral("\r==============\r") + reason, mtWarning);
     }
 }
 
@@ -219,8 +219,7 @@ void TDMConnection::OnAppException(const std::exception& e)
     if (dynamic_cast<const EAbort*>(&e))
         return;
     TWaitScope::Hide();
-    const auto* appError = dynamic_cast<const EAppError*>(&e);
-    MessageDlg(appError ? appError->message() : QString::fromUtf8(e.what()), mtError, mbOK);
+    MessageDlg(ErrorText(e), mtError, mbOK);
 }
 
 // ---------------------------------------------------------------- settings and numbering
@@ -260,8 +259,7 @@ QString TDMConnection::GetNewDocN()
     } catch (const EAbort&) {
         throw;
     } catch (const EAppError& e) {
-        ReportWriteFailure(tbCfg, WriteFailureText(e));
-        Abort();
+        throw EWriteFailed(FailureKind(e), ReportWriteFailure(tbCfg, e));
     }
     RefreshIfActive(tbCfg);
     return number;

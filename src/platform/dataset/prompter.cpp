@@ -1,5 +1,6 @@
 #include "prompter.h"
 
+#include "platform/dataset/dbbusy.h"
 #include "platform/errors.h"
 
 #include <QGuiApplication>
@@ -21,7 +22,12 @@ Prompter::Shower& shower()
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
 {
-    TPrompt prompt{text, caption, type, buttons};
+    return MessageDlg(TPrompt{text, caption, type, buttons});
+}
+
+TModalResult MessageDlg(TPrompt prompt)
+{
+    const TMsgDlgButtons buttons = prompt.buttons;
     if (prompt.caption.isEmpty())
         prompt.caption = QGuiApplication::applicationDisplayName();
     if (answerer())
@@ -68,7 +74,7 @@ bool RunShowingAppErrors(const std::function<void()>& command)
     } catch (const EAbort&) {
         return false;
     } catch (const EAppError& e) {
-        MessageDlg(e.message(), mtError, mbOK);
+        MessageDlg(ErrorText(e), mtError, mbOK);
         return false;
     }
 }
@@ -78,7 +84,7 @@ bool RunShowingErrors(const std::function<void()>& command)
     try {
         return RunShowingAppErrors(command);
     } catch (const std::exception& e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        MessageDlg(ErrorText(e), mtError, mbOK);
         return false;
     }
 }

@@ -111,20 +111,20 @@ std::unique_ptr<SessionLock> SessionLock::acquire(const QString& databasePath, b
             throw EDatabaseError(
                 QStringLiteral(
                     "The list of sessions of the database can't be written: the database can't be opened exclusively."),
-                Busy);
+                Busy, TDbErrorKind::Busy);
         if (!setLock(fd, F_WRLCK, 0))
             throw EDatabaseError(QStringLiteral("The database is in use by another session and can't be opened exclusively."),
-                                 Busy);
+                                 Busy, TDbErrorKind::Busy);
         if (lock->othersMayBeUnlisted(databasePath))
             throw EDatabaseError(QStringLiteral("The database may be in use by a session missing from its list of sessions and "
                                                 "can't be opened exclusively."),
-                                 Busy);
+                                 Busy, TDbErrorKind::Busy);
         return lock;
     }
     if (fd < 0)
         return lock;  // nothing to hold: the others see the roster's mode instead
     if (!setLock(fd, F_RDLCK, 0))
-        throw EDatabaseError(QStringLiteral("The database is opened exclusively by another session."), Busy);
+        throw EDatabaseError(QStringLiteral("The database is opened exclusively by another session."), Busy, TDbErrorKind::Busy);
     if (!listed) {
         setLock(fd, F_RDLCK, UnlistedMark);
         return lock;
@@ -133,7 +133,7 @@ std::unique_ptr<SessionLock> SessionLock::acquire(const QString& databasePath, b
         if (setLock(fd, F_WRLCK, slot))
             return lock;
     }
-    throw EDatabaseError(QStringLiteral("Too many sessions are connected to the database."), Busy);
+    throw EDatabaseError(QStringLiteral("Too many sessions are connected to the database."), Busy, TDbErrorKind::Busy);
 }
 
 SessionLock::~SessionLock()
