@@ -263,7 +263,10 @@ void TfrmMain::pcMainChanging(TwudloPageControl& sender, bool& allowChange)
         return;
     }
     const TPageChange change{ActivePage(), targetPage, sender.PageChangeSource == pcsProgram};
-    allowChange = targetPage->CanEnter(change) && (!change.from || change.from->CanLeave(change));
+    // A page is left with its pending edits stored: one that can't be stored now keeps the page
+    // (its dataset said why), whatever else the page says.
+    allowChange =
+        targetPage->CanEnter(change) && (!change.from || (change.from->CanLeave(change) && change.from->StorePendingEdits()));
 }
 
 void TfrmMain::pageChanged()
@@ -285,6 +288,10 @@ bool TfrmMain::StorePendingEdits()
         PostPendingEdits();
     } catch (const EAbort&) {
         return false;  // a page refused (and said why): the command does nothing else
+    } catch (const std::exception& e) {
+        if (DMConnection)
+            DMConnection->OnAppException(e);
+        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
+#include "core/cfgsettings.h"
 #include "core/databasefile.h"
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
@@ -19,6 +20,7 @@
 #include "mainwindow/card/notespage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/frm_main.h"
 #include "mainwindow/kit/collisionservices.h"
 #include "mainwindow/kit/devicecodeservices.h"
 #include "platform/dataset/dbbusy.h"
@@ -36,7 +38,39 @@
 #include <QStyleHints>
 #include <QTabBar>
 #include <QToolButton>
+#include <csignal>
 #include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
+
+namespace {
+// The disk that holds the database has only a little room left: the process may write a couple
+// of kilobytes more into the database's log, and a write beyond that is cut short, as on a full
+// disk. Room comes back when it goes.
+class NearlyFullDisk {
+public:
+    explicit NearlyFullDisk(db::Database& database)
+    {
+        database.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 log = QFileInfo(database.path() + QStringLiteral("-wal")).size();
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);  // a cut write fails instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &m_limit);
+        rlimit nearlyFull = m_limit;
+        nearlyFull.rlim_cur = rlim_t(log + 2048);
+        setrlimit(RLIMIT_FSIZE, &nearlyFull);
+    }
+    ~NearlyFullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_limit);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    NearlyFullDisk(const NearlyFullDisk&) = delete;
+    NearlyFullDisk& operator=(const NearlyFullDisk&) = delete;
+
+private:
+    rlimit m_limit{};
+    void (*m_signal)(int) = nullptr;
+};
+}  // namespace
 
 class TestRepairCard : public QObject {
     Q_OBJECT
@@ -350,6 +384,53 @@ private slots:
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
         QCOMPARE(DM->qrDvc.State(), dsBrowse);
         QCOMPARE(storedRepairs(), stored);
+    }
+
+    // A new repair the full disk can't take stays on the card as typed, told why in the user's
+    // words. Opening the settings then tries the card once more and keeps it: the repair is
+    // neither thrown away nor listed as stored. Once there is room, OK stores it.
+    void fullDiskKeepsTheNewRepairThroughTheSettings()
+    {
+        const bool numbering = Cfg().cbAutoNum;
+        Cfg().cbAutoNum = false;  // numbered by its key: the repair's own write meets the full disk
+        const auto back = qScopeGuard([numbering] { Cfg().cbAutoNum = numbering; });
+        bool settingsOpened = false;
+        Commands().Register(QStringLiteral("tbCfg"), {[&settingsOpened] { settingsOpened = true; }, {}, -1, QKeySequence()},
+                            module.get());
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int repairs = count(QStringLiteral("SELECT Count(*) FROM Dvc"));
+        const int listed = DM->qrDvc.RecordCount();
+        takeIn(QStringLiteral("Galaxy A52"), QStringLiteral("R58R12"));
+        const QString failure = frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs001.text();
+        {
+            const NearlyFullDisk full(DM->DB);
+            f->prompts.clear();
+            pressOk();
+            QCOMPARE(f->promptTexts(), QStringList{failure});
+            QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+            QCOMPARE(DM->qrDvc.State(), dsInsert);
+            QCOMPARE(card().ModelText(), QStringLiteral("Galaxy A52"));
+            QCOMPARE(card().edSN->text(), QStringLiteral("R58R12"));
+
+            f->prompts.clear();
+            QTest::mouseClick(w().tbCfg, Qt::LeftButton);
+            QApplication::processEvents();
+            QCOMPARE(f->promptTexts(), QStringList{failure});
+            QVERIFY(!settingsOpened);
+            QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+            QCOMPARE(DM->qrDvc.State(), dsInsert);
+            QCOMPARE(card().ModelText(), QStringLiteral("Galaxy A52"));
+        }
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), repairs);
+        f->prompts.clear();
+        pressOk();
+        QCOMPARE(f->promptTexts(), QStringList());
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc WHERE SN = 'R58R12' AND DvcNm = 'Galaxy A52'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), repairs + 1);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcStsHst WHERE Dvc = (SELECT DvcID FROM Dvc WHERE SN = 'R58R12')")),
+                 1);
+        QCOMPARE(DM->qrDvc.RecordCount(), listed + 1);
     }
 
     // After a save the list keeps its order (newest first): the saved repair takes its place in

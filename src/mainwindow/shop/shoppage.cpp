@@ -295,7 +295,7 @@ void TShopPage::tsShopHide()
 void TShopPage::PostPendingEdits(int&)
 {
     if (DMShop)
-        PostIfEditing(DMShop->bdsShopBsk);
+        PostPendingOrAbort(DMShop->bdsShopBsk);
 }
 
 bool TShopPage::StorePendingEdits() { return !DMShop || PostIfEditingEx(DMShop->bdsShopBsk); }
