@@ -43,8 +43,19 @@ TModalResult showBox(const TPrompt& p)
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
     }
-    // Enter answers with the first button (OK, Yes), Esc with No or Cancel.
-    box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
+    // Enter answers with the first button (OK, Yes) unless the question names another, Esc with
+    // No or Cancel.
+    switch (p.defaultButton) {
+    case mrNo:
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    case mrCancel:
+        box.setDefaultButton(QMessageBox::Cancel);
+        break;
+    default:
+        box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
+        break;
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return mrOk;

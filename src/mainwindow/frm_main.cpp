@@ -296,6 +296,25 @@ bool TfrmMain::StorePendingEdits()
     return true;
 }
 
+bool TfrmMain::SettlePendingEdits()
+{
+    const bool stored = StorePendingEdits();
+    QStringList unstored;
+    for (const TMainPage* page : std::as_const(m_pages))
+        if (const QString work = page->UnstoredWork(); !work.isEmpty())
+            unstored << work;
+    if (stored && unstored.isEmpty())
+        return true;
+    if (SessionEnding())
+        return true;  // nobody is there to answer: what could be stored is
+    QStringList text;
+    if (!stored)
+        text << frm_main_exit::rs001.text();
+    text << unstored << frm_main_exit::rs002.text();
+    TPrompt question{text.join(QLatin1Char('\n')), QCoreApplication::applicationName(), mtConfirmation, mbYesNo, mrNo};
+    return MessageDlg(question) == mrYes;
+}
+
 bool TfrmMain::LeaveForList()
 {
     if (!SelectPage(0))
@@ -382,6 +401,12 @@ void TfrmMain::closeEvent(QCloseEvent* event)
                     Qt::QueuedConnection);
             return;
         }
+    }
+    // What was typed and not stored yet goes before the window does, or the user chooses to
+    // leave it.
+    if (!SettlePendingEdits()) {
+        event->ignore();
+        return;
     }
     ExitApp(0);
     if (!TempFilePrefix.isEmpty())

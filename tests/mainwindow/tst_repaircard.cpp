@@ -386,6 +386,78 @@ private slots:
         QCOMPARE(storedRepairs(), stored);
     }
 
+    // Closing the program stores what the card holds, a new repair with its client or what was
+    // typed into an open one, as OK would. A repair the card can't save is refused as OK refuses
+    // it, and the user is asked whether to leave without it: No (Enter) keeps the program with the
+    // card and what was typed, Yes leaves.
+    void closingStoresTheCardOrAsks_data()
+    {
+        QTest::addColumn<QString>("repair");
+        QTest::addColumn<int>("leave");  // the answer to the question, when it is asked
+        QTest::newRow("new repair") << "new" << int(mrNone);
+        QTest::newRow("open repair, fault found") << "open" << int(mrNone);
+        QTest::newRow("no type, stay") << "incomplete" << int(mrNo);
+        QTest::newRow("no type, leave") << "incomplete" << int(mrYes);
+    }
+    void closingStoresTheCardOrAsks()
+    {
+        QFETCH(QString, repair);
+        QFETCH(int, leave);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const QString stored = storedRepairs();
+        const int key = f->repairKey(QStringLiteral("R1"));
+        if (repair == QLatin1String("open")) {
+            QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
+            QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+            QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+            card().mFDmg->setFocus();
+            QTest::keyClicks(card().mFDmg, QStringLiteral("no boot"));
+        } else {
+            takeIn(QStringLiteral("Galaxy A52"), QStringLiteral("R58R12"));
+            typeInto(card().leClntNm, QStringLiteral("Новый клиент"), false);
+            if (repair == QLatin1String("incomplete"))
+                card().lcbDvcTp->SetKeyValue(QVariant());
+        }
+        const QString exit = QStringLiteral("Вы действительно хотите выйти из Velbrosket ?");
+        QList<TPrompt> asked;
+        const ScopedPromptAnswerer answers([&](const TPrompt& p) {
+            asked << p;
+            if (p.text == exit)
+                return mrYes;
+            return p.buttons == mbYesNo ? TModalResult(leave) : mrOk;
+        });
+        const bool closed = w().close();
+        QStringList texts;
+        for (const TPrompt& p : asked)
+            texts << p.text;
+        if (repair != QLatin1String("incomplete")) {
+            QVERIFY(closed);
+            QCOMPARE(texts, QStringList{exit});
+            if (repair == QLatin1String("open")) {
+                QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT FDmgNm FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString(),
+                         QStringLiteral("no boot"));
+            } else {
+                QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc WHERE SN = 'R58R12' AND DvcNm = 'Galaxy A52' AND "
+                                              "Clnt = (SELECT ClntID FROM Clnt WHERE Nm = 'Новый клиент')")),
+                         1);
+            }
+            return;
+        }
+        const QString question = frm_main_exit::rs001.text() + QLatin1Char('\n') + frm_main_exit::rs002.text();
+        QCOMPARE(texts, (QStringList{exit, frm_dm::rs013.text(), question}));
+        QCOMPARE(asked.last().defaultButton, mrNo);  // Enter stays
+        QCOMPARE(storedRepairs(), stored);
+        QCOMPARE(closed, leave == mrYes);
+        if (closed)
+            return;
+        QVERIFY(w().isVisible());
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        QCOMPARE(DM->qrDvc.State(), dsInsert);
+        QCOMPARE(card().ModelText(), QStringLiteral("Galaxy A52"));
+        QCOMPARE(card().edSN->text(), QStringLiteral("R58R12"));
+        QCOMPARE(card().leClntNm->GetText(), QStringLiteral("Новый клиент"));
+    }
+
     // A new repair the full disk can't take stays on the card as typed, told why in the user's
     // words. Opening the settings then tries the card once more and keeps it: the repair is
     // neither thrown away nor listed as stored. Once there is room, OK stores it.
@@ -401,12 +473,18 @@ private slots:
         const int repairs = count(QStringLiteral("SELECT Count(*) FROM Dvc"));
         const int listed = DM->qrDvc.RecordCount();
         takeIn(QStringLiteral("Galaxy A52"), QStringLiteral("R58R12"));
-        const QString failure = frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs001.text();
+        // A write cut short at the file size limit is the engine's I/O error, a full disk its "full":
+        // either is said in the user's words, and either passes.
+        const QStringList failures{frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs001.text(),
+                                   frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs003.text()};
+        QString failure;
         {
             const NearlyFullDisk full(DM->DB);
             f->prompts.clear();
             pressOk();
-            QCOMPARE(f->promptTexts(), QStringList{failure});
+            QCOMPARE(f->promptTexts().size(), 1);
+            failure = f->promptTexts().first();
+            QVERIFY2(failures.contains(failure), qPrintable(failure));
             QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
             QCOMPARE(DM->qrDvc.State(), dsInsert);
             QCOMPARE(card().ModelText(), QStringLiteral("Galaxy A52"));

@@ -328,6 +328,40 @@ private slots:
         QCOMPARE(basketLines().size(), 2);
     }
 
+    // The basket is kept nowhere but on the page: closing the program with goods in it asks
+    // first, No (Enter's answer) keeping the program and the basket, Yes leaving.
+    void closingWithGoodsInTheBasketAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("stay") << int(mrNo);
+        QTest::newRow("leave") << int(mrYes);
+    }
+    void closingWithGoodsInTheBasketAsks()
+    {
+        QFETCH(int, answer);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        toBasket(secondSth, cable);
+        const QStringList lines = basketLines();
+        const QString exit = QStringLiteral("Вы действительно хотите выйти из Velbrosket ?");
+        QList<TPrompt> asked;
+        const ScopedPromptAnswerer answers([&](const TPrompt& p) {
+            asked << p;
+            return p.text == exit ? mrYes : TModalResult(answer);
+        });
+        const bool closed = w().close();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last().text,
+                 QStringLiteral("В корзине магазина остались непроданные товары: 2.\nВыйти из программы без них?"));
+        QCOMPARE(asked.last().defaultButton, mrNo);
+        QCOMPARE(closed, answer == mrYes);
+        if (closed)
+            return;
+        QVERIFY(w().isVisible());
+        QCOMPARE(w().ActivePage(), &page());
+        QCOMPARE(basketLines(), lines);
+    }
+
     // What the cashier types into the basket's line reaches its amount and the sale however the
     // cell is left: Enter, Tab, or straight to "Продать!" with the mouse; either decimal mark.
     void typedLineIsSold_data()

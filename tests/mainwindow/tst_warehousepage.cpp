@@ -1329,6 +1329,32 @@ private slots:
         delete frmTMCSel.data();
     }
 
+    // A row picked into a write-off with "Find parts", its price being typed in its editor, is
+    // stored when the program is closed, as leaving the page would store it.
+    void closingStoresThePickedRow()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S-10"), QDate(2024, 6, 1));
+        provideSelection([&](TGoodsSelection& s) {
+            s.goods = goods;
+            s.quantity = 1;
+            s.price = Currency::fromDouble(120);
+            return 1;
+        });
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(rows().State(), dsInsert);
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        QTRY_VERIFY(grid.Editor() != nullptr);
+        QCOMPARE(grid.SelectedField()->FieldName(), QStringLiteral("PrcOut"));
+        QMetaObject::invokeMethod(grid.Editor(), "selectAll");
+        fixture::typeText(grid.Editor(), QStringLiteral("135"));
+        QVERIFY(storedRows(doc).isEmpty());
+        f->answer = mrYes;  // leaving, and taking the goods above the stock
+        QVERIFY(w().close());
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 1x0/135").arg(goods)});
+    }
+
     void pendingEditsIncludeTheRows()
     {
         const int goods = addGoods(QStringLiteral("Винт"));
