@@ -127,7 +127,9 @@ const QStringList& TranslatedUnits()
                                    "frm_did", "frm_tmcsel", "curr2str", "frm_fprn", "frm_WebCam", "frm_RecCollision",
                                    "frm_ExtFltrCfg", "frm_CmptbPart", "frm_LnkWrkMat",
                                    // windows and controls of this program the list above lacks
-                                   "frm_bcode", "commands", "wudlodbgrid", "wudlodblookupedit"};
+                                   "frm_bcode", "commands", "wudlodbgrid", "wudlodblookupedit",
+                                   // the database's failures in the user's words, the questions before the program goes
+                                   "dberror", "frm_main_exit", "frm_shop_basket"};
     return units;
 }
 

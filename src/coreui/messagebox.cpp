@@ -44,8 +44,19 @@ TModalResult showBox(const TPrompt& p)
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
     }
-    // Enter answers with the first button (OK, Yes), Esc with No or Cancel.
-    box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
+    // Enter answers with the first button (OK, Yes) unless the question names another, Esc with
+    // No or Cancel.
+    switch (p.defaultButton) {
+    case mrNo:
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    case mrCancel:
+        box.setDefaultButton(QMessageBox::Cancel);
+        break;
+    default:
+        box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
+        break;
+    }
     // Buttons that say what they do, in the order of their kind.
     const QList<QMessageBox::StandardButton> order = p.buttons == mbOK ? QList{QMessageBox::Ok}
                                                      : p.buttons == mbOKCancel

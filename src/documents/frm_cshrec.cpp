@@ -13,6 +13,7 @@
 #include "coreui/startup.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 
 #include <QDoubleSpinBox>
@@ -177,8 +178,7 @@ int TfrmCshRec::ShowCshRec(TDataSet& dataSet, const QString& amountField, const 
             aborted = true;
         } catch (const std::exception& e) {
             // A line the register cannot take ends the dialog like a refused preparation.
-            const auto* appError = dynamic_cast<const EAppError*>(&e);
-            error = appError ? appError->message() : QString::fromUtf8(e.what());
+            error = ErrorText(e);
         }
     }
     if (aborted || !error.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/frsettings.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/prompter.h"
 
@@ -238,8 +239,7 @@ void TfrmFPrn::btPrnClick(QPushButton* sender)
                 error = frm_rdm::rs023;
             }
         } catch (const std::exception& e) {
-            const auto* appError = dynamic_cast<const EAppError*>(&e);
-            error = appError ? appError->message() : QString::fromUtf8(e.what());
+            error = ErrorText(e);
         }
         if (error.isEmpty()) {
             result = mrOk;

@@ -14,6 +14,7 @@
 #include "core/valuehelpers.h"
 #include "coreui/potranslator.h"
 #include "platform/clock.h"
+#include "platform/dataset/dbbusy.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -129,7 +130,8 @@ private slots:
             QFAIL("connected without a version record");
         } catch (const EHalt& halt) {
             QVERIFY2(halt.message().startsWith(QStringLiteral("Error connecting to database.\n\r")), qPrintable(halt.message()));
-            QVERIFY(halt.message().contains(QStringLiteral("DBInfo")));  // the driver's message follows
+            // Why, in the user's words (the engine's own message, which names the table, is logged).
+            QCOMPARE(halt.message(), QStringLiteral("Error connecting to database.\n\r") + dberror::rs007.text());
             QVERIFY(halt.exitCode != 0);
         }
         QVERIFY(!dm.tbCfg.Active());
@@ -236,7 +238,8 @@ private slots:
             QFAIL("connected to a database that refuses writes");
         } catch (const EHalt& halt) {
             QVERIFY(halt.message().startsWith(frm_dm::rs050.text() + QStringLiteral("\r==============\r")));
-            QVERIFY(halt.message().contains(QStringLiteral("attempt to write a readonly database")));
+            // The engine's words go to the log; the trigger's refusal is told as a refused write.
+            QCOMPARE(halt.message(), frm_dm::rs050.text() + QStringLiteral("\r==============\r") + dberror::rs006.text());
             QVERIFY(halt.exitCode != 0);
         }
         QVERIFY(dm.DBReadOnly);

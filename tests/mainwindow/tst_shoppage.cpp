@@ -22,6 +22,8 @@
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "refbooks/analogues/frm_cmptbpart.h"
 
 #include <QAbstractButton>
@@ -331,6 +333,40 @@ private slots:
         QCOMPARE(basketLines().size(), 2);
     }
 
+    // The basket is kept nowhere but on the page: closing the program with goods in it asks
+    // first, No (Enter's answer) keeping the program and the basket, Yes leaving.
+    void closingWithGoodsInTheBasketAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("stay") << int(mrNo);
+        QTest::newRow("leave") << int(mrYes);
+    }
+    void closingWithGoodsInTheBasketAsks()
+    {
+        QFETCH(int, answer);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        toBasket(secondSth, cable);
+        const QStringList lines = basketLines();
+        const QString exit = QStringLiteral("Вы действительно хотите выйти из Velbrosket ?");
+        QList<TPrompt> asked;
+        const ScopedPromptAnswerer answers([&](const TPrompt& p) {
+            asked << p;
+            return p.text == exit ? mrYes : TModalResult(answer);
+        });
+        const bool closed = w().close();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last().text,
+                 QStringLiteral("В корзине магазина остались непроданные товары: 2.\nВыйти из программы без них?"));
+        QCOMPARE(asked.last().defaultButton, mrNo);
+        QCOMPARE(closed, answer == mrYes);
+        if (closed)
+            return;
+        QVERIFY(w().isVisible());
+        QCOMPARE(w().ActivePage(), &page());
+        QCOMPARE(basketLines(), lines);
+    }
+
     // What the cashier types into the basket's line reaches its amount and the sale however the
     // cell is left: Enter, Tab, or straight to "Продать!" with the mouse; either decimal mark.
     void typedLineIsSold_data()
@@ -550,7 +586,8 @@ private slots:
         QVERIFY(!writeHeldAtCashier);
         // The warranty card goes with money taken only.
         QCOMPARE(printed, warrantyCard && !moneyRefused ? QList<QVariant>{shopDoc} : QList<QVariant>{});
-        QCOMPARE(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("the till is shut")), moneyRefused);
+        // The refusal told in the user's words; the database's own text goes to the log.
+        QCOMPARE(f->promptTexts().contains(frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text()), moneyRefused);
         if (answer == 1 && !moneyRefused) {
             db::Statement money(DM->DB, QStringLiteral("SELECT Amt, Nts, ShopDoc, Dt FROM Csh"));
             QVERIFY(money.step());
@@ -916,7 +953,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt(), linesBefore);
         QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt(), 0);
         QVERIFY(cashRequests.isEmpty());
-        QVERIFY2(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("no chargers today")),
+        QVERIFY2(f->promptTexts().contains(frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text()),
                  qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
         QCOMPARE(basketLines().size(), 3);
         QVERIFY(page().gbBsk->isEnabled());

@@ -31,6 +31,8 @@
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/dataset/inputquery.h"
 
 #include <QFileDialog>
@@ -685,7 +687,7 @@ private slots:
         QVERIFY(
             loadThroughTheDialog(QStringLiteral("П\tA\tКабель\t2\t10\nП\tB\tЭкран\t1\t5\nП\tC\tШнур\t1\t5\n").toUtf8(), true));
         QCOMPARE(f->prompts.size(), 2);
-        QVERIFY2(f->promptTexts().at(1).contains(QStringLiteral("no screens today")), qPrintable(f->promptTexts().at(1)));
+        QCOMPARE(f->promptTexts().at(1), frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text());
         QVERIFY(namedRows(receipt).isEmpty());
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMC")).toInt(), goodsBefore);
         QCOMPARE(rows().State(), dsBrowse);
@@ -1334,6 +1336,32 @@ private slots:
         QCOMPARE(stored(QStringLiteral("d.Dvc = :pKey"), repair), fromCard ? added : QStringList());
         QCOMPARE(stored(QStringLiteral("d.TMCDocID = :pKey"), doc), fromCard ? QStringList() : added);
         delete frmTMCSel.data();
+    }
+
+    // A row picked into a write-off with "Find parts", its price being typed in its editor, is
+    // stored when the program is closed, as leaving the page would store it.
+    void closingStoresThePickedRow()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S-10"), QDate(2024, 6, 1));
+        provideSelection([&](TGoodsSelection& s) {
+            s.goods = goods;
+            s.quantity = 1;
+            s.price = Currency::fromDouble(120);
+            return 1;
+        });
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(rows().State(), dsInsert);
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        QTRY_VERIFY(grid.Editor() != nullptr);
+        QCOMPARE(grid.SelectedField()->FieldName(), QStringLiteral("PrcOut"));
+        QMetaObject::invokeMethod(grid.Editor(), "selectAll");
+        fixture::typeText(grid.Editor(), QStringLiteral("135"));
+        QVERIFY(storedRows(doc).isEmpty());
+        f->answer = mrYes;  // leaving, and taking the goods above the stock
+        QVERIFY(w().close());
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 1x0/135").arg(goods)});
     }
 
     void pendingEditsIncludeTheRows()

@@ -173,7 +173,7 @@ void TDMConnection::DBAfterConnect()
     try {
         version = db::scalar(DB, QStringLiteral("SELECT DBVer FROM DBInfo")).toString();
     } catch (const EAppError& e) {
-        FatalStop(frm_dm::rs030.text() + QStringLiteral("\n\r") + e.message(), mtWarning);
+        FatalStop(frm_dm::rs030.text() + QStringLiteral("\n\r") + ErrorText(e, QStringLiteral("Reading DBInfo")), mtWarning);
     }
     if (version != QLatin1String(RequiredDBVersion)) {
         // An update stopped between replacing the program and changing the database: the
@@ -230,8 +230,8 @@ void TDMConnection::CheckDBWritable()
     } catch (const EAppError& e) {
         DBReadOnly = true;
         // A file that another copy holds is busy, not read-only: the user may try again.
-        const QString text = DatabaseBusy(e) ? frm_dm::rs901.text() : frm_dm::rs050.text();
-        FatalStop(text + QStringLiteral("\r==============\r") + e.message(), mtWarning);
+        const QString reason = ErrorText(e, QStringLiteral("The write test"));
+        FatalStop(DatabaseBusy(e) ? reason : frm_dm::rs050.text() + QStringLiteral("\r==============\r") + reason, mtWarning);
     }
 }
 
@@ -242,8 +242,7 @@ void TDMConnection::OnAppException(const std::exception& e)
     if (dynamic_cast<const EAbort*>(&e))
         return;
     TWaitScope::Hide();
-    const auto* appError = dynamic_cast<const EAppError*>(&e);
-    MessageDlg(appError ? appError->message() : QString::fromUtf8(e.what()), mtError, mbOK);
+    MessageDlg(ErrorText(e), mtError, mbOK);
 }
 
 // ---------------------------------------------------------------- settings and numbering
@@ -283,8 +282,7 @@ QString TDMConnection::GetNewDocN()
     } catch (const EAbort&) {
         throw;
     } catch (const EAppError& e) {
-        ReportWriteFailure(tbCfg, WriteFailureText(e));
-        Abort();
+        throw EWriteFailed(FailureKind(e), ReportWriteFailure(tbCfg, e));
     }
     RefreshIfActive(tbCfg);
     return number;

@@ -209,7 +209,7 @@ bool TDMStatuses::FinishStatusWrite(TDataSet& ds, bool posted)
         throw;
     } catch (const EAppError& e) {
         // The commit was refused: nothing of the change is stored.
-        ReportWriteFailure(ds, WriteFailureText(e));
+        ReportWriteFailure(ds, e);
         ds.Refresh();
         m_dm.ReReadRepair();
         return false;

@@ -620,6 +620,9 @@ bool TRepairCard::storePendingRows()
                 return false;
         StoreCardEdits(true, true, true);
         return PostKeepingRow(DMRepairs->qrDvc);
+    } catch (const EWriteFailed&) {
+        // A write the rows needed failed (told why): the card stays with them.
+        return false;
     } catch (const EAbort&) {
         // A rule refused a row and said why: the card is left as before, its save stopping there.
         m_saveRefusedOnLeave = true;

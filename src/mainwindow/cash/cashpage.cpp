@@ -140,7 +140,7 @@ void TCashPage::tsCshHide()
 void TCashPage::PostPendingEdits(int&)
 {
     if (DMMoney)
-        PostIfEditing(DMMoney->qrCshAll);
+        PostPendingOrAbort(DMMoney->qrCshAll);
 }
 
 bool TCashPage::StorePendingEdits() { return !DMMoney || PostIfEditingEx(DMMoney->qrCshAll); }

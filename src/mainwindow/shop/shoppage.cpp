@@ -40,6 +40,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+VLBRK_RESOURCESTRING(frm_shop_basket, rs001, "В корзине магазина остались непроданные товары: %d.")
+
 namespace {
 
 const QString ShopSection = QStringLiteral("Shop");
@@ -299,10 +301,17 @@ void TShopPage::tsShopHide()
 void TShopPage::PostPendingEdits(int&)
 {
     if (DMShop)
-        PostIfEditing(DMShop->bdsShopBsk);
+        PostPendingOrAbort(DMShop->bdsShopBsk);
 }
 
 bool TShopPage::StorePendingEdits() { return !DMShop || PostIfEditingEx(DMShop->bdsShopBsk); }
+
+QString TShopPage::UnstoredWork() const
+{
+    if (!DMShop || !DMShop->bdsShopBsk.Active() || DMShop->bdsShopBsk.IsEmpty())
+        return QString();
+    return frm_shop_basket::rs001.text().replace(QLatin1String("%d"), QString::number(DMShop->bdsShopBsk.RecordCount()));
+}
 
 bool TShopPage::KeyPressed(int key, Qt::KeyboardModifiers)
 {

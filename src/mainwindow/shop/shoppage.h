@@ -97,6 +97,8 @@ public:
     void UpdateCommandAvailability() override;
     void PostPendingEdits(int& progress) override;
     bool StorePendingEdits() override;
+    // The basket's lines are not stored anywhere until they are sold.
+    QString UnstoredWork() const override;
     void RestoreState() override;
     void SaveState() override;
 

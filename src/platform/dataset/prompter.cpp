@@ -1,5 +1,6 @@
 #include "prompter.h"
 
+#include "platform/dataset/dbbusy.h"
 #include "platform/errors.h"
 
 #include <QGuiApplication>
@@ -19,8 +20,7 @@ Prompter::Shower& shower()
 }
 }  // namespace
 
-namespace {
-TModalResult prompt(TPrompt prompt)
+TModalResult MessageDlg(TPrompt prompt)
 {
     const TMsgDlgButtons buttons = prompt.buttons;
     if (prompt.caption.isEmpty())
@@ -31,16 +31,15 @@ TModalResult prompt(TPrompt prompt)
         return buttons == mbOK || buttons == mbOKCancel ? mrOk : mrNo;  // no screen: nobody to ask
     return shower()(prompt);
 }
-}  // namespace
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
 {
-    return prompt(TPrompt{text, caption, type, buttons, {}});
+    return MessageDlg(TPrompt{text, caption, type, buttons, {}});
 }
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QStringList& buttonTexts)
 {
-    return prompt(TPrompt{text, QString(), type, buttons, buttonTexts});
+    return MessageDlg(TPrompt{text, QString(), type, buttons, buttonTexts});
 }
 
 void ShowMessage(const QString& text) { MessageDlg(text, mtInformation, mbOK); }
@@ -80,7 +79,7 @@ bool RunShowingAppErrors(const std::function<void()>& command)
     } catch (const EAbort&) {
         return false;
     } catch (const EAppError& e) {
-        MessageDlg(e.message(), mtError, mbOK);
+        MessageDlg(ErrorText(e), mtError, mbOK);
         return false;
     }
 }
@@ -90,7 +89,7 @@ bool RunShowingErrors(const std::function<void()>& command)
     try {
         return RunShowingAppErrors(command);
     } catch (const std::exception& e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        MessageDlg(ErrorText(e), mtError, mbOK);
         return false;
     }
 }

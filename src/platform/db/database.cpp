@@ -73,6 +73,40 @@ QDateTime dateTimeFromText(const QString& text)
     return dt;
 }
 
+TDbErrorKind EngineErrorKind(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_OK:
+        return TDbErrorKind::Program;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:  // the write-ahead log's locks changed hands while they were taken
+        return TDbErrorKind::Busy;
+    case SQLITE_FULL:
+        return TDbErrorKind::Full;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return TDbErrorKind::ReadOnly;
+    case SQLITE_IOERR:
+    case SQLITE_NOLFS:
+        return TDbErrorKind::IoError;
+    case SQLITE_CANTOPEN:
+        return TDbErrorKind::CantOpen;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+        return TDbErrorKind::Damaged;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return TDbErrorKind::Refused;
+    default:
+        return TDbErrorKind::Other;
+    }
+}
+
+void raiseEngineError(const QString& message, int code) { throw EDatabaseError(message, code, EngineErrorKind(code)); }
+
 // ---------------------------------------------------------------- Database
 
 Database::Database() = default;
@@ -82,7 +116,7 @@ Database::~Database() { close(); }
 [[noreturn]] void Database::raise(int code) const
 {
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
-    throw EDatabaseError(message, code);
+    raiseEngineError(message, code);
 }
 
 void Database::openHandle(const QString& path, const QByteArray& key, int flags)
@@ -94,7 +128,7 @@ void Database::openHandle(const QString& path, const QByteArray& key, int flags)
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw EDatabaseError(message, rc);
+        raiseEngineError(message, rc);
     }
     if (!key.isEmpty()) {
         rc = sqlite3_key(m_db, key.constData(), key.size());
@@ -102,7 +136,7 @@ void Database::openHandle(const QString& path, const QByteArray& key, int flags)
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            throw EDatabaseError(message, rc);
+            raiseEngineError(message, rc);
         }
     }
     m_path = path;
@@ -330,7 +364,7 @@ void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
 {
     close();
     if (!QFileInfo::exists(path))
-        throw EDatabaseError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+        raiseEngineError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
     m_session = SessionLock::acquire(path, mode == OpenMode::Exclusive);
     try {
         openHandle(path, key, SQLITE_OPEN_READWRITE);
@@ -449,7 +483,7 @@ void Database::exec(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw EDatabaseError(message, rc);
+        raiseEngineError(message, rc);
     }
 }
 
@@ -583,7 +617,7 @@ bool Statement::step()
     // The error message belongs to the connection; reset hands the statement back in a clean state.
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_database.handle()));
     sqlite3_reset(m_stmt);
-    throw EDatabaseError(message, rc);
+    raiseEngineError(message, rc);
 }
 
 void Statement::execute()

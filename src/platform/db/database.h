@@ -36,6 +36,12 @@ QString BindText(const QVariant& value);
 
 enum class OpenMode { Shared, Exclusive };
 
+// The kind of a failure the engine reports by its result code (the primary code, or an extended
+// one); the code 0 is no engine's and gives Program.
+TDbErrorKind EngineErrorKind(int code);
+// Raises the engine's failure: its own message and code, and their kind.
+[[noreturn]] void raiseEngineError(const QString& message, int code);
+
 class Statement;
 
 // A row written on a connection, as the engine reports it: the table, the row's key (its
@@ -132,7 +138,7 @@ public:
     qint64 lastInsertId() const override;
     // Rows changed by the last statement on this connection.
     int changes() const override;
-    bool inTransaction() const;
+    bool inTransaction() const override;
 
     // Live sessions on the file: 1 for an exclusive connection, otherwise every open
     // connection of any process, counted through the session lock file.

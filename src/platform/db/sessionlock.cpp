@@ -107,16 +107,16 @@ std::unique_ptr<SessionLock> SessionLock::acquire(const QString& databasePath, b
             throw EDatabaseError(
                 QStringLiteral(
                     "The list of sessions of the database can't be written: the database can't be opened exclusively."),
-                Busy);
+                Busy, TDbErrorKind::Busy);
         if (!setLock(fd, F_WRLCK, 0))
             throw EDatabaseError(QStringLiteral("The database is in use by another session and can't be opened exclusively."),
-                                 Busy);
+                                 Busy, TDbErrorKind::Busy);
         return lock;
     }
     if (fd < 0)
         return lock;  // nothing to hold: the others see the roster's mode instead
     if (!setLock(fd, F_RDLCK, 0))
-        throw EDatabaseError(QStringLiteral("The database is opened exclusively by another session."), Busy);
+        throw EDatabaseError(QStringLiteral("The database is opened exclusively by another session."), Busy, TDbErrorKind::Busy);
     if (!listed) {
         setLock(fd, F_RDLCK, UnlistedMark);
         return lock;
@@ -125,7 +125,7 @@ std::unique_ptr<SessionLock> SessionLock::acquire(const QString& databasePath, b
         if (setLock(fd, F_WRLCK, slot))
             return lock;
     }
-    throw EDatabaseError(QStringLiteral("Too many sessions are connected to the database."), Busy);
+    throw EDatabaseError(QStringLiteral("Too many sessions are connected to the database."), Busy, TDbErrorKind::Busy);
 }
 
 void SessionLock::matchDatabase(const QString& databasePath)
