@@ -294,7 +294,8 @@ QString NtfStateText(const QVariant& state)
     const int value = NvlInt(state);
     static const std::pair<int, const ResourceString*> meanings[] = {
         {11, &frm_dm::rs911}, {12, &frm_dm::rs912}, {13, &frm_dm::rs913}, {14, &frm_dm::rs914}, {15, &frm_dm::rs915},
-        {16, &frm_dm::rs916}, {17, &frm_dm::rs917}, {18, &frm_dm::rs918}, {19, &frm_dm::rs919}, {30, &frm_dm::rs930}};
+        {16, &frm_dm::rs916}, {17, &frm_dm::rs917}, {18, &frm_dm::rs918}, {19, &frm_dm::rs919}, {20, &frm_dm::rs935},
+        {21, &frm_dm::rs936}, {22, &frm_dm::rs937}, {30, &frm_dm::rs930}};
     QString text = QString(frm_dm::rs038) + QStringLiteral(": ") + QString::number(value);
     for (const auto& [number, meaning] : meanings)
         if (number == value)
