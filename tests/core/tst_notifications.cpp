@@ -198,8 +198,35 @@ private slots:
         QCOMPARE(f.dm->ExpandNtfTmpl(tmpl), expected);
     }
 
+    // Sums are money in the session's form, with their cents, whatever the template adds to them.
+    void worksAndSums_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<double>("price");  // of each of the two works
+        QTest::addColumn<QString>("tmpl");
+        QTest::addColumn<QString>("expected");
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        QTest::newRow("Russian") << russian << 2945.5 << "[wrklst]: [wrksum] + [prtsum] = [ttlsum]"
+                                 << "Замена экрана; Чистка: 5 891,00 + 0,00 = 5 891,00";
+        QTest::newRow("Russian, a sum in a text") << russian << 10865.5 << "К оплате: [ttlsum] руб."
+                                                  << "К оплате: 21 731,00 руб.";
+        QTest::newRow("Russian, cents") << russian << 495.25 << "[ttlsum] руб."
+                                        << "990,50 руб.";
+        QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates) << 2945.5 << "total: [ttlsum]"
+                                  << "total: 5,891.00";
+        QTest::newRow("American, cents") << QLocale(QLocale::English, QLocale::UnitedStates) << 495.25 << "[ttlsum]"
+                                         << "990.50";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << 2945.5 << "total: [ttlsum]"
+                                << "total: 5.891,00";
+        QTest::newRow("not money") << russian << 1.0 << "[2 + 3] [docn]"
+                                   << "5 25-0001";
+    }
     void worksAndSums()
     {
+        QFETCH(QLocale, locale);
+        QFETCH(double, price);
+        QFETCH(QString, tmpl);
+        QFETCH(QString, expected);
         NtfFixture f;
         f.exec("INSERT INTO Wrk (UpID, IsFld, WrkNm) VALUES (0, 0, 'Замена экрана'), (0, 0, 'Чистка')");
         f.dm->tbWrk.Refresh();
@@ -209,12 +236,13 @@ private slots:
             works.Append();
             works.FieldByName(QStringLiteral("Wrk"))
                 .SetValue(f.scalar("SELECT WrkID FROM Wrk WHERE WrkNm = :pNm", {{"pNm", QString::fromUtf8(name)}}));
-            works.FieldByName(QStringLiteral("Prc")).SetValue(QVariant::fromValue(Currency::fromInt(150)));
+            works.FieldByName(QStringLiteral("Prc")).SetValue(QVariant::fromValue(Currency::fromDouble(price)));
             works.Post();
         }
         f.dm->qrDvc_Ttl.Refresh();
-        QCOMPARE(f.dm->ExpandNtfTmpl(QStringLiteral("[wrklst]: [wrksum] + [prtsum] = [ttlsum]")),
-                 QStringLiteral("Замена экрана; Чистка: 300 + 0 = 300"));
+        QLocale::setDefault(locale);
+        const auto back = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        QCOMPARE(f.dm->ExpandNtfTmpl(tmpl), expected);
         // A list the template needs is closed: the whole text says so.
         f.dm->qrDvc_Ttl.Close();
         QCOMPARE(f.dm->ExpandNtfTmpl(QStringLiteral("[clntnm]")), QStringLiteral("ERROR: DataSet not active!"));

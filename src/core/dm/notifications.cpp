@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/report/bracketscanner.h"
+#include "platform/report/exprvalue.h"
 
 #include <QUrl>
 
@@ -220,7 +221,10 @@ QString TDMNotifications::ExpandNtfTmpl(const QString& tmpl)
          std::initializer_list<const TDataSet*>{&m_dm.qrDvc, &m_dm.qrDvcStsHst, &m_dm.qrDvc_Ttl, &m_dm.qrDvcWrk})
         if (!ds->Active())
             return QStringLiteral("ERROR: DataSet not active!");
-    return report::expandBrackets(tmpl, *NtfTmplParser);
+    // Money in the session's money form, with its cents; other values as the language writes them.
+    return report::expandBrackets(tmpl, *NtfTmplParser, [](const QVariant& value) {
+        return value.typeId() == qMetaTypeId<Currency>() ? MoneyText(value.value<Currency>()) : report::valueToText(value);
+    });
 }
 
 bool TDMNotifications::NtfTmplVariable(const QString& name, QVariant& value)
