@@ -320,8 +320,8 @@ void TRDM::PrintRpt19()
 
 void TRDM::PrintRpt20()
 {
-    // The report keeps the title of the document printed before it.
     TRptRun run(*this);
+    SetTitle();
     const TPrnChoices& choices = PrnChoices();
     qrRpt19.Close();
     const auto pattern = [](bool on, const QString& value) { return on ? value : QStringLiteral("%"); };
