@@ -174,23 +174,36 @@ void TestAllTemplates::amountsFitTheirCells_data()
 {
     QTest::addColumn<int>("doc");
     QTest::addColumn<QLocale>("locale");
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)})
+    QTest::addColumn<bool>("english");
+    const QList<QPair<QLocale, bool>> sessions{{QLocale::c(), false},
+                                               {QLocale(QLocale::Russian, QLocale::Russia), false},
+                                               {QLocale(QLocale::English, QLocale::UnitedStates), true},
+                                               {QLocale(QLocale::German, QLocale::Germany), true}};
+    for (const auto& [locale, english] : sessions)
         for (const DocEntry& entry : AllDocs())
-            QTest::addRow("%s, %s", entry.name, qPrintable(locale.name())) << int(entry.doc) << locale;
+            QTest::addRow("%s, %s%s", entry.name, qPrintable(locale.name()), english ? ", English" : "")
+                << int(entry.doc) << locale << english;
 }
 
-// Amounts of eight digits, negative ones and long notes in every template: each amount and
-// date prints whole in its cell.
+// Amounts of eight digits, negative ones and long notes in every template, in both languages:
+// each text, amount and date prints whole in its cell.
 void TestAllTemplates::amountsFitTheirCells()
 {
     QFETCH(int, doc);
     QFETCH(QLocale, locale);
+    QFETCH(bool, english);
     if (!m_largest) {
         build({49999999.99, 24999999.99, 19999999.99, 99999999.99, -99999999.99});
         m_largest = true;
     }
     QLocale::setDefault(locale);
-    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    if (english)
+        UseLanguage(*f, LangSetting::English);
+    const auto restore = qScopeGuard([this, english] {
+        QLocale::setDefault(QLocale::c());
+        if (english)
+            UseLanguage(*f, LangSetting::Russian);
+    });
     const int before = f->previews();
     print(doc);
     QVERIFY2(f->previews() == before + 1, qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
