@@ -1,6 +1,7 @@
 #include "translation.h"
 
 #include "core/frm_dm_rs.h"
+#include "platform/i18n/documenttext.h"
 #include "platform/i18n/pocatalog.h"
 #include "platform/i18n/resourcestring.h"
 #include "platform/i18n/windowtext.h"
@@ -64,6 +65,25 @@ QHash<QString, QString> resourceTranslations(const PoCatalog& catalogue, const Q
             byName.insert(name, translated);
     }
     return byName;
+}
+
+// The catalogue of the templates' texts: the English one compiled in, or the language file
+// itself (its entries found by the Russian text, as window texts are). A catalogue that can't be
+// read whole translates no document: a page of mixed languages is worse than a Russian one.
+bool installDocumentCatalogue(LangSetting language, const PoCatalog* file, bool fileReadable)
+{
+    std::shared_ptr<const PoCatalog> catalogue;
+    if (language == LangSetting::English) {
+        bool readable = true;
+        auto english =
+            std::make_shared<PoCatalog>(PoCatalog::fromFile(QString::fromLatin1(EnglishDocumentsCatalogueResource), &readable));
+        if (readable && !english->isDamaged())
+            catalogue = std::move(english);
+    } else if (language == LangSetting::File && file && fileReadable && !file->isDamaged()) {
+        catalogue = std::make_shared<PoCatalog>(*file);
+    }
+    DocumentTexts::setCatalogue(catalogue);
+    return bool(catalogue);
 }
 
 QString languageFilePath(const QString& appDir) { return QDir(appDir).filePath(QString::fromLatin1(LanguageFileName)); }
@@ -172,6 +192,8 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
         qtLanguage = catalogue->language();
     applied.qtCatalogueInstalled = InstallQtTranslation(qtLanguage);
 
+    applied.documentsTranslated = installDocumentCatalogue(applied.language, catalogue.get(), readable);
+
     if (catalogue) {
         if (!readable || catalogue->isDamaged()) {
             // A catalogue read only in part would give a window of mixed languages.
@@ -215,6 +237,7 @@ void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer) { windowT
 void ResetInterfaceLanguage()
 {
     installWindowCatalogue(nullptr);
+    DocumentTexts::setCatalogue(nullptr);
     ResourceStrings::setTranslations({});
     InstallQtTranslation(QString());
 }

@@ -310,7 +310,8 @@ QString ShortDateText(const QVariant& value)
 }
 
 // With the group separator, as the grids show money.
-QString FmtMoney(Currency value) { return FormatFloat(QStringLiteral(",0.00"), value.toDouble()) + CurrencySymbol; }
+QString MoneyText(Currency value) { return FormatFloat(QStringLiteral(",0.00"), value.toDouble()); }
+QString FmtMoney(Currency value) { return MoneyText(value) + CurrencySymbol; }
 
 QVariant WarrantyEndDate(const QVariant& startDate, const QVariant& count, const QVariant& unit)
 {

@@ -30,8 +30,8 @@ QVariant currentKey(TDataSet& dataSet, const char* field)
 
 void TRDM::PrintRpt22()
 {
-    // The receipt keeps the title of the document printed before it.
     TRptRun run(*this);
+    SetTitle();
     std::unique_ptr<TfrmFPrn> ownWindow;
     TfrmFPrn* window = frmFPrn;
     if (!window) {
@@ -101,6 +101,7 @@ void TRDM::PrintRpt22()
 void TRDM::PrintShopDoc(const QVariant& shopDocKey)
 {
     TRptRun run(*this);
+    lrp.Title = frm_rdm::rs041;
     qrRpt21.Close();
     qrRpt21.ParamByName(QStringLiteral("pShopDocID")).Value = shopDocKey;
     BindIgnFlgs(qrRpt21);
@@ -113,6 +114,7 @@ void TRDM::PrintShopDoc(const QVariant& shopDocKey)
 void TRDM::PrintShopPrices()
 {
     TRptRun run(*this);
+    lrp.Title = frm_rdm::rs042;
     qrRpt22.Close();
     BindIgnFlgs(qrRpt22);
     run.Open(qrRpt22);

@@ -39,6 +39,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -305,6 +306,29 @@ private slots:
         ResetInterfaceLanguage();
         QLocale::setDefault(QLocale::c());
         CurrencySymbol.clear();
+    }
+
+    // The file types of the rows' open dialog, in the session's language: the first UTF-16,
+    // the second UTF-8.
+    void loadDialogFileTypes_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("Russian") << int(LangSetting::Russian)
+                                 << QStringList{"Текстовые файлы UTF-16 с разделителем Tab (*.txt *.csv)",
+                                                "Текстовые файлы UTF-8 с разделителем Tab (*.txt *.csv)"};
+        QTest::newRow("English") << int(LangSetting::English)
+                                 << QStringList{"UTF-16 text files with Tab separator (*.txt *.csv)",
+                                                "UTF-8 text files with Tab separator (*.txt *.csv)"};
+    }
+    void loadDialogFileTypes()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, filters);
+        ApplyResourceLanguage(language, AppDir, QLocale::Russian);
+        const auto back = qScopeGuard([] { ResetInterfaceLanguage(); });
+        const std::unique_ptr<QFileDialog> dialog(MakeLoadRowsDialog(nullptr));
+        QCOMPARE(dialog->nameFilters(), filters);
     }
 
     // ---- the deferred opening

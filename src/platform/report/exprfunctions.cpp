@@ -3,11 +3,13 @@
 #include "platform/clock.h"
 #include "platform/currency.h"
 #include "platform/db/jetfunctions.h"
+#include "platform/formatsettings.h"
 #include "platform/report/exprformat.h"
 #include "platform/report/exprops.h"
 #include "platform/showndecimal.h"
 
 #include <QHash>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -138,6 +140,14 @@ QVariant fnTime(Args, int) { return CurrentDateTime().time(); }
 QVariant fnNow(Args, int) { return CurrentDateTime(); }
 
 QVariant fnFormatDateTime(Args a, int) { return formatDateTime(text(a[0]), toDateTime(a[1])); }
+
+// SHORTDATE(date[, yearDigits]): the date in the session's short form, as lists show dates; the
+// year in four digits, or in two when yearDigits is 2.
+QVariant fnShortDate(Args a, int count)
+{
+    const bool twoDigits = count > 1 && toInteger(a[1]) == 2;
+    return toDateTime(a[0]).date().toString(ShortDateFormat(QLocale(), twoDigits ? 2 : 4));
+}
 QVariant fnDayOf(Args a, int) { return qint64(toDateTime(a[0]).date().day()); }
 QVariant fnMonthOf(Args a, int) { return qint64(toDateTime(a[0]).date().month()); }
 QVariant fnYearOf(Args a, int) { return qint64(toDateTime(a[0]).date().year()); }
@@ -158,6 +168,7 @@ const StdFunction Functions[] = {
     {"TIME", 0, 0, fnTime},
     {"NOW", 0, 0, fnNow},
     {"FORMATDATETIME", 2, 2, fnFormatDateTime},
+    {"SHORTDATE", 1, 2, fnShortDate},
     {"DAYOF", 1, 1, fnDayOf},
     {"MONTHOF", 1, 1, fnMonthOf},
     {"YEAROF", 1, 1, fnYearOf},

@@ -363,7 +363,8 @@ void ReportDesigner::preview()
     bool replaced = false;
     RunShowingAppErrors([&] {
         kept = m_report.HasTemplate() ? copyOf(*m_report.Template(), m_report.FileName()) : nullptr;
-        m_report.SetTemplate(copyOf(*m_template, m_path));
+        // The preview shows the texts as the document prints them, in the session's language.
+        m_report.SetTemplate(readTemplate(writeTemplate(*m_template), m_path, m_report.TranslateText));
         replaced = true;
         m_report.PrepareReport();
         m_report.ShowPreparedReport(this);

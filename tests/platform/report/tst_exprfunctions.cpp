@@ -173,6 +173,48 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
 
+    // The session's date form, as the program's lists show dates, beside a form written out:
+    // ddddd, SHORTDATE and a date without a format follow the desktop; dd.mm.yyyy stays fixed.
+    void sessionDateForm_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("expected");
+        const QLocale russian(QLocale::Russian, QLocale::Russia), american(QLocale::English, QLocale::UnitedStates),
+            german(QLocale::German, QLocale::Germany);
+        const QString shortDate = QStringLiteral("FORMATDATETIME('ddddd', DATE())");
+        const QString withTime = QStringLiteral("FORMATDATETIME('ddddd hh:nn', NOW())");
+        const QString fixed = QStringLiteral("FORMATDATETIME('dd.mm.yyyy', DATE())");
+        QTest::newRow("ddddd, Russian") << russian << shortDate << "15.03.2024";
+        QTest::newRow("ddddd, American") << american << shortDate << "03/15/2024";
+        QTest::newRow("ddddd, German") << german << shortDate << "15.03.2024";
+        QTest::newRow("with the time, American") << american << withTime << "03/15/2024 12:05";
+        QTest::newRow("fixed form, American") << american << fixed << "15.03.2024";
+        QTest::newRow("SHORTDATE, American") << american << "SHORTDATE(DATE())"
+                                             << "03/15/2024";
+        QTest::newRow("SHORTDATE, two digits, Russian") << russian << "SHORTDATE(DATE(), 2)"
+                                                        << "15.03.24";
+        QTest::newRow("SHORTDATE, two digits, American") << american << "SHORTDATE(DATE(), 2)"
+                                                         << "03/15/24";
+        QTest::newRow("a date as text, American") << american << "STR(DATE())"
+                                                  << "03/15/2024";
+        QTest::newRow("a date as text, German") << german << "STR(DATE())"
+                                                << "15.03.2024";
+        QTest::newRow("a date as text reads back, American") << american << "FORMATDATETIME('yyyy-mm-dd', STR(DATE() + 1))"
+                                                             << "2024-03-16";
+    }
+    void sessionDateForm()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        QLocale::setDefault(locale);
+        ExpressionParser parser;
+        const QVariant value = parser.evaluate(expression);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(value.toString(), expected);
+    }
+
     void badArguments()
     {
         ExpressionParser parser;
