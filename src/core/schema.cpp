@@ -54,7 +54,7 @@ void CreateSchemaAndFirstRows(db::Database& database)
 
 namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
-const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI"};
+const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI", "ixDvc_Brnd"};
 }  // namespace
 
 void BringIndexesUpToDate(db::Database& database)
