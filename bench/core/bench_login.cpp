@@ -7,6 +7,7 @@
 #include "common/workshopgenerator.h"
 
 #include "core/dm/users.h"
+#include "core/passwordhash.h"
 #include "core/frm_dm.h"
 
 #include <QCoreApplication>
@@ -41,10 +42,26 @@ int main(int argc, char* argv[])
     const double nameMs = time([&] { return DMUsers->OpenAuth(WorkshopUserName(size.users / 2), password); }, byName);
     const double aloneMs = time([&] { return DMUsers->OpenAuthByPassword(password); }, alone);
     const double wrongMs = time([&] { return DMUsers->OpenAuthByPassword(QStringLiteral("не тот")); }, wrong);
+    // The same checks one after another, as a single thread makes them: on a busy machine the
+    // side-by-side checks gain only what the cores left free allow.
+    std::vector<QString> stored;
+    {
+        db::Statement st(DM->DB, QStringLiteral("SELECT UsrPwd FROM Usr WHERE Enabled <> 0"));
+        while (st.step())
+            stored.push_back(st.text(0));
+    }
+    int serialMatches = 0;
+    QElapsedTimer serialTimer;
+    serialTimer.start();
+    for (const QString& hash : stored)
+        serialMatches += VerifyPassword(password, hash) ? 1 : 0;
+    const double serialMs = serialTimer.nsecsElapsed() / 1e6;
     std::printf("login by name and password           %7.1f ms   (%d match)\n", nameMs, byName);
     std::printf("login by the password alone          %7.1f ms   (%d match, %d enabled users)   aim <= 300 ms: %s\n", aloneMs,
                 alone, size.users + 1, aloneMs <= 300 ? "met" : "NOT met");
     std::printf("  a wrong password alone             %7.1f ms   (%d match)\n", wrongMs, wrong);
+    std::printf("  the %d checks one after another     %7.1f ms   (%d match): ratio %.2f\n", int(stored.size()), serialMs,
+                serialMatches, aloneMs / serialMs);
     std::printf("(medians of %d runs; %d threads available)\n", Runs, QThread::idealThreadCount());
     delete DM;
     DM = nullptr;
