@@ -29,6 +29,12 @@ int main(int argc, char* argv[])
     const WorkshopSize size = WorkshopSize::ForRepairs(repairs);
     WorkshopInfo info;
     const double seconds = MakeBenchDatabase(folder, [&](db::Database& database) { info = GenerateWorkshop(database, size); });
+    {
+        // Opened once more as the program opens it: the engine's statistics gathered, as the
+        // program's first start would gather them.
+        db::Database database;
+        OpenProgramDatabase(database, AppDir);
+    }
     std::printf("%s: %s\n  (%s) in %.1f s\n", qPrintable(DatabasePath), qPrintable(size.describe()), qPrintable(info.describe()),
                 seconds);
     std::printf("users: \"%s\" to \"%s\", passwords \"%s\" and so on; Admin's is empty\n", qPrintable(WorkshopUserName(1)),
