@@ -7,8 +7,8 @@
 #include "common/workshopgenerator.h"
 
 #include "core/dm/users.h"
-#include "core/passwordhash.h"
 #include "core/frm_dm.h"
+#include "core/passwordhash.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
