@@ -45,7 +45,8 @@ CREATE INDEX ixDvc_SN ON Dvc (SN);
 CREATE INDEX ixDvc_DvcNm ON Dvc (DvcNm);
 CREATE INDEX ixDvc_Clnt ON Dvc (Clnt);
 CREATE INDEX ixDvc_DvcTp ON Dvc (DvcTp);
-CREATE INDEX ixDvc_Brnd ON Dvc (Brnd);
+-- A maker's repairs by type and model: the card's model hint list reads its distinct models here.
+CREATE INDEX ixDvc_Brnd_DvcTp_DvcNm ON Dvc (Brnd, DvcTp, DvcNm);
 CREATE INDEX ixDvc_LSts ON Dvc (LSts);
 CREATE INDEX ixDvc_Mstr ON Dvc (Mstr);
 CREATE INDEX ixDvc_SubDiv ON Dvc (SubDiv);
