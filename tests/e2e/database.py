@@ -37,6 +37,9 @@ def quoted(text):
     return "'" + str(text).replace("'", "''") + "'"
 
 
+NULL = "@@NULL@@"
+
+
 class DatabaseError(RuntimeError):
     pass
 
@@ -59,9 +62,10 @@ class Database:
         return "PRAGMA key = " + quoted(self.key()) + ";\n"
 
     def rows(self, query):
-        """The rows of one SELECT, as lists of texts (NULL reads as '')."""
+        """The rows of one SELECT, as lists of texts (NULL reads as ''; where NULL and '' differ,
+        select IFNULL(column, 'NULL') or column IS NULL)."""
         sql = not_indexed(query.strip().rstrip(";"))
-        script = self.script_head() + ".mode csv\n.timeout 30000\n" + sql + ";\n"
+        script = self.script_head() + ".mode csv\n.nullvalue " + NULL + "\n.timeout 30000\n" + sql + ";\n"
         out = subprocess.run(["sqlcipher", "-batch", "-noheader", self.path], input=script, capture_output=True, text=True)
         error = out.stderr.strip()
         if out.returncode != 0 or error:
@@ -69,8 +73,9 @@ class Database:
                 error += (" - a text column compared, sorted or grouped in SQL needs the program's collation: do it in "
                           "Python on the rows, or write COLLATE BINARY")
             raise DatabaseError(f"sqlcipher: {error} in {sql!r}")
-        # CSV keeps a text with line breaks in one value.
-        return list(csv.reader(io.StringIO(out.stdout)))
+        # CSV keeps a text with line breaks in one value; NULL is marked so that a row of one
+        # NULL is not an empty line.
+        return [["" if v == NULL else v for v in row] for row in csv.reader(io.StringIO(out.stdout))]
 
     def one(self, query):
         """The one value of a query that gives one row of one column."""

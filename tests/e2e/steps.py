@@ -226,6 +226,26 @@ def pick_in_lookup(s, field, typed, expect):
                what=f"{field.name!r} to show {expect!r} (shows {d.text_of(field)!r})")
 
 
+def choose_in_lookup_list(s, field, value):
+    """Opens a lookup field's list (Alt+Down), steps to value with the arrows, takes it with
+    Enter, and waits until the field shows it."""
+    d.focus(field)
+    d.shown_after(lambda: d.keys("alt+Down"), None)
+    rows, current = d.wait_for(lambda: popup_choice(s), 5, what=f"the list of {field.name!r}")
+    names = [r[0] for r in rows]
+    if value not in names:
+        s.stop(f"no {value!r} in the list of {field.name!r}: {names}")
+    target = names.index(value)
+    def moved_from(previous):
+        found = popup_choice(s)
+        return found is not None and found[1] not in (None, previous) and [found[1]]
+    while current != target:
+        d.keys("Down" if current is None or current < target else "Up")
+        current = d.wait_for(lambda: moved_from(current), 5, what=f"the list of {field.name!r} to move to {value!r}")[0]
+    d.keys("Return")
+    d.wait_for(lambda: d.text_of(field) == value, 5, what=f"{field.name!r} to show {value!r} (shows {d.text_of(field)!r})")
+
+
 def complete_in_cell(table, typed, expect):
     """Types the start of a value into a grid's open lookup cell, waits until the cell completes
     it to `expect` (its list has found the match)."""
