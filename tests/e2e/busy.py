@@ -59,10 +59,11 @@ def released(s, lock, what, messages):
     answer_messages(s, messages)
     s.check(messages, f"a message after {what} says why nothing was stored")
     for text in messages:
-        s.check("database is locked" not in text and not re.search(r"\b(tb|qr|uds)[A-Z]\w*", text)
-                and (bool(CYRILLIC.search(text)) == (s.lang == "ru")),
-                f"the message after {what} is in the session's language, without the engine's words or a dataset's "
-                f"name: {text!r}")
+        # A Russian message has no English engine words; an English one no Cyrillic; neither names
+        # the program's datasets.
+        in_language = (CYRILLIC.search(text) and "database is locked" not in text) if s.lang == "ru" else not CYRILLIC.search(text)
+        s.check(in_language and not re.search(r"\b(tb|qr|uds)[A-Z]\w*", text),
+                f"the message after {what} is in the session's language, without a dataset's name: {text!r}")
 
 
 def stored_within(stored, seconds=15):

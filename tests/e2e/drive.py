@@ -327,14 +327,27 @@ def move_mouse(x, y):
         xdo("mousemove", "--sync", str(x), str(y))
 
 
+def raise_window(acc):
+    """Puts the window that holds a node on top, so that a click lands on it and not on another
+    program's window over it (without a window manager nothing raises a window by itself)."""
+    win = toplevel(acc)
+    if win.getRoleName() not in WINDOW_ROLES or not win.name:
+        return  # a popup: on top while it shows
+    mine = x_windows(win.get_process_id(), win.name)
+    if mine:
+        xdo("windowraise", mine[-1].__str__())
+
+
 def click(acc, button=1, dx=None, dy=None):
     """A real mouse click, at the middle of the widget unless told where."""
+    raise_window(acc)
     x, y, w, h = extents(acc)
     move_mouse(x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
     xdo("click", str(button))
 
 
 def double_click(acc):
+    raise_window(acc)
     x, y, w, h = extents(acc)
     move_mouse(x + w // 2, y + h // 2)
     xdo("click", "--repeat", "2", "--delay", "80", "1")

@@ -67,13 +67,30 @@ class Catalogue:
     """The interface texts of the session's language, looked up by their Russian originals in
     the program's own English catalogue, so that one scenario reads the same in both."""
 
-    def __init__(self, lang, po_path):
+    def __init__(self, lang, po_path, report_po_path=None):
         self.lang = lang
         self.by_id = {}
         self.exact = {}  # as written, before a mnemonic's '&' is dropped
         self.by_ctx = {}
+        self.report_texts = {}
         if lang == "ru":
             return
+        entries = self.read_po(po_path)
+        if report_po_path:
+            # The report pack's own texts are English, with a Russian catalogue: read backwards.
+            self.report_texts = {msgstr: msgid for _, msgid, msgstr in self.read_po(report_po_path) if msgid and msgstr}
+        self.index(entries)
+
+    def report(self, text):
+        """A text of the report pack (its preview and designer) in the session's language."""
+        if self.lang == "ru":
+            return text
+        if text not in self.report_texts:
+            raise KeyError(f"no report pack text {text!r}")
+        return self.report_texts[text]
+
+    @staticmethod
+    def read_po(po_path):
         ctx, msgid, msgstr, cur = None, None, None, None
         entries = []
 
@@ -103,6 +120,9 @@ class Catalogue:
                         msgstr += unquote(line)
             if msgid is not None:
                 entries.append((ctx, msgid, msgstr))
+        return entries
+
+    def index(self, entries):
         for ctx, msgid, msgstr in entries:
             if not msgid or not msgstr:
                 continue
@@ -161,7 +181,8 @@ class Session:
         os.makedirs(self.folder)
         os.makedirs(self.home)
         self.tag = ""
-        self.T = Catalogue(lang, os.path.join(HERE, "..", "..", "resources", "lang", "en.po"))
+        lang_dir = os.path.join(HERE, "..", "..", "resources", "lang")
+        self.T = Catalogue(lang, os.path.join(lang_dir, "en.po"), os.path.join(lang_dir, "lr_const.ru.po"))
         self.db = Database(self.folder, dbkey_tool)
         self.program = None
         self.app = None

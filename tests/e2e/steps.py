@@ -99,15 +99,21 @@ def focused_cells(table):
     return found
 
 
-def focused_row(table):
-    """The row of the grid's focused cell, or None."""
+def focused_position(table):
+    """(row, column) of the grid's focused cell, or None."""
     t = table.queryTable()
     for r in range(t.nRows):
         for c in range(t.nColumns):
             cell = t.getAccessibleAt(r, c)
             if cell is not None and "focused" in d.states(cell):
-                return r
+                return r, c
     return None
+
+
+def focused_row(table):
+    """The row of the grid's focused cell, or None."""
+    found = focused_position(table)
+    return found[0] if found else None
 
 
 def type_rows(s, book, rows, add="Добавить запись", store=True):
@@ -116,9 +122,15 @@ def type_rows(s, book, rows, add="Добавить запись", store=True):
     typed, not stored). Returns the grid once it shows the rows typed."""
     table = d.find(book, "table")
     before = len(d.read_table(table)[1])
+    d.activate(book)  # the keys go where the X focus is: another copy's window may hold it
     d.press(d.find(book, "push button", s.T(add)))
     d.wait_for(lambda: len(d.read_table(table)[1]) == before + 1 and table.getState().contains(d.pyatspi.STATE_FOCUSED),
                5, what="a new row in the grid, with the focus")
+    # A new row keeps the column the grid was in: the typing starts in the first.
+    at = d.wait_for(lambda: focused_position(table), 5, what="the new row's current cell")
+    if at[1] != 0:
+        d.click(d.cell(table, at[0], 0))
+        d.wait_for(lambda: focused_position(table) == (at[0], 0), 5, what="the new row's first cell current")
     for i, row in enumerate(rows):
         for j, value in enumerate(row):
             type_cell(table, value)
