@@ -68,6 +68,99 @@ def register_receipt_from_print_dialog(s, sale_total):
     for w in (choice,):
         if d.alive_showing(w):
             d.close_window(s.proc.pid, w)
+    return typed_key
+
+
+def cancelled_sale(s):
+    """One piece of glass in the basket, "Sell!", then Cancel in the payment window: the sale
+    and its money are one outcome, so the program asks whether to undo the sale or leave it owed;
+    undone, the stock, the documents, the money and the register are as before, and no sale's
+    document is shown."""
+    T = s.T
+    s.step("a sale cancelled at the payment: undone, nothing of it left")
+    page(s, "Магазин", "tfrmmain.tsshop.caption")
+    stock, stock_grid, basket, basket_grid = basket_parts(s)
+    name_col, to_basket = column(s, stock_grid, "Наименование"), column(s, stock_grid, "В корзину")
+    r = steps.row_of(stock_grid, name_col, GLASS)
+    d.click(d.cell(stock_grid, r, to_basket))
+    d.wait_for(lambda: any(row[1] == GLASS for row in d.read_table(basket_grid)[1]), 5, what=f"{GLASS} in the basket")
+    before = {"stock": stock_by_name(s), "money rows": s.db.count("Csh"), "shop documents": s.db.count("ShopDoc"),
+              "warehouse documents": s.db.count("TMCDoc"), "receipts": len(fiscal.receipts(s.config_dir))}
+    windows = {w.path for w in d.windows(s.app)}
+    d.press(d.find(basket, "push button", T("Продать!")))
+    cash = d.find_window(s.app, T("Провести по кассе"))
+    windows.add(cash.path)
+    d.press(d.find(cash, "push button", any_of(s, "Отмена")))
+
+    def outcome():
+        fresh = [w for w in d.windows(s.app) if w.path not in windows]
+        return next((w for w in fresh if w.getRoleName() == "alert"), None) or (fresh and fresh[0])
+    # Either a question, or the sale's document shown as if it were sold, or nothing at all.
+    try:
+        shown = d.wait_for(outcome, 10, what="the program's answer to Cancel at the payment")
+    except TimeoutError:
+        shown = None
+    asked = shown is not None and shown.getRoleName() == "alert" and len(d.find_all(shown, "push button")) >= 2
+    s.check(asked, f"Cancel at the payment asks whether to undo the sale or leave it owed (shown: "
+            f"{d.describe(shown) if shown else 'nothing'})")
+    if asked:
+        buttons = [b.name for b in d.find_all(shown, "push button")]
+        undo = next((b for b in buttons if re.search(r"(?i)отмен|undo|cancel the sale|аннул", b)), None)
+        s.step(f"asked: {d.labels(shown)} {buttons}")
+        s.check(undo is not None, f"the question offers to undo the sale: {buttons}")
+        d.answer(shown, undo or buttons[0])
+    elif shown is not None:
+        s.screenshot("cancelled-sale-shown")
+        d.close_window(s.proc.pid, shown)
+    after = {"stock": stock_by_name(s), "money rows": s.db.count("Csh"), "shop documents": s.db.count("ShopDoc"),
+             "warehouse documents": s.db.count("TMCDoc"), "receipts": len(fiscal.receipts(s.config_dir))}
+    for what in before:
+        s.equal(after[what], before[what], f"the {what} after the sale was undone at the payment")
+    d.wait_for(lambda: [w.path for w in d.windows(s.app)] == [s.main.path], 10, what="the main window alone")
+    if d.read_table(basket_grid)[1]:
+        d.press(d.find(basket, "push button", T("Очистить корзину")))
+        if d.holds_for(lambda: not any(w.getRoleName() == "alert" for w in d.windows(s.app)), 1) is False:
+            d.answer(next(w for w in d.windows(s.app) if w.getRoleName() == "alert"), s.yes)
+        d.wait_for(lambda: not d.read_table(basket_grid)[1], 5, what="the basket emptied")
+
+
+def second_receipt_refused(s, typed_key):
+    """The typed payment, whose receipt the register has closed, printed once more as a register
+    receipt from the print dialog: refused with the receipt's number, the register's journal
+    untouched."""
+    T = s.T
+    s.step("the same payment's receipt asked of the register a second time: refused")
+    number = fiscal.state(s.config_dir)["lastReceiptNumber"]
+    journal = fiscal.journal(s.config_dir)
+    page(s, "Касса")
+    grid = d.find(s.main, "table", pred=lambda t: T("Операция") in d.read_table(t)[0] and T("Примечания") in d.read_table(t)[0])
+    notes = column(s, grid, "Примечания")
+    r = d.wait_for(lambda: next((i + 1 for i, row in enumerate(d.read_table(grid)[1])
+                                 if row[notes].endswith(f"{T('Чек ФР №')} {number}")), None), 10,
+                   what="the paid row in the cash journal") - 1
+    d.click(d.cell(grid, r, notes))
+    d.press(d.find(s.main, "push button", T("Печать", "tfrmmain.btprn.caption")))
+    choice = d.find_window(s.app, T("Печать", "tfrmprn.caption"), "dialog")
+    d.click(d.find(choice, "radio button", T("22. Чек")))
+    d.click(d.find(choice, "radio button", T("На фискальном регистраторе")))
+    d.press(d.find(choice, "push button", T("Просмотр")))
+    shown = d.wait_for(lambda: next((w for w in d.windows(s.app) if w.getRoleName() == "alert"
+                                     or w.name == T("Печать чека на ФР")), None), 15, what="the refusal or the receipt window")
+    if shown.getRoleName() == "alert":
+        text = " ".join(d.labels(shown))
+        s.check(str(number) in text, f"the refusal names receipt {number}: {text!r}")
+        d.answer(shown, [b.name for b in d.find_all(shown, "push button")][0])
+    else:
+        s.check(False, "the register's receipt window opens for a payment whose receipt the register already closed")
+        # As the cashier went on.
+        d.press(d.find(shown, "push button", steps.starting(T("Наличными") + " ")))
+        d.wait_for(lambda: not d.alive_showing(shown), 15, what="the second receipt printed")
+    s.equal(len(fiscal.journal(s.config_dir)), len(journal), "calls in the register's journal after the second receipt was asked")
+    s.equal(fiscal.state(s.config_dir)["lastReceiptNumber"], number, "the register's last receipt")
+    stored = s.db.one(f"SELECT Nts FROM Csh WHERE CshID = {int(typed_key)}")
+    s.check(stored.count(T("Чек ФР №")) == 1, f"the payment's note names one receipt: {stored!r}")
+    if d.alive_showing(choice):
+        d.close_window(s.proc.pid, choice)
 
 
 def register_on(s):
@@ -309,7 +402,11 @@ def run(s):
                what=f"the register's unit of шт (shows {d.read_table(register_units)[1]})")
     d.answer(cfg, "OK")
 
+    cancelled_sale(s)
+
     s.step("the sale again, with a fiscal receipt")
+    received = stock_by_name(s)
+    receipts_before = len(fiscal.receipts(s.config_dir))
     basket = fill_basket(s, codes[CABLE])
     total = sum(PRICES[n] * q for n, q in SOLD.items())
     d.press(d.find(basket, "push button", T("Продать!")))
@@ -330,7 +427,7 @@ def run(s):
     d.close_window(s.proc.pid, card)
 
     s.step("the register's receipt, the stock and the money")
-    closed = fiscal.receipts(s.config_dir)
+    closed = fiscal.receipts(s.config_dir)[receipts_before:]
     s.equal(len(closed), 1, "receipts closed on the register")
     s.equal(sorted(p[:3] for p in closed[0]["positions"]), sorted((n, float(PRICES[n]), float(q)) for n, q in SOLD.items()),
             "the receipt's positions on the register")
@@ -350,9 +447,11 @@ def run(s):
     flat = " ".join(text.split())
     s.check(flat.count(amount(total)) >= 3, f"the cash report shows the sale's {amount(total)} as the row, the income and "
              f"the balance: {flat!r}")
-    s.check("T-1" in flat, f"the cash report names the shop document: {flat!r}")
+    sold = s.db.one("SELECT N FROM ShopDoc WHERE ShopDocID = (SELECT Max(ShopDocID) FROM ShopDoc)")
+    s.check(sold in flat, f"the cash report names the shop document {sold}: {flat!r}")
 
-    register_receipt_from_print_dialog(s, total)
+    typed_key = register_receipt_from_print_dialog(s, total)
+    second_receipt_refused(s, typed_key)
 
     code = s.close_main_window()
     s.equal(code, 0, "the program's exit code")
