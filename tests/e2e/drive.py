@@ -338,17 +338,53 @@ def raise_window(acc):
         xdo("windowraise", mine[-1].__str__())
 
 
+def visible_part(acc):
+    """(x, y, w, h) of the part of a node its parent shows (a grid's cell may be scrolled partly
+    or wholly out of the grid's view); the node's extents for any other node."""
+    x, y, w, h = extents(acc)
+    parent = acc.parent
+    if acc.getRoleName() != "table cell" or parent is None:
+        return x, y, w, h
+    px, py, pw, ph = extents(parent)
+    left, top = max(x, px), max(y, py)
+    right, bottom = min(x + w, px + pw), min(y + h, py + ph)
+    return left, top, right - left, bottom - top
+
+
+def into_view(acc):
+    """A grid's cell scrolled out of its grid's view is made current first, which scrolls it in.
+    Returns the part of it that shows."""
+    def shows(node):
+        part = visible_part(node)
+        return part if part[2] >= 4 and part[3] >= 4 else None
+    if shows(acc):
+        return shows(acc)
+    # A cell of the same row that shows is clicked, and the arrows go on to this one, as a user's
+    # keys scroll the grid.
+    grid = acc.parent.queryTable()
+    row, col = next((r, c) for r in range(grid.nRows) for c in range(grid.nColumns) if grid.getAccessibleAt(r, c) == acc)
+    start = next((c for c in range(grid.nColumns) if shows(grid.getAccessibleAt(row, c))), None)
+    if start is None:
+        raise LookupError(f"no cell of row {row} shows in its grid")
+    x, y, w, h = shows(grid.getAccessibleAt(row, start))
+    move_mouse(x + w // 2, y + h // 2)
+    xdo("click", "1")
+    for _ in range(abs(col - start)):
+        keys("Left" if col < start else "Right")
+    return wait_for(lambda: shows(acc), 5, what=f"{describe(acc)} scrolled into its grid's view")
+
+
 def click(acc, button=1, dx=None, dy=None):
     """A real mouse click, at the middle of the widget unless told where."""
     raise_window(acc)
-    x, y, w, h = extents(acc)
+    x, y, w, h = into_view(acc)
     move_mouse(x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
     xdo("click", str(button))
 
 
 def double_click(acc):
     raise_window(acc)
-    x, y, w, h = extents(acc)
+    x, y, w, h = into_view(acc)
     move_mouse(x + w // 2, y + h // 2)
     xdo("click", "--repeat", "2", "--delay", "80", "1")
 

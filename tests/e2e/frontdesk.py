@@ -47,15 +47,10 @@ WORKS_TOTAL = AMOUNTS[SCREEN] + AMOUNTS[DIAGNOSIS]
 
 def books(s):
     s.step("device types, makers, units and complect parts: rows typed with Tab between them")
-    for menu, name, rows in (("Тип устройств...", "<Тип устройств>", [["Ноутбук"], ["Телефон"]]),
-                             ("Изготовитель...", "<Изготовитель>", [["Lenovo"], ["Samsung"]]),
-                             ("Ед. измерения...", "<Ед. измерения>", [["шт.", "796"]]),
-                             ("Детали комплекта...", "<Детали комплекта>", [[c] for c in COMPLECT])):
-        book = steps.open_book(s, menu, s.T("Справочник: " + name))
-        table = steps.type_rows(s, book, rows)
-        shown = [r[0] for r in d.read_table(table)[1]]
-        s.check(sorted(shown) == sorted(r[0] for r in rows), f"{name} shows {shown}, typed {rows}")
-        d.answer(book, "OK")
+    steps.fill_books(s, [("Тип устройств...", "Тип устройств", [["Ноутбук"], ["Телефон"]]),
+                         ("Изготовитель...", "Изготовитель", [["Lenovo"], ["Samsung"]]),
+                         ("Ед. измерения...", "Ед. измерения", [["шт.", "796"]]),
+                         ("Детали комплекта...", "Детали комплекта", [[c] for c in COMPLECT])])
     # Text columns are compared here, not in SQL (see database.py).
     types = {r[0] for r in s.db.rows("SELECT DvcTpNm FROM DvcTp")}
     s.check({"Ноутбук", "Телефон"} <= types, f"both device types typed are stored: {sorted(types)}")
@@ -114,13 +109,7 @@ def client_and_work(s):
 
     s.step("a work with its price in the works book")
     book = steps.open_book(s, "Работы...", s.T("Справочник: <Работы>"))
-    table = d.find(book, "table")
-    d.press(d.find(book, "push button", s.T("Добавить элемент в текущую папку")))
-    d.wait_for(lambda: d.read_table(table)[1], 5, what="a new row in the works book")
-    steps.type_cell(table, SCREEN)
-    d.keys("Tab")
-    steps.type_cell(table, s.amount(LINES[SCREEN][0], group=False))
-    d.keys("Return")
+    table = steps.add_book_item(s, book, [SCREEN, s.amount(LINES[SCREEN][0], group=False)])
     r = steps.row_of(table, 1, SCREEN)
     s.equal(d.read_table(table)[1][r][2], s.amount(LINES[SCREEN][0], decimals=0), "the work's price in the book")
     steps.close_book(s, book)
@@ -168,15 +157,8 @@ def take_in(s):
 def works_and_material(s):
     T = s.T
     s.step("the work from the book twice, at the client's works discount")
-    steps.card_page(s, "Работы")
-    works = d.find(s.main, "table", T("Работы"))
-    d.press(d.find(s.main, "push button", T("Добавить работу")))
-    d.answer(d.message_box(s.app), s.yes)  # the new repair is stored first
-    book = d.find_window(s.app, T("Справочник: <Работы>"))
-    steps.row_of(d.find(book, "table"), 1, SCREEN)
-    d.answer(book, "OK")
+    works, r = steps.add_work(s, SCREEN)
     name, price, quantity = (steps.column(s, works, h) for h in ("Наименование", "Цена", "Кол-во"))
-    r = steps.row_of(works, name, SCREEN)
     d.click(d.cell(works, r, quantity))
     steps.type_cell(works, str(LINES[SCREEN][1]))
     d.keys("Return")
@@ -185,16 +167,7 @@ def works_and_material(s):
     client, _ = steps.card_panels(s)
     d.type_into(d.find(client, "spin button", T("Скидка раб.(%):")), str(OWN_DISCOUNT))
     d.keys("Tab")
-    d.press(d.find(s.main, "push button", T("Добавить работу")))
-    book = d.find_window(s.app, T("Справочник: <Работы>"))
-    table = d.find(book, "table")
-    d.press(d.find(book, "push button", T("Добавить элемент в текущую папку")))
-    d.wait_for(lambda: len(d.read_table(table)[1]) == 2, 5, what="a new row in the works book")
-    steps.type_cell(table, DIAGNOSIS)
-    d.keys("Return")
-    steps.row_of(table, 1, DIAGNOSIS)
-    d.answer(book, "OK")
-    r = steps.row_of(works, name, DIAGNOSIS)
+    works, r = steps.add_work(s, DIAGNOSIS, new_in_book=True)
     d.click(d.cell(works, r, price))
     steps.type_cell(works, s.amount(LINES[DIAGNOSIS][0], group=False))
     d.keys("Return")

@@ -17,34 +17,13 @@ def run(s):
     T = s.T
     s.start()
     s.step("a device type, a maker and a client")
-    for menu, name, rows in (("Тип устройств...", "<Тип устройств>", [["Laptop"]]),
-                             ("Изготовитель...", "<Изготовитель>", [["Lenovo"]]),
-                             ("Клиенты...", "<Клиенты>", [["Jürgen Schmidt", "+49 30 1234567"]])):
-        book = steps.open_book(s, menu, T("Справочник: " + name))
-        steps.type_rows(s, book, rows)
-        d.answer(book, "OK")
+    steps.fill_books(s, [("Тип устройств...", "Тип устройств", [["Laptop"]]), ("Изготовитель...", "Изготовитель", [["Lenovo"]]),
+                         ("Клиенты...", "Клиенты", [["Jürgen Schmidt", "+49 30 1234567"]])])
 
     s.step("a repair with a work priced by hand as the German desktop writes it")
-    client, device = steps.new_card(s)
-    steps.pick_in_lookup(s, steps.lookup_text(s, client, "Наим./ФИО:"), "Jürg", "Jürgen Schmidt")
-    steps.pick_in_lookup(s, steps.lookup_text(s, device, "Тип:"), "Lap", "Laptop")
-    steps.pick_in_lookup(s, steps.lookup_text(s, device, "Изготовитель:"), "Leno", "Lenovo")
-    d.type_into(steps.lookup_text(s, device, "Модель:"), "ThinkPad X1")
-    d.keys("Tab")
-    steps.card_page(s, "Работы")
-    works = d.find(s.main, "table", T("Работы"))
-    d.press(d.find(s.main, "push button", T("Добавить работу")))
-    d.answer(d.message_box(s.app), s.yes)  # the new repair is stored first
-    book = d.find_window(s.app, T("Справочник: <Работы>"))
-    table = d.find(book, "table")
-    d.press(d.find(book, "push button", T("Добавить элемент в текущую папку")))
-    d.wait_for(lambda: d.read_table(table)[1], 5, what="a new row in the works book")
-    steps.type_cell(table, "Display tausch")
-    d.keys("Return")
-    steps.row_of(table, 1, "Display tausch")
-    d.answer(book, "OK")
-    name, price, amount = (steps.column(s, works, h) for h in ("Наименование", "Цена", "Сумма"))
-    r = steps.row_of(works, name, "Display tausch")
+    steps.take_in(s, "Jürgen Schmidt", ("Jürg", "Lap", "Leno"), "Laptop", "Lenovo", "ThinkPad X1")
+    works, r = steps.add_work(s, "Display tausch", new_in_book=True)
+    price, amount = (steps.column(s, works, h) for h in ("Цена", "Сумма"))
     d.click(d.cell(works, r, price))
     typed = s.amount(PRICE)
     s.equal(typed, "1.250,50", "the amount as the German desktop writes it")

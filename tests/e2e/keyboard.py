@@ -53,24 +53,10 @@ def named(role, name):
 def run(s):
     T = s.T
     s.start()
-    for menu, name, rows in (("Тип устройств...", "<Тип устройств>", [["Телефон"]]),
-                             ("Изготовитель...", "<Изготовитель>", [["Samsung"]]),
-                             ("Работы...", None, None)):
-        if rows is None:
-            book = steps.open_book(s, menu, T("Справочник: <Работы>"))
-            table = d.find(book, "table")
-            d.press(d.find(book, "push button", T("Добавить элемент в текущую папку")))
-            d.wait_for(lambda: d.read_table(table)[1], 5, what="a new row in the works book")
-            steps.type_cell(table, "Диагностика")
-            d.keys("Tab")
-            steps.type_cell(table, "500")
-            d.keys("Return")
-            steps.row_of(table, 1, "Диагностика")
-            steps.close_book(s, book)
-            continue
-        book = steps.open_book(s, menu, T("Справочник: " + name))
-        steps.type_rows(s, book, rows)
-        d.answer(book, "OK")
+    steps.fill_books(s, [("Тип устройств...", "Тип устройств", [["Телефон"]]), ("Изготовитель...", "Изготовитель", [["Samsung"]])])
+    book = steps.open_book(s, "Работы...", T("Справочник: <Работы>"))
+    steps.add_book_item(s, book, ["Диагностика", "500"])
+    steps.close_book(s, book)
 
     s.step("a new card: Tab from the maker goes on to the model")
     client, device = steps.new_card(s)
@@ -112,12 +98,7 @@ def run(s):
 
     s.step("the works grid: Tab at its last cell and Shift+Tab at its first leave it")
     steps.open_repair(s, "Galaxy A12")
-    steps.card_page(s, "Работы")
-    works = d.find(s.main, "table", T("Работы"))
-    d.press(d.find(s.main, "push button", T("Добавить работу")))
-    book = d.find_window(s.app, T("Справочник: <Работы>"))
-    steps.row_of(d.find(book, "table"), 1, "Диагностика")
-    d.answer(book, "OK")
+    works, _ = steps.add_work(s, "Диагностика")
     d.wait_for(lambda: d.read_table(works)[1], 10, what="the work on the card")
     d.wait_for(lambda: works.getState().contains(d.pyatspi.STATE_ENABLED), 5, what="the works grid")
     for chord, column, where in (("Tab", -1, "last"), ("shift+Tab", 0, "first")):

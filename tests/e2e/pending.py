@@ -53,12 +53,7 @@ def book_row(s):
 
 def stored_repair(s):
     s.step("a repair taken in and stored")
-    client, device = steps.new_card(s)
-    steps.pick_in_lookup(s, steps.lookup_text(s, client, "Наим./ФИО:"), "Сидор", "Сидоров Олег")
-    steps.pick_in_lookup(s, steps.lookup_text(s, device, "Тип:"), "Ноут", "Ноутбук")
-    steps.pick_in_lookup(s, steps.lookup_text(s, device, "Изготовитель:"), "Leno", "Lenovo")
-    d.type_into(steps.lookup_text(s, device, "Модель:"), "ThinkPad T14")
-    d.keys("Tab")
+    steps.take_in(s, "Сидоров Олег", ("Сидор", "Ноут", "Leno"), "Ноутбук", "Lenovo", "ThinkPad T14")
     steps.card_ok(s, "ThinkPad T14")
     return s.db.one("SELECT Max(DvcID) FROM Dvc")
 
@@ -136,11 +131,8 @@ def picked_row(s, write_off):
 def run(s):
     s.start()
     s.step("device types and makers")
-    for menu, name, rows in (("Тип устройств...", "<Тип устройств>", [["Ноутбук"], ["Телефон"]]),
-                             ("Изготовитель...", "<Изготовитель>", [["Lenovo"], ["Samsung"]])):
-        book = steps.open_book(s, menu, s.T("Справочник: " + name))
-        steps.type_rows(s, book, rows)
-        d.answer(book, "OK")
+    steps.fill_books(s, [("Тип устройств...", "Тип устройств", [["Ноутбук"], ["Телефон"]]),
+                         ("Изготовитель...", "Изготовитель", [["Lenovo"], ["Samsung"]])])
     steps.receive_goods(s, *GOODS)
     steps.page(s, "Список")
     book_row(s)

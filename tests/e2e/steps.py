@@ -170,6 +170,34 @@ def close_book(s, book):
         d.wait_for(lambda: not d.alive_showing(book), 5, what=f"{desc} to close on Escape")
 
 
+def add_book_item(s, book, cells):
+    """A new item in a tree book's current folder: "Add", its cells typed with Tab between them,
+    stored with Enter; done when the book lists it. Returns the book's grid."""
+    table = d.find(book, "table")
+    before = len(d.read_table(table)[1])
+    d.activate(book)
+    d.press(d.find(book, "push button", s.T("Добавить элемент в текущую папку")))
+    d.wait_for(lambda: len(d.read_table(table)[1]) == before + 1, 5, what="a new row in the book")
+    for j, value in enumerate(cells):
+        type_cell(table, value)
+        if j < len(cells) - 1:
+            d.keys("Tab")
+    d.keys("Return")
+    # The cells typed start after the folder mark's column.
+    name = column(s, table, "Наименование")
+    row_of(table, name, cells[name - 1])
+    return table
+
+
+def fill_books(s, books):
+    """Rows typed into flat books from the main window's books menu: (menu item, name in the
+    title, rows), each book closed with OK."""
+    for menu, name, rows in books:
+        book = open_book(s, menu, s.T(f"Справочник: <{name}>"))
+        type_rows(s, book, rows)
+        d.answer(book, "OK")
+
+
 def page(s, name, ctx=None):
     """A page of the main window by its tab."""
     open_tab(d.find(s.main, "page tab", s.T(name, ctx)))
@@ -340,14 +368,7 @@ def receive_goods(s, article, name, quantity, purchase, price):
     before = s.db.count("TMCMv")
     d.press(d.find(s.main, "push button", T("Добавить позицию")))
     book = d.find_window(s.app, T("Справочник: <Материалы>"))
-    goods = d.find(book, "table")
-    d.press(d.find(book, "push button", T("Добавить элемент в текущую папку")))
-    d.wait_for(lambda: d.read_table(goods)[1], 5, what="a new row in the goods book")
-    type_cell(goods, article)
-    d.keys("Tab")
-    type_cell(goods, name)
-    d.keys("Return")
-    row_of(goods, column(s, goods, "Наименование"), name)
+    add_book_item(s, book, [article, name])
     d.answer(book, "OK")
     r = row_of(rows, column(s, rows, "Наименование"), name)
     hdr = d.read_table(rows)[0]
@@ -399,6 +420,38 @@ def card_ok(s, shows):
     d.press(d.find(s.main, "push button", "OK"))
     d.wait_for(lambda: any(shows in row for row in d.read_table(d.find(s.main, "table", timeout=1))[1]), 15,
                what=f"the repair {shows!r} in the list after OK")
+
+
+def take_in(s, client, typed, device_type, maker, model):
+    """A new repair's card: the client, type and maker picked from their books by the first
+    letters typed, the model typed. Returns the card's client and device panels."""
+    client_panel, device = new_card(s)
+    pick_in_lookup(s, lookup_text(s, client_panel, "Наим./ФИО:"), typed[0], client)
+    pick_in_lookup(s, lookup_text(s, device, "Тип:"), typed[1], device_type)
+    pick_in_lookup(s, lookup_text(s, device, "Изготовитель:"), typed[2], maker)
+    d.type_into(lookup_text(s, device, "Модель:"), model)
+    d.keys("Tab")
+    return client_panel, device
+
+
+def add_work(s, name, new_in_book=False):
+    """A work added on the card's works page from the works book (made there first when
+    new_in_book); a new repair is stored first when the program asks. Returns the works grid and
+    the work's row."""
+    card_page(s, "Работы")
+    works = d.find(s.main, "table", s.T("Работы"))
+    before = {w.path for w in d.windows(s.app)}
+    d.press(d.find(s.main, "push button", s.T("Добавить работу")))
+    shown = d.wait_for(lambda: next((w for w in d.windows(s.app) if w.path not in before), None), 15,
+                       what="the works book or the question to store the repair first")
+    if shown.getRoleName() == "alert":
+        d.answer(shown, s.yes)  # the new repair is stored first
+    book = d.find_window(s.app, s.T("Справочник: <Работы>"))
+    if new_in_book:
+        add_book_item(s, book, [name])
+    row_of(d.find(book, "table"), 1, name)
+    d.answer(book, "OK")
+    return works, row_of(works, column(s, works, "Наименование"), name)
 
 
 def add_status(s, status):
