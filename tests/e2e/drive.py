@@ -293,9 +293,11 @@ def focus(acc):
 
 
 def prepare_keyboard():
-    """Latin and Cyrillic in the X keymap, so that typing needs no remapped keys (which race
-    with the program and lose characters). Only works once the program's first window is up."""
-    subprocess.run(["setxkbmap", "-layout", "us,ru"], check=True)
+    """Latin, Cyrillic and the German letters in the X keymap, so that typing needs no remapped
+    keys (which race with the program and lose characters: "Jürgen" arrived as "Jrgen"). Only
+    works once the program's first window is up. Characters in none of these (« » —) are set with
+    the accessibility tree's text, not typed."""
+    subprocess.run(["setxkbmap", "-layout", "us,ru,de"], check=True)
 
 
 def keys(*chords, window=None):
