@@ -30,6 +30,7 @@ import time
 import traceback
 
 import drive as d
+import steps
 from database import Database
 
 # The desktop locale of each session language; a scenario may put a session of one language
@@ -40,7 +41,8 @@ NUMBER_FORMATS = {"ru_RU": (" ", ","), "en_US": (",", "."), "de_DE": (".", ",")}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Watchers of a whole run (the lock guard of the database's files, for one): objects with
-# started(session, program) called once a copy of the program is up, and finished(session),
+# environment(session, env) called on the environment a copy of the program starts with (it
+# may add to it), started(session, program) called once the copy is up, and finished(session),
 # which returns the faults they saw. A watcher module appends itself here when imported.
 GUARDS = []
 
@@ -271,6 +273,9 @@ class Session:
                  TMPDIR=self.home)
         e.pop("VLBRK_AUTO_ANSWER", None)
         e["QT_QPA_PLATFORM"] = "xcb"
+        for guard in GUARDS:
+            if hasattr(guard, "environment"):
+                guard.environment(self, e)
         return e
 
     @property
@@ -296,13 +301,12 @@ class Session:
             d.prepare_keyboard()
             self.shared["keyboard_ready"] = True
         for guard in GUARDS:
-            guard.started(self, self.program)
+            if hasattr(guard, "started"):
+                guard.started(self, self.program)
         return login
 
     def start(self, user=None, password=""):
         """Starts vlbrk and logs in (as Admin with the empty password unless told)."""
-        import steps
-
         login = self.launch()
         return steps.log_in(self, login, user, password)
 
@@ -537,7 +541,7 @@ def main(run):
         d.watchers.clear()
         s.report_ended_programs()
         for guard in GUARDS:
-            for fault in guard.finished(s) or ():
+            for fault in (guard.finished(s) if hasattr(guard, "finished") else None) or ():
                 s.check(False, fault)
         s.kill()
         for x in s.shared["xfails"]:
