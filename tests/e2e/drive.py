@@ -53,6 +53,11 @@ def wait_for(fn, timeout=10.0, interval=0.05, what="condition"):
                 return r
         except (GLib.GError, LookupError) as e:  # a node went away while the tree was walked
             last = e
+        except Exception:
+            # A program that ended between the watch and the read is the cause, not the read.
+            for watch in watchers:
+                watch()
+            raise
         if time.monotonic() >= end:
             raise TimeoutError(f"{what}: not within {timeout}s" + (f" ({last})" if last else ""))
         time.sleep(interval)
