@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
+#include "platform/i18n/resourcestring.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -72,7 +73,6 @@ QDate readDate(const QString& text, const QString& format)
 
 TCustomWudloDateEdit::TCustomWudloDateEdit(QWidget* parent) : QLineEdit(parent)
 {
-    m_dialogTitle = tr("Select a Date");
     setMaxLength(10);
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(kBlinkInterval);
@@ -93,6 +93,13 @@ TCustomWudloDateEdit::TCustomWudloDateEdit(QWidget* parent) : QLineEdit(parent)
 }
 
 TCustomWudloDateEdit::~TCustomWudloDateEdit() = default;
+
+VLBRK_RESOURCESTRING(wudlodateedit, sdatedlgtitle, "Выберите дату")
+
+QString TCustomWudloDateEdit::DialogTitle() const
+{
+    return m_dialogTitle.isEmpty() ? wudlodateedit::sdatedlgtitle.text() : m_dialogTitle;
+}
 
 // ---- format and mask
 
@@ -481,7 +488,7 @@ void TCustomWudloDateEdit::runDialog()
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("dlgCalendar"));
-    dialog.setWindowTitle(m_dialogTitle);
+    dialog.setWindowTitle(DialogTitle());
     auto* layout = new QVBoxLayout(&dialog);
     auto* calendar = new QCalendarWidget(&dialog);
     calendar->setObjectName(QStringLiteral("calendar"));

@@ -53,7 +53,8 @@ public:
     void SetCalendarStyle(TCalendarStyle style) { m_calendarStyle = style; }
     TPopupAlign PopupAlign() const { return m_popupAlign; }
     void SetPopupAlign(TPopupAlign align) { m_popupAlign = align; }
-    QString DialogTitle() const { return m_dialogTitle; }
+    // The calendar dialog's title: the program's own, or else the default in the session's language.
+    QString DialogTitle() const;
     void SetDialogTitle(const QString& title) { m_dialogTitle = title; }
     Qt::DayOfWeek StartOfWeek() const { return m_startOfWeek; }
     void SetStartOfWeek(Qt::DayOfWeek day) { m_startOfWeek = day; }

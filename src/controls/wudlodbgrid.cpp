@@ -316,7 +316,7 @@ void TCustomWudloDBGrid::columnsChanged(bool layout)
     for (size_t i = 0; i < m_viewToColumn.size(); ++i) {
         if (TwudloColumn* c = columnAt(int(i))) {
             m_relayouting = true;
-            setColumnWidth(int(i), c->Width());
+            setColumnWidth(int(i), shownWidth(*c, c->Width()));
             setColumnHidden(int(i), !c->Visible());
             m_relayouting = false;
         }
@@ -371,7 +371,7 @@ void TCustomWudloDBGrid::modelWasReset()
     m_relayouting = true;
     for (size_t i = 0; i < m_viewToColumn.size(); ++i) {
         if (TwudloColumn* c = columnAt(int(i))) {
-            setColumnWidth(int(i), c->Width());
+            setColumnWidth(int(i), shownWidth(*c, c->Width()));
             setColumnHidden(int(i), !c->Visible());
         }
     }
@@ -413,11 +413,7 @@ void TCustomWudloDBGrid::onSectionResized(int logical, int, int newSize)
     TwudloColumn* c = columnAt(logical);
     if (!c)
         return;
-    int width = newSize;
-    if (c->MaxWidth() > 0)
-        width = qMin(width, c->MaxWidth());
-    if (c->MinWidth() > 0)
-        width = qMax(width, c->MinWidth());
+    const int width = shownWidth(*c, newSize);
     if (width != newSize) {
         m_relayouting = true;
         setColumnWidth(logical, width);

@@ -221,6 +221,9 @@ public:
     // Read-only grids refuse every editor and every new row; the rights engine sets it.
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
+    // The width the column's title needs, each line of a "Group|Title" whole, with its picture
+    // and sort marker; 0 without titles. A column is never shown narrower (unless its MaxWidth says so).
+    int TitleWidth(const TwudloColumn& column) const;
     // Title pictures (the forms' image list); a column shows TitleImages[TitleImageIndex].
     QList<QIcon> TitleImages;
     // Title buttons look pushed: sort markers are drawn dark, otherwise grey.
@@ -302,6 +305,8 @@ protected:
     bool canDelete() const;
     void deleteCurrentRow();
     void relayoutColumns();
+    // The column's width as shown: its own, widened to its title, within its MinWidth and MaxWidth.
+    int shownWidth(const TwudloColumn& column, int width) const;
     void applyOptions();
     void postIfEditing();
     // The view column of the last visible column and of the first one, -1 when none shows.
@@ -310,9 +315,18 @@ protected:
     // The current cell is the last visible one of the dataset's last row, where Tab (dgTabs)
     // goes on to a new row.
     bool atLastCell() const;
+    // The current cell is the first visible one of the first row, where Shift+Tab leaves the grid.
+    bool atFirstCell() const;
     // Tab past the last column of the last row: the row stored, a new one started where rows
     // may be added; the cell to go to.
     QModelIndex nextRowByTab();
+    // The current row holds nothing that would be lost by leaving the grid: stored, or a new
+    // row nobody typed into.
+    bool rowLeavable() const;
+    // Stores the current row before the focus leaves the grid; false when it can't be stored.
+    bool storeRowToLeave();
+    // The focus goes on to the next control (or the one before) once the cell's editor has closed.
+    void leaveByTab(bool forward);
     // A new row the user has not typed into (with ConfirmDiscard: no cell typed; else unmodified).
     bool untouchedNewRow() const;
 

@@ -7,20 +7,32 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 // The current row is the dataset's last, all of it read.
 bool onLastRow(const TDataSet& ds) { return ds.CurrentRow() >= ds.RowsLoaded() - 1 && ds.CurrentRow() == ds.RecordCount() - 1; }
+
+// Shift+Tab: the window system's back-tab, or Tab with Shift.
+bool isBackTab(int key, Qt::KeyboardModifiers mods)
+{
+    return key == Qt::Key_Backtab || (key == Qt::Key_Tab && (mods & Qt::ShiftModifier));
+}
 }  // namespace
 
 void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (insertBlockedOnEmpty()) {
-        event->accept();  // an empty grid that may not insert takes no key at all
-        return;
-    }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (insertBlockedOnEmpty()) {
+        // An empty grid that may not insert takes no key at all; Tab and Shift+Tab go on to the
+        // next control and the one before.
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            event->ignore();
+        else
+            event->accept();
+        return;
+    }
     if (QWidget* editor = Editor(); editor && !editor->isEnabled()) {
         const QString text = event->text();
         if (key == Qt::Key_Backspace || (!text.isEmpty() && text.at(0).isPrint())) {
@@ -55,13 +67,27 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
         }
         break;
     case Qt::Key_Tab:
-        // Tab on the grid itself at its last cell: the grid keeps it (Qt would pass the focus on
-        // when the cell stays, and an untouched new row would go with it).
-        if (mods == Qt::NoModifier && state() != EditingState && atLastCell()) {
+    case Qt::Key_Backtab:
+        if (state() == EditingState)
+            break;
+        // Tab at the last cell: the row is stored and a new one started where rows may be added;
+        // with nothing more to add the focus goes on to the next control. A row that can't be
+        // stored keeps the focus, with what was typed.
+        if (!isBackTab(key, mods) && mods == Qt::NoModifier && atLastCell()) {
             event->accept();
+            const QModelIndex before = currentIndex();
             const QModelIndex next = nextRowByTab();
-            if (next.isValid() && next != currentIndex())
+            if (next.isValid() && next != before)
                 setCurrentIndex(next);
+            else if (rowLeavable())
+                event->ignore();
+            return;
+        }
+        // Shift+Tab at the first cell: back to the control before, the row stored first.
+        if (isBackTab(key, mods) && atFirstCell()) {
+            event->accept();
+            if (storeRowToLeave())
+                event->ignore();
             return;
         }
         break;
@@ -114,9 +140,56 @@ void TCustomWudloDBGrid::keyPressEvent(QKeyEvent* event)
 
 QModelIndex TCustomWudloDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    if (cursorAction == MoveNext && !(modifiers & Qt::ShiftModifier) && atLastCell())
-        return nextRowByTab();
+    // Tab and Shift+Tab out of a cell's editor: at the grid's ends, with nothing more to add,
+    // the editor closes and the focus goes on to the next control or the one before.
+    if (cursorAction == MoveNext && !(modifiers & Qt::ShiftModifier) && atLastCell()) {
+        const QModelIndex before = currentIndex();
+        const QModelIndex next = nextRowByTab();
+        if ((next.isValid() && next != before) || !rowLeavable())
+            return next;
+        leaveByTab(true);
+        return {};
+    }
+    if (cursorAction == MovePrevious && atFirstCell()) {
+        if (storeRowToLeave())
+            leaveByTab(false);
+        return {};
+    }
     return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void TCustomWudloDBGrid::leaveByTab(bool forward)
+{
+    // Once the editor has closed: the grid's own Tab then finds nothing more to do.
+    QMetaObject::invokeMethod(
+        this,
+        [grid = QPointer<TCustomWudloDBGrid>(this), forward] {
+            if (grid && grid->hasFocus())
+                forward ? grid->focusNextChild() : grid->focusPreviousChild();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TCustomWudloDBGrid::rowLeavable() const
+{
+    const TDataSet* ds = DataSet();
+    return !ds || !ds->Active() || ds->State() == dsBrowse || untouchedNewRow();
+}
+
+bool TCustomWudloDBGrid::storeRowToLeave()
+{
+    TDataSet* ds = DataSet();
+    if (rowLeavable())
+        return true;
+    return RunShowingErrors([ds] { ds->Post(); }) && !ds->PostFailed() && ds->State() == dsBrowse;
+}
+
+bool TCustomWudloDBGrid::atFirstCell() const
+{
+    const TDataSet* ds = DataSet();
+    const QModelIndex current = currentIndex();
+    return m_options.testFlag(dgTabs) && ds && ds->Active() && current.isValid() && current.row() == 0 && ds->CurrentRow() == 0 &&
+           horizontalHeader()->visualIndex(current.column()) == firstVisibleViewColumn();
 }
 
 bool TCustomWudloDBGrid::atLastCell() const

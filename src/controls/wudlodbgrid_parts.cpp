@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 // ---------------------------------------------------------------- columns
 
@@ -280,6 +281,43 @@ bool TwudloGridModel::setData(const QModelIndex& index, const QVariant& value, i
 }
 
 // ---------------------------------------------------------------- headers
+
+int TCustomWudloDBGrid::TitleWidth(const TwudloColumn& column) const
+{
+    if (!m_options.testFlag(dgTitles))
+        return 0;
+    const QHeaderView* header = horizontalHeader();
+    const QFontMetrics fm = header->fontMetrics();
+    int widest = 0;
+    for (const QString& line : column.DisplayTitle().split(QLatin1Char('|')))
+        widest = qMax(widest, fm.horizontalAdvance(line.trimmed()));
+    if (widest == 0)
+        return 0;
+    // The style's margins on both sides, the section's lines and a pixel of room for a bold face.
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int width = widest + 2 * margin + 4;
+    if (column.TitleImageIndex() >= 0 && column.TitleImageIndex() < TitleImages.size())
+        width += header->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, header) + margin;
+    if (column.SortMarker() != smNone) {
+        const QString number = SortMarkerText(column.Index());
+        width += 7 + 4 + (number.isEmpty() ? 0 : fm.horizontalAdvance(number) + 2);
+    }
+    // No narrower than the header's own measure of the title (its style's font and padding).
+    const int view = viewColumnOf(column);
+    if (view >= 0 && model() && view < model()->columnCount())
+        width = qMax(width, header->sectionSizeHint(view));
+    return width;
+}
+
+int TCustomWudloDBGrid::shownWidth(const TwudloColumn& column, int width) const
+{
+    width = qMax(width, TitleWidth(column));
+    if (column.MaxWidth() > 0)
+        width = qMin(width, column.MaxWidth());
+    if (column.MinWidth() > 0)
+        width = qMax(width, column.MinWidth());
+    return width;
+}
 
 TwudloGridHeader::TwudloGridHeader(TCustomWudloDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
 {

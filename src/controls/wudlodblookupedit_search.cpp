@@ -199,7 +199,8 @@ void TwudloCustomDBLookupEdit::runSearch()
     }
     m_exactMatch = exact;
     m_partialMatch = found;
-    if (m_keyText != oldKey && !IsPopupVisible() && !m_onlyFromListValues && !m_settingText)
+    // (Leaving tells of what changed once, afterwards.)
+    if (m_keyText != oldKey && !IsPopupVisible() && !m_onlyFromListValues && !m_settingText && !m_leaving)
         fire(OnSelect, 3);
 }
 
@@ -394,10 +395,16 @@ void TwudloCustomDBLookupEdit::leaveCheck(bool fromExit)
     if (!fromExit && IsPopupVisible() && m_popup->frameGeometry().contains(QCursor::pos()))
         return;
     const QScopedValueRollback<bool> leaving(m_leaving, true);
-    m_searchTimer->stop();
-    hidePopup();
     const QString keyBefore = m_keyText;
     const QString textBefore = GetText();
+    // Left before the pause that starts the search: what was typed is searched now, and a
+    // record it names is taken as if the search had run.
+    if (m_searchTimer->isActive()) {
+        m_immediateSearch = true;
+        runSearch();
+    }
+    m_searchTimer->stop();
+    hidePopup();
     if (m_dataField) {
         readKeyFromField(false);
         if (m_keyText != keyBefore || GetText() != textBefore)
@@ -406,6 +413,8 @@ void TwudloCustomDBLookupEdit::leaveCheck(bool fromExit)
         setOwnText(QString());
         if (!textBefore.isEmpty())
             fire(OnSelect, 3);
+    } else if (m_keyText != keyBefore) {
+        fire(OnSelect, 3);  // the search just run named another record
     }
     refreshStrikeOut();
 }

@@ -45,6 +45,8 @@ VLBRK_RESOURCESTRING(frm_dm, rs044, "Ремонт задающий код уда
 VLBRK_RESOURCESTRING(frm_dm, rs049, "Удалить строку?")
 VLBRK_RESOURCESTRING(frm_dm, rs056, "Наименования статусов с кодом меньше 101 изменить нельзя.")
 VLBRK_RESOURCESTRING(frm_dm, rs068, "Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>")
+// A user status that repairs carry in their history stays: they would point to no status.
+VLBRK_RESOURCESTRING(frm_dm, rs965, "Статус <%s> установлен ремонтам, удалить его нельзя.")
 // Another copy stored the repair inside a write that can't stop to ask the user.
 VLBRK_RESOURCESTRING(frm_dm, rs902, "Ремонт изменён другим пользователем во время сохранения.")
 // A user's stored list filters could not be read: the list starts without them.

@@ -191,18 +191,21 @@ void TfrmAuth::btOkClick()
 void TfrmAuth::loginSucceeded()
 {
     TDMUsers& dm = *DMUsers;
-    try {
-        CurrentUserRights->FromHex(dm.qrAuth.FieldByName(QStringLiteral("UsrPrm")).AsString());
-    } catch (...) {
-        dm.qrAuth.Close();  // a rights text that is not hexadecimal: the login has not completed
-        throw;
-    }
     const QString userName = dm.qrAuth.FieldByName(QStringLiteral("UsrNm")).AsString();
+    // Only the stored name "Admin" itself holds the preset; its row's rights text is never read,
+    // so that a damaged one can't keep the built-in user out.
+    if (userName == BuiltInUserName) {
+        SetAdminRights(*CurrentUserRights);
+    } else {
+        try {
+            CurrentUserRights->FromHex(dm.qrAuth.FieldByName(QStringLiteral("UsrPrm")).AsString());
+        } catch (...) {
+            dm.qrAuth.Close();  // a rights text that is not hexadecimal: the login has not completed
+            throw;
+        }
+    }
     dm.LoadCurrUsrSthPrm(dm.qrAuth.FieldByName(QStringLiteral("UsrID")).AsInteger());
     dm.qrAuth.Close();
-    // Only the stored name "Admin" itself holds the preset.
-    if (userName == BuiltInUserName)
-        SetAdminRights(*CurrentUserRights);
     m_result = userName;
     Startup::HoldIdleReadingUntilMainFormPainted();
     accept();

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 QPointer<TfrmWait> frmWait;
 
@@ -122,6 +123,8 @@ TfrmWait::TfrmWait(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     tmr->setSingleShot(true);
     tmr->setInterval(ShowDelayMs);
     connect(tmr, &QTimer::timeout, this, &TfrmWait::tmrTimer);
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TfrmWait::focusWindowChanged);
 
     if (!frmWait) {
         frmWait = this;
@@ -267,10 +270,7 @@ void TfrmWait::hide_(bool nested)
     hide();
     tmr->stop();
     m_waiting = false;
-    if (m_rememberedActive) {
-        m_rememberedActive->activateWindow();
-        m_rememberedActive->raise();
-    }
+    giveKeyboardBack(m_rememberedActive);
     m_rememberedActive.clear();
     if (m_inputBlocked)
         QCoreApplication::processEvents();  // input still pending goes to the filter and is lost
@@ -318,6 +318,41 @@ void TfrmWait::rememberActiveWindow()
     QWidget* active = QApplication::activeWindow();
     if (active && active != this)
         m_rememberedActive = active;
+}
+
+void TfrmWait::giveKeyboardBack(QWidget* owner)
+{
+    m_keyboardOwner = owner;
+    if (!owner || !owner->isVisible())
+        return;
+    owner->activateWindow();
+    owner->raise();
+    // The window manager answers later: it may refuse, or activate the busy window it was asked
+    // for before it hid. Looked at again while the answer may still come.
+    m_givenBack.start();
+    for (int ms : {KeyboardCheckMs, 4 * KeyboardCheckMs})
+        QTimer::singleShot(ms, this, [this] { checkKeyboardBack(); });
+}
+
+void TfrmWait::checkKeyboardBack()
+{
+    if (!m_keyboardOwner || !m_keyboardOwner->isVisible() || m_waiting || isVisible())
+        return;
+    // The busy window, hidden, or no window of the program has the activation: the owner gets it.
+    // Another window of the program (a question the operation asked) keeps it.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (focus && focus != windowHandle())
+        return;
+    m_keyboardOwner->activateWindow();
+    m_keyboardOwner->raise();
+}
+
+void TfrmWait::focusWindowChanged(QWindow* focus)
+{
+    if (m_waiting || !m_givenBack.isValid() || m_givenBack.elapsed() > KeyboardBackMs)
+        return;
+    if (!focus || focus == windowHandle())
+        QTimer::singleShot(0, this, [this] { checkKeyboardBack(); });
 }
 
 void TfrmWait::blockInput()
@@ -370,9 +405,14 @@ bool TfrmWait::eventFilter(QObject* watched, QEvent* event)
 void TfrmWait::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_waiting && isVisible())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow() && m_waiting && isVisible())
         QTimer::singleShot(0, this, [this] {
             if (m_waiting && isVisible())
                 activateWindow();
         });
+    // Activated once hidden (the window manager's late answer): the keyboard goes on at once.
+    if (isActiveWindow() && !isVisible() && !m_waiting)
+        QTimer::singleShot(0, this, [this] { checkKeyboardBack(); });
 }

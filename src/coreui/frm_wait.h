@@ -7,6 +7,7 @@
 // The operations are static and act on the one busy window frmWait; every one does nothing
 // while that window does not exist (before login). The first busy window installs itself as
 // the busy window of the rules (core/waitscope.h).
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QTimer;
+class QWindow;
 
 class TfrmWait : public QWidget {
     Q_OBJECT
@@ -26,6 +28,10 @@ public:
     static constexpr int MaxTextBytes = 255;
     static constexpr int PlainHeight = 60;
     static constexpr int ProgressHeight = 75;
+    // After a wait: when the window that had the keyboard is looked at again, and how long a late
+    // activation of the hidden busy window is still handed on.
+    static constexpr int KeyboardCheckMs = 150;
+    static constexpr int KeyboardBackMs = 3000;
 
     // Starts a wait (or nests in one) with a text; the window shows after the delay.
     static void DoWaitShow(const QString& text);
@@ -75,6 +81,11 @@ private:
     void blockInput();
     void unblockInput();
     void rememberActiveWindow();
+    // The window that had the keyboard before the wait gets it back; a window manager may still
+    // hand the activation to the hidden busy window afterwards, which gives it on.
+    void giveKeyboardBack(QWidget* owner);
+    void checkKeyboardBack();
+    void focusWindowChanged(QWindow* focus);
 
     QFrame* bvl = nullptr;
     QLabel* Img = nullptr;
@@ -90,6 +101,8 @@ private:
     bool m_passFirstRelease = false;  // a button already down when the wait began may be released
     int m_signIndex = 0;
     QPointer<QWidget> m_rememberedActive;
+    QPointer<QWidget> m_keyboardOwner;  // the window the keyboard went back to after the last wait
+    QElapsedTimer m_givenBack;  // since it went back: the time the window manager has to confirm it
 };
 
 // The one busy window, created after login (owner the application object).

@@ -10,6 +10,7 @@
 #include "core/localisednames.h"
 #include "core/translation.h"
 #include "core/usrprm.h"
+#include "coreui/buttonkeys.h"
 #include "coreui/frm_splh.h"
 #include "coreui/frm_wait.h"
 #include "coreui/messagebox.h"
@@ -35,6 +36,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     InstallMessageBoxes();
     InstallWindowTranslator();
+    InstallButtonKeys();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

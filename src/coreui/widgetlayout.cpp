@@ -49,13 +49,25 @@ QRect keptBounds(const QWidget& w)
     return w.geometry();
 }
 
+// A window is placed by its frame, so that the title bar comes back where it was (whether a
+// window manager draws one or not); its size is that of its inside. Another widget: its place
+// in its parent.
+QPoint keptPosition(const QWidget& w)
+{
+    if (!w.isWindow())
+        return w.geometry().topLeft();
+    if (windowShownOtherThanNormal(w) && w.normalGeometry().isValid())
+        return w.normalGeometry().topLeft() - (w.geometry().topLeft() - w.frameGeometry().topLeft());
+    return w.frameGeometry().topLeft();
+}
+
 bool readBounds(const QWidget& w, const QString& property, QString& text)
 {
     const QRect r = keptBounds(w);
     if (property == QLatin1String("Left"))
-        text = QString::number(r.x());
+        text = QString::number(keptPosition(w).x());
     else if (property == QLatin1String("Top"))
-        text = QString::number(r.y());
+        text = QString::number(keptPosition(w).y());
     else if (property == QLatin1String("Width"))
         text = QString::number(r.width());
     else if (property == QLatin1String("Height"))
@@ -93,6 +105,16 @@ bool writeBounds(QWidget& w, const QString& property, const QString& text)
     int value = 0;
     if (!known || !toNumber(text, value))
         return known;  // a text that is not a number is ignored
+    if (w.isWindow()) {
+        // move() places a window's frame; resize() sizes its inside.
+        if (property == QLatin1String("Left"))
+            w.move(value, w.pos().y());
+        else if (property == QLatin1String("Top"))
+            w.move(w.pos().x(), value);
+        else if (value > 0)
+            w.resize(property == QLatin1String("Width") ? QSize(value, w.height()) : QSize(w.width(), value));
+        return true;
+    }
     QRect r = w.geometry();
     if (property == QLatin1String("Left"))
         r.moveLeft(value);
@@ -107,9 +129,7 @@ bool writeBounds(QWidget& w, const QString& property, const QString& text)
             return true;
         r.setHeight(value);
     }
-    if (w.isWindow())
-        w.setGeometry(r);
-    else if (r.topLeft() != w.pos())
+    if (r.topLeft() != w.pos())
         w.move(r.topLeft());
     else
         w.resize(r.size());
@@ -180,20 +200,29 @@ bool writeWindow(const TLayoutItem& item, const QString& property, const QString
     return true;
 }
 
-// A window that lies outside every available screen moves onto the nearest one, made no larger
-// than that screen.
+// A window whose title bar shows on no available screen moves onto the nearest one, made no
+// larger than that screen.
 void keepOnScreen(QWidget& w)
 {
-    const QRect bounds = keptBounds(w);
+    const QRect inside = keptBounds(w);
+    const QPoint position = keptPosition(w);
+    const QSize frameExtra = w.frameGeometry().size() - w.geometry().size();
+    const QRect bounds(position, inside.size() + frameExtra);
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return;
+    // The title bar: the frame above the inside (without a window manager, the inside's top line).
+    const int titleY = position.y() + qMax(0, inside.top() - position.y()) / 2;
+    const int reach = qMin(20, bounds.width() / 2);
+    const QPoint titlePoints[] = {
+        {bounds.left() + reach, titleY}, {bounds.center().x(), titleY}, {bounds.right() - reach, titleY}};
     const QScreen* nearest = nullptr;
     qint64 best = std::numeric_limits<qint64>::max();
     for (const QScreen* screen : screens) {
         const QRect area = screen->availableGeometry();
-        if (area.intersects(bounds))
-            return;
+        for (const QPoint& point : titlePoints)
+            if (area.contains(point))
+                return;
         const QPoint d = area.center() - bounds.center();
         const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
         if (distance < best) {
@@ -205,14 +234,15 @@ void keepOnScreen(QWidget& w)
     QRect r(bounds.topLeft(), bounds.size().boundedTo(area.size()));
     r.moveLeft(qBound(area.left(), r.left(), area.right() - r.width() + 1));
     r.moveTop(qBound(area.top(), r.top(), area.bottom() - r.height() + 1));
+    const QSize size = inside.size() - (bounds.size() - r.size());
     const Qt::WindowStates state = w.windowState();
-    if (windowShownOtherThanNormal(w)) {
+    const bool other = windowShownOtherThanNormal(w);
+    if (other)
         w.setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-        w.setGeometry(r);
+    w.resize(size);
+    w.move(r.topLeft());
+    if (other)
         w.setWindowState(state);
-    } else {
-        w.setGeometry(r);
-    }
 }
 
 // ---------------------------------------------------------------- grids

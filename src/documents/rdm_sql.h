@@ -1,5 +1,6 @@
 #pragma once
 // Pieces of the report module's SQL shared by its documents.
+#include "core/dm/laststatus.h"
 #include "core/dm/queryhelpers.h"
 #include "platform/dataset/query.h"
 
@@ -51,11 +52,11 @@ inline QString repairMoney(const QString& repairKey)
     return QStringLiteral("IFNULL((SELECT Sum(rc.Amt) FROM Csh AS rc WHERE rc.Dvc = %1), 0)").arg(repairKey);
 }
 // The key of the repair's status-history row dated the latest between :pFDt and :pLDt (the
-// last added among rows of one date); with statuses, among the rows of those statuses only.
+// last added among rows of one time); with statuses, among the rows of those statuses only.
 inline QString latestStatusRow(const QString& repairKey, const QString& statuses = QString())
 {
-    return QStringLiteral("(SELECT lh.DvcStsID FROM DvcStsHst AS lh WHERE (lh.Dvc = %1) AND (lh.Dt BETWEEN :pFDt AND :pLDt)%2 "
-                          "ORDER BY lh.Dt DESC, lh.DvcStsID DESC LIMIT 1)")
-        .arg(repairKey, statuses.isEmpty() ? QString() : QStringLiteral(" AND (lh.Sts IN (%1))").arg(statuses));
+    return LastStatus::RowSql(repairKey,
+                              QStringLiteral(" AND (lh.Dt BETWEEN :pFDt AND :pLDt)") +
+                                  (statuses.isEmpty() ? QString() : QStringLiteral(" AND (lh.Sts IN (%1))").arg(statuses)));
 }
 }  // namespace RdmSql

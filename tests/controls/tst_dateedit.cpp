@@ -1,6 +1,7 @@
 // TwudloDateEdit: typing, keys, acceptance and the refusal blink.
 #include "controls/wudlodateedit.h"
 #include "platform/clock.h"
+#include "platform/i18n/resourcestring.h"
 #include "widgetwait.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -313,6 +315,38 @@ private slots:
         QCOMPARE(m_asked, 1);  // before the user leaves the control
         QTRY_VERIFY_WITH_TIMEOUT(!m_edit->Blinking(), 3000);
         QCOMPARE(m_edit->text(), shown);
+    }
+
+    // The calendar dialog is titled in the session's language, unless the program named it.
+    void dialogTitleFollowsTheSessionLanguage_data()
+    {
+        QTest::addColumn<QString>("english");  // the catalogue's text, none for a Russian session
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Russian") << QString() << QString() << "Выберите дату";
+        QTest::newRow("English") << "Select a Date" << QString() << "Select a Date";
+        QTest::newRow("the program's own") << "Select a Date"
+                                           << "Дата выдачи"
+                                           << "Дата выдачи";
+    }
+    void dialogTitleFollowsTheSessionLanguage()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, own);
+        QFETCH(QString, title);
+        if (!english.isEmpty())
+            ResourceStrings::setTranslations({{QStringLiteral("wudlodateedit.sdatedlgtitle"), english}});
+        auto restore = qScopeGuard([] { ResourceStrings::setTranslations({}); });
+        m_edit->SetDialogTitle(own);
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shown = dialog->windowTitle();
+            dialog->reject();
+        });
+        QTest::mouseClick(m_edit->Button(), Qt::LeftButton);
+        QCOMPARE(shown, title);
     }
 
     // While the drop-down calendar is open, the editor passes its navigation keys to it.

@@ -23,6 +23,8 @@ private slots:
     void escWithoutChoiceKeepsTypedText();
     void onlyFromListValues();
     void escWritesOldValueBack();
+    void tabBeforeTheSearchTakesWhatWasTyped_data();
+    void tabBeforeTheSearchTakesWhatWasTyped();
 };
 
 void TestLookupSearch::searchModes_data()
@@ -363,6 +365,68 @@ void TestLookupSearch::escWritesOldValueBack()
     QTest::keyClick(e->Edit(), Qt::Key_Escape);
     QCOMPARE(f.repairs.FieldByName("ClntID").AsInteger(), 2);
     QCOMPARE(e->GetText(), QStringLiteral("Петров"));
+}
+
+// Tab pressed before the pause that starts the search: the search runs as the control is left,
+// and what was typed is taken as the search would have taken it.
+void TestLookupSearch::tabBeforeTheSearchTakesWhatWasTyped_data()
+{
+    QTest::addColumn<bool>("bound");
+    QTest::addColumn<bool>("onlyFromList");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key");  // "" for none
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("field");  // the repair's ClntID afterwards
+    QTest::addColumn<int>("selects");
+    QTest::newRow("bound, a record") << true << false << "иванов"
+                                     << "1"
+                                     << "Иванов" << 1 << 1;
+    QTest::newRow("bound, list only, a record") << true << true << "сидоров-иванов"
+                                                << "3"
+                                                << "Сидоров-Иванов" << 3 << 1;
+    // The Part's rule for a text that names nothing: the field's record comes back.
+    QTest::newRow("bound, nothing named") << true << false << "zz"
+                                          << "2"
+                                          << "Петров" << 2 << 1;
+    QTest::newRow("unbound, a record") << false << false << "иванов"
+                                       << "1"
+                                       << "иванов" << 2 << 1;
+    QTest::newRow("unbound, free text") << false << false << "Новый"
+                                        << ""
+                                        << "Новый" << 2 << 0;
+    QTest::newRow("unbound, list only, nothing named") << false << true << "zz"
+                                                       << ""
+                                                       << "" << 2 << 1;
+}
+
+void TestLookupSearch::tabBeforeTheSearchTakesWhatWasTyped()
+{
+    QFETCH(bool, bound);
+    QFETCH(bool, onlyFromList);
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    QFETCH(int, field);
+    QFETCH(int, selects);
+    LookupFixture f;
+    auto* e = f.makeEditor(bound);  // the repair's client is Петров
+    e->SetOnlyFromListValues(onlyFromList);
+    e->SetSearchDelay(60000);  // a fast typist: Tab comes before the pause
+    f.focusEditor();
+    e->SelectAll();
+    int selected = 0;
+    e->OnSelect = [&](TwudloCustomDBLookupEdit&) { ++selected; };
+    typeText(e->Edit(), typed);
+    QVERIFY(e->SearchPending());
+    QTest::keyClick(e->Edit(), Qt::Key_Tab);
+    QTRY_VERIFY(f.other->hasFocus());
+    QApplication::processEvents();
+    QVERIFY(!e->SearchPending());
+    QVERIFY(!e->IsPopupVisible());
+    QCOMPARE(e->KeyValue().isValid() ? e->KeyValue().toString() : QString(), key);
+    QCOMPARE(e->GetText(), shown);
+    QCOMPARE(f.repairs.FieldByName("ClntID").AsInteger(), field);
+    QCOMPARE(selected, selects);
 }
 
 QTEST_MAIN(TestLookupSearch)

@@ -113,6 +113,41 @@ private slots:
         QVERIFY(!f.dm->DB.inTransaction());
     }
 
+    // Times are kept to the second: statuses added within one second follow each other in the
+    // order they were added, for the repair, its history and the maintenance alike.
+    void aStatusAddedInTheSameSecondIsLast()
+    {
+        RepairFixture f;
+        Clock clock(at(1));
+        const int key = f.newRepair();  // "accepted" at 10:00:00
+        CurrentUserRights->SetPrm(13, true);
+        CurrentUserRights->SetPrm(15, true);
+        f.dm->qrDvcStsHst.Open();
+
+        addStatus(f, 4, at(1));
+        QCOMPARE(storedLast(f, key), 4);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 4);
+        addStatus(f, 5, at(1));
+        QCOMPARE(storedLast(f, key), 5);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 5);
+        // The card's history shows the newest first.
+        TDataSet& history = f.dm->qrDvcStsHst;
+        history.First();
+        QCOMPARE(history.FieldByName(QStringLiteral("Sts")).AsInteger(), 5);
+        history.Next();
+        QCOMPARE(history.FieldByName(QStringLiteral("Sts")).AsInteger(), 4);
+
+        // The maintenance knows the same last status.
+        f.exec("UPDATE Dvc SET LSts = 1");
+        f.dm->OptimiseTables(false, false);
+        QCOMPARE(storedLast(f, key), 5);
+
+        // Deleting the newest: the one added before it in that second is last again.
+        history.First();
+        history.Delete();
+        QCOMPARE(storedLast(f, key), 4);
+    }
+
     void rightsRefuseSilently()
     {
         RepairFixture f;
@@ -330,14 +365,11 @@ private slots:
         QCOMPARE(history.State(), dsBrowse);
         QCOMPARE(historyRows(f, key), 1);
 
-        // Two rows of the same moment: the one the database returns first counts.
+        // Two rows of the same moment: the one added later counts.
         f.dm->DB.exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (%1, '2024-04-05 10:00:00', 3)").arg(key));
         addStatus(f, 4, at(5));
-        const int first = f.count("SELECT Sts AS LSts FROM DvcStsHst AS tbl WHERE Dt = (SELECT Max(Dt) FROM DvcStsHst "
-                                  "WHERE Dvc = tbl.Dvc) and Dvc = :pKey",
-                                  key);
-        QCOMPARE(storedLast(f, key), first);
-        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), first);
+        QCOMPARE(storedLast(f, key), 4);
+        QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 4);
 
         // A deletion answered No keeps the row.
         history.First();
@@ -556,6 +588,43 @@ private slots:
         QCOMPARE(f.scalar("SELECT StsNm FROM DvcSts WHERE StsID = 101").toString(), QStringLiteral("Отдан в сервис"));
         statuses.Delete();
         QCOMPARE(f.scalar("SELECT Count(*) FROM DvcSts").toInt(), 9);
+    }
+
+    // A user status set on a repair stays while the repair's history holds it: the repair would
+    // point to no status.
+    void aUsedUserStatusStays()
+    {
+        RepairFixture f;
+        Clock clock(at(1));
+        TDataSet& statuses = f.dm->tbDvcSts;
+        statuses.Append();
+        statuses.FieldByName(QStringLiteral("StsNm")).SetValue(QStringLiteral("Отдан в сервис"));
+        statuses.Post();
+        const int code = statuses.FieldByName(QStringLiteral("StsID")).AsInteger();
+        const int key = f.newRepair();
+        CurrentUserRights->SetPrm(13, true);
+        CurrentUserRights->SetPrm(15, true);
+        f.dm->qrDvcStsHst.Open();
+        addStatus(f, code, at(2));
+        QCOMPARE(storedLast(f, key), code);
+
+        f.prompts.clear();
+        QVERIFY(statuses.Locate(QStringLiteral("StsID"), code));
+        QVERIFY_THROWS_EXCEPTION(EAbort, statuses.Delete());
+        QCOMPARE(f.promptTexts(),
+                 QStringList{QStringLiteral("Статус <Отдан в сервис> установлен ремонтам, удалить его нельзя.")});
+        QCOMPARE(f.count("SELECT Count(*) FROM DvcSts WHERE StsID = :pKey", code), 1);
+
+        // Taken off the repair, it may go.
+        TDataSet& history = f.dm->qrDvcStsHst;
+        history.First();
+        QCOMPARE(history.FieldByName(QStringLiteral("Sts")).AsInteger(), code);
+        history.Delete();
+        QCOMPARE(storedLast(f, key), 1);
+        f.prompts.clear();
+        QVERIFY(statuses.Locate(QStringLiteral("StsID"), code));
+        statuses.Delete();
+        QCOMPARE(f.count("SELECT Count(*) FROM DvcSts WHERE StsID = :pKey", code), 0);
     }
 
     void statusIcons()

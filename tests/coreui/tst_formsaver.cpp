@@ -189,18 +189,21 @@ private slots:
         QWidget window;
         window.setGeometry(100, 120, 640, 480);
         QVERIFY(ShowAndWait(&window));
+        const QPoint frame = window.frameGeometry().topLeft();  // a window is placed by its frame
         window.setWindowState(Qt::WindowMaximized);
         QTRY_VERIFY(window.isMaximized());
         SaveLayout(&window, m_ini.get(), Section, defaultInfos(), QStringLiteral("frm"));
-        QCOMPARE(m_ini->readString(Section, QStringLiteral("frm-PsX")), QStringLiteral("100"));
+        QCOMPARE(m_ini->readString(Section, QStringLiteral("frm-PsX")), QString::number(frame.x()));
+        QCOMPARE(m_ini->readString(Section, QStringLiteral("frm-PsY")), QString::number(frame.y()));
         QCOMPARE(m_ini->readString(Section, QStringLiteral("frm-SzX")), QStringLiteral("640"));
         QCOMPARE(m_ini->readString(Section, QStringLiteral("frm-WndState")), QStringLiteral("2"));
 
+        // Restored once shown, as the windows do (its frame known then).
         QWidget next;
         next.setGeometry(10, 10, 300, 200);
-        RestoreLayout(&next, m_ini.get(), Section, defaultInfos(), QStringLiteral("frm"));
-        QVERIFY(next.windowState() & Qt::WindowMaximized);
         QVERIFY(ShowAndWait(&next));
+        RestoreLayout(&next, m_ini.get(), Section, defaultInfos(), QStringLiteral("frm"));
+        QTRY_VERIFY(next.windowState() & Qt::WindowMaximized);
         QCOMPARE(next.normalGeometry(), QRect(100, 120, 640, 480));
     }
 

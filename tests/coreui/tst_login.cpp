@@ -503,6 +503,40 @@ private slots:
         QCOMPARE(CurrentUserRights->AsHex(), QStringLiteral("080000000000"));  // unchanged
     }
 
+    // Admin's rights are the preset, never its row's text: a damaged text keeps nobody out.
+    void adminLogsInWhateverItsRightsTextHolds_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not hexadecimal") << "FFFFB9C47F8G";
+        QTest::newRow("odd length") << "FFFFB9C47F8";
+        QTest::newRow("empty") << "";
+    }
+    void adminLogsInWhateverItsRightsTextHolds()
+    {
+        QFETCH(QString, stored);
+        db::Statement damage(DM->DB, QStringLiteral("UPDATE Usr SET UsrPrm = :pPrm WHERE UsrNm = 'Admin'"));
+        damage.bind(QStringLiteral("pPrm"), stored);
+        damage.execute();
+        DM->tbUsr.Refresh();
+        m_folder->prompts.clear();
+        QString refusal;
+        const QString result = runDialog([&](TfrmAuth& dlg) {
+            typeName(dlg, QStringLiteral("Admin"));
+            typePassword(dlg, AdminPwd);
+            try {
+                QTest::keyClick(dlg.edPwd, Qt::Key_Return);
+            } catch (const std::exception& e) {
+                refusal = QStringLiteral("raised: ") + QString::fromUtf8(e.what());
+            }
+        });
+        QCOMPARE(refusal, QString());
+        QCOMPARE(result, QStringLiteral("Admin"));
+        QVERIFY(m_folder->prompts.isEmpty());
+        QCOMPARE(CurrentUserRights->AsHex(), QStringLiteral("FFFFB9C47F88"));
+        QVERIFY(!DM->qrAuth.Active());
+        QVERIFY(DM->qrCurrUsrSthPrm.Active());
+    }
+
     void startUsesTheLoginWindow()
     {
         InstallAuthWindow();

@@ -296,6 +296,74 @@ private slots:
             1);
     }
 
+    // The statuses and works grids add rows by their buttons only: Tab at their last cell goes on
+    // to the next control, Shift+Tab at their first cell to the one before, and no row is added.
+    void tabLeavesTheCardGrids_data()
+    {
+        QTest::addColumn<bool>("works");
+        QTest::newRow("statuses") << false;
+        QTest::newRow("works") << true;
+    }
+    void tabLeavesTheCardGrids()
+    {
+        QFETCH(bool, works);
+        const int repair = f->repairKey(QStringLiteral("R1"));
+        const int screen = addWork(QStringLiteral("Замена экрана"), 1500);
+        for (int i = 0; i < 2; ++i) {
+            db::Statement status(DM->DB, QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (:pD, :pDt, :pS)"));
+            status.bind(QStringLiteral("pD"), repair);
+            status.bind(QStringLiteral("pDt"), QDateTime(QDate(2024, 6, 1 + i), QTime(10, 0)));
+            status.bind(QStringLiteral("pS"), i == 0 ? 1 : 4);
+            status.execute();
+            db::Statement work(
+                DM->DB, QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) VALUES (:pD, :pW, 1500, 1, 0, 1)"));
+            work.bind(QStringLiteral("pD"), repair);
+            work.bind(QStringLiteral("pW"), screen);
+            work.execute();
+        }
+        openCard(QStringLiteral("R1"));
+        TwudloDBGrid& grid = works ? *card().tsWrk->dbgDvcWrk : *card().tsOther->dbgSts;
+        showPage(works ? static_cast<TCardSubPage*>(card().tsWrk) : card().tsOther);
+        TDataSet& rows = works ? DM->qrDvcWrk : DM->qrDvcStsHst;
+        QCOMPARE(rows.RecordCount(), 2);
+        const QHeaderView* header = grid.horizontalHeader();
+        int firstColumn = -1, lastColumn = -1;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical))
+                continue;
+            if (firstColumn < 0)
+                firstColumn = logical;
+            lastColumn = logical;
+        }
+
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(1, lastColumn));
+        QApplication::processEvents();
+        QVERIFY(grid.hasFocus());
+        QTest::keyClick(&grid, Qt::Key_Tab);
+        QTRY_VERIFY(!grid.hasFocus());
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(rows.RecordCount(), 2);
+        QCOMPARE(rows.State(), dsBrowse);
+
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, firstColumn));
+        QApplication::processEvents();
+        QVERIFY(grid.hasFocus());
+        QTest::keyClick(&grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(!grid.hasFocus());
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(rows.RecordCount(), 2);
+
+        // Inside the grid Tab still goes from cell to cell.
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, firstColumn));
+        QTest::keyClick(&grid, Qt::Key_Tab);
+        QVERIFY(grid.hasFocus());
+        QVERIFY(grid.currentIndex() != grid.model()->index(0, firstColumn));
+    }
+
     void performerEditedWithTheUsersEditor()
     {
         const int screen = addWork(QStringLiteral("Замена экрана"), 1500);

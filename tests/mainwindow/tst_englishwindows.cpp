@@ -52,6 +52,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBox>
 
@@ -180,6 +181,55 @@ private slots:
             w().PageOf<TWarehousePage>()->tmrDSDocScrollTimer();  // the list has come to rest
         texts.addWidgetTree(w().ActivePage());
         QVERIFY2(texts.found().isEmpty(), qPrintable(texts.report()));
+    }
+
+    // Every column title shows whole in English too ("Discount (%)", the purchase price over its
+    // currency, the goods search's warehouse and prices).
+    void columnTitlesAreWhole()
+    {
+        const int sth = db::scalar(DM->DB, QStringLiteral("SELECT Min(SthID) FROM Sth")).toInt();
+        DM->DB.exec(
+            QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI, CurRate) VALUES ('2024-06-01 00:00:00', 'IN', %1, 1)").arg(sth));
+        DM->DB.exec(
+            QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthO, CurRate) VALUES ('2024-06-02 00:00:00', 'OUT', %1, 1)").arg(sth));
+        Cfg().edACurNm = QStringLiteral("€");
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QStringList cut;
+        const auto check = [&cut](QWidget* root) {
+            for (TCustomWudloDBGrid* grid : root->findChildren<TCustomWudloDBGrid*>()) {
+                const QHeaderView* header = grid->horizontalHeader();
+                const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                for (int i = 0; i < grid->Columns().Count(); ++i) {
+                    const TwudloColumn& column = grid->Columns()[i];
+                    const int view = grid->viewColumnOf(column);
+                    // (A grid whose list is not open shows no columns.)
+                    if (!column.Visible() || !grid->model() || view < 0 || view >= grid->model()->columnCount())
+                        continue;
+                    // What the header itself needs to show the title without cutting it.
+                    const int width = grid->columnWidth(view);
+                    const int needed = qMax(header->sectionSizeHint(view), 0);
+                    for (const QString& line : column.DisplayTitle().split(QLatin1Char('|')))
+                        if (width < qMax(needed, header->fontMetrics().horizontalAdvance(line.trimmed()) + 2 * margin))
+                            cut << QStringLiteral("%1: %2 (%3 of %4)").arg(grid->objectName(), line).arg(width).arg(needed);
+                }
+            }
+        };
+        check(&w());
+        // The warehouse page with a write-off (its discount) and a receipt (its purchase prices).
+        QVERIFY(w().SelectPage(QStringLiteral("tsTMC")));
+        TWarehousePage& warehouse = *w().PageOf<TWarehousePage>();
+        for (const char* number : {"OUT", "IN"}) {
+            QVERIFY(DMWarehouseDocs->qrTMCDocLst.Locate(QStringLiteral("N"), QLatin1String(number)));
+            if (warehouse.DocWaitPageShown())
+                warehouse.tmrDSDocScrollTimer();  // the list has come to rest
+            QApplication::processEvents();
+            check(&w());
+        }
+        TfrmTMCSel search(&w());
+        QVERIFY(ShowAndWait(&search));
+        check(&search);
+        search.close();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // Each of the program's other windows as it opens, before any data fills it.

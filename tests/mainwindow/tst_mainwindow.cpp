@@ -843,7 +843,9 @@ private slots:
         delete f->window.data();
         f->window = new TfrmMain;
         QVERIFY(ShowAndWait(f->window, true));
-        QTRY_COMPARE(w().geometry(), QRect(20, 30, 1200, 700));
+        // (A window is placed by its frame.)
+        QTRY_COMPARE(w().frameGeometry().topLeft(), QPoint(20, 30));
+        QCOMPARE(w().size(), QSize(1200, 700));
         // The list's columns keep their order (the grid does not let them move), not their widths.
         TwudloDBGridColumns& columns = list().dbgDvc->Columns();
         QCOMPARE(columns[0].FieldName(), QStringLiteral("Dt"));

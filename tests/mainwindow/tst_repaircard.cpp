@@ -11,6 +11,7 @@
 #include "core/gunit.h"
 #include "core/shellopen.h"
 #include "core/valuehelpers.h"
+#include "coreui/buttonkeys.h"
 #include "coreui/commands.h"
 #include "coreui/kit/pagetexts.h"
 #include "coreui/pictures/fram_dbflslst.h"
@@ -31,6 +32,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QToolButton>
 #include <sqlcipher/sqlite3.h>
@@ -221,6 +224,49 @@ private slots:
         QVERIFY(shown);
         // The client was linked, not added again.
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), fixture::ClientNames.size() + 1);
+    }
+
+    // A client of the book chosen in the name's list is the repair's client: the other fields
+    // show that client instead of the one before, and no client is added.
+    void pickingAnotherClientLinksIt_data()
+    {
+        QTest::addColumn<bool>("byEnter");  // chosen in the list with Enter, or typed whole and left with Tab
+        QTest::newRow("from the list") << true;
+        QTest::newRow("typed whole, Tab") << false;
+    }
+    void pickingAnotherClientLinksIt()
+    {
+        QFETCH(bool, byEnter);
+        const int jr = insertClient(QStringLiteral("Jr"), QString(), false);
+        const int juergen = insertClient(QStringLiteral("Jürgen Schmidt"), QStringLiteral("+49 30 1234"), false);
+        DM->DB.exec(QStringLiteral("UPDATE Clnt SET Eml = 'js@example.test' WHERE ClntID = %1").arg(juergen));
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET Clnt = %1 WHERE N = 'R5'").arg(jr));
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        DM->qrDvc.Refresh();
+        const int clients = count(QStringLiteral("SELECT Count(*) FROM Clnt"));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        QVERIFY(w().SelectPage(1));
+        QCOMPARE(card().leClntNm->GetText(), QStringLiteral("Jr"));
+
+        if (byEnter) {
+            typeInto(card().leClntNm, QStringLiteral("Jürg"), false);
+            QTRY_VERIFY(!card().leClntNm->SearchPending());
+            QVERIFY(card().leClntNm->IsPopupVisible());
+            QTest::keyClick(card().leClntNm->Edit(), Qt::Key_Return);
+        } else {
+            typeInto(card().leClntNm, QStringLiteral("jürgen schmidt"), false);
+            QTest::keyClick(card().leClntNm->Edit(), Qt::Key_Tab);
+            QTRY_VERIFY(!card().leClntNm->Edit()->hasFocus());
+            QApplication::processEvents();
+        }
+        QCOMPARE(card().leClntNm->KeyValue().toInt(), juergen);
+        QCOMPARE(card().leClntTel->GetText(), QStringLiteral("+49 30 1234"));
+        QCOMPARE(card().leClntEml->GetText(), QStringLiteral("js@example.test"));
+        QVERIFY(card().imgNotInHB->isHidden());
+        pressOk();
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        QCOMPARE(count(QStringLiteral("SELECT Clnt FROM Dvc WHERE N = 'R5'")), juergen);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), clients);
     }
 
     void cancelDropsTheNewRepair()
@@ -1039,6 +1085,85 @@ private slots:
         QCOMPARE(source->GetText(), QStringLiteral("Galaxy A52"));
         QCOMPARE(targetEdit->text(), QStringLiteral("R58R12ABCDE"));
         QVERIFY(targetEdit->hasFocus());
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+    }
+
+    // Tab goes through a new card as it reads: from the type and its book to the maker and its
+    // book, on to the model, and past the statuses to the damages, the complect and OK.
+    void tabGoesForwardThroughANewCard()
+    {
+        // Tab visits every control, as on the users' desktops (the headless default: text fields only).
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const Qt::TabFocusBehavior behaviour = hints->tabFocusBehavior();
+        hints->setTabFocusBehavior(Qt::TabFocusAllControls);
+        auto restore = qScopeGuard([hints, behaviour] { hints->setTabFocusBehavior(behaviour); });
+        providePicker([](const TCardBookRequest&) { return QVariant(); });  // the books' buttons are usable
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QTest::mouseClick(list().tbAdd, Qt::LeftButton);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        card().lcbDvcTp->Edit()->setFocus();
+        QApplication::processEvents();
+        const QList<QWidget*> device{card().lcbDvcTp->Edit(), card().btDvcTpHB, card().lcbBrnd->Edit(), card().btBrndHB,
+                                     card().lcbMdl->Edit()};
+        for (int i = 1; i < device.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), device.at(i));
+        }
+
+        card().edSN->setFocus();
+        QApplication::processEvents();
+        QList<QWidget*> visited;
+        for (int i = 0; i < 150 && !visited.contains(card().btOk); ++i) {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QApplication::processEvents();
+            QVERIFY2(QApplication::focusWidget() != from, qPrintable(from->objectName()));  // no control keeps Tab
+            visited << QApplication::focusWidget();
+        }
+        QVERIFY(visited.contains(card().mDmg));
+        QVERIFY(visited.contains(card().lbCmpl));
+        QVERIFY(visited.contains(card().btOk));
+        QTest::mouseClick(card().btCancel, Qt::LeftButton);
+    }
+
+    // Enter on the focused OK presses it, as Space does.
+    void enterPressesTheFocusedOk()
+    {
+        InstallButtonKeys();  // as the program's application object does
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5")));
+        QVERIFY(w().SelectPage(1));
+        typeInto(card().lcbMdl, QStringLiteral("Model by Enter"), false);
+        card().btOk->setFocus();
+        QApplication::processEvents();
+        QVERIFY(card().btOk->hasFocus());
+        QTest::keyClick(card().btOk, Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT DvcNm FROM Dvc WHERE N = 'R5'")).toString(),
+                 QStringLiteral("Model by Enter"));
+    }
+
+    // A type typed fast and left with Tab before the search's pause is the type taken; the
+    // repair stores it.
+    void typeTypedAndLeftWithTabAtOnce()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QTest::mouseClick(list().tbAdd, Qt::LeftButton);
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        TwudloDBLookupEdit* type = card().lcbDvcTp;
+        QTest::mouseClick(type->Edit(), Qt::LeftButton);
+        QApplication::processEvents();
+        fixture::typeText(type->Edit(), QStringLiteral("Телефон"));
+        QVERIFY(type->SearchPending());
+        QTest::keyClick(type->Edit(), Qt::Key_Tab);
+        QTRY_VERIFY(!type->Edit()->hasFocus());
+        QApplication::processEvents();
+        const int phone = count(QStringLiteral("SELECT DvcTpID FROM DvcTp WHERE DvcTpNm = 'Телефон'"));
+        QCOMPARE(type->GetText(), QStringLiteral("Телефон"));
+        QCOMPARE(type->KeyValue().toInt(), phone);
+        QCOMPARE(DM->qrDvc.FieldByName(QStringLiteral("DvcTp")).AsInteger(), phone);
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
     }
 

@@ -524,8 +524,8 @@ private slots:
     }
 
     // Tab on the grid itself (no cell editor open) at the last cell: a stored row is followed by
-    // a new one, and an untouched new row stays where it is, the grid keeping the focus.
-    void tabOnTheGridAtTheLastCellStaysInTheGrid()
+    // a new one; on an untouched new row the focus goes on to the next control.
+    void tabOnTheGridAtTheLastCell()
     {
         run(deviceTypes(), [&] {
             TDataSet& ds = *book->dbg->DataSet();
@@ -539,11 +539,11 @@ private slots:
             QTest::keyClick(book->dbg, Qt::Key_Tab);
             QCOMPARE(ds.State(), dsInsert);
             QVERIFY(book->dbg->hasFocus());
-            QTest::keyClick(book->dbg, Qt::Key_Tab);
-            QCOMPARE(ds.State(), dsInsert);
-            QVERIFY(book->dbg->hasFocus());
             QCOMPARE(book->dbg->currentIndex().row(), ds.CurrentRow());
-            QTest::keyClick(book->dbg, Qt::Key_Escape);
+            // On the new row nobody typed into there is nothing more to add: the focus goes on,
+            // and the empty row with it.
+            QTest::keyClick(book->dbg, Qt::Key_Tab);
+            QTRY_VERIFY(!book->dbg->hasFocus());
             QTRY_COMPARE(ds.State(), dsBrowse);
         });
         QCOMPARE(f->promptTexts(), QStringList());

@@ -2,6 +2,7 @@
 // compaction, the clean-up of a period and the merging of reference records.
 #include "core/dm/maintenance.h"
 
+#include "core/dm/laststatus.h"
 #include "core/frm_dm.h"
 #include "core/ops/deleterepair.h"
 #include "core/valuehelpers.h"
@@ -72,10 +73,10 @@ void TDMMaintenance::OptimiseTables(bool delEmptySthDoc, bool delNotUsedClnt)
 {
     TWriteScope write(m_db);
     // Each repair's last status is the status of its newest history row.
-    m_db.exec(QStringLiteral(
-        "UPDATE Dvc SET LSts = (SELECT h.Sts FROM DvcStsHst AS h WHERE h.Dvc = Dvc.DvcID ORDER BY h.Dt DESC, h.DvcStsID DESC "
-        "LIMIT 1) WHERE EXISTS (SELECT 1 FROM DvcStsHst AS h WHERE h.Dvc = Dvc.DvcID) AND LSts IS NOT (SELECT h.Sts FROM "
-        "DvcStsHst AS h WHERE h.Dvc = Dvc.DvcID ORDER BY h.Dt DESC, h.DvcStsID DESC LIMIT 1);"));
+    const QString last = LastStatus::StatusSql(QStringLiteral("Dvc.DvcID"));
+    m_db.exec(QStringLiteral("UPDATE Dvc SET LSts = %1 WHERE EXISTS (SELECT 1 FROM DvcStsHst AS h WHERE h.Dvc = Dvc.DvcID) "
+                             "AND LSts IS NOT %1;")
+                  .arg(last));
     if (delEmptySthDoc)
         m_db.exec(QStringLiteral("DELETE FROM TMCDoc WHERE NOT EXISTS (SELECT 1 FROM TMCMv WHERE TMCMv.TMCDoc = TMCDoc.TMCDocID) "
                                  "AND NOT EXISTS (SELECT 1 FROM Csh WHERE Csh.TMCDoc = TMCDoc.TMCDocID);"));

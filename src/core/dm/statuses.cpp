@@ -4,6 +4,7 @@
 #include "core/dm/statuses.h"
 
 #include "core/dm/bridges.h"
+#include "core/dm/laststatus.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/pascalformat.h"
@@ -48,7 +49,7 @@ void TDMStatuses::WireStatusRules()
     qrDvcStsHst.MasterFields = QStringLiteral("DvcID");
     qrDvcStsHst.LinkedFields = QStringLiteral("Dvc");
     qrDvcStsHst.KeyFields = QStringLiteral("DvcStsID");
-    qrDvcStsHst.SetIndexFieldNames(QStringLiteral("Dt DESC"));
+    qrDvcStsHst.SetIndexFieldNames(LastStatus::HistoryOrder);
     qrDvcStsHst.AddLookupField(QStringLiteral("luStsNm"), ftString, tbDvcSts, QStringLiteral("Sts"), QStringLiteral("StsID"),
                                QStringLiteral("StsNm"));
     qrDvcStsHst.AddCalcField(QStringLiteral("clcLog"), ftString, 255);
@@ -65,8 +66,7 @@ void TDMStatuses::WireStatusRules()
     qrDvcStsHst.AfterCancel = [this](TDataSet&) { EndStatusWrite(false); };
     qrDvcStsHst.BeforeClose = [this](TDataSet&) { EndStatusWrite(false); };
 
-    qrDvcStsLast.SetSQL(QStringLiteral("SELECT Sts AS LSts FROM DvcStsHst AS tbl WHERE Dt = (SELECT Max(Dt) FROM DvcStsHst WHERE "
-                                       "Dvc = tbl.Dvc) and Dvc=:DvcID"));
+    qrDvcStsLast.SetSQL(QStringLiteral("SELECT %1 AS LSts").arg(LastStatus::StatusSql(QStringLiteral(":DvcID"))));
     qrDvcLStsUpd.SetSQL(QStringLiteral("UPDATE Dvc SET LSts = :pLSts WHERE DvcID = :pDvcID;"));
     qrChkPrm44.SQL = QStringList{
         QStringLiteral(
@@ -414,8 +414,17 @@ void TDMStatuses::tbDvcStsAfterInsert(TDataSet& ds)
 
 void TDMStatuses::tbDvcStsBeforeDelete(TDataSet& ds)
 {
-    if (ds.IsEmpty() || NvlInt(ds.FieldByName(QStringLiteral("StsID")).Value()) < FirstUserStatus)
+    const int status = ds.IsEmpty() ? 0 : NvlInt(ds.FieldByName(QStringLiteral("StsID")).Value());
+    if (status < FirstUserStatus)
         Abort();  // the system statuses stay
+    const QVariant used = db::scalar(m_db,
+                                     QStringLiteral("SELECT Count(*) FROM Dvc WHERE LSts = :pSts OR EXISTS (SELECT 1 FROM "
+                                                    "DvcStsHst WHERE DvcStsHst.Dvc = Dvc.DvcID AND DvcStsHst.Sts = :pSts)"),
+                                     {{QStringLiteral("pSts"), status}});
+    if (used.toInt() > 0) {
+        MessageDlg(PascalFormat(frm_dm::rs965, {ds.FieldByName(QStringLiteral("StsNm")).AsString()}), mtWarning, mbOK);
+        Abort();
+    }
 }
 
 void TDMStatuses::tbDvcStsStsNmChange(TField& field)

@@ -60,6 +60,18 @@ void setMark(QLineEdit* edit, Mark mark)
     edit->setFont(font);
 }
 
+// Another editor takes the client without telling the card (the card is what sets it).
+void setKeyQuietly(TwudloDBLookupEdit& editor, const QVariant& key)
+{
+    const auto keyHandler = editor.OnChangedKeyValue;
+    const auto textHandler = editor.OnChangedText;
+    editor.OnChangedKeyValue = nullptr;
+    editor.OnChangedText = nullptr;
+    editor.SetKeyValue(key);
+    editor.OnChangedKeyValue = keyHandler;
+    editor.OnChangedText = textHandler;
+}
+
 }  // namespace
 
 QList<TwudloDBLookupEdit*> TRepairCard::ClientEditors() const { return {leClntNm, leClntAdr, leClntTel, leClntEml}; }
@@ -72,9 +84,11 @@ void TRepairCard::setClientHandlers(bool bound)
         if (bound) {
             e->OnChangedKeyValue = [this](TwudloCustomDBLookupEdit& sender) { leClntSelect(sender); };
             e->OnChangedText = e->OnChangedKeyValue;
+            e->OnSelect = [this](TwudloCustomDBLookupEdit& sender) { leClntPicked(sender); };
         } else {
             e->OnChangedKeyValue = nullptr;
             e->OnChangedText = nullptr;
+            e->OnSelect = nullptr;
         }
     }
 }
@@ -125,23 +139,16 @@ void TRepairCard::leClntSelect(TwudloCustomDBLookupEdit& sender)
     TDataSet& book = DMClients->tbClnt;
     const bool bookRow = book.Active() && !book.IsEmpty();
     for (TwudloDBLookupEdit* e : ClientEditors()) {
-        if (e == &sender)
+        if (e == &sender || isEmptyKey(sourceKey))
             continue;
-        const auto keyHandler = e->OnChangedKeyValue;
-        const auto textHandler = e->OnChangedText;
-        e->OnChangedKeyValue = nullptr;
-        e->OnChangedText = nullptr;
         // An editor that shows the chosen client's value, or nothing at all, follows the choice.
         QString shown;
         if (bookRow)
             if (TField* f = book.FindField(e->GetDisplayFieldName()))
                 shown = NvlStr(f->Value());
-        if (bookRow && e->GetText() == shown && !sameKey(e->KeyValue(), sourceKey) && !isEmptyKey(sourceKey))
-            e->SetKeyValue(sourceKey);
-        else if (isEmptyKey(e->KeyValue()) && e->GetText().isEmpty() && !isEmptyKey(sourceKey))
-            e->SetKeyValue(sourceKey);
-        e->OnChangedKeyValue = keyHandler;
-        e->OnChangedText = textHandler;
+        if ((bookRow && e->GetText() == shown && !sameKey(e->KeyValue(), sourceKey)) ||
+            (isEmptyKey(e->KeyValue()) && e->GetText().isEmpty()))
+            setKeyQuietly(*e, sourceKey);
     }
     const QVariant key = leClntNm->KeyValue();
     if (UpdateClientMatchMark(true) && !isEmptyKey(key) && repair.Active() && !repair.IsEmpty()) {
@@ -153,6 +160,24 @@ void TRepairCard::leClntSelect(TwudloCustomDBLookupEdit& sender)
         }
     }
     MarkBlackListedClient(false);
+}
+
+void TRepairCard::leClntPicked(TwudloCustomDBLookupEdit& sender)
+{
+    // The user chose a client of the book (from the list, or by naming it exactly): editors that
+    // show another client of the book, or nothing, show the chosen one, so that the card links
+    // the chosen client. A text typed that names no client stays as typed.
+    const QVariant picked = sender.KeyValue();
+    if (!DMRepairs || isEmptyKey(picked))
+        return;
+    for (TwudloDBLookupEdit* e : ClientEditors()) {
+        if (e == &sender || sameKey(e->KeyValue(), picked))
+            continue;
+        if (isEmptyKey(e->KeyValue()) && !e->GetText().isEmpty())
+            continue;
+        setKeyQuietly(*e, picked);
+    }
+    leClntSelect(sender);
 }
 
 bool TRepairCard::UpdateClientMatchMark(bool show)

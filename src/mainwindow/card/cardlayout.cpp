@@ -180,6 +180,13 @@ void TRepairCard::buildDeviceBox(QWidget* parent)
     v->addLayout(flags);
     v->addStretch(1);
 
+    // Tab goes through the box as it reads: the type and its book, the maker and its book, the model.
+    // (A lookup takes the focus in its text part.)
+    QWidget::setTabOrder(lcbDvcTp->Edit(), btDvcTpHB);
+    QWidget::setTabOrder(btDvcTpHB, lcbBrnd->Edit());
+    QWidget::setTabOrder(lcbBrnd->Edit(), btBrndHB);
+    QWidget::setTabOrder(btBrndHB, lcbMdl->Edit());
+
     connect(btDvcTpHB, &QToolButton::clicked, this, [this] { btDvcTpHBClick(); });
     connect(btBrndHB, &QToolButton::clicked, this, [this] { btBrndHBClick(); });
     connect(btMdlDoc, &QToolButton::clicked, this, [this] { btMdlDocClick(); });

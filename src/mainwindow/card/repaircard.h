@@ -150,6 +150,8 @@ public:
     void MarkBlackListedSerial(bool clear);
     void UpdateModelLookupParams();
     void leClntSelect(TwudloCustomDBLookupEdit& sender);
+    // A client chosen in one of the four editors: the others show that client.
+    void leClntPicked(TwudloCustomDBLookupEdit& sender);
     void btClntFindClick();
     void btClntFromHBClick();
     void btSendEmlClick();

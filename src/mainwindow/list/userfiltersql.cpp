@@ -1,5 +1,6 @@
 #include "mainwindow/list/userfiltersql.h"
 
+#include "core/dm/laststatus.h"
 #include "platform/db/database.h"
 #include "platform/ini/inifile.h"
 
@@ -129,15 +130,15 @@ TUserFilterCondition UserFilterCondition(const TUserFilterOptions& o, const TUse
     const qint64 max = std::min<qint64>(cap, o.StsDaysMax);
     const qint64 min = std::min<qint64>(cap, o.StsDaysMin);
     if (min >= 0 || max >= 0) {
-        QString from = QStringLiteral("Dvc.LSts");
+        // The day the repair's last status was set, or the last day the chosen status was.
+        QString setOn = LastStatus::DateSql(QStringLiteral("Dvc.DvcID"));
         if (o.StsDaysFrom != 0) {
-            from = QLatin1Char(':') + prefix + QStringLiteral("FromSts");
+            setOn = QStringLiteral("(SELECT Max(DvcStsHst.Dt) FROM DvcStsHst WHERE DvcStsHst.Sts = :%1FromSts AND "
+                                   "DvcStsHst.Dvc = Dvc.DvcID)")
+                        .arg(prefix);
             out.params.insert(prefix + QStringLiteral("FromSts"),
                               o.StsDaysFromSts.isNull() ? QVariant() : QVariant(o.StsDaysFromSts.toInt()));
         }
-        const QString setOn = QStringLiteral("(SELECT Max(DvcStsHst.Dt) FROM DvcStsHst WHERE DvcStsHst.Sts = %1 AND "
-                                             "DvcStsHst.Dvc = Dvc.DvcID)")
-                                  .arg(from);
         QStringList bounds;
         if (max >= 0) {
             bounds << setOn + QStringLiteral(" >= :%1DaysFrom").arg(prefix);

@@ -28,7 +28,6 @@
 #include "platform/dataset/prompter.h"
 #include "platform/dataset/query.h"
 
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -149,16 +148,7 @@ void TWarehousePage::lcbSthMvTpChange(bool byUser)
             curPrcIn->SetTitle(frm_main::rs108.text() + QLatin1Char('|') + Cfg().edACurNm);
             amntIn->SetTitle(frm_main::rs110);
         }
-        // A purchase column opens wide enough for each line of its title ("Цена (закупка)" over
-        // the currency).
-        const QFontMetrics header = dbgTMCDocTbl->horizontalHeader()->fontMetrics();
-        for (TwudloColumn* column : {curPrcIn, prcIn, amntIn}) {
-            int widest = 0;
-            for (const QString& line : column->DisplayTitle().split(QLatin1Char('|')))
-                widest = qMax(widest, header.horizontalAdvance(line) + 12);
-            if (column->Width() < widest)
-                column->SetWidth(widest);
-        }
+        // (The grid shows each column wide enough for every line of its title.)
 
         const bool receipt = kind == 0 || kind == 4 || kind == NoKind;
         const bool issue = kind == 1 || kind == 2 || kind == 5;
