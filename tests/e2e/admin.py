@@ -1,6 +1,8 @@
-"""The administrator: mail and the register set in the settings window and still there when it
-opens again; a repairer without money and settings rights, who then finds neither by mouse, by
-keyboard shortcuts nor by stepping through the pages."""
+"""The administrator: mail and the register set in the settings window, stored in the database
+and the workplace's file, and still there when it opens again; a repairer without money and
+settings rights, who then finds neither by mouse, by keyboard shortcuts nor by stepping through
+the pages."""
+import os
 import re
 
 import drive as d
@@ -26,6 +28,10 @@ def run(s):
     d.press(d.find(cfg, "push button", T("Проверить соединение с ФР")))
     d.wait_for(lambda: "OK" in d.labels(cfg), 10, what=f"the register's answer (labels: {d.labels(cfg)})")
     d.answer(cfg, "OK")
+    # The window is kept until the program ends: what it shows again proves nothing stored.
+    stored = s.db.one("SELECT Data FROM Cfg").splitlines()
+    for line in ("SMTPSrv=127.0.0.1", "SMTPPrt=2525", "FromEml=desk@example.test"):
+        s.check(line in stored, f"the program's settings in the database hold {line!r}: {stored}")
 
     s.step("the settings window again: the values are still there")
     cfg = open_settings(s)
@@ -100,6 +106,9 @@ def run(s):
     d.keys_answering(s.main, "Escape")
     code = s.close_main_window()
     s.equal(code, 0, "the program's exit code")
+    workplace = os.path.join(s.config_dir, "Velbrosket.ini")
+    text = open(workplace, encoding="utf-8").read() if os.path.exists(workplace) else ""
+    s.check("Cashier=Петрова Анна" in text.splitlines(), f"the workplace's file holds the cashier's name: {text!r}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 """The front desk's day: the books filled in; mail, the Ready status's message and the register
 set in the settings window; a client with discounts on works and on parts; goods received into
-the warehouse; a device taken in with its complect and its reported fault, two works (one from
+the warehouse; a device taken in with its complect, its reported fault and a typical damage from its book, two works (one from
 the book twice at the client's discount, one priced by hand at a discount of its own) and a
 material three times; every amount checked on the card, in the database, on the printed acts
 and on the register's receipt; the intake act's and the work act's number and date; Ready set
@@ -17,7 +17,7 @@ import steps
 from harness import main, strip_amp
 from mailrelay import Relay
 from mailrelay import text_of as mail_text
-from steps import check_box_set, field, lookup_text, open_settings, pick_in_lookup, settings_page
+from steps import check_box_set, field, lookup_text, open_settings, pick_in_lookup, popup_choice, settings_page
 
 CLIENT = {"name": "Иванов Пётр", "tel": "+7 900 123-45-67", "mail": "client@example.test", "parts": 5, "works": 10}
 SCREEN, DIAGNOSIS, FILM = "Замена экрана", "Диагностика", "Плёнка защитная"
@@ -29,6 +29,9 @@ LINES = {SCREEN: ("1500", 2, CLIENT["works"]), DIAGNOSIS: ("1250.50", 1, OWN_DIS
 FILM_RECEIVED, FILM_PURCHASE = 10, "120"
 COMPLECT = ["Зарядное устройство", "Чехол"]
 FAULT = "Не включается, разбит экран"
+# A typical damage from its book, added under the fault typed at intake.
+DAMAGE = "Следы влаги"
+DECLARED = f"{FAULT}\n{DAMAGE}"
 WORDS = {"ru": "Четыре тысячи шестьсот девяносто семь рублей 90 копеек",
          "en": "Four thousand six hundred ninety seven dollars 90 US cents"}
 
@@ -50,7 +53,8 @@ def books(s):
     steps.fill_books(s, [("Тип устройств...", "Тип устройств", [["Ноутбук"], ["Телефон"]]),
                          ("Изготовитель...", "Изготовитель", [["Lenovo"], ["Samsung"]]),
                          ("Ед. измерения...", "Ед. измерения", [["шт.", "796"]]),
-                         ("Детали комплекта...", "Детали комплекта", [[c] for c in COMPLECT])])
+                         ("Детали комплекта...", "Детали комплекта", [[c] for c in COMPLECT]),
+                         ("Типовые неисправности...", "Типовые неисправности", [[DAMAGE]])])
     # Text columns are compared here, not in SQL (see database.py).
     types = {r[0] for r in s.db.rows("SELECT DvcTpNm FROM DvcTp")}
     s.check({"Ноутбук", "Телефон"} <= types, f"both device types typed are stored: {sorted(types)}")
@@ -58,6 +62,7 @@ def books(s):
     s.check({"Lenovo", "Samsung"} <= makers, f"both makers typed are stored: {sorted(makers)}")
     s.equal(s.db.rows("SELECT Nm, Code FROM Unt"), [["шт.", "796"]], "the unit typed is stored")
     s.equal(sorted(r[0] for r in s.db.rows("SELECT CmplNm FROM Cmpl")), sorted(COMPLECT), "the complect parts stored")
+    s.equal([r[0] for r in s.db.rows("SELECT DmgNm FROM Dmg")], [DAMAGE], "the typical damage stored")
 
 
 def settings(s, relay):
@@ -151,7 +156,16 @@ def take_in(s):
     complect = d.find(s.main, "list")
     d.wait_for(lambda: sorted(r[0] for r in d.read_table(complect)[1]) == sorted(COMPLECT), 5,
                what=f"the complect listed on the card (shows {d.read_table(complect)[1]})")
-    d.type_into(d.find(s.main, "text", T("Заявленная неисправность:")), FAULT)
+    declared = d.find(s.main, "text", T("Заявленная неисправность:"))
+    d.type_into(declared, FAULT)
+    # The first of the page's two pickers of typical damages is the declared one's.
+    picker = d.find(s.main, "text", T("Добавить типовую неисправность"))
+    d.type_into(picker, DAMAGE[:5])
+    d.wait_for(lambda: (popup_choice(s) or [[]])[0][:1] == [[DAMAGE]], 10,
+               what=f"the typical damages' popup on {DAMAGE!r} (shows {popup_choice(s)})")
+    d.keys("Return")
+    d.wait_for(lambda: d.text_of(declared) == DECLARED, 10,
+               what=f"the typical damage added under the fault typed (shows {d.text_of(declared)!r})")
 
 
 def works_and_material(s):
@@ -229,7 +243,7 @@ def store_repair(s):
     s.equal(s.db.count("TMCMv", "Qnt = 3"), 1, "the material's write-off row")
     row = s.db.rows("SELECT N, Cmpl, DmgNm FROM Dvc")
     s.check(len(row) == 1 and sorted(row[0][1].splitlines()) == sorted(COMPLECT), f"the complect stored: {row}")
-    s.check(len(row) == 1 and row[0][2] == FAULT, f"the reported fault stored: {row}")
+    s.check(len(row) == 1 and row[0][2] == DECLARED, f"the reported fault and the typical damage stored: {row}")
     return row[0][0] if row else ""
 
 
@@ -238,7 +252,7 @@ def intake_act(s, number, taken):
     text = steps.flat(steps.print_to_pdf(s, "1. Акт приемки", os.path.join(s.work, "intake-act.pdf")))
     title = steps.flat(f"№ {number} от {taken:%d.%m.%Y}")
     s.check(title in text, f"the intake act's number and date {title!r}: {text!r}")
-    for what in [CLIENT["name"], "Galaxy A52", "SN-0001", FAULT] + COMPLECT:
+    for what in [CLIENT["name"], "Galaxy A52", "SN-0001", FAULT, DAMAGE] + COMPLECT:
         s.check(what in text, f"the intake act shows {what!r}")
 
 
