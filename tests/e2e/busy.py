@@ -3,6 +3,7 @@ database's write lock for 20 seconds, longer than the program waits. Meanwhile t
 window, the users window and a book row stored by Enter write. Each time the program says why in
 the session's language (not the engine's words, not its datasets' names), keeps the window and
 what was typed on screen, and once the lock is gone the user's second try stores it."""
+import itertools
 import re
 
 import drive as d
@@ -11,6 +12,9 @@ from harness import main
 
 HOLD = 20.0
 CYRILLIC = re.compile("[а-яА-ЯёЁ]")
+# What the engine says of a lock it could not get.
+ENGINE = "database is locked"
+SHOTS = itertools.count(1)
 
 
 def alerts(s):
@@ -34,7 +38,7 @@ def answer_messages(s, messages, wait=0):
         deadline = 0
         box = alerts(s)[0]
         messages.append(" ".join(d.labels(box)))
-        s.screenshot(f"busy-message-{len(messages)}")
+        s.screenshot(f"busy-message-{next(SHOTS)}")
         d.answer(box, [b.name for b in d.find_all(box, "push button")][0])
 
 
@@ -59,11 +63,20 @@ def released(s, lock, what, messages):
     answer_messages(s, messages)
     s.check(messages, f"a message after {what} says why nothing was stored")
     for text in messages:
-        # A Russian message has no English engine words; an English one no Cyrillic; neither names
-        # the program's datasets.
-        in_language = (CYRILLIC.search(text) and "database is locked" not in text) if s.lang == "ru" else not CYRILLIC.search(text)
-        s.check(in_language and not re.search(r"\b(tb|qr|uds)[A-Z]\w*", text),
+        s.check(in_users_words(s, text),
                 f"the message after {what} is in the session's language, without a dataset's name: {text!r}")
+
+
+def in_users_words(s, text):
+    """A message in the session's language: the engine's own words are not enough (they are
+    English whatever the session), a Russian one has none of them, an English one no Cyrillic,
+    and neither names the program's datasets."""
+    if re.search(r"\b(tb|qr|uds)[A-Z]\w*", text):
+        return False
+    if s.lang == "ru":
+        return bool(CYRILLIC.search(text)) and ENGINE not in text
+    rest = re.sub(r"[^A-Za-z]+", " ", text.replace(ENGINE, " ")).split()
+    return not CYRILLIC.search(text) and len(rest) >= 3
 
 
 def stored_within(stored, seconds=15):
