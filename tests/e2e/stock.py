@@ -23,7 +23,7 @@ def stock_by_name(s):
     """What the database holds in stock per goods item: received less written off."""
     rows = s.db.rows("SELECT t.TMCNm, Sum(CASE WHEN doc.SthI IS NOT NULL THEN m.Qnt ELSE 0 END)"
                  " - Sum(CASE WHEN doc.SthO IS NOT NULL THEN m.Qnt ELSE 0 END)"
-                 " FROM TMCMv m JOIN TMCDoc doc ON doc.TMCDocID = m.TMCDoc JOIN TMC t NOT INDEXED ON t.TMCID = m.TMC GROUP BY m.TMC")
+                 " FROM TMCMv m JOIN TMCDoc doc ON doc.TMCDocID = m.TMCDoc JOIN TMC t ON t.TMCID = m.TMC GROUP BY m.TMC")
     return {name: float(q) for name, q in rows}
 
 
@@ -198,15 +198,15 @@ def load_receipt(s):
     s.check(want in text and refused in text, f"the import's question counts the lines: {text!r}, expected {want!r} and {refused!r}")
     # Nothing is written before the user says yes.
     s.equal(s.db.one("SELECT Count(*) FROM TMCMv"), "0", "rows written before the question was answered")
-    s.equal(s.db.one("SELECT Count(*) FROM TMC NOT INDEXED WHERE IsFld = 0"), "0", "goods made before the question was answered")
+    s.equal(s.db.one("SELECT Count(*) FROM TMC WHERE IsFld = 0"), "0", "goods made before the question was answered")
     d.answer(ask, s.yes)
     rows_grid = d.find(s.main, "table", T("Позиции документа"))
     d.wait_for(lambda: len(d.read_table(rows_grid)[1]) == len(good), 10, what="the loaded rows in the document")
-    stored = s.db.rows("SELECT t.TMCArt, t.TMCNm, m.Qnt, m.PrcIn FROM TMCMv m JOIN TMC t NOT INDEXED ON t.TMCID = m.TMC")
+    stored = s.db.rows("SELECT t.TMCArt, t.TMCNm, m.Qnt, m.PrcIn FROM TMCMv m JOIN TMC t ON t.TMCID = m.TMC")
     s.equal(sorted((a, n, float(q), float(p)) for a, n, q, p in stored),
             sorted((a, n, float(q), float(p)) for _, a, n, q, p in good), "the rows stored")
     # Text columns compare with the program's own collation, which the shell lacks: filtered here.
-    s.check(BAD not in {r[0] for r in s.db.rows("SELECT TMCNm FROM TMC NOT INDEXED")}, "goods made of the refused line")
+    s.check(BAD not in {r[0] for r in s.db.rows("SELECT TMCNm FROM TMC")}, "goods made of the refused line")
 
     s.step("the shop prices typed into the rows")
     price_col = column(s, rows_grid, "Цена")
@@ -217,7 +217,7 @@ def load_receipt(s):
         d.keys("Return")
         d.wait_for(lambda: d.read_table(rows_grid)[1][r][price_col] == amount(price), 5,
                    what=f"the price of {name} shown as {amount(price)}")
-    prices = s.db.rows("SELECT t.TMCNm, m.PrcOut FROM TMCMv m JOIN TMC t NOT INDEXED ON t.TMCID = m.TMC")
+    prices = s.db.rows("SELECT t.TMCNm, m.PrcOut FROM TMCMv m JOIN TMC t ON t.TMCID = m.TMC")
     s.equal({n: float(p) for n, p in prices}, {n: float(p) for n, p in PRICES.items()}, "the shop prices stored")
 
 
@@ -237,7 +237,7 @@ def offer_in_shop(s):
         d.press(d.find(book, "push button", s.T("На уровень вверх")))
         d.wait_for(lambda: any(row[name_col] == folder for row in d.read_table(grid)[1]), 5, what="the top level again")
     close_book(s, book)
-    offered = {r[0] for r in s.db.rows("SELECT TMCNm FROM TMC NOT INDEXED WHERE IsFld = 0 AND Shop <> 0")}
+    offered = {r[0] for r in s.db.rows("SELECT TMCNm FROM TMC WHERE IsFld = 0 AND Shop <> 0")}
     s.equal(offered, set(PRICES), "the goods offered in the shop")
 
 
@@ -272,7 +272,7 @@ def make_analogues(s, grid):
     listed = d.find(window, "table", any_of(s, "Аналоги"))
     d.wait_for(lambda: [row[1] for row in d.read_table(listed)[1]] == [GLASS], 5, what="the glass listed as an analogue")
     d.close_window(s.proc.pid, window)
-    groups = dict(s.db.rows("SELECT TMCNm, IFNULL(Cmptb, '') FROM TMC NOT INDEXED WHERE IsFld = 0"))
+    groups = dict(s.db.rows("SELECT TMCNm, IFNULL(Cmptb, '') FROM TMC WHERE IsFld = 0"))
     s.check(groups[CASE] and groups[CASE] == groups[GLASS] and not groups[CABLE], f"the analogue groups stored: {groups}")
     d.wait_for(lambda: {row[name_col]: row[analogue_col] for row in d.read_table(grid)[1]}[GLASS] == groups[GLASS], 5,
                what="the availability list to show the group")
