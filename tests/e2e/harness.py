@@ -47,6 +47,28 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 GUARDS = []
 
 
+class FolderGuard:
+    """A watcher of GUARDS made of a guard of one program folder, guard(folder), made before the
+    folder's first copy starts, told of each copy by guard.watch(pid), and asked for its faults
+    by guard.stop() at the run's end (the lock guard's own form)."""
+
+    def __init__(self, make):
+        self.make, self.guards = make, {}
+
+    def environment(self, session, env):
+        # Called as each copy starts, and once before the folder's database exists (nothing to
+        # watch then).
+        if os.path.exists(session.db.path) and session.folder not in self.guards:
+            self.guards[session.folder] = self.make(session.folder)
+
+    def started(self, session, program):
+        self.guards[session.folder].watch(program.pid)
+
+    def finished(self, session):
+        guard = self.guards.pop(session.folder, None)
+        return guard.stop() if guard else []
+
+
 def strip_amp(text):
     return re.sub(r"&(.)", r"\1", text)
 
@@ -519,8 +541,11 @@ def main(run):
     p.add_argument("--out", required=True)
     p.add_argument("--desktop", help="the desktop's locale, when not the language's own (e.g. de_DE.UTF-8)")
     a = p.parse_args()
+    registered = len(GUARDS)
     try:
-        import lockguard  # noqa: F401  (registers itself in GUARDS)
+        import lockguard  # a module that registers itself in GUARDS, or offers LockGuard(folder)
+        if len(GUARDS) == registered and hasattr(lockguard, "LockGuard"):
+            GUARDS.append(FolderGuard(lockguard.LockGuard))
     except ModuleNotFoundError:
         pass
     name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
