@@ -1,7 +1,6 @@
 """An English session on a German desktop (de_DE.UTF-8): amounts are typed and shown as that
 desktop writes them ("1.250,50"), stored as numbers, and printed so on the work act; the act
-itself is in the session's language, without Cyrillic (an expected failure until the documents
-follow the session's language)."""
+itself is in the session's language, without Cyrillic."""
 import os
 import re
 
@@ -43,8 +42,8 @@ def run(s):
     text = steps.flat(steps.print_to_pdf(s, "2. Акт выполненных работ", os.path.join(s.work, "act.pdf")))
     s.check(typed in text, f"the printed act shows the price and the total as {typed}: {text!r}")
     s.check("Jürgen Schmidt" in text and "ThinkPad X1" in text, f"the printed act names the client and the device: {text!r}")
-    s.xfail(not CYRILLIC.search(text), f"the act printed in an English session has no Cyrillic: {CYRILLIC.findall(text)[:20]}",
-            waits_for="documents printed in the session's language")
+    s.check(not CYRILLIC.search(text), f"the act printed in an English session has no Cyrillic: {CYRILLIC.findall(text)[:20]}")
+    s.check("CERTIFICATE OF COMPLETION" in text.upper(), f"the act printed in an English session is titled in English: {text!r}")
     d.press(d.find(s.main, "push button", T("Отмена", "tfrmmain.btcancel.caption")))
     s.close_main_window()
 
