@@ -311,7 +311,7 @@ bool TfrmMain::SettlePendingEdits()
     if (!stored)
         text << frm_main_exit::rs001.text();
     text << unstored << frm_main_exit::rs002.text();
-    TPrompt question{text.join(QLatin1Char('\n')), QCoreApplication::applicationName(), mtConfirmation, mbYesNo, mrNo};
+    TPrompt question{text.join(QLatin1Char('\n')), QCoreApplication::applicationName(), mtConfirmation, mbYesNo, {}, mrNo};
     return MessageDlg(question) == mrYes;
 }
 
