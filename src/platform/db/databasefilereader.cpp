@@ -12,9 +12,8 @@ DatabaseFileReader::DatabaseFileReader(Database& database)
 {
     setObjectName(database.path());
     sqlite3_int64 size = 0;
-    if (!database.handle() ||
-        sqlite3_file_control(database.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file ||
-        !m_file->pMethods || m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK) {
+    if (!database.handle() || sqlite3_file_control(database.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK ||
+        !m_file || !m_file->pMethods || m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK) {
         setErrorString(QStringLiteral("The database's file can't be read through its connection."));
         m_file = nullptr;
         return;
