@@ -24,8 +24,8 @@ public:
     TDataSource dsBrnd{&tbBrnd};
     TDataSource dsSelf{&tbSelf};
     TDataSource dsWrntUnt{&tbWrntUnt};
-    // The distinct non-empty models of all repairs with their maker and type, narrowed by
-    // :pBrnd and :pDvcTp ("%" for any); Tag 1 = the parameters must be refreshed before use.
+    // The distinct non-empty models of all repairs with their maker and type; narrowed to a type
+    // and a maker by SetModelHintFilter (core/dm/modelhints.h). Tag 1 = refresh before use.
     TReadOnlyQuery qrSelectDvcMdl{&m_db, QStringLiteral("qrSelectDvcMdl")};
     TDataSource dsSelectDvcMdl{&qrSelectDvcMdl};
 
