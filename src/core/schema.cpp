@@ -61,11 +61,7 @@ void BringIndexesUpToDate(db::Database& database)
 {
     static const QRegularExpression createIndex(QStringLiteral("^CREATE\\s+INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    const auto exists = [&database](const QString& name) {
-        return db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = :pNm"),
-                          {{QStringLiteral("pNm"), name}})
-                   .toInt() > 0;
-    };
+    const auto exists = [&database](const QString& name) { return database.hasIndex(name); };
     QStringList missing;
     QStringList tables;
     for (const QString& statement : db::splitStatements(SchemaSql())) {

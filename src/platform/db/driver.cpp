@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include "platform/db/filedatabase.h"
+
 #include <QMutex>
 #include <vector>
 
@@ -12,7 +14,7 @@ public:
     QString protocol() const override { return QString::fromLatin1(SqlCipherProtocol); }
     std::unique_ptr<Connection> connect(const ConnectParams& params) override
     {
-        auto database = std::make_unique<Database>();
+        auto database = std::make_unique<FileDatabase>();
         database->Properties = params.properties;
         database->open(params.database, params.key, params.mode);
         return database;
