@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "platform/db/pgconnection.h"
+
 namespace db {
 
 Database::Database() = default;
@@ -44,7 +46,12 @@ void Database::connect(const ConnectParams& params)
         open(params.database, params.key, params.mode);
         return;
     }
-    throw EDatabaseError(QStringLiteral("No database engine for the protocol \"%1\"").arg(params.protocol), 0);
+    if (params.protocol.compare(QLatin1String(PostgreSqlProtocol), Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(QStringLiteral("No database engine for the protocol \"%1\"").arg(params.protocol), 0);
+    close();
+    std::unique_ptr<PgConnection> server = PgConnection::connect(params.database, params.mode);
+    server->Properties = Properties;
+    adopt(std::move(server));
 }
 
 void Database::close()

@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include "platform/db/filedatabase.h"
+#include "platform/db/pgconnection.h"
 
 #include <QMutex>
 #include <vector>
@@ -21,9 +22,20 @@ public:
     }
 };
 
+class PostgreSqlDriver final : public Driver {
+public:
+    QString protocol() const override { return QString::fromLatin1(PostgreSqlProtocol); }
+    std::unique_ptr<Connection> connect(const ConnectParams& params) override
+    {
+        std::unique_ptr<PgConnection> connection = PgConnection::connect(params.database, params.mode);
+        connection->Properties = params.properties;
+        return connection;
+    }
+};
+
 struct Registry {
     QMutex mutex;
-    std::vector<std::shared_ptr<Driver>> drivers{std::make_shared<SqlCipherDriver>()};
+    std::vector<std::shared_ptr<Driver>> drivers{std::make_shared<SqlCipherDriver>(), std::make_shared<PostgreSqlDriver>()};
 };
 
 Registry& registry()
