@@ -3,7 +3,10 @@
 #include "core/gunit_rs.h"
 #include "core/programcfg.h"
 
+#include "platform/db/pgconnection.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 QString DatabaseFilePath(const QString& appDir) { return QDir(appDir).filePath(QStringLiteral("vlbrk.mdb")); }
 
@@ -43,7 +46,40 @@ QString CheckDatabaseFile(const QString& path)
     return probe.message;
 }
 
+QString DatabaseServer(const QString& appDir) { return ProgramCfgValue(appDir, QStringLiteral("DB"), QStringLiteral("Server")).trimmed(); }
+
+db::ConnectParams ProgramDatabaseParams(const QString& appDir, db::OpenMode mode)
+{
+    db::ConnectParams params;
+    params.mode = mode;
+    params.database = DatabaseServer(appDir);
+    if (params.database.isEmpty()) {
+        params.protocol = QString::fromLatin1(db::SqlCipherProtocol);
+        params.database = DatabaseFilePath(appDir);
+        params.key = DatabaseKey(appDir);
+    } else {
+        params.protocol = QString::fromLatin1(db::PostgreSqlProtocol);
+    }
+    return params;
+}
+
+QString ProgramDatabaseName(const QString& appDir)
+{
+    const QString server = DatabaseServer(appDir);
+    return server.isEmpty() ? QDir::toNativeSeparators(DatabaseFilePath(appDir)) : server;
+}
+
+bool ProgramDatabaseMissing(const QString& appDir)
+{
+    return DatabaseServer(appDir).isEmpty() && !QFileInfo::exists(DatabaseFilePath(appDir));
+}
+
+QString ProgramDatabaseCheck(const QString& appDir)
+{
+    return DatabaseServer(appDir).isEmpty() ? CheckDatabaseFile(DatabaseFilePath(appDir)) : QString();
+}
+
 void OpenProgramDatabase(db::Database& database, const QString& appDir, db::OpenMode mode)
 {
-    database.open(DatabaseFilePath(appDir), DatabaseKey(appDir), mode);
+    database.connect(ProgramDatabaseParams(appDir, mode));
 }

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "core/databasefile.h"
 #include "core/passwordhash.h"
 #include "platform/i18n/resourcestring.h"
 
@@ -114,4 +115,18 @@ void CreateDatabase(const QString& path, const QByteArray& key)
         throw;
     }
     database.close();
+}
+
+void CreateProgramDatabase(const QString& appDir)
+{
+    if (DatabaseServer(appDir).isEmpty()) {
+        CreateDatabase(DatabaseFilePath(appDir), DatabaseKey(appDir));
+        return;
+    }
+    db::Database database;
+    OpenProgramDatabase(database, appDir);
+    if (!database.tableColumns(QStringLiteral("DBInfo")).empty())
+        throw EDatabaseError(QStringLiteral("The server's database already holds the program's tables: %1").arg(ProgramDatabaseName(appDir)),
+                             SQLITE_CANTOPEN);
+    CreateSchemaAndFirstRows(database);
 }

@@ -21,6 +21,10 @@ QString FirstRowsSql();
 void CreateDatabase(const QString& path, const QByteArray& key);
 // The same on an open, empty database.
 void CreateSchemaAndFirstRows(db::Database& database);
+// The database of a program folder: a new file as CreateDatabase makes it, or, where the folder's
+// settings name a server, the structure and the first rows in its database (which must hold
+// none of the program's tables yet).
+void CreateProgramDatabase(const QString& appDir);
 
 // Brings the indexes of a database made by an earlier build in line with the structure: every
 // index the structure names that the file lacks is made (and its table's statistics gathered

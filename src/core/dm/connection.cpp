@@ -44,7 +44,7 @@ TDMConnection::~TDMConnection() { TChangeHub::Instance().Unwatch(DB); }
 
 void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusive)
 {
-    DB.open(DatabasePath, DatabaseKey(AppDir), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
+    OpenProgramDatabase(DB, AppDir, exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
     RegisterLineAmount(DB);
     DBAfterConnect();
 
