@@ -46,7 +46,10 @@ QString CheckDatabaseFile(const QString& path)
     return probe.message;
 }
 
-QString DatabaseServer(const QString& appDir) { return ProgramCfgValue(appDir, QStringLiteral("DB"), QStringLiteral("Server")).trimmed(); }
+QString DatabaseServer(const QString& appDir)
+{
+    return ProgramCfgValue(appDir, QStringLiteral("DB"), QStringLiteral("Server")).trimmed();
+}
 
 db::ConnectParams ProgramDatabaseParams(const QString& appDir, db::OpenMode mode)
 {

@@ -126,7 +126,8 @@ void CreateProgramDatabase(const QString& appDir)
     db::Database database;
     OpenProgramDatabase(database, appDir);
     if (!database.tableColumns(QStringLiteral("DBInfo")).empty())
-        throw EDatabaseError(QStringLiteral("The server's database already holds the program's tables: %1").arg(ProgramDatabaseName(appDir)),
-                             SQLITE_CANTOPEN);
+        throw EDatabaseError(
+            QStringLiteral("The server's database already holds the program's tables: %1").arg(ProgramDatabaseName(appDir)),
+            SQLITE_CANTOPEN);
     CreateSchemaAndFirstRows(database);
 }

@@ -260,10 +260,7 @@ void Startup::HoldIdleReadingUntilMainFormPainted()
         new IdleReadingHoldUntilPainted(g_mainForm);
 }
 
-QString ConnectedStateText()
-{
-    return QStringLiteral("Connected to the database %1").arg(ProgramDatabaseName(AppDir));
-}
+QString ConnectedStateText() { return QStringLiteral("Connected to the database %1").arg(ProgramDatabaseName(AppDir)); }
 
 // --- exit -----------------------------------------------------------------------------------
 

@@ -203,5 +203,4 @@ void Transaction::commit()
     m_active = false;
 }
 
-
 }  // namespace db

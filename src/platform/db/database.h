@@ -179,5 +179,4 @@ private:
     bool m_active = false;
 };
 
-
 }  // namespace db

@@ -297,7 +297,7 @@ void FileDatabase::keepStatisticsCurrent()
         QStringList tables;
         {
             FileStatement st(*this,
-                         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+                             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
             while (st.step())
                 tables << st.text(0);
         }
@@ -683,7 +683,6 @@ QStringList splitStatements(const QString& text)
     take();
     return statements;
 }
-
 
 // ---------------------------------------------------------------- rows written
 

@@ -227,5 +227,4 @@ bool onNetworkFileSystem(const QString& path);
 // Tests stand a local folder in for a network share (an empty probe: the file system decides).
 void setNetworkFileSystemProbe(std::function<bool(const QString& path)> probe);
 
-
 }  // namespace db

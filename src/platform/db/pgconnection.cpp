@@ -112,7 +112,8 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
     } else {
         const QString message = parseError ? QString::fromUtf8(parseError).trimmed() : QString();
         PQfreemem(parseError);
-        throw EDatabaseError(QStringLiteral("The connection settings of the server can't be read: %1").arg(message), CodeCantOpen);
+        throw EDatabaseError(QStringLiteral("The connection settings of the server can't be read: %1").arg(message),
+                             CodeCantOpen);
     }
     const QByteArray options = QStringLiteral("-c search_path=%1,pg_catalog -c DateStyle=ISO -c IntervalStyle=postgres "
                                               "-c jit=off -c extra_float_digits=1 -c lock_timeout=%2")
@@ -135,12 +136,14 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
         if (!reader) {
             installServerFunctions();
             const char* take = mode == OpenMode::Exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared";
-            PgResult held = simple(QStringLiteral("SELECT pg_catalog.%1(%2, %3)").arg(QLatin1String(take)).arg(LockClass).arg(SessionLockId));
+            PgResult held =
+                simple(QStringLiteral("SELECT pg_catalog.%1(%2, %3)").arg(QLatin1String(take)).arg(LockClass).arg(SessionLockId));
             if (QByteArray(PQgetvalue(held.get(), 0, 0)) != "t")
-                throw EDatabaseError(mode == OpenMode::Exclusive
-                                         ? QStringLiteral("The database is in use by another session and can't be opened exclusively.")
-                                         : QStringLiteral("The database is opened exclusively by another session."),
-                                     CodeBusy);
+                throw EDatabaseError(
+                    mode == OpenMode::Exclusive
+                        ? QStringLiteral("The database is in use by another session and can't be opened exclusively.")
+                        : QStringLiteral("The database is opened exclusively by another session."),
+                    CodeBusy);
             loadNames();
         }
     } catch (...) {
@@ -231,12 +234,13 @@ void PgConnection::raise(const PGresult* result) const
 {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    QString message = primary ? QString::fromUtf8(primary)
+    QString message = primary  ? QString::fromUtf8(primary)
                       : result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed()
                                : QString();
     if (message.isEmpty())
         message = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("The database is not connected.");
-    throw EDatabaseError(message, state ? codeOf(QByteArray(state)) : (m_conn && PQstatus(m_conn) != CONNECTION_OK ? CodeIo : CodeError));
+    throw EDatabaseError(message,
+                         state ? codeOf(QByteArray(state)) : (m_conn && PQstatus(m_conn) != CONNECTION_OK ? CodeIo : CodeError));
 }
 
 PgResult PgConnection::simple(const QString& sql)
@@ -301,7 +305,8 @@ std::vector<PgResult> PgConnection::run(const std::vector<Command>& commands, pg
     // when none is open.
     static const QByteArray savepoint = "SAVEPOINT vlbrk_statement";
     static const QByteArray release = "RELEASE SAVEPOINT vlbrk_statement";
-    const QByteArray lockSql = QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(%1, %2)").arg(LockClass).arg(WriteLockId).toUtf8();
+    const QByteArray lockSql =
+        QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(%1, %2)").arg(LockClass).arg(WriteLockId).toUtf8();
     if (!PQenterPipelineMode(m_conn))
         raise(nullptr);
     std::vector<int> mine;  // which results belong to the commands
@@ -583,7 +588,10 @@ void PgConnection::returnReader(Connection* reader)
 
 void PgConnection::attach(PgCursor* cursor) { m_cursors.push_back(cursor); }
 
-void PgConnection::detach(PgCursor* cursor) { m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), cursor), m_cursors.end()); }
+void PgConnection::detach(PgCursor* cursor)
+{
+    m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), cursor), m_cursors.end());
+}
 
 QByteArray PgConnection::newName(const char* prefix) { return QByteArray(prefix) + QByteArray::number(++m_nameCounter); }
 

@@ -199,7 +199,7 @@ void PgCursor::bind(int index, const QVariant& value)
     }
     case ValueKind::Real:
         m_values[i] = value.typeId() == qMetaTypeId<Currency>() ? value.value<Currency>().toString().toUtf8()
-                                                                 : doubleText(value.toDouble());
+                                                                : doubleText(value.toDouble());
         break;
     case ValueKind::Blob:
         m_values[i] = value.toByteArray();
@@ -382,7 +382,8 @@ void PgCursor::takeResult(PgResult result)
     live().ran(m_t.kind, m_result.get());
     if (m_keyRead) {
         if (m_rows > 0)
-            live().setLastInsertId(parseInteger(PQgetvalue(m_result.get(), m_rows - 1, 0), PQgetlength(m_result.get(), m_rows - 1, 0)));
+            live().setLastInsertId(
+                parseInteger(PQgetvalue(m_result.get(), m_rows - 1, 0), PQgetlength(m_result.get(), m_rows - 1, 0)));
         m_rows = 0;
     }
 }

@@ -137,17 +137,106 @@ const QSet<QString>& reservedWords()
 {
     static const QSet<QString> words = [] {
         QSet<QString> s;
-        for (const char* w :
-             {"all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "both", "case", "cast", "check",
-              "collate", "column", "constraint", "create", "current_catalog", "current_date", "current_role", "current_time",
-              "current_timestamp", "current_user", "default", "deferrable", "desc", "distinct", "do", "else", "end", "except",
-              "false", "fetch", "for", "foreign", "from", "grant", "group", "having", "in", "initially", "intersect", "into",
-              "lateral", "leading", "limit", "localtime", "localtimestamp", "not", "null", "offset", "on", "only", "or",
-              "order", "placing", "primary", "references", "returning", "select", "session_user", "some", "symmetric",
-              "table", "then", "to", "trailing", "true", "union", "unique", "user", "using", "variadic", "when", "where",
-              "window", "with", "authorization", "binary", "collation", "concurrently", "cross", "current_schema", "freeze",
-              "full", "ilike", "inner", "is", "isnull", "join", "left", "like", "natural", "notnull", "outer", "overlaps",
-              "right", "similar", "tablesample", "verbose"})
+        for (const char* w : {"all",
+                              "analyse",
+                              "analyze",
+                              "and",
+                              "any",
+                              "array",
+                              "as",
+                              "asc",
+                              "asymmetric",
+                              "both",
+                              "case",
+                              "cast",
+                              "check",
+                              "collate",
+                              "column",
+                              "constraint",
+                              "create",
+                              "current_catalog",
+                              "current_date",
+                              "current_role",
+                              "current_time",
+                              "current_timestamp",
+                              "current_user",
+                              "default",
+                              "deferrable",
+                              "desc",
+                              "distinct",
+                              "do",
+                              "else",
+                              "end",
+                              "except",
+                              "false",
+                              "fetch",
+                              "for",
+                              "foreign",
+                              "from",
+                              "grant",
+                              "group",
+                              "having",
+                              "in",
+                              "initially",
+                              "intersect",
+                              "into",
+                              "lateral",
+                              "leading",
+                              "limit",
+                              "localtime",
+                              "localtimestamp",
+                              "not",
+                              "null",
+                              "offset",
+                              "on",
+                              "only",
+                              "or",
+                              "order",
+                              "placing",
+                              "primary",
+                              "references",
+                              "returning",
+                              "select",
+                              "session_user",
+                              "some",
+                              "symmetric",
+                              "table",
+                              "then",
+                              "to",
+                              "trailing",
+                              "true",
+                              "union",
+                              "unique",
+                              "user",
+                              "using",
+                              "variadic",
+                              "when",
+                              "where",
+                              "window",
+                              "with",
+                              "authorization",
+                              "binary",
+                              "collation",
+                              "concurrently",
+                              "cross",
+                              "current_schema",
+                              "freeze",
+                              "full",
+                              "ilike",
+                              "inner",
+                              "is",
+                              "isnull",
+                              "join",
+                              "left",
+                              "like",
+                              "natural",
+                              "notnull",
+                              "outer",
+                              "overlaps",
+                              "right",
+                              "similar",
+                              "tablesample",
+                              "verbose"})
             s.insert(QLatin1String(w));
         return s;
     }();
@@ -165,7 +254,10 @@ QString quotedName(const QString& name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-QString sqlString(const QString& text) { return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+QString sqlString(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
 
 // The name a token stands for (a word or a quoted name).
 QString tokenName(const Token& t) { return t.type == Token::Name ? t.name : t.text; }
@@ -177,8 +269,9 @@ StatementKind kindOf(const QList<Token>& tokens, qsizetype first, QString& table
     const QString w = tokens.at(first).text.toUpper();
     auto nameAfter = [&](qsizetype i) {
         const qsizetype j = nextSignificant(tokens, i);
-        return j >= 0 && (tokens.at(j).type == Token::Word || tokens.at(j).type == Token::Name) ? tokenName(tokens.at(j)).toLower()
-                                                                                                  : QString();
+        return j >= 0 && (tokens.at(j).type == Token::Word || tokens.at(j).type == Token::Name)
+                   ? tokenName(tokens.at(j)).toLower()
+                   : QString();
     };
     if (w == QLatin1String("SELECT") || w == QLatin1String("WITH") || w == QLatin1String("VALUES"))
         return StatementKind::Select;
@@ -207,7 +300,7 @@ StatementKind kindOf(const QList<Token>& tokens, qsizetype first, QString& table
     if (w == QLatin1String("BEGIN")) {
         const qsizetype i = nextSignificant(tokens, first);
         return isWord(tokens, i, "IMMEDIATE") || isWord(tokens, i, "EXCLUSIVE") ? StatementKind::BeginImmediate
-                                                                                 : StatementKind::Begin;
+                                                                                : StatementKind::Begin;
     }
     if (w == QLatin1String("COMMIT") || w == QLatin1String("END"))
         return StatementKind::Commit;
@@ -302,8 +395,8 @@ private:
             const bool negated = isWord(tokens, what, "NOT");
             if (negated)
                 what = nextSignificant(tokens, what);
-            static const QStringList tests{QStringLiteral("NULL"),     QStringLiteral("TRUE"),     QStringLiteral("FALSE"),
-                                           QStringLiteral("UNKNOWN"),  QStringLiteral("DISTINCT"), QStringLiteral("OF"),
+            static const QStringList tests{QStringLiteral("NULL"),     QStringLiteral("TRUE"),       QStringLiteral("FALSE"),
+                                           QStringLiteral("UNKNOWN"),  QStringLiteral("DISTINCT"),   QStringLiteral("OF"),
                                            QStringLiteral("DOCUMENT"), QStringLiteral("NORMALIZED"), QStringLiteral("JSON")};
             if (what >= 0 && !(tokens.at(what).type == Token::Word && tests.contains(tokens.at(what).text.toUpper()))) {
                 out += negated ? QStringLiteral("IS DISTINCT FROM") : QStringLiteral("IS NOT DISTINCT FROM");
@@ -348,8 +441,7 @@ private:
         const bool alias = isWord(tokens, previous, "AS");
         const QString lower = t.text.toLower();
         // A name spelled like a reserved word: an alias, or a table named before its column.
-        if (reservedWords().contains(lower) &&
-            (alias || isPunct(tokens, next, ".") || isPunct(tokens, previous, "."))) {
+        if (reservedWords().contains(lower) && (alias || isPunct(tokens, next, ".") || isPunct(tokens, previous, "."))) {
             note(t.text, alias);
             out += quotedName(lower);
             return i;
@@ -480,10 +572,10 @@ QString columnDefinition(const QString& table, DescribedColumn& column, const Pa
                          DescribedTable& described)
 {
     // The type: words up to the first constraint, with its size.
-    static const QStringList constraintWords{QStringLiteral("PRIMARY"),    QStringLiteral("NOT"),     QStringLiteral("NULL"),
-                                             QStringLiteral("DEFAULT"),    QStringLiteral("UNIQUE"),  QStringLiteral("CHECK"),
-                                             QStringLiteral("REFERENCES"), QStringLiteral("COLLATE"), QStringLiteral("CONSTRAINT"),
-                                             QStringLiteral("AUTOINCREMENT")};
+    static const QStringList constraintWords{
+        QStringLiteral("PRIMARY"),    QStringLiteral("NOT"),          QStringLiteral("NULL"),       QStringLiteral("DEFAULT"),
+        QStringLiteral("UNIQUE"),     QStringLiteral("CHECK"),        QStringLiteral("REFERENCES"), QStringLiteral("COLLATE"),
+        QStringLiteral("CONSTRAINT"), QStringLiteral("AUTOINCREMENT")};
     QStringList typeWords;
     QString size;
     while (k <= m && !p.word(k).isEmpty() && !constraintWords.contains(p.word(k))) {
@@ -596,8 +688,8 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
     const QString channel = QStringLiteral("'vlbrk_rows_' || pg_backend_pid()");
     auto notify = [&](const char* row, const char* op) {
         return QStringLiteral("PERFORM pg_notify(%1, %2 || ' ' || %3 || ' %4');")
-            .arg(channel, sqlString(described.name), key.isEmpty() ? QStringLiteral("'0'") : QStringLiteral("%1.%2").arg(QLatin1String(row), key),
-                 QLatin1String(op));
+            .arg(channel, sqlString(described.name),
+                 key.isEmpty() ? QStringLiteral("'0'") : QStringLiteral("%1.%2").arg(QLatin1String(row), key), QLatin1String(op));
     };
     QString counter;
     if (described.autoKey)
@@ -711,9 +803,9 @@ QStringList createTrigger(const Parsed& p, qsizetype k)
     QString body = triggerBody(p, k + 1, p.at.size() - 2);
     if (!condition.isEmpty())
         body = QStringLiteral("IF %1 THEN %2 END IF;").arg(condition, body);
-    const QString result = timing == QLatin1String("AFTER")    ? QStringLiteral("NULL")
+    const QString result = timing == QLatin1String("AFTER")   ? QStringLiteral("NULL")
                            : event == QLatin1String("DELETE") ? QStringLiteral("OLD")
-                                                               : QStringLiteral("NEW");
+                                                              : QStringLiteral("NEW");
     const QString function = serverName(QStringLiteral("vlbrk_tr_") + name);
     return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vlbrk$ BEGIN %2 RETURN %3; "
                            "END $vlbrk$")
