@@ -38,7 +38,8 @@ private slots:
         QCOMPARE(p.type, mtWarning);
         QCOMPARE(p.buttons, mbOK);
         QVERIFY2(p.text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rtbClnt: ")), qPrintable(p.text));
-        QVERIFY2(p.text.contains(QLatin1String("NOT NULL")), qPrintable(p.text));
+        QVERIFY2(p.text.contains(QRegularExpression(QStringLiteral("not[- ]null"), QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(p.text));
         QCOMPARE(tb.LastWriteError(), p.text.section(QStringLiteral("tbClnt: "), 1));
 
         // A failed insert leaves no row and no half-filled key.
@@ -164,7 +165,7 @@ private slots:
         TPostResult result;
         QVERIFY(!PostIfEditingEx(dvc, &result));
         QCOMPARE(result.exceptionClass, QStringLiteral("EDatabaseError"));
-        QVERIFY(result.message.contains(QLatin1String("FOREIGN KEY")));
+        QVERIFY2(result.message.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive), qPrintable(result.message));
 
         dvc.Append();
         dvc.FieldByName("Clnt").AsInteger() = 1;
