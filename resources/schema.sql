@@ -45,7 +45,8 @@ CREATE INDEX ixDvc_SN ON Dvc (SN);
 CREATE INDEX ixDvc_DvcNm ON Dvc (DvcNm);
 CREATE INDEX ixDvc_Clnt ON Dvc (Clnt);
 CREATE INDEX ixDvc_DvcTp ON Dvc (DvcTp);
-CREATE INDEX ixDvc_Brnd ON Dvc (Brnd);
+-- A maker's repairs by type and model: the card's model hint list reads its distinct models here.
+CREATE INDEX ixDvc_Brnd_DvcTp_DvcNm ON Dvc (Brnd, DvcTp, DvcNm);
 CREATE INDEX ixDvc_LSts ON Dvc (LSts);
 CREATE INDEX ixDvc_Mstr ON Dvc (Mstr);
 CREATE INDEX ixDvc_SubDiv ON Dvc (SubDiv);
@@ -173,6 +174,13 @@ CREATE TABLE Ord (
   Nts TEXT COLLATE UNOCASE
 );
 CREATE INDEX ixOrd_Dt ON Ord (Dt);
+-- An order stored without a number is numbered "O-<key>" by the same statement that stores it,
+-- as a warehouse document is.
+CREATE TRIGGER trOrd_Number AFTER INSERT ON Ord
+  WHEN NEW.N IS NULL OR NEW.N = ''
+BEGIN
+  UPDATE Ord SET N = 'O-' || NEW.OrdID WHERE OrdID = NEW.OrdID;
+END;
 
 CREATE TABLE DvcOrd (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,

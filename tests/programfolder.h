@@ -3,6 +3,9 @@
 // by the program's schema code), the start-up state built for it, a fatal stop raising EHalt
 // instead of ending the process, and every prompt recorded and answered with `answer`. On the
 // test server (testserver.h) the folder's settings name a new database of the server instead.
+// The database's files are guarded (lockguard.h): a test that let anything but the engine look
+// at them fails.
+#include "lockguard.h"
 #include "testserver.h"
 
 #include "core/databasefile.h"
@@ -17,17 +20,23 @@
 
 class TestProgramFolder {
 public:
-    TestProgramFolder()
+    TestProgramFolder() : TestProgramFolder(QString()) {}
+    // The program on a folder whose database another process made (a test running the program
+    // as a copy of its own); the workplace's settings stay in a folder of this one's.
+    explicit TestProgramFolder(const QString& existing)
     {
-        InitGunit(dir.path(), dir.filePath(QStringLiteral("config")));
-        if (testserver::Active()) {
-            server = std::make_unique<testserver::Database>();
-            QFile cfg(dir.filePath(QStringLiteral("vlbrk.cfg")));
-            if (!cfg.open(QIODevice::WriteOnly))
-                qFatal("The program folder's settings can't be written");
-            cfg.write("[DB]\nServer=" + server->Connection().toUtf8() + '\n');
+        InitGunit(existing.isEmpty() ? dir.path() : existing, dir.filePath(QStringLiteral("config")));
+        if (existing.isEmpty()) {
+            if (testserver::Active()) {
+                server = std::make_unique<testserver::Database>();
+                QFile cfg(dir.filePath(QStringLiteral("vlbrk.cfg")));
+                if (!cfg.open(QIODevice::WriteOnly))
+                    qFatal("The program folder's settings can't be written");
+                cfg.write("[DB]\nServer=" + server->Connection().toUtf8() + '\n');
+            }
+            CreateProgramDatabase(AppDir);
         }
-        CreateProgramDatabase(AppDir);
+        guard = std::make_unique<DatabaseFilesGuard>(AppDir);
         HaltHooks::setHandler([](const QString& message, int code) { throw EHalt(message, code); });
         answers = std::make_unique<ScopedPromptAnswerer>([this](const TPrompt& prompt) {
             prompts << prompt;
@@ -38,6 +47,7 @@ public:
     {
         answers.reset();
         HaltHooks::setHandler({});
+        guard->check();
     }
     TestProgramFolder(const TestProgramFolder&) = delete;
     TestProgramFolder& operator=(const TestProgramFolder&) = delete;
@@ -55,4 +65,5 @@ public:
     QList<TPrompt> prompts;
     TModalResult answer = mrOk;
     std::unique_ptr<ScopedPromptAnswerer> answers;
+    std::unique_ptr<DatabaseFilesGuard> guard;
 };

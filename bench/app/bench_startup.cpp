@@ -9,7 +9,7 @@
 // build of the program to measure the same way (an earlier one, say).
 #include "../benchfigures.h"
 #include "common/benchprogram.h"
-#include "mainwindow/repairgenerator.h"
+#include "common/workshopgenerator.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -97,9 +97,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const double seconds =
-        MakeBenchDatabase(dir.path(), [](db::Database& database) { GenerateRepairs(database, RepairCount, 20000); });
-    std::printf("generated %d repairs in %.1f s\n", RepairCount, seconds);
+    const double seconds = MakeBenchDatabase(
+        dir.path(), [](db::Database& database) { GenerateWorkshop(database, WorkshopSize::ForRepairs(RepairCount)); });
+    std::printf("generated in %.1f s: %s\n", seconds, qPrintable(WorkshopSize::ForRepairs(RepairCount).describe()));
     // The program folder is the folder of the program: a copy of it lies beside the database.
     const QStringList args = QCoreApplication::arguments();
     const QString built = args.size() > 1 ? args.at(1) : QStringLiteral(VLBRK_EXE);

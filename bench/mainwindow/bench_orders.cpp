@@ -5,7 +5,7 @@
 #include "../benchfigures.h"
 #include "benchmainwindow.h"
 #include "common/benchprogram.h"
-#include "repairgenerator.h"
+#include "common/workshopgenerator.h"
 
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
@@ -100,9 +100,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const ScopedPromptAnswerer answers(mrYes);
     QTemporaryDir dir;
-    const double seconds =
-        MakeBenchDatabase(dir.path(), [](db::Database& database) { GenerateRepairs(database, RepairCount, 20000); });
-    std::printf("generated %d repairs in %.1f s\n", RepairCount, seconds);
+    const double seconds = MakeBenchDatabase(
+        dir.path(), [](db::Database& database) { GenerateWorkshop(database, WorkshopSize::ForRepairs(RepairCount)); });
+    std::printf("generated in %.1f s: %s\n", seconds, qPrintable(WorkshopSize::ForRepairs(RepairCount).describe()));
     TfrmMain* window = ShowBenchMainWindow();
     TRepairListPage* page = window->PageOf<TRepairListPage>();
     TQuery& list = DM->qrDvc;

@@ -6,7 +6,7 @@
 #include "../benchfigures.h"
 #include "benchmainwindow.h"
 #include "common/benchprogram.h"
-#include "repairgenerator.h"
+#include "common/workshopgenerator.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
@@ -82,7 +82,7 @@ void printRatio(const char* what, double window, double raw, const char* rawWhat
 // The repairs, with two labels with icons on every third repair and notes on every fifth.
 void fillDatabase(db::Database& database, int count)
 {
-    GenerateRepairs(database, count, std::max(10, count / 5));
+    GenerateWorkshop(database, WorkshopSize::ForRepairs(count));
     for (int key = 1; key <= 2; ++key) {
         db::Statement label(database, QStringLiteral("INSERT INTO Lbl (LblID, Nm, Img) VALUES (:k, :n, :i)"));
         label.bind(QStringLiteral("k"), key);

@@ -6,10 +6,11 @@
 #include "benchmainwindow.h"
 #include "common/benchprogram.h"
 #include "common/enginetiming.h"
-#include "repairgenerator.h"
+#include "common/workshopgenerator.h"
 
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "core/cfgsettings.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "core/gunit.h"
@@ -90,7 +91,7 @@ void printStep(const char* what, int rows, double window, double raw, const char
 // --make-db FOLDER COUNT: only writes a program database with COUNT repairs into FOLDER.
 int makeDatabase(const QString& folder, int count)
 {
-    MakeBenchDatabase(folder, [count](db::Database& database) { GenerateRepairs(database, count, std::max(10, count / 5)); });
+    MakeBenchDatabase(folder, [count](db::Database& database) { GenerateWorkshop(database, WorkshopSize::ForRepairs(count)); });
     std::printf("%s: %d repairs\n", qPrintable(DatabasePath), count);
     return 0;
 }
@@ -102,9 +103,9 @@ int main(int argc, char* argv[])
     if (argc == 4 && QByteArray(argv[1]) == "--make-db")
         return makeDatabase(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     QTemporaryDir dir;
-    const double seconds =
-        MakeBenchDatabase(dir.path(), [](db::Database& database) { GenerateRepairs(database, RepairCount, 20000); });
-    std::printf("generated %d repairs in %.1f s\n", RepairCount, seconds);
+    const double seconds = MakeBenchDatabase(
+        dir.path(), [](db::Database& database) { GenerateWorkshop(database, WorkshopSize::ForRepairs(RepairCount)); });
+    std::printf("generated in %.1f s: %s\n", seconds, qPrintable(WorkshopSize::ForRepairs(RepairCount).describe()));
     TfrmMain* window = ShowBenchMainWindow();
     TRepairListPage* page = window->PageOf<TRepairListPage>();
     TQuery& list = DM->qrDvc;
@@ -204,6 +205,34 @@ int main(int argc, char* argv[])
         while (st.step()) {}
         std::printf("  engine part %-22s %8.1f ms\n", name, timer.nsecsElapsed() / 1e6);
     }
+
+    // A card opened from the list (the model hint on, as the settings start) to its first screen
+    // painted, and back to the list; apart, the model hint list read as the card reads it.
+    if (page->btLstFltr->isChecked())
+        page->btLstFltrClick();
+    page->BuildRepairListQuery(false, true);
+    paint();
+    std::vector<double> cardTimes;
+    for (int run = 0; run < Runs; ++run) {
+        list.MoveBy(1);
+        QElapsedTimer timer;
+        timer.start();
+        page->dbgDvcDblClick();
+        window->repaint();
+        cardTimes.push_back(timer.nsecsElapsed() / 1e6);
+        window->SelectPage(QStringLiteral("tsDvcLst"));
+        QApplication::processEvents();
+    }
+    const double cardMs = median(cardTimes);
+    std::printf("card opened from the list, painted %7.1f ms   aim <= 100 ms: %s   (model hint %s)\n", cardMs,
+                cardMs <= 100 ? "met" : "NOT met", Cfg().cbEnableModelHint ? "on" : "off");
+    const double hints = windowMs([&] {
+        DM->qrSelectDvcMdl.Close();
+        DM->qrSelectDvcMdl.Open();
+        DM->qrSelectDvcMdl.FetchAll();
+    });
+    std::printf("  model hint list read alone        %7.1f ms   (%d models)\n", hints, DM->qrSelectDvcMdl.RecordCount());
+    DM->qrSelectDvcMdl.Close();
 
     // A save of a repair (a row of its own read, changed and posted, as the card stores it) with
     // the whole list open and read only to its first screen, and the same save with the list

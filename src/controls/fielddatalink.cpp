@@ -1,5 +1,6 @@
 #include "controls/fielddatalink.h"
 
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 
 TFieldDataLink::TFieldDataLink(QObject* owner) : QObject(owner) {}
@@ -60,7 +61,7 @@ bool TFieldDataLink::Write(const QVariant& value)
     } catch (const EAbort&) {
     } catch (const EAppError& e) {
         m_writing = false;
-        MessageDlg(e.message(), mtError, mbOK);
+        MessageDlg(ErrorText(e), mtError, mbOK);
     }
     m_writing = false;
     if (!written)

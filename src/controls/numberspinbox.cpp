@@ -3,6 +3,7 @@
 #include "controls/buddylabel.h"
 #include "platform/dataset/prompter.h"
 #include "platform/formatsettings.h"
+#include "platform/moneyentry.h"
 #include "platform/numbertext.h"
 
 #include <QKeyEvent>
@@ -114,4 +115,16 @@ void TNumberSpinBox::focusOutEvent(QFocusEvent* event)
         return;
     }
     QDoubleSpinBox::focusOutEvent(event);
+}
+
+TNumberSpinBox* NewMoneySpinBox(QWidget* parent, const QString& name, bool negativeAllowed)
+{
+    auto* box = new TNumberSpinBox(parent);
+    box->setObjectName(name);
+    box->setDecimals(MoneyDecimals);
+    box->setRange(negativeAllowed ? -MaxMoney : 0, MaxMoney);
+    box->setGroupSeparatorShown(true);
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    box->setAlignment(Qt::AlignRight);
+    return box;
 }

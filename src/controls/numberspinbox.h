@@ -25,3 +25,8 @@ private:
     bool acceptTyped();
     bool m_refusing = false;  // the refusal's message is up
 };
+
+// A box for money as it is entered (platform/moneyentry.h): the currency's cents, up to the
+// largest amount (from 0 unless negative amounts are allowed), group separators shown, no
+// arrows, right-aligned.
+TNumberSpinBox* NewMoneySpinBox(QWidget* parent, const QString& name, bool negativeAllowed);

@@ -4,6 +4,7 @@
 #include "platform/dataset/prompter.h"
 #include "platform/i18n/resourcestring.h"
 #include "platform/i18n/windowtext.h"
+#include "platform/moneyentry.h"
 #include "platform/numbertext.h"
 
 #include <QComboBox>
@@ -99,15 +100,23 @@ public:
         if (const auto* line = qobject_cast<QLineEdit*>(editor); line && field && isNumberField(*field)) {
             double number = 0;
             const TNumberReading reading = ReadTypedNumber(line->text(), &number);
-            if (reading == TNumberReading::Ambiguous || reading == TNumberReading::Unreadable) {
-                // The column's title as the user reads it, without a group caption above it.
+            // The column's title as the user reads it, without a group caption above it.
+            const auto title = [&] {
                 const TwudloColumn* column = m_grid->columnAt(index.column());
-                const QString title =
+                const QString text =
                     column && !column->Title().isEmpty() ? WindowText(column->Title()) : WindowText(field->DisplayName());
-                setRefusal(editor, m_grid,
-                           NumberRefusalText(reading, title.section(QLatin1Char('|'), -1), line->text().trimmed()));
+                return text.section(QLatin1Char('|'), -1);
+            };
+            if (reading == TNumberReading::Ambiguous || reading == TNumberReading::Unreadable) {
+                setRefusal(editor, m_grid, NumberRefusalText(reading, title(), line->text().trimmed()));
                 return;
             }
+            // Money keeps the currency's cents and stays within what every amount can hold.
+            if (reading == TNumberReading::Number && field->DataType() == ftCurrency)
+                if (const TEntryCheck check = CheckMoneyEntry(number); check != TEntryCheck::Ok) {
+                    setRefusal(editor, m_grid, MoneyEntryRefusalText(check, title(), line->text().trimmed()));
+                    return;
+                }
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }

@@ -26,6 +26,10 @@ VLBRK_RESOURCESTRING(frm_dm, rs904,
                      "записи. Другие копии программы не видят этот сеанс, поэтому обслуживание БД, которому нужен "
                      "монопольный доступ, будет запрещено. Попросите администратора дать этому файлу те же права доступа "
                      "и владельца, что у файла БД vlbrk.mdb.")
+// Follows rs031 when the program folder holds the record of an update that was not finished.
+VLBRK_RESOURCESTRING(frm_dm, rs905,
+                     "Обновление программы не завершено: БД ещё не обновлена для этой версии программы. Запустите "
+                     "программу обновления vlbrkupd ещё раз, чтобы завершить обновление.")
 // Another copy holds the database's write lock longer than a write waits for it: rs901 in
 // platform/dataset/dbbusy.h, with every failed write's wording.
 

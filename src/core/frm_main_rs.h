@@ -15,6 +15,8 @@ VLBRK_RESOURCESTRING(frm_main, rs010, "ОГРН")
 VLBRK_RESOURCESTRING(frm_main, rs011, "Справочник: <Клиенты>")
 VLBRK_RESOURCESTRING(frm_main, rs012, "Наименование")
 VLBRK_RESOURCESTRING(frm_main, rs013, "Цена")
+// The purchase price of a warehouse row (its column, and what the rules say of it).
+VLBRK_RESOURCESTRING(frm_main, rs108, "Цена (закупка)")
 VLBRK_RESOURCESTRING(frm_main, rs014, "Справочник: <Работы>")
 VLBRK_RESOURCESTRING(frm_main, rs015, "Обработка, подождите...")
 VLBRK_RESOURCESTRING(frm_main, rs020, "Бренд")

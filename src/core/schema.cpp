@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <utility>
+
 // The branch and the warehouse a new database starts with.
 VLBRK_RESOURCESTRING(frm_dm, rs951, "Мастерская")
 VLBRK_RESOURCESTRING(frm_dm, rs952, "Основной склад")
@@ -55,31 +57,44 @@ void CreateSchemaAndFirstRows(db::Database& database)
 
 namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
-const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI"};
+const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI", "ixDvc_Brnd"};
+// What a numbering trigger, made for a file that lacked it, does for the rows stored before it:
+// an order or a warehouse document left without a number (by a process stopped between its insert
+// and the numbering) is numbered as the trigger numbers a new one.
+const std::pair<const char*, const char*> NumberingOfEarlierRows[] = {
+    {"trOrd_Number", "UPDATE Ord SET N = 'O-' || OrdID WHERE N IS NULL OR N = ''"},
+    {"trTMCDoc_Number", "UPDATE TMCDoc SET N = 'S-' || TMCDocID WHERE N IS NULL OR N = ''"},
+};
 }  // namespace
 
-void BringIndexesUpToDate(db::Database& database)
+void BringStructureUpToDate(db::Database& database)
 {
-    static const QRegularExpression createIndex(QStringLiteral("^CREATE\\s+INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    const auto exists = [&database](const QString& name) { return database.hasIndex(name); };
+    static const QRegularExpression createNamed(QStringLiteral("^CREATE\\s+(INDEX|TRIGGER)\\s+(\\w+)\\s+(?:.*?\\s)?ON\\s+(\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
+    const auto exists = [&database](const QString& type, const QString& name) {
+        return type == QLatin1String("trigger") ? database.hasTrigger(name) : database.hasIndex(name);
+    };
     QStringList missing;
-    QStringList tables;
+    QStringList indexedTables;
     for (const QString& statement : db::splitStatements(SchemaSql())) {
         QString sql = statement;
         // Comment lines before the statement belong to it.
         while (sql.startsWith(QLatin1String("--")))
             sql = sql.section(QLatin1Char('\n'), 1).trimmed();
-        const QRegularExpressionMatch m = createIndex.match(sql);
-        if (m.hasMatch() && !exists(m.captured(1))) {
-            missing << sql;
-            if (!tables.contains(m.captured(2)))
-                tables << m.captured(2);
-        }
+        const QRegularExpressionMatch m = createNamed.match(sql);
+        if (!m.hasMatch() || exists(m.captured(1).toLower(), m.captured(2)))
+            continue;
+        missing << sql;
+        if (m.captured(1).compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0 && !indexedTables.contains(m.captured(3)))
+            indexedTables << m.captured(3);
+        for (const auto& [trigger, numbering] : NumberingOfEarlierRows)
+            if (m.captured(2) == QLatin1String(trigger))
+                missing << QLatin1String(numbering);
     }
     QStringList replaced;
     for (const char* name : ReplacedIndexes)
-        if (exists(QLatin1String(name)))
+        if (exists(QStringLiteral("index"), QLatin1String(name)))
             replaced << QLatin1String(name);
     if (missing.isEmpty() && replaced.isEmpty())
         return;
@@ -90,7 +105,7 @@ void BringIndexesUpToDate(db::Database& database)
         for (const QString& name : replaced)
             database.exec(QStringLiteral("DROP INDEX %1").arg(name));
         // The engine weighs the new indexes by statistics, as it does the others.
-        for (const QString& table : tables)
+        for (const QString& table : indexedTables)
             if (db::scalar(database, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong() >=
                 db::Database::StatisticsMinRows)
                 database.exec(QStringLiteral("ANALYZE %1").arg(table));

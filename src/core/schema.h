@@ -26,11 +26,12 @@ void CreateSchemaAndFirstRows(db::Database& database);
 // none of the program's tables yet).
 void CreateProgramDatabase(const QString& appDir);
 
-// Brings the indexes of a database made by an earlier build in line with the structure: every
-// index the structure names that the file lacks is made (and its table's statistics gathered
-// again), and the indexes those replaced go. Nothing happens when all are there; a file that
-// can't be written now (read-only, another session writing) is left for the next connection.
-void BringIndexesUpToDate(db::Database& database);
+// Brings a database made by an earlier build (of this version, or brought to it by the updater)
+// in line with the structure: every index and trigger the structure names that the file lacks is
+// made (and an index's table has its statistics gathered again), and the indexes those replaced
+// go. Nothing happens when all are there; a file that can't be written now (read-only, another
+// session writing) is left for the next connection.
+void BringStructureUpToDate(db::Database& database);
 
 // A new database identifier: a random UUID without braces.
 QString NewDatabaseId();

@@ -1,6 +1,7 @@
 #include "translation.h"
 
 #include "core/frm_dm_rs.h"
+#include "platform/i18n/documenttext.h"
 #include "platform/i18n/pocatalog.h"
 #include "platform/i18n/resourcestring.h"
 #include "platform/i18n/windowtext.h"
@@ -66,6 +67,25 @@ QHash<QString, QString> resourceTranslations(const PoCatalog& catalogue, const Q
     return byName;
 }
 
+// The catalogue of the templates' texts: the English one compiled in, or the language file
+// itself (its entries found by the Russian text, as window texts are). A catalogue that can't be
+// read whole translates no document: a page of mixed languages is worse than a Russian one.
+bool installDocumentCatalogue(LangSetting language, const PoCatalog* file, bool fileReadable)
+{
+    std::shared_ptr<const PoCatalog> catalogue;
+    if (language == LangSetting::English) {
+        bool readable = true;
+        auto english =
+            std::make_shared<PoCatalog>(PoCatalog::fromFile(QString::fromLatin1(EnglishDocumentsCatalogueResource), &readable));
+        if (readable && !english->isDamaged())
+            catalogue = std::move(english);
+    } else if (language == LangSetting::File && file && fileReadable && !file->isDamaged()) {
+        catalogue = std::make_shared<PoCatalog>(*file);
+    }
+    DocumentTexts::setCatalogue(catalogue);
+    return bool(catalogue);
+}
+
 QString languageFilePath(const QString& appDir) { return QDir(appDir).filePath(QString::fromLatin1(LanguageFileName)); }
 
 // Stores the names that differ; one transaction for all of them.
@@ -127,7 +147,9 @@ const QStringList& TranslatedUnits()
                                    "frm_did", "frm_tmcsel", "curr2str", "frm_fprn", "frm_WebCam", "frm_RecCollision",
                                    "frm_ExtFltrCfg", "frm_CmptbPart", "frm_LnkWrkMat",
                                    // windows and controls of this program the list above lacks
-                                   "frm_bcode", "commands", "wudlodbgrid", "wudlodblookupedit"};
+                                   "frm_bcode", "commands", "wudlodbgrid", "wudlodblookupedit",
+                                   // the database's failures in the user's words, the questions before the program goes
+                                   "dberror", "frm_main_exit", "frm_shop_basket"};
     return units;
 }
 
@@ -169,6 +191,8 @@ AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Datab
     else if (applied.language == LangSetting::File && catalogue && readable && !catalogue->isDamaged())
         qtLanguage = catalogue->language();
     applied.qtCatalogueInstalled = InstallQtTranslation(qtLanguage);
+
+    applied.documentsTranslated = installDocumentCatalogue(applied.language, catalogue.get(), readable);
 
     if (catalogue) {
         if (!readable || catalogue->isDamaged()) {
@@ -213,6 +237,7 @@ void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer) { windowT
 void ResetInterfaceLanguage()
 {
     installWindowCatalogue(nullptr);
+    DocumentTexts::setCatalogue(nullptr);
     ResourceStrings::setTranslations({});
     InstallQtTranslation(QString());
 }

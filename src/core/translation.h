@@ -15,6 +15,8 @@ enum class LangSetting { Automatic = 0, English = 1, Russian = 2, File = 3 };
 
 inline constexpr const char* LanguageFileName = "vlbrk.lng";
 inline constexpr const char* EnglishCatalogueResource = ":/lang/en.po";
+// The English texts of the program's report templates.
+inline constexpr const char* EnglishDocumentsCatalogueResource = ":/lang/templates.en.po";
 // The report pack's own Russian catalogue (its texts default to English).
 inline constexpr const char* ReportPackRussianCatalogueResource = ":/lang/lr_const.ru.po";
 
@@ -29,6 +31,7 @@ LangSetting ChooseLanguage(int settingValue, const QString& appDir, QLocale::Lan
 struct AppliedLanguage {
     LangSetting language = LangSetting::Russian;  // English, Russian or File
     bool catalogueInstalled = false;  // a catalogue translates texts and windows
+    bool documentsTranslated = false;  // the templates' texts print in the language
     bool catalogueDamaged = false;  // it could not be read whole: texts stay untranslated
     QString catalogueError;
     bool qtCatalogueInstalled = false;  // Qt's own texts are translated too
@@ -38,7 +41,8 @@ struct AppliedLanguage {
 const QStringList& TranslatedUnits();
 
 // Applies the interface language: settingValue is [Lang] Value of the shared settings,
-// appDir the program folder. The statuses 1 to 9 and the warranty units 1 and 2 of the
+// appDir the program folder. The printed documents follow it: in English the templates' texts
+// come from the English documents catalogue, with a catalogue file from that file. The statuses 1 to 9 and the warranty units 1 and 2 of the
 // database get their names in that language; a failing write raises EDatabaseError.
 // Run once per start; a later call replaces what an earlier one installed.
 AppliedLanguage ApplyLanguage(int settingValue, const QString& appDir, db::Database& database,
@@ -60,7 +64,8 @@ void LocaliseSystemNames(db::Database& database);
 using WindowTranslatorInstaller = std::function<void(std::unique_ptr<PoCatalog> catalogue)>;
 void SetWindowTranslatorInstaller(WindowTranslatorInstaller installer);
 
-// Back to the texts written in the code: no catalogue, no translated resource strings.
+// Back to the texts written in the code: no catalogue, no translated resource strings, the
+// templates' texts as written.
 void ResetInterfaceLanguage();
 
 // Qt's own texts (buttons of message boxes, standard dialogs) in a language ("ru"), from the

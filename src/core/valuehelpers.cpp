@@ -7,6 +7,7 @@
 #include "platform/db/jetfunctions.h"
 #include "platform/errors.h"
 #include "platform/formatsettings.h"
+#include "platform/moneyentry.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -178,13 +179,16 @@ Currency NvlCurr(const QVariant& value)
         return Currency::fromInt(value.toBool() ? 1 : 0);
     if (isFloat(value)) {
         const double d = value.toDouble();
+        // A value the user met reads as a refusal in the session's language, not as a type error.
         if (!std::isfinite(d) || std::fabs(d) > 9.2e14)
-            cannotConvert(value, "Currency");
+            throw EConvertError(MoneyConversionRefusalText(RefusedNumberText(d)));
         return Currency::fromDoubleHalfEven(d);
     }
     Currency c;
     if (isText(value) && Currency::tryParse(textOf(value), &c))
         return c;
+    if (isText(value))
+        throw EConvertError(MoneyConversionRefusalText(textOf(value)));
     cannotConvert(value, "Currency");
 }
 
@@ -306,7 +310,8 @@ QString ShortDateText(const QVariant& value)
 }
 
 // With the group separator, as the grids show money.
-QString FmtMoney(Currency value) { return FormatFloat(QStringLiteral(",0.00"), value.toDouble()) + CurrencySymbol; }
+QString MoneyText(Currency value) { return FormatFloat(QStringLiteral(",0.00"), value.toDouble()); }
+QString FmtMoney(Currency value) { return MoneyText(value) + CurrencySymbol; }
 
 QVariant WarrantyEndDate(const QVariant& startDate, const QVariant& count, const QVariant& unit)
 {

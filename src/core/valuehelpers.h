@@ -38,6 +38,9 @@ QString ShortDateText(const QVariant& value);
 
 // Money as the program shows it in texts: "#0.00" followed directly by the currency symbol.
 QString FmtMoney(Currency value);
+// The amount alone as money is shown: the session's grouping and decimal mark, two decimals
+// ("21 731,00" in Russian, "21,731.00" in American English).
+QString MoneyText(Currency value);
 
 // End of a warranty: unit 1 adds count days, unit 2 count calendar months (the day clamped
 // to the month's length). Null when an argument is Null, the unit is another one, or a value

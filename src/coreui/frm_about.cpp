@@ -60,7 +60,9 @@ TfrmAbout::TfrmAbout(TUpdChecker* checker, QTimer* periodicTimer, const QString&
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     lbTitle->setFont(titleFont);
     titles->addWidget(lbTitle);
-    titles->addWidget(new QLabel(frm_about::rs003.text(), this));
+    lbDesc = new QLabel(frm_about::rs003.text(), this);
+    lbDesc->setObjectName(QStringLiteral("lbDesc"));
+    titles->addWidget(lbDesc);
     lbVer = new QLabel(frm_about::rs005.text() + QLatin1Char(' ') + ProgramVersionText(), this);
     lbVer->setObjectName(QStringLiteral("lbVer"));
     titles->addWidget(lbVer);

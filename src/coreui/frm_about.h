@@ -17,7 +17,8 @@ public:
     TfrmAbout(TUpdChecker* checker, QTimer* periodicTimer, const QString& siteAddress, QWidget* parent = nullptr);
 
     QWidget *pnlURL = nullptr, *pnlUpd = nullptr;
-    QLabel *lbTitle = nullptr, *lbVer = nullptr, *lbURL = nullptr, *lbUpd = nullptr, *lbChkUpd = nullptr, *lbChkDt = nullptr;
+    QLabel *lbTitle = nullptr, *lbDesc = nullptr, *lbVer = nullptr, *lbURL = nullptr, *lbUpd = nullptr, *lbChkUpd = nullptr,
+           *lbChkDt = nullptr;
     QPushButton* btOk = nullptr;
 
     void ShowUpdState(TUpdCheckState state);

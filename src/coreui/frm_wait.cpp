@@ -272,6 +272,8 @@ void TfrmWait::hide_(bool nested)
     m_waiting = false;
     giveKeyboardBack(m_rememberedActive);
     m_rememberedActive.clear();
+    m_dialogs.clear();
+    m_shownBeforeDialog = m_pendingBeforeDialog = false;
     if (m_inputBlocked)
         QCoreApplication::processEvents();  // input still pending goes to the filter and is lost
     unblockInput();
@@ -282,6 +284,10 @@ void TfrmWait::tmrTimer()
     tmr->stop();
     if (m_suppress > 0)
         return;
+    if (!m_dialogs.isEmpty()) {
+        m_pendingBeforeDialog = true;  // it appears once the question is answered
+        return;
+    }
     if (!isVisible()) {
         placeOverReferenceWindow();
         show();
@@ -371,9 +377,65 @@ void TfrmWait::unblockInput()
     m_inputBlocked = false;
 }
 
+void TfrmWait::dialogOpened(QWidget* dialog)
+{
+    for (const QPointer<QWidget>& open : std::as_const(m_dialogs))
+        if (open == dialog)
+            return;
+    if (m_dialogs.isEmpty()) {
+        // The window steps aside: it would cover the question and take its keyboard back.
+        m_shownBeforeDialog = isVisible();
+        m_pendingBeforeDialog = tmr->isActive();
+        tmr->stop();
+        if (m_shownBeforeDialog)
+            hide();
+    }
+    m_dialogs << dialog;
+    // One destroyed without being hidden first closes all the same.
+    connect(dialog, &QObject::destroyed, this, [this] { dialogClosed(nullptr); });
+}
+
+void TfrmWait::dialogClosed(QWidget* dialog)
+{
+    const qsizetype before = m_dialogs.size();
+    m_dialogs.removeIf([dialog](const QPointer<QWidget>& open) { return !open || open == dialog; });
+    if (m_dialogs.size() == before || !m_dialogs.isEmpty() || m_level <= 0)
+        return;
+    // The question is answered and the operation goes on: the window comes back as it was.
+    if (std::exchange(m_shownBeforeDialog, false)) {
+        placeOverReferenceWindow();
+        show();
+        raise();
+        activateWindow();
+    } else if (std::exchange(m_pendingBeforeDialog, false)) {
+        tmr->start();
+    }
+}
+
+bool TfrmWait::inDialog(const QWidget* widget) const
+{
+    for (const QWidget* window = widget ? widget->window() : nullptr; window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        for (const QPointer<QWidget>& open : m_dialogs)
+            if (open == window)
+                return true;
+    return false;
+}
+
 bool TfrmWait::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched->isWidgetType() && watched != this) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // A modal window the waiting operation opens (a rule's question, a dialog) is answered
+        // by the user: its input passes while it is open.
+        if (type == QEvent::Show && widget->isWindow() && widget->isModal())
+            dialogOpened(widget);
+        else if (type == QEvent::Hide && widget->isWindow())
+            dialogClosed(widget);
+        if (!m_dialogs.isEmpty() && inDialog(widget))
+            return false;
+    }
     // Shortcuts are delivered to actions and shortcut objects, not to widgets.
     if (type == QEvent::Shortcut)
         return true;
@@ -409,7 +471,7 @@ void TfrmWait::changeEvent(QEvent* event)
         return;
     if (!isActiveWindow() && m_waiting && isVisible())
         QTimer::singleShot(0, this, [this] {
-            if (m_waiting && isVisible())
+            if (m_waiting && isVisible() && m_dialogs.isEmpty())
                 activateWindow();
         });
     // Activated once hidden (the window manager's late answer): the keyboard goes on at once.

@@ -4,10 +4,15 @@
 // lasts longer than 300 ms, and while a wait is active keyboard and mouse input to the program
 // is discarded while painting and timers go on.
 //
+// A question or window that the operation itself opens modally while it waits (a rule's
+// message box, a confirmation, a dialog) is the user's to answer: its input passes, and the
+// busy window steps out of its way until it closes, then comes back as it was.
+//
 // The operations are static and act on the one busy window frmWait; every one does nothing
 // while that window does not exist (before login). The first busy window installs itself as
 // the busy window of the rules (core/waitscope.h).
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -86,6 +91,11 @@ private:
     void giveKeyboardBack(QWidget* owner);
     void checkKeyboardBack();
     void focusWindowChanged(QWindow* focus);
+    // A modal window opened during the wait, and one of them closing.
+    void dialogOpened(QWidget* dialog);
+    void dialogClosed(QWidget* dialog);
+    // The widget belongs to a modal window opened during the wait (or to a popup of one).
+    bool inDialog(const QWidget* widget) const;
 
     QFrame* bvl = nullptr;
     QLabel* Img = nullptr;
@@ -103,6 +113,9 @@ private:
     QPointer<QWidget> m_rememberedActive;
     QPointer<QWidget> m_keyboardOwner;  // the window the keyboard went back to after the last wait
     QElapsedTimer m_givenBack;  // since it went back: the time the window manager has to confirm it
+    QList<QPointer<QWidget>> m_dialogs;  // modal windows opened during the wait, still open
+    bool m_shownBeforeDialog = false;  // the window stepped aside for them: shown, or pending
+    bool m_pendingBeforeDialog = false;
 };
 
 // The one busy window, created after login (owner the application object).

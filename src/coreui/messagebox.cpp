@@ -3,6 +3,7 @@
 #include "platform/dataset/inputquery.h"
 #include "platform/dataset/prompter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -43,8 +44,27 @@ TModalResult showBox(const TPrompt& p)
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
     }
-    // Enter answers with the first button (OK, Yes), Esc with No or Cancel.
-    box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
+    // Enter answers with the first button (OK, Yes) unless the question names another, Esc with
+    // No or Cancel.
+    switch (p.defaultButton) {
+    case mrNo:
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    case mrCancel:
+        box.setDefaultButton(QMessageBox::Cancel);
+        break;
+    default:
+        box.setDefaultButton(p.buttons == mbOK || p.buttons == mbOKCancel ? QMessageBox::Ok : QMessageBox::Yes);
+        break;
+    }
+    // Buttons that say what they do, in the order of their kind.
+    const QList<QMessageBox::StandardButton> order = p.buttons == mbOK ? QList{QMessageBox::Ok}
+                                                     : p.buttons == mbOKCancel
+                                                         ? QList{QMessageBox::Ok, QMessageBox::Cancel}
+                                                         : QList{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (int i = 0; i < p.buttonTexts.size() && i < order.size(); ++i)
+        if (QAbstractButton* button = box.button(order.at(i)))
+            button->setText(p.buttonTexts.at(i));
     switch (box.exec()) {
     case QMessageBox::Ok:
         return mrOk;

@@ -6,6 +6,7 @@
 #include "coreui/frm_splh.h"
 #include "coreui/frm_wait.h"
 #include "coreui/startup.h"
+#include "platform/db/enginefiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -221,7 +222,10 @@ bool TRptPlugin::Load(const QString& appDir, const std::function<void(const QStr
     QThread::msleep(PauseMs);
 
     // The file is opened once, checked on that descriptor and loaded from it: a file put in its
-    // place after the check is never the one loaded.
+    // place after the check is never the one loaded. A name that leads to a file of the open
+    // database (a hard link) is not opened at all.
+    if (db::IsDatabaseFile(path))
+        return false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;

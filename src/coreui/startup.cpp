@@ -17,6 +17,7 @@
 #include "coreui/potranslator.h"
 #include "coreui/sessionend.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
 
@@ -49,8 +50,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         if (OnException) {
             OnException(e);
         } else {
-            const auto* appError = dynamic_cast<const EAppError*>(&e);
-            MessageDlg(appError ? appError->message() : QString::fromUtf8(e.what()), mtError, mbOK);
+            MessageDlg(ErrorText(e), mtError, mbOK);
         }
         return false;
     }

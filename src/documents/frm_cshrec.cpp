@@ -4,13 +4,16 @@
 #include "controls/numberspinbox.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/cfgsettings.h"
+#include "core/dm/connection.h"
 #include "core/dm/money.h"
+#include "core/fiscalreceipts.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
 #include "coreui/moneyservices.h"
 #include "coreui/startup.h"
 #include "documents/frm_fprn.h"
 #include "documents/frm_rdm.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 
 #include <QDoubleSpinBox>
@@ -26,18 +29,6 @@ QPointer<TfrmCshRec> frmCshRec;
 namespace {
 const QString SettingsSection = QStringLiteral("CshRec");
 const QString SettingsKey = QStringLiteral("DestPay");
-
-QDoubleSpinBox* moneyEditor(QWidget* parent, const QString& name)
-{
-    auto* editor = new TNumberSpinBox(parent);
-    editor->setObjectName(name);
-    editor->setDecimals(2);
-    editor->setRange(0, 999999999.99);
-    editor->setGroupSeparatorShown(true);
-    editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    editor->setAlignment(Qt::AlignRight);
-    return editor;
-}
 
 // A key of the purposes list as the field stores it; Null for none.
 QVariant purposeKey(const QVariant& key)
@@ -70,9 +61,9 @@ TfrmCshRec::TfrmCshRec(QWidget* parent) : QDialog(parent)
     dbeToPay->setFont(bold);
     dbeToPay->SetDataSource(&ds);
 
-    edRecv = moneyEditor(this, QStringLiteral("edRecv"));
+    edRecv = NewMoneySpinBox(this, QStringLiteral("edRecv"), false);
     connect(edRecv, &QDoubleSpinBox::valueChanged, this, [this] { edRecvChange(); });
-    edRmd = moneyEditor(this, QStringLiteral("edRmd"));
+    edRmd = NewMoneySpinBox(this, QStringLiteral("edRmd"), false);
     edRmd->setReadOnly(true);
     edRmd->setFocusPolicy(Qt::NoFocus);
 
@@ -100,6 +91,11 @@ TfrmCshRec::TfrmCshRec(QWidget* parent) : QDialog(parent)
     btCancel = new QPushButton(QStringLiteral("Отмена"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     connect(btCancel, &QPushButton::clicked, this, &TfrmCshRec::reject);
+    lbIssuedReceipt = new QLabel(this);
+    lbIssuedReceipt->setObjectName(QStringLiteral("lbIssuedReceipt"));
+    lbIssuedReceipt->setWordWrap(true);
+    lbIssuedReceipt->setAccessibleName(QStringLiteral("Чек уже выдан"));
+    lbIssuedReceipt->hide();
 
     auto* form = new QFormLayout;
     const auto addRow = [&](const QString& caption, QWidget* field, QLayout* fieldLayout = nullptr) {
@@ -125,6 +121,7 @@ TfrmCshRec::TfrmCshRec(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(lbIssuedReceipt);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrder(edRecv, lcbDestPay);
@@ -181,8 +178,7 @@ int TfrmCshRec::ShowCshRec(TDataSet& dataSet, const QString& amountField, const 
             aborted = true;
         } catch (const std::exception& e) {
             // A line the register cannot take ends the dialog like a refused preparation.
-            const auto* appError = dynamic_cast<const EAppError*>(&e);
-            error = appError ? appError->message() : QString::fromUtf8(e.what());
+            error = ErrorText(e);
         }
     }
     if (aborted || !error.isEmpty()) {
@@ -194,6 +190,11 @@ int TfrmCshRec::ShowCshRec(TDataSet& dataSet, const QString& amountField, const 
         return 0;
     }
 
+    // A payment gets one receipt on the register: a source that has one says which.
+    const TIssuedReceipt issued = DMConnection ? IssuedFiscalReceipt(DMConnection->DB, mode, key) : TIssuedReceipt();
+    m_receiptIssued = issued.Issued();
+    lbIssuedReceipt->setText(m_receiptIssued ? IssuedReceiptText(issued) : QString());
+    lbIssuedReceipt->setVisible(m_receiptIssued);
     edRecvChange();
     int result = exec();
     const QVariant chosen = purposeKey(lcbDestPay->KeyValue());
@@ -216,7 +217,7 @@ int TfrmCshRec::ShowCshRec(TDataSet& dataSet, const QString& amountField, const 
             }
             receiptWindow->cbToManyTab->setVisible(false);
             RDM->SetReceiptItemKinds(RDM->qrRpt20_0, mode);
-            if (receiptWindow->ShowModal() == mrOk) {
+            if (receiptWindow->ShowModal(mode, key) == mrOk) {
                 TField& note = dataSet.FieldByName(noteField);
                 const QString text = NvlStr(note.Value());
                 const QString receipt = receiptWindow->FRDocInfo_ToStr();
@@ -238,7 +239,7 @@ void TfrmCshRec::edRecvChange()
     btOK_NoFR->setEnabled(payable);
     if (!payable)
         change = Currency();
-    btOK_FR->setEnabled(payable && Cfg().UseFR() && m_receiptTotal == amount);
+    btOK_FR->setEnabled(payable && Cfg().UseFR() && m_receiptTotal == amount && !m_receiptIssued);
     // Enter takes the receipt whenever one can be printed: a register in use is not skipped.
     const bool receiptFirst = btOK_FR->isEnabled();
     btOK_FR->setDefault(receiptFirst);

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QDoubleSpinBox;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class TDBEdit;
@@ -34,6 +35,9 @@ public:
     QPushButton* btOK_FR = nullptr;
     QPushButton* btOK_NoFR = nullptr;
     QPushButton* btCancel = nullptr;
+    // Shown when the payment's source has its fiscal receipt already: which one, and that no
+    // second one is printed ("С чеком ФР" is off then).
+    QLabel* lbIssuedReceipt = nullptr;
 
     // The dialog over the new money row of dataSet: mode 1 a repair, 4 a shop sale, with its key.
     // 1 (OK) when confirmed; 0 when the receipt rows could not be prepared (a warning said why;
@@ -55,6 +59,7 @@ private:
 
     bool m_withReceipt = false;
     Currency m_receiptTotal;
+    bool m_receiptIssued = false;  // the source has its receipt already
     QString m_amountField;
 };
 

@@ -13,6 +13,7 @@
 #include "documents/frm_rdm.h"
 #include "documents/frm_rdm_rs.h"
 #include "documents/frsettings.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/prompter.h"
 
@@ -161,12 +162,23 @@ QString TfrmFPrn::FRDocInfo_ToStr() const
     return FRDocInfo.PayKind + QStringLiteral("; ") + frm_fprn::rs003.text() + QLatin1Char(' ') + FRDocInfo.DocN;
 }
 
-int TfrmFPrn::ShowModal()
+int TfrmFPrn::ShowModal(int sourceMode, const QVariant& sourceKey)
 {
+    m_sourceMode = sourceMode;
+    m_sourceKey = sourceKey;
     ds.SetDataSet(RDM ? &RDM->qrRpt20_0 : nullptr);
     const int result = exec();
     ds.SetDataSet(nullptr);
+    m_sourceMode = 0;
+    m_sourceKey = QVariant();
     return result;
+}
+
+TIssuedReceipt TfrmFPrn::IssuedForSource() const
+{
+    if (m_sourceMode == 0 || !DMConnection)
+        return {};
+    return IssuedFiscalReceipt(DMConnection->DB, m_sourceMode, m_sourceKey);
 }
 
 void TfrmFPrn::showEvent(QShowEvent* event)
@@ -181,9 +193,15 @@ void TfrmFPrn::reject() { done(mrCancel); }
 void TfrmFPrn::UpdateButtons()
 {
     const Currency total = ds.DataSet() ? rowsTotal(*ds.DataSet()) : Currency();
-    if (total <= Currency()) {
+    // What can't be printed says why on the buttons themselves.
+    QString refusal;
+    if (total <= Currency())
+        refusal = frm_rdm::rs023;
+    else if (const TIssuedReceipt issued = IssuedForSource(); issued.Issued())
+        refusal = IssuedReceiptText(issued);
+    if (!refusal.isEmpty()) {
         for (QPushButton* button : {btCash, btCard}) {
-            button->setText(frm_rdm::rs023);
+            button->setText(refusal);
             button->setEnabled(false);
         }
         return;
@@ -197,6 +215,13 @@ void TfrmFPrn::UpdateButtons()
 
 void TfrmFPrn::btPrnClick(QPushButton* sender)
 {
+    // Another copy may have issued the source's receipt since the window opened: the register
+    // is not touched for a second one.
+    if (const TIssuedReceipt issued = IssuedForSource(); issued.Issued()) {
+        MessageDlg(SecondReceiptRefusalText(issued), mtWarning, mbOK);
+        done(mrAbort);
+        return;
+    }
     int result = mrAbort;
     QString error;
     {
@@ -214,8 +239,7 @@ void TfrmFPrn::btPrnClick(QPushButton* sender)
                 error = frm_rdm::rs023;
             }
         } catch (const std::exception& e) {
-            const auto* appError = dynamic_cast<const EAppError*>(&e);
-            error = appError ? appError->message() : QString::fromUtf8(e.what());
+            error = ErrorText(e);
         }
         if (error.isEmpty()) {
             result = mrOk;

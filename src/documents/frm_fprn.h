@@ -7,6 +7,7 @@
 //
 // Modal results: 1 (OK) a receipt was printed, 3 (Abort) printing failed, 2 (Cancel) the window
 // was closed without printing.
+#include "core/fiscalreceipts.h"
 #include "platform/dataset/datasource.h"
 
 #include <QDialog>
@@ -71,9 +72,12 @@ public:
     // "<payment kind>; Чек ФР № <number>".
     QString FRDocInfo_ToStr() const;
 
-    // Shows the receipt rows of the report module and waits: the modal result.
-    int ShowModal();
-    // The buttons show the total of the rows, or why there is nothing to print.
+    // Shows the receipt rows of the report module and waits: the modal result. The rows' source
+    // (the mode of the receipt rows and its key; 0: not told) is checked for a receipt issued
+    // already: a payment gets one receipt on the register (core/fiscalreceipts.h).
+    int ShowModal(int sourceMode = 0, const QVariant& sourceKey = QVariant());
+    // The buttons show the total of the rows, or why there is nothing to print: no amount above
+    // zero, or the receipt the source has already.
     void UpdateButtons();
     void btPrnClick(QPushButton* sender);
 
@@ -84,6 +88,11 @@ protected:
 private:
     // Records the printed payment on the page the main window shows.
     void AddMoneyRow();
+    // The receipt the source of the rows has already (none when the source is not told).
+    TIssuedReceipt IssuedForSource() const;
+
+    int m_sourceMode = 0;
+    QVariant m_sourceKey;
 };
 
 extern QPointer<TfrmFPrn> frmFPrn;

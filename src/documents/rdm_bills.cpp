@@ -195,9 +195,12 @@ void TRDM::PrintRpt17()
     IFPrnMoneyBridge* bridge = FPrnMoneyBridge();
     const IFPrnMoneyBridge::TPage page = bridge ? bridge->ShownPage() : IFPrnMoneyBridge::TPage::Other;
     TDataSet& orders = DMOrders->qrOrd;
-    if (!orders.Active() || orders.IsEmpty() ||
-        (page != IFPrnMoneyBridge::TPage::RepairList && page != IFPrnMoneyBridge::TPage::Orders)) {
+    if (page != IFPrnMoneyBridge::TPage::RepairList && page != IFPrnMoneyBridge::TPage::Orders) {
         Refuse(frm_rdm::rs014);
+        return;
+    }
+    if (!orders.Active() || orders.IsEmpty()) {
+        Refuse(frm_rdm::rs043);
         return;
     }
     SetTitle();

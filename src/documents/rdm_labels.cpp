@@ -120,8 +120,8 @@ void TRDM::PrintRpt12()
 
 void TRDM::PrintRpt23()
 {
-    // The tags keep the title of the document printed before them.
     TRptRun run(*this);
+    SetTitle();
     const int choice = PrnChoices().rgRpt22;
     TDataSet& lines = DMWarehouseDocs->qrTMCDoc_Tbl;
     if (choice == Rpt22::WarehouseDocument || choice == Rpt22::DocumentLine) {

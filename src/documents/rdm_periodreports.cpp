@@ -53,6 +53,17 @@ QString rpt8Sql(int masters, int statuses)
              keyList(UserKeys, masters), latestStatusRow(QStringLiteral("Dvc.DvcID")), keyList(StatusKeys, statuses));
 }
 
+// The works of every performer, whatever their flags, in the repairs whose latest status row in
+// the period has one of the chosen statuses.
+QString rpt10Sql(int statuses)
+{
+    return QStringLiteral("SELECT Usr.UsrNm, Sum(w.Qnt * w.Prc) AS Sm, Sum(%1) AS SmDsc "
+                          "FROM DvcWrk AS w INNER JOIN Usr ON Usr.UsrID = w.Prfm "
+                          "WHERE (SELECT lr.Sts FROM DvcStsHst AS lr WHERE lr.DvcStsID = %2) IN (%3) "
+                          "GROUP BY Usr.UsrNm ORDER BY Usr.UsrNm;")
+        .arg(lineAmount("w", "Prc"), latestStatusRow(QStringLiteral("w.Dvc")), keyList(StatusKeys, statuses));
+}
+
 QString rpt11Sql(int statuses)
 {
     return QStringLiteral("SELECT Dvc.*, DvcTp.DvcTpNm, Brnd.BrndNm, %1 AS Wrk, %2 AS TMC, DvcSts.StsNm, Clnt.Nm AS ClntNm, "
@@ -150,12 +161,7 @@ void TRDM::WirePeriodReports()
     declareMoney(qrRpt7, {"TMC", "Wrk", "Many"});
     qrRpt8.SetSQL(rpt8Sql(0, 0));
     declareMoney(qrRpt8, {"TMC", "Wrk"});
-    // The works of every performer, whatever their flags.
-    qrRpt10.SetSQL(QStringLiteral("SELECT Usr.UsrNm, Sum(w.Qnt * w.Prc) AS Sm, Sum(%1) AS SmDsc "
-                                  "FROM DvcWrk AS w INNER JOIN Usr ON Usr.UsrID = w.Prfm "
-                                  "WHERE (SELECT lr.Sts FROM DvcStsHst AS lr WHERE lr.DvcStsID = %2) = :pStsID "
-                                  "GROUP BY Usr.UsrNm ORDER BY Usr.UsrNm;")
-                       .arg(lineAmount("w", "Prc"), latestStatusRow(QStringLiteral("w.Dvc"))));
+    qrRpt10.SetSQL(rpt10Sql(0));
     declareMoney(qrRpt10, {"Sm", "SmDsc"});
     qrRpt11.SetSQL(rpt11Sql(0));
     declareMoney(qrRpt11, {"Wrk", "TMC", "Many"});
@@ -230,7 +236,8 @@ void TRDM::PrintRpt13()
                      RptSelText))
         return;
     qrRpt10.Close();
-    qrRpt10.ParamByName(QStringLiteral("pStsID")).Value = statuses.first();  // the report is of one status
+    qrRpt10.SetSQL(rpt10Sql(int(statuses.size())));
+    RdmSql::bindKeys(qrRpt10, StatusKeys, statuses);
     BindPeriod(qrRpt10);
     run.Open(qrRpt10);
     PrintWith(qrRpt10, QStringLiteral("mrp13.lrf"), &TRDM::Rpt10_GetValue);
@@ -313,8 +320,8 @@ void TRDM::PrintRpt19()
 
 void TRDM::PrintRpt20()
 {
-    // The report keeps the title of the document printed before it.
     TRptRun run(*this);
+    SetTitle();
     const TPrnChoices& choices = PrnChoices();
     qrRpt19.Close();
     const auto pattern = [](bool on, const QString& value) { return on ? value : QStringLiteral("%"); };

@@ -3,9 +3,11 @@
 // a money row adds its text to the row's note). Beside it the shop's two documents: the sale
 // document with the goods' warranty terms, and the price list.
 #include "core/cfgsettings.h"
+#include "core/dm/connection.h"
 #include "core/dm/money.h"
 #include "core/dm/queryhelpers.h"
 #include "core/dm/warehousedocs.h"
+#include "core/fiscalreceipts.h"
 #include "core/valuehelpers.h"
 #include "coreui/kit/moneyrow.h"
 #include "documents/frm_fprn.h"
@@ -28,8 +30,8 @@ QVariant currentKey(TDataSet& dataSet, const char* field)
 
 void TRDM::PrintRpt22()
 {
-    // The receipt keeps the title of the document printed before it.
     TRptRun run(*this);
+    SetTitle();
     std::unique_ptr<TfrmFPrn> ownWindow;
     TfrmFPrn* window = frmFPrn;
     if (!window) {
@@ -62,6 +64,12 @@ void TRDM::PrintRpt22()
     }
 
     const bool toRegister = PrnChoices().ReceiptToRegister() && Cfg().UseFR();
+    // A payment gets one receipt on the register; its copy goes to the printer.
+    if (toRegister)
+        if (const TIssuedReceipt issued = IssuedFiscalReceipt(DMConnection->DB, mode, key); issued.Issued()) {
+            MessageDlg(SecondReceiptRefusalText(issued), mtWarning, mbOK);
+            return;
+        }
     QString error;
     FRData_Prepare(mode, key, qrRpt20_0, nullptr, !toRegister, error);
     OpenBranch(run, branch);
@@ -76,7 +84,7 @@ void TRDM::PrintRpt22()
         return;
     }
     SetReceiptItemKinds(qrRpt20_0, mode);
-    if (window->ShowModal() != mrOk || mode != 3)
+    if (window->ShowModal(mode, key) != mrOk || mode != 3)
         return;
     // The money row tells which receipt paid it.
     TDataSet& money = DMMoney->qrCshAll;
@@ -93,6 +101,7 @@ void TRDM::PrintRpt22()
 void TRDM::PrintShopDoc(const QVariant& shopDocKey)
 {
     TRptRun run(*this);
+    lrp.Title = frm_rdm::rs041;
     qrRpt21.Close();
     qrRpt21.ParamByName(QStringLiteral("pShopDocID")).Value = shopDocKey;
     BindIgnFlgs(qrRpt21);
@@ -105,6 +114,7 @@ void TRDM::PrintShopDoc(const QVariant& shopDocKey)
 void TRDM::PrintShopPrices()
 {
     TRptRun run(*this);
+    lrp.Title = frm_rdm::rs042;
     qrRpt22.Close();
     BindIgnFlgs(qrRpt22);
     run.Open(qrRpt22);

@@ -404,8 +404,8 @@ void TRDM::PrintRpt11()
 
 void TRDM::PrintRpt21()
 {
-    // The order keeps the title of the document printed before it.
     TRptRun run(*this);
+    SetTitle();
     IFPrnMoneyBridge* bridge = FPrnMoneyBridge();
     if (!bridge || bridge->ShownPage() != IFPrnMoneyBridge::TPage::Money) {
         Refuse(frm_rdm::rs016);

@@ -115,6 +115,8 @@ QVariant RptRoundTo(const QVariant& value, const QVariant& digits)
     // Decided on the decimal digits the number shows (0.125 -> 0.12, 2.675 -> 2.68); kept as
     // money when money holds the result exactly.
     const double rounded = db::jetRound(number, -places);
+    if (!std::isfinite(rounded))
+        return zero;  // rounded up past the largest double
     Currency money;
     if (places >= -4 && doubleToMoney(rounded, money))
         return QVariant::fromValue(money);

@@ -6,12 +6,17 @@
 // controls are bound to the commands' names, and the registered commands' keys work here.
 #include "controls/wudlopagecontrol.h"
 #include "mainwindow/kit/pagebase.h"
+#include "platform/i18n/resourcestring.h"
 
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+
+// The question before the program goes with edits it could not store or work it can't store.
+VLBRK_RESOURCESTRING(frm_main_exit, rs001, "Не все изменения сохранены.")
+VLBRK_RESOURCESTRING(frm_main_exit, rs002, "Выйти из программы без них?")
 
 class QAction;
 class QLabel;
@@ -59,6 +64,10 @@ public:
     // The same for a command: false when a page refused (it said why), and the command then
     // does nothing else.
     bool StorePendingEdits();
+    // Before the session ends (the window closed): every page's pending edits are stored; when
+    // one can't be (a page said why) or a page holds work that can't be stored, the user is asked
+    // whether to leave without it (No by default). True to go on.
+    bool SettlePendingEdits();
     // Shows the list page for a command; false when the card refused to be left (a repair it
     // could not save stays being edited), and the command then does nothing else.
     bool LeaveForList();

@@ -1,5 +1,6 @@
 #include "showndecimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -53,13 +54,14 @@ double RoundShownHalfEven(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
+    decimals = std::clamp(decimals, -MaxRoundingDecimals, MaxRoundingDecimals);
     const ShownDecimal shown = ShowDecimal(value);
     // value = digits × 10^(exponent − 14); rounding drops the digits past the wanted place.
     const int drop = 14 - shown.exponent - decimals;
     if (drop <= 0)
         return ShownValue(value);
     if (drop > 15)
-        return std::copysign(0.0, value);
+        return 0.0;  // never a "-0" on paper
     const long long mantissa = shown.digits.toLongLong();
     long long step = 1;
     for (int i = 0; i < drop; ++i)
@@ -74,6 +76,8 @@ double RoundShownHalfEven(double value, int decimals)
     const QByteArray text =
         (shown.negative ? QByteArrayLiteral("-") : QByteArray()) + QByteArray::number(kept) + 'e' + QByteArray::number(-decimals);
     double rounded = 0;
-    std::from_chars(text.constData(), text.constData() + text.size(), rounded);
+    // Rounded up past the largest double (1.7e308 to hundreds of places left): an overflow.
+    if (std::from_chars(text.constData(), text.constData() + text.size(), rounded).ec == std::errc::result_out_of_range)
+        return decimals < 0 ? std::copysign(HUGE_VAL, value) : 0.0;
     return rounded;
 }

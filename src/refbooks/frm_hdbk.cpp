@@ -8,6 +8,7 @@
 #include "coreui/widgetlayout.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/prompter.h"
+#include "platform/filedialog.h"
 #include "platform/nullvalue.h"
 #include "refbooks/hbquicksearch.h"
 #include "refbooks/hbrequired.h"
@@ -16,7 +17,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
@@ -312,10 +312,9 @@ void TfrmHdBk::drawIconCell(QPainter& canvas, const QRect& rect, int column)
 
 void TfrmHdBk::IconButtonClick()
 {
-    QFileDialog dialog(this, QStringLiteral("Select icon file (16x16)"), QString(), QStringLiteral("Icon(16x16) (*.ico)"));
-    dialog.setObjectName(QStringLiteral("odIcon"));
+    TFileDialog dialog(this, QStringLiteral("odIcon"), QStringLiteral("Select icon file (16x16)"), QString(),
+                       QStringLiteral("Icon(16x16) (*.ico)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     LoadIconFile(dialog.selectedFiles().constFirst());

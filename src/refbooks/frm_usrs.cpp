@@ -214,7 +214,14 @@ void TfrmUsrs::ShowUsrs(TDataSet& users, const QString& rightsField)
     auto closed = qScopeGuard([&] {
         guard.reset();  // the dataset's own handlers first, whatever happened
         dbgUsrs->SetEditorMode(false);
-        RunShowingErrors([&] { PostIfEditing(users); });
+        // Its close (done) stored the row or the user chose to leave it; a window that went
+        // another way leaves no row half-added in the shared users table.
+        if (IsEditing(users)) {
+            RunShowingErrors([&] { PostIfEditing(users); });
+            if (IsEditing(users))
+                users.Cancel();
+        }
+        m_pendingPassword.reset();
         RunShowingErrors([&] { CloseSthPrm(); });
         dsUsrs->SetDataSet(nullptr);
         m_rights.reset();
@@ -232,8 +239,14 @@ void TfrmUsrs::ShowUsrs(TDataSet& users, const QString& rightsField)
     users.BeforeScroll = [this](TDataSet&) { PostIfEditing(bdsSthPrm); };
     users.AfterScroll = [this](TDataSet&) { LoadCurrentUser(); };
     users.AfterCancel = [this](TDataSet&) {
-        ++m_cancels;
+        m_pendingPassword.reset();  // the row it was typed for is gone
         LoadCurrentUser();
+    };
+    const TDataSetNotifyEvent savedAfterPost = guard->Saved(&TDataSet::AfterPost);
+    users.AfterPost = [this, savedAfterPost](TDataSet& ds) {
+        if (savedAfterPost)
+            savedAfterPost(ds);
+        storePendingPassword();
     };
     users.AfterInsert = [this, savedAfterInsert](TDataSet& ds) {
         // A new user starts with the Admin preset; the data module's own rules follow.
@@ -385,17 +398,39 @@ void TfrmUsrs::PasswordTyped(const QString& text)
     if (!m_users || !m_users->Active() || m_users->IsEmpty())
         return;
     TDataSet& users = *m_users;
-    // A password belongs to a stored user: a row being edited or added is stored first, and a
-    // row the dataset gave up takes the password with it.
+    // A password belongs to a stored user: a row being edited or added is stored first. A row
+    // the file can't take now keeps the password with it, to be stored with the row; a row the
+    // dataset gave up takes the password with it.
+    m_pendingPassword = text;
     if (users.State() != dsBrowse) {
-        const int cancels = m_cancels;
         users.Post();
-        if (users.PostFailed() || m_cancels != cancels || users.State() != dsBrowse)
+        if (users.State() != dsBrowse)
             return;
     }
-    const QVariant key = users.FieldByName(QStringLiteral("UsrID")).Value();
-    if (!IsNullValue(key))
-        DMUsers->SetUserPassword(key.toInt(), text);
+    storePendingPassword();
+}
+
+void TfrmUsrs::storePendingPassword()
+{
+    if (!m_pendingPassword || !m_users || !m_users->Active() || m_users->IsEmpty() || m_users->State() != dsBrowse)
+        return;
+    const QVariant key = m_users->FieldByName(QStringLiteral("UsrID")).Value();
+    if (IsNullValue(key))
+        return;
+    const QString password = *std::exchange(m_pendingPassword, std::nullopt);
+    DMUsers->SetUserPassword(key.toInt(), password);
+}
+
+void TfrmUsrs::done(int result)
+{
+    // A user typed but not stored yet (the file can't take it now) keeps the window open with
+    // the row as typed and its password; Esc on the row asks before it is thrown away.
+    dbgUsrs->SetEditorMode(false);
+    if (m_users && !StorePendingRowBeforeClose(m_users))
+        return;
+    if (!RunShowingErrors([this] { PostIfEditing(bdsSthPrm); }))
+        return;
+    QDialog::done(result);
 }
 
 // ---------------------------------------------------------------- warehouse operations

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -68,6 +69,9 @@ public:
     void btAddUsrClick();
     void btDelUsrClick();
 
+protected:
+    void done(int result) override;  // every way of closing
+
 private:
     void buildWindow();
     QWidget* buildUsersGroup();
@@ -84,13 +88,15 @@ private:
     void TickAllSthOps();
     void CloseSthPrm();
     void PasswordTyped(const QString& text);
+    // The password typed for the current row, once the row is stored.
+    void storePendingPassword();
     void usersAfterInsert(TDataSet& ds);
 
     QList<QCheckBox*> m_items;
     TDataSet* m_users = nullptr;
     QString m_rightsField;
     std::unique_ptr<TUsrPrm> m_rights;
-    int m_cancels = 0;  // rows given up by the users dataset while the window is open
+    std::optional<QString> m_pendingPassword;  // typed for the current row, not stored yet
 };
 
 // The users window made at start; null before.

@@ -1,10 +1,10 @@
 #include "frm_main.h"
 
 #include "platform/dataset/prompter.h"
+#include "platform/filedialog.h"
 #include "updater/vlbrkupd_rs.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -172,7 +172,7 @@ void TfrmMain::back()
 
 void TfrmMain::chooseFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, vlbrkupd::rs005.text(), deDir->text());
+    const QString chosen = FileDialogs::ExistingFolder(this, QStringLiteral("dlgFolder"), vlbrkupd::rs005.text(), deDir->text());
     if (!chosen.isEmpty())
         deDir->setText(ProgramFolder(chosen));
 }

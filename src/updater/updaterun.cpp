@@ -1,6 +1,7 @@
 #include "updaterun.h"
 
 #include "core/databasefile.h"
+#include "core/unfinishedupdate.h"
 #include "core/versionrecord.h"
 #include "updater/runningcopies.h"
 #include "updater/templatepatch.h"
@@ -105,7 +106,7 @@ struct TTemplateFile {
 // from the backups it lists instead of making them again.
 QString unfinishedFile(const TUpdRelease& release, const QString& folder)
 {
-    return folder + QStringLiteral("vlbrkupd") + release.BackupSuffix + QStringLiteral(".unfinished");
+    return folder + UnfinishedUpdateRecordName(release.BackupSuffix);
 }
 
 void writeUnfinished(const QString& path, const QList<TTemplateFile>& templates)
@@ -141,7 +142,7 @@ void removeDurably(const QString& path)
     SyncFolder(QFileInfo(path).absolutePath());
 }
 
-// The temporary files that a stopped run left beside the files it writes.
+// The temporary files that a killed run left beside the files it writes.
 void removeLeftTemporaries(const QStringList& written)
 {
     for (const QString& file : written) {
@@ -367,6 +368,12 @@ TUpdResult RunUpdate(const TUpdRelease& release, const QString& folder, TUpdLog&
 
     const QString databaseBackup = BackupFileName(DatabaseFilePath(folder), release.BackupSuffix);
     const QString programBackup = BackupFileName(programFile, release.BackupSuffix);
+    // A run killed while it wrote a file left that file's temporary beside it, whether or not it
+    // had got as far as its record: no other run writes them now, so they go.
+    QStringList written{programFile, programBackup, databaseBackup, unfinished};
+    for (const QStringList* names : {&release.RptNames, &release.PatchedRpts})
+        for (const QString& name : *names)
+            written << templateFile(folder, name) << BackupFileName(templateFile(folder, name), release.BackupSuffix);
     QList<TTemplateFile> templates;
     if (resuming) {
         log.Log_Msg(vlbrkupd::rs050.text());
@@ -375,12 +382,12 @@ TUpdResult RunUpdate(const TUpdRelease& release, const QString& folder, TUpdLog&
         } catch (const EAppError& e) {
             stop(e.message(), Then::Back);
         }
-        QStringList written{programFile, programBackup, databaseBackup, unfinished};
-        for (const TTemplateFile& t : templates)
-            written << t.target << t.backup;
-        removeLeftTemporaries(written);
-        log.Log_OK();
     }
+    for (const TTemplateFile& t : templates)
+        written << t.target << t.backup;
+    removeLeftTemporaries(written);
+    if (resuming)
+        log.Log_OK();
 
     // The backups hold what was there before the update began: what an unfinished update
     // changed already keeps the backup made then.

@@ -39,8 +39,9 @@ QString ProgramFolder(const QString& typed);
 // unfinished (it was stopped or a file could not be put back) is finished by the next run.
 TUpdResult RunUpdate(const TUpdRelease& release, const QString& folder, TUpdLog& log);
 
-// Called after each step that changes the installation, with its name (tests stop the updater
-// there).
+// Called after each step that changes the installation, with its name, and once the temporary
+// file of a file being written is complete ("temporary of vlbrk-old-251201.mdb") (tests stop the
+// updater there).
 extern std::function<void(const QString& step)> StepDone;
 
 }  // namespace updater

@@ -1,6 +1,7 @@
 #include "updfiles.h"
 
 #include "platform/errors.h"
+#include "updater/updaterun.h"
 #include "updater/vlbrkupd_rs.h"
 
 #include <QCryptographicHash>
@@ -91,6 +92,7 @@ void ReplaceFile(const QString& target, QIODevice& source, QFileDevice::Permissi
     const QByteArray diskHash = FileSha256Hex(temporary.fileName());
     if (diskHash != sourceHash || (!expectedSha256.isEmpty() && diskHash != expectedSha256))
         throw EAppError(vlbrkupd::rs046.arg(target));
+    StepDone(QStringLiteral("temporary of ") + info.fileName());
 
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         failWrite(target, systemError());

@@ -1,13 +1,17 @@
 // vlbrk-killdriver: the writer that killtest.sh kills at random moments.
 //   setup FOLDER           a program folder with a database, a device type, a maker and numbering on
-//   run FOLDER             takes repairs in, adds statuses and stores warehouse documents through the
-//                          data module until killed;
+//   run FOLDER             takes repairs in, adds statuses and stores warehouse documents and orders
+//                          through the data module until killed;
 //                          prints "ready" once connected and "N <number>" for each number handed out
+//   order FOLDER           stores an order without a number through the data module and is killed
+//                          right after the commit that stored it, before the data module does
+//                          anything more (exits 3 when no such commit came)
 //   check FOLDER NUMBERS   after a kill: the file passes its integrity check, every repair has a
 //                          first status and its newest history row as its last status, every
-//                          warehouse document has its number, and the
+//                          warehouse document and every order has its number, and the
 //                          counter is past every number stored or handed out (NUMBERS: the lines
 //                          "N <number>" printed by the runs); prints what is wrong and exits 1
+#include "core/changenotices.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "core/gunit.h"
@@ -20,6 +24,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -58,7 +63,8 @@ private:
     QDateTime m_now;
 };
 
-int run(const QString& folder)
+// The data module connected to the folder's database, as the program's session has it.
+std::unique_ptr<TDM> connect(const QString& folder)
 {
     InitGunit(folder, QDir(folder).filePath(QStringLiteral("config")));
     Prompter::setAnswerer([](const TPrompt& prompt) {
@@ -70,6 +76,37 @@ int run(const QString& folder)
     auto dm = std::make_unique<TDM>();
     DM = dm.get();
     dm->ConnectDB({}, false, false);
+    return dm;
+}
+
+// A row stored as the rules fill it (a warehouse document, an order: numbered as stored).
+void storeEmptyRow(TDataSet& rows)
+{
+    if (!rows.Active())
+        rows.Open();
+    rows.Append();
+    rows.Post();
+}
+
+int order(const QString& folder)
+{
+    const std::unique_ptr<TDM> dm = connect(folder);
+    // The change notices come right after a commit: the kill lands between the order's insert
+    // and whatever the data module would write next.
+    QObject::connect(&TChangeHub::Instance(), &TChangeHub::Committed, [](const TChangeNotices& notices) {
+        if (NoticedKeys(notices, QStringLiteral("Ord"), {TChangeKind::Added}).isEmpty())
+            return;
+        std::printf("stored\n");
+        std::fflush(stdout);
+        ::raise(SIGKILL);
+    });
+    storeEmptyRow(dm->qrOrd);
+    return 3;
+}
+
+int run(const QString& folder)
+{
+    const std::unique_ptr<TDM> dm = connect(folder);
     dm->PrepareSthDatasets();
     dm->qrDvc.Open();
     const int type = db::scalar(dm->DB, QStringLiteral("SELECT Min(DvcTpID) FROM DvcTp")).toInt();
@@ -96,11 +133,9 @@ int run(const QString& folder)
         }
         dm->qrDvcStsHst.Close();
         clock.tick();
-        TDataSet& documents = dm->qrTMCDocLst;
-        if (!documents.Active())
-            documents.Open();
-        documents.Append();
-        documents.Post();
+        storeEmptyRow(dm->qrTMCDocLst);
+        clock.tick();
+        storeEmptyRow(dm->qrOrd);
     }
 }
 
@@ -136,6 +171,11 @@ int check(const QString& folder, const QString& numbersFile)
         while (st.step())
             faults << QStringLiteral("warehouse document %1 has no number").arg(st.int64(0));
     }
+    {
+        db::Statement st(database, QStringLiteral("SELECT OrdID FROM Ord WHERE IFNULL(N, '') = ''"));
+        while (st.step())
+            faults << QStringLiteral("order %1 has no number").arg(st.int64(0));
+    }
     const qint64 counter = db::scalar(database, QStringLiteral("SELECT DocCntr FROM Cfg")).toLongLong();
     qint64 highest = db::scalar(database, QStringLiteral("SELECT Max(CAST(N AS INTEGER)) FROM Dvc")).toLongLong();
     QFile numbers(numbersFile);
@@ -153,7 +193,8 @@ int check(const QString& folder, const QString& numbersFile)
     for (const QString& fault : faults)
         std::printf("FAULT %s\n", qPrintable(fault));
     const qint64 documents = db::scalar(database, QStringLiteral("SELECT Count(*) FROM TMCDoc")).toLongLong();
-    std::printf("repairs %lld, documents %lld, counter %lld\n", repairs, documents, counter);
+    const qint64 orders = db::scalar(database, QStringLiteral("SELECT Count(*) FROM Ord")).toLongLong();
+    std::printf("repairs %lld, documents %lld, orders %lld, counter %lld\n", repairs, documents, orders, counter);
     return faults.isEmpty() ? 0 : 1;
 }
 
@@ -168,12 +209,14 @@ int main(int argc, char* argv[])
             return setup(args.at(2));
         if (args.size() == 3 && args.at(1) == QLatin1String("run"))
             return run(args.at(2));
+        if (args.size() == 3 && args.at(1) == QLatin1String("order"))
+            return order(args.at(2));
         if (args.size() == 4 && args.at(1) == QLatin1String("check"))
             return check(args.at(2), args.at(3));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vlbrk-killdriver: %s\n", e.what());
         return 2;
     }
-    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run FOLDER, or check FOLDER NUMBERS\n");
+    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order FOLDER, or check FOLDER NUMBERS\n");
     return 1;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Kills a writer of the data module at random moments and checks the database after each kill:
 # it passes its integrity check, every repair has a first status and its newest history row as
-# its last status, and the number counter is past every number handed out.
+# its last status, every warehouse document and order has its number, and the number counter is
+# past every number handed out. The first kill lands at a moment of its own: right after an
+# order without a number is stored.
 # Usage: killtest.sh DRIVER [ROUNDS]
 set -uo pipefail
 driver=$1
@@ -16,6 +18,22 @@ mkdir -p "$folder"
 
 passed=0
 failed=0
+
+# An order is numbered by the statement that stores it: a kill right after that commit leaves it
+# numbered.
+"$driver" order "$folder" >"$work/out.order" 2>"$work/err.order"
+status=$?
+if [ "$status" -ne 137 ] || ! grep -q '^stored' "$work/out.order"; then
+  echo "order: the writer was not killed right after storing the order (exit $status):"; cat "$work/err.order"
+  exit 1
+fi
+if report=$("$driver" check "$folder" /dev/null); then
+  echo "order: $(echo "$report" | tail -1)"
+else
+  echo "order:"; echo "$report"
+  exit 1
+fi
+
 for round in $(seq 1 "$rounds"); do
   out=$work/out.$round
   "$driver" run "$folder" >"$out" 2>"$work/err.$round" &

@@ -31,14 +31,15 @@ class TestBusyDatabase : public QObject {
         history.Append();
         history.FieldByName(QStringLiteral("Sts")).SetValue(status);
     }
-    // The one prompt shown: the failure report of the dataset, naming the database as busy.
+    // The one prompt shown: the failure report, saying in the user's words that the database is
+    // busy; neither the dataset written nor the engine's own words appear in it.
     static bool reportedBusy(const RepairFixture& f, const QString& dataSet)
     {
         if (f.prompts.size() != 1)
             return false;
         const QString text = f.prompts.first().text;
-        return text.startsWith(frm_dm::rs046.text() + QLatin1Char('\r') + dataSet + QStringLiteral(": ")) &&
-               text.contains(frm_dm::rs901.text()) && f.prompts.first().type == mtWarning;
+        return text == frm_dm::rs046.text() + QLatin1Char('\r') + frm_dm::rs901.text() && !text.contains(dataSet) &&
+               f.prompts.first().type == mtWarning;
     }
 
 private slots:
@@ -69,13 +70,16 @@ private slots:
         f.dm->qrDvc.Cancel();
         QVERIFY(f.dm->qrDvc.Locate(QStringLiteral("DvcID"), key));
 
-        // A status can't be written: reported, the new row gone, the repair as it was.
+        // A status can't be written: reported, the new row kept as chosen for another try, the
+        // repair as it was.
         f.prompts.clear();
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 1), QTime(9, 30)));
         appendStatus(f, 4);
         QVERIFY_THROWS_EXCEPTION(EAbort, f.dm->qrDvcStsHst.Post());
         QVERIFY(reportedBusy(f, QStringLiteral("qrDvcStsHst")));
-        QCOMPARE(f.dm->qrDvcStsHst.State(), dsBrowse);
-        QCOMPARE(f.dm->qrDvcStsHst.RecordCount(), 1);
+        QVERIFY(f.dm->qrDvcStsHst.PostFailed());
+        QCOMPARE(f.dm->qrDvcStsHst.State(), dsInsert);
+        QCOMPARE(f.dm->qrDvcStsHst.FieldByName(QStringLiteral("Sts")).AsInteger(), 4);
         QCOMPARE(f.dm->qrDvc.FieldByName(QStringLiteral("LSts")).AsInteger(), 1);
         QVERIFY(!f.dm->DB.inTransaction());
 
@@ -85,8 +89,7 @@ private slots:
             f.dm->CheckDBWritable();
             QFAIL("the write test passed while the file was held");
         } catch (const EHalt& halt) {
-            QVERIFY(halt.message().startsWith(frm_dm::rs901.text() + QStringLiteral("\r==============\r")));
-            QVERIFY(!halt.message().contains(frm_dm::rs050.text()));
+            QCOMPARE(halt.message(), frm_dm::rs901.text());
         }
 
         other.exec(QStringLiteral("COMMIT"));
@@ -96,11 +99,13 @@ private slots:
         QCOMPARE(f.scalar("SELECT Count(*) FROM DvcStsHst").toInt(), 1);
         QCOMPARE(f.scalar("SELECT LSts FROM Dvc").toInt(), 1);
 
-        // Once the file is free, the same steps go through and the numbers go on.
+        // Once the file is free, the same steps go through and the numbers go on: the status kept
+        // is stored as it was chosen.
         f.prompts.clear();
         SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
-        appendStatus(f, 4);
         f.dm->qrDvcStsHst.Post();
+        QCOMPARE(f.dm->qrDvcStsHst.State(), dsBrowse);
+        QCOMPARE(f.scalar("SELECT Count(*) FROM DvcStsHst").toInt(), 2);
         QCOMPARE(f.scalar("SELECT LSts FROM Dvc").toInt(), 4);
         appendRepair(f);
         f.dm->qrDvc.Post();
@@ -112,33 +117,37 @@ private slots:
     }
 
     // Money, works, documents, their rows and a repair's materials: one report, the busy words,
-    // nothing written, nothing raised but the quiet end of the operation.
+    // nothing written, nothing raised but the quiet end of the operation; the row typed stays
+    // for another try.
     void everyWriteReportsBusyTheSameWay_data()
     {
         QTest::addColumn<QString>("write");
         QTest::addColumn<QString>("dataSet");  // the one the report names
         QTest::addColumn<QString>("table");  // where nothing may appear
+        QTest::addColumn<bool>("kept");  // the row stays as typed for another try
         QTest::newRow("money row") << "money"
                                    << "qrDvcCsh"
-                                   << "Csh";
+                                   << "Csh" << true;
         QTest::newRow("work") << "work"
                               << "qrDvcWrk"
-                              << "DvcWrk";
+                              << "DvcWrk" << true;
         QTest::newRow("document") << "document"
                                   << "qrTMCDocLst"
-                                  << "TMCDoc";
+                                  << "TMCDoc" << true;
         QTest::newRow("document row") << "row"
                                       << "qrTMCDoc_Tbl"
-                                      << "TMCMv";
+                                      << "TMCMv" << true;
+        // The material's document and row are written together: both go.
         QTest::newRow("material with its document") << "material"
                                                     << "qrDvc_TMCMv"
-                                                    << "TMCMv";
+                                                    << "TMCMv" << false;
     }
     void everyWriteReportsBusyTheSameWay()
     {
         QFETCH(QString, write);
         QFETCH(QString, dataSet);
         QFETCH(QString, table);
+        QFETCH(bool, kept);
         WarehouseFixture f;
         SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
         for (int right = 0; right < UserRightCount; ++right)
@@ -201,7 +210,7 @@ private slots:
         QVERIFY(!f.dm->DB.inTransaction());
         for (TDataSet* ds : std::initializer_list<TDataSet*>{&f.dm->qrDvcCsh, &f.dm->qrDvcWrk, &f.dm->qrTMCDocLst,
                                                              &f.dm->qrTMCDoc_Tbl, &f.dm->qrDvc_TMCMv, &f.dm->qrDvc_TMCDoc})
-            QCOMPARE(ds->State(), dsBrowse);
+            QCOMPARE(ds->State(), kept && ds->Name == dataSet ? dsInsert : dsBrowse);
     }
 };
 

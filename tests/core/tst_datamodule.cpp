@@ -14,6 +14,7 @@
 #include "core/valuehelpers.h"
 #include "coreui/potranslator.h"
 #include "platform/clock.h"
+#include "platform/dataset/dbbusy.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +22,15 @@
 class TestDataModule : public QObject {
     Q_OBJECT
     std::unique_ptr<TestProgramFolder> m_folder;
+
+    static QStringList firstColumn(db::Database& database, const QString& sql)
+    {
+        QStringList values;
+        db::Statement st(database, sql);
+        while (st.step())
+            values << st.text(0);
+        return values;
+    }
 
 private slots:
     void init() { m_folder = std::make_unique<TestProgramFolder>(); }
@@ -120,7 +130,8 @@ private slots:
             QFAIL("connected without a version record");
         } catch (const EHalt& halt) {
             QVERIFY2(halt.message().startsWith(QStringLiteral("Error connecting to database.\n\r")), qPrintable(halt.message()));
-            QVERIFY(halt.message().contains(QStringLiteral("DBInfo")));  // the driver's message follows
+            // Why, in the user's words (the engine's own message, which names the table, is logged).
+            QCOMPARE(halt.message(), QStringLiteral("Error connecting to database.\n\r") + dberror::rs007.text());
             QVERIFY(halt.exitCode != 0);
         }
         QVERIFY(!dm.tbCfg.Active());
@@ -148,12 +159,8 @@ private slots:
     void connectingBringsAnOlderFilesIndexesUpToDate()
     {
         const auto names = [](db::Database& database) {
-            QStringList list;
-            db::Statement st(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
-                                                      "('TMCMv', 'TMCDoc') AND sql IS NOT NULL ORDER BY name"));
-            while (st.step())
-                list << st.text(0);
-            return list;
+            return firstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
+                                                        "('TMCMv', 'TMCDoc') AND sql IS NOT NULL ORDER BY name"));
         };
         QStringList current;
         {
@@ -181,6 +188,41 @@ private slots:
         QCOMPARE(names(dm.DB), current);
     }
 
+    // A file of this version made before the structure numbered orders and warehouse documents
+    // in their insert's statement gets the triggers at the connection: from then on a row stored
+    // without a number is numbered by the statement that stores it, and one an earlier build left
+    // without a number (stopped between its insert and its numbering) is numbered then.
+    void connectingGivesAnOlderFileTheNumberingTriggers()
+    {
+        const auto triggers = [](db::Database& database) {
+            return firstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+        };
+        QStringList current;
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            current = triggers(database);
+            database.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number; "
+                                         "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
+                                         "INSERT INTO Ord (Dt, N) VALUES ('2025-11-30 00:00:00', 'Н-6');"
+                                         "INSERT INTO TMCDoc (Dt, N) VALUES ('2025-11-30 00:00:00', '')"));
+        }
+        QVERIFY(current.contains(QStringLiteral("trOrd_Number")));
+        QVERIFY(current.contains(QStringLiteral("trTMCDoc_Number")));
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        QCOMPARE(triggers(dm.DB), current);
+        dm.DB.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "
+                                  "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', '');"
+                                  "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', 'Н-7');"
+                                  "INSERT INTO TMCDoc (Dt) VALUES ('2025-12-01 00:00:00')"));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM Ord ORDER BY OrdID")),
+                 QStringList({QStringLiteral("O-1"), QStringLiteral("Н-6"), QStringLiteral("O-3"), QStringLiteral("O-4"),
+                              QStringLiteral("Н-7")}));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID")),
+                 QStringList({QStringLiteral("S-1"), QStringLiteral("S-2")}));
+    }
+
     void unwritableDatabaseStopsWithTheWriteMessage()
     {
         // Root writes to any file, so the write is refused by a trigger in place of the file system.
@@ -196,7 +238,8 @@ private slots:
             QFAIL("connected to a database that refuses writes");
         } catch (const EHalt& halt) {
             QVERIFY(halt.message().startsWith(frm_dm::rs050.text() + QStringLiteral("\r==============\r")));
-            QVERIFY(halt.message().contains(QStringLiteral("attempt to write a readonly database")));
+            // The engine's words go to the log; the trigger's refusal is told as a refused write.
+            QCOMPARE(halt.message(), frm_dm::rs050.text() + QStringLiteral("\r==============\r") + dberror::rs006.text());
             QVERIFY(halt.exitCode != 0);
         }
         QVERIFY(dm.DBReadOnly);

@@ -14,6 +14,21 @@ namespace {
 
 const QString Line = QStringLiteral("Папка\tA1\tТовар\t2\t1 234,50");
 
+// Why a line is refused, as the confirmation says it.
+const QString NoFields =
+    QStringLiteral("не хватает полей: нужны папка, артикул, наименование, количество и цена, разделённые табуляцией.");
+const QString EmptyLine = QStringLiteral("пустая строка.");
+const QString NoName = QStringLiteral("не заполнено наименование.");
+QString refusedLine(int line, const QString& why) { return QStringLiteral("строка %1: %2").arg(line).arg(why); }
+QString notANumber(const QString& field, const QString& typed)
+{
+    return QStringLiteral("Поле <%1>: \"%2\" не является числом.").arg(field, typed);
+}
+QString quantityNotAboveZero(const QString& typed)
+{
+    return QStringLiteral("Поле <Кол-во>: \"%1\" - количество должно быть больше нуля.").arg(typed);
+}
+
 enum class Form { Utf8Bom, Utf8, Utf16Bom, Utf16 };
 
 QByteArray encoded(const QString& text, Form form)
@@ -98,13 +113,18 @@ public:
         return list;
     }
 
-    // The confirmation; refused: the numbers of the lines refused, as "2, 4".
-    QString question(int loaded, double sum, const QString& refused = QString()) const
+    // The confirmation; refused: the lines refused, each as "строка <number>: <why>", counted and
+    // numbered first.
+    QString question(int loaded, double sum, const QStringList& refused = {}) const
     {
+        QStringList numbers;
+        for (const QString& line : refused)
+            numbers << line.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(' '), 1);
         const QString refusal = refused.isEmpty() ? QString()
-                                                  : QStringLiteral("\nОтклонено строк: %1 (строки %2).")
-                                                        .arg(refused.split(QStringLiteral(", ")).size())
-                                                        .arg(refused);
+                                                  : QStringLiteral("\nОтклонено строк: %1 (строки %2).\n")
+                                                            .arg(refused.size())
+                                                            .arg(numbers.join(QStringLiteral(", "))) +
+                                                        refused.join(QLatin1Char('\n'));
         return QStringLiteral("Загружено позиций %1 на сумму: %2%3\nПродолжить?")
             .arg(loaded)
             .arg(FmtMoney(Currency::fromDouble(sum)), refusal);
@@ -185,7 +205,11 @@ private slots:
                                             "П\tC\tШнур\tмного\t5\n"  // not a quantity
                                             "П\tD\tШтекер\t1\t5 руб\n");  // not a price
         f.load(encoded(text, Form::Utf8), TRowsFileEncoding::Utf8);
-        QCOMPARE(f.promptTexts(), QStringList{f.question(1, 20, QStringLiteral("2, 3, 4, 5"))});
+        QCOMPARE(f.promptTexts(),
+                 QStringList{f.question(1, 20,
+                                        {refusedLine(2, NoFields), refusedLine(3, EmptyLine),
+                                         refusedLine(4, notANumber(QStringLiteral("Кол-во"), QStringLiteral("много"))),
+                                         refusedLine(5, notANumber(QStringLiteral("Цена"), QStringLiteral("5 руб")))})});
         QCOMPARE(f.rows(), QStringList{QStringLiteral("Кабель:2:10")});
         QCOMPARE(f.scalar("SELECT Count(*) FROM TMC WHERE TMCNm IN ('Экран', 'Шнур', 'Штекер')").toInt(), 0);
     }
@@ -227,7 +251,7 @@ private slots:
         QTest::addColumn<QString>("refusal");  // the rows' rule that stopped the writing
         QTest::addColumn<QString>("rowsOrder");  // the rows as a user sorted them
         QTest::addColumn<QString>("goodsFilter");  // the goods as the goods book shows them
-        QTest::addColumn<QString>("refusedLines");  // refused before anything is written
+        QTest::addColumn<QStringList>("refusedLines");  // refused before anything is written
 
         QTest::newRow("repeated names and prices")
             << QStringList() << QStringList()
@@ -241,7 +265,8 @@ private slots:
                            QStringLiteral("Разное/Шнур:3:5")}
             << QStringList{QStringLiteral("Провода/:"), QStringLiteral("Провода/Кабель:A1"), QStringLiteral("Разное/:"),
                            QStringLiteral("Разное/Шнур:B1")}
-            << 5 << 105.0 << QString() << QString() << QString() << QStringLiteral("6");
+            << 5 << 105.0 << QString() << QString() << QString()
+            << QStringList{refusedLine(6, quantityNotAboveZero(QStringLiteral("0")))};
 
         QTest::newRow("case, blanks and Ё make other names")
             << QStringList{QStringLiteral("Ёлка"), QStringLiteral("Провода/"), QStringLiteral("Провода/Кабель")} << QStringList()
@@ -263,7 +288,7 @@ private slots:
                            QStringLiteral("Разное/Елка:X"),     QStringLiteral("разное/:"),
                            QStringLiteral("разное/ЁЛКА:X"),     QStringLiteral(" Провода/:"),
                            QStringLiteral(" Провода/КАБЕЛЬ:Y")}
-            << 9 << 100.0 << QString() << QString() << QString() << QString();
+            << 9 << 100.0 << QString() << QString() << QString() << QStringList();
 
         QTest::newRow("rows already in the document")
             << QStringList{QStringLiteral("Кабель"), QStringLiteral("Шнур")}
@@ -276,7 +301,7 @@ private slots:
                               "П\tA\tКабель\t2\t15\n")
             << QStringList{QStringLiteral("/Кабель:5:10"), QStringLiteral("/Шнур:5:10"), QStringLiteral("/Кабель:1:10"),
                            QStringLiteral("/Кабель:6:12"), QStringLiteral("/Кабель:3:15")}
-            << QStringList() << 5 << 127.0 << QString() << QString() << QString() << QString();
+            << QStringList() << 5 << 127.0 << QString() << QString() << QString() << QStringList();
 
         QTest::newRow("two items of one name, folders of one name")
             << QStringList{QStringLiteral("Б/"), QStringLiteral("А/"), QStringLiteral("Б/Кабель"), QStringLiteral("А/Кабель"),
@@ -286,7 +311,7 @@ private slots:
                               "Б\tB\tШнур\t1\t10\n"
                               "А\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("Б/Кабель:2:10"), QStringLiteral("Б/Шнур:1:10")}
-            << QStringList{QStringLiteral("Б/Шнур:B")} << 3 << 30.0 << QString() << QString() << QString() << QString();
+            << QStringList{QStringLiteral("Б/Шнур:B")} << 3 << 30.0 << QString() << QString() << QString() << QStringList();
 
         QTest::newRow("a line the rows would refuse is refused before writing")
             << QStringList{QStringLiteral("Кабель")} << QStringList()
@@ -298,21 +323,22 @@ private slots:
                               "П\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("/Кабель:3:10"), QStringLiteral("П/Шнур:1:5"), QStringLiteral("П/Штекер:1:5")}
             << QStringList{QStringLiteral("П/:"), QStringLiteral("П/Шнур:C"), QStringLiteral("П/Штекер:E")} << 4 << 40.0
-            << QString() << QString() << QString() << QStringLiteral("2, 4");
+            << QString() << QString() << QString()
+            << QStringList{refusedLine(2, NoFields), refusedLine(4, quantityNotAboveZero(QStringLiteral("0")))};
         QTest::newRow("a negative line among rows added to")
             << QStringList{QStringLiteral("Кабель")} << QStringList{QStringLiteral("Кабель:1:10")}
             << QStringLiteral("П\tA\tКабель\t2\t10\n"
                               "П\tA\tКабель\t-5\t10\n"
                               "П\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("/Кабель:4:10")} << QStringList() << 2 << 30.0 << QString() << QString() << QString()
-            << QStringLiteral("2");
+            << QStringList{refusedLine(2, quantityNotAboveZero(QStringLiteral("-5")))};
         QTest::newRow("rows sorted by quantity move as lines add to them")
             << QStringList{QStringLiteral("Кабель")} << QStringList{QStringLiteral("Кабель:2:10"), QStringLiteral("Кабель:1:10")}
             << QStringLiteral("П\tA\tКабель\t3\t10\n"
                               "П\tA\tКабель\t5\t10\n"
                               "П\tA\tКабель\t1\t10\n")
             << QStringList{QStringLiteral("/Кабель:7:10"), QStringLiteral("/Кабель:5:10")} << QStringList() << 3 << 90.0
-            << QString() << QStringLiteral("Qnt") << QString() << QString();
+            << QString() << QStringLiteral("Qnt") << QString() << QStringList();
         QTest::newRow("goods shown without their folders: a folder made stays shown")
             << QStringList{QStringLiteral("Провода/"), QStringLiteral("Провода/Кабель")} << QStringList()
             << QStringLiteral("Провода\tA\tКабель\t1\t10\n"
@@ -322,7 +348,7 @@ private slots:
             << QStringList{QStringLiteral("Провода/Кабель:1:10"), QStringLiteral("Провода/Шнур:2:10"),
                            QStringLiteral("Провода/Экран:1:10")}
             << QStringList{QStringLiteral("Провода/:"), QStringLiteral("Провода/Шнур:B"), QStringLiteral("Провода/Экран:C")} << 4
-            << 40.0 << QString() << QString() << QStringLiteral("IsFld = 0") << QString();
+            << 40.0 << QString() << QString() << QStringLiteral("IsFld = 0") << QStringList();
     }
 
     void importsOverExistingGoodsAndRows()
@@ -337,7 +363,7 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QString, rowsOrder);
         QFETCH(QString, goodsFilter);
-        QFETCH(QString, refusedLines);
+        QFETCH(QStringList, refusedLines);
         LoadFixture f;
         QHash<QString, int> keys;
         for (const QString& entry : goods) {
@@ -422,6 +448,125 @@ private slots:
             QVERIFY2(f.promptTexts().constFirst().startsWith(prompt), qPrintable(f.promptTexts().constFirst()));
         QVERIFY(f.rows().isEmpty());
         QCOMPARE(f.goodsCount(), before);
+    }
+
+    // Numbers no document, stock or money can hold, and a line without a name: each refused line
+    // named with why in the question, the good line loaded alone.
+    void linesNoDocumentCanHold_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("quantity 1e300") << "П\tB\tЭкран\t1e300\t10"
+                                        << "Поле <Кол-во>: \"1e300\" - количество не может быть больше 999 999 999,999.";
+        QTest::newRow("a ten-thousandth of a piece")
+            << "П\tB\tЭкран\t0,0001\t10"
+            << "Поле <Кол-во>: \"0,0001\" - у количества не больше 3 знаков после запятой.";
+        QTest::newRow("a tenth of a kopeck") << "П\tB\tЭкран\t1\t10,005"
+                                             << "Поле <Цена>: \"10,005\" - у суммы не больше 2 знаков после запятой.";
+        QTest::newRow("a price beyond the largest amount")
+            << "П\tB\tЭкран\t1\t1 000 000 000"
+            << "Поле <Цена>: \"1 000 000 000\" - сумма не может быть больше 999 999 999,99.";
+        QTest::newRow("an amount beyond the largest") << "П\tB\tЭкран\t1000\t1 000 000"
+                                                      << "Сумма строки (цена × количество) не может быть больше 999 999 999,99.";
+        QTest::newRow("a negative price") << "П\tB\tЭкран\t1\t-1"
+                                          << "Поле <Цена>: \"-1\" - цена не может быть меньше нуля.";
+        QTest::newRow("no name") << "П\tB\t\t1\t10" << NoName;
+        QTest::newRow("a name of blanks") << "П\tB\t   \t1\t10" << NoName;
+        QTest::newRow("a name longer than its column")
+            << QStringLiteral("П\tB\t%1\t1\t10").arg(QString(256, QLatin1Char('x'))) << "поле <Наименование> длиннее 255 знаков.";
+        QTest::newRow("the largest that can be held") << "П\tB\tЭкран\t1\t999 999 979,99" << QString();
+    }
+    void linesNoDocumentCanHold()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, why);
+        LoadFixture f;
+        f.answer = mrYes;
+        f.load(encoded(QStringLiteral("П\tA\tКабель\t2\t10\n") + line + QLatin1Char('\n'), Form::Utf8), TRowsFileEncoding::Utf8);
+        if (why.isEmpty()) {
+            QCOMPARE(f.promptTexts(), QStringList{f.question(2, 999999999.99)});
+            QCOMPARE(f.rows().size(), 2);
+            return;
+        }
+        QCOMPARE(f.promptTexts(), QStringList{f.question(1, 20, {refusedLine(2, why)})});
+        QCOMPARE(f.rows(), QStringList{QStringLiteral("Кабель:2:10")});
+        QCOMPARE(f.scalar("SELECT Count(*) FROM TMC WHERE TMCNm = 'Экран' OR TMCNm = '' OR TMCNm IS NULL").toInt(), 0);
+    }
+
+    // A file with nothing in it says so, and there is nothing to confirm.
+    void emptyFileHasNothingToLoad_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("line breaks") << "\n\r\n";
+        QTest::newRow("blanks") << "  \t \n";
+    }
+    void emptyFileHasNothingToLoad()
+    {
+        QFETCH(QString, text);
+        LoadFixture f;
+        f.answer = mrYes;
+        const int before = f.goodsCount();
+        f.load(encoded(text, Form::Utf8Bom), TRowsFileEncoding::Utf8);
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Файл пуст: загружать нечего.")});
+        QVERIFY(f.rows().isEmpty());
+        QCOMPARE(f.goodsCount(), before);
+    }
+
+    // Lines of one goods item and price add up in one row: a sum beyond what a row holds stops
+    // the writing whole, and says which row.
+    void linesAddingUpBeyondARow()
+    {
+        LoadFixture f;
+        f.answer = mrYes;
+        bool failed = false;
+        try {
+            f.load(encoded(QStringLiteral("П\tA\tКабель\t600000000\t1\nП\tA\tКабель\t600000000\t1\n"), Form::Utf8),
+                   TRowsFileEncoding::Utf8);
+        } catch (const EAppError& e) {
+            failed = true;
+            QCOMPARE(e.message(),
+                     QStringLiteral("Строка документа <Кабель>: Поле <Кол-во>: \"1200000000\" - количество не может быть "
+                                    "больше 999 999 999,999."));
+        }
+        QVERIFY(failed);
+        QVERIFY(f.rows().isEmpty());
+    }
+
+    // A document that holds a number no line can (written before the numbers were checked, or
+    // by another program) still opens: the row has no amount, the totals leave it out and say
+    // what is wrong with it, and no conversion error in English reaches a window.
+    void aDocumentHoldingSuchANumberOpens()
+    {
+        LoadFixture f;
+        const int good = f.addGoods(QStringLiteral("Кабель"));
+        const int bad = f.addGoods(QStringLiteral("Экран"));
+        f.insert(QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, 2, 10, 0, 1)"),
+                 {{QStringLiteral("pDoc"), f.document}, {QStringLiteral("pTMC"), good}});
+        f.insert(
+            QStringLiteral("INSERT INTO TMCMv (TMCDoc, TMC, Qnt, PrcIn, PrcOut, Flgs) VALUES (:pDoc, :pTMC, 1e300, 10, 0, 1)"),
+            {{QStringLiteral("pDoc"), f.document}, {QStringLiteral("pTMC"), bad}});
+        f.prompts.clear();
+        TDataSet& rows = f.dm->qrTMCDoc_Tbl;
+        TDataSet& totals = f.dm->qrTMCDoc_Ttl;
+        rows.Refresh();
+        totals.Close();
+        totals.Open();
+        QCOMPARE(rows.RecordCount(), 2);
+        QVERIFY(rows.Locate(QStringLiteral("TMC"), bad));
+        QVERIFY(rows.FieldByName(QStringLiteral("clcAmntIn")).IsNull());
+        QCOMPARE(NvlCurr(totals.FieldByName(QStringLiteral("AmIn")).Value()), Currency::fromInt(20));
+        const QString text = totals.FieldByName(QStringLiteral("clcTxt")).AsString();
+        QVERIFY2(text.contains(QStringLiteral("Строка <Экран>: Поле <Кол-во>: \"1E+300\" - количество не может быть больше "
+                                              "999 999 999,999.")),
+                 qPrintable(text));
+        QVERIFY2(f.prompts.isEmpty(), qPrintable(f.promptTexts().join(QLatin1Char('\n'))));
+        try {
+            NvlCurr(1e300);
+            QFAIL("1e300 taken as money");
+        } catch (const EConvertError& e) {
+            QCOMPARE(e.message(), QStringLiteral("\"1E+300\" не может быть суммой денег."));
+        }
     }
 
     void anUnreadableFileIsReported()

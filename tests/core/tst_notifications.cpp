@@ -9,8 +9,10 @@
 #include "core/dm/emlsendthr.h"
 #include "core/shellopen.h"
 #include "core/statuscodes.h"
+#include "core/translation.h"
 #include "platform/dataset/datasethelpers.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QUrlQuery>
 
@@ -196,8 +198,35 @@ private slots:
         QCOMPARE(f.dm->ExpandNtfTmpl(tmpl), expected);
     }
 
+    // Sums are money in the session's form, with their cents, whatever the template adds to them.
+    void worksAndSums_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<double>("price");  // of each of the two works
+        QTest::addColumn<QString>("tmpl");
+        QTest::addColumn<QString>("expected");
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        QTest::newRow("Russian") << russian << 2945.5 << "[wrklst]: [wrksum] + [prtsum] = [ttlsum]"
+                                 << "Замена экрана; Чистка: 5 891,00 + 0,00 = 5 891,00";
+        QTest::newRow("Russian, a sum in a text") << russian << 10865.5 << "К оплате: [ttlsum] руб."
+                                                  << "К оплате: 21 731,00 руб.";
+        QTest::newRow("Russian, cents") << russian << 495.25 << "[ttlsum] руб."
+                                        << "990,50 руб.";
+        QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates) << 2945.5 << "total: [ttlsum]"
+                                  << "total: 5,891.00";
+        QTest::newRow("American, cents") << QLocale(QLocale::English, QLocale::UnitedStates) << 495.25 << "[ttlsum]"
+                                         << "990.50";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << 2945.5 << "total: [ttlsum]"
+                                << "total: 5.891,00";
+        QTest::newRow("not money") << russian << 1.0 << "[2 + 3] [docn]"
+                                   << "5 25-0001";
+    }
     void worksAndSums()
     {
+        QFETCH(QLocale, locale);
+        QFETCH(double, price);
+        QFETCH(QString, tmpl);
+        QFETCH(QString, expected);
         NtfFixture f;
         f.exec("INSERT INTO Wrk (UpID, IsFld, WrkNm) VALUES (0, 0, 'Замена экрана'), (0, 0, 'Чистка')");
         f.dm->tbWrk.Refresh();
@@ -207,12 +236,13 @@ private slots:
             works.Append();
             works.FieldByName(QStringLiteral("Wrk"))
                 .SetValue(f.scalar("SELECT WrkID FROM Wrk WHERE WrkNm = :pNm", {{"pNm", QString::fromUtf8(name)}}));
-            works.FieldByName(QStringLiteral("Prc")).SetValue(QVariant::fromValue(Currency::fromInt(150)));
+            works.FieldByName(QStringLiteral("Prc")).SetValue(QVariant::fromValue(Currency::fromDouble(price)));
             works.Post();
         }
         f.dm->qrDvc_Ttl.Refresh();
-        QCOMPARE(f.dm->ExpandNtfTmpl(QStringLiteral("[wrklst]: [wrksum] + [prtsum] = [ttlsum]")),
-                 QStringLiteral("Замена экрана; Чистка: 300 + 0 = 300"));
+        QLocale::setDefault(locale);
+        const auto back = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        QCOMPARE(f.dm->ExpandNtfTmpl(tmpl), expected);
         // A list the template needs is closed: the whole text says so.
         f.dm->qrDvc_Ttl.Close();
         QCOMPARE(f.dm->ExpandNtfTmpl(QStringLiteral("[clntnm]")), QStringLiteral("ERROR: DataSet not active!"));
@@ -225,7 +255,20 @@ private slots:
         QTest::newRow("waiting") << QVariant(0) << QStringLiteral("Ожидание");
         QTest::newRow("processing") << QVariant(1) << QStringLiteral("Обработка");
         QTest::newRow("sent") << QVariant(2) << QStringLiteral("Отправлено");
-        QTest::newRow("login failed") << QVariant(11) << QStringLiteral("Ошибка: 11 (не удалось войти на сервер)");
+        QTest::newRow("login refused")
+            << QVariant(11)
+            << QStringLiteral("Ошибка: 11 (сервер не принял имя пользователя или пароль: проверьте их в настройках почты)");
+        QTest::newRow("no connection")
+            << QVariant(20)
+            << QStringLiteral("Ошибка: 20 (нет связи с почтовым сервером: проверьте его адрес и порт и подключение к сети)");
+        QTest::newRow("no TLS") << QVariant(21)
+                                << QStringLiteral(
+                                       "Ошибка: 21 (сервер не установил соединение TLS, которое нужно на портах, кроме 25 "
+                                       "и 587: проверьте порт в настройках почты)");
+        QTest::newRow("password kept back") << QVariant(22)
+                                            << QStringLiteral(
+                                                   "Ошибка: 22 (сервер не предлагает шифрования, и пароль не отправлен: "
+                                                   "укажите порт с TLS или разрешите вход без шифрования)");
         QTest::newRow("recipient refused") << QVariant(13) << QStringLiteral("Ошибка: 13 (сервер отклонил получателя)");
         QTest::newRow("no port") << QVariant(18) << QStringLiteral("Ошибка: 18 (не указан порт сервера)");
         QTest::newRow("not authenticated") << QVariant(19) << QStringLiteral("Ошибка: 19 (сервер не подтвердил вход)");
@@ -237,6 +280,35 @@ private slots:
     {
         QFETCH(QVariant, state);
         QFETCH(QString, text);
+        QCOMPARE(NtfStateText(state), text);
+    }
+
+    // An English session says the mail client's failures in English, each with what to do.
+    void listTextsInEnglish_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("login refused")
+            << 11 << "Error: 11 (the server refused the user name or password: check them in the mail settings)";
+        QTest::newRow("no connection")
+            << 20
+            << "Error: 20 (no connection to the mail server: check its address and port and the network "
+               "connection)";
+        QTest::newRow("no TLS")
+            << 21
+            << "Error: 21 (the server did not set up the TLS connection that ports other than 25 and 587 need: "
+               "check the port in the mail settings)";
+        QTest::newRow("password kept back")
+            << 22
+            << "Error: 22 (the server offers no encryption, so the password was not sent: choose a port "
+               "with TLS or allow logging in without encryption)";
+    }
+    void listTextsInEnglish()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        ApplyResourceLanguage(int(LangSetting::English), QString(), QLocale::Russian);
+        const auto back = qScopeGuard([] { ResetInterfaceLanguage(); });
         QCOMPARE(NtfStateText(state), text);
     }
 
@@ -254,8 +326,7 @@ private slots:
             list->Close();
             list->Open();
             QCOMPARE(list->FieldByName(QStringLiteral("clcMsg")).AsString(), QStringLiteral("one two"));
-            QCOMPARE(list->FieldByName(QStringLiteral("clcStsStr")).AsString(),
-                     QStringLiteral("Ошибка: 11 (не удалось войти на сервер)"));
+            QCOMPARE(list->FieldByName(QStringLiteral("clcStsStr")).AsString(), NtfStateText(11));
         }
         QCOMPARE(f.dm->qrNtfAll.FieldByName(QStringLiteral("DvcN")).AsString(), QStringLiteral("25-0001"));
     }
@@ -413,22 +484,30 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("mailFrom");  // a MAIL FROM reached the server
         QTest::addColumn<bool>("plainAuth");  // logging in without TLS allowed in the settings
+        QTest::addColumn<QString>("port");
         const QStringList plain{QStringLiteral("--listen"), QStringLiteral("587:plain")};
         const QString user = QStringLiteral("shop"), pwd = QStringLiteral("s3cret-пароль");
         const QString to = QStringLiteral("client@client.test"), from = QStringLiteral("from@shop.test");
-        QTest::newRow("sent") << plain << user << pwd << to << from << 2 << true << true;
-        QTest::newRow("wrong password") << plain << user << QStringLiteral("wrong") << to << from << 11 << false << true;
-        QTest::newRow("sender refused") << plain << user << pwd << to << QStringLiteral("refused@shop.test") << 12 << true
-                                        << true;
+        const QString port = QStringLiteral("587");
+        QTest::newRow("sent") << plain << user << pwd << to << from << 2 << true << true << port;
+        QTest::newRow("wrong password") << plain << user << QStringLiteral("wrong") << to << from << 11 << false << true << port;
+        QTest::newRow("sender refused") << plain << user << pwd << to << QStringLiteral("refused@shop.test") << 12 << true << true
+                                        << port;
         QTest::newRow("recipient refused") << plain << user << pwd << QStringLiteral("refused@client.test") << from << 13 << true
-                                           << true;
+                                           << true << port;
         QTest::newRow("message refused") << plain << user << pwd << QStringLiteral("nodata@client.test") << from << 14 << true
-                                         << true;
-        QTest::newRow("password not sent without TLS") << plain << user << pwd << to << from << 11 << false << false;
-        QTest::newRow("no SMTP user, a relay")
-            << plain + QStringList{QStringLiteral("--no-auth")} << QString() << QString() << to << from << 2 << true << false;
+                                         << true << port;
+        QTest::newRow("password not sent without TLS") << plain << user << pwd << to << from << 22 << false << false << port;
+        QTest::newRow("no SMTP user, a relay") << plain + QStringList{QStringLiteral("--no-auth")} << QString() << QString() << to
+                                               << from << 2 << true << false << port;
         QTest::newRow("no login offered") << plain + QStringList{QStringLiteral("--no-auth")} << user << pwd << to << from << 19
-                                          << false << true;
+                                          << false << true << port;
+        // A relay without a login on another port: the program speaks TLS there, the relay does not.
+        QTest::newRow("plain relay on 2525, no SMTP user")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("2525:plain"), QStringLiteral("--no-auth")} << QString()
+            << QString() << to << from << 21 << false << false << QStringLiteral("2525");
+        QTest::newRow("no server on the port")
+            << plain << user << pwd << to << from << 20 << false << false << QStringLiteral("2526");
     }
     void mailStates()
     {
@@ -440,10 +519,11 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, mailFrom);
         QFETCH(bool, plainAuth);
+        QFETCH(QString, port);
         QVERIFY(m_server->start(serverArgs));
         m_server->clear();
-        NtfFixture f(smtpSettings(QStringLiteral("localhost"), QStringLiteral("587"), user, password, 0, false, plainAuth));
-        f.exec("UPDATE SubDiv SET Nm = 'Foo \"Bar\" <x>'");
+        NtfFixture f(smtpSettings(QStringLiteral("localhost"), port, user, password, 0, false, plainAuth));
+        f.exec("UPDATE SubDiv SET Nm = 'ООО \"Ремонт-Сервис\" <x>'");
         f.dm->tbSelf.Refresh();
         Cfg().edFromEml = sender;
         f.notifyOnReady(recipient, QStringLiteral("Ремонт [docn]: [stsnm]"),
@@ -463,7 +543,9 @@ private slots:
         if (state != 2)
             return;
         const QJsonObject mail = m_decoder->decode(readFile(m_server->messageFiles().constFirst()));
-        QCOMPARE(mail.value(QLatin1String("from")).toString(), QStringLiteral("Foo 'Bar' x <from@shop.test>"));
+        // The branch's name as typed, quotes and all.
+        QCOMPARE(mail.value(QLatin1String("from_name")).toString(), QStringLiteral("ООО \"Ремонт-Сервис\" <x>"));
+        QCOMPARE(mail.value(QLatin1String("from_addr")).toString(), QStringLiteral("from@shop.test"));
         QCOMPARE(mail.value(QLatin1String("x-mailer")).toString(), QStringLiteral("Velbrosket"));
         QCOMPARE(mail.value(QLatin1String("subject")).toString(), QStringLiteral("Ремонт 25-0001: Готово"));
         QCOMPARE(mail.value(QLatin1String("body")).toString(), QStringLiteral("Здравствуйте, Иванов!\n.\nВаш аппарат готов.\n"));
@@ -549,7 +631,7 @@ private slots:
         QCOMPARE(f.dm->qrNtfAll.RecordCount(), 1);
     }
 
-    // A server that never answers: the worker gives up after its wait (11), and a worker still
+    // A server that never answers: the worker gives up after its wait (20), and a worker still
     // waiting when the data module goes neither holds the module up nor touches it afterwards.
     void silentServer_data()
     {
@@ -571,7 +653,7 @@ private slots:
         f->addStatus(5);
         QTRY_COMPARE(f->last("Sts").toInt(), 1);
         if (!moduleGoes) {
-            QTRY_COMPARE_WITH_TIMEOUT(f->last("Sts").toInt(), 11, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(f->last("Sts").toInt(), 20, 20000);
             return;
         }
         QCOMPARE(TEmlSendThr::LiveCount(), 1);

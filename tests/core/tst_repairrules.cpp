@@ -8,6 +8,7 @@
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
 #include "core/valuehelpers.h"
+#include "platform/dataset/dbbusy.h"
 
 #include <QDir>
 #include <QFile>
@@ -376,8 +377,7 @@ private slots:
             QVERIFY(f.dm->qrDvc.PostFailed());
         }
         const QString report = f.prompts.last().text;
-        QVERIFY2(report.startsWith(QStringLiteral("Не удалось сохранить изменения.\rqrDvc: ")), qPrintable(report));
-        QVERIFY2(report.contains(QLatin1String(RowNotFound)), qPrintable(report));
+        QCOMPARE(report, QStringLiteral("Не удалось сохранить изменения.\r") + RowNotFound.text());
         QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
         QCOMPARE(f.count("SELECT Count(*) FROM DvcStsHst WHERE Dvc = :pKey", other), 1);
         QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc WHERE DvcNm = 'X100'").toInt(), 0);
@@ -387,7 +387,8 @@ private slots:
     }
 
     // A new repair, its first status and the client made for it are one write: when the status
-    // can't be stored, neither the repair nor the client is, and the list shows no such repair.
+    // can't be stored, neither the repair nor the client is, and the list shows no such repair
+    // as stored: the repair is being added again, as typed, for another try.
     void failedFirstStatusLeavesNoRepairAndNoClient()
     {
         RepairFixture f;
@@ -400,20 +401,24 @@ private slots:
         ds.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Lost"));
         f.dm->SetPendingClient({QStringLiteral("Новиков"), QString(), QStringLiteral("8-900"), QString(), 0, 0});
         f.prompts.clear();
-        ds.Post();
+        QVERIFY_THROWS_EXCEPTION(EAbort, ds.Post());
 
-        QCOMPARE(f.prompts.size(), 1);
-        QVERIFY2(f.prompts.first().text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rqrDvcStsHst: ")),
-                 qPrintable(f.prompts.first().text));
+        QVERIFY(ds.PostFailed());
+        QCOMPARE(f.promptTexts(), QStringList{QStringLiteral("Не удалось сохранить изменения.\r") + dberror::rs006.text()});
         QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 1);
         QCOMPARE(f.scalar("SELECT Count(*) FROM Clnt WHERE Nm = 'Новиков'").toInt(), 0);
         QCOMPARE(f.scalar("SELECT Count(*) FROM DvcStsHst").toInt(), 1);
         QVERIFY(!f.dm->DB.inTransaction());
-        QCOMPARE(ds.State(), dsBrowse);
-        QCOMPARE(ds.RecordCount(), 1);
-        QCOMPARE(ds.FieldByName(QStringLiteral("DvcID")).AsInteger(), before);
+        QCOMPARE(ds.State(), dsInsert);
+        QCOMPARE(ds.RecordCount(), 2);
+        QCOMPARE(ds.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Lost"));
+        QVERIFY(ds.FieldByName(QStringLiteral("DvcID")).IsNull());
+        QVERIFY(ds.FieldByName(QStringLiteral("Clnt")).IsNull());
         QVERIFY(!f.dm->tbClnt.Locate(QStringLiteral("Nm"), QStringLiteral("Новиков")));
         QVERIFY(!f.dm->HasPendingClient());
+        ds.Cancel();
+        QCOMPARE(ds.RecordCount(), 1);
+        QCOMPARE(ds.FieldByName(QStringLiteral("DvcID")).AsInteger(), before);
 
         // Once the status can be stored, all three are, together.
         f.exec("DROP TRIGGER trNoStatus");
@@ -444,7 +449,7 @@ private slots:
         f.dm->SetPendingClient({QStringLiteral("Новиков"), QString(), QString(), QString(), 0, 0});
         QVERIFY_THROWS_EXCEPTION(EAbort, ds.Post());
         QCOMPARE(f.prompts.size(), 1);
-        QVERIFY(f.prompts.first().text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rtbClnt: ")));
+        QCOMPARE(f.prompts.first().text, QStringLiteral("Не удалось сохранить изменения.\r") + dberror::rs006.text());
         QCOMPARE(ds.State(), dsInsert);
         QCOMPARE(ds.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Kept"));
         QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 0);

@@ -92,6 +92,16 @@ private slots:
                                     << "Database connect error.";
         QTest::newRow("old version") << "old"
                                      << "Invalid database version.";
+        // An update stopped before its database was changed: the program names the updater, in
+        // the language of the program's settings.
+        QTest::newRow("unfinished update, Russian")
+            << "unfinished 2"
+            << "Invalid database version.\nОбновление программы не завершено: БД ещё не обновлена для этой версии "
+               "программы. Запустите программу обновления vlbrkupd ещё раз, чтобы завершить обновление.";
+        QTest::newRow("unfinished update, English")
+            << "unfinished 1"
+            << "Invalid database version.\nThe update of the program is unfinished: the database is not yet updated for "
+               "this version of the program. Run the updater vlbrkupd again to finish the update.";
     }
     void fatalStartErrors()
     {
@@ -105,11 +115,18 @@ private slots:
             db::Database plain;
             plain.create(path, QByteArray());  // no key: an ordinary unencrypted file
             plain.exec(QStringLiteral("CREATE TABLE T (X INTEGER)"));
-        } else if (database == QLatin1String("old")) {
+        } else if (database == QLatin1String("old") || database.startsWith(QLatin1String("unfinished"))) {
             CreateDatabase(path, DatabaseKey(dir.path()));
             db::Database old;
             OpenProgramDatabase(old, dir.path());
             old.exec(QStringLiteral("UPDATE DBInfo SET DBVer = '20251114', ROChk = 7"));
+            if (database != QLatin1String("old")) {
+                old.exec(QStringLiteral("UPDATE Cfg SET Data = '[Lang]' || char(10) || 'Value=%1' || char(10)")
+                             .arg(database.section(QLatin1Char(' '), 1)));
+                QFile record(dir.filePath(QStringLiteral("vlbrkupd-old-251201.unfinished")));
+                QVERIFY(record.open(QIODevice::WriteOnly));
+                record.write("vlbrkupd\n");
+            }
         }
 
         const Run result = run(dir, exe);
@@ -120,7 +137,7 @@ private slots:
         QVERIFY(!result.out.contains(QStringLiteral("Connected to the database")));
         QVERIFY(tempFolderGone(result.pid));
 
-        if (database == QLatin1String("old")) {
+        if (database != QLatin1String("none") && database != QLatin1String("plain")) {
             // Stopped before the write test: nothing was written.
             db::Database old;
             OpenProgramDatabase(old, dir.path());

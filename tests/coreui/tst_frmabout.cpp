@@ -1,6 +1,7 @@
 // The About window as the user sees and clicks it: the update panel from the stored reply,
 // opening links, checking at once and the periodic timer held while it is open.
 #include "core/shellopen.h"
+#include "core/translation.h"
 #include "core/updinfo.h"
 #include "core/valuehelpers.h"
 #include "coreui/frm_about.h"
@@ -9,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -47,6 +49,24 @@ private slots:
         SetShellOpener({});
         database.reset();
         folder.reset();
+    }
+
+    // The line under the program's name, in the session's language.
+    void descriptionInTheSessionLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Russian") << int(LangSetting::Russian) << "Программа для сервисного центра и ремонтной мастерской.";
+        QTest::newRow("English") << int(LangSetting::English) << "Software for repair service or workshop.";
+    }
+    void descriptionInTheSessionLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, description);
+        ApplyResourceLanguage(language, AppDir, QLocale::Russian);
+        const auto back = qScopeGuard([] { ResetInterfaceLanguage(); });
+        TfrmAbout about(nullptr, nullptr, QString());
+        QCOMPARE(about.lbDesc->text(), description);
     }
 
     void panelsFollowTheAddresses()
@@ -136,7 +156,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QTest::mouseClick(about.lbURL, Qt::LeftButton);
         QCOMPARE(opened.size(), shellCalls);
-        QCOMPARE(folder->promptTexts(), QStringList{QStringLiteral("Error open link.")});
+        QCOMPARE(folder->promptTexts(), QStringList{QStringLiteral("Не удалось открыть ссылку.")});
     }
 };
 

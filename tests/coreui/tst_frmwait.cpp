@@ -2,15 +2,19 @@
 // discarded while a wait is active.
 #include "core/waitscope.h"
 #include "coreui/frm_wait.h"
+#include "coreui/messagebox.h"
 #include "platform/dataset/hzdataset.h"
+#include "platform/dataset/prompter.h"
 #include "widgetwait.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +49,9 @@ private slots:
     void waitScopeHidesOnEveryExit();
     void dialogRunsWithTheWindowOutOfTheWay_data();
     void dialogRunsWithTheWindowOutOfTheWay();
+    void questionRaisedUnderTheWaitIsAnswered_data();
+    void questionRaisedUnderTheWaitIsAnswered();
+    void windowOpenedBeforeTheWaitStaysDeaf();
 
 private:
     TfrmWait* m_wait = nullptr;
@@ -393,6 +400,88 @@ void TestFrmWait::dialogRunsWithTheWindowOutOfTheWay()
     QVERIFY(m_wait->isWaiting());
     QCOMPARE(m_wait->text(), QStringLiteral("Проверка"));
     QCOMPARE(TfrmWait::GetProgress(), shown ? 40 : 0);
+}
+
+// A question the waiting operation itself raises (a rule's message box) is answered as any other:
+// Enter, Space on its button, a click; meanwhile the busy window is out of its way and takes
+// the keyboard back only once it is answered, coming back as it was, and the program's other
+// windows stay deaf until the wait ends.
+void TestFrmWait::questionRaisedUnderTheWaitIsAnswered_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("answer");
+    for (const bool shown : {true, false})
+        for (const char* answer : {"Enter", "Space", "click"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(shown ? "shown" : "pending", answer))) << shown << answer;
+}
+
+void TestFrmWait::questionRaisedUnderTheWaitIsAnswered()
+{
+    QFETCH(bool, shown);
+    QFETCH(QString, answer);
+    InstallMessageBoxes();
+    const auto noBoxes = qScopeGuard([] { Prompter::setShower({}); });
+    const TWaitScope wait(QStringLiteral("Обработка, подождите..."), shown);
+    QCOMPARE(m_wait->isVisible(), shown);
+    bool boxSeen = false, waitOutOfTheWay = false, othersDeaf = false;
+    // The user answers the box once it is up; a box nobody can answer is closed after a while.
+    QTimer user;
+    user.setInterval(20);
+    connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || boxSeen)
+            return;
+        boxSeen = true;
+        waitOutOfTheWay = !m_wait->isVisible();
+        QTest::keyClicks(m_edit, QStringLiteral("x"));
+        othersDeaf = m_edit->text().isEmpty();
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        if (answer == QLatin1String("Enter")) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (answer == QLatin1String("Space")) {
+            yes->setFocus();
+            QTest::keyClick(yes, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(yes, Qt::LeftButton);
+        }
+        QTimer::singleShot(3000, box, [box] { box->reject(); });
+    });
+    user.start();
+    const TModalResult result =
+        MessageDlg(QStringLiteral("Для статуса <Выданные> необходимо наличие статусов <Готово> или <Без ремонта>. Продолжить?"),
+                   mtConfirmation, mbYesNo);
+    user.stop();
+    QVERIFY(boxSeen);
+    QVERIFY(waitOutOfTheWay);
+    QVERIFY(othersDeaf);
+    QCOMPARE(result, mrYes);
+    // The wait goes on as it was: on screen or still to appear, and deaf again.
+    QVERIFY(m_wait->isWaiting());
+    QVERIFY(m_wait->isInputBlocked());
+    if (shown)
+        QTRY_VERIFY(m_wait->isVisible());
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(m_wait->isVisible(), 2000);  // the delay runs out as before
+    QTest::keyClicks(m_edit, QStringLiteral("y"));
+    QCOMPARE(m_edit->text(), QString());
+}
+
+// A modal window that was open before the wait began is where the wait's operation started
+// (the settings' maintenance): it stays deaf while the wait lasts.
+void TestFrmWait::windowOpenedBeforeTheWaitStaysDeaf()
+{
+    m_window->hide();
+    m_window->setWindowModality(Qt::ApplicationModal);
+    QVERIFY(ShowAndWait(m_window));
+    m_edit->setFocus();
+    {
+        const TWaitScope wait(QStringLiteral("Обслуживание"), true);
+        QTest::keyClicks(m_edit, QStringLiteral("ab"));
+        QCOMPARE(m_edit->text(), QString());
+        QVERIFY(m_wait->isVisible());
+    }
+    QTest::keyClicks(m_edit, QStringLiteral("c"));
+    QCOMPARE(m_edit->text(), QStringLiteral("c"));
 }
 
 QTEST_MAIN(TestFrmWait)

@@ -85,6 +85,8 @@ private slots:
     void purposeKeptForTheWorkplace();
     void enterTakesTheReceiptWithTheRegister_data();
     void enterTakesTheReceiptWithTheRegister();
+    void issuedReceiptIsNotIssuedAgain_data();
+    void issuedReceiptIsNotIssuedAgain();
 };
 
 void TestCshRec::changeAsTheMoneyIsTyped()
@@ -308,6 +310,54 @@ void TestCshRec::enterTakesTheReceiptWithTheRegister()
     QCOMPARE(steps.remaining(), 0);
     QCOMPARE(receiptShown, useFR);
     QCOMPARE(f->calls().contains(QStringLiteral("closeReceipt")), useFR);
+}
+
+void TestCshRec::issuedReceiptIsNotIssuedAgain_data()
+{
+    QTest::addColumn<QString>("note");  // of the repair's payment stored before
+    QTest::addColumn<QString>("issued");  // the receipt the dialog names; empty: none
+    QTest::newRow("a receipt of this workplace") << "№ 3 (01.07.2024); Наличными; Чек ФР № 5"
+                                                 << "Чек ФР № 5";
+    QTest::newRow("written by an English session") << "Card; Receipt № 12"
+                                                   << "Receipt № 12";
+    QTest::newRow("its number unread") << "Наличными; Чек ФР № -"
+                                       << "Чек ФР № -";
+    QTest::newRow("no receipt: a paid note only") << "Наличными"
+                                                  << "";
+}
+
+// The repair's payment that took its fiscal receipt, then refunded: the money posted again has
+// no second receipt on the register, and the dialog says which receipt it has.
+void TestCshRec::issuedReceiptIsNotIssuedAgain()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, issued);
+    f->insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts, Dvc) VALUES ('2024-07-01 10:00:00', 1000, :pNts, :pDvc)"),
+              {{QStringLiteral("pNts"), note}, {QStringLiteral("pDvc"), repair}});
+    f->insert(QStringLiteral("INSERT INTO Csh (Dt, Amt, Nts, Dvc) VALUES ('2024-07-01 11:00:00', -1000, 'возврат', :pDvc)"),
+              {{QStringLiteral("pDvc"), repair}});
+    newMoneyRow(1000);
+    const QStringList before = f->calls();
+    ModalSteps steps;
+    steps.then(QStringLiteral("frmCshRec"), [&](QWidget*) {
+        QCOMPARE(w->btOK_FR->isEnabled(), issued.isEmpty());
+        QVERIFY(w->btOK_NoFR->isEnabled());
+        QCOMPARE(w->lbIssuedReceipt->isVisible(), !issued.isEmpty());
+        if (!issued.isEmpty())
+            QVERIFY2(w->lbIssuedReceipt->text().contains(issued), qPrintable(w->lbIssuedReceipt->text()));
+        QTest::mouseClick(issued.isEmpty() ? w->btOK_FR : w->btOK_NoFR, Qt::LeftButton);
+    });
+    if (issued.isEmpty())
+        steps.then(QStringLiteral("frmFPrn"), [&](QWidget*) { QTest::mouseClick(frmFPrn->btCash, Qt::LeftButton); });
+    QCOMPARE(show(steps), int(mrOk));
+    QCOMPARE(steps.remaining(), 0);
+    if (issued.isEmpty()) {
+        QVERIFY(f->calls().contains(QStringLiteral("closeReceipt")));
+        return;
+    }
+    // The register was not touched, and the row's note names no receipt of its own.
+    QCOMPARE(f->calls(), before);
+    QVERIFY(field("Nts").isNull());
 }
 
 QTEST_MAIN(TestCshRec)

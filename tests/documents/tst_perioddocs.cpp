@@ -13,7 +13,7 @@ class TestPeriodDocs : public QObject {
 
 private slots:
     void cleanup() { SetCurrentDateTimeForTests(QDateTime()); }
-    void performersOfTheFirstStatusChosen();
+    void performersOfEveryStatusChosen();
     void ownWorkOnlyUnderRight46();
     void statusModes_data();
     void statusModes();
@@ -57,38 +57,41 @@ void inMay()
 }
 }  // namespace
 
-void TestPeriodDocs::performersOfTheFirstStatusChosen()
+void TestPeriodDocs::performersOfEveryStatusChosen()
 {
     DocsFixture f;
     inMay();
     PeriodData d{f};
     const int sidorov = f.addUser(QStringLiteral("Сидоров"));
+    const int ivanov = f.addUser(QStringLiteral("Иванов"));
     const int inRepair = d.repair(2);
     d.work(inRepair, f.userKey, 1500);
     f.addStatusRow(inRepair, f.status(QStringLiteral("В ремонте")), at(3));
     const int ready = d.repair(2);
     d.work(ready, sidorov, 700);
+    d.work(ready, f.userKey, 250);
     f.addStatusRow(ready, f.status(QStringLiteral("Готово")), at(4));
+    const int accepted = d.repair(2);
+    d.work(accepted, ivanov, 900);
+    f.addStatusRow(accepted, f.status(QStringLiteral("Принят")), at(4));
     CurrentUserRights->SetPrm(ReportRights::PerformersAndStatus, true);
     PrnChoices().rgRpt = PrnItem::PerformersAndStatus;
 
-    // Three statuses chosen: the report is of the first in the picker's order alone.
+    // Three statuses chosen: the works of the repairs in any of them, each performer once.
     f.pickNext({QStringLiteral("В ремонте"), QStringLiteral("Готово"), QStringLiteral("Выданные")});
     f.rdm->PrintRpt13();
     QCOMPARE(f.previews(), 1);
     const QString three = f.lastText();
-    QVERIFY2(three.contains(QStringLiteral("Петров")) && three.contains(QStringLiteral("1,500.00")), qPrintable(three));
-    QVERIFY(!three.contains(QStringLiteral("Сидоров")));
+    QVERIFY2(three.contains(QStringLiteral("Петров | 1,750.00")), qPrintable(three));
+    QVERIFY2(three.contains(QStringLiteral("Сидоров | 700.00")), qPrintable(three));
+    QVERIFY2(!three.contains(QStringLiteral("Иванов")), qPrintable(three));
+    QVERIFY2(three.contains(QStringLiteral("В ремонте, Готово, Выданные")), qPrintable(three));
+    // One status: its repairs alone.
     f.pickNext({QStringLiteral("В ремонте")});
     f.rdm->PrintRpt13();
     QCOMPARE(f.previews(), 2);
-    // The same lines; only the list of the statuses chosen differs.
-    const auto lines = [](const QString& text) {
-        QStringList kept = text.split(QLatin1Char('\n'));
-        kept.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("Статус:")); });
-        return kept;
-    };
-    QCOMPARE(lines(f.lastText()), lines(three));
+    QVERIFY2(f.lastText().contains(QStringLiteral("Петров | 1,500.00")), qPrintable(f.lastText()));
+    QVERIFY(!f.lastText().contains(QStringLiteral("Сидоров")));
     f.pickNext({QStringLiteral("Готово")});
     f.rdm->PrintRpt13();
     QVERIFY(f.lastText().contains(QStringLiteral("Сидоров")));

@@ -131,6 +131,10 @@ void TestReportModule::functions_data()
     QTest::newRow("RoundTo, not a number") << "[RoundTo('x',-2)]"
                                            << ""
                                            << "0";
+    // 1.7e308 to hundreds of places left rounds up past the largest double.
+    QTest::newRow("RoundTo, past the largest double") << "[RoundTo(17" + QString(307, QLatin1Char('0')) + ".0,308)]"
+                                                      << ""
+                                                      << "0";
     QTest::newRow("GetAData, a name in parentheses") << "[GetAData([qrRpt1.\"DvcID\"], (Пароль))]"
                                                      << ""
                                                      << "1234";

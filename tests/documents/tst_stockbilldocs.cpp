@@ -357,6 +357,21 @@ void TestStockBillDocs::amountInWordsFollowsTheCurrency()
 void TestStockBillDocs::orderSheetWithoutOrder()
 {
     DocsFixture f;
+    PrnChoices().rgRpt = PrnItem::OrderSheet;
+    // No order at all: the message names what is missing, on the pages that print the sheet.
+    for (IFPrnMoneyBridge::TPage page : {IFPrnMoneyBridge::TPage::RepairList, IFPrnMoneyBridge::TPage::Orders}) {
+        f.prompts.clear();
+        f.main.page = page;
+        f.rdm->PrintRpt17();
+        QCOMPARE(f.promptTexts(), QStringList{frm_rdm::rs043.text()});
+        QCOMPARE(f.previews(), 0);
+    }
+    f.main.page = IFPrnMoneyBridge::TPage::Money;
+    f.prompts.clear();
+    f.rdm->PrintRpt17();
+    QCOMPARE(f.promptTexts(), QStringList{frm_rdm::rs014.text()});
+    f.prompts.clear();
+
     const int repair = f.newRepair();
     f.addRepairWork(repair, f.addWork(QStringLiteral("Замена экрана")), 500, 1);
     const int order = f.insert(QStringLiteral("INSERT INTO Ord (Dt, N) VALUES ('2025-05-20 10:00:00', 'O-2')"));

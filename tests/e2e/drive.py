@@ -14,6 +14,9 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
+# Events of nodes that went away before the event was read are left out, without a warning each.
+GLib.log_set_handler("dbind", GLib.LogLevelFlags.LEVEL_WARNING, lambda *args: None)
+
 WINDOW_ROLES = {"frame", "dialog", "alert", "window", "file chooser"}
 # Views list every cell as a child: walking into them costs rows*columns calls.
 OPAQUE_ROLES = {"table", "tree table", "tree", "list"}
@@ -30,21 +33,48 @@ def pump():
         ctx.iteration(False)
 
 
+# Called on every round of a wait: the harness checks there that the programs it started are
+# still running, so that a crash ends the wait at once instead of at its time limit.
+watchers = []
+
+
 def wait_for(fn, timeout=10.0, interval=0.05, what="condition"):
-    """Polls fn() until it gives something truthy and returns that."""
+    """Polls fn() until it gives something truthy and returns that; raises TimeoutError with
+    `what` when the time limit passes first."""
     end = time.monotonic() + timeout
     last = None
     while True:
         pump()
+        for watch in watchers:
+            watch()
         try:
             r = fn()
             if r:
                 return r
         except (GLib.GError, LookupError) as e:  # a node went away while the tree was walked
             last = e
+        except Exception:
+            # A program that ended between the watch and the read is the cause, not the read.
+            for watch in watchers:
+                watch()
+            raise
         if time.monotonic() >= end:
             raise TimeoutError(f"{what}: not within {timeout}s" + (f" ({last})" if last else ""))
         time.sleep(interval)
+
+
+def holds_for(fn, seconds, what="condition", interval=0.1):
+    """Whether fn() stays truthy for the given time: only for showing that something does NOT
+    happen (no box comes, no page opens), never to wait for the program to be ready."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        pump()
+        for watch in watchers:
+            watch()
+        if not fn():
+            return False
+        time.sleep(interval)
+    return True
 
 
 # ---------------------------------------------------------------- facts about a node
@@ -268,9 +298,11 @@ def focus(acc):
 
 
 def prepare_keyboard():
-    """Latin and Cyrillic in the X keymap, so that typing needs no remapped keys (which race
-    with the program and lose characters). Only works once the program's first window is up."""
-    subprocess.run(["setxkbmap", "-layout", "us,ru"], check=True)
+    """Latin, Cyrillic and the German letters in the X keymap, so that typing needs no remapped
+    keys (which race with the program and lose characters: "Jürgen" arrived as "Jrgen"). Only
+    works once the program's first window is up. Characters in none of these (« » —) are set with
+    the accessibility tree's text, not typed."""
+    subprocess.run(["setxkbmap", "-layout", "us,ru,de"], check=True)
 
 
 def keys(*chords, window=None):
@@ -302,15 +334,64 @@ def move_mouse(x, y):
         xdo("mousemove", "--sync", str(x), str(y))
 
 
+def raise_window(acc):
+    """Puts the window that holds a node on top, so that a click lands on it and not on another
+    program's window over it (without a window manager nothing raises a window by itself)."""
+    win = toplevel(acc)
+    if win.getRoleName() not in WINDOW_ROLES or not win.name:
+        return  # a popup: on top while it shows
+    mine = x_windows(win.get_process_id(), win.name)
+    if mine:
+        xdo("windowraise", mine[-1].__str__())
+
+
+def visible_part(acc):
+    """(x, y, w, h) of the part of a node its parent shows (a grid's cell may be scrolled partly
+    or wholly out of the grid's view); the node's extents for any other node."""
+    x, y, w, h = extents(acc)
+    parent = acc.parent
+    if acc.getRoleName() != "table cell" or parent is None:
+        return x, y, w, h
+    px, py, pw, ph = extents(parent)
+    left, top = max(x, px), max(y, py)
+    right, bottom = min(x + w, px + pw), min(y + h, py + ph)
+    return left, top, right - left, bottom - top
+
+
+def into_view(acc):
+    """A grid's cell scrolled out of its grid's view is made current first, which scrolls it in.
+    Returns the part of it that shows."""
+    def shows(node):
+        part = visible_part(node)
+        return part if part[2] >= 4 and part[3] >= 4 else None
+    if shows(acc):
+        return shows(acc)
+    # A cell of the same row that shows is clicked, and the arrows go on to this one, as a user's
+    # keys scroll the grid.
+    grid = acc.parent.queryTable()
+    row, col = next((r, c) for r in range(grid.nRows) for c in range(grid.nColumns) if grid.getAccessibleAt(r, c) == acc)
+    start = next((c for c in range(grid.nColumns) if shows(grid.getAccessibleAt(row, c))), None)
+    if start is None:
+        raise LookupError(f"no cell of row {row} shows in its grid")
+    x, y, w, h = shows(grid.getAccessibleAt(row, start))
+    move_mouse(x + w // 2, y + h // 2)
+    xdo("click", "1")
+    for _ in range(abs(col - start)):
+        keys("Left" if col < start else "Right")
+    return wait_for(lambda: shows(acc), 5, what=f"{describe(acc)} scrolled into its grid's view")
+
+
 def click(acc, button=1, dx=None, dy=None):
     """A real mouse click, at the middle of the widget unless told where."""
-    x, y, w, h = extents(acc)
+    raise_window(acc)
+    x, y, w, h = into_view(acc)
     move_mouse(x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
     xdo("click", str(button))
 
 
 def double_click(acc):
-    x, y, w, h = extents(acc)
+    raise_window(acc)
+    x, y, w, h = into_view(acc)
     move_mouse(x + w // 2, y + h // 2)
     xdo("click", "--repeat", "2", "--delay", "80", "1")
 
@@ -387,36 +468,62 @@ def answer(box, button):
     wait_for(lambda: not alive_showing(win), 10.0, what=f"{desc} to close")
 
 
+_focus = {"listener": None, "node": None}
+
+
+def track_focus():
+    """Follows the keyboard focus from now on (cell editors are in no window's list of children:
+    they are known by the focus they take)."""
+    if _focus["listener"] is None:
+        from gi.repository import Atspi
+
+        def seen(ev):
+            if ev.detail1:
+                _focus["node"] = ev.source
+        _focus["listener"] = Atspi.EventListener.new(seen)
+        _focus["listener"].register("object:state-changed:focused")
+
+
+def focused():
+    """The node that last took the focus (track_focus must have been called before)."""
+    pump()
+    return _focus["node"]
+
+
+def focused_text():
+    """The text of the focused editor, or None when the focus is on no editor."""
+    node = focused()
+    try:
+        if node is not None and node.getRoleName() in ("text", "spin button", "combo box", "password text"):
+            return text_of(node)
+    except GLib.GError:
+        pass
+    return None
+
+
+def shown_after(act, role=None, timeout=5.0):
+    """The node that starts showing after act() runs: popup menus are in no window's list, and
+    are reached by the event of their showing."""
+    return _after(act, "object:state-changed:showing", role, timeout, "showing")
+
+
 def focused_after(act, role=None, timeout=5.0):
-    """The node that takes the focus after act() runs: popup menus are in no window's tree,
-    so their items are reached as a screen reader reaches them, by the focus they take."""
+    """The node that takes the focus after act() runs."""
+    return _after(act, "object:state-changed:focused", role, timeout, "focused")
+
+
+def _after(act, event, role, timeout, what):
     from gi.repository import Atspi
 
     got = []
     listener = Atspi.EventListener.new(lambda ev: got.append(ev.source) if ev.detail1 else None)
-    listener.register("object:state-changed:focused")
+    listener.register(event)
     try:
         act()
         return wait_for(lambda: next((a for a in reversed(got) if match(a.getRoleName(), role)), None), timeout,
-                        what=f"a focused {role or 'node'}")
+                        what=f"a {what} {role or 'node'}")
     finally:
-        listener.deregister("object:state-changed:focused")
-
-
-def choose_from_menu_button(button, item):
-    """Opens the popup menu of a tool button, steps into it with Down as a keyboard user does,
-    and clicks the item."""
-    def open_and_step():
-        press(button)
-        wait_for(lambda: True, 0.3)
-        time.sleep(0.3)
-        keys("Down")
-    first = focused_after(open_and_step, "menu item")
-    menu = first.parent
-    target = next((c for c in children(menu) if c.name == item), None)
-    if target is None:
-        raise LookupError(f"no item {item!r} in the menu of {describe(button)}: {[c.name for c in children(menu)]}")
-    click(target)
+        listener.deregister(event)
 
 
 def title_bar_close(pid, win, done, timeout=10.0):
@@ -446,15 +553,17 @@ def on_screen(acc):
     return w > 0 and h > 0
 
 
-def keys_answering(window, chord, answer_with="OK", settle=0.25):
-    """Sends a chord to a window as a user does; a message box it brings up is read and
-    answered. Returns the message's texts, if any."""
+def keys_answering(window, chord, answer_with="OK", within=0.5):
+    """Sends a chord to a window as a user does; a message box it brings up within the given time
+    is read and answered. Returns the message's texts, if any."""
     keys(chord, window=window)
-    time.sleep(settle)
     app = window.parent
-    for w in windows(app):
-        if w.getRoleName() == "alert":
-            texts = labels(w)
-            answer(w, answer_with)
-            return texts
-    return None
+
+    def no_box():
+        return not any(w.getRoleName() == "alert" for w in windows(app))
+    if holds_for(no_box, within, "no message box"):
+        return None
+    box = next(w for w in windows(app) if w.getRoleName() == "alert")
+    texts = labels(box)
+    answer(box, answer_with)
+    return texts

@@ -1,97 +1,68 @@
 """The front desk's day: the books filled in; mail, the Ready status's message and the register
-set in the settings window; a device taken in with a work from the book and one priced by hand;
-Ready set and its mail arriving at a local relay; the payment with a receipt on the emulated
-register; the device issued and its act printed; the program closed by its title bar and started
-again, the issue and the warranty still there."""
+set in the settings window; a client with discounts on works and on parts; goods received into
+the warehouse; a device taken in with its complect, its reported fault and a typical damage from its book, two works (one from
+the book twice at the client's discount, one priced by hand at a discount of its own) and a
+material three times; every amount checked on the card, in the database, on the printed acts
+and on the register's receipt; the intake act's and the work act's number and date; Ready set
+and its mail arriving at a local relay; the payment with a receipt on the emulated register;
+the device issued; the program closed by its title bar and started again, all of it still
+there."""
 import datetime
 import os
-import re
-import subprocess
-import time
-import unicodedata
+from decimal import ROUND_HALF_EVEN, Decimal
 
 import drive as d
 import fiscal
-from admin import check_box_set, field, open_settings, settings_page
+import steps
 from harness import main, strip_amp
 from mailrelay import Relay
 from mailrelay import text_of as mail_text
+from steps import check_box_set, field, lookup_text, open_settings, pick_in_lookup, popup_choice, settings_page
+
+CLIENT = {"name": "Иванов Пётр", "tel": "+7 900 123-45-67", "mail": "client@example.test", "parts": 5, "works": 10}
+SCREEN, DIAGNOSIS, FILM = "Замена экрана", "Диагностика", "Плёнка защитная"
+# The lines of the repair: name -> (price, quantity, discount %). The screen comes from the book
+# at the client's works discount; the diagnosis is added after the card's works discount was
+# changed, so it has a discount of its own; the film at the client's parts discount.
+OWN_DISCOUNT = 20
+LINES = {SCREEN: ("1500", 2, CLIENT["works"]), DIAGNOSIS: ("1250.50", 1, OWN_DISCOUNT), FILM: ("350", 3, CLIENT["parts"])}
+FILM_RECEIVED, FILM_PURCHASE = 10, "120"
+COMPLECT = ["Зарядное устройство", "Чехол"]
+FAULT = "Не включается, разбит экран"
+# A typical damage from its book, added under the fault typed at intake.
+DAMAGE = "Следы влаги"
+DECLARED = f"{FAULT}\n{DAMAGE}"
+WORDS = {"ru": "Четыре тысячи шестьсот девяносто семь рублей 90 копеек",
+         "en": "Four thousand six hundred ninety seven dollars 90 US cents"}
 
 
-def open_book(s, menu_item, title):
-    d.choose_from_menu_button(d.find(s.main, "push button", s.T("Справочники", "tfrmmain.tbhb.caption")), s.T(menu_item))
-    return d.find_window(s.app, title)
+def line_amount(price, quantity, discount):
+    """A line's amount as the workshop counts it: price × quantity less the discount rounded to
+    the cent (half to even)."""
+    gross = Decimal(price) * quantity
+    return gross - (gross * discount / 100).quantize(Decimal("0.01"), ROUND_HALF_EVEN)
 
 
-def type_rows(s, book, rows):
-    """Types rows into a book's grid as a user does: the first row after "Add", cells and
-    further rows with Tab, the last row stored with Enter."""
-    d.press(d.find(book, "push button", s.T("Добавить запись")))
-    table = d.find(book, "table")
-    d.wait_for(lambda: table.getState().contains(d.pyatspi.STATE_FOCUSED), 5, what="the grid to take the focus")
-    for i, row in enumerate(rows):
-        for j, value in enumerate(row):
-            d.type_keys(value)
-            if j < len(row) - 1 or i < len(rows) - 1:
-                d.keys("Tab")
-    d.keys("Return")
-    return table
+AMOUNTS = {name: line_amount(*line) for name, line in LINES.items()}
+TOTAL = sum(AMOUNTS.values())
+WORKS_TOTAL = AMOUNTS[SCREEN] + AMOUNTS[DIAGNOSIS]
 
 
-def close_book(s, book):
-    """The title bar's close; should the book stay, the user tries Escape."""
-    desc = d.describe(book)
-    if not d.title_bar_close(s.proc.pid, book, lambda: not d.alive_showing(book)):
-        s.expect(False, f"{desc} stayed open after the title bar's close")
-        d.keys("Escape", window=book)
-        d.wait_for(lambda: not d.alive_showing(book), 5, what=f"{desc} to close on Escape")
-
-
-def pick_in_lookup(s, field, typed):
-    """Types the start of a value into a lookup field and takes the list's first match with Enter."""
-    d.type_into(field, typed)
-    d.wait_for(lambda: popup_matches(s), 5, what=f"the matches listed under {field.name!r}")
-    time.sleep(0.3)
-    d.keys("Return")
-
-
-def lookup_text(s, panel, label):
-    return d.find(panel, "text", s.T(label))
-
-
-def shown_date(date):
-    """The ways a date may be written in the session's short form."""
-    return {date.strftime(f) for f in ("%d.%m.%Y", "%d.%m.%y", "%m/%d/%Y", "%-m/%-d/%Y", "%-m/%-d/%y")}
-
-
-def popup_matches(s):
-    """Whether a lookup's list of matches is up with at least one row."""
-    for w in d.windows(s.app):
-        if w.name == "PopUp":
-            for view in d.find_all(w, re.compile("^(table|list|tree table)$")):
-                if view.queryTable().nRows > 0:
-                    return True
-    return False
-
-
-def add_status(s, card, status):
-    """Adds a status on the card's "Other" page as the user does: "Add status", the first letters
-    typed into the new row's cell, which completes them, and Enter to take the match and store
-    the row."""
-    d.click(d.find(card, "page tab", s.T("Разное")))
-    statuses = d.find(card, "table", pred=lambda t: s.T("Статус") in d.read_table(t)[0])
-    before = len(d.read_table(statuses)[1])
-    d.press(d.find(card, "push button", s.T("Добавить статус")))
-    d.wait_for(lambda: len(d.read_table(statuses)[1]) == before + 1, 5, what="a new row in the statuses")
-    col = d.read_table(statuses)[0].index(s.T("Статус"))
-    d.wait_for(lambda: "focused" in d.states(d.cell(statuses, before, col)), 5, what="the new row's status cell current")
-    time.sleep(0.2)
-    d.type_keys(status[:4])
-    time.sleep(0.5)
-    d.keys("Return")
-    d.wait_for(lambda: any(r[col] == status for r in d.read_table(statuses)[1]), 5,
-               what=f"{status!r} in the new row (shown: {d.read_table(statuses)[1]})")
-    return statuses
+def books(s):
+    s.step("device types, makers, units and complect parts: rows typed with Tab between them")
+    steps.fill_books(s, [("Тип устройств...", "Тип устройств", [["Ноутбук"], ["Телефон"]]),
+                         ("Изготовитель...", "Изготовитель", [["Lenovo"], ["Samsung"]]),
+                         ("Ед. измерения...", "Ед. измерения", [["шт.", "796"]]),
+                         ("Детали комплекта...", "Детали комплекта", [[c] for c in COMPLECT]),
+                         ("Типовые неисправности...", "Типовые неисправности", [[DAMAGE]])])
+    # Text columns are compared here, not in SQL (see database.py).
+    types = {r[0] for r in s.db.rows("SELECT DvcTpNm FROM DvcTp")}
+    s.check({"Ноутбук", "Телефон"} <= types, f"both device types typed are stored: {sorted(types)}")
+    makers = {r[0] for r in s.db.rows("SELECT BrndNm FROM Brnd")}
+    s.check({"Lenovo", "Samsung"} <= makers, f"both makers typed are stored: {sorted(makers)}")
+    s.equal(s.db.rows("SELECT Nm, Code FROM Unt"), [["шт.", "796"]], "the unit typed is stored")
+    s.equal(sorted(r[0] for r in s.db.rows("SELECT CmplNm FROM Cmpl")), sorted(COMPLECT), "the complect parts stored")
+    s.equal([r[0] for r in s.db.rows("SELECT DmgNm FROM Dmg")], [DAMAGE], "the typical damage stored")
 
 
 def settings(s, relay):
@@ -105,271 +76,324 @@ def settings(s, relay):
     d.type_into(field(s, cfg, "SMTP сервер:"), relay.host)
     d.type_into(field(s, cfg, "Порт:"), str(relay.port))
     d.type_into(field(s, cfg, "Адрес отпр.:"), "desk@example.test")
-    pick_in_lookup(s, field(s, cfg, "Статус:"), T("Готово")[:3])
-    d.wait_for(lambda: d.text_of(field(s, cfg, "Статус:")) == T("Готово"), 5, what="the Ready status chosen")
+    pick_in_lookup(s, field(s, cfg, "Статус:"), T("Готово")[:3], T("Готово"))
     check_box_set(d.find(cfg, "check box", T("Уведомлять об этом статусе")), True)
     d.type_into(field(s, cfg, "Кому:"), "[ClntEml]")
     d.type_into(field(s, cfg, "Тема:"), "[Brnd] [Mdl]: [StsNm]")
     d.type_into(field(s, cfg, "Текст:"), "[ClntNm], [DvcTp] [Brnd] [Mdl] [DvcSn]: [StsNm]")
     settings_page(s, cfg, "Разное")
-    pick_in_lookup(s, field(s, cfg, "Ед. изм. по умолчанию:"), "шт")
+    pick_in_lookup(s, field(s, cfg, "Ед. изм. по умолчанию:"), "шт", "шт.")
     settings_page(s, cfg, "Фискальный регистратор")
     check_box_set(d.find(cfg, "check box", T("Использовать фискальный регистратор")), True)
     d.type_into(field(s, cfg, "ФИО кассира:"), "Петрова Анна")
     # The register's unit of the workshop's unit, chosen in its row of the units grid.
     units = d.find(cfg, "table", pred=lambda t: T("Ед.изм. в чеке ФР") in d.read_table(t)[0])
-    hdr, rows = d.read_table(units)
-    d.click(d.cell(units, [r[hdr.index(T("Ед.изм. в Velbrosket"))] for r in rows].index("шт."), hdr.index(T("Ед.изм. в чеке ФР"))))
+    hdr = d.read_table(units)[0]
+    col = hdr.index(T("Ед.изм. в чеке ФР"))
+    d.click(d.cell(units, steps.row_of(units, hdr.index(T("Ед.изм. в Velbrosket")), "шт."), col))
     d.keys("F2")
-    d.type_keys(T("штука")[:3])
-    time.sleep(0.5)
+    steps.complete_in_cell(units, T("штука")[:3], T("штука"))
     d.keys("Return")
-    d.wait_for(lambda: T("штука") in [r[hdr.index(T("Ед.изм. в чеке ФР"))] for r in d.read_table(units)[1]], 5,
+    d.wait_for(lambda: T("штука") in [r[col] for r in d.read_table(units)[1]], 5,
                what=f"the register's unit chosen (shown: {d.read_table(units)[1]})")
     d.answer(cfg, "OK")
-    s.equal(s.sql("SELECT NtfEnbl, NtfToEmlTmpl, NtfSbjTmpl FROM DvcSts WHERE StsID = 5"),
+    ready = s.db.status_key(s.T("Готово"))
+    s.equal(s.db.rows(f"SELECT NtfEnbl, NtfToEmlTmpl, NtfSbjTmpl FROM DvcSts WHERE StsID = {ready}"),
             [["1", "[ClntEml]", "[Brnd] [Mdl]: [StsNm]"]], "the Ready status's message stored")
-    s.check(s.sql("SELECT FRUntID FROM Unt") != [[""]], "the register's unit of the unit stored")
+    s.check(s.db.rows("SELECT FRUntID FROM Unt") != [[""]], "the register's unit of the unit stored")
 
 
-def run(s):
-    with Relay() as relay:
-        day(s, relay)
-
-
-def day(s, relay):
-    T = s.T
-    main_window = s.start()
-    amount = s.amount
-
-    s.step("device types, makers and units: rows typed with Tab between them")
-    for menu, title, rows in (("Тип устройств...", T("Справочник: <Тип устройств>"), [["Ноутбук"], ["Телефон"]]),
-                              ("Изготовитель...", T("Справочник: <Изготовитель>"), [["Lenovo"], ["Samsung"]]),
-                              ("Ед. измерения...", T("Справочник: <Ед. измерения>"), [["шт.", "796"]])):
-        book = open_book(s, menu, title)
-        table = type_rows(s, book, rows)
-        d.wait_for(lambda: len(d.read_table(table)[1]) >= 1, 5, what="rows in the book")
-        shown = [r[0] for r in d.read_table(table)[1]]
-        s.expect(sorted(shown) == sorted(r[0] for r in rows), f"{title} shows {shown}, typed {rows}")
-        d.answer(book, "OK")
-    # Text columns compare with the program's own collation, which the shell lacks: filtered here.
-    types = {r[0] for r in s.sql("SELECT DvcTpNm FROM DvcTp")}
-    s.expect({"Ноутбук", "Телефон"} <= types, f"both device types typed are stored: {sorted(types)}")
-    makers = {r[0] for r in s.sql("SELECT BrndNm FROM Brnd")}
-    s.expect({"Lenovo", "Samsung"} <= makers, f"both makers typed are stored: {sorted(makers)}")
-    s.equal(s.sql("SELECT Nm, Code FROM Unt"), [["шт.", "796"]], "the unit typed is stored")
-
-    settings(s, relay)
-
-    s.step("a client in the clients book")
-    book = open_book(s, "Клиенты...", T("Справочник: <Клиенты>"))
-    table = type_rows(s, book, [["Иванов Пётр", "+7 900 123-45-67", "client@example.test"]])
-    d.wait_for(lambda: d.read_table(table)[1] and d.read_table(table)[1][0][0], 5, what="the client's row")
+def client_and_work(s):
+    s.step("a client with discounts on parts and on works, in the clients book")
+    c = CLIENT
+    book = steps.open_book(s, "Клиенты...", s.T("Справочник: <Клиенты>"))
+    steps.type_rows(s, book, [[c["name"], c["tel"], c["mail"], "", str(c["parts"]), str(c["works"])]])
     d.answer(book, "OK")
-    s.equal(s.sql("SELECT Nm, Tel, Eml FROM Clnt"), [["Иванов Пётр", "+7 900 123-45-67", "client@example.test"]],
-            "the client stored")
+    s.equal(s.db.rows("SELECT Nm, Tel, Eml, TDsc, WDsc FROM Clnt"),
+            [[c["name"], c["tel"], c["mail"], str(c["parts"]), str(c["works"])]], "the client stored")
 
     s.step("a work with its price in the works book")
-    book = open_book(s, "Работы...", T("Справочник: <Работы>"))
-    d.press(d.find(book, "push button", T("Добавить элемент в текущую папку")))
-    table = d.find(book, "table")
-    d.type_keys("Замена экрана")
-    d.keys("Tab")
-    d.type_keys(amount("1500"))
-    d.keys("Return")
-    d.wait_for(lambda: any(r[1] == "Замена экрана" for r in d.read_table(table)[1]), 5, what="the work in the book")
-    row = next(r for r in d.read_table(table)[1] if r[1] == "Замена экрана")
-    s.equal(row[2], amount("1500", decimals=0), "the work's price in the book")
-    close_book(s, book)
-    s.equal([float(r[1]) for r in s.sql("SELECT WrkNm, WrkPrc FROM Wrk") if r[0] == "Замена экрана"], [1500.0],
+    book = steps.open_book(s, "Работы...", s.T("Справочник: <Работы>"))
+    table = steps.add_book_item(s, book, [SCREEN, s.amount(LINES[SCREEN][0], group=False)])
+    r = steps.row_of(table, 1, SCREEN)
+    s.equal(d.read_table(table)[1][r][2], s.amount(LINES[SCREEN][0], decimals=0), "the work's price in the book")
+    steps.close_book(s, book)
+    s.equal([float(r[1]) for r in s.db.rows("SELECT WrkNm, WrkPrc FROM Wrk") if r[0] == SCREEN], [1500.0],
             "the work's price stored")
 
-    s.step("take a device in")
-    d.press(d.find(main_window, "push button", T("Добавить", "tfrmmain.tbadd.caption")))
-    client = d.find(main_window, "panel", T("Клиент"))
-    device = d.find(main_window, "panel", T("Устройство"))
-    pick_in_lookup(s, lookup_text(s, client, "Наим./ФИО:"), "Иванов")
-    d.wait_for(lambda: d.text_of(lookup_text(s, client, "Телефон:")) == "+7 900 123-45-67", 5,
+
+def take_in(s):
+    T = s.T
+    s.step("take a device in: the client with its discounts, the device, its complect and its fault")
+    steps.page(s, "Список")
+    client, device = steps.new_card(s)
+    pick_in_lookup(s, lookup_text(s, client, "Наим./ФИО:"), "Иванов", CLIENT["name"])
+    d.wait_for(lambda: d.text_of(lookup_text(s, client, "Телефон:")) == CLIENT["tel"], 5,
                what="the client's phone filled in from the book")
-    pick_in_lookup(s, lookup_text(s, device, "Тип:"), "Теле")
-    pick_in_lookup(s, lookup_text(s, device, "Изготовитель:"), "Sams")
+    discounts = [d.text_of(d.find(client, "spin button", T(label))) for label in ("Скидка запч.(%):", "Скидка раб.(%):")]
+    s.equal(discounts, [str(CLIENT["parts"]), str(CLIENT["works"])], "the client's discounts on the card")
+    pick_in_lookup(s, lookup_text(s, device, "Тип:"), "Теле", "Телефон")
+    pick_in_lookup(s, lookup_text(s, device, "Изготовитель:"), "Sams", "Samsung")
     d.type_into(lookup_text(s, device, "Модель:"), "Galaxy A52")
     d.keys("Tab")
     d.type_into(d.find(device, "text", T("Сер. №:")), "SN-0001")
     d.keys("Tab")
-    d.type_into(d.find(main_window, "spin button", T("Гарантия")), "30")
+    d.type_into(d.find(s.main, "spin button", T("Гарантия")), "30")
     d.keys("Tab")
-    pick_in_lookup(s, d.find(main_window, None, T("Единица гарантии"), pred=lambda a: a.getRoleName() in ("text", "combo box")),
-                   T("дней")[:3])
-    s.equal(d.text_of(lookup_text(s, device, "Тип:")), "Телефон", "the device type picked")
-    s.equal(d.text_of(lookup_text(s, device, "Изготовитель:")), "Samsung", "the maker picked")
+    pick_in_lookup(s, d.find(s.main, None, T("Единица гарантии"), pred=lambda a: a.getRoleName() in ("text", "combo box")),
+                   T("дней")[:3], T("дней"))
 
-    s.step("the work from the book: its price arrives, the amount and the totals follow")
-    d.click(d.find(main_window, "page tab", T("Работы")))
-    works = d.find(main_window, "table", T("Работы"))
-    d.press(d.find(main_window, "push button", T("Добавить работу")))
-    ask = d.message_box(s.app)
-    d.answer(ask, s.yes)
-    book = d.find_window(s.app, T("Справочник: <Работы>"))
-    d.wait_for(lambda: any(r[1] == "Замена экрана" for r in d.read_table(d.find(book, "table"))[1]), 5,
-               what="the work listed in the book")
-    d.answer(book, "OK")
-    d.wait_for(lambda: d.read_table(works)[1], 5, what="a row in the card's works")
-    hdr, rows = d.read_table(works)
-    col = {h: i for i, h in enumerate(hdr)}
-    s.equal(len(rows), 1, "rows in the card's works")
-    s.equal(rows[0][col[T("Наименование")]], "Замена экрана", "the work's name in the card")
-    s.expect(rows[0][col[T("Цена")]] == amount("1500"), f"the price from the book: {rows[0][col[T('Цена')]]!r}, "
-             f"expected {amount('1500')!r}")
-    s.expect(rows[0][col[T("Сумма")]] == amount("1500"), f"the work's amount: {rows[0][col[T('Сумма')]]!r}, "
-             f"expected {amount('1500')!r}")
-
-    s.step("a second work, its price typed by hand")
-    d.press(d.find(main_window, "push button", T("Добавить работу")))
-    book = d.find_window(s.app, T("Справочник: <Работы>"))
-    d.press(d.find(book, "push button", T("Добавить элемент в текущую папку")))
-    d.type_keys("Диагностика")
+    steps.card_page(s, "Разное")
+    d.press(d.find(s.main, "push button", T("Добавить деталь комплекта")))
+    picker = d.find_window(s.app, T("Добавить деталь комплекта"))
+    choices = d.find(picker, "list")
+    for item in COMPLECT:
+        box = d.find(choices, "list item", item, into_opaque=True)
+        d.click(box)
+        d.keys("space")
+        d.wait_for(lambda: "checked" in d.states(box), 5, what=f"{item} ticked")
+    d.answer(picker, d.find(picker, "push button", pred=lambda b: b.name.lower() == "ok").name)
+    complect = d.find(s.main, "list")
+    d.wait_for(lambda: sorted(r[0] for r in d.read_table(complect)[1]) == sorted(COMPLECT), 5,
+               what=f"the complect listed on the card (shows {d.read_table(complect)[1]})")
+    declared = d.find(s.main, "text", T("Заявленная неисправность:"))
+    d.type_into(declared, FAULT)
+    # The first of the page's two pickers of typical damages is the declared one's.
+    picker = d.find(s.main, "text", T("Добавить типовую неисправность"))
+    d.type_into(picker, DAMAGE[:5])
+    d.wait_for(lambda: (popup_choice(s) or [[]])[0][:1] == [[DAMAGE]], 10,
+               what=f"the typical damages' popup on {DAMAGE!r} (shows {popup_choice(s)})")
     d.keys("Return")
-    d.wait_for(lambda: any(r[1] == "Диагностика" for r in d.read_table(d.find(book, "table"))[1]), 5,
-               what="the new work in the book")
-    d.answer(book, "OK")
-    d.wait_for(lambda: len(d.read_table(works)[1]) == 2, 5, what="the second row in the card's works")
-    hdr, rows = d.read_table(works)
-    r = next(i for i, row in enumerate(rows) if row[col[T("Наименование")]] == "Диагностика")
-    d.click(d.cell(works, r, col[T("Цена")]))
-    d.type_keys(amount("1250.50"))
+    d.wait_for(lambda: d.text_of(declared) == DECLARED, 10,
+               what=f"the typical damage added under the fault typed (shows {d.text_of(declared)!r})")
+
+
+def works_and_material(s):
+    T = s.T
+    s.step("the work from the book twice, at the client's works discount")
+    works, r = steps.add_work(s, SCREEN)
+    name, price, quantity = (steps.column(s, works, h) for h in ("Наименование", "Цена", "Кол-во"))
+    d.click(d.cell(works, r, quantity))
+    steps.type_cell(works, str(LINES[SCREEN][1]))
     d.keys("Return")
-    d.wait_for(lambda: d.read_table(works)[1][r][col[T("Сумма")]] == amount("1250.50"), 5,
-               what=f"the typed price's amount {amount('1250.50')!r} (shown: {d.read_table(works)[1][r]})")
-    total = d.find(main_window, "label", T("Итого"))
-    d.wait_for(lambda: amount("2750.50") in (total.description or ""), 5,
-               what=f"the totals to show {amount('2750.50')} (shown: {total.description!r})")
 
-    s.step("store the repair")
-    d.press(d.find(main_window, "push button", "OK"))
-    d.wait_for(lambda: any("Galaxy A52" in row for row in d.read_table(d.find(main_window, "table", timeout=1))[1]), 10,
-               what="the repair in the list after OK")
-    stored = s.sql("SELECT w.WrkNm, dw.Prc, dw.Qnt FROM DvcWrk dw JOIN Wrk w ON w.WrkID = dw.Wrk")
-    s.equal(sorted((n, float(p), float(q)) for n, p, q in stored), [("Диагностика", 1250.5, 1.0), ("Замена экрана", 1500.0, 1.0)],
-            "the works stored")
+    s.step("the card's works discount changed; a second work, priced by hand, takes it as its own")
+    client, _ = steps.card_panels(s)
+    d.type_into(d.find(client, "spin button", T("Скидка раб.(%):")), str(OWN_DISCOUNT))
+    d.keys("Tab")
+    works, r = steps.add_work(s, DIAGNOSIS, new_in_book=True)
+    d.click(d.cell(works, r, price))
+    steps.type_cell(works, s.amount(LINES[DIAGNOSIS][0], group=False))
+    d.keys("Return")
 
+    s.step("the material picked from stock three times, at the client's parts discount")
+    steps.card_page(s, "Материалы")
+    materials = d.find(s.main, "table", T("Материалы"))
+    d.press(d.find(s.main, "push button", T("Добавить материал ...")))
+    pick = d.find_window(s.app, T("Поиск материалов"))
+    found = d.find(pick, "table", T("Результаты поиска"))
+    r = steps.row_of(found, steps.column(s, found, "Наименование"), FILM)
+    d.double_click(d.cell(found, r, steps.column(s, found, "Наименование")))  # takes the goods' price
+    d.wait_for(lambda: d.text_of(d.find(pick, "spin button", T("Цена:"))) == s.amount(LINES[FILM][0]), 5,
+               what="the goods' price taken")
+    d.type_into(d.find(pick, "spin button", T("Количество:")), str(LINES[FILM][1]))
+    d.answer(pick, "OK")
+    steps.row_of(materials, steps.column(s, materials, "Наименование"), FILM)
+
+
+def amounts_on_card(s):
+    T = s.T
+    s.step("the amounts on the card: each line, the totals")
+    steps.card_page(s, "Работы")
+    works = d.find(s.main, "table", T("Работы"))
+    want = {n: (s.amount(LINES[n][0]), str(LINES[n][1]), str(LINES[n][2]), s.amount(AMOUNTS[n])) for n in (SCREEN, DIAGNOSIS)}
+
+    def shown(grid, names):
+        cols = [steps.column(s, grid, h) for h in ("Наименование", "Цена", "Кол-во", "Скидка (%)", "Сумма")]
+        return {r[cols[0]]: tuple(r[c] for c in cols[1:]) for r in d.read_table(grid)[1] if r[cols[0]] in names}
+    try:
+        d.wait_for(lambda: shown(works, want) == want, 10, what="the works' lines")
+    except TimeoutError:
+        pass
+    s.equal(shown(works, want), want, "the works' price, quantity, discount and amount on the card")
+    steps.card_page(s, "Материалы")
+    materials = d.find(s.main, "table", T("Материалы"))
+    want = {FILM: (s.amount(LINES[FILM][0]), str(LINES[FILM][1]), str(LINES[FILM][2]), s.amount(AMOUNTS[FILM]))}
+    s.equal(shown(materials, want), want, "the material's price, quantity, discount and amount on the card")
+    totals = d.find(s.main, "label", T("Итого")).description or ""
+    for what, value in (("works", WORKS_TOTAL), ("materials", AMOUNTS[FILM]), ("total", TOTAL)):
+        s.check(s.amount(value) in totals, f"the totals show the {what}' {s.amount(value)}: {totals!r}")
+
+
+def stored_lines(s):
+    """name -> (price, quantity, discount) of the repair's works and materials in the database."""
+    works = s.db.rows("SELECT w.WrkNm, dw.Prc, dw.Qnt, dw.Dsc FROM DvcWrk dw JOIN Wrk w ON w.WrkID = dw.Wrk")
+    goods = s.db.rows("SELECT t.TMCNm, m.PrcOut, m.Qnt, m.Dsc FROM TMCMv m JOIN TMCDoc doc ON doc.TMCDocID = m.TMCDoc"
+                      " JOIN TMC t ON t.TMCID = m.TMC WHERE doc.Dvc IS NOT NULL")
+    return {n: (Decimal(p).quantize(Decimal("0.01")), float(q), float(dsc or 0)) for n, p, q, dsc in works + goods}
+
+
+def store_repair(s):
+    s.step("store the repair: the lines, the complect and the fault in the database")
+    steps.card_ok(s, "Galaxy A52")
+    want = {n: (Decimal(p).quantize(Decimal("0.01")), float(q), float(dsc)) for n, (p, q, dsc) in LINES.items()}
+    s.equal(stored_lines(s), want, "the lines stored (price, quantity, discount)")
+    stored = {n: line_amount(p, int(q), int(dsc)) for n, (p, q, dsc) in stored_lines(s).items()}
+    s.equal(stored, AMOUNTS, "the stored lines' amounts")
+    s.equal(s.db.count("TMCMv", "Qnt = 3"), 1, "the material's write-off row")
+    row = s.db.rows("SELECT N, Cmpl, DmgNm FROM Dvc")
+    s.check(len(row) == 1 and sorted(row[0][1].splitlines()) == sorted(COMPLECT), f"the complect stored: {row}")
+    s.check(len(row) == 1 and row[0][2] == DECLARED, f"the reported fault and the typical damage stored: {row}")
+    return row[0][0] if row else ""
+
+
+def intake_act(s, number, taken):
+    s.step("the intake act printed to PDF: its number and date, the complect and the fault")
+    text = steps.flat(steps.print_to_pdf(s, "1. Акт приемки", os.path.join(s.work, "intake-act.pdf")))
+    title = steps.flat(f"№ {number} от {taken:%d.%m.%Y}")
+    s.check(title in text, f"the intake act's number and date {title!r}: {text!r}")
+    for what in [CLIENT["name"], "Galaxy A52", "SN-0001", FAULT, DAMAGE] + COMPLECT:
+        s.check(what in text, f"the intake act shows {what!r}")
+
+
+def ready_and_mail(s, relay):
+    T = s.T
     s.step("Ready set on the card: its message shown, sent, and arrived at the relay")
-    listed = d.find(main_window, "table")
-    d.double_click(d.cell(listed, 0, 3))
-    add_status(s, main_window, T("Готово"))
+    steps.open_repair(s, "Galaxy A52")
+    steps.add_status(s, T("Готово"))
     note = d.find_window(s.app, T("Уведомление"), "dialog")
+    # The labels' texts as the catalogue writes them, with their mnemonics.
     shown = {label: d.text_of(d.find(note, "text", strip_amp(T(label)))) for label in ("&Адрес получателя:", "&Тема:")}
-    s.equal(shown, {"&Адрес получателя:": "client@example.test", "&Тема:": f"Samsung Galaxy A52: {T('Готово')}"},
+    s.equal(shown, {"&Адрес получателя:": CLIENT["mail"], "&Тема:": f"Samsung Galaxy A52: {T('Готово')}"},
             "the message shown before it goes")
     d.answer(note, "OK")
     mail = d.wait_for(relay.received, 30, what="the message at the relay")[0]
-    s.equal(mail["to"], ["client@example.test"], "the message's recipient")
+    s.equal(mail["to"], [CLIENT["mail"]], "the message's recipient")
     s.equal(mail["from"], "desk@example.test", "the message's sender")
     s.equal(str(mail["message"]["Subject"]), f"Samsung Galaxy A52: {T('Готово')}", "the message's subject")
     body = mail_text(mail["message"])
-    s.expect(f"Иванов Пётр, Телефон Samsung Galaxy A52 SN-0001: {T('Готово')}" in body,
-             f"the message's text names the client, the device and the status: {body!r}")
-    d.wait_for(lambda: s.sql("SELECT Sts FROM Ntf") == [["2"]], 10, what="the notification stored as sent")
-    # The card's own page of that name, beside "Other" (the main window has one too).
-    d.click(next(t for t in d.find_all(main_window, "page tab", T("Уведомления"))
-                 if any(c.name == T("Разное") for c in d.children(t.parent))))
-    sent = d.find(main_window, "table", T("Уведомления"))
+    s.check(f"{CLIENT['name']}, Телефон Samsung Galaxy A52 SN-0001: {T('Готово')}" in body,
+            f"the message's text names the client, the device and the status: {body!r}")
+    d.wait_for(lambda: s.db.rows("SELECT Sts FROM Ntf") == [["2"]], 10, what="the notification stored as sent")
+    steps.card_page(s, "Уведомления")
+    sent = d.find(s.main, "table", T("Уведомления"))
     d.wait_for(lambda: [r for r in d.read_table(sent)[1] if T("Отправлено") in r], 10,
                what=f"the message listed as sent on the card (shown: {d.read_table(sent)[1]})")
 
+
+def payment(s):
+    T = s.T
     s.step("the payment through the cash posting, with a receipt on the register")
-    d.click(d.find(main_window, "page tab", T("Деньги")))
-    d.press(d.find(main_window, "push button", T("Провести по кассе...")))
+    steps.card_page(s, "Деньги")
+    d.press(d.find(s.main, "push button", T("Провести по кассе...")))
     cash = d.find_window(s.app, T("Провести по кассе"))
     received = d.find(cash, "spin button", T("Получено:"))
-    s.expect(d.text_of(received) == amount("2750.50"), f"the amount offered to receive: {d.text_of(received)!r}")
+    s.check(d.text_of(received) == s.amount(TOTAL), f"the amount offered to receive: {d.text_of(received)!r}")
     to_pay = d.text_of(d.find(cash, "text", T("Сумма:")))
-    s.expect(to_pay == amount("2750.50"), f"the amount to pay reads as money: {to_pay!r}")
+    s.check(to_pay == s.amount(TOTAL), f"the amount to pay: {to_pay!r}, expected {s.amount(TOTAL)!r}")
     with_receipt = d.find(cash, "push button", T("С чеком ФР"))
-    s.expect("is default" in d.states(with_receipt), "Enter takes the receipt once the register is in use")
+    s.check("is default" in d.states(with_receipt), "Enter takes the receipt once the register is in use")
     d.press(with_receipt)
     receipt = d.find_window(s.app, T("Печать чека на ФР"))
-    d.press(d.find(receipt, "push button", re.compile("^" + re.escape(T("Наличными")))))
+    d.press(d.find(receipt, "push button", steps.starting(T("Наличными"))))
     d.wait_for(lambda: not d.alive_showing(receipt) and not d.alive_showing(cash), 20, what="the receipt printed")
     closed = fiscal.receipts(s.config_dir)
     s.equal(len(closed), 1, "receipts closed on the register")
-    s.equal(closed[0]["total"], 2750.5, "the receipt's total")
-    s.equal([p[1] for p in closed[0]["payments"]], [2750.5], "the receipt's payments")
-    s.equal(sorted((p[0], p[3]) for p in closed[0]["positions"]), [("Диагностика", 1250.5), ("Замена экрана", 1500.0)],
-            "the receipt's positions")
-    d.wait_for(lambda: s.sql("SELECT Amt FROM Csh"), 10, what="the money row stored")
-    rows = s.sql("SELECT Amt, Nts FROM Csh")
-    s.equal([float(r[0]) for r in rows], [2750.5], "the money rows stored")
+    if closed:
+        s.equal(Decimal(str(closed[0]["total"])), TOTAL, "the receipt's total")
+        s.equal([Decimal(str(p[1])) for p in closed[0]["payments"]], [TOTAL], "the receipt's payments")
+        s.equal(sorted((p[0], Decimal(str(p[2])), Decimal(str(p[3])).quantize(Decimal("0.01"))) for p in closed[0]["positions"]),
+                sorted((n, Decimal(LINES[n][1]), AMOUNTS[n]) for n in LINES),
+                "the receipt's positions: name, quantity and amount after the discount")
+    d.wait_for(lambda: s.db.rows("SELECT Amt FROM Csh"), 10, what="the money row stored")
+    rows = s.db.rows("SELECT Amt, Nts FROM Csh")
+    s.equal([Decimal(r[0]).quantize(Decimal("0.01")) for r in rows], [TOTAL], "the money rows stored")
     number = fiscal.state(s.config_dir)["lastReceiptNumber"]
-    s.expect(rows[0][1].endswith(f"{T('Наличными')}; {T('Чек ФР №')} {number}"),
-             f"the money row names the receipt {number}: {rows[0][1]!r}")
-    money = d.find(main_window, "table", pred=lambda t: T("Операция") in d.read_table(t)[0])
-    d.wait_for(lambda: any(amount("2750.50") in r for r in d.read_table(money)[1]), 5,
+    s.check(rows and rows[0][1].endswith(f"{T('Наличными')}; {T('Чек ФР №')} {number}"),
+            f"the money row names the receipt {number}: {rows}")
+    money = d.find(s.main, "table", pred=lambda t: T("Операция") in d.read_table(t)[0])
+    d.wait_for(lambda: any(s.amount(TOTAL) in r for r in d.read_table(money)[1]), 5,
                what=f"the money row on the card (shown: {d.read_table(money)[1]})")
 
+
+def issue(s, today):
+    T = s.T
     s.step("the device issued: the warranty starts today")
-    add_status(s, main_window, T("Выданные"))
-    today = datetime.date.today()
-    start = d.find(main_window, None, T("с:"), pred=lambda a: a.getRoleName() in ("text", "date editor", "spin button"))
-    d.wait_for(lambda: d.text_of(start) in shown_date(today), 5,
+    steps.add_status(s, T("Выданные"))
+    start = d.find(s.main, None, T("с:"), pred=lambda a: a.getRoleName() in ("text", "date editor", "spin button"))
+    d.wait_for(lambda: d.text_of(start) in steps.shown_date(today), 5,
                what=f"the warranty's start on the card (shown: {d.text_of(start)!r})")
-    d.press(d.find(main_window, "push button", "OK"))
-    d.wait_for(lambda: any("Galaxy A52" in row for row in d.read_table(d.find(main_window, "table", timeout=1))[1]), 10,
-               what="the list after OK")
+    steps.card_ok(s, "Galaxy A52")
+    return issued_state(s, today)
+
+
+def issued_state(s, today):
     end = today + datetime.timedelta(days=30)
-    stored = s.sql("SELECT LSts, date(WrntBgn), date(WrntEnd) FROM Dvc")
-    s.equal(stored, [["6", today.isoformat(), end.isoformat()]], "the issue and the warranty stored")
+    want = [[str(s.db.status_key(s.T("Выданные"))), today.isoformat(), end.isoformat()]]
+    return want, s.db.rows("SELECT LSts, date(WrntBgn), date(WrntEnd) FROM Dvc")
 
-    s.step("the work act printed to PDF through the print dialog and read back")
-    d.press(d.find(main_window, "push button", T("Печать", "tfrmmain.btprn.caption")))
-    choice = d.find_window(s.app, T("Печать", "tfrmprn.caption"), "dialog")
-    act = T("2. Акт выполненных работ")
-    d.click(d.find(choice, "radio button", act))
-    d.press(d.find(choice, "push button", T("Просмотр")))
-    preview = d.find_window(s.app, act)
-    d.press(d.find(preview, "push button", T("Печать", "tfrmmain.btprn.caption")))
-    printing = d.wait_for(lambda: next((w for w in d.windows(s.app) if w not in (choice, preview) and w.getRoleName() == "dialog"
-                                        and d.find_all(w, "push button", re.compile(r"\.\.\.$"))), None), 15,
-                          what="the print dialog")
-    pdf = os.path.join(s.work, "act.pdf")
-    target = d.find(printing, "text")
-    d.type_into(target, pdf)
-    d.keys("Return")
-    d.wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, 15, what="the PDF written")
-    time.sleep(0.5)
-    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
-    flat = " ".join(unicodedata.normalize("NFKC", text).split())  # "ﬁ" as the two letters
-    for what in ("Иванов Пётр", "Galaxy A52", "SN-0001", "Замена экрана", "Диагностика",
-                 amount("1500"), amount("1250.50"), amount("2750.50")):
-        s.expect(what in flat, f"the printed act shows {what!r}")
-    words = {"ru": "Две тысячи семьсот пятьдесят рублей 50 копеек", "en": "Two thousand seven hundred fifty dollars 50 US cents"}
-    s.expect(words[s.lang] in flat, f"the printed act's amount in words {words[s.lang]!r}")
+
+def work_act(s, number, today):
+    s.step("the work act printed to PDF: its number and date, every line's amount after its discount, the total")
+    text = steps.flat(steps.print_to_pdf(s, "2. Акт выполненных работ", os.path.join(s.work, "act.pdf")))
+    title = steps.flat(f"№ {number} от {today:%d.%m.%Y}")
+    s.check(title in text, f"the work act's number and date {title!r}: {text!r}")
+    for what in (CLIENT["name"], "Galaxy A52", "SN-0001", FAULT, SCREEN, DIAGNOSIS, FILM):
+        s.check(what in text, f"the printed act shows {what!r}")
+    for n, (price, quantity, discount) in LINES.items():
+        printed = f"{n} {quantity} {s.amount(price)} {discount} {s.amount(AMOUNTS[n])}"
+        s.check(printed in text, f"the printed act's line {printed!r}")
+    s.check(f"{s.amount(TOTAL)}" in text, f"the printed act's total {s.amount(TOTAL)}")
+    s.check(WORDS[s.lang] in text, f"the printed act's amount in words {WORDS[s.lang]!r}")
+    end = today + datetime.timedelta(days=30)
     warranty = f"с {today:%d.%m.%Y} по {end:%d.%m.%Y}"
-    s.expect(warranty in flat, f"the printed act's warranty {warranty!r}")
-    for w in (preview, choice):
-        if d.alive_showing(w):
-            d.close_window(s.proc.pid, w)
+    s.check(warranty in text, f"the printed act's warranty {warranty!r}")
 
-    s.step("close by the title bar and start again")
-    code = s.close_main_window()
-    s.equal(code, 0, "the program's exit code")
+
+def restart(s, today):
+    s.step("close by the title bar and start again: the repair, its lines and its issue still there")
+    s.close_main_window()
     s.check(not os.path.exists(os.path.join(s.folder, "vlbrk.mdb-wal")), "a -wal file is left after the program ended")
     main_window = s.start()
     listed = d.find(main_window, "table")
     d.wait_for(lambda: d.read_table(listed)[1], 10, what="the repair in the list after the restart")
-    hdr, rows = d.read_table(listed)
+    rows = d.read_table(listed)[1]
     s.check(any("Galaxy A52" in row for row in rows), f"the repair listed after the restart: {rows}")
-    s.check(any(T("Выданные") in row for row in rows), f"the repair listed as issued after the restart: {rows}")
-    d.double_click(d.cell(listed, 0, 3))
-    start = d.find(main_window, None, T("с:"), pred=lambda a: a.getRoleName() in ("text", "date editor", "spin button"))
-    d.wait_for(lambda: d.text_of(start) in shown_date(today), 5,
+    s.check(any(s.T("Выданные") in row for row in rows), f"the repair listed as issued after the restart: {rows}")
+    steps.open_repair(s, "Galaxy A52")
+    start = d.find(main_window, None, s.T("с:"), pred=lambda a: a.getRoleName() in ("text", "date editor", "spin button"))
+    d.wait_for(lambda: d.text_of(start) in steps.shown_date(today), 5,
                what=f"the warranty's start on the card after the restart (shown: {d.text_of(start)!r})")
-    s.equal(s.sql("SELECT LSts, date(WrntBgn), date(WrntEnd) FROM Dvc"), [["6", today.isoformat(), end.isoformat()]],
-            "the issue and the warranty after the restart")
-    d.press(d.find(main_window, "push button", T("Отмена", "tfrmmain.btcancel.caption")))
-    code = s.close_main_window()
-    s.equal(code, 0, "the program's exit code")
+    s.equal(*reversed(issued_state(s, today)), "the issue and the warranty after the restart")
+    s.equal({n: line_amount(p, int(q), int(dsc)) for n, (p, q, dsc) in stored_lines(s).items()}, AMOUNTS,
+            "the lines' amounts after the restart")
+    d.press(d.find(main_window, "push button", s.T("Отмена", "tfrmmain.btcancel.caption")))
+    s.close_main_window()
     s.check(not os.path.exists(os.path.join(s.folder, "vlbrk.mdb-wal")), "a -wal file is left after the second run")
+    s.equal(s.db.integrity(), ["ok"], "the database's integrity check")
+
+
+def run(s):
+    with Relay() as relay:
+        today = datetime.date.today()
+        s.start()
+        books(s)
+        settings(s, relay)
+        client_and_work(s)
+        steps.receive_goods(s, "F-100", FILM, FILM_RECEIVED, FILM_PURCHASE, LINES[FILM][0])
+        s.equal([[float(v) for v in r] for r in s.db.rows("SELECT Qnt, PrcIn, PrcOut FROM TMCMv")],
+                [[float(FILM_RECEIVED), float(FILM_PURCHASE), float(LINES[FILM][0])]], "the received row stored")
+        take_in(s)
+        works_and_material(s)
+        amounts_on_card(s)
+        number = store_repair(s)
+        intake_act(s, number, today)
+        ready_and_mail(s, relay)
+        payment(s)
+        want, stored = issue(s, today)
+        s.equal(stored, want, "the issue and the warranty stored")
+        work_act(s, number, today)
+        restart(s, today)
 
 
 if __name__ == "__main__":

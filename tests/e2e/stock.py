@@ -4,14 +4,12 @@ a fiscal receipt (refused whole until the default unit is set, as its message sa
 the day's cash report printed."""
 import os
 import re
-import subprocess
-import time
 
 import drive as d
 import fiscal
-from admin import check_box_set, field, open_settings, settings_page
-from frontdesk import close_book, type_rows
+import steps
 from harness import main
+from steps import any_of, check_box_set, close_book, column, field, open_settings, page, settings_page, settings_section, type_rows
 
 # The file's lines: folder, article, name, quantity, purchase price. The third is refused.
 CASE, GLASS, BAD, CABLE = "Чехол силиконовый", "Стекло защитное", "Брак", "Кабель USB-C"
@@ -21,76 +19,12 @@ PRICES = {CASE: 400, GLASS: 300, CABLE: 550}
 SOLD = {CASE: 2, GLASS: 3, CABLE: 1}
 
 
-def pdf_text(path):
-    return subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout
-
-
-def page(s, name, ctx=None):
-    d.click(d.find(s.main, "page tab", s.T(name, ctx)))
-
-
-def any_of(s, text):
-    """A name in any of the session's translations of a text (a column title may be translated
-    differently in different grids)."""
-    found = {text} if s.lang == "ru" else s.T.by_id.get(text, set())
-    if not found:
-        raise KeyError(f"no English text for {text!r}")
-    return re.compile("^(" + "|".join(re.escape(t) for t in sorted(found)) + ")$")
-
-
-def column(s, grid, text):
-    """The index of a grid's column by its title."""
-    hdr = d.read_table(grid)[0]
-    pattern = any_of(s, text)
-    found = [i for i, h in enumerate(hdr) if pattern.match(h)]
-    if not found:
-        raise LookupError(f"no column {text!r} in {hdr}")
-    return found[0]
-
-
 def stock_by_name(s):
     """What the database holds in stock per goods item: received less written off."""
-    rows = s.sql("SELECT t.TMCNm, Sum(CASE WHEN doc.SthI IS NOT NULL THEN m.Qnt ELSE 0 END)"
+    rows = s.db.rows("SELECT t.TMCNm, Sum(CASE WHEN doc.SthI IS NOT NULL THEN m.Qnt ELSE 0 END)"
                  " - Sum(CASE WHEN doc.SthO IS NOT NULL THEN m.Qnt ELSE 0 END)"
-                 " FROM TMCMv m JOIN TMCDoc doc ON doc.TMCDocID = m.TMCDoc JOIN TMC t NOT INDEXED ON t.TMCID = m.TMC GROUP BY m.TMC")
+                 " FROM TMCMv m JOIN TMCDoc doc ON doc.TMCDocID = m.TMCDoc JOIN TMC t ON t.TMCID = m.TMC GROUP BY m.TMC")
     return {name: float(q) for name, q in rows}
-
-
-def print_to_pdf(s, document, pdf, conditions=None):
-    """The print dialog from the main window's tool bar: a document chosen, its conditions set,
-    the preview printed to a PDF file through the print dialog. Returns the PDF's text."""
-    d.press(d.find(s.main, "push button", s.T("Печать", "tfrmmain.btprn.caption")))
-    choice = d.find_window(s.app, s.T("Печать", "tfrmprn.caption"), "dialog")
-    d.click(d.find(choice, "radio button", s.T(document)))
-    if conditions:
-        conditions(choice)
-    before = set(w.path for w in d.windows(s.app))
-    d.press(d.find(choice, "push button", s.T("Просмотр")))
-    # Some documents ask first which payment purposes to show: all of them.
-    preview = d.wait_for(lambda: next((w for w in d.windows(s.app) if w.path not in before
-                                       and d.find_all(w, "push button", s.T("Печать", "tfrmmain.btprn.caption"))), None)
-                         or next((w for w in d.windows(s.app) if w.path not in before and d.find_all(w, "check box")), None),
-                         15, what="the preview")
-    if not d.find_all(preview, "push button", s.T("Печать", "tfrmmain.btprn.caption")):
-        s.step("all payment purposes chosen")
-        check_box_set(d.find(preview, "check box", s.T("установить/убрать все флажки")), True)
-        d.answer(preview, d.find(preview, "push button", re.compile("^Ok$|^OK$")).name)
-        preview = d.wait_for(lambda: next((w for w in d.windows(s.app) if w.path not in before
-                                           and d.find_all(w, "push button", s.T("Печать", "tfrmmain.btprn.caption"))), None),
-                             15, what="the preview")
-    d.press(d.find(preview, "push button", s.T("Печать", "tfrmmain.btprn.caption")))
-    printing = d.wait_for(lambda: next((w for w in d.windows(s.app) if w.path not in before and w.getRoleName() == "dialog"
-                                        and w.path != preview.path
-                                        and d.find_all(w, "push button", re.compile(r"\.\.\.$"))), None), 15,
-                          what="the print dialog")
-    d.type_into(d.find(printing, "text"), pdf)
-    d.keys("Return")
-    d.wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, 15, what=f"{pdf} written")
-    time.sleep(0.5)
-    for w in (preview, choice):
-        if d.alive_showing(w):
-            d.close_window(s.proc.pid, w)
-    return pdf_text(pdf)
 
 
 def register_receipt_from_print_dialog(s, sale_total):
@@ -106,8 +40,8 @@ def register_receipt_from_print_dialog(s, sale_total):
     d.press(d.find(s.main, "push button", s.T("Добавить запись")))
     d.type_keys(s.amount(150, group=False))
     d.keys("Return")
-    d.wait_for(lambda: len(s.sql("SELECT Amt FROM Csh")) == 2, 10, what="the typed payment stored")
-    typed_key = s.sql("SELECT Max(CshID) FROM Csh")[0][0]
+    d.wait_for(lambda: len(s.db.rows("SELECT Amt FROM Csh")) == 2, 10, what="the typed payment stored")
+    typed_key = s.db.rows("SELECT Max(CshID) FROM Csh")[0][0]
     before = len(fiscal.receipts(s.config_dir))
 
     d.press(d.find(s.main, "push button", s.T("Печать", "tfrmmain.btprn.caption")))
@@ -118,22 +52,115 @@ def register_receipt_from_print_dialog(s, sale_total):
     receipt = d.find_window(s.app, s.T("Печать чека на ФР"))
     s.screenshot("receipt-from-print-dialog")
     lines = d.read_table(d.find(receipt, "table", s.T("Позиции чека")))[1]
-    s.expect(len(lines) == 1 and any(s.amount(150) in cell for cell in lines[0]),
+    s.check(len(lines) == 1 and any(s.amount(150) in cell for cell in lines[0]),
              f"the receipt window shows the typed payment's one line of 150: {lines}")
-    d.press(d.find(receipt, "push button", re.compile("^" + re.escape(s.T("Наличными")) + " ")))
+    d.press(d.find(receipt, "push button", steps.starting(s.T("Наличными") + " ")))
     d.wait_for(lambda: not d.alive_showing(receipt), 15, what="the receipt printed")
     closed = fiscal.receipts(s.config_dir)
     s.equal(len(closed), before + 1, "receipts closed on the register")
     s.equal(closed[-1]["total"], 150.0, "the register's receipt of the typed payment")
     number = fiscal.state(s.config_dir)["lastReceiptNumber"]
-    d.wait_for(lambda: s.sql(f"SELECT Nts FROM Csh WHERE CshID = {int(typed_key)}")[0][0].endswith(f"{s.T('Чек ФР №')} {number}"),
+    d.wait_for(lambda: s.db.rows(f"SELECT Nts FROM Csh WHERE CshID = {int(typed_key)}")[0][0].endswith(f"{s.T('Чек ФР №')} {number}"),
                10, what=f"the typed payment's note naming receipt {number} "
-                        f"(stored: {s.sql(f'SELECT Nts FROM Csh WHERE CshID = {int(typed_key)}')})")
-    s.equal(sorted(float(r[0]) for r in s.sql("SELECT Amt FROM Csh")), sorted([150.0, float(sale_total)]),
+                        f"(stored: {s.db.rows(f'SELECT Nts FROM Csh WHERE CshID = {int(typed_key)}')})")
+    s.equal(sorted(float(r[0]) for r in s.db.rows("SELECT Amt FROM Csh")), sorted([150.0, float(sale_total)]),
             "the money rows: the sale's and the typed payment, nothing more")
     for w in (choice,):
         if d.alive_showing(w):
             d.close_window(s.proc.pid, w)
+    return typed_key
+
+
+def cancelled_sale(s):
+    """One piece of glass in the basket, "Sell!", then Cancel in the payment window: the sale
+    and its money are one outcome, so the program asks whether to undo the sale or leave it owed;
+    undone, the stock, the documents, the money and the register are as before, and no sale's
+    document is shown."""
+    T = s.T
+    s.step("a sale cancelled at the payment: undone, nothing of it left")
+    page(s, "Магазин", "tfrmmain.tsshop.caption")
+    stock, stock_grid, basket, basket_grid = basket_parts(s)
+    name_col, to_basket = column(s, stock_grid, "Наименование"), column(s, stock_grid, "В корзину")
+    r = steps.row_of(stock_grid, name_col, GLASS)
+    d.click(d.cell(stock_grid, r, to_basket))
+    d.wait_for(lambda: any(row[1] == GLASS for row in d.read_table(basket_grid)[1]), 5, what=f"{GLASS} in the basket")
+    before = {"stock": stock_by_name(s), "money rows": s.db.count("Csh"), "shop documents": s.db.count("ShopDoc"),
+              "warehouse documents": s.db.count("TMCDoc"), "receipts": len(fiscal.receipts(s.config_dir))}
+    windows = {w.path for w in d.windows(s.app)}
+    d.press(d.find(basket, "push button", T("Продать!")))
+    cash = d.find_window(s.app, T("Провести по кассе"))
+    windows.add(cash.path)
+    d.press(d.find(cash, "push button", any_of(s, "Отмена")))
+
+    def outcome():
+        fresh = [w for w in d.windows(s.app) if w.path not in windows]
+        return next((w for w in fresh if w.getRoleName() == "alert"), None) or (fresh and fresh[0])
+    # Either a question, or the sale's document shown as if it were sold, or nothing at all.
+    try:
+        shown = d.wait_for(outcome, 10, what="the program's answer to Cancel at the payment")
+    except TimeoutError:
+        shown = None
+    asked = shown is not None and shown.getRoleName() == "alert" and len(d.find_all(shown, "push button")) >= 2
+    s.check(asked, f"Cancel at the payment asks whether to undo the sale or leave it owed (shown: "
+            f"{d.describe(shown) if shown else 'nothing'})")
+    if asked:
+        buttons = [b.name for b in d.find_all(shown, "push button")]
+        undo = next((b for b in buttons if re.search(r"(?i)отмен|undo|cancel the sale|аннул", b)), None)
+        s.step(f"asked: {d.labels(shown)} {buttons}")
+        s.check(undo is not None, f"the question offers to undo the sale: {buttons}")
+        d.answer(shown, undo or buttons[0])
+    elif shown is not None:
+        s.screenshot("cancelled-sale-shown")
+        d.close_window(s.proc.pid, shown)
+    after = {"stock": stock_by_name(s), "money rows": s.db.count("Csh"), "shop documents": s.db.count("ShopDoc"),
+             "warehouse documents": s.db.count("TMCDoc"), "receipts": len(fiscal.receipts(s.config_dir))}
+    for what in before:
+        s.equal(after[what], before[what], f"the {what} after the sale was undone at the payment")
+    d.wait_for(lambda: [w.path for w in d.windows(s.app)] == [s.main.path], 10, what="the main window alone")
+    if d.read_table(basket_grid)[1]:
+        d.press(d.find(basket, "push button", T("Очистить корзину")))
+        if d.holds_for(lambda: not any(w.getRoleName() == "alert" for w in d.windows(s.app)), 1) is False:
+            d.answer(next(w for w in d.windows(s.app) if w.getRoleName() == "alert"), s.yes)
+        d.wait_for(lambda: not d.read_table(basket_grid)[1], 5, what="the basket emptied")
+
+
+def second_receipt_refused(s, typed_key):
+    """The typed payment, whose receipt the register has closed, printed once more as a register
+    receipt from the print dialog: refused with the receipt's number, the register's journal
+    untouched."""
+    T = s.T
+    s.step("the same payment's receipt asked of the register a second time: refused")
+    number = fiscal.state(s.config_dir)["lastReceiptNumber"]
+    journal = fiscal.journal(s.config_dir)
+    page(s, "Касса")
+    grid = d.find(s.main, "table", pred=lambda t: T("Операция") in d.read_table(t)[0] and T("Примечания") in d.read_table(t)[0])
+    notes = column(s, grid, "Примечания")
+    r = d.wait_for(lambda: next((i + 1 for i, row in enumerate(d.read_table(grid)[1])
+                                 if row[notes].endswith(f"{T('Чек ФР №')} {number}")), None), 10,
+                   what="the paid row in the cash journal") - 1
+    d.click(d.cell(grid, r, notes))
+    d.press(d.find(s.main, "push button", T("Печать", "tfrmmain.btprn.caption")))
+    choice = d.find_window(s.app, T("Печать", "tfrmprn.caption"), "dialog")
+    d.click(d.find(choice, "radio button", T("22. Чек")))
+    d.click(d.find(choice, "radio button", T("На фискальном регистраторе")))
+    d.press(d.find(choice, "push button", T("Просмотр")))
+    shown = d.wait_for(lambda: next((w for w in d.windows(s.app) if w.getRoleName() == "alert"
+                                     or w.name == T("Печать чека на ФР")), None), 15, what="the refusal or the receipt window")
+    if shown.getRoleName() == "alert":
+        text = " ".join(d.labels(shown))
+        s.check(str(number) in text, f"the refusal names receipt {number}: {text!r}")
+        d.answer(shown, [b.name for b in d.find_all(shown, "push button")][0])
+    else:
+        s.check(False, "the register's receipt window opens for a payment whose receipt the register already closed")
+        # As the cashier went on.
+        d.press(d.find(shown, "push button", steps.starting(T("Наличными") + " ")))
+        d.wait_for(lambda: not d.alive_showing(shown), 15, what="the second receipt printed")
+    s.equal(len(fiscal.journal(s.config_dir)), len(journal), "calls in the register's journal after the second receipt was asked")
+    s.equal(fiscal.state(s.config_dir)["lastReceiptNumber"], number, "the register's last receipt")
+    stored = s.db.one(f"SELECT Nts FROM Csh WHERE CshID = {int(typed_key)}")
+    s.check(stored.count(T("Чек ФР №")) == 1, f"the payment's note names one receipt: {stored!r}")
+    if d.alive_showing(choice):
+        d.close_window(s.proc.pid, choice)
 
 
 def register_on(s):
@@ -168,18 +195,18 @@ def load_receipt(s):
             .replace("%1:s", amount(sum(r[3] * r[4] for r in good))))
     refused = T("Отклонено строк: %0:s (строки %1:s).").replace("%0:s", "1").replace("%1:s", "3")
     text = " ".join(ask["texts"])
-    s.expect(want in text and refused in text, f"the import's question counts the lines: {text!r}, expected {want!r} and {refused!r}")
+    s.check(want in text and refused in text, f"the import's question counts the lines: {text!r}, expected {want!r} and {refused!r}")
     # Nothing is written before the user says yes.
-    s.equal(s.one("SELECT Count(*) FROM TMCMv"), "0", "rows written before the question was answered")
-    s.equal(s.one("SELECT Count(*) FROM TMC NOT INDEXED WHERE IsFld = 0"), "0", "goods made before the question was answered")
+    s.equal(s.db.one("SELECT Count(*) FROM TMCMv"), "0", "rows written before the question was answered")
+    s.equal(s.db.one("SELECT Count(*) FROM TMC WHERE IsFld = 0"), "0", "goods made before the question was answered")
     d.answer(ask, s.yes)
     rows_grid = d.find(s.main, "table", T("Позиции документа"))
     d.wait_for(lambda: len(d.read_table(rows_grid)[1]) == len(good), 10, what="the loaded rows in the document")
-    stored = s.sql("SELECT t.TMCArt, t.TMCNm, m.Qnt, m.PrcIn FROM TMCMv m JOIN TMC t NOT INDEXED ON t.TMCID = m.TMC")
+    stored = s.db.rows("SELECT t.TMCArt, t.TMCNm, m.Qnt, m.PrcIn FROM TMCMv m JOIN TMC t ON t.TMCID = m.TMC")
     s.equal(sorted((a, n, float(q), float(p)) for a, n, q, p in stored),
             sorted((a, n, float(q), float(p)) for _, a, n, q, p in good), "the rows stored")
     # Text columns compare with the program's own collation, which the shell lacks: filtered here.
-    s.check(BAD not in {r[0] for r in s.sql("SELECT TMCNm FROM TMC NOT INDEXED")}, "goods made of the refused line")
+    s.check(BAD not in {r[0] for r in s.db.rows("SELECT TMCNm FROM TMC")}, "goods made of the refused line")
 
     s.step("the shop prices typed into the rows")
     price_col = column(s, rows_grid, "Цена")
@@ -190,15 +217,13 @@ def load_receipt(s):
         d.keys("Return")
         d.wait_for(lambda: d.read_table(rows_grid)[1][r][price_col] == amount(price), 5,
                    what=f"the price of {name} shown as {amount(price)}")
-    prices = s.sql("SELECT t.TMCNm, m.PrcOut FROM TMCMv m JOIN TMC t NOT INDEXED ON t.TMCID = m.TMC")
+    prices = s.db.rows("SELECT t.TMCNm, m.PrcOut FROM TMCMv m JOIN TMC t ON t.TMCID = m.TMC")
     s.equal({n: float(p) for n, p in prices}, {n: float(p) for n, p in PRICES.items()}, "the shop prices stored")
 
 
 def offer_in_shop(s):
     s.step("the goods offered in the shop, ticked in the goods book")
-    d.choose_from_menu_button(d.find(s.main, "push button", s.T("Справочники", "tfrmmain.tbhb.caption")),
-                              s.T("Материалы..."))
-    book = d.find_window(s.app, s.T("Справочник: <Материалы>"))
+    book = steps.open_book(s, "Материалы...", s.T("Справочник: <Материалы>"))
     grid = d.find(book, "table", "")
     name_col, shop_col = column(s, grid, "Наименование"), column(s, grid, "Магазин")
     for folder in ("Аксессуары", "Кабели"):
@@ -212,7 +237,7 @@ def offer_in_shop(s):
         d.press(d.find(book, "push button", s.T("На уровень вверх")))
         d.wait_for(lambda: any(row[name_col] == folder for row in d.read_table(grid)[1]), 5, what="the top level again")
     close_book(s, book)
-    offered = {r[0] for r in s.sql("SELECT TMCNm FROM TMC NOT INDEXED WHERE IsFld = 0 AND Shop <> 0")}
+    offered = {r[0] for r in s.db.rows("SELECT TMCNm FROM TMC WHERE IsFld = 0 AND Shop <> 0")}
     s.equal(offered, set(PRICES), "the goods offered in the shop")
 
 
@@ -247,7 +272,7 @@ def make_analogues(s, grid):
     listed = d.find(window, "table", any_of(s, "Аналоги"))
     d.wait_for(lambda: [row[1] for row in d.read_table(listed)[1]] == [GLASS], 5, what="the glass listed as an analogue")
     d.close_window(s.proc.pid, window)
-    groups = dict(s.sql("SELECT TMCNm, IFNULL(Cmptb, '') FROM TMC NOT INDEXED WHERE IsFld = 0"))
+    groups = dict(s.db.rows("SELECT TMCNm, IFNULL(Cmptb, '') FROM TMC WHERE IsFld = 0"))
     s.check(groups[CASE] and groups[CASE] == groups[GLASS] and not groups[CABLE], f"the analogue groups stored: {groups}")
     d.wait_for(lambda: {row[name_col]: row[analogue_col] for row in d.read_table(grid)[1]}[GLASS] == groups[GLASS], 5,
                what="the availability list to show the group")
@@ -256,10 +281,10 @@ def make_analogues(s, grid):
 def price_tags(s):
     s.step("price tags of the receipt printed to PDF")
     page(s, "Склад", "tfrmmain.tstmc.caption")
-    text = print_to_pdf(s, "23. Ценники", os.path.join(s.work, "price-tags.pdf"))
+    text = steps.print_to_pdf(s, "23. Ценники", os.path.join(s.work, "price-tags.pdf"))
     flat = " ".join(text.split())
     for name, price in PRICES.items():
-        s.expect(name in flat and s.amount(price) in flat, f"the price tag of {name} at {s.amount(price)}: {flat!r}")
+        s.check(name in flat and s.amount(price) in flat, f"the price tag of {name} at {s.amount(price)}: {flat!r}")
     # The tags stand side by side: a name, then its price, then its code, column by column.
     lines = [line for line in text.splitlines() if line.strip()]
     names = next(re.split(r"\s{2,}", line.strip()) for line in lines if CABLE in line)
@@ -292,7 +317,9 @@ def fill_basket(s, cable_code):
     d.keys("Return")
     d.wait_for(lambda: not d.alive_showing(search), 5, what="the barcode search to close")
     # The search leaves the focus on the code's row in the stock list: Enter puts it into the basket.
-    time.sleep(0.3)
+    d.wait_for(lambda: steps.focused_row(stock_grid) is not None
+               and d.read_table(stock_grid)[1][steps.focused_row(stock_grid)][name_col] == CABLE, 5,
+               what="the focus on the cable's row in the stock list")
     d.keys("Return", window=s.main)
     d.wait_for(lambda: any(row[1] == CABLE for row in d.read_table(basket_grid)[1]), 5, what="the cable in the basket")
     qty_col = column(s, basket_grid, "Кол-во")
@@ -306,12 +333,6 @@ def fill_basket(s, cable_code):
     return basket
 
 
-def settings_section(s, cfg, name):
-    """A section of the settings window, by the name the window shows."""
-    pages = d.find(cfg, "list", s.T("Настройки", "tfrmcfg.caption"))
-    d.click(d.find(pages, "list item", name, into_opaque=True))
-
-
 def refused_sale(s, cable_code, stock, shot):
     """The basket filled and "Продать!" pressed with something the receipt needs missing: the
     message is read and answered, and nothing of the sale is written. Returns the message."""
@@ -322,8 +343,8 @@ def refused_sale(s, cable_code, stock, shot):
     s.screenshot(shot)
     d.answer(told, "OK")
     s.equal(stock_by_name(s), stock, "the stock after the refused sale")
-    s.equal(s.one("SELECT Count(*) FROM Csh"), "0", "money rows after the refused sale")
-    s.equal(s.one("SELECT Count(*) FROM ShopDoc"), "0", "shop documents after the refused sale")
+    s.equal(s.db.one("SELECT Count(*) FROM Csh"), "0", "money rows after the refused sale")
+    s.equal(s.db.one("SELECT Count(*) FROM ShopDoc"), "0", "shop documents after the refused sale")
     s.check(not fiscal.receipts(s.config_dir), "a receipt on the register after the refused sale")
     return message
 
@@ -349,19 +370,14 @@ def run(s):
 
     s.step("a unit of measure in the units book, made the default where the message said")
     window, section, place = re.findall(r"<([^<>]+)>", message)
-    d.choose_from_menu_button(d.find(s.main, "push button", T("Справочники", "tfrmmain.tbhb.caption")), T("Ед. измерения..."))
-    units = d.find_window(s.app, T("Справочник: <Ед. измерения>"))
+    units = steps.open_book(s, "Ед. измерения...", T("Справочник: <Ед. измерения>"))
     type_rows(s, units, [["шт", "796"]])
     d.answer(units, "OK")
-    s.equal(s.sql("SELECT Nm, Code FROM Unt"), [["шт", "796"]], "the unit stored")
+    s.equal(s.db.rows("SELECT Nm, Code FROM Unt"), [["шт", "796"]], "the unit stored")
     cfg = open_settings(s)
     s.equal(cfg.name, window, "the window the message named")
     settings_section(s, cfg, section)
-    unit = d.find(cfg, "text", re.compile("^" + re.escape(place) + ":?$"))
-    d.type_into(unit, "шт")
-    time.sleep(0.5)
-    d.keys("Return")
-    d.wait_for(lambda: d.text_of(unit) == "шт", 5, what="the default unit chosen")
+    steps.pick_in_lookup(s, d.find(cfg, "text", re.compile("^" + re.escape(place) + ":?$")), "шт", "шт")
     d.answer(cfg, "OK")
 
     s.step("the sale again: refused whole, as the unit has no register unit, and the message says where to set it")
@@ -379,16 +395,18 @@ def run(s):
     place_col = d.read_table(register_units)[0].index(place)
     d.wait_for(lambda: [r[0] for r in d.read_table(register_units)[1]] == ["шт"], 5,
                what=f"the unit listed for the register (shows {d.read_table(register_units)[1]})")
-    d.click(d.cell(register_units, 0, place_col))
-    d.keys("F2", "alt+Down")
-    time.sleep(0.3)
-    d.keys("Return", "Return")
     piece = T("штука")
+    d.click(d.cell(register_units, 0, place_col))
+    steps.choose_in_cell_list(s, register_units, piece)
     d.wait_for(lambda: d.read_table(register_units)[1][0][place_col] == piece, 5,
                what=f"the register's unit of шт (shows {d.read_table(register_units)[1]})")
     d.answer(cfg, "OK")
 
+    cancelled_sale(s)
+
     s.step("the sale again, with a fiscal receipt")
+    received = stock_by_name(s)
+    receipts_before = len(fiscal.receipts(s.config_dir))
     basket = fill_basket(s, codes[CABLE])
     total = sum(PRICES[n] * q for n, q in SOLD.items())
     d.press(d.find(basket, "push button", T("Продать!")))
@@ -401,7 +419,7 @@ def run(s):
     receipt = d.find_window(s.app, T("Печать чека на ФР"))
     lines = d.read_table(d.find(receipt, "table", T("Позиции чека")))[1]
     s.equal(sorted((r[2], r[4]) for r in lines), sorted((n, str(q)) for n, q in SOLD.items()), "the receipt's lines")
-    d.press(d.find(receipt, "push button", re.compile("^" + re.escape(T("Наличными")) + " ")))
+    d.press(d.find(receipt, "push button", steps.starting(T("Наличными") + " ")))
     d.wait_for(lambda: not d.alive_showing(receipt), 15, what="the receipt printed")
     # The warranty card follows in its preview: the cashier closes it.
     card = d.find_window(s.app, re.compile("."), "dialog", 15)
@@ -409,14 +427,14 @@ def run(s):
     d.close_window(s.proc.pid, card)
 
     s.step("the register's receipt, the stock and the money")
-    closed = fiscal.receipts(s.config_dir)
+    closed = fiscal.receipts(s.config_dir)[receipts_before:]
     s.equal(len(closed), 1, "receipts closed on the register")
     s.equal(sorted(p[:3] for p in closed[0]["positions"]), sorted((n, float(PRICES[n]), float(q)) for n, q in SOLD.items()),
             "the receipt's positions on the register")
     s.equal(sum(p[1] for p in closed[0]["payments"]), float(total), "paid on the register")
     after = stock_by_name(s)
     s.equal(after, {n: q - SOLD.get(n, 0) for n, q in received.items()}, "the stock after the sale")
-    money = s.sql("SELECT Amt FROM Csh")
+    money = s.db.rows("SELECT Amt FROM Csh")
     s.equal([float(r[0]) for r in money], [float(total)], "the money rows after the sale")
     availability(s, after)
 
@@ -425,13 +443,15 @@ def run(s):
         start = d.find(choice, "text", T("Начало периода"))
         d.type_into(start, d.text_of(d.find(choice, "text", T("Конец периода"))))
         d.keys("Tab")
-    text = print_to_pdf(s, "11. Касса", os.path.join(s.work, "cash-report.pdf"), today)
+    text = steps.print_to_pdf(s, "11. Касса", os.path.join(s.work, "cash-report.pdf"), today)
     flat = " ".join(text.split())
-    s.expect(flat.count(amount(total)) >= 3, f"the cash report shows the sale's {amount(total)} as the row, the income and "
+    s.check(flat.count(amount(total)) >= 3, f"the cash report shows the sale's {amount(total)} as the row, the income and "
              f"the balance: {flat!r}")
-    s.expect("T-1" in flat, f"the cash report names the shop document: {flat!r}")
+    sold = s.db.one("SELECT N FROM ShopDoc WHERE ShopDocID = (SELECT Max(ShopDocID) FROM ShopDoc)")
+    s.check(sold in flat, f"the cash report names the shop document {sold}: {flat!r}")
 
-    register_receipt_from_print_dialog(s, total)
+    typed_key = register_receipt_from_print_dialog(s, total)
+    second_receipt_refused(s, typed_key)
 
     code = s.close_main_window()
     s.equal(code, 0, "the program's exit code")

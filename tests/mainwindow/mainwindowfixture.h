@@ -5,6 +5,7 @@
 #include "programfolder.h"
 #include "widgetwait.h"
 
+#include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/frm_dm.h"
 #include "core/usrprm.h"
@@ -52,11 +53,26 @@ inline void typeText(QWidget* widget, const QString& text)
     }
 }
 
+// A value typed into the grid's current cell as a user types it: F2, the text over what the
+// cell holds, Enter.
+inline void typeIntoCurrentCell(TCustomWudloDBGrid& grid, const QString& text)
+{
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QWidget* editor = grid.Editor();
+    QVERIFY(editor);
+    QMetaObject::invokeMethod(editor, "selectAll");
+    typeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
 }  // namespace fixture
 
 class MainWindowFixture : public TestProgramFolder {
 public:
-    MainWindowFixture()
+    // existing: the folder of a database another process made (see TestProgramFolder).
+    explicit MainWindowFixture(const QString& existing = QString()) : TestProgramFolder(existing)
     {
         QCoreApplication::setApplicationName(QStringLiteral("Velbrosket"));
         SetCurrentDateTimeForTests(QDateTime(QDate(2024, 7, 1), QTime(10, 0)));

@@ -11,13 +11,18 @@
 #include "core/frm_dm_rs.h"
 #include "core/ops/orderrepairs.h"
 #include "core/waitscope.h"
+#include "coreui/frm_wait.h"
+#include "coreui/messagebox.h"
 #include "mainwindow/kit/gridcommands.h"
 #include "mainwindow/orders/orderspage.h"
 #include "platform/nullvalue.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -390,6 +395,48 @@ private slots:
         for (QWidget* control : std::initializer_list<QWidget*>{list().cbOrdFltr, list().lcbOrdFltr, list().btChOrdSts,
                                                                 list().btAddToNewOrd, list().btAddToOrd, list().btDelOrd})
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    }
+
+    // The same refusal under the real busy window: the rule's box comes up inside the order's
+    // wait, and the user answers it with Enter, as any other box.
+    void readyRuleBoxIsAnsweredUnderTheBusyWindow()
+    {
+        addStatusRow(QStringLiteral("R4"), 4, QDate(2024, 4, 11));
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET LSts = 4, WrntEnd = NULL WHERE N = 'R4'"));
+        addOrder(QStringLiteral("Z-2"), {QStringLiteral("R4")});
+        startAs(QStringLiteral("Выдача"), {Rights::AddStatus, Rights::IssueNeedsReady});
+        chooseOrder(QStringLiteral("Z-2"));
+        click(list().cbOrdFltr);
+        SetBusyWindow(nullptr);
+        const std::unique_ptr<TfrmWait> wait = std::make_unique<TfrmWait>();
+        InstallMessageBoxes();
+        f->answers.reset();  // the boxes are real ones now
+        const auto back = qScopeGuard([] { Prompter::setShower({}); });
+        QString seen;
+        int boxes = 0;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            ++boxes;
+            seen = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+            // Nobody could answer it: it goes after a while, too late for the test.
+            QTimer::singleShot(3000, box, [box] { box->done(QMessageBox::Cancel); });
+        });
+        user.start();
+        QElapsedTimer clock;
+        clock.start();
+        changeOrderStatus(6);
+        user.stop();
+        QCOMPARE(boxes, 1);
+        QCOMPARE(seen, frm_dm::rs068.text());
+        QVERIFY2(clock.elapsed() < 2500, "the box waited for the fallback instead of the user's Enter");
+        QCOMPARE(lastStatus(QStringLiteral("R4")), 4);
+        QVERIFY(!wait->isWaiting());
     }
 
     // Deleting the chosen order asks first: No keeps the order, the filter and the selection;

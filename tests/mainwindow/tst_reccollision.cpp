@@ -11,9 +11,11 @@
 #include "core/dm/bridges.h"
 #include "core/dm/events.h"
 #include "core/gunit.h"
+#include "core/valuehelpers.h"
 #include "mainwindow/card/notespage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/card/workspage.h"
 #include "mainwindow/dialogs/frm_reccollision.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/query.h"
@@ -713,6 +715,110 @@ private slots:
         QCOMPARE(stored(QStringLiteral("DvcNm"), key), QStringLiteral("Mine once more"));
     }
 
+    // The repair's fields: another copy changes the serial number, this user the model. The
+    // dialog names the field that differs; keeping mine writes the model and leaves the other
+    // copy's serial number, a field this user never touched.
+    void keepMineLeavesAnotherCopysUntouchedField_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("save my changes") << 0 << "SN-B"
+                                         << "Mine";
+        QTest::newRow("keep the other user's") << 1 << "SN-B"
+                                               << "Model 2";
+    }
+    void keepMineLeavesAnotherCopysUntouchedField()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, serial);
+        QFETCH(QString, model);
+        QVERIFY(start());
+        const int key = openCard(QStringLiteral("R2"));
+        QVERIFY(key);
+        const QString serialBefore = stored(QStringLiteral("SN"), key);
+        typeModel(QStringLiteral("Mine"));
+        QVERIFY(othercopy::Write(AppDir, QStringLiteral("UPDATE Dvc SET SN = 'SN-B', _Usr = 'B' WHERE DvcID = %1").arg(key)));
+        DialogUser user({item});
+        QStringList shown;
+        user.whileWaiting = [&] { shown = dialog->ShownDifferences(); };
+        QTest::mouseClick(card().btOk, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(user.shown.size(), 1);
+        const QString empty = serialBefore.isEmpty() ? QStringLiteral("(пусто)") : serialBefore;
+        QCOMPARE(shown, QStringList{QStringLiteral("Ремонт № R2: Сер. №: SN-B / %1 (вы не меняли)").arg(empty)});
+        QCOMPARE(stored(QStringLiteral("SN"), key), serial);
+        QCOMPARE(stored(QStringLiteral("DvcNm"), key), model);
+    }
+
+    // A row of the repair's works that another copy stored while this copy's card showed it:
+    // storing this copy's edit of it asks, showing the row and the fields that differ; keeping
+    // mine writes only what this user changed (another copy's price stays where this user typed
+    // the quantity), keeping theirs shows the row as stored.
+    void anotherCopysWorkRow_data()
+    {
+        QTest::addColumn<int>("column");  // the grid's column this user types into
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("item");  // 0 keep mine, 1 keep theirs
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");  // price x quantity afterwards
+        const QString price = QStringLiteral("Работа <Замена экрана>: Цена: 1 200,00 / 1 300,00");
+        const QString untouched = QStringLiteral("Работа <Замена экрана>: Цена: 1 200,00 / 1 100,00 (вы не меняли)");
+        QTest::newRow("the price, keep mine") << 3 << "1300" << 0 << price << "1300x1";
+        QTest::newRow("the price, keep theirs") << 3 << "1300" << 1 << price << "1200x1";
+        QTest::newRow("the quantity, keep mine") << 4 << "2" << 0 << untouched << "1200x2";
+        QTest::newRow("the quantity, keep theirs") << 4 << "2" << 1 << untouched << "1200x1";
+    }
+    void anotherCopysWorkRow()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(int, item);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QVERIFY(start());
+        const int repair = f->repairKey(QStringLiteral("R3"));
+        otherCopy(QStringLiteral("INSERT INTO Wrk (UpID, IsFld, WrkNm) VALUES (0, 0, 'Замена экрана')"));
+        otherCopy(QStringLiteral("INSERT INTO DvcWrk (Dvc, Wrk, Prc, Qnt, Dsc, Flgs) "
+                                 "SELECT :p, Max(WrkID), 1100, 1, 0, 1 FROM Wrk"),
+                  {{QStringLiteral("p"), repair}});
+        const int row = db::scalar(DM->DB, QStringLiteral("SELECT Max(DvcWrkID) FROM DvcWrk")).toInt();
+        DM->tbWrk.Refresh();
+        QCOMPARE(openCard(QStringLiteral("R3")), repair);
+        QTabBar* tabs = card().pcDvc->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(card().pcDvc->indexOf(card().tsWrk)).center());
+        TwudloDBGrid& grid = *card().tsWrk->dbgDvcWrk;
+        QCOMPARE(DM->qrDvcWrk.RecordCount(), 1);
+        // Another copy of the program stores its price meanwhile.
+        QVERIFY(
+            othercopy::Write(AppDir, QStringLiteral("UPDATE DvcWrk SET Prc = 1200, _Usr = 'B' WHERE DvcWrkID = %1").arg(row)));
+
+        DialogUser user({item});
+        QStringList seen;
+        bool heldWhileAsked = true;
+        user.whileWaiting = [&] {
+            seen = dialog->ShownDifferences();
+            heldWhileAsked = DM->DB.inTransaction();
+        };
+        grid.setCurrentIndex(grid.model()->index(0, grid.viewColumnOf(grid.Columns()[column])));
+        fixture::typeIntoCurrentCell(grid, typed);
+        QCOMPARE(user.shown.size(), 1);
+        QVERIFY(user.shown.first().cancelEnabled);
+        QCOMPARE(seen, QStringList{shown});
+        QVERIFY(!heldWhileAsked);
+        const QString written =
+            db::scalar(DM->DB, QStringLiteral("SELECT Prc || 'x' || Qnt FROM DvcWrk WHERE DvcWrkID = %1").arg(row))
+                .toString()
+                .remove(QStringLiteral(".0"));
+        QCOMPARE(written, stored);
+        // The grid shows the row as stored.
+        QCOMPARE(DM->qrDvcWrk.State(), dsBrowse);
+        QCOMPARE(QStringLiteral("%1x%2")
+                     .arg(NvlCurr(DM->qrDvcWrk.FieldByName(QStringLiteral("Prc")).Value()).toString())
+                     .arg(NvlFloat(DM->qrDvcWrk.FieldByName(QStringLiteral("Qnt")).Value())),
+                 stored);
+    }
+
     // Another copy stores the repair after this copy's check and before its write: nothing of
     // this copy's is written, the user is asked again (with nothing held), and the answer counts.
     void storeBetweenCheckAndWrite_data()
@@ -749,8 +855,9 @@ private slots:
         QVERIFY(!heldWhileAsked);
         QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
         if (item == 0) {
+            // Mine is the model, typed; the serial number this user never touched stays the other's.
             QCOMPARE(stored(QStringLiteral("DvcNm"), key), QStringLiteral("Mine"));
-            QCOMPARE(stored(QStringLiteral("SN"), key), QString());
+            QCOMPARE(stored(QStringLiteral("SN"), key), QStringLiteral("SN-race"));
         } else {
             QCOMPARE(stored(QStringLiteral("DvcNm"), key), QStringLiteral("Model 4"));
             QCOMPARE(stored(QStringLiteral("SN"), key), QStringLiteral("SN-race"));

@@ -6,6 +6,7 @@
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbdateedit.h"
 #include "controls/wudlodbgrid.h"
+#include "core/cfgsettings.h"
 #include "core/databasefile.h"
 #include "core/frm_dm_rs.h"
 #include "core/gunit.h"
@@ -19,6 +20,7 @@
 #include "mainwindow/card/notespage.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/card/repaircard.h"
+#include "mainwindow/frm_main.h"
 #include "mainwindow/kit/collisionservices.h"
 #include "mainwindow/kit/devicecodeservices.h"
 #include "platform/dataset/dbbusy.h"
@@ -36,7 +38,39 @@
 #include <QStyleHints>
 #include <QTabBar>
 #include <QToolButton>
+#include <csignal>
 #include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
+
+namespace {
+// The disk that holds the database has only a little room left: the process may write a couple
+// of kilobytes more into the database's log, and a write beyond that is cut short, as on a full
+// disk. Room comes back when it goes.
+class NearlyFullDisk {
+public:
+    explicit NearlyFullDisk(db::Database& database)
+    {
+        database.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 log = QFileInfo(database.path() + QStringLiteral("-wal")).size();
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);  // a cut write fails instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &m_limit);
+        rlimit nearlyFull = m_limit;
+        nearlyFull.rlim_cur = rlim_t(log + 2048);
+        setrlimit(RLIMIT_FSIZE, &nearlyFull);
+    }
+    ~NearlyFullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_limit);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    NearlyFullDisk(const NearlyFullDisk&) = delete;
+    NearlyFullDisk& operator=(const NearlyFullDisk&) = delete;
+
+private:
+    rlimit m_limit{};
+    void (*m_signal)(int) = nullptr;
+};
+}  // namespace
 
 class TestRepairCard : public QObject {
     Q_OBJECT
@@ -350,6 +384,131 @@ private slots:
         QTest::mouseClick(card().btCancel, Qt::LeftButton);
         QCOMPARE(DM->qrDvc.State(), dsBrowse);
         QCOMPARE(storedRepairs(), stored);
+    }
+
+    // Closing the program stores what the card holds, a new repair with its client or what was
+    // typed into an open one, as OK would. A repair the card can't save is refused as OK refuses
+    // it, and the user is asked whether to leave without it: No (Enter) keeps the program with the
+    // card and what was typed, Yes leaves.
+    void closingStoresTheCardOrAsks_data()
+    {
+        QTest::addColumn<QString>("repair");
+        QTest::addColumn<int>("leave");  // the answer to the question, when it is asked
+        QTest::newRow("new repair") << "new" << int(mrNone);
+        QTest::newRow("open repair, fault found") << "open" << int(mrNone);
+        QTest::newRow("no type, stay") << "incomplete" << int(mrNo);
+        QTest::newRow("no type, leave") << "incomplete" << int(mrYes);
+    }
+    void closingStoresTheCardOrAsks()
+    {
+        QFETCH(QString, repair);
+        QFETCH(int, leave);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const QString stored = storedRepairs();
+        const int key = f->repairKey(QStringLiteral("R1"));
+        if (repair == QLatin1String("open")) {
+            QVERIFY(DM->qrDvc.Locate(QStringLiteral("DvcID"), key));
+            QTest::keyClick(list().dbgDvc, Qt::Key_2, Qt::ControlModifier);
+            QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+            card().mFDmg->setFocus();
+            QTest::keyClicks(card().mFDmg, QStringLiteral("no boot"));
+        } else {
+            takeIn(QStringLiteral("Galaxy A52"), QStringLiteral("R58R12"));
+            typeInto(card().leClntNm, QStringLiteral("Новый клиент"), false);
+            if (repair == QLatin1String("incomplete"))
+                card().lcbDvcTp->SetKeyValue(QVariant());
+        }
+        const QString exit = QStringLiteral("Вы действительно хотите выйти из Velbrosket ?");
+        QList<TPrompt> asked;
+        const ScopedPromptAnswerer answers([&](const TPrompt& p) {
+            asked << p;
+            if (p.text == exit)
+                return mrYes;
+            return p.buttons == mbYesNo ? TModalResult(leave) : mrOk;
+        });
+        const bool closed = w().close();
+        QStringList texts;
+        for (const TPrompt& p : asked)
+            texts << p.text;
+        if (repair != QLatin1String("incomplete")) {
+            QVERIFY(closed);
+            QCOMPARE(texts, QStringList{exit});
+            if (repair == QLatin1String("open")) {
+                QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT FDmgNm FROM Dvc WHERE DvcID = :p"), {{"p", key}}).toString(),
+                         QStringLiteral("no boot"));
+            } else {
+                QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc WHERE SN = 'R58R12' AND DvcNm = 'Galaxy A52' AND "
+                                              "Clnt = (SELECT ClntID FROM Clnt WHERE Nm = 'Новый клиент')")),
+                         1);
+            }
+            return;
+        }
+        const QString question = frm_main_exit::rs001.text() + QLatin1Char('\n') + frm_main_exit::rs002.text();
+        QCOMPARE(texts, (QStringList{exit, frm_dm::rs013.text(), question}));
+        QCOMPARE(asked.last().defaultButton, mrNo);  // Enter stays
+        QCOMPARE(storedRepairs(), stored);
+        QCOMPARE(closed, leave == mrYes);
+        if (closed)
+            return;
+        QVERIFY(w().isVisible());
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+        QCOMPARE(DM->qrDvc.State(), dsInsert);
+        QCOMPARE(card().ModelText(), QStringLiteral("Galaxy A52"));
+        QCOMPARE(card().edSN->text(), QStringLiteral("R58R12"));
+        QCOMPARE(card().leClntNm->GetText(), QStringLiteral("Новый клиент"));
+    }
+
+    // A new repair the full disk can't take stays on the card as typed, told why in the user's
+    // words. Opening the settings then tries the card once more and keeps it: the repair is
+    // neither thrown away nor listed as stored. Once there is room, OK stores it.
+    void fullDiskKeepsTheNewRepairThroughTheSettings()
+    {
+        const bool numbering = Cfg().cbAutoNum;
+        Cfg().cbAutoNum = false;  // numbered by its key: the repair's own write meets the full disk
+        const auto back = qScopeGuard([numbering] { Cfg().cbAutoNum = numbering; });
+        bool settingsOpened = false;
+        Commands().Register(QStringLiteral("tbCfg"), {[&settingsOpened] { settingsOpened = true; }, {}, -1, QKeySequence()},
+                            module.get());
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const int repairs = count(QStringLiteral("SELECT Count(*) FROM Dvc"));
+        const int listed = DM->qrDvc.RecordCount();
+        takeIn(QStringLiteral("Galaxy A52"), QStringLiteral("R58R12"));
+        // A write cut short at the file size limit is the engine's I/O error, a full disk its "full":
+        // either is said in the user's words, and either passes.
+        const QStringList failures{frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs001.text(),
+                                   frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs003.text()};
+        QString failure;
+        {
+            const NearlyFullDisk full(DM->DB);
+            f->prompts.clear();
+            pressOk();
+            QCOMPARE(f->promptTexts().size(), 1);
+            failure = f->promptTexts().first();
+            QVERIFY2(failures.contains(failure), qPrintable(failure));
+            QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+            QCOMPARE(DM->qrDvc.State(), dsInsert);
+            QCOMPARE(card().ModelText(), QStringLiteral("Galaxy A52"));
+            QCOMPARE(card().edSN->text(), QStringLiteral("R58R12"));
+
+            f->prompts.clear();
+            QTest::mouseClick(w().tbCfg, Qt::LeftButton);
+            QApplication::processEvents();
+            QCOMPARE(f->promptTexts(), QStringList{failure});
+            QVERIFY(!settingsOpened);
+            QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvc")));
+            QCOMPARE(DM->qrDvc.State(), dsInsert);
+            QCOMPARE(card().ModelText(), QStringLiteral("Galaxy A52"));
+        }
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), repairs);
+        f->prompts.clear();
+        pressOk();
+        QCOMPARE(f->promptTexts(), QStringList());
+        QCOMPARE(w().pcMain->currentWidget(), w().Page(QStringLiteral("tsDvcLst")));
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc WHERE SN = 'R58R12' AND DvcNm = 'Galaxy A52'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Dvc")), repairs + 1);
+        QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM DvcStsHst WHERE Dvc = (SELECT DvcID FROM Dvc WHERE SN = 'R58R12')")),
+                 1);
+        QCOMPARE(DM->qrDvc.RecordCount(), listed + 1);
     }
 
     // After a save the list keeps its order (newest first): the saved repair takes its place in

@@ -9,15 +9,21 @@
 #include "core/barcodenumbers.h"
 #include "core/cfgsettings.h"
 #include "core/dm/shop.h"
+#include "core/ops/shopsale.h"
 #include "core/valuehelpers.h"
 #include "coreui/documentservices.h"
 #include "coreui/kit/analogues.h"
 #include "coreui/moneyservices.h"
 #include "mainwindow/dialogs/barcodescans.h"
 #include "mainwindow/dialogs/frm_bcode.h"
+#include "mainwindow/kit/grids.h"
+#include "mainwindow/kit/owedsales.h"
 #include "mainwindow/shop/shopfilter.h"
 #include "mainwindow/shop/shoppage.h"
 #include "mainwindow/warehouse/docmoneypage.h"
+#include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "refbooks/analogues/frm_cmptbpart.h"
 
 #include <QAbstractButton>
@@ -32,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 class TestShopPage : public QObject {
     Q_OBJECT
@@ -326,6 +333,40 @@ private slots:
         QCOMPARE(basketLines().size(), 2);
     }
 
+    // The basket is kept nowhere but on the page: closing the program with goods in it asks
+    // first, No (Enter's answer) keeping the program and the basket, Yes leaving.
+    void closingWithGoodsInTheBasketAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("stay") << int(mrNo);
+        QTest::newRow("leave") << int(mrYes);
+    }
+    void closingWithGoodsInTheBasketAsks()
+    {
+        QFETCH(int, answer);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        toBasket(secondSth, cable);
+        const QStringList lines = basketLines();
+        const QString exit = QStringLiteral("Вы действительно хотите выйти из Velbrosket ?");
+        QList<TPrompt> asked;
+        const ScopedPromptAnswerer answers([&](const TPrompt& p) {
+            asked << p;
+            return p.text == exit ? mrYes : TModalResult(answer);
+        });
+        const bool closed = w().close();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last().text,
+                 QStringLiteral("В корзине магазина остались непроданные товары: 2.\nВыйти из программы без них?"));
+        QCOMPARE(asked.last().defaultButton, mrNo);
+        QCOMPARE(closed, answer == mrYes);
+        if (closed)
+            return;
+        QVERIFY(w().isVisible());
+        QCOMPARE(w().ActivePage(), &page());
+        QCOMPARE(basketLines(), lines);
+    }
+
     // What the cashier types into the basket's line reaches its amount and the sale however the
     // cell is left: Enter, Tab, or straight to "Продать!" with the mouse; either decimal mark.
     void typedLineIsSold_data()
@@ -487,8 +528,6 @@ private slots:
         QTest::newRow("OK") << 1 << false << true;
         QTest::newRow("OK, no warranty card") << 1 << false << false;
         QTest::newRow("OK, the money's write fails") << 1 << true << true;
-        QTest::newRow("Cancel") << 2 << false << true;
-        QTest::newRow("receipt rows not prepared") << 0 << false << true;
     }
     void sale()
     {
@@ -545,8 +584,10 @@ private slots:
         QCOMPARE(cashRequests.first().mode, 4);
         QCOMPARE(cashRequests.first().key.toInt(), shopDoc);
         QVERIFY(!writeHeldAtCashier);
-        QCOMPARE(printed, warrantyCard ? QList<QVariant>{shopDoc} : QList<QVariant>{});
-        QCOMPARE(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("the till is shut")), moneyRefused);
+        // The warranty card goes with money taken only.
+        QCOMPARE(printed, warrantyCard && !moneyRefused ? QList<QVariant>{shopDoc} : QList<QVariant>{});
+        // The refusal told in the user's words; the database's own text goes to the log.
+        QCOMPARE(f->promptTexts().contains(frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text()), moneyRefused);
         if (answer == 1 && !moneyRefused) {
             db::Statement money(DM->DB, QStringLiteral("SELECT Amt, Nts, ShopDoc, Dt FROM Csh"));
             QVERIFY(money.step());
@@ -563,6 +604,140 @@ private slots:
         QCOMPARE(available(mainSth, cable), QStringLiteral("3"));
         QCOMPARE(available(secondSth, cable), QStringLiteral("2"));
         QCOMPARE(available(mainSth, charger), QStringLiteral("3"));
+    }
+
+    // Money not taken at the counter: the cashier's cancel, or a dialog that could not offer the
+    // payment. The cashier is asked: undone, the stock is back and the sale's documents are gone
+    // (the basket waits for another try); left owed, the sale stays, named as owed on the page,
+    // and no warranty card is printed for it. Either way no money row is written.
+    void cancelledSale_data()
+    {
+        QTest::addColumn<int>("answer");  // the cashier's dialog
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("cancelled, undone") << 2 << true;
+        QTest::newRow("cancelled, left owed") << 2 << false;
+        QTest::newRow("the payment not offered, undone") << 0 << true;
+        QTest::newRow("the payment not offered, left owed") << 0 << false;
+    }
+    void cancelledSale()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, undo);
+        QList<QVariant> printed;
+        Commands().Provide(
+            Services::PrintShopDoc, [&printed](const QVariant& key) { printed << key; }, module.get());
+        // While the cashier's dialog is open the sale is stored and owed: what a crash then leaves.
+        QList<TOwedShopSale> owedAtCashier;
+        Commands().Provide(
+            Services::ShowCshRec,
+            [this, answer, &owedAtCashier](const TCshRecRequest& request) {
+                cashRequests << request;
+                owedAtCashier = OwedShopSales(DM->DB);
+                return answer;
+            },
+            module.get());
+        QVERIFY(showShop());
+        if (!page().cbShop_ShowWrnt->isChecked())
+            QTest::mouseClick(page().cbShop_ShowWrnt, Qt::LeftButton);
+        toBasket(mainSth, cable);
+        toBasket(secondSth, cable);
+        QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
+        const int lines = count("TMCMv");
+        const int documents = count("TMCDoc");
+        f->answer = undo ? mrYes : mrNo;
+        f->prompts.clear();
+        QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
+
+        QCOMPARE(cashRequests.size(), 1);
+        const int shopDoc = cashRequests.first().key.toInt();
+        const QString number = QStringLiteral("T-%1").arg(shopDoc);
+        QCOMPARE(owedAtCashier.size(), 1);
+        QCOMPARE(owedAtCashier.first().shopDocID, shopDoc);
+        QCOMPARE(owedAtCashier.first().balance.Remainder(), Currency::fromInt(200));
+        QVERIFY2(
+            f->promptTexts()
+                .join(QLatin1Char('\n'))
+                .contains(
+                    QStringLiteral("Оплата продажи %1 на сумму %2 не принята.").arg(number, FmtMoney(Currency::fromInt(200)))),
+            qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+        // Its buttons say what each does.
+        const auto question = std::find_if(f->prompts.cbegin(), f->prompts.cend(), [](const TPrompt& prompt) {
+            return prompt.text.startsWith(QStringLiteral("Оплата продажи"));
+        });
+        QVERIFY(question != f->prompts.cend());
+        QCOMPARE(question->buttonTexts,
+                 (QStringList{QStringLiteral("Отменить продажу"), QStringLiteral("Оставить неоплаченной")}));
+        QCOMPARE(count("Csh"), 0);
+        QVERIFY(printed.isEmpty());
+        if (undo) {
+            QCOMPARE(count("ShopDoc"), 0);
+            QCOMPARE(count("TMCDoc"), documents);
+            QCOMPARE(count("TMCMv"), lines);
+            QCOMPARE(available(mainSth, cable), QStringLiteral("5"));
+            QCOMPARE(available(secondSth, cable), QStringLiteral("3"));
+            QCOMPARE(basketLines().size(), 2);
+            QVERIFY(!page().lbOwedSales->isVisible());
+            QVERIFY(OwedShopSales(DM->DB).isEmpty());
+            return;
+        }
+        QCOMPARE(count("ShopDoc"), 1);
+        QCOMPARE(count("TMCMv"), lines + 2);
+        QCOMPARE(available(mainSth, cable), QStringLiteral("4"));
+        QCOMPARE(available(secondSth, cable), QStringLiteral("2"));
+        QVERIFY(basket().IsEmpty());
+        QVERIFY2(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("Продажа %1 записана без оплаты").arg(number)),
+                 qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+        // Owed where the cashier looks: on this page, and on the cash page.
+        QVERIFY(page().lbOwedSales->isVisible());
+        QVERIFY2(page().lbOwedSales->text().contains(number) &&
+                     page().lbOwedSales->text().contains(FmtMoney(Currency::fromInt(200))),
+                 qPrintable(page().lbOwedSales->text()));
+        QVERIFY(w().Page(QStringLiteral("tsCsh")));
+        w().SelectPage(QStringLiteral("tsCsh"));
+        auto* cashNote = w().Page(QStringLiteral("tsCsh"))->findChild<QLabel*>(QStringLiteral("lbOwedSales"));
+        QVERIFY(cashNote && cashNote->isVisible());
+        QVERIFY2(cashNote->text().contains(number), qPrintable(cashNote->text()));
+    }
+
+    // Money typed into the basket keeps the currency's cents: a tenth of a kopeck or an amount
+    // beyond what a payment can take is refused as typed, and the line keeps its price; what is
+    // taken is what is shown and sold.
+    void typedPriceDecimals_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");  // empty: taken
+        QTest::addColumn<double>("price");  // the line's price afterwards
+        QTest::newRow("kopecks") << "9,99"
+                                 << "" << 9.99;
+        QTest::newRow("a tenth of a kopeck") << "9,999"
+                                             << "Поле <Цена>: \"9,999\" - у суммы не больше 2 знаков после запятой." << 100.0;
+        QTest::newRow("a point, a tenth of a kopeck")
+            << "0.125"
+            << "Поле <Цена>: \"0.125\" - у суммы не больше 2 знаков после запятой." << 100.0;
+        QTest::newRow("beyond the largest amount")
+            << "1 000 000 000"
+            << "Поле <Цена>: \"1 000 000 000\" - сумма не может быть больше 999 999 999,99." << 100.0;
+    }
+    void typedPriceDecimals()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(double, price);
+        QVERIFY(showShop());
+        toBasket(mainSth, cable);
+        QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
+        TwudloDBGrid& grid = *page().dbgShopBsk;
+        SetSelectedIndex(grid, 3);  // the price
+        f->prompts.clear();
+        fixture::typeIntoCurrentCell(grid, typed);
+        if (refusal.isEmpty())
+            QVERIFY2(f->prompts.isEmpty(), qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
+        else
+            QCOMPARE(f->promptTexts().value(0), refusal);
+        if (QWidget* open = grid.Editor(); open && open->isVisible())
+            QTest::keyClick(open, Qt::Key_Escape);
+        PostIfEditing(basket());
+        QCOMPARE(NvlCurr(basket().FieldByName(QStringLiteral("Prc")).Value()), Currency::fromDouble(price));
     }
 
     // With the register in use a sale needs the register's unit of every line before anything
@@ -641,6 +816,7 @@ private slots:
         toBasket(secondSth, cable);
         toBasket(mainSth, charger);
         QTest::keyClick(page().dbgShopBsk->Editor(), Qt::Key_Return);
+        f->answer = mrNo;  // the sale is not undone: it stays owed
         f->prompts.clear();
         QTest::mouseClick(page().btShopBsk, Qt::LeftButton);
         const int shopDoc = scalar(QStringLiteral("SELECT ShopDocID FROM ShopDoc")).toInt();
@@ -777,7 +953,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM TMCMv")).toInt(), linesBefore);
         QCOMPARE(scalar(QStringLiteral("SELECT Count(*) FROM Csh")).toInt(), 0);
         QVERIFY(cashRequests.isEmpty());
-        QVERIFY2(f->promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("no chargers today")),
+        QVERIFY2(f->promptTexts().contains(frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text()),
                  qPrintable(f->promptTexts().join(QLatin1Char('\n'))));
         QCOMPARE(basketLines().size(), 3);
         QVERIFY(page().gbBsk->isEnabled());

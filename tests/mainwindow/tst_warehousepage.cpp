@@ -31,12 +31,15 @@
 #include "mainwindow/warehouse/docmoneypage.h"
 #include "mainwindow/warehouse/warehousepage.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/dataset/inputquery.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -303,6 +306,29 @@ private slots:
         ResetInterfaceLanguage();
         QLocale::setDefault(QLocale::c());
         CurrencySymbol.clear();
+    }
+
+    // The file types of the rows' open dialog, in the session's language: the first UTF-16,
+    // the second UTF-8.
+    void loadDialogFileTypes_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("Russian") << int(LangSetting::Russian)
+                                 << QStringList{"Текстовые файлы UTF-16 с разделителем Tab (*.txt *.csv)",
+                                                "Текстовые файлы UTF-8 с разделителем Tab (*.txt *.csv)"};
+        QTest::newRow("English") << int(LangSetting::English)
+                                 << QStringList{"UTF-16 text files with Tab separator (*.txt *.csv)",
+                                                "UTF-8 text files with Tab separator (*.txt *.csv)"};
+    }
+    void loadDialogFileTypes()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, filters);
+        ApplyResourceLanguage(language, AppDir, QLocale::Russian);
+        const auto back = qScopeGuard([] { ResetInterfaceLanguage(); });
+        const std::unique_ptr<QFileDialog> dialog(MakeLoadRowsDialog(nullptr));
+        QCOMPARE(dialog->nameFilters(), filters);
     }
 
     // ---- the deferred opening
@@ -600,7 +626,12 @@ private slots:
             return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         };
         const QString nothing = QStringLiteral("Ошибка загрузки файла.\nВ файле нет строк, которые можно загрузить.");
-        const QString refusedThree = QStringLiteral("Отклонено строк: 3 (строки 2, 3, 4).\nПродолжить?");
+        // The refused lines are counted and numbered, then each is named with why.
+        const QString refusedThree =
+            QStringLiteral("Отклонено строк: 3 (строки 2, 3, 4).\n"
+                           "строка 2: Поле <Кол-во>: \"-5\" - количество должно быть больше нуля.\n"
+                           "строка 3: Поле <Кол-во>: \"0\" - количество должно быть больше нуля.\n"
+                           "строка 4: Поле <Цена>: \"-3\" - цена не может быть меньше нуля.\nПродолжить?");
         QTest::newRow("zero and negative quantities, a negative price")
             << "ru_RU"
             << utf8(QStringLiteral("П\tA\tКабель\t2\t10\nП\tB\tШнур\t-5\t10\nП\tC\tЭкран\t0\t10\n"
@@ -612,19 +643,19 @@ private slots:
             << "ru_RU" << utf8(QStringLiteral("П\tA\t%1\t1\t10\nП\tB\tШнур\t1\t5\n").arg(QString(256, QLatin1Char('x')))) << true
             << QStringList{QStringLiteral(
                    "Загружено позиций 1 на сумму: 5,00₽\nОтклонено строк: 1 (строки "
-                   "1).\nПродолжить?")}
+                   "1).\nстрока 1: поле <Наименование> длиннее 255 знаков.\nПродолжить?")}
             << QStringList{QStringLiteral("Шнур 1x5")};
         QTest::newRow("a group separator in an English quantity")
             << "en_US" << utf8(QStringLiteral("P\tA\tCable\t0,250\t10\nP\tB\tCord\t0.25\t8\n")) << true
             << QStringList{QStringLiteral(
                    "Загружено позиций 1 на сумму: 2.00₽\nОтклонено строк: 1 (строки "
-                   "1).\nПродолжить?")}
+                   "1).\nстрока 1: Поле <Кол-во>: \"0,250\" не является числом.\nПродолжить?")}
             << QStringList{QStringLiteral("Cord 0.25x8")};
         QTest::newRow("a group separator in a German quantity")
             << "de_DE" << utf8(QStringLiteral("P\tA\tKabel\t1.500\t10\nP\tB\tSchnur\t1,5\t2\n")) << true
             << QStringList{QStringLiteral(
                    "Загружено позиций 1 на сумму: 3,00₽\nОтклонено строк: 1 (строки "
-                   "1).\nПродолжить?")}
+                   "1).\nстрока 1: Поле <Кол-во>: \"1.500\" не является числом.\nПродолжить?")}
             << QStringList{QStringLiteral("Schnur 1.5x2")};
         QTest::newRow("UTF-8 without a mark, the UTF-16 filter left chosen")
             << "ru_RU" << utf8(QStringLiteral("П\tA\tКабель\t2\t10\n")) << false
@@ -636,7 +667,11 @@ private slots:
             << QStringList{QStringLiteral("Кабель 2x10")};
         QTest::newRow("nothing that can be loaded")
             << "ru_RU" << utf8(QStringLiteral("П\tA\tКабель\t-1\t10\nкакой-то текст\n")) << true
-            << QStringList{nothing + QStringLiteral("\nОтклонено строк: 2 (строки 1, 2).")} << QStringList();
+            << QStringList{nothing + QStringLiteral("\nОтклонено строк: 2 (строки 1, 2).\n"
+                                                    "строка 1: Поле <Кол-во>: \"-1\" - количество должно быть больше нуля.\n"
+                                                    "строка 2: не хватает полей: нужны папка, артикул, наименование, "
+                                                    "количество и цена, разделённые табуляцией.")}
+            << QStringList();
     }
     void rowsFileLinesCheckedFirst()
     {
@@ -676,7 +711,7 @@ private slots:
         QVERIFY(
             loadThroughTheDialog(QStringLiteral("П\tA\tКабель\t2\t10\nП\tB\tЭкран\t1\t5\nП\tC\tШнур\t1\t5\n").toUtf8(), true));
         QCOMPARE(f->prompts.size(), 2);
-        QVERIFY2(f->promptTexts().at(1).contains(QStringLiteral("no screens today")), qPrintable(f->promptTexts().at(1)));
+        QCOMPARE(f->promptTexts().at(1), frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs006.text());
         QVERIFY(namedRows(receipt).isEmpty());
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM TMC")).toInt(), goodsBefore);
         QCOMPARE(rows().State(), dsBrowse);
@@ -960,7 +995,7 @@ private slots:
         QTest::newRow("en 1 250,50") << english << "1 250,50" << 1250.5 << "";
         QTest::newRow("en 1,250.50") << english << "1,250.50" << 1250.5 << "";
         QTest::newRow("en 1250.5") << english << "1250.5" << 1250.5 << "";
-        QTest::newRow("en 0,333 can only be a decimal") << english << "0,333" << 0.333 << "";
+        QTest::newRow("en 0,33 can only be a decimal") << english << "0,33" << 0.33 << "";
         QTest::newRow("en 1,2345 may be a slip") << english << "1,2345" << 0.0
                                                  << "Field <Price>: \"1,2345\" can be read in more than one "
                                                     "way. Type the number as 1,250.50 (or without group separators).";
@@ -1325,6 +1360,32 @@ private slots:
         QCOMPARE(stored(QStringLiteral("d.Dvc = :pKey"), repair), fromCard ? added : QStringList());
         QCOMPARE(stored(QStringLiteral("d.TMCDocID = :pKey"), doc), fromCard ? QStringList() : added);
         delete frmTMCSel.data();
+    }
+
+    // A row picked into a write-off with "Find parts", its price being typed in its editor, is
+    // stored when the program is closed, as leaving the page would store it.
+    void closingStoresThePickedRow()
+    {
+        const int goods = addGoods(QStringLiteral("Винт"));
+        const int doc = addDocument(QVariant(), mainSth, QVariant(), QStringLiteral("S-10"), QDate(2024, 6, 1));
+        provideSelection([&](TGoodsSelection& s) {
+            s.goods = goods;
+            s.quantity = 1;
+            s.price = Currency::fromDouble(120);
+            return 1;
+        });
+        QVERIFY(openDocument(doc));
+        QTest::mouseClick(page().btAddTMCMv, Qt::LeftButton);
+        QCOMPARE(rows().State(), dsInsert);
+        TwudloRxDBGrid& grid = *page().dbgTMCDocTbl;
+        QTRY_VERIFY(grid.Editor() != nullptr);
+        QCOMPARE(grid.SelectedField()->FieldName(), QStringLiteral("PrcOut"));
+        QMetaObject::invokeMethod(grid.Editor(), "selectAll");
+        fixture::typeText(grid.Editor(), QStringLiteral("135"));
+        QVERIFY(storedRows(doc).isEmpty());
+        f->answer = mrYes;  // leaving, and taking the goods above the stock
+        QVERIFY(w().close());
+        QCOMPARE(storedRows(doc), QStringList{QStringLiteral("%1 1x0/135").arg(goods)});
     }
 
     void pendingEditsIncludeTheRows()

@@ -82,17 +82,30 @@ public:
 
     // A second copy of the program connected to the file.
     bool connectSecondSession() { return startSecondCopy({}) && dm->ConnectedSessionCount() == 2; }
-    // A second copy run by another account that can't write the session list: connected, but
-    // not on the list.
-    bool connectUnlistedCopy()
+    // A second copy connected that the session list does not show: run by another account
+    // that can only read the list (mode 0644) or can't open it at all (0600), both lists
+    // root's, or one that joined a list deleted since. This copy then connects again, as a copy
+    // started later would.
+    enum class Missing { ReadOnlyList, UnreadableList, DeletedList };
+    bool connectCopyMissingFromTheList(Missing how)
     {
         const QString list = db::SessionLock::lockFilePath(DatabasePath);
-        for (const char* engineFile : {"-wal", "-shm"})
-            ::chmod(QFile::encodeName(DatabasePath + QLatin1String(engineFile)).constData(), 0666);
-        return QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)) &&
-               ::chmod(QFile::encodeName(DatabasePath).constData(), 0666) == 0 &&
-               ::chmod(QFile::encodeName(list).constData(), 0644) == 0 && startSecondCopy(QStringLiteral("65534")) &&
-               dm->ConnectedSessionCount() == 1;
+        if (how == Missing::DeletedList) {
+            if (!startSecondCopy({}) || !QFile::remove(list))
+                return false;
+        } else {
+            for (const char* engineFile : {"-wal", "-shm"})
+                ::chmod(QFile::encodeName(DatabasePath + QLatin1String(engineFile)).constData(), 0666);
+            if (!QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)) ||
+                ::chmod(QFile::encodeName(DatabasePath).constData(), 0666) != 0 ||
+                ::chown(QFile::encodeName(list).constData(), 0, 0) != 0 ||
+                ::chmod(QFile::encodeName(list).constData(), how == Missing::ReadOnlyList ? 0644 : 0600) != 0 ||
+                !startSecondCopy(QStringLiteral("65534")))
+                return false;
+        }
+        dm->DisconnectDB();
+        dm->ConnectDB({}, true, false);
+        return dm->ConnectedSessionCount() == 1;
     }
     bool startSecondCopy(const QString& account)
     {
@@ -272,37 +285,74 @@ private slots:
         QCOMPARE(f->value(QStringLiteral("SELECT Count(*) FROM ShopDoc")).toInt(), 2);
     }
 
-    // A copy run by another account that could not join the session list is not counted: the
-    // operations that need the file alone are refused all the same.
+    // A copy missing from the session list is not counted there: another account's copy that
+    // can only read the list or can't open it at all, or one that joined a list deleted since.
+    // The operations that need the file alone are refused all the same, and the list is left as
+    // it is under that copy.
     void aCopyMissingFromTheSessionListStopsTheWorkAlone_data()
     {
+        QTest::addColumn<int>("missing");
         QTest::addColumn<QString>("button");
-        QTest::newRow("optimisation") << "btOptimize";
-        QTest::newRow("clean-up of a period") << "btDBClean";
+        const std::pair<MaintenanceFixture::Missing, const char*> lists[] = {
+            {MaintenanceFixture::Missing::ReadOnlyList, "another account's copy, the list read-only to it"},
+            {MaintenanceFixture::Missing::UnreadableList, "another account's copy, the list root's alone"},
+            {MaintenanceFixture::Missing::DeletedList, "a copy on a list deleted since"}};
+        for (const auto& [missing, name] : lists) {
+            QTest::addRow("%s: optimisation", name) << int(missing) << "btOptimize";
+            QTest::addRow("%s: clean-up of a period", name) << int(missing) << "btDBClean";
+            QTest::addRow("%s: merging", name) << int(missing) << "btMergeDelRec";
+        }
     }
     void aCopyMissingFromTheSessionListStopsTheWorkAlone()
     {
+        QFETCH(int, missing);
         QFETCH(QString, button);
-        if (::geteuid() != 0)
-            QSKIP("only root can run a copy as another account");
-        for (QDir up = QFileInfo(DatabasePath).dir(); !up.isRoot(); up.cdUp())
-            if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther) && up.path() != f->dir.path())
-                QSKIP("the temporary folder is out of other accounts' reach");
+        const auto how = MaintenanceFixture::Missing(missing);
+        if (how != MaintenanceFixture::Missing::DeletedList) {
+            if (::geteuid() != 0)
+                QSKIP("only root can run a copy as another account");
+            for (QDir up = QFileInfo(DatabasePath).dir(); !up.isRoot(); up.cdUp())
+                if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther) && up.path() != f->dir.path())
+                    QSKIP("the temporary folder is out of other accounts' reach");
+        }
         const int repair = f->newRepair();
         f->exec("UPDATE Dvc SET Dt = '2023-03-10 10:00:00'");
+        const int twin = f->insert(QStringLiteral("INSERT INTO DvcTp (DvcTpNm) VALUES ('Телефон ')"));
+        f->dm->tbDvcTp.Refresh();
         const QStringList before = statusOrder(*f);
-        QVERIFY(f->connectUnlistedCopy());
-        QVERIFY(f->onPage(TfrmCfg::pgMaintenance, [&](TfrmCfg& c) {
-            MaintenanceFixture::typeDate(c.deDBClrean_FDt, QDate(2023, 3, 10));
-            MaintenanceFixture::typeDate(c.deDBClrean_LDt, QDate(2023, 3, 10));
+        QVERIFY(f->connectCopyMissingFromTheList(how));
+
+        const bool merging = button == QLatin1String("btMergeDelRec");
+        QVERIFY(f->onPage(merging ? TfrmCfg::pgMerge : TfrmCfg::pgMaintenance, [&](TfrmCfg& c) {
+            if (merging) {
+                c.cbMergeSpr->setFocus();
+                QTest::keyClick(c.cbMergeSpr, Qt::Key_Down);
+                QTest::keyClick(c.cbMergeSpr, Qt::Key_Down);
+                QCOMPARE(c.cbMergeSpr->currentIndex(), int(TDMMaintenance::mbDeviceTypes));
+                MaintenanceFixture::clickWithBooks(c.btMergeRec, QStringLiteral("DvcTpID"), {f->typeKey});
+                MaintenanceFixture::clickWithBooks(c.btMergeDelRecAdd, QStringLiteral("DvcTpID"), {twin});
+            } else {
+                MaintenanceFixture::typeDate(c.deDBClrean_FDt, QDate(2023, 3, 10));
+                MaintenanceFixture::typeDate(c.deDBClrean_LDt, QDate(2023, 3, 10));
+            }
             QTest::mouseClick(c.findChild<QPushButton*>(button), Qt::LeftButton);
         }));
-        QCOMPARE(f->promptTexts(), QStringList({QStringLiteral(
-                                       "Необходим монопольный доступ к БД. Закройте все другие запущенные копии программы и "
-                                       "повторите попытку.")}));
+        QCOMPARE(f->promptTexts(),
+                 QStringList({merging ? QStringLiteral("Для слияния записей необходим монопольный доступ. Закройте все другие "
+                                                       "запущенные копии программы и повторите попытку.")
+                                      : QStringLiteral("Необходим монопольный доступ к БД. Закройте все другие запущенные "
+                                                       "копии программы и повторите попытку.")}));
         QCOMPARE(statusOrder(*f), before);
         QCOMPARE(f->count("SELECT Count(*) FROM Dvc WHERE DvcID = :pKey", repair), 1);
+        QCOMPARE(f->count("SELECT Count(*) FROM DvcTp WHERE DvcTpID = :pKey", twin), 1);
         QVERIFY(f->connectedShared());
+        if (how != MaintenanceFixture::Missing::DeletedList) {
+            // The list is root's as it was: this session did not change it under the other copy.
+            struct stat list {};
+            QCOMPARE(::stat(QFile::encodeName(db::SessionLock::lockFilePath(DatabasePath)).constData(), &list), 0);
+            QCOMPARE(int(list.st_mode & 07777), how == MaintenanceFixture::Missing::ReadOnlyList ? 0644 : 0600);
+            QCOMPARE(list.st_uid, uid_t(0));
+        }
     }
 
     void failureInTheFifthStatementLeavesTheDatabase()

@@ -19,6 +19,8 @@
 #include "coreui/potranslator.h"
 #include "mainwindow/card/otherpage.h"
 #include "mainwindow/warehouse/warehousepage.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/i18n/resourcestring.h"
 #include "platform/wincolor.h"
 
@@ -232,33 +234,49 @@ private slots:
         QCOMPARE(Cfg().edChkDt, 21);
     }
 
-    // A close that finds the database held by another copy says so and stores nothing: the
-    // settings in force are those stored, the workplace's file's too, not the ones typed.
-    void busyDatabaseAtCloseKeepsTheStoredSettings()
+    // A close that finds the database held by another copy says so in the user's words and
+    // stores nothing: the settings in force are those stored, the workplace's file's too, and the
+    // window stays open with what was typed. Once the file is free, OK stores it.
+    void busyDatabaseAtCloseKeepsTheWindowAndTheTypedSettings()
     {
         const int storedChkDt = Cfg().edChkDt;
         const QString localBefore = LocalSettings().text();
         db::Database other;
         OpenProgramDatabase(other, AppDir);
         sqlite3_busy_timeout(DM->DB.handle(), 100);  // the program's wait would be long here
-        f->prompts.clear();
-        QVERIFY(f->openSettings([&other](TfrmCfg& c) {
+        bool keptOpen = false, typedKept = false;
+        QStringList told;
+        int storedWhileBusy = -1;
+        QString localWhileBusy;
+        QVERIFY(f->openSettings([&](TfrmCfg& c) {
             c.SelectPage(TfrmCfg::pgOther);
             c.edChkDt->setFocus();
             c.edChkDt->selectAll();
             QTest::keyClicks(c.edChkDt, QStringLiteral("21"));
-            c.SelectPage(TfrmCfg::pgFiscal);
-            c.edCashier->setFocus();
-            fixture::typeText(c.edCashier, QStringLiteral("Иванова"));
+            c.edACurNm->setFocus();
+            c.edACurNm->selectAll();
+            fixture::typeText(c.edACurNm, QStringLiteral("EUR"));
             other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            f->prompts.clear();
+            QTest::mouseClick(c.btOk, Qt::LeftButton);
+            keptOpen = c.isVisible();
+            typedKept = c.edChkDt->value() == 21 && c.edACurNm->text() == QStringLiteral("EUR");
+            told = f->promptTexts();
+            storedWhileBusy = Cfg().edChkDt;
+            localWhileBusy = LocalSettings().text();
+            other.exec(QStringLiteral("ROLLBACK"));
+            f->prompts.clear();
+            QTest::mouseClick(c.btOk, Qt::LeftButton);
         }));
-        other.exec(QStringLiteral("ROLLBACK"));
-        QCOMPARE(f->prompts.size(), 1);
-        QCOMPARE(f->prompts.first().type, mtError);
-        QCOMPARE(Cfg().edChkDt, storedChkDt);
-        QCOMPARE(Cfg().edCashier, QString());
-        QCOMPARE(LocalSettings().text(), localBefore);
-        QVERIFY(CfgFixture::storedSettings().readString(QStringLiteral("ChkDt"), QStringLiteral("Val")) != QStringLiteral("21"));
+        QVERIFY(keptOpen);
+        QVERIFY(typedKept);
+        QCOMPARE(told, QStringList{frm_dm::rs046.text() + QLatin1Char('\r') + frm_dm::rs901.text()});
+        QCOMPARE(storedWhileBusy, storedChkDt);
+        QCOMPARE(localWhileBusy, localBefore);
+        QCOMPARE(f->promptTexts(), QStringList());
+        QCOMPARE(Cfg().edChkDt, 21);
+        QCOMPARE(Cfg().edACurNm, QStringLiteral("EUR"));
+        QCOMPARE(CfgFixture::storedSettings().readString(QStringLiteral("ChkDt"), QStringLiteral("Val")), QStringLiteral("21"));
     }
 
     void lookupModesOfTheCard_data()

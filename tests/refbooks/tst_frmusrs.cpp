@@ -8,6 +8,7 @@
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlorxdbgrid.h"
+#include "core/databasefile.h"
 #include "core/dm/users.h"
 #include "core/dm/warehouse.h"
 #include "core/passwordhash.h"
@@ -15,6 +16,8 @@
 #include "core/translation.h"
 #include "coreui/potranslator.h"
 #include "mainwindow/frm_main.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "refbooks/frm_hdbk.h"
 #include "refbooks/frm_treehb.h"
 #include "refbooks/frm_usrs.h"
@@ -25,9 +28,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QToolButton>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 const QString Preset = QStringLiteral("FFFFB9C47F88");
@@ -584,6 +589,54 @@ private slots:
         QCOMPARE(f->loginAs(QStringLiteral("Новиков"), QStringLiteral("Nov-1")), QStringLiteral("Новиков"));
         QVERIFY(
             VerifyPassword(fixture::PetrovPwd, storedByOtherCopy(QStringLiteral("UsrPwd"), QStringLiteral("Петров")).toString()));
+    }
+
+    // A new user typed while another copy holds the file is not lost: the failure is told in the
+    // user's words, the row stays as typed with its password, and OK keeps the window open until
+    // the file is free; then OK stores the user, and the password with it.
+    void newUserWaitsForABusyFile()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        db::Database other;
+        OpenProgramDatabase(other, AppDir);
+        sqlite3_busy_timeout(DM->DB.handle(), 100);  // the program's wait would be long here
+        auto free = qScopeGuard([&] {
+            if (other.inTransaction())
+                other.exec(QStringLiteral("ROLLBACK"));
+        });
+        bool closedWhileBusy = true;
+        QStringList told;
+        QVERIFY(inUsersWindow([&] {
+            TwudloDBGrid* grid = u().dbgUsrs;
+            QTest::mouseClick(u().btAddUsr, Qt::LeftButton);
+            QTRY_VERIFY(grid->Editor() != nullptr);
+            fixture::typeText(grid->Editor(), QStringLiteral("Новиков"));
+            QTest::keyClick(grid->Editor(), Qt::Key_Tab);
+            QTRY_VERIFY(grid->Editor() != nullptr);
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            f->prompts.clear();
+            fixture::typeText(grid->Editor(), QStringLiteral("Nov-1"));
+            QTest::keyClick(grid->Editor(), Qt::Key_Return);
+            QTRY_VERIFY(!grid->EditorMode());
+            QTest::mouseClick(u().btOk, Qt::LeftButton);
+            closedWhileBusy = !u().isVisible();
+            told = f->promptTexts();
+            QCOMPARE(users().State(), dsInsert);
+            QCOMPARE(users().FieldByName(QStringLiteral("UsrNm")).AsString(), QStringLiteral("Новиков"));
+            other.exec(QStringLiteral("COMMIT"));
+            f->prompts.clear();
+            QTest::mouseClick(u().btOk, Qt::LeftButton);
+            QVERIFY(!u().isVisible());
+            QCOMPARE(f->promptTexts(), QStringList());
+        }));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!closedWhileBusy);
+        const QString failure = frm_dm::rs046.text() + QLatin1Char('\r') + frm_dm::rs901.text();
+        QVERIFY(!told.isEmpty());  // the Enter, and again the first OK
+        for (const QString& text : std::as_const(told))
+            QCOMPARE(text, failure);
+        QVERIFY(VerifyPassword(QStringLiteral("Nov-1"),
+                               storedByOtherCopy(QStringLiteral("UsrPwd"), QStringLiteral("Новиков")).toString()));
     }
 
     // The users dataset's own handlers are back once the window is closed: after a normal close,

@@ -400,11 +400,19 @@ private slots:
         QCOMPARE(db::scalar(f->dm->DB, QStringLiteral("SELECT Count(*) FROM Clnt WHERE Nm = 'Новиков' AND BLst = 0")).toInt(), 1);
     }
 
-    // A client typed in while another copy holds the file is not lost to the close: the failure
-    // is told and the book stays open with the row as typed; once the file is free the close
-    // stores it.
+    // A client typed in while another copy holds the file is not lost, whether the book is closed
+    // or the row stored with Enter: the failure is told in the user's words (no table's name, no
+    // engine's words), and the book stays open with the row as typed in its grid; once the file
+    // is free the close stores it.
+    void aRowTheBusyFileCannotTakeStaysAsTyped_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("the book closed") << false;
+        QTest::newRow("the row stored with Enter") << true;
+    }
     void aRowTheBusyFileCannotTakeStaysAsTyped()
     {
+        QFETCH(bool, byEnter);
         db::Database other;
         other.open(DatabasePath, DatabaseKey(AppDir));
         sqlite3_busy_timeout(f->dm->DB.handle(), 100);
@@ -422,19 +430,23 @@ private slots:
             BookFixture::TypeText(editor, QStringLiteral("Новиков"));
             other.exec(QStringLiteral("BEGIN IMMEDIATE"));
             f->prompts.clear();
-            book->close();
+            if (byEnter) {
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+            } else {
+                book->close();
+            }
             QVERIFY(book->isVisible());
-            const QStringList told = f->promptTexts();
-            QCOMPARE(told.size(), 1);
-            QVERIFY2(told.first().startsWith(frm_dm::rs046.text()) && told.first().contains(frm_dm::rs901.text()),
-                     qPrintable(told.first()));
+            QCOMPARE(f->promptTexts(), QStringList{frm_dm::rs046.text() + QLatin1Char('\r') + frm_dm::rs901.text()});
             QCOMPARE(clients.State(), dsInsert);
             QCOMPARE(clients.FieldByName(QStringLiteral("Nm")).AsString(), QStringLiteral("Новиков"));
+            const QModelIndex row = book->dbg->model()->index(clients.CurrentRow(), 0);
+            QCOMPARE(book->dbg->model()->data(row).toString(), QStringLiteral("Новиков"));
             other.exec(QStringLiteral("COMMIT"));
             f->prompts.clear();
             book->close();
             QVERIFY(!book->isVisible());
-            QVERIFY(f->promptTexts().isEmpty());
+            QCOMPARE(f->promptTexts(), QStringList());
             checked = true;
         });
         QVERIFY(checked);

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 
@@ -191,6 +192,25 @@ private slots:
             QCOMPARE(book->RootNode()->childCount(), 0);
             QVERIFY(works().IsEmpty());
             QVERIFY(!book->pnlBtn->isVisible());  // keeping mode
+        });
+    }
+
+    // A work's price is money: the grid shows it as money is shown, with its cents.
+    void pricesShowAsMoney()
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        const auto back = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        element(QStringLiteral("Чистка"), 0, 990.5);
+        element(QStringLiteral("Замена платы"), 0, 21731);
+        run(info(), [&] {
+            const QAbstractItemModel* model = book->dbg->model();
+            const int price = book->dbg->Columns().IndexOf(book->dbg->Columns().ColumnByFieldName(QStringLiteral("WrkPrc")));
+            QVERIFY(price >= 0);
+            QStringList shown;
+            for (int r = 0; r < model->rowCount(); ++r)
+                shown << model->index(r, price).data().toString();
+            shown.sort();
+            QCOMPARE(shown, (QStringList{"21 731,00", "990,50"}));
         });
     }
 

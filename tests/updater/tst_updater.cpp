@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
@@ -421,16 +422,21 @@ private slots:
         QCOMPARE(fileBytes(installed.programFile()), payload());
     }
 
-    // The updater killed after each step that changes the installation: the next run finishes
-    // the update, and the installation is the new program on the database it requires, with
-    // the backups of what was there before and nothing left over.
+    // The updater killed after each step that changes the installation, and while it writes a
+    // file (its temporary complete beside it, not yet in its place, before or after the record of
+    // the update is written): the next run finishes the update, and the installation is the new
+    // program on the database it requires, with the backups of what was there before and nothing
+    // left over.
     void aKilledUpdateIsFinishedByTheNextRun_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("templates");
-        for (const char* step : {"database backup", "program backup", "unfinished", "statements", "program", "commit"})
+        for (const char* step : {"database backup", "program backup", "unfinished", "statements", "program", "commit",
+                                 "temporary of vlbrk-old-251201.mdb", "temporary of vlbrk-old-251201",
+                                 "temporary of vlbrkupd-old-251201.unfinished", "temporary of vlbrk"})
             QTest::newRow(step) << QString::fromLatin1(step) << false;
-        for (const char* step : {"unfinished", "program", "templates", "commit"})
+        for (const char* step : {"unfinished", "program", "templates", "commit", "temporary of mrp3-old-251201.lrf",
+                                 "temporary of mrp3.lrf", "temporary of mrp00.lrf"})
             QTest::addRow("%s, with templates", step) << QString::fromLatin1(step) << true;
     }
     void aKilledUpdateIsFinishedByTheNextRun()
@@ -453,6 +459,12 @@ private slots:
         QVERIFY(updater.waitForFinished(60000));
         QCOMPARE(updater.exitStatus(), QProcess::CrashExit);  // killed, as asked
         QVERIFY2(updater.readAllStandardOutput().contains("at " + step.toUtf8()), qPrintable(step));
+        if (step.startsWith(QLatin1String("temporary of "))) {
+            const QString left = QLatin1Char('.') + step.mid(13) + QLatin1Char('.');
+            const QStringList names = installed.files().keys();
+            QVERIFY2(std::any_of(names.begin(), names.end(), [&](const QString& name) { return name.startsWith(left); }),
+                     qPrintable(names.join(QLatin1Char(' '))));
+        }
 
         TUpdRelease release = ThisRelease();
         release.UpdRptFull = release.UpdRptPatch = templates;

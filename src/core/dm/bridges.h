@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 class TDataSet;
+struct TRowConflict;
 
 // The repair card.
 class IRepairCardBridge {
@@ -30,6 +31,9 @@ public:
     // The repair as stored now differs from the version the card's last conflict check accepted
     // (or the card loaded); asks nothing. Called inside the repair's write, just before it.
     virtual bool StoredRepairChanged(TDataSet& storedRow) { return false; }
+    // Another copy stored a row of the repair that this user edited (core/rowconflict.h): which
+    // fields differ is shown, and the answer is 1 keep mine, 2 keep theirs, 3 cancel.
+    virtual int AskRowConflict(const TRowConflict& conflict) { return 1; }
     // This copy stored these columns of the repair itself, outside the row the card edits (by
     // name, the values as stored): they are the reference of the card's next conflict check, so
     // that its own write never counts as another user's. Told once the write is committed.

@@ -1,6 +1,7 @@
 // The look-ups of the repair card: the model hint list, the client found by its four texts and
 // the client search by part of the name or phone.
 #include "core/dm/clients.h"
+#include "core/dm/modelhints.h"
 
 #include "platform/nullvalue.h"
 
@@ -12,15 +13,32 @@ TDMClients* ClientsPartOfDM() { return DM; }
 TDMClients::TDMClients(TDM& dm) : TDataModulePart(dm)
 {
     tbSelf.SetIndexFieldNames(QStringLiteral("Nm"));
-    qrSelectDvcMdl.SQL = QStringList{
-        QStringLiteral("SELECT Dvc.DvcNm, Brnd.BrndNm || '; ' || DvcTp.DvcTpNm AS BrndTp, Dvc.Brnd, Dvc.DvcTp"),
-        QStringLiteral("FROM Dvc LEFT JOIN Brnd ON Brnd.BrndID = Dvc.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = Dvc.DvcTp"),
-        QStringLiteral("WHERE Dvc.DvcNm <> '' AND Dvc.DvcNm IS NOT NULL AND Dvc.Brnd LIKE :pBrnd AND Dvc.DvcTp LIKE :pDvcTp"),
-        QStringLiteral("GROUP BY Dvc.DvcNm, BrndTp, Dvc.Brnd, Dvc.DvcTp"),
-        QStringLiteral("ORDER BY Dvc.DvcNm, BrndTp;"),
+    SetModelHintFilter(qrSelectDvcMdl, {}, {});
+}
+
+void SetModelHintFilter(TReadOnlyQuery& hints, const QVariant& type, const QVariant& maker)
+{
+    // The distinct models are read from the index of the repairs by maker, type and model alone
+    // (no row of the repairs themselves, no pattern matched per repair): a known maker and type
+    // read only their own part of it. The names of the maker and the type are joined to the
+    // few distinct rows afterwards.
+    QStringList conditions{QStringLiteral("Dvc.DvcNm <> ''")};
+    if (!type.isNull())
+        conditions << QStringLiteral("Dvc.DvcTp = :pDvcTp");
+    if (!maker.isNull())
+        conditions << QStringLiteral("Dvc.Brnd = :pBrnd");
+    hints.Close();
+    hints.SQL = QStringList{
+        QStringLiteral("SELECT m.DvcNm, Brnd.BrndNm || '; ' || DvcTp.DvcTpNm AS BrndTp, m.Brnd, m.DvcTp"),
+        QStringLiteral("FROM (SELECT Dvc.Brnd, Dvc.DvcTp, Dvc.DvcNm FROM Dvc WHERE ") + conditions.join(QStringLiteral(" AND ")) +
+            QStringLiteral(" GROUP BY Dvc.Brnd, Dvc.DvcTp, Dvc.DvcNm) m"),
+        QStringLiteral("LEFT JOIN Brnd ON Brnd.BrndID = m.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = m.DvcTp"),
+        QStringLiteral("ORDER BY m.DvcNm, BrndTp;"),
     };
-    qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value = QStringLiteral("%");
-    qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value = QStringLiteral("%");
+    if (!type.isNull())
+        hints.ParamByName(QStringLiteral("pDvcTp")).Value = type;
+    if (!maker.isNull())
+        hints.ParamByName(QStringLiteral("pBrnd")).Value = maker;
 }
 
 QVariant TDMClients::FindClientKey(const QString& nm, const QString& adr, const QString& tel, const QString& eml)

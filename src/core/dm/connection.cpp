@@ -20,10 +20,14 @@
 #include "core/halt.h"
 #include "core/lineamount.h"
 #include "core/schema.h"
+#include "core/translation.h"
+#include "core/unfinishedupdate.h"
+#include "core/valuehelpers.h"
 #include "core/waitscope.h"
 #include "core/writescope.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/dbbusy.h"
+#include "platform/ini/inifile.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -169,14 +173,22 @@ void TDMConnection::DBAfterConnect()
     try {
         version = db::scalar(DB, QStringLiteral("SELECT DBVer FROM DBInfo")).toString();
     } catch (const EAppError& e) {
-        FatalStop(frm_dm::rs030.text() + QStringLiteral("\n\r") + e.message(), mtWarning);
+        FatalStop(frm_dm::rs030.text() + QStringLiteral("\n\r") + ErrorText(e, QStringLiteral("Reading DBInfo")), mtWarning);
     }
-    if (version != QLatin1String(RequiredDBVersion))
+    if (version != QLatin1String(RequiredDBVersion)) {
+        // An update stopped between replacing the program and changing the database: the
+        // updater, run again, finishes it.
+        if (!UnfinishedUpdateRecords(AppDir).isEmpty()) {
+            ApplyResourceLanguage(StoredLanguageSetting(), AppDir);
+            FatalStop(frm_dm::rs031.text() + QLatin1Char('\n') + frm_dm::rs905.text(), mtWarning);
+        }
         FatalStop(frm_dm::rs031, mtWarning);
+    }
 
     CheckDBWritable();
-    // A file made by an earlier build gets the indexes the lists now read through.
-    BringIndexesUpToDate(DB);
+    // A file made by an earlier build gets the indexes the lists now read through and the
+    // triggers that number what is stored without a number.
+    BringStructureUpToDate(DB);
 
     RepairCount = db::scalar(DB, QStringLiteral("SELECT Count(Dvc.DvcID) AS Cnt FROM Dvc;")).toInt();
     const QVariant id = db::scalar(DB, QStringLiteral("SELECT DBID FROM DBInfo"));
@@ -190,6 +202,17 @@ void TDMConnection::DBAfterConnect()
 
     // The update server's last stored reply, also after a reconnection.
     LoadUpdInfo(DB, UpdInfo());
+}
+
+int TDMConnection::StoredLanguageSetting()
+{
+    try {
+        IniFile settings;
+        settings.setText(NvlStr(db::scalar(DB, QStringLiteral("SELECT Data FROM Cfg"))));
+        return settings.readInteger(QStringLiteral("Lang"), QStringLiteral("Value"), int(LangSetting::Automatic));
+    } catch (const EAppError&) {
+        return int(LangSetting::Automatic);  // the desktop's language
+    }
 }
 
 void TDMConnection::CheckDBWritable()
@@ -207,8 +230,8 @@ void TDMConnection::CheckDBWritable()
     } catch (const EAppError& e) {
         DBReadOnly = true;
         // A file that another copy holds is busy, not read-only: the user may try again.
-        const QString text = DatabaseBusy(e) ? frm_dm::rs901.text() : frm_dm::rs050.text();
-        FatalStop(text + QStringLiteral("\r==============\r") + e.message(), mtWarning);
+        const QString reason = ErrorText(e, QStringLiteral("The write test"));
+        FatalStop(DatabaseBusy(e) ? reason : frm_dm::rs050.text() + QStringLiteral("\r==============\r") + reason, mtWarning);
     }
 }
 
@@ -219,8 +242,7 @@ void TDMConnection::OnAppException(const std::exception& e)
     if (dynamic_cast<const EAbort*>(&e))
         return;
     TWaitScope::Hide();
-    const auto* appError = dynamic_cast<const EAppError*>(&e);
-    MessageDlg(appError ? appError->message() : QString::fromUtf8(e.what()), mtError, mbOK);
+    MessageDlg(ErrorText(e), mtError, mbOK);
 }
 
 // ---------------------------------------------------------------- settings and numbering
@@ -260,8 +282,7 @@ QString TDMConnection::GetNewDocN()
     } catch (const EAbort&) {
         throw;
     } catch (const EAppError& e) {
-        ReportWriteFailure(tbCfg, WriteFailureText(e));
-        Abort();
+        throw EWriteFailed(FailureKind(e), ReportWriteFailure(tbCfg, e));
     }
     RefreshIfActive(tbCfg);
     return number;

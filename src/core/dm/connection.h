@@ -24,6 +24,9 @@ public:
     void DisconnectDB();
     void DBAfterConnect();
     void CheckDBWritable();
+    // The interface language stored in the program settings (Cfg), read straight from the
+    // database before its tables are opened; the desktop's when it can't be read.
+    int StoredLanguageSetting();
     int ConnectedSessionCount();
     // The application's exception handler: the busy window goes, the message is shown.
     void OnAppException(const std::exception& e);

@@ -8,6 +8,7 @@
 #include "platform/mail/sendmail.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMutex>
 #include <QSet>
 
@@ -140,9 +141,14 @@ void TEmlSendThr::run()
     options.timeoutMs = SendTimeoutMs;
     options.stop = m_stop.get_token();
     options.plainLogin = m_plainLogin;
+    QString failure;
     const int result = mail::SendMail(m_sender, m_recipient, m_smtpUser, m_smtpPassword, m_server, m_port, m_senderName,
-                                      m_subject, m_message, options);
+                                      m_subject, m_message, options, &failure);
     m_smtpPassword.clear();
+    // The row keeps what it means in the user's words; the log keeps the server's or the
+    // connection's own (never the password).
+    if (result != mail::smSent)
+        qWarning().noquote() << QStringLiteral("Notification %1: mail not sent (%2): %3").arg(m_ntfID).arg(result).arg(failure);
     m_state = result == mail::smSent ? 2 : 10 + result;
 
     Synchronize([this] {

@@ -154,7 +154,7 @@ void TDMLabels::FinishLabelWrite(TDataSet& ds)
         throw;
     } catch (const EAppError& e) {
         // The commit was refused: nothing of the change is stored.
-        ReportWriteFailure(ds, WriteFailureText(e));
+        ReportWriteFailure(ds, e);
         RefreshIfActive(ds);
         m_dm.ReReadRepair();
     }
@@ -216,7 +216,7 @@ bool TDMLabels::BuildLblList()
     } catch (const EAbort&) {
         throw;
     } catch (const EAppError& e) {
-        ReportWriteFailure(repair, WriteFailureText(e));
+        ReportWriteFailure(repair, e);
         return false;
     }
     m_dm.ReReadRepair();

@@ -9,6 +9,7 @@
 #include "core/waitscope.h"
 #include "core/writescope.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 #include "platform/dataset/sqldataset.h"
 #include "platform/ini/inifile.h"
@@ -117,7 +118,8 @@ bool TDMMaintenance::CompactDatabase()
         m_db.vacuum(CompactionInterrupted);
         return true;
     } catch (const EAppError& e) {
-        TWaitScope::AroundDialog([&] { MessageDlg(QStringLiteral("Error: ") + e.message(), mtWarning, mbOK); });
+        TWaitScope::AroundDialog(
+            [&] { MessageDlg(QStringLiteral("Error: ") + ErrorText(e, QStringLiteral("Compaction")), mtWarning, mbOK); });
         return false;
     }
 }

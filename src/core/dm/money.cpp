@@ -10,6 +10,7 @@
 #include "core/frmsrunits.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
+#include "core/rowconflict.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
 #include "platform/clock.h"
@@ -193,6 +194,7 @@ void TDMMoney::qrDvcCshBeforePost(TDataSet& ds)
 {
     requireAmount(ds);
     m_dm.RefuseIssuedRepairWrite(ds.FieldByName(QStringLiteral("Dvc")).Value());
+    CheckEditedRowAgainstStored(qrDvcCsh, QStringLiteral("Csh"));
     m_dm.StampModified(ds);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/report/bracketscanner.h"
+#include "platform/report/exprvalue.h"
 
 #include <QUrl>
 
@@ -220,7 +221,10 @@ QString TDMNotifications::ExpandNtfTmpl(const QString& tmpl)
          std::initializer_list<const TDataSet*>{&m_dm.qrDvc, &m_dm.qrDvcStsHst, &m_dm.qrDvc_Ttl, &m_dm.qrDvcWrk})
         if (!ds->Active())
             return QStringLiteral("ERROR: DataSet not active!");
-    return report::expandBrackets(tmpl, *NtfTmplParser);
+    // Money in the session's money form, with its cents; other values as the language writes them.
+    return report::expandBrackets(tmpl, *NtfTmplParser, [](const QVariant& value) {
+        return value.typeId() == qMetaTypeId<Currency>() ? MoneyText(value.value<Currency>()) : report::valueToText(value);
+    });
 }
 
 bool TDMNotifications::NtfTmplVariable(const QString& name, QVariant& value)
@@ -294,7 +298,8 @@ QString NtfStateText(const QVariant& state)
     const int value = NvlInt(state);
     static const std::pair<int, const ResourceString*> meanings[] = {
         {11, &frm_dm::rs911}, {12, &frm_dm::rs912}, {13, &frm_dm::rs913}, {14, &frm_dm::rs914}, {15, &frm_dm::rs915},
-        {16, &frm_dm::rs916}, {17, &frm_dm::rs917}, {18, &frm_dm::rs918}, {19, &frm_dm::rs919}, {30, &frm_dm::rs930}};
+        {16, &frm_dm::rs916}, {17, &frm_dm::rs917}, {18, &frm_dm::rs918}, {19, &frm_dm::rs919}, {20, &frm_dm::rs935},
+        {21, &frm_dm::rs936}, {22, &frm_dm::rs937}, {30, &frm_dm::rs930}};
     QString text = QString(frm_dm::rs038) + QStringLiteral(": ") + QString::number(value);
     for (const auto& [number, meaning] : meanings)
         if (number == value)

@@ -1,5 +1,6 @@
 // Orders that group repairs: a new order is dated today, one saved without a number is
-// numbered "O-" and its key, and deleting one asks first.
+// numbered "O-" and its key (by the database's trigger trOrd_Number, in the insert's own
+// statement), and deleting one asks first.
 #include "core/dm/orders.h"
 
 #include "core/frm_dm.h"
@@ -27,6 +28,8 @@ void TDMOrders::qrOrdAfterInsert(TDataSet& ds)
 
 void TDMOrders::qrOrdAfterPost(TDataSet& ds)
 {
+    // The stored row, read back after the insert, has its number already; only a file that
+    // still lacks the trigger (it could not be given it at this connection) is numbered here.
     if (ds.IsEmpty() || !NvlStr(ds.FieldByName(QStringLiteral("N")).Value()).isEmpty())
         return;
     const QVariant key = ds.FieldByName(QStringLiteral("OrdID")).Value();

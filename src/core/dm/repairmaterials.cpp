@@ -8,6 +8,7 @@
 #include "core/frm_dm_rs.h"
 #include "core/frm_dm_works_rs.h"
 #include "core/pascalformat.h"
+#include "core/rowconflict.h"
 #include "core/rowquantity.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -117,6 +118,7 @@ void TDMRepairMaterials::qrDvc_TMCMvBeforePost(TDataSet& ds)
         Abort();
     }
     CheckRowQuantity(ds);
+    CheckEditedRowAgainstStored(qrDvc_TMCMv, QStringLiteral("TMCMv"));
     ConfirmRowStock(ds, m_db);
     m_dm.StampModified(ds);
 }

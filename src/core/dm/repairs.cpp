@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
 
 namespace {
@@ -101,6 +102,10 @@ void TDMRepairs::WireRepairQuery()
     qrDvc.AfterWrite = [this] {
         if (std::unique_ptr<TWriteScope> unfinished = std::move(m_checkedWrite))
             unfinished->rollback();
+        // The row's own statement failed (and was reported): the write begun for it ends here,
+        // holding no lock while the user decides.
+        if (qrDvc.PostFailed())
+            AbandonRepairWrite();
     };
 
     qrChkDvcRec.SetSQL(QStringLiteral("SELECT* FROM Dvc WHERE (Dvc.DvcID = :DvcID);"));
@@ -164,9 +169,8 @@ QString TDMRepairs::AuditText(TDataSet& ds)
 void TDMRepairs::CalcLineFields(TDataSet& ds, const QString& priceField)
 {
     ds.FieldByName(QStringLiteral("clcAmnt"))
-        .SetValue(
-            QVariant::fromValue(LineAmount(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
-                                           ds.FieldByName(QStringLiteral("Dsc")).Value())));
+        .SetValue(LineAmountValue(ds.FieldByName(priceField).Value(), ds.FieldByName(QStringLiteral("Qnt")).Value(),
+                                  ds.FieldByName(QStringLiteral("Dsc")).Value()));
     ds.FieldByName(QStringLiteral("clcLog")).SetValue(AuditText(ds));
     ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
 }
@@ -211,6 +215,7 @@ void TDMRepairs::BeginRepairWrite(TDataSet& ds)
         return;
     m_repairWrite = std::make_unique<TWriteScope>(m_db);
     m_clientStored = false;
+    m_insertInWrite = ds.State() == dsInsert;
     if (!m_dm.HasPendingClient())
         return;
     const QVariant client = m_dm.StorePendingClient();
@@ -233,6 +238,26 @@ void TDMRepairs::AbandonRepairWrite()
     if (m_clientStored)
         RefreshIfActive(m_dm.tbClnt);
     m_clientStored = false;
+}
+
+void TDMRepairs::UndoPostedRepairWrite(TDataSet& ds)
+{
+    const bool added = m_insertInWrite && m_repairWrite;
+    const bool clientStored = m_clientStored;
+    AbandonRepairWrite();
+    RefreshIfActive(m_dm.qrDvcStsHst);  // a first status written in it is gone too
+    if (!added) {
+        RefreshIfActive(ds);
+        return;
+    }
+    QStringList cleared{QStringLiteral("DvcID")};
+    // A number taken from the key that is gone goes with it; one drawn from the counter stays.
+    const QVariant key = ds.FieldByName(QStringLiteral("DvcID")).Value();
+    if (!IsNullValue(key) && NvlStr(ds.FieldByName(QStringLiteral("N")).Value()) == key.toString())
+        cleared << QStringLiteral("N");
+    if (clientStored)
+        cleared << QStringLiteral("Clnt");  // the client stored with it is gone: it is added again
+    ds.ReturnToInsert(cleared);
 }
 
 void TDMRepairs::RefuseIncompleteRepair(TDataSet& ds)
@@ -272,6 +297,8 @@ bool TDMRepairs::CheckAgainstStored(TDataSet& ds, IRepairCardBridge& card)
     bool keepMine = true;
     OpenStoredRepair(ds.FieldByName(QStringLiteral("DvcID")).Value());
     try {
+        // Keeping the user's values keeps the stored ones in the fields the user did not touch
+        // (the card's check takes them, core/rowconflict.h).
         if (TWaitScope::AroundDialog([&] { return card.CheckCollision(qrChkDvcRec); }) != 1) {
             // The stored values win, with the other user's audit stamp.
             if (ds.State() == dsBrowse)
@@ -339,7 +366,7 @@ bool TDMRepairs::StampStoredRepair(const QVariant& repairKey)
     } catch (const EAbort&) {
         throw;
     } catch (const EAppError& e) {
-        ReportWriteFailure(qrDvc, WriteFailureText(e));
+        ReportWriteFailure(qrDvc, e);
         return false;
     }
     return true;
@@ -443,14 +470,10 @@ std::unique_ptr<TWriteScope> TDMRepairs::BeginRepairRuleWrite(TDataSet& row)
         EndRuleSave();
         throw;
     } catch (const EAppError& e) {
-        // The write can't begin (another copy holds the database): reported like any failed
-        // write, nothing of the change is kept.
+        // The write can't begin (another copy holds the database): reported, and the row kept
+        // or undone, like any failed write of its own.
         EndRuleSave();
-        ReportWriteFailure(row, WriteFailureText(e));
-        if (row.State() == dsInsert || row.State() == dsEdit)
-            row.Cancel();
-        RefreshIfActive(row);
-        Abort();
+        AbortFailedWrite(row, e);
     } catch (...) {
         EndRuleSave();
         throw;
@@ -502,21 +525,29 @@ void TDMRepairs::qrDvcAfterPost(TDataSet& ds)
             written = m_dm.WriteFirstStatus();
         } catch (...) {
             m_writingFirstStatus = false;
-            AbandonRepairWrite();
-            RefreshIfActive(ds);
+            UndoPostedRepairWrite(ds);
             throw;
         }
         m_writingFirstStatus = false;
         if (!written) {
-            // The status could not be stored (the history said why): neither is the repair.
-            AbandonRepairWrite();
-            RefreshIfActive(ds);
-            return;
+            // The status could not be stored (the history said why): neither is the repair, which
+            // is kept as typed when the failure passes.
+            const TDataSet& history = m_dm.qrDvcStsHst;
+            UndoPostedRepairWrite(ds);
+            throw EWriteFailed(history.LastWriteErrorKind(), history.LastWriteError());
         }
         if (m_repairWrite) {
-            std::unique_ptr<TWriteScope> write = std::move(m_repairWrite);
+            try {
+                m_repairWrite->commit();
+            } catch (const EAppError& e) {
+                // The commit was refused (no room left to write it, the file out of reach):
+                // nothing of the repair is stored, and it waits on screen for another try.
+                const QString reason = ReportWriteFailure(ds, e);
+                UndoPostedRepairWrite(ds);
+                throw EWriteFailed(FailureKind(e), reason);
+            }
+            m_repairWrite.reset();
             m_clientStored = false;
-            write->commit();
         }
     }
 }

@@ -123,6 +123,10 @@ private:
     void BeginRepairWrite(TDataSet& ds);
     // The write is given up: nothing of it stays, and the lists show what is stored.
     void AbandonRepairWrite();
+    // The write of a repair just posted failed after the row's own statement (its first status,
+    // its commit): the write is given up, and a new repair goes back to being added with what was
+    // typed, for the user to store again (the history shows what is stored).
+    void UndoPostedRepairWrite(TDataSet& ds);
     // The conflict check against the repair as stored now, with the dialog; false: the stored
     // values replaced the user's, with the other user's audit stamp.
     bool CheckAgainstStored(TDataSet& ds, IRepairCardBridge& card);
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<TWriteScope> m_repairWrite;
     bool m_writingFirstStatus = false;  // the first status of a new repair is being written
     bool m_clientStored = false;  // a client was stored in the open repair write
+    bool m_insertInWrite = false;  // the open repair write adds a new repair
 };
 
 TDMRepairs* RepairsPartOfDM();

@@ -10,6 +10,7 @@
 #include "core/frm_dm_works_rs.h"
 #include "core/gunit.h"
 #include "core/pascalformat.h"
+#include "core/rowconflict.h"
 #include "core/rowquantity.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -115,6 +116,7 @@ void TDMRepairWorks::qrDvcWrkBeforePost(TDataSet& ds)
         Abort();
     }
     CheckRowQuantity(ds);
+    CheckEditedRowAgainstStored(qrDvcWrk, QStringLiteral("DvcWrk"));
     m_dm.StampModified(ds);
 }
 

@@ -8,6 +8,7 @@
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/pascalformat.h"
+#include "core/rowconflict.h"
 #include "core/statuscodes.h"
 #include "core/usrprm.h"
 #include "core/valuehelpers.h"
@@ -169,6 +170,9 @@ void TDMStatuses::qrDvcStsHstBeforePost(TDataSet& ds)
         ds.Cancel();
         return;
     }
+    // Another copy's change of the same status row is asked about before the write begins.
+    if (!m_stsWrite)
+        CheckEditedRowAgainstStored(qrDvcStsHst, QStringLiteral("DvcStsHst"));
     m_dm.StampModified(ds);
     // The row, the repair's last status and the repair's re-post are written together; the
     // questions of the repair's save come first.
@@ -205,7 +209,7 @@ bool TDMStatuses::FinishStatusWrite(TDataSet& ds, bool posted)
         throw;
     } catch (const EAppError& e) {
         // The commit was refused: nothing of the change is stored.
-        ReportWriteFailure(ds, WriteFailureText(e));
+        ReportWriteFailure(ds, e);
         ds.Refresh();
         m_dm.ReReadRepair();
         return false;

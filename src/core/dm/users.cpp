@@ -10,6 +10,11 @@
 #include "platform/dataset/prompter.h"
 #include "platform/nullvalue.h"
 
+#include <QThreadPool>
+
+#include <exception>
+#include <vector>
+
 TDMUsers* UsersPartOfDM() { return DM; }
 
 TDMUsers::TDMUsers(TDM& dm) : TDataModulePart(dm)
@@ -56,13 +61,36 @@ QList<int> TDMUsers::OpenAuthRows(bool anyName, const QString& name, const QStri
     // An empty (or null) name names nobody: Null equals nothing in SQL.
     qrAuth.ParamByName(QStringLiteral("pUNm")).Value = name;
     qrAuth.Open();
-    QList<int> matches;
     const TField& pwd = qrAuth.FieldByName(QStringLiteral("UsrPwd"));
+    QStringList stored;
     for (int row = 0; row < qrAuth.RecordCount(); ++row) {
-        const QVariant stored = qrAuth.RowValue(row, pwd);
-        if (VerifyPassword(password, IsNullValue(stored) ? QString() : stored.toString()))
-            matches << row + 1;
+        const QVariant value = qrAuth.RowValue(row, pwd);
+        stored << (IsNullValue(value) ? QString() : value.toString());
     }
+    // Every stored hash is checked, each one as slowly as it was made to be: side by side on
+    // the processor's cores, so that a login by the password alone with many users takes
+    // about as long as a few checks.
+    std::vector<char> verified(size_t(stored.size()), 0);
+    std::vector<std::exception_ptr> failures(size_t(stored.size()));
+    {
+        QThreadPool checks;
+        for (int row = 0; row < stored.size(); ++row)
+            checks.start([&, row] {
+                try {
+                    verified[size_t(row)] = VerifyPassword(password, stored.at(row)) ? 1 : 0;
+                } catch (...) {
+                    failures[size_t(row)] = std::current_exception();  // raised here, on the caller's thread
+                }
+            });
+        checks.waitForDone();
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    QList<int> matches;
+    for (int row = 0; row < stored.size(); ++row)
+        if (verified[size_t(row)])
+            matches << row + 1;
     return matches;
 }
 

@@ -7,9 +7,11 @@
 #include "core/dm/bridges.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_works_rs.h"
+#include "core/frm_main_rs.h"
 #include "core/gunit.h"
 #include "core/lineamount.h"
 #include "core/ops/deletetmcdoc.h"
+#include "core/ops/shopsale.h"
 #include "core/pascalformat.h"
 #include "core/rowquantity.h"
 #include "core/usrprm.h"
@@ -18,6 +20,11 @@
 #include "platform/clock.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
+#include "platform/i18n/windowtext.h"
+#include "platform/moneyentry.h"
+
+VLBRK_RESOURCESTRING(frm_dm, rs701, "Строка <%1>: %2 Сумма строки не считается, исправьте её.")
+VLBRK_RESOURCESTRING(frm_dm, rs704, "Продажа %1 не оплачена: остаток %2.")
 
 namespace {
 
@@ -352,13 +359,13 @@ void TDMWarehouseDocs::qrTMCDoc_TblCalcFields(TDataSet& ds)
 {
     const QVariant quantity = ds.FieldByName(QStringLiteral("Qnt")).Value();
     ds.FieldByName(QStringLiteral("clcAmntIn"))
-        .SetValue(QVariant::fromValue(LineProduct(ds.FieldByName(QStringLiteral("PrcIn")).Value(), quantity)));
+        .SetValue(LineProductValue(ds.FieldByName(QStringLiteral("PrcIn")).Value(), quantity));
     // Goods that enter a warehouse (postings and transfers) are counted without a discount.
     const bool receiving =
         qrTMCDocLst.Active() && !qrTMCDocLst.IsEmpty() && !qrTMCDocLst.FieldByName(QStringLiteral("SthI")).IsNull();
     const QVariant discount = receiving ? QVariant(0) : ds.FieldByName(QStringLiteral("Dsc")).Value();
     ds.FieldByName(QStringLiteral("clcAmntOut"))
-        .SetValue(QVariant::fromValue(LineAmount(ds.FieldByName(QStringLiteral("PrcOut")).Value(), quantity, discount)));
+        .SetValue(LineAmountValue(ds.FieldByName(QStringLiteral("PrcOut")).Value(), quantity, discount));
     ds.FieldByName(QStringLiteral("clcFlgs")).SetValue(QString());
 }
 
@@ -394,6 +401,43 @@ void TDMWarehouseDocs::qrTMCDoc_TtlBeforeOpen(TDataSet&)
     const bool receiving =
         qrTMCDocLst.Active() && !qrTMCDocLst.IsEmpty() && !qrTMCDocLst.FieldByName(QStringLiteral("SthI")).IsNull();
     qrTMCDoc_Ttl.FindOrAddParam(QStringLiteral("pDscOn")).Value = receiving ? 0 : 1;
+    ReadDocumentNotes();
+}
+
+void TDMWarehouseDocs::ReadDocumentNotes()
+{
+    m_rowProblems.clear();
+    m_saleOwed.clear();
+    if (!qrTMCDocLst.Active() || qrTMCDocLst.IsEmpty())
+        return;
+    // The money of a shop sale is the whole sale's, whichever of its documents took it.
+    if (const QVariant sale = qrTMCDocLst.FieldByName(QStringLiteral("ShopDoc")).Value(); !IsNullValue(sale)) {
+        const TShopSaleBalance balance = ShopSaleBalance(sale);
+        if (balance.Remainder() > Currency())
+            m_saleOwed =
+                frm_dm::rs704.text().arg(NvlStr(db::scalar(m_db, QStringLiteral("SELECT N FROM ShopDoc WHERE ShopDocID = :pKey"),
+                                                           {{QStringLiteral("pKey"), sale}})),
+                                         FmtMoney(balance.Remainder()));
+    }
+    // Only rows whose numbers are beyond what an entry may hold are read.
+    db::Statement rows(m_db, QStringLiteral("SELECT t.TMCNm, m.PrcIn, m.PrcOut, m.Qnt FROM TMCMv AS m "
+                                            "LEFT JOIN TMC AS t ON t.TMCID = m.TMC WHERE m.TMCDoc = :pDoc AND "
+                                            "(abs(m.Qnt) > :pQnt OR abs(m.PrcIn) > :pPrc OR abs(m.PrcOut) > :pPrc OR "
+                                            "abs(m.Qnt * m.PrcIn) > :pPrc OR abs(m.Qnt * m.PrcOut) > :pPrc) "
+                                            "ORDER BY t.TMCNm, m.TMCMvID"));
+    rows.bind(QStringLiteral("pDoc"), qrTMCDocLst.FieldByName(QStringLiteral("TMCDocID")).Value());
+    rows.bind(QStringLiteral("pQnt"), MaxQuantity);
+    rows.bind(QStringLiteral("pPrc"), MaxMoney + 0.005);
+    QStringList problems;
+    while (rows.step()) {
+        const QString quantity = WindowText(QStringLiteral("Кол-во"));
+        QString problem = StoredLineProblem(rows.value(1), rows.value(3), frm_main::rs108, quantity);
+        if (problem.isEmpty())
+            problem = StoredLineProblem(rows.value(2), rows.value(3), frm_main::rs013, quantity);
+        if (!problem.isEmpty())
+            problems << frm_dm::rs701.text().arg(rows.value(0).toString(), problem);
+    }
+    m_rowProblems = problems.join(QLatin1Char('\n'));
 }
 
 void TDMWarehouseDocs::qrTMCDoc_TtlCalcFields(TDataSet& ds)
@@ -442,6 +486,10 @@ void TDMWarehouseDocs::qrTMCDoc_TtlCalcFields(TDataSet& ds)
     QString text = caption + PascalFormat(frm_dm::rs045, {first, FmtMoney(out), money});
     if (moneyTab)
         text += QLatin1Char('\n') + frm_dm::rs057.text() + QStringLiteral(": ") + FmtMoney(balance);
+    if (moneyTab && kind == ShopWriteOff && !m_saleOwed.isEmpty())
+        text += QLatin1Char('\n') + m_saleOwed;
+    if (!m_rowProblems.isEmpty())
+        text += QLatin1Char('\n') + m_rowProblems;
     ds.FieldByName(QStringLiteral("clcTxt")).SetValue(text);
 }
 

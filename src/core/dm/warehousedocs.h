@@ -71,6 +71,13 @@ private:
     // The document page's half of moving in the document list.
     void LeaveOpenDocument();
     void ReopenDocumentLater();
+    // Read with the totals: what is wrong with the rows of the current document that no line
+    // can hold, one line a row (the totals leave such rows out and say so), and, for a shop
+    // sale's document, what the sale still owes.
+    void ReadDocumentNotes();
+
+    QString m_rowProblems;
+    QString m_saleOwed;
 };
 
 TDMWarehouseDocs* WarehouseDocsPartOfDM();

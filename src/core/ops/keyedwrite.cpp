@@ -15,6 +15,6 @@ void RunKeyedWrite(db::Database& database, std::initializer_list<const char*> st
         lastChanged = database.changes();
     }
     if (statements.size() > 0 && lastChanged == 0)
-        throw EDatabaseError(QString::fromLatin1(RowNotFound), 0);
+        throw EDatabaseError(RowNotFound.text(), 0);
     scope.commit();
 }

@@ -4,6 +4,7 @@
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousedocs.h"
 #include "core/frm_main_rs.h"
+#include "core/lineamount.h"
 #include "core/ops/goodsbyname.h"
 #include "core/ops/rowsbygoodsprice.h"
 #include "core/pascalformat.h"
@@ -13,11 +14,14 @@
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/memdataset.h"
 #include "platform/dataset/prompter.h"
+#include "platform/moneyentry.h"
+#include "platform/numbertext.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 
 VLBRK_RESOURCESTRING(frm_main, rs063, "Загружено позиций %0:s на сумму: %1:s")
@@ -25,14 +29,28 @@ VLBRK_RESOURCESTRING(frm_main, rs064, "Продолжить?")
 VLBRK_RESOURCESTRING(frm_main, rs065, "Ошибка загрузки файла.")
 VLBRK_RESOURCESTRING(frm_main, rs931, "Отклонено строк: %0:s (строки %1:s).")
 VLBRK_RESOURCESTRING(frm_main, rs932, "В файле нет строк, которые можно загрузить.")
+VLBRK_RESOURCESTRING(frm_main, rs711, "строка %1: %2")
+VLBRK_RESOURCESTRING(frm_main, rs712, "пустая строка.")
+VLBRK_RESOURCESTRING(frm_main, rs713,
+                     "не хватает полей: нужны папка, артикул, наименование, количество и цена, разделённые табуляцией.")
+VLBRK_RESOURCESTRING(frm_main, rs714, "не заполнено наименование.")
+VLBRK_RESOURCESTRING(frm_main, rs715, "поле <%1> длиннее %2 знаков.")
+VLBRK_RESOURCESTRING(frm_main, rs716, "Поле <%1>: \"%2\" - количество должно быть больше нуля.")
+VLBRK_RESOURCESTRING(frm_main, rs717, "Поле <%1>: \"%2\" - цена не может быть меньше нуля.")
+VLBRK_RESOURCESTRING(frm_main, rs718, "Файл пуст: загружать нечего.")
+VLBRK_RESOURCESTRING(frm_main, rs719, "…и ещё строк: %1.")
+VLBRK_RESOURCESTRING(frm_main, rs720, "Папка")
+VLBRK_RESOURCESTRING(frm_main, rs721, "Артикул")
+VLBRK_RESOURCESTRING(frm_main, rs723, "Кол-во")
+VLBRK_RESOURCESTRING(frm_main, rs724, "Строка документа <%1>: %2")
 
 namespace {
 
 enum LoadField { FolderField = 0, ArticleField, NameField, QuantityField, PriceField };
 
-// Reads the money of a price: the locale's thousands separators go first (a no-break space
+// Reads the number of a price: the locale's thousands separators go first (a no-break space
 // counts as a plain one).
-bool readPrice(QString text, const QLocale& locale, Currency& price)
+bool readPrice(QString text, const QLocale& locale, double& price)
 {
     const QString group = locale.groupSeparator();
     if (!group.isEmpty())
@@ -45,11 +63,8 @@ bool readPrice(QString text, const QLocale& locale, Currency& price)
         text.remove(QChar(0x202f));
     }
     bool ok = false;
-    const double value = locale.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) > 1e14)
-        return false;
-    price = Currency::fromDouble(value);
-    return true;
+    price = locale.toDouble(text.trimmed(), &ok);
+    return ok;
 }
 
 // The fields of a line: four tab-ended ones and the rest of the line; false when a tab is missing.
@@ -117,16 +132,58 @@ bool readQuantity(const QString& text, const QLocale& locale, double& quantity)
     return ok && std::isfinite(quantity);
 }
 
-// "2, 4, 7" for the refused lines, the first few of a long list followed by "…".
-QString refusedLinesText(const QList<int>& lines)
+// The refused lines: how many and which ("2, 4, 7"), then one a line with its reason; the first
+// few of a long list, then how many more.
+QString refusedLinesText(const QList<TRefusedLine>& lines)
 {
     constexpr int Shown = 20;
     QStringList numbers;
-    for (int i = 0; i < lines.size() && i < Shown; ++i)
-        numbers << QString::number(lines.at(i));
-    if (lines.size() > Shown)
+    QStringList reasons;
+    for (int i = 0; i < lines.size() && i < Shown; ++i) {
+        numbers << QString::number(lines.at(i).line);
+        reasons << frm_main::rs711.text().arg(lines.at(i).line).arg(lines.at(i).reason);
+    }
+    if (lines.size() > Shown) {
         numbers << QStringLiteral("…");
-    return numbers.join(QStringLiteral(", "));
+        reasons << frm_main::rs719.text().arg(lines.size() - Shown);
+    }
+    return PascalFormat(frm_main::rs931, {QString::number(lines.size()), numbers.join(QStringLiteral(", "))}) +
+           QLatin1Char('\n') + reasons.join(QLatin1Char('\n'));
+}
+
+// Why a line can't be loaded; empty when it can. The numbers read go to quantity and price.
+QString lineProblem(const QString& line, const QLocale& locale, QStringList& fields, double& quantity, double& price)
+{
+    if (line.trimmed().isEmpty())
+        return frm_main::rs712;
+    if (!splitLine(line, fields))
+        return frm_main::rs713;
+    const ResourceString* const titles[] = {&frm_main::rs720, &frm_main::rs721, &frm_main::rs012};
+    for (int field = FolderField; field <= NameField; ++field)
+        if (fields.at(field).size() > LoadedTextLimit)
+            return frm_main::rs715.text().arg(titles[field]->text()).arg(LoadedTextLimit);
+    // A goods item is found and made by its name: a line without one names nothing.
+    if (fields.at(NameField).trimmed().isEmpty())
+        return frm_main::rs714;
+    const QString quantityText = fields.at(QuantityField).trimmed();
+    if (!readQuantity(quantityText, locale, quantity))
+        return NumberRefusalText(TNumberReading::Unreadable, frm_main::rs723, quantityText, locale);
+    // The rows' rules take no quantity of 0 or less, and a purchase price is never negative:
+    // such lines are refused here, before anything is written.
+    if (quantity <= 0)
+        return frm_main::rs716.text().arg(frm_main::rs723.text(), quantityText);
+    if (const TEntryCheck check = CheckQuantityEntry(quantity); check != TEntryCheck::Ok)
+        return QuantityEntryRefusalText(check, frm_main::rs723, quantityText);
+    const QString priceText = fields.at(PriceField).trimmed();
+    if (!readPrice(priceText, locale, price))
+        return NumberRefusalText(TNumberReading::Unreadable, frm_main::rs013, priceText, locale);
+    if (price < 0)
+        return frm_main::rs717.text().arg(frm_main::rs013.text(), priceText);
+    if (const TEntryCheck check = CheckMoneyEntry(price); check != TEntryCheck::Ok)
+        return MoneyEntryRefusalText(check, frm_main::rs013, priceText);
+    if (!LineAmountFits(price, quantity))
+        return LineAmountRefusalText();
+    return {};
 }
 
 }  // namespace
@@ -163,32 +220,30 @@ TLoadedRowsSummary ParseLoadedRows(const QString& text, const QLocale& locale, c
         lines.removeLast();
     TLoadedRowsSummary summary;
     summary.lines = int(lines.size());
+    // A file of blanks only has nothing to load, not lines to refuse.
+    summary.empty = std::all_of(lines.cbegin(), lines.cend(), [](const QString& line) { return line.trimmed().isEmpty(); });
+    if (summary.empty)
+        return summary;
     QStringList fields;
     for (int i = 0; i < lines.size(); ++i) {
         if (progress)
             progress(int(qint64(i) * 100 / lines.size()));
-        bool good = splitLine(lines.at(i), fields);
-        for (int field = FolderField; good && field <= NameField; ++field)
-            good = fields.at(field).size() <= LoadedTextLimit;
         double quantity = 0;
-        Currency price;
-        // The rows' rules take no quantity of 0 or less, and a purchase price is never negative:
-        // such lines are refused here, before anything is written.
-        good = good && readQuantity(fields.at(QuantityField), locale, quantity) && quantity > 0 &&
-               readPrice(fields.at(PriceField), locale, price) && price >= Currency();
-        if (!good) {
+        double price = 0;
+        if (const QString problem = lineProblem(lines.at(i), locale, fields, quantity, price); !problem.isEmpty()) {
             ++summary.bad;
-            summary.refused << i + 1;
+            summary.refused << TRefusedLine{i + 1, problem};
             continue;
         }
+        const Currency money = Currency::fromDouble(price);
         rows.Append();
         rows.Fields().at(FolderField)->SetValue(fields.at(FolderField));
         rows.Fields().at(ArticleField)->SetValue(fields.at(ArticleField));
         rows.Fields().at(NameField)->SetValue(fields.at(NameField));
         rows.Fields().at(QuantityField)->SetValue(quantity);
-        rows.Fields().at(PriceField)->SetValue(QVariant::fromValue(price));
+        rows.Fields().at(PriceField)->SetValue(QVariant::fromValue(money));
         rows.Post();
-        summary.total = summary.total + Currency::fromDouble(quantity * price.toDouble());
+        summary.total += LineProduct(QVariant::fromValue(money), quantity);
     }
     return summary;
 }
@@ -281,7 +336,16 @@ void writeLines(TDataSet& rows, TMemDataSet& lines, int count, const std::functi
             if (rows.State() != dsEdit)
                 Abort();  // the rows' rules refused the change
             TField& qnt = rows.FieldByName(QStringLiteral("Qnt"));
-            qnt.SetValue(NvlFloat(qnt.Value()) + quantity);
+            const double sum = NvlFloat(qnt.Value()) + quantity;
+            // Lines of one goods item and price add up in one row, which must still hold them.
+            QString problem;
+            if (const TEntryCheck check = CheckQuantityEntry(sum); check == TEntryCheck::TooLarge)
+                problem = QuantityEntryRefusalText(check, frm_main::rs723, RefusedNumberText(sum));
+            else if (!LineAmountFits(price.toDouble(), sum))
+                problem = LineAmountRefusalText();
+            if (!problem.isEmpty())
+                throw EAppError(frm_main::rs724.text().arg(NvlStr(lines.Fields().at(NameField)->Value()), problem));
+            qnt.SetValue(sum);
         } else {
             rows.Append();
             if (rows.State() != dsInsert)
@@ -319,10 +383,11 @@ void LoadRowsFromTextFile(const TGoodsTarget& document, const QString& path, TRo
         summary =
             ParseLoadedRows(text, QLocale(), [&position](int percent) { TWaitScope::Progress(position, percent - position); });
     }
-    const QString refused =
-        summary.bad > 0 ? QStringLiteral("\n") +
-                              PascalFormat(frm_main::rs931, {QString::number(summary.bad), refusedLinesText(summary.refused)})
-                        : QString();
+    if (summary.empty) {
+        MessageDlg(frm_main::rs718, mtInformation, mbOK);
+        return;
+    }
+    const QString refused = summary.bad > 0 ? QStringLiteral("\n") + refusedLinesText(summary.refused) : QString();
     if (summary.Loaded() <= 0) {
         // Nothing to confirm: the file is not what a receipt's rows are loaded from.
         MessageDlg(frm_main::rs065.text() + QLatin1Char('\n') + frm_main::rs932.text() + refused, mtWarning, mbOK);

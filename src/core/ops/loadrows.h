@@ -25,10 +25,17 @@ enum class TRowsFileEncoding { Utf16LE, Utf8 };
 // text, else the filter's (an odd byte count in UTF-16 or invalid UTF-8 fail).
 bool ReadRowsFile(const QString& path, TRowsFileEncoding encoding, QString& text);
 
+// A line not loaded: its number (from 1) and why, in the session's language.
+struct TRefusedLine {
+    int line = 0;
+    QString reason;
+};
+
 struct TLoadedRowsSummary {
     int lines = 0;  // lines of the text
+    bool empty = false;  // nothing but blanks: nothing to load, nothing refused
     int bad = 0;  // lines not loaded
-    QList<int> refused;  // their numbers, from 1
+    QList<TRefusedLine> refused;
     Currency total;  // quantity x price of the lines loaded
     int Loaded() const { return lines - bad; }
 };
@@ -37,9 +44,11 @@ struct TLoadedRowsSummary {
 inline constexpr int LoadedTextLimit = 255;
 
 // Phase 1: the text's lines into the data module's tbLoadTMC (emptied first). A line is refused
-// (counted, not loaded) when a field is missing, a number does not read in the locale (group
-// separators included), the quantity is not above zero, the price is negative, or a text is
-// longer than its column. progress is told the percentage done.
+// (counted with its reason, not loaded) when it is empty, a field is missing, the name is empty,
+// a text is longer than its column, a number does not read in the locale (group separators
+// included), the quantity is not above zero, the price is negative, or either is beyond what an
+// entry may hold (more decimals than its field keeps, more than the largest value, a line's
+// amount beyond the largest amount; platform/moneyentry.h). progress is told the percentage done.
 TLoadedRowsSummary ParseLoadedRows(const QString& text, const QLocale& locale,
                                    const std::function<void(int percent)>& progress = nullptr);
 
@@ -57,7 +66,7 @@ int FindOrCreateGoods(TGoodsByName& known, const QString& folderName, const QStr
 void WriteLoadedRows(TDataSet& rows, const std::function<void(int percent)>& progress = nullptr);
 
 // The whole import of a file into the document's rows: read, parsed, confirmed ("Загружено
-// позиций ... на сумму: ...", with the refused lines, Yes writes), written, under the busy
-// window. A file that can't be read, or holds no line that can be loaded, is reported and
-// nothing is written.
+// позиций ... на сумму: ...", with each refused line and why, Yes writes), written, under the
+// busy window. A file that can't be read, is empty, or holds no line that can be loaded, is
+// reported and nothing is written.
 void LoadRowsFromTextFile(const TGoodsTarget& document, const QString& path, TRowsFileEncoding encoding);

@@ -7,6 +7,7 @@
 #include "core/rowquantity.h"
 #include "core/valuehelpers.h"
 #include "core/writescope.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/hzdataset.h"
 
 #include <optional>
@@ -95,8 +96,7 @@ void WriteMaterialWithItsDocument(const TGoodsTarget& materials, const std::func
         throw;
     } catch (const EAppError& e) {
         undo();
-        ReportWriteFailure(rows, e);
-        Abort();
+        throw EWriteFailed(FailureKind(e), ReportWriteFailure(rows, e));
     } catch (...) {
         undo();
         throw;

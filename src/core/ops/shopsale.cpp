@@ -23,6 +23,8 @@
 #include <optional>
 
 VLBRK_RESOURCESTRING(frm_dm, rs924, "В наличии %1. Продать всё равно?")
+VLBRK_RESOURCESTRING(frm_dm, rs702, "По продаже уже записаны деньги: отменить её нельзя.")
+VLBRK_RESOURCESTRING(frm_dm, rs703, "Продажи уже нет: её удалили.")
 
 namespace {
 
@@ -205,21 +207,83 @@ bool ConfirmShopSaleStock(TDataSet& basket)
     return true;
 }
 
-TShopSaleBalance ShopSaleBalance(const QVariant& shopDocID)
+namespace {
+
+// The sales (of the condition on the shop document s) with what they come to and what was paid,
+// each line's amount rounded as the receipt rounds it; sales without a counted line come to 0.
+// Columns: ShopDocID, N, Dt, Total, Paid. Bind :pIgnFlgs (bindCounted).
+QString saleBalancesSql(const QString& condition)
+{
+    return QStringLiteral("SELECT s.ShopDocID, s.N, s.Dt, "
+                          "(SELECT Sum(LineAmount(m.PrcOut, m.Qnt, m.Dsc)) FROM TMCMv AS m INNER JOIN TMCDoc AS d "
+                          "ON d.TMCDocID = m.TMCDoc WHERE (d.ShopDoc = s.ShopDocID) AND (d.SthI IS NULL) AND "
+                          "(d.SthO IS NOT NULL) AND %1) AS Total, "
+                          "(SELECT Sum(c.Amt) FROM Csh AS c WHERE c.ShopDoc = s.ShopDocID) AS Paid "
+                          "FROM ShopDoc AS s WHERE %2 ORDER BY s.Dt, s.ShopDocID")
+        .arg(TDMQueryHelpers::CountedRowsSql(QStringLiteral("m")), condition);
+}
+
+void bindCounted(db::Statement& sales) { sales.bind(QStringLiteral("pIgnFlgs"), DMQueryHelpers && DMQueryHelpers->IgnFlgs); }
+
+TShopSaleBalance balanceOf(const db::Statement& sale)
 {
     TShopSaleBalance balance;
-    if (IsNullValue(shopDocID))
-        return balance;
-    db::Statement lines(
-        DMConnection->DB,
-        QStringLiteral("SELECT m.PrcOut, m.Qnt, m.Dsc FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
-                       "WHERE (d.ShopDoc = :pShopDoc) AND (d.SthI IS NULL) AND (d.SthO IS NOT NULL) AND %1")
-            .arg(TDMQueryHelpers::CountedRowsSql(QStringLiteral("m"))));
-    lines.bind(QStringLiteral("pShopDoc"), shopDocID);
-    lines.bind(QStringLiteral("pIgnFlgs"), DMQueryHelpers && DMQueryHelpers->IgnFlgs);
-    while (lines.step())
-        balance.total += LineAmount(lines.value(0), lines.value(1), lines.value(2));
-    balance.paid = NvlCurr(db::scalar(DMConnection->DB, QStringLiteral("SELECT Sum(Amt) FROM Csh WHERE ShopDoc = :pShopDoc"),
-                                      {{QStringLiteral("pShopDoc"), shopDocID}}));
+    // Sums of amounts of four decimals, read back as exact money.
+    balance.total = Currency::fromDoubleHalfEven(NvlFloat(sale.value(3)));
+    balance.paid = Currency::fromDoubleHalfEven(NvlFloat(sale.value(4)));
     return balance;
+}
+
+}  // namespace
+
+TShopSaleBalance ShopSaleBalance(const QVariant& shopDocID)
+{
+    if (IsNullValue(shopDocID))
+        return {};
+    db::Statement sale(DMConnection->DB, saleBalancesSql(QStringLiteral("s.ShopDocID = :pShopDoc")));
+    bindCounted(sale);
+    sale.bind(QStringLiteral("pShopDoc"), shopDocID);
+    return sale.step() ? balanceOf(sale) : TShopSaleBalance();
+}
+
+QList<TOwedShopSale> OwedShopSales(db::Database& database)
+{
+    QList<TOwedShopSale> owed;
+    // Sales with no money at all, or less than their lines: the rest are paid.
+    db::Statement sales(database,
+                        saleBalancesSql(QStringLiteral("EXISTS (SELECT 1 FROM TMCDoc AS o WHERE o.ShopDoc = s.ShopDocID)")));
+    bindCounted(sales);
+    while (sales.step()) {
+        const TShopSaleBalance balance = balanceOf(sales);
+        if (balance.Remainder() <= Currency())
+            continue;
+        TOwedShopSale sale;
+        sale.shopDocID = NvlInt(sales.value(0));
+        sale.number = NvlStr(sales.value(1));
+        sale.date = NvlDateTime(db::dateTimeFromText(sales.value(2).toString()));
+        sale.balance = balance;
+        owed << sale;
+    }
+    return owed;
+}
+
+void UndoShopSale(const QVariant& shopDocID)
+{
+    db::Database& database = DMConnection->DB;
+    TWriteScope scope(database);
+    // Money recorded for the sale (another copy took it meanwhile) keeps the sale.
+    if (NvlInt(db::scalar(database,
+                          QStringLiteral("SELECT Count(*) FROM Csh WHERE ShopDoc = :pShopDoc OR TMCDoc IN "
+                                         "(SELECT TMCDocID FROM TMCDoc WHERE ShopDoc = :pShopDoc)"),
+                          {{QStringLiteral("pShopDoc"), shopDocID}})) > 0)
+        throw EAppError(frm_dm::rs702.text());
+    for (const char* sql : {"DELETE FROM TMCMv WHERE TMCDoc IN (SELECT TMCDocID FROM TMCDoc WHERE ShopDoc = :pShopDoc)",
+                            "DELETE FROM TMCDoc WHERE ShopDoc = :pShopDoc", "DELETE FROM ShopDoc WHERE ShopDocID = :pShopDoc"}) {
+        db::Statement statement(database, QString::fromLatin1(sql));
+        statement.bind(QStringLiteral("pShopDoc"), shopDocID);
+        statement.execute();
+    }
+    if (database.changes() == 0)
+        throw EAppError(frm_dm::rs703.text());
+    scope.commit();
 }

@@ -4,13 +4,23 @@
 // never leaves earlier lines written off while the basket still holds them (selling again would
 // write them off twice). The money follows once the documents are stored, with the cashier's
 // dialog open and no write transaction held meanwhile.
+//
+// A sale and its money are one outcome: a sale whose money was not taken is either undone
+// whole (UndoShopSale) or stays owed. Owed is what the stored rows say (the sale's lines come to
+// more than its money), so a sale written before a crash of the cashier's dialog is owed and
+// shown so, with nothing to mark or to clear (OwedShopSales).
 #include "platform/currency.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class TDataSet;
+namespace db {
+class Database;
+}
 
 struct TShopSale {
     int shopDocID = 0;
@@ -38,6 +48,22 @@ struct TShopSaleBalance {
 };
 TShopSaleBalance ShopSaleBalance(const QVariant& shopDocID);
 
+// A sale whose money falls short of what it comes to.
+struct TOwedShopSale {
+    int shopDocID = 0;
+    QString number;  // "T-<key>"
+    QDateTime date;
+    TShopSaleBalance balance;
+};
+// Every owed sale, oldest first.
+QList<TOwedShopSale> OwedShopSales(db::Database& database);
+
+// Undoes a sale whose money was not taken, in one transaction: its goods lines, its write-off
+// documents and the shop document go, and the goods are back in stock. Raises EAppError (in the
+// session's language) when money was recorded for the sale meanwhile, or it is gone; nothing
+// is removed then.
+void UndoShopSale(const QVariant& shopDocID);
+
 // Writes the basket (SthID, TMCID, Qnt, Prc, Wrnt, WrntUnt per line) as one sale through the
 // data module's shop datasets and their rules: the shop document numbered "T-<key>", for each
 // warehouse of the lines the write-off document "T-<key>/S<warehouse key>", each line a posted
@@ -47,8 +73,9 @@ TShopSale WriteShopSale(TDataSet& basket);
 
 // The sale's money row, Dt now, the sum, the note "<caption>, № <number> (<date and time>)", the
 // sale's shop document and the user's default purpose for other operations, put in front of the
-// cashier: 1 posts it with Dt now again, anything else cancels it (the sale's documents stay).
-// False when no money row was stored: cancelled, or its write failed (reported by the dataset).
+// cashier: 1 posts it with Dt now again, anything else cancels it (the sale's documents stay, to
+// be undone or left owed by the caller). False when no money row was stored: cancelled, or its
+// write failed (reported by the dataset).
 bool RecordShopSaleMoney(const TShopSale& sale, const QString& caption, const std::function<int(TDataSet& money)>& cashier);
 
 // The sale's money note: "<caption>, № <number> (<date and time>)".

@@ -9,11 +9,11 @@
 #include "platform/dataset/inputquery.h"
 #include "platform/dataset/prompter.h"
 #include "platform/filecopy.h"
+#include "platform/filedialog.h"
 #include "platform/ini/inifile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
@@ -210,11 +210,9 @@ QString TFolderListFrame::SelectedPath() const
 
 void TFolderListFrame::btAddClick()
 {
-    QFileDialog dialog(this, QString(),
+    TFileDialog dialog(this, QStringLiteral("opd"), QString(),
                        Settings ? Settings->readString(QLatin1String(m_texts.section), QStringLiteral("Path")) : QString(),
                        m_texts.openFilter);
-    dialog.setObjectName(QStringLiteral("opd"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const QDateTime batch = CurrentDateTime();
@@ -298,9 +296,7 @@ void TFolderListFrame::btSaveImgClick()
     const QString path = SelectedPath();
     if (path.isEmpty())
         return;
-    QFileDialog dialog(this, QString(), QString(), m_texts.saveFilter);
-    dialog.setObjectName(QStringLiteral("svd"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    TFileDialog dialog(this, QStringLiteral("svd"), QString(), QString(), m_texts.saveFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     PrepareSaveDialog(dialog, path);

@@ -8,12 +8,12 @@
 #include "coreui/pictures/webcamhook.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
+#include "platform/filedialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -106,8 +106,9 @@ TThumbJob TframDBFlsLst::JobFor(const QString& path) const
 {
     if (QFileInfo(path).suffix().toUpper() == QLatin1String("JPG"))
         return {path, true, {}};
-    // The desktop's icon of the type is looked up here, on the GUI thread, and handed over.
-    const QIcon icon = m_icons.icon(QFileInfo(path));
+    // The icon of the type, told by the file's name (the file itself is not opened), is looked up
+    // here, on the GUI thread, and handed over.
+    const QIcon icon = TFileDialog::IconProvider().icon(QFileInfo(path));
     QImage image;
     if (!icon.isNull())
         image = icon.pixmap(ThumbSide, ThumbSide).toImage();

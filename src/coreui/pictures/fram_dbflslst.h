@@ -1,12 +1,10 @@
 #pragma once
 // TframDBFlsLst: the files of one folder (a repair's attachments) as 64×64 pictures: JPEG files
-// show a thumbnail, other files the desktop's icon of their type. Pictures added (lower-case
+// show a thumbnail, other files the icon of their type (told by their names). Pictures added (lower-case
 // .jpg, .bmp, .png) are stored as JPEG, any other file is copied as it is; files are renamed
 // keeping their extension, deleted, saved as copies and opened, the folder is opened in the file
 // manager, and the camera window takes photos straight into the folder.
 #include "coreui/pictures/folderlistframe.h"
-
-#include <QFileIconProvider>
 
 class TframDBFlsLst : public TFolderListFrame {
     Q_OBJECT
@@ -34,7 +32,6 @@ private:
     void setFolderButtonVisible(bool visible);
     void btOpenFolderClick();
     void btWebCamClick();
-    QFileIconProvider m_icons;
 };
 
 // The prefix of this process's temporary files (its own temporary folder + "vlbrk_tmp_"): set by

@@ -9,11 +9,11 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/prompter.h"
 #include "platform/filecopy.h"
+#include "platform/filedialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -356,9 +356,7 @@ void TframDBImg::btLoadFotoClick()
         MessageDlg(fram_dbimg::rs002, mtWarning, mbOK);
         return;
     }
-    QFileDialog dialog(this, QString(), QString(), QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
-    dialog.setObjectName(QStringLiteral("opd"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    TFileDialog dialog(this, QStringLiteral("opd"), QString(), QString(), QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -407,9 +405,7 @@ void TframDBImg::btSaveClick()
     TDataSet* ds = dataSet();
     if (m_mode == 0 || !ds || (m_mode == 1 && (!ds->Active() || ds->IsEmpty())))
         return;
-    QFileDialog dialog(this, QString(), QString(), QStringLiteral("Файлы JPEG (*.jpg)"));
-    dialog.setObjectName(QStringLiteral("svd"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    TFileDialog dialog(this, QStringLiteral("svd"), QString(), QString(), QStringLiteral("Файлы JPEG (*.jpg)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

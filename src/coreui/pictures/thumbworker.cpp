@@ -1,6 +1,7 @@
 #include "coreui/pictures/thumbworker.h"
 
 #include "coreui/pictures/picturefiles.h"
+#include "platform/db/enginefiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,6 +17,9 @@ void TThrImgOut::Execute()
         const TThumbJob& job = m_jobs.at(i);
         QImage picture;
         if (job.readPicture) {
+            // A picture's name that leads to a file of the database (a link) is not read.
+            if (db::IsDatabaseFile(job.path))
+                continue;
             QFile file(job.path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;

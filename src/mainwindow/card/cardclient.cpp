@@ -8,6 +8,7 @@
 #include "core/dm/clients.h"
 #include "core/dm/connection.h"
 #include "core/dm/modeldocs.h"
+#include "core/dm/modelhints.h"
 #include "core/dm/refbooks.h"
 #include "core/dm/repairs.h"
 #include "core/gunit.h"
@@ -336,10 +337,7 @@ void TRepairCard::UpdateModelLookupParams()
         return;
     const QVariant type = lcbDvcTp->KeyValue();
     const QVariant maker = lcbBrnd->KeyValue();
-    DMClients->qrSelectDvcMdl.ParamByName(QStringLiteral("pDvcTp")).Value =
-        isEmptyKey(type) ? QStringLiteral("%") : type.toString();
-    DMClients->qrSelectDvcMdl.ParamByName(QStringLiteral("pBrnd")).Value =
-        isEmptyKey(maker) ? QStringLiteral("%") : maker.toString();
+    SetModelHintFilter(DMClients->qrSelectDvcMdl, isEmptyKey(type) ? QVariant() : type, isEmptyKey(maker) ? QVariant() : maker);
 }
 
 void TRepairCard::lcbDvcChangedDataField()

@@ -20,6 +20,7 @@
 #include "core/dm/statuses.h"
 #include "core/dm/users.h"
 #include "core/gunit.h"
+#include "core/rowconflict.h"
 #include "core/shellopen.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -269,14 +270,30 @@ void TRepairCard::OwnRepairWriteStored(const QVariantMap& storedValues)
         retake(storedValues);
 }
 
+int TRepairCard::AskRowConflict(const TRowConflict& conflict)
+{
+    // Without the dialog the user's change goes on, written over the row as stored now.
+    const auto ask = Commands().Find(Services::AskRowConflict);
+    return ask ? ask(conflict) : 1;
+}
+
 int TRepairCard::CheckStoredRepair(TDataSet& storedRow, bool allowCancel, bool& changed)
 {
     changed = false;
     const auto check = Commands().Find(Services::CheckRepairCollision);
     if (!check)
         return 1;
+    // What the check compares against: the fields this user left as they were there.
+    const auto snapshot = Commands().Find(Services::RepairSnapshotValues);
+    const QVariantMap reference = snapshot ? snapshot() : QVariantMap();
     int flags = 0;
     const int result = check(storedRow, allowCancel, changed, flags);
+    // Keeping mine keeps what this user changed: a field another copy changed and this user did
+    // not touch keeps the other copy's value, on the card's editors too.
+    TDataSet* repair = DMRepairs ? &DMRepairs->qrDvc : nullptr;
+    if (result == 1 && changed && repair && (repair->State() == dsEdit || repair->State() == dsInsert) &&
+        TakeStoredValuesOfUntouchedFields(*repair, storedRow, reference))
+        ReloadCardEdits();
     // The row the check accepted is the reference until the save: the write compares the row
     // as stored then with it once more.
     const auto take = Commands().Find(Services::TakeRepairSnapshot);
@@ -603,6 +620,9 @@ bool TRepairCard::storePendingRows()
                 return false;
         StoreCardEdits(true, true, true);
         return PostKeepingRow(DMRepairs->qrDvc);
+    } catch (const EWriteFailed&) {
+        // A write the rows needed failed (told why): the card stays with them.
+        return false;
     } catch (const EAbort&) {
         // A rule refused a row and said why: the card is left as before, its save stopping there.
         m_saveRefusedOnLeave = true;

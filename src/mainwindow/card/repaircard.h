@@ -192,6 +192,7 @@ public:
     int CheckCollision(TDataSet& storedRow) override;
     bool StoredRepairChanged(TDataSet& storedRow) override;
     void OwnRepairWriteStored(const QVariantMap& storedValues) override;
+    int AskRowConflict(const TRowConflict& conflict) override;
     bool CardRepairerKey(QVariant& key) const override;
 
 protected:

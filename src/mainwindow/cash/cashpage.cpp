@@ -12,6 +12,7 @@
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/gridpage.h"
 #include "mainwindow/kit/moneygrid.h"
+#include "mainwindow/kit/owedsales.h"
 #include "mainwindow/kit/rights.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/prompter.h"
@@ -71,6 +72,8 @@ TCashPage::TCashPage(IMainShell& shell) : TMainPage(shell, QStringLiteral("tsCsh
             foreground = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
     };
     DrawOperationImages(*dbgCshAll, true);
+    lbOwedSales = new TOwedSalesNote(this);
+    layout->addWidget(lbOwedSales);
     layout->addWidget(Journal, 1);
     if (DMMoney)
         Journal->SetDataSource(&DMMoney->dsCshAll);
@@ -121,6 +124,7 @@ void TCashPage::tsCshShow()
         DMMoney->qrCshAll.Open();
     });
     m_moneyWatch->Discard();  // read just now
+    RunShowingErrors([this] { lbOwedSales->Reload(); });
     placeClientButton();
 }
 
@@ -136,7 +140,7 @@ void TCashPage::tsCshHide()
 void TCashPage::PostPendingEdits(int&)
 {
     if (DMMoney)
-        PostIfEditing(DMMoney->qrCshAll);
+        PostPendingOrAbort(DMMoney->qrCshAll);
 }
 
 bool TCashPage::StorePendingEdits() { return !DMMoney || PostIfEditingEx(DMMoney->qrCshAll); }

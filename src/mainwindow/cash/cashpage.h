@@ -4,6 +4,7 @@
 // from the clients book through the client column's button (right 43); a client that comes
 // from the row's repair or document is drawn grey. The journal is read when the page is shown
 // and let go when it is left. The journal is a grid page with the add, edit and delete buttons.
+// Above it, the shop sales still owed are named (their money is missing from the journal).
 #include "core/usrprm.h"
 #include "coreui/bookrequest.h"
 #include "coreui/tablewatch.h"
@@ -11,6 +12,7 @@
 
 class QToolButton;
 class TGridPage;
+class TOwedSalesNote;
 class TwudloDBGrid;
 
 class TCashPage : public TMainPage {
@@ -23,6 +25,8 @@ public:
     QToolButton *btAddCshAll = nullptr, *btEdtCshAll = nullptr, *btDelCshAll = nullptr;
     // The client column's button, over the current cell of that column.
     QToolButton* btCshAllClnt = nullptr;
+    // Shop sales whose money was not taken: their money is not in the journal yet.
+    TOwedSalesNote* lbOwedSales = nullptr;
 
     void tsCshShow();
     void tsCshHide();

@@ -27,13 +27,7 @@ namespace {
 
 QDoubleSpinBox* moneyEditor(QWidget* parent, const char* name, bool enabled)
 {
-    auto* editor = new TNumberSpinBox(parent);
-    editor->setObjectName(QLatin1String(name));
-    editor->setDecimals(2);
-    editor->setRange(-999999999.99, 999999999.99);
-    editor->setGroupSeparatorShown(true);
-    editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    editor->setAlignment(Qt::AlignRight);
+    auto* editor = NewMoneySpinBox(parent, QLatin1String(name), true);
     editor->setEnabled(enabled);
     return editor;
 }

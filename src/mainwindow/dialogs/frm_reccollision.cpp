@@ -1,5 +1,6 @@
 #include "mainwindow/dialogs/frm_reccollision.h"
 
+#include "core/rowconflict.h"
 #include "coreui/startup.h"
 #include "mainwindow/kit/collisionservices.h"
 #include "platform/currency.h"
@@ -13,61 +14,20 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 VLBRK_RESOURCESTRING(frm_reccollision, rs001, "Сохранить мои изменения и удалить чужие")
 VLBRK_RESOURCESTRING(frm_reccollision, rs002, "Отменить мои изменения и сохранить чужие")
+VLBRK_RESOURCESTRING(frm_reccollision, rs701, "Ремонт № %1")
+VLBRK_RESOURCESTRING(frm_reccollision, rs702, "%1 (вы не меняли)")
 
 QPointer<TfrmRecCollision> frmRecCollision;
-
-namespace {
-
-Currency toCurrency(const QVariant& v)
-{
-    if (v.typeId() == qMetaTypeId<Currency>())
-        return v.value<Currency>();
-    return Currency::fromDouble(v.toDouble());
-}
-
-QDateTime toDateTime(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    return db::dateTimeFromText(v.toString());
-}
-
-}  // namespace
-
-bool SameFieldValue(TFieldType type, const QVariant& a, const QVariant& b)
-{
-    const bool aNull = IsNullValue(a), bNull = IsNullValue(b);
-    if (aNull || bNull)
-        return aNull == bNull;
-    switch (type) {
-    case ftCurrency:
-        return toCurrency(a) == toCurrency(b);
-    case ftDateTime:
-        return toDateTime(a) == toDateTime(b);
-    case ftFloat:
-        return a.toDouble() == b.toDouble();
-    case ftInteger:
-        return a.toLongLong() == b.toLongLong();
-    case ftBoolean:
-        return a.toBool() == b.toBool();
-    case ftBlob:
-        return a.toByteArray() == b.toByteArray();
-    case ftString:
-    case ftUnknown:
-        break;
-    }
-    return a.toString() == b.toString();
-}
 
 TfrmRecCollision::TfrmRecCollision(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -85,6 +45,19 @@ TfrmRecCollision::TfrmRecCollision(QWidget* parent)
     QFont bold = lb->font();
     bold.setBold(true);
     lb->setFont(bold);
+
+    twDiff = new QTreeWidget(this);
+    twDiff->setObjectName(QStringLiteral("twDiff"));
+    twDiff->setAccessibleName(QStringLiteral("Различия"));
+    twDiff->setColumnCount(3);
+    twDiff->setHeaderLabels({QStringLiteral("Что изменено"), QStringLiteral("Сохранено другим"), QStringLiteral("У вас")});
+    twDiff->setRootIsDecorated(false);
+    twDiff->setSelectionMode(QAbstractItemView::NoSelection);
+    twDiff->setMinimumSize(560, 140);
+    twDiff->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lbNote = new QLabel(QStringLiteral("Поля, которые вы не меняли, сохранят значения другого пользователя."), this);
+    lbNote->setObjectName(QStringLiteral("lbNote"));
+    lbNote->setWordWrap(true);
 
     rg = new QGroupBox(this);
     rg->setObjectName(QStringLiteral("rg"));
@@ -119,6 +92,8 @@ TfrmRecCollision::TfrmRecCollision(QWidget* parent)
     buttons->addWidget(btCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(heading);
+    layout->addWidget(twDiff);
+    layout->addWidget(lbNote);
     layout->addWidget(rg);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size dialog
@@ -141,6 +116,7 @@ void TfrmRecCollision::TakeSnapshot(TDataSet* dataSet, const QStringList& exclud
         throw EAppError(QStringLiteral("frmRecCollision: DataSet not set"));
     if (!dataSet->Active())
         throw EAppError(QStringLiteral("frmRecCollision: DataSet not active"));
+    m_source.SetDataSet(dataSet);
     const QList<TField*> fields = dataSet->Fields();
     m_names = QStringList(QList<QString>(fields.size()));
     m_values = QVector<QVariant>(fields.size());
@@ -157,6 +133,71 @@ void TfrmRecCollision::ClearSnapshot()
 {
     m_names.clear();
     m_values.clear();
+    m_source.SetDataSet(nullptr);
+}
+
+QVariantMap TfrmRecCollision::SnapshotValues() const
+{
+    QVariantMap values;
+    for (int i = 0; i < m_names.size(); ++i)
+        if (!m_names.at(i).isEmpty())
+            values.insert(m_names.at(i), m_values.at(i));
+    return values;
+}
+
+TRowConflict TfrmRecCollision::repairDifferences(TDataSet& fresh) const
+{
+    TRowConflict conflict;
+    const TField* number = fresh.FindField(QStringLiteral("N"));
+    conflict.row = frm_reccollision::rs701.text().arg(number ? number->AsString() : QString());
+    for (int i = 0; i < m_names.size(); ++i) {
+        if (m_names.at(i).isEmpty())
+            continue;
+        const TField* stored = fresh.FindField(m_names.at(i));
+        if (!stored || SameFieldValue(stored->DataType(), stored->Value(), m_values.at(i)))
+            continue;
+        // The user's value is the snapshotted row's as it stands now.
+        TDataSet* source = m_source.DataSet();
+        const TField* mine = source && source->Active() ? source->FindField(m_names.at(i)) : nullptr;
+        const QVariant mineValue = mine ? mine->Value() : m_values.at(i);
+        const bool changed = !SameFieldValue(stored->DataType(), mineValue, m_values.at(i));
+        conflict.fields << DescribeConflict(QStringLiteral("Dvc"), mine ? *mine : *stored, stored->Value(), mineValue, changed);
+    }
+    return conflict;
+}
+
+QStringList TfrmRecCollision::ShownDifferences() const
+{
+    QStringList lines;
+    for (int i = 0; i < twDiff->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = twDiff->topLevelItem(i);
+        lines << QStringLiteral("%1: %2 / %3").arg(item->text(0), item->text(1), item->text(2));
+    }
+    return lines;
+}
+
+int TfrmRecCollision::AskRowConflict(const TRowConflict& conflict)
+{
+    SetItemIndex(-1);
+    rgSelectionChanged();
+    return ask({conflict}, true);
+}
+
+int TfrmRecCollision::ask(const QList<TRowConflict>& conflicts, bool allowCancel)
+{
+    m_allowCancel = allowCancel;
+    twDiff->clear();
+    for (const TRowConflict& conflict : conflicts)
+        for (const TFieldConflict& field : conflict.fields) {
+            auto* item = new QTreeWidgetItem(twDiff);
+            item->setText(0, conflict.row + QStringLiteral(": ") + field.caption);
+            item->setText(1, field.theirs);
+            item->setText(2, field.mineChanged ? field.mine : frm_reccollision::rs702.text().arg(field.mine));
+        }
+    // The window's own close button is offered as Cancel is (set while it is hidden).
+    setWindowFlag(Qt::WindowCloseButtonHint, m_allowCancel);
+    exec();
+    return m_result;
 }
 
 void TfrmRecCollision::RetakeSnapshotValues(const QVariantMap& values)
@@ -207,12 +248,8 @@ int TfrmRecCollision::CheckCollision(TDataSet& fresh, bool allowCancel, bool* ch
     if (changed)
         *changed = differs;
     int result = CollisionKeepMine;
-    if (differs) {
-        // The window's own close button is offered as Cancel is (set while it is hidden).
-        setWindowFlag(Qt::WindowCloseButtonHint, m_allowCancel);
-        exec();
-        result = m_result;
-    }
+    if (differs)
+        result = ask({repairDifferences(fresh)}, m_allowCancel);
     if (result == CollisionKeepMine || result == CollisionKeepTheirs)
         ClearSnapshot();  // the caller takes a new one after its post or re-read
     return result;
@@ -330,6 +367,10 @@ void ProvideRecCollisionChecks(TfrmRecCollision& dialog)
         &dialog);
     Commands().Provide(
         Services::RepairSnapshotDiffers, [w](TDataSet& fresh) { return w && w->SnapshotDiffers(fresh); }, &dialog);
+    Commands().Provide(
+        Services::RepairSnapshotValues, [w] { return w ? w->SnapshotValues() : QVariantMap(); }, &dialog);
+    Commands().Provide(
+        Services::AskRowConflict, [w](const TRowConflict& conflict) { return w ? w->AskRowConflict(conflict) : 1; }, &dialog);
 }
 
 void InstallRecCollisionWindow()

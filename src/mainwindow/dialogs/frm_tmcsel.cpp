@@ -23,6 +23,7 @@
 #include "platform/db/likepattern.h"
 #include "platform/i18n/resourcestring.h"
 #include "platform/ini/inifile.h"
+#include "platform/moneyentry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,20 +87,12 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint, 
 
 TCalcEdit::TCalcEdit(QWidget* parent) : TNumberSpinBox(parent)
 {
-    setDecimals(4);
-    setRange(-1e12, 1e12);
+    setDecimals(MoneyDecimals);
+    setRange(-MaxMoney, MaxMoney);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
-QString TCalcEdit::textFromValue(double value) const
-{
-    QString text = locale().toString(value, 'f', 4);
-    const QChar point = locale().decimalPoint().at(0);
-    // 12.5000 reads 12.50; 12.3456 stays.
-    while (text.endsWith(QLatin1Char('0')) && text.indexOf(point) >= 0 && text.size() - text.indexOf(point) > 3)
-        text.chop(1);
-    return text;
-}
+QString TCalcEdit::textFromValue(double value) const { return locale().toString(value, 'f', MoneyDecimals); }
 
 // ---------------------------------------------------------------- the window
 
@@ -233,8 +226,8 @@ void TfrmTMCSel::buildControls()
     lbQty->setObjectName(QStringLiteral("lbQty"));
     edQnt = new TNumberSpinBox(this);
     edQnt->setObjectName(QStringLiteral("edQnt"));
-    edQnt->setDecimals(3);
-    edQnt->setRange(0, 1e9);
+    edQnt->setDecimals(QuantityDecimals);
+    edQnt->setRange(0, MaxQuantity);
     edQnt->setValue(1);
     edQnt->setFont(bold);
     lbQty->setBuddy(edQnt);

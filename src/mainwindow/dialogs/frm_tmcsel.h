@@ -26,7 +26,7 @@ class TwudloDBLookupEdit;
 class TwudloRxDBGrid;
 class TDataSet;
 
-// A price box: up to four decimals, shown with at least two.
+// A price box: money as it is entered, to the currency's cents (platform/moneyentry.h).
 class TCalcEdit : public TNumberSpinBox {
     Q_OBJECT
 public:

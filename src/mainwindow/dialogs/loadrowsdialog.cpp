@@ -4,23 +4,24 @@
 #include "coreui/goodsservices.h"
 #include "coreui/startup.h"
 #include "platform/dataset/dataset.h"
+#include "platform/filedialog.h"
+#include "platform/i18n/resourcestring.h"
 
-#include <QFileDialog>
+// The file types of the open dialog, the first read as UTF-16, the second as UTF-8.
+VLBRK_RESOURCESTRING(frm_main, rs935, "Текстовые файлы UTF-16 с разделителем Tab")
+VLBRK_RESOURCESTRING(frm_main, rs936, "Текстовые файлы UTF-8 с разделителем Tab")
 
 namespace {
-const QString Utf16Filter = QStringLiteral("UTF-16 text files with Tab separator (*.txt *.csv)");
-const QString Utf8Filter = QStringLiteral("UTF-8 text files with Tab separator (*.txt *.csv)");
+QString nameFilter(const ResourceString& text) { return text.text() + QStringLiteral(" (*.txt *.csv)"); }
 }  // namespace
 
 QFileDialog* MakeLoadRowsDialog(QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(QStringLiteral("odLoadTMC"));
+    // The program's own dialog, so that its filter is always the one chosen.
+    auto* dialog = new TFileDialog(parent, QStringLiteral("odLoadTMC"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilters({Utf16Filter, Utf8Filter});
-    // The program's own dialog, so that its filter is always the one chosen.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilters({nameFilter(frm_main::rs935), nameFilter(frm_main::rs936)});
     return dialog;
 }
 
@@ -42,7 +43,7 @@ void LoadRowsFromFileDialog(const TGoodsTarget& document)
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
     const TRowsFileEncoding encoding =
-        dialog->selectedNameFilter() == Utf8Filter ? TRowsFileEncoding::Utf8 : TRowsFileEncoding::Utf16LE;
+        dialog->selectedNameFilter() == nameFilter(frm_main::rs936) ? TRowsFileEncoding::Utf8 : TRowsFileEncoding::Utf16LE;
     LoadRowsFromTextFile(document, dialog->selectedFiles().constFirst(), encoding);
 }
 

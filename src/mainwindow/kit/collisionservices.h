@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 class TDataSet;
+struct TRowConflict;
 
 namespace Services {
 // Remembers the current row of the dataset, but the excluded fields.
@@ -22,4 +23,9 @@ inline constexpr TService<int(TDataSet& fresh, bool allowCancel, bool& changed, 
 inline constexpr TService<void(const QVariantMap& values)> RetakeRepairSnapshotValues{"RetakeRepairSnapshotValues"};
 // The fresh row differs from the snapshot; nothing is shown.
 inline constexpr TService<bool(TDataSet& fresh)> RepairSnapshotDiffers{"RepairSnapshotDiffers"};
+// The snapshot's values by field name (empty without a snapshot).
+inline constexpr TService<QVariantMap()> RepairSnapshotValues{"RepairSnapshotValues"};
+// Another copy stored a row of the repair that this user edited: the dialog shows the row and
+// its fields; 1 keep mine, 2 keep theirs, 3 cancel.
+inline constexpr TService<int(const TRowConflict& conflict)> AskRowConflict{"AskRowConflict"};
 }  // namespace Services

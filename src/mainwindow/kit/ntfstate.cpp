@@ -33,7 +33,7 @@ int NtfStateImage(const QVariant& state)
 int NtfStateColumnWidth(const TCustomWudloDBGrid& grid)
 {
     int widest = 0;
-    for (int state : {0, 1, 2, 11, 12, 13, 14, 15, 16, 17, 18, 19, 30})
+    for (int state : {0, 1, 2, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 30})
         widest = qMax(widest, grid.fontMetrics().horizontalAdvance(NtfStateText(state)));
     return widest + 18 + 12;  // the picture and the cell's margins
 }

@@ -72,10 +72,14 @@ public:
     // a word (asked again whenever the registry changes).
     virtual void UpdateCommandAvailability() {}
 
-    // ---- pending edits: posted on request (print, log-out), a failure raised; or stored
-    // quietly, a failed part reported by its dataset and kept in edit (false then).
+    // ---- pending edits: posted on request (print, log-out, exit), a failure raised (a part that
+    // stays pending ends the request with the silent abort); or stored quietly, a failed part
+    // reported by its dataset and kept in edit (false then). What the page holds that can't be
+    // stored and that ending the session throws away (a basket not sold yet) is named for the
+    // question the window asks before it goes; empty when nothing.
     virtual void PostPendingEdits(int& progress) {}
     virtual bool StorePendingEdits() { return true; }
+    virtual QString UnstoredWork() const { return QString(); }
 
     // ---- the page's layout and state kept in the workplace settings (first activation, exit).
     virtual void RestoreState() {}

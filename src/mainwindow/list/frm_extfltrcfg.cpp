@@ -16,6 +16,7 @@
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/prompter.h"
+#include "platform/filedialog.h"
 #include "platform/nullvalue.h"
 
 #include <QBitmap>
@@ -23,7 +24,6 @@
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -514,14 +514,9 @@ bool TfrmExtFltrCfg::LoadIconFile(const QString& fileName)
 
 void TfrmExtFltrCfg::btIcoClick()
 {
-    // Made when asked for and gone after, and opened in the user's home rather than the
-    // program's folder: a file dialog keeps a model of its folder that reads every file in it to
-    // tell its type. Reading and closing the database's own files would take away the engine's
-    // locks on them (closing any descriptor of a file drops all of a process's locks on it), and
-    // another copy of the program would then reset the shared index under this one.
-    dlgOpenIco = new QFileDialog(this, QString(), QDir::homePath(), QStringLiteral("Icon(24x24px) (*.ico)"));
-    dlgOpenIco->setObjectName(QStringLiteral("dlgOpenIco"));
-    dlgOpenIco->setOption(QFileDialog::DontUseNativeDialog);
+    // Made when asked for and gone after; it opens in the user's home.
+    dlgOpenIco =
+        new TFileDialog(this, QStringLiteral("dlgOpenIco"), QString(), QDir::homePath(), QStringLiteral("Icon(24x24px) (*.ico)"));
     dlgOpenIco->setFileMode(QFileDialog::ExistingFile);
     const bool chosen = dlgOpenIco->exec() == QDialog::Accepted && !dlgOpenIco->selectedFiles().isEmpty();
     const QString file = chosen ? dlgOpenIco->selectedFiles().constFirst() : QString();

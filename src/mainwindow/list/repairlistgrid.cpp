@@ -458,7 +458,7 @@ void TRepairListPage::replaceInSelected(const QString& field, const QVariant& va
     } catch (const EAbort&) {
         throw;
     } catch (const EAppError& e) {
-        ReportWriteFailure(list, WriteFailureText(e));
+        ReportWriteFailure(list, e);
         return;
     }
     // The list reads the written rows again from the change notices of the write.

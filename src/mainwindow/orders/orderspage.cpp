@@ -164,7 +164,7 @@ void TOrdersPage::deOrdDtEnter()
 void TOrdersPage::tsOrdHide()
 {
     if (DMOrders)
-        PostIfEditing(DMOrders->qrOrd);
+        PostPendingOrAbort(DMOrders->qrOrd);
 }
 
 void TOrdersPage::Left(TMainPage*)
@@ -175,7 +175,7 @@ void TOrdersPage::Left(TMainPage*)
 void TOrdersPage::PostPendingEdits(int&)
 {
     if (DMOrders)
-        PostIfEditing(DMOrders->qrOrd);
+        PostPendingOrAbort(DMOrders->qrOrd);
 }
 
 bool TOrdersPage::StorePendingEdits() { return !DMOrders || PostIfEditingEx(DMOrders->qrOrd); }

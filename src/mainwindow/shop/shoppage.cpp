@@ -18,6 +18,7 @@
 #include "mainwindow/kit/fieldwidgets.h"
 #include "mainwindow/kit/flowlayout.h"
 #include "mainwindow/kit/grids.h"
+#include "mainwindow/kit/owedsales.h"
 #include "mainwindow/shop/shop_rs.h"
 #include "mainwindow/shop/shopfilter.h"
 #include "platform/dataset/datasethelpers.h"
@@ -38,6 +39,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+VLBRK_RESOURCESTRING(frm_shop_basket, rs001, "В корзине магазина остались непроданные товары: %d.")
 
 namespace {
 
@@ -217,6 +220,8 @@ void TShopPage::buildBasket(QWidget* parent)
     bar->addWidget(cbShop_ShowWrnt);
     bar->addStretch(1);
     layout->addLayout(bar);
+    lbOwedSales = new TOwedSalesNote(gbBsk);
+    layout->addWidget(lbOwedSales);
 
     dbgShopBsk = Named(new TwudloDBGrid(gbBsk), "dbgShopBsk");
     dbgShopBsk->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
@@ -274,6 +279,7 @@ void TShopPage::tsShopShow()
     m_stockWatch->Discard();  // read just now
     if (!DMShop->bdsShopBsk.Active())
         DMShop->CreateShopBasket();
+    lbOwedSales->Reload();
     BuildShopFolderTree();
     FindShopFolderNode(LastShopFolderID, true);
     if (tvShopAvl->isVisibleTo(this) && scroll >= 0)
@@ -295,10 +301,17 @@ void TShopPage::tsShopHide()
 void TShopPage::PostPendingEdits(int&)
 {
     if (DMShop)
-        PostIfEditing(DMShop->bdsShopBsk);
+        PostPendingOrAbort(DMShop->bdsShopBsk);
 }
 
 bool TShopPage::StorePendingEdits() { return !DMShop || PostIfEditingEx(DMShop->bdsShopBsk); }
+
+QString TShopPage::UnstoredWork() const
+{
+    if (!DMShop || !DMShop->bdsShopBsk.Active() || DMShop->bdsShopBsk.IsEmpty())
+        return QString();
+    return frm_shop_basket::rs001.text().replace(QLatin1String("%d"), QString::number(DMShop->bdsShopBsk.RecordCount()));
+}
 
 bool TShopPage::KeyPressed(int key, Qt::KeyboardModifiers)
 {

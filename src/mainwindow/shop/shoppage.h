@@ -2,7 +2,8 @@
 // The shop page tsShop ("Магазин"): the goods in stock above (narrowed by a goods-folder tree, a
 // name filter, a warehouse or the analogues window's group), the basket below, and the sale that
 // turns the basket into a shop document, its write-off documents and one money row taken by the
-// cashier's dialog.
+// cashier's dialog. A sale whose money is not taken is undone (the basket kept for another try)
+// or left owed, as the cashier answers; owed sales are named above the basket.
 //
 // shoppage.cpp builds the page, shows and leaves it and queries the stock; shoptree.cpp keeps the
 // folder tree; shopbasket.cpp fills the basket from the stock grid, finds goods by barcode and
@@ -27,6 +28,8 @@ class TwudloColumn;
 class TwudloDBGrid;
 struct TGridDrawState;
 class TwudloDBLookupEdit;
+class TOwedSalesNote;
+struct TShopSale;
 
 class TShopPage : public TMainPage {
     Q_OBJECT
@@ -50,6 +53,8 @@ public:
     QToolButton *btShopBsk = nullptr, *btShopBskClear = nullptr, *btShopBskDel = nullptr;
     QCheckBox* cbShop_ShowWrnt = nullptr;
     TwudloDBGrid* dbgShopBsk = nullptr;
+    // The sales left owed (their money not taken), named above the basket.
+    TOwedSalesNote* lbOwedSales = nullptr;
 
     // The stock grid's columns (collection indexes).
     enum { ColSth, ColName, ColNotes, ColAvl, ColPrice, ColToBasket, ColAnalogues };
@@ -92,6 +97,8 @@ public:
     void UpdateCommandAvailability() override;
     void PostPendingEdits(int& progress) override;
     bool StorePendingEdits() override;
+    // The basket's lines are not stored anywhere until they are sold.
+    QString UnstoredWork() const override;
     void RestoreState() override;
     void SaveState() override;
 
@@ -110,6 +117,8 @@ private:
     void selectStockRowsOf(int goods);
     void addToBasket();
     void openBasketQuantity();
+    // The sale is written: its money is taken, or it is undone or left owed as the cashier says.
+    void takeSaleMoney(const TShopSale& sale);
     void drawStockCell(TCustomWudloDBGrid& grid, QPainter& canvas, const QRect& rect, int dataCol, TwudloColumn& column,
                        const TGridDrawState& state);
     int treeScrollPosition() const;

@@ -451,7 +451,7 @@ bool TWarehousePage::StorePendingEdits()
 void TWarehousePage::PostPendingEdits(int& progress)
 {
     for (TDataSet* part : DocumentParts())
-        PostIfEditing(*part);
+        PostPendingOrAbort(*part);
     TWaitScope::Progress(progress, 25);
 }
 

@@ -339,10 +339,15 @@ void TDataSet::CheckBrowseMode()
         UpdateRecord();
         if (m_state != dsEdit && m_state != dsInsert)
             return;  // a control's write ended the edit itself
-        if (m_modified)
-            Post();
-        else
+        if (!m_modified) {
             Cancel();
+            return;
+        }
+        Post();
+        // A row whose write failed and that is kept as typed (hzdataset.h) stays: what wanted
+        // the dataset done with it (a move, a new row, a refresh) stops here, the user told why.
+        if (m_postFailed && (m_state == dsEdit || m_state == dsInsert))
+            Abort();
     }
 }
 
@@ -443,13 +448,19 @@ void TDataSet::Post()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     m_postFailed = false;
-    fire(BeforePost);
-    if (m_state != dsEdit && m_state != dsInsert) {
-        // A rule cancelled the row: the post goes on without effect.
-        fire(AfterPost);
-        return;
+    try {
+        fire(BeforePost);
+        if (m_state != dsEdit && m_state != dsInsert) {
+            // A rule cancelled the row: the post goes on without effect.
+            fire(AfterPost);
+            return;
+        }
+        InternalPost();
+    } catch (const EWriteFailed& e) {
+        // A write the row needed failed and was reported (hzdataset.h): the post failed.
+        setPostFailed(e.reason(), e.kind());
+        throw;
     }
-    InternalPost();
     if (m_postFailed)
         return;  // reported, cancelled and refreshed by the dataset itself
     m_oldValues.clear();
@@ -467,7 +478,13 @@ void TDataSet::Post()
         DataEvent(TDataEvent::RowChanged, after);
     }
     DataEvent(TDataEvent::UpdateState);
-    fire(AfterPost);
+    try {
+        fire(AfterPost);
+    } catch (const EWriteFailed& e) {
+        // The rest of the row's write failed after its statement (its rules undid it).
+        setPostFailed(e.reason(), e.kind());
+        throw;
+    }
 }
 
 void TDataSet::restoreEditedRow(Record& record)
@@ -514,6 +531,25 @@ void TDataSet::Cancel()
     m_modified = false;
     DataEvent(TDataEvent::UpdateState);
     fire(AfterCancel);
+}
+
+void TDataSet::ReturnToInsert(const QStringList& clearedFields)
+{
+    checkActive();
+    Record* rec = currentRecord();
+    if (m_state != dsBrowse || !rec)
+        return;
+    for (const QString& name : clearedFields)
+        if (const TField* f = FindField(name); f && f->FieldKind() == fkData)
+            setCurrentValue(f->slot(), QVariant());
+    editableValues(*rec);
+    forgetCalculated(rec);
+    m_rowBeforeInsert = m_current - 1;
+    m_oldValues.clear();
+    m_editMadeValues = false;
+    m_modified = true;
+    DataEvent(TDataEvent::RowChanged, m_current);
+    setState(dsInsert);
 }
 
 void TDataSet::Delete()

@@ -82,10 +82,16 @@ public:
     void Append();
     void Post();
     void Cancel();
+    // The current row, posted as new, was not kept by the database after all (the write it was
+    // part of failed and was undone): it becomes a new row being added again, with the values it
+    // was posted with but those of the fields named (its key), for the user to store again or
+    // throw away. Nothing happens unless the dataset is browsing a row.
+    void ReturnToInsert(const QStringList& clearedFields);
     void Delete();
     void Refresh();
     // Posts a pending change that was modified, cancels an untouched new row; the bound
-    // controls write their pending edits first.
+    // controls write their pending edits first. A row whose post failed and was kept as typed
+    // ends the caller's operation with the silent abort.
     void CheckBrowseMode();
     // Asks the bound controls to write their pending edits into the fields of the row being
     // edited (Post and CheckBrowseMode do it themselves). Only in edit or insert state.
@@ -93,10 +99,13 @@ public:
     bool Modified() const { return m_modified; }
     virtual bool CanModify() const { return true; }
     // The last Post or Delete failed and its failure was reported instead of raised (THZQuery,
-    // THZTable); the change is gone and no After event ran.
+    // THZTable); no After event ran. A failed delete is undone; a failed post is undone too,
+    // unless its failure passes (dbbusy.h) or a caller keeps the row (editguards.h): the row then
+    // stays as typed, still being edited or added.
     bool PostFailed() const { return m_postFailed; }
     bool DeleteFailed() const { return m_deleteFailed; }
-    QString LastWriteError() const { return m_lastWriteError; }  // the driver's message of that failure
+    QString LastWriteError() const { return m_lastWriteError; }  // that failure in the user's words
+    TDbErrorKind LastWriteErrorKind() const { return m_lastWriteErrorKind; }
 
     // ---- fields
     TField& FieldByName(const QString& name);
@@ -260,18 +269,22 @@ protected:
     // Writes a slot of the active row (the current one, or the row RefreshRows reads again)
     // without events (values re-read from the database).
     void setCurrentValue(int slot, const QVariant& stored);
+    // The value a slot of the row being edited was read with (what the edit compares with).
+    void setOldStoredValue(int slot, const QVariant& stored);
     void clearRows();
     // After a kind replaced the rows itself: cursor on the first row, observers told.
     void rowsReloaded();
-    void setPostFailed(const QString& message)
+    void setPostFailed(const QString& message, TDbErrorKind kind = TDbErrorKind::Program)
     {
         m_postFailed = true;
         m_lastWriteError = message;
+        m_lastWriteErrorKind = kind;
     }
-    void setDeleteFailed(const QString& message)
+    void setDeleteFailed(const QString& message, TDbErrorKind kind = TDbErrorKind::Program)
     {
         m_deleteFailed = true;
         m_lastWriteError = message;
+        m_lastWriteErrorKind = kind;
     }
     void DataEvent(TDataEvent event, int info = 0);
     static QStringList splitFieldNames(const QString& names);
@@ -376,6 +389,7 @@ private:
     bool m_postFailed = false;
     bool m_deleteFailed = false;
     QString m_lastWriteError;
+    TDbErrorKind m_lastWriteErrorKind = TDbErrorKind::Program;
     QList<QVariant> m_oldValues;
     quint64 m_nextId = 1;
     Record* m_override = nullptr;  // the row read while painting, calculating or filtering

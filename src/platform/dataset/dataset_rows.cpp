@@ -330,6 +330,15 @@ void TDataSet::setCurrentValue(int slot, const QVariant& stored)
     forgetCalculated(rec);
 }
 
+void TDataSet::setOldStoredValue(int slot, const QVariant& stored)
+{
+    if (m_state != dsEdit || slot < 0)
+        return;
+    if (slot >= m_oldValues.size())
+        m_oldValues.resize(slot + 1);
+    m_oldValues[slot] = stored;
+}
+
 // ---------------------------------------------------------------- calculated fields
 
 void TDataSet::invalidateCalculated() { m_calc.clear(); }

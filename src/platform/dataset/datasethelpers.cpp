@@ -20,6 +20,13 @@ bool PostKeepingRow(TDataSet& dataSet)
     return !dataSet.PostFailed() && !IsEditing(dataSet);
 }
 
+void PostPendingOrAbort(TDataSet& dataSet)
+{
+    PostIfEditing(dataSet);
+    if (IsEditing(dataSet))
+        Abort();
+}
+
 bool PostIfEditingEx(TDataSet& dataSet, TPostResult* result)
 {
     if (result)

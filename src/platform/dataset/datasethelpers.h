@@ -12,6 +12,11 @@ void PostIfEditing(TDataSet& dataSet);
 // instead of cancelling it. True when nothing is left pending; an exception passes to the caller.
 bool PostKeepingRow(TDataSet& dataSet);
 
+// Posts a pending row for a command that needs it stored first (printing, log-out, exit): a row
+// that stays pending because its write failed (the user was told why) ends the command with the
+// silent abort; an exception passes to the caller.
+void PostPendingOrAbort(TDataSet& dataSet);
+
 // The outcome of PostIfEditingEx: the exception's class name and message, empty when none.
 struct TPostResult {
     QString exceptionClass;

@@ -1,27 +1,63 @@
 #include "platform/dataset/dbbusy.h"
 
-#include "platform/errors.h"
+Q_LOGGING_CATEGORY(lcDatabase, "vlbrk.db")
 
-namespace {
-// The engine's primary result codes SQLITE_BUSY and SQLITE_LOCKED.
-constexpr int EngineBusy = 5;
-constexpr int EngineLocked = 6;
-}  // namespace
-
-bool DatabaseBusy(const std::exception& error)
+TDbErrorKind FailureKind(const std::exception& error)
 {
     const auto* db = dynamic_cast<const EDatabaseError*>(&error);
-    if (!db)
-        return false;
-    const int primary = db->code() & 0xff;
-    return primary == EngineBusy || primary == EngineLocked;
+    return db ? db->kind() : TDbErrorKind::Program;
 }
 
-QString WriteFailureText(const std::exception& error)
+bool FailurePasses(TDbErrorKind kind)
+{
+    switch (kind) {
+    case TDbErrorKind::Busy:
+    case TDbErrorKind::Full:
+    case TDbErrorKind::ReadOnly:
+    case TDbErrorKind::IoError:
+    case TDbErrorKind::CantOpen:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DatabaseBusy(const std::exception& error) { return FailureKind(error) == TDbErrorKind::Busy; }
+
+QString DatabaseFailureWords(TDbErrorKind kind)
+{
+    switch (kind) {
+    case TDbErrorKind::Program:
+        return QString();
+    case TDbErrorKind::Busy:
+        return frm_dm::rs901.text();
+    case TDbErrorKind::Full:
+        return dberror::rs001.text();
+    case TDbErrorKind::ReadOnly:
+        return dberror::rs002.text();
+    case TDbErrorKind::IoError:
+        return dberror::rs003.text();
+    case TDbErrorKind::CantOpen:
+        return dberror::rs004.text();
+    case TDbErrorKind::Damaged:
+        return dberror::rs005.text();
+    case TDbErrorKind::Refused:
+        return dberror::rs006.text();
+    case TDbErrorKind::Other:
+        break;
+    }
+    return dberror::rs007.text();
+}
+
+QString ErrorText(const std::exception& error, const QString& context)
 {
     const auto* app = dynamic_cast<const EAppError*>(&error);
     const QString own = app ? app->message() : QString::fromUtf8(error.what());
-    if (!DatabaseBusy(error))
+    const auto* db = dynamic_cast<const EDatabaseError*>(&error);
+    if (!db || db->kind() == TDbErrorKind::Program)
         return own;
-    return frm_dm::rs901.text() + QStringLiteral(" (") + own + QLatin1Char(')');
+    // The engine's words stay in the log, beside what the program was doing.
+    qCWarning(lcDatabase).noquote() << (context.isEmpty() ? QStringLiteral("database") : context)
+                                    << QStringLiteral("failed (code %1):").arg(db->code()) << own;
+    return DatabaseFailureWords(db->kind());
 }

@@ -3,6 +3,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/db/database.h"
 #include "platform/formatsettings.h"
+#include "platform/moneyentry.h"
 #include "platform/numbertext.h"
 
 #include <QLocale>
@@ -576,6 +577,13 @@ void TField::SetText(const QString& text)
         double value = 0;
         switch (const TNumberReading reading = ReadTypedNumber(text, &value)) {
         case TNumberReading::Number:
+            if (m_type == ftCurrency) {
+                // Money typed keeps the currency's cents: what is shown is what is stored.
+                if (const TEntryCheck check = CheckMoneyEntry(value); check != TEntryCheck::Ok)
+                    DatabaseError(MoneyEntryRefusalText(check, DisplayName(), text.trimmed()));
+                SetValue(QVariant::fromValue(Currency::fromDouble(value)));
+                return;
+            }
             if (m_type != ftInteger) {
                 SetValue(value);
                 return;
@@ -717,3 +725,50 @@ void set<QByteArray>(TField& field, const QByteArray& value)
 }
 
 }  // namespace fieldaccess
+
+// ---------------------------------------------------------------- comparing values
+
+namespace {
+
+Currency sameCheckCurrency(const QVariant& v)
+{
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return v.value<Currency>();
+    return Currency::fromDouble(v.toDouble());
+}
+
+QDateTime sameCheckDateTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return db::dateTimeFromText(v.toString());
+}
+
+}  // namespace
+
+bool SameFieldValue(TFieldType type, const QVariant& a, const QVariant& b)
+{
+    const bool aNull = isNullValue(a), bNull = isNullValue(b);
+    if (aNull || bNull)
+        return aNull == bNull;
+    switch (type) {
+    case ftCurrency:
+        return sameCheckCurrency(a) == sameCheckCurrency(b);
+    case ftDateTime:
+        return sameCheckDateTime(a) == sameCheckDateTime(b);
+    case ftFloat:
+        return a.toDouble() == b.toDouble();
+    case ftInteger:
+        return a.toLongLong() == b.toLongLong();
+    case ftBoolean:
+        return a.toBool() == b.toBool();
+    case ftBlob:
+        return a.toByteArray() == b.toByteArray();
+    case ftString:
+    case ftUnknown:
+        break;
+    }
+    return a.toString() == b.toString();
+}

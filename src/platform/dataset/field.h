@@ -191,3 +191,6 @@ private:
 QString DateTimeToStr(const QDateTime& value);
 // Number formatting with a format of "#", "0", "," and "." (and literal text around it).
 QString FormatFloat(const QString& format, double value);
+// Two values of a field are the same value of its type: money as its fixed-point value, dates
+// as date-times, numbers as numbers, text exactly; Null equals only Null.
+bool SameFieldValue(TFieldType type, const QVariant& a, const QVariant& b);

@@ -3,6 +3,7 @@
 #include "platform/dataset/dbbusy.h"
 #include "platform/dataset/editguards.h"
 #include "platform/dataset/prompter.h"
+#include "platform/db/connection.h"
 
 namespace {
 std::function<void()>& hideHook()
@@ -11,21 +12,23 @@ std::function<void()>& hideHook()
     return hook;
 }
 
-// Runs a write; a failure other than the silent abort is reported and undone, worded as every
-// failed write is (a busy database says so).
+// Runs a write; a failure other than the silent abort is reported and undone as undo says,
+// worded as every failed write is.
 template <typename Write, typename Undo>
 bool guardedWrite(TDataSet& ds, Write write, Undo undo)
 {
     QString message;
+    TDbErrorKind kind = TDbErrorKind::Program;
     try {
         write();
         return true;
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        message = WriteFailureText(e);
+        message = ErrorText(e, ds.Name);
+        kind = FailureKind(e);
     }
-    undo(message);
+    undo(message, kind);
     return false;
 }
 }  // namespace
@@ -52,25 +55,49 @@ void DataSetHooks::HideBusyWindow()
         hideHook()();
 }
 
-void ReportWriteFailure(TDataSet& dataSet, const QString& driverMessage)
+void ReportWriteFailure(TDataSet& /*dataSet*/, const QString& reason)
 {
     DataSetHooks::HideBusyWindow();
-    MessageDlg(frm_dm::rs046.text() + QLatin1Char('\r') + dataSet.Name + QStringLiteral(": ") + driverMessage, mtWarning, mbOK);
+    MessageDlg(frm_dm::rs046.text() + QLatin1Char('\r') + reason, mtWarning, mbOK);
 }
 
-void ReportWriteFailure(TDataSet& dataSet, const std::exception& error) { ReportWriteFailure(dataSet, WriteFailureText(error)); }
+QString ReportWriteFailure(TDataSet& dataSet, const std::exception& error)
+{
+    const QString reason = ErrorText(error, dataSet.Name);
+    ReportWriteFailure(dataSet, reason);
+    return reason;
+}
 
 namespace {
+// Whether a post that failed keeps its row as typed: when its failure passes and the row was
+// written on its own (a larger write that failed undoes all of its rows), or when the caller
+// asked for it.
+bool keepsRow(const TDataSet& ds, TDbErrorKind kind)
+{
+    if (TKeepRowOnFailedPost::Keeps(ds))
+        return true;
+    const auto* sql = dynamic_cast<const TSqlDataSet*>(&ds);
+    const db::Connection* connection = sql ? sql->Connection() : nullptr;
+    return FailurePasses(kind) && !(connection && connection->inTransaction());
+}
+
+// The row of a failed post: kept, or cancelled with the dataset read again.
+void undoFailedPost(TDataSet& ds, TDbErrorKind kind)
+{
+    if (keepsRow(ds, kind))
+        return;  // the user (or the caller) tries again with the row as it stands
+    if (ds.State() == dsEdit || ds.State() == dsInsert)
+        ds.Cancel();
+    ds.Refresh();
+}
+
 template <typename DS>
-void reportPostFailure(DS& ds, const QString& message)
+void reportPostFailure(DS& ds, const QString& message, TDbErrorKind kind)
 {
     if (!ds.Active())
         return;  // the dataset went away meanwhile: nothing to show or undo
     ReportWriteFailure(ds, message);
-    if (TKeepRowOnFailedPost::Keeps(ds))
-        return;  // the caller tries again with the row as it stands
-    ds.Cancel();
-    ds.Refresh();
+    undoFailedPost(ds, kind);
 }
 
 template <typename DS>
@@ -93,9 +120,9 @@ void THZQuery::InternalPost()
 {
     guardedWrite(
         *this, [this] { TQuery::InternalPost(); },
-        [this](const QString& m) {
-            setPostFailed(m);
-            reportPostFailure(*this, m);
+        [this](const QString& m, TDbErrorKind kind) {
+            setPostFailed(m, kind);
+            reportPostFailure(*this, m, kind);
         });
 }
 
@@ -103,8 +130,8 @@ void THZQuery::InternalDelete()
 {
     guardedWrite(
         *this, [this] { TQuery::InternalDelete(); },
-        [this](const QString& m) {
-            setDeleteFailed(m);
+        [this](const QString& m, TDbErrorKind kind) {
+            setDeleteFailed(m, kind);
             reportDeleteFailure(*this, m);
         });
 }
@@ -113,9 +140,9 @@ void THZTable::InternalPost()
 {
     guardedWrite(
         *this, [this] { TTable::InternalPost(); },
-        [this](const QString& m) {
-            setPostFailed(m);
-            reportPostFailure(*this, m);
+        [this](const QString& m, TDbErrorKind kind) {
+            setPostFailed(m, kind);
+            reportPostFailure(*this, m, kind);
         });
 }
 
@@ -123,8 +150,17 @@ void THZTable::InternalDelete()
 {
     guardedWrite(
         *this, [this] { TTable::InternalDelete(); },
-        [this](const QString& m) {
-            setDeleteFailed(m);
+        [this](const QString& m, TDbErrorKind kind) {
+            setDeleteFailed(m, kind);
             reportDeleteFailure(*this, m);
         });
+}
+
+void AbortFailedWrite(TDataSet& row, const std::exception& error)
+{
+    const QString reason = ReportWriteFailure(row, error);
+    const TDbErrorKind kind = FailureKind(error);
+    if (row.Active())
+        undoFailedPost(row, kind);
+    throw EWriteFailed(kind, reason);
 }

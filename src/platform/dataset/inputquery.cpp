@@ -18,7 +18,7 @@ Prompter::InputShower& inputShower()
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
-    TPrompt p{prompt, caption, mtConfirmation, mbOKCancel};
+    TPrompt p{prompt, caption, mtConfirmation, mbOKCancel, {}};
     if (p.caption.isEmpty())
         p.caption = QGuiApplication::applicationDisplayName();
     QString typed = value;

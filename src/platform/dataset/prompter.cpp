@@ -1,5 +1,6 @@
 #include "prompter.h"
 
+#include "platform/dataset/dbbusy.h"
 #include "platform/errors.h"
 
 #include <QGuiApplication>
@@ -19,9 +20,9 @@ Prompter::Shower& shower()
 }
 }  // namespace
 
-TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
+TModalResult MessageDlg(TPrompt prompt)
 {
-    TPrompt prompt{text, caption, type, buttons};
+    const TMsgDlgButtons buttons = prompt.buttons;
     if (prompt.caption.isEmpty())
         prompt.caption = QGuiApplication::applicationDisplayName();
     if (answerer())
@@ -29,6 +30,16 @@ TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons bu
     if (!shower())
         return buttons == mbOK || buttons == mbOKCancel ? mrOk : mrNo;  // no screen: nobody to ask
     return shower()(prompt);
+}
+
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
+{
+    return MessageDlg(TPrompt{text, caption, type, buttons, {}});
+}
+
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QStringList& buttonTexts)
+{
+    return MessageDlg(TPrompt{text, QString(), type, buttons, buttonTexts});
 }
 
 void ShowMessage(const QString& text) { MessageDlg(text, mtInformation, mbOK); }
@@ -68,7 +79,7 @@ bool RunShowingAppErrors(const std::function<void()>& command)
     } catch (const EAbort&) {
         return false;
     } catch (const EAppError& e) {
-        MessageDlg(e.message(), mtError, mbOK);
+        MessageDlg(ErrorText(e), mtError, mbOK);
         return false;
     }
 }
@@ -78,7 +89,7 @@ bool RunShowingErrors(const std::function<void()>& command)
     try {
         return RunShowingAppErrors(command);
     } catch (const std::exception& e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        MessageDlg(ErrorText(e), mtError, mbOK);
         return false;
     }
 }

@@ -5,6 +5,7 @@
 // shower a prompt gets its default answer (OK, or No).
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 enum TMsgDlgType { mtInformation, mtWarning, mtError, mtConfirmation };
@@ -16,14 +17,22 @@ struct TPrompt {
     QString caption;
     TMsgDlgType type = mtInformation;
     TMsgDlgButtons buttons = mbOK;
+    // Own captions of the buttons, in their order (Yes then No...); empty: the standard ones.
+    QStringList buttonTexts;
+    TModalResult defaultButton = mrNone;  // the button Enter presses; none: the first (OK, Yes)
 };
 
 // Shows the message (caption: the application's title when empty) and returns the button.
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption = QString());
+// The same with buttons that say what they do ("Отменить продажу" for Yes, ...), in the order of
+// the buttons' kind.
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QStringList& buttonTexts);
+TModalResult MessageDlg(TPrompt prompt);
 // An information box with OK.
 void ShowMessage(const QString& text);
 // Runs a user's command: an abort ends it quietly, the program's own error is shown in an error
-// box; true when it ran to its end. Other exceptions go on to the caller.
+// box (a failure of the database in the user's words, dbbusy.h); true when it ran to its end.
+// Other exceptions go on to the caller.
 bool RunShowingAppErrors(const std::function<void()>& command);
 // The same, with any other exception shown in an error box too.
 bool RunShowingErrors(const std::function<void()>& command);

@@ -1,6 +1,7 @@
 #include "sqldataset.h"
 
 #include "platform/db/filedatabase.h"
+#include "platform/i18n/resourcestring.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -575,15 +576,19 @@ void TSqlDataSet::genericUpdate()
     }
     if (sets.isEmpty())
         return;
-    const QStringList where = rowCondition(key, /*oldValues*/ true, values);
+    // Over the row as read: every column compared, not only the key.
+    const QStringList where = rowCondition(WriteOnlyOverReadRow ? QStringList() : key, /*oldValues*/ true, values);
     const std::unique_ptr<db::Cursor> update =
         database().newCursor(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                  .arg(quoted(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
         update->bind(i + 1, values.at(i));
     update->execute();
-    if (database().changes() == 0)
+    if (database().changes() == 0) {
+        if (WriteOnlyOverReadRow)
+            DatabaseError(RowChangedMeanwhileText());
         DatabaseError(QStringLiteral("%1: The row was not found; another user may have deleted it").arg(Name));
+    }
     QVariantList keyValues;
     const QStringList keyWhere = rowCondition(key, /*oldValues*/ false, keyValues);
     const std::unique_ptr<db::Cursor> reread = database().newCursor(
@@ -594,20 +599,76 @@ void TSqlDataSet::genericUpdate()
         takeRowValues(*reread, true);
 }
 
-bool TSqlDataSet::InternalRefreshRow()
+VLBRK_RESOURCESTRING(frm_dm, rs705,
+                     "Строку изменил или удалил другой пользователь, пока вы её правили: ваши изменения не сохранены. "
+                     "Строка показана такой, какая она сейчас.")
+
+QString RowChangedMeanwhileText() { return frm_dm::rs705.text(); }
+
+bool TSqlDataSet::ReadStoredRow(QHash<QString, QVariant>& stored)
+{
+    stored.clear();
+    if (!activeRecord())
+        return false;
+    // By the key as read: a key being edited is not the stored row's.
+    const std::unique_ptr<db::Cursor> read = readTargetRow(State() == dsEdit);
+    if (!read)
+        return false;
+    const QList<TField*> targets = writableFields();
+    for (int c = 0; c < read->columnCount(); ++c) {
+        TField* f = FindField(read->columnName(c));
+        if (f && targets.contains(f))
+            stored.insert(f->FieldName(), read->value(c));
+    }
+    return true;
+}
+
+bool TSqlDataSet::FieldEdited(const TField& field) const
+{
+    if (State() != dsEdit)
+        return State() == dsInsert;
+    const QVariant now = const_cast<TSqlDataSet*>(this)->storedValue(field);
+    const QVariant before = oldStoredValue(field);
+    return !(isNullValue(now) == isNullValue(before) && (isNullValue(now) || now == before));
+}
+
+void TSqlDataSet::RebaseOnStoredRow(const QHash<QString, QVariant>& stored)
+{
+    if (State() != dsEdit)
+        return;
+    for (TField* f : writableFields()) {
+        const auto it = stored.constFind(f->FieldName());
+        if (it == stored.cend())
+            continue;
+        if (!FieldEdited(*f))
+            setCurrentValue(f->slot(), *it);
+        setOldStoredValue(f->slot(), *it);
+    }
+    Resync();
+}
+
+std::unique_ptr<db::Cursor> TSqlDataSet::readTargetRow(bool oldKey)
 {
     const QString table = targetTable();
     if (table.isEmpty())
-        return false;
+        return nullptr;
     QVariantList values;
-    const QStringList where = rowCondition(primaryKey(table), /*oldValues*/ false, values);
+    const QStringList where = rowCondition(primaryKey(table), oldKey, values);
     if (where.isEmpty())
-        return false;
-    const std::unique_ptr<db::Cursor> reread =
+        return nullptr;
+    std::unique_ptr<db::Cursor> read =
         database().newCursor(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < values.size(); ++i)
-        reread->bind(i + 1, values.at(i));
-    if (!reread->step())
+        read->bind(i + 1, values.at(i));
+    if (!read->step())
+        return nullptr;
+    return read;
+}
+
+bool TSqlDataSet::InternalRefreshRow()
+{
+    const std::unique_ptr<db::Cursor> reread = readTargetRow(false);
+    if (!reread)
         return false;
     takeRowValues(*reread, true);
     return true;

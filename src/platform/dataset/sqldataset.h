@@ -21,6 +21,9 @@ class TSqlDataSet;
 // Closes every dataset that reads through a connection, as disconnecting closes them all.
 void CloseDataSetsOf(db::Connection& connection);
 
+// The failure of a write over a row another copy changed or deleted since it was read.
+QString RowChangedMeanwhileText();
+
 class TSqlDataSet : public TDataSet, private db::PendingRead {
 public:
     explicit TSqlDataSet(db::Connection* connection = nullptr, const QString& name = QString());
@@ -45,6 +48,21 @@ public:
         bool rowidKey = false;  // the INTEGER PRIMARY KEY (AutoNumber) of its table
     };
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
+
+    // ---- a row being edited against the row as stored now (another copy may have stored it)
+    // The columns of the target table of the current row, as stored now (by the key the row was
+    // read with; name -> stored value); false when no such row is stored any more.
+    bool ReadStoredRow(QHash<QString, QVariant>& stored);
+    // The field's value in the row being edited differs from the value it was read with.
+    bool FieldEdited(const TField& field) const;
+    // The row being edited takes the stored row as what it was read with: the fields the user
+    // did not change take the stored values, and the update then writes only what the user
+    // changed, over the row as stored.
+    void RebaseOnStoredRow(const QHash<QString, QVariant>& stored);
+    // An edited row is written only over the row as it was read (every column of its table, not
+    // only its key): a row another copy changed or deleted meanwhile is not written over, and the
+    // write fails (RowChangedMeanwhile).
+    bool WriteOnlyOverReadRow = false;
 
     // A parameter bound when the list opened: by name (index 0), by index, or all cleared (-1).
     struct Binding {
@@ -99,6 +117,9 @@ private:
     QList<TField*> writableFields() const;
     // The WHERE terms (and their values) that find the current row of the target table.
     QStringList rowCondition(const QStringList& key, bool oldValues, QVariantList& values);
+    // The current row of the target table as stored, by its key (as read, or as it stands now),
+    // on its row; none when there is no such row.
+    std::unique_ptr<db::Cursor> readTargetRow(bool oldKey);
 
     db::Connection* m_connection;
     std::vector<ColumnInfo> m_columns;

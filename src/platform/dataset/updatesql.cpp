@@ -24,7 +24,7 @@ void writeRow(TQuery& query, const QStringList& list, const TParams& params)
         connectionOf(query).keepCursor(std::move(st));
     }
     if (!list.isEmpty() && changed == 0)
-        DatabaseError(QString::fromLatin1(RowNotFound));
+        DatabaseError(RowNotFound.text());
 }
 
 bool switchedOn(const QString& value)

@@ -5,6 +5,7 @@
 // then from the query's. A modify or delete that changes no row fails (RowNotFound): the row
 // was deleted meanwhile. A delete done by BeforeDeleteSQL itself checks that on its own.
 #include "platform/dataset/params.h"
+#include "platform/i18n/resourcestring.h"
 
 #include <QStringList>
 #include <functional>
@@ -47,7 +48,8 @@ private:
 };
 
 // The message of a modify or delete that found no row to write (another user deleted it).
-inline constexpr const char* RowNotFound = "The row was not found; another user may have deleted it.";
+VLBRK_RESOURCESTRING(dberror, rs008, "Запись не найдена: возможно, её удалил другой пользователь. Обновите данные и повторите.")
+inline const ResourceString& RowNotFound = dberror::rs008;
 
 // The message of an insert list with more than one statement.
 inline constexpr const char* MultiInsertRefused = "Insert multi statement not supported with work on MS SQL server over ADO.";

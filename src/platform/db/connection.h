@@ -124,6 +124,8 @@ public:
     // Key of the last row inserted, and rows changed by the last statement, on this connection.
     virtual qint64 lastInsertId() const = 0;
     virtual int changes() const = 0;
+    // A transaction is open on this connection (its writes stand or fall together).
+    virtual bool inTransaction() const { return false; }
 
     // Connection properties as "name=value" lines, as the data module sets them: "defaults"
     // (default true) re-reads a row inserted through an update object.

@@ -117,6 +117,8 @@ QString Database::rowIdColumn() const { return connected().rowIdColumn(); }
 
 bool Database::hasIndex(const QString& name) { return connected().hasIndex(name); }
 
+bool Database::hasTrigger(const QString& name) { return connected().hasTrigger(name); }
+
 void Database::setCommitListener(CommitListener listener)
 {
     m_commitListener = std::move(listener);

@@ -31,7 +31,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens an existing database file with its key; raises EDatabaseError when the key is
-    // wrong, the file is not a database, or an exclusive open meets another session.
+    // wrong, the file is not a database, or an exclusive open meets another session (on the
+    // session list or, listed or not, by the engine's locks on the file).
     void open(const QString& path, const QByteArray& key, OpenMode mode = OpenMode::Shared);
     // Creates a new encrypted file (fails when it exists) and keeps it open, shared.
     void create(const QString& path, const QByteArray& key);
@@ -74,6 +75,7 @@ public:
     std::vector<TableColumn> tableColumns(const QString& table) override;
     QString rowIdColumn() const override;
     bool hasIndex(const QString& name);
+    bool hasTrigger(const QString& name);
 
     using CommitListener = Engine::CommitListener;
     // Kept across reconnections.
@@ -87,7 +89,7 @@ public:
 
     qint64 lastInsertId() const override;
     int changes() const override;
-    bool inTransaction() const;
+    bool inTransaction() const override;
 
     int connectedSessionCount() const;
     bool sessionListed() const;

@@ -78,6 +78,8 @@ public:
     virtual void setLockTimeout(int ms) = 0;
     // An index of that name exists.
     virtual bool hasIndex(const QString& name) = 0;
+    // A trigger of that name exists.
+    virtual bool hasTrigger(const QString& name) = 0;
 };
 
 // Splits a text into its statements by the engine's own rule (quotes, bracketed names, comments

@@ -1,6 +1,8 @@
 #include "filedatabase.h"
 
 #include "platform/currency.h"
+#include "platform/db/enginefiles.h"
+#include "platform/db/enginelocks.h"
 #include "platform/db/jetfunctions.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -14,6 +16,40 @@
 
 namespace db {
 
+TDbErrorKind EngineErrorKind(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_OK:
+        return TDbErrorKind::Program;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:  // the write-ahead log's locks changed hands while they were taken
+        return TDbErrorKind::Busy;
+    case SQLITE_FULL:
+        return TDbErrorKind::Full;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return TDbErrorKind::ReadOnly;
+    case SQLITE_IOERR:
+    case SQLITE_NOLFS:
+        return TDbErrorKind::IoError;
+    case SQLITE_CANTOPEN:
+        return TDbErrorKind::CantOpen;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+        return TDbErrorKind::Damaged;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return TDbErrorKind::Refused;
+    default:
+        return TDbErrorKind::Other;
+    }
+}
+
+void raiseEngineError(const QString& message, int code) { throw EDatabaseError(message, code, EngineErrorKind(code)); }
+
 // ---------------------------------------------------------------- FileDatabase
 
 FileDatabase::FileDatabase() = default;
@@ -23,18 +59,19 @@ FileDatabase::~FileDatabase() { close(); }
 [[noreturn]] void FileDatabase::raise(int code) const
 {
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
-    throw EDatabaseError(message, code);
+    raiseEngineError(message, code);
 }
 
 void FileDatabase::openHandle(const QString& path, const QByteArray& key, int flags)
 {
+    KeepEngineLocks();
     const QByteArray file = QFile::encodeName(path);
     int rc = sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw EDatabaseError(message, rc);
+        raiseEngineError(message, rc);
     }
     if (!key.isEmpty()) {
         rc = sqlite3_key(m_db, key.constData(), key.size());
@@ -42,7 +79,7 @@ void FileDatabase::openHandle(const QString& path, const QByteArray& key, int fl
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            throw EDatabaseError(message, rc);
+            raiseEngineError(message, rc);
         }
     }
     m_path = path;
@@ -270,7 +307,7 @@ void FileDatabase::open(const QString& path, const QByteArray& key, OpenMode mod
 {
     close();
     if (!QFileInfo::exists(path))
-        throw EDatabaseError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+        raiseEngineError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
     m_session = SessionLock::acquire(path, mode == OpenMode::Exclusive);
     try {
         openHandle(path, key, SQLITE_OPEN_READWRITE);
@@ -281,6 +318,24 @@ void FileDatabase::open(const QString& path, const QByteArray& key, OpenMode mod
     m_mode = mode;
     m_key = key;
     prepareConnection();
+    // The engine's locks show every other process connected, listed or not: the session list is
+    // put right only when there is none, and the file is given out alone only then.
+    const EngineLocks others = otherProcessesOnFile(path);
+    if (others == EngineLocks::None)
+        m_session->matchDatabase(path);
+    if (mode == OpenMode::Exclusive) {
+        if (others == EngineLocks::Others) {
+            close();
+            throw EDatabaseError(QStringLiteral("The database is in use by another session and can't be opened exclusively."),
+                                 SQLITE_BUSY);
+        }
+        if (m_session->othersMayBeUnlisted(path)) {
+            close();
+            throw EDatabaseError(QStringLiteral("The database may be in use by a session missing from its list of sessions "
+                                                "and can't be opened exclusively."),
+                                 SQLITE_BUSY);
+        }
+    }
     if (mode == OpenMode::Shared)
         keepStatisticsCurrent();
 }
@@ -371,7 +426,7 @@ void FileDatabase::exec(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw EDatabaseError(message, rc);
+        raiseEngineError(message, rc);
     }
 }
 
@@ -394,6 +449,13 @@ bool FileDatabase::hasIndex(const QString& name)
                .toInt() > 0;
 }
 
+bool FileDatabase::hasTrigger(const QString& name)
+{
+    return scalar(*this, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = :pNm"),
+                  {{QStringLiteral("pNm"), name}})
+               .toInt() > 0;
+}
+
 int FileDatabase::connectedSessionCount() const
 {
     if (m_mode == OpenMode::Exclusive)
@@ -403,7 +465,13 @@ int FileDatabase::connectedSessionCount() const
 
 bool FileDatabase::sessionListed() const { return m_session && m_session->listed(); }
 
-bool FileDatabase::sessionsMayBeUnlisted() const { return !sessionListed() || m_session->othersMayBeUnlisted(m_path); }
+bool FileDatabase::sessionsMayBeUnlisted() const
+{
+    if (!sessionListed() || m_session->othersMayBeUnlisted(m_path))
+        return true;
+    // Another process holds the engine's locks while the list shows this session alone.
+    return SessionLock::count(m_path) <= 1 && otherProcessesOnFile(m_path) == EngineLocks::Others;
+}
 
 // ---------------------------------------------------------------- FileStatement
 
@@ -512,7 +580,7 @@ bool FileStatement::step()
     // The error message belongs to the connection; reset hands the statement back in a clean state.
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_database.handle()));
     sqlite3_reset(m_stmt);
-    throw EDatabaseError(message, rc);
+    raiseEngineError(message, rc);
 }
 
 void FileStatement::execute()
@@ -636,7 +704,10 @@ KeylessProbe probeWithoutKey(const QString& path)
     KeylessProbe probe;
     sqlite3* handle = nullptr;
     const QByteArray file = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    KeepEngineLocks();
+    // Opened for writing, as the engine opens the database's files always: a read-only look at
+    // them in this process is then a fault, which the tests' guard sees.
+    int rc = sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)

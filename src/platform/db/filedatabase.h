@@ -23,6 +23,12 @@ namespace db {
 
 class FileStatement;
 
+// The kind of a failure the file's engine reports by its result code (the primary code, or an
+// extended one); the code 0 is no engine's and gives Program.
+TDbErrorKind EngineErrorKind(int code);
+// Raises the file engine's failure: its own message and code, and their kind.
+[[noreturn]] void raiseEngineError(const QString& message, int code);
+
 class FileDatabase final : public Engine {
 public:
     FileDatabase();
@@ -31,7 +37,8 @@ public:
     FileDatabase& operator=(const FileDatabase&) = delete;
 
     // Opens an existing file with its key; raises EDatabaseError when the key is wrong,
-    // the file is not a database, or an exclusive open meets another session.
+    // the file is not a database, or an exclusive open meets another session (on the session
+    // list or, listed or not, by the engine's locks on the file).
     void open(const QString& path, const QByteArray& key, OpenMode mode = OpenMode::Shared);
     // Creates a new encrypted file (fails when it exists) and keeps it open, shared.
     void create(const QString& path, const QByteArray& key);
@@ -109,13 +116,16 @@ public:
     bool inTransaction() const override;
     void setLockTimeout(int ms) override;
     bool hasIndex(const QString& name) override;
+    bool hasTrigger(const QString& name) override;
 
     // Live sessions on the file: 1 for an exclusive connection, otherwise every open
     // connection of any process, counted through the session lock file.
     int connectedSessionCount() const override;
     // This connection holds a slot of the session list (an exclusive one always does).
     bool sessionListed() const override;
-    // The count may miss sessions: this one or another could not join the session list.
+    // The count may miss sessions: this one or another could not join the session list, or the
+    // list shows this session alone while another process holds the engine's locks on the file
+    // (one that could not open the list at all, or joined a list since deleted).
     bool sessionsMayBeUnlisted() const override;
 
     // Milliseconds a statement waits for a lock held by another connection.
@@ -213,8 +223,9 @@ private:
     QStringList m_parameterNames;  // without the colon, index i is parameter i + 1
 };
 
-// Opens a file read-only without a key: an encrypted database refuses ("file is not a
-// database"), a plain SQLite file opens, anything else fails with the engine's message.
+// Opens a file without a key and reads its schema: an encrypted database refuses ("file is not a
+// database"), a plain SQLite file opens, anything else fails with the engine's message. The file
+// is opened for writing, as the engine opens the database's files always, but only read.
 struct KeylessProbe {
     enum Outcome { Refused, Opened, Failed } outcome = Failed;
     QString message;

@@ -8,6 +8,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,13 +200,17 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (isNull(argv[0]) || (argc > 1 && isNull(argv[1])))
         return sqlite3_result_null(ctx);
-    const int decimals = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    // Any number of decimals: past what a double shows, more change nothing.
+    const int decimals =
+        argc > 1 ? int(std::clamp<sqlite3_int64>(sqlite3_value_int64(argv[1]), -MaxRoundingDecimals, MaxRoundingDecimals)) : 0;
     if (isInteger(argv[0]) && decimals == 0)
         return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
     const double value = sqlite3_value_double(argv[0]);
     if (!std::isfinite(value))
         return sqlite3_result_null(ctx);
     const double r = jetRound(value, decimals);
+    if (!std::isfinite(r))
+        return sqlite3_result_null(ctx);  // rounded up past the largest double
     if (decimals <= 0 && isInteger(argv[0]))
         resultWhole(ctx, r);
     else

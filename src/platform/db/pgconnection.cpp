@@ -46,6 +46,24 @@ int codeOf(const QByteArray& state)
     return CodeError;
 }
 
+// The kind of a failure by the server's SQLSTATE, as the file's engine tells its own.
+TDbErrorKind kindOf(const QByteArray& state)
+{
+    if (codeOf(state) == CodeBusy)
+        return TDbErrorKind::Busy;
+    if (state.startsWith("53"))
+        return TDbErrorKind::Full;
+    if (state == "25006" || state == "42501")
+        return TDbErrorKind::ReadOnly;
+    if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("58"))
+        return TDbErrorKind::IoError;
+    if (state == "XX001" || state == "XX002")
+        return TDbErrorKind::Damaged;
+    if (state.startsWith("23") || state.startsWith("22"))
+        return TDbErrorKind::Refused;
+    return TDbErrorKind::Other;
+}
+
 bool succeeded(const PGresult* r)
 {
     const ExecStatusType s = PQresultStatus(r);
@@ -128,11 +146,12 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
                                        : QStringLiteral("Out of memory connecting to the server");
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw EDatabaseError(message, CodeCantOpen);
+        throw EDatabaseError(message, CodeCantOpen, TDbErrorKind::CantOpen);
     }
     try {
         if (PQserverVersion(m_conn) < 130000)
-            throw EDatabaseError(QStringLiteral("The database server is older than PostgreSQL 13"), CodeCantOpen);
+            throw EDatabaseError(QStringLiteral("The database server is older than PostgreSQL 13"), CodeCantOpen,
+                                 TDbErrorKind::CantOpen);
         if (!reader) {
             installServerFunctions();
             const char* take = mode == OpenMode::Exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared";
@@ -143,7 +162,7 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
                     mode == OpenMode::Exclusive
                         ? QStringLiteral("The database is in use by another session and can't be opened exclusively.")
                         : QStringLiteral("The database is opened exclusively by another session."),
-                    CodeBusy);
+                    CodeBusy, TDbErrorKind::Busy);
             loadNames();
         }
     } catch (...) {
@@ -239,8 +258,11 @@ void PgConnection::raise(const PGresult* result) const
                                : QString();
     if (message.isEmpty())
         message = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("The database is not connected.");
-    throw EDatabaseError(message,
-                         state ? codeOf(QByteArray(state)) : (m_conn && PQstatus(m_conn) != CONNECTION_OK ? CodeIo : CodeError));
+    if (state)
+        throw EDatabaseError(message, codeOf(QByteArray(state)), kindOf(QByteArray(state)));
+    if (m_conn && PQstatus(m_conn) != CONNECTION_OK)
+        throw EDatabaseError(message, CodeIo, TDbErrorKind::IoError);
+    throw EDatabaseError(message, CodeError, TDbErrorKind::Other);
 }
 
 PgResult PgConnection::simple(const QString& sql)
@@ -719,6 +741,19 @@ bool PgConnection::hasIndex(const QString& name)
     PgResult r(PQexecParams(m_conn,
                             "SELECT count(*) FROM pg_catalog.pg_class WHERE relkind = 'i' AND relname = $1 "
                             "AND relnamespace = pg_catalog.to_regnamespace('vlbrk')",
+                            1, nullptr, values, nullptr, nullptr, 0));
+    if (!r || !succeeded(r.get()))
+        raise(r.get());
+    return QByteArray(PQgetvalue(r.get(), 0, 0)).toInt() > 0;
+}
+
+bool PgConnection::hasTrigger(const QString& name)
+{
+    const QByteArray lower = name.toLower().toUtf8();
+    const char* values[] = {lower.constData()};
+    PgResult r(PQexecParams(m_conn,
+                            "SELECT count(*) FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+                            "WHERE NOT t.tgisinternal AND t.tgname = $1 AND c.relnamespace = pg_catalog.to_regnamespace('vlbrk')",
                             1, nullptr, values, nullptr, nullptr, 0));
     if (!r || !succeeded(r.get()))
         raise(r.get());

@@ -73,6 +73,7 @@ public:
     int readerCount() const override { return int(m_readers.size()); }
     void setLockTimeout(int ms) override;
     bool hasIndex(const QString& name) override;
+    bool hasTrigger(const QString& name) override;
 
     // Readers kept open for the next lists once theirs are done.
     static constexpr int KeptIdleReaders = 2;

@@ -43,7 +43,7 @@ bool lockedByOthers(int fd, off_t start)
 // database's owner and group; the owner of the roster gives it the database's group (where the
 // owner belongs to it: a file is made with its maker's group) and mode. Only a plain file with
 // one name is changed; the group before the mode, which a change of group may clear bits of.
-void matchDatabase(int fd, const struct stat& database)
+void matchDatabaseFile(int fd, const struct stat& database)
 {
     struct stat roster {};
     if (::fstat(fd, &roster) != 0 || !S_ISREG(roster.st_mode) || roster.st_nlink != 1)
@@ -85,8 +85,6 @@ QString SessionLock::lockFilePath(const QString& databasePath)
 std::unique_ptr<SessionLock> SessionLock::acquire(const QString& databasePath, bool exclusive)
 {
     const QByteArray path = QFile::encodeName(lockFilePath(databasePath));
-    struct stat database {};
-    const bool haveDatabase = ::stat(QFile::encodeName(databasePath).constData(), &database) == 0;
 
     // A new file is made without following a link, an existing one is opened so too.
     int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -101,8 +99,6 @@ std::unique_ptr<SessionLock> SessionLock::acquire(const QString& databasePath, b
         fd = -1;
         listed = false;
     }
-    if (listed && haveDatabase)
-        matchDatabase(fd, database);
     auto lock = std::unique_ptr<SessionLock>(new SessionLock(fd, listed));
 
     if (exclusive) {
@@ -111,20 +107,16 @@ std::unique_ptr<SessionLock> SessionLock::acquire(const QString& databasePath, b
             throw EDatabaseError(
                 QStringLiteral(
                     "The list of sessions of the database can't be written: the database can't be opened exclusively."),
-                Busy);
+                Busy, TDbErrorKind::Busy);
         if (!setLock(fd, F_WRLCK, 0))
             throw EDatabaseError(QStringLiteral("The database is in use by another session and can't be opened exclusively."),
-                                 Busy);
-        if (lock->othersMayBeUnlisted(databasePath))
-            throw EDatabaseError(QStringLiteral("The database may be in use by a session missing from its list of sessions and "
-                                                "can't be opened exclusively."),
-                                 Busy);
+                                 Busy, TDbErrorKind::Busy);
         return lock;
     }
     if (fd < 0)
         return lock;  // nothing to hold: the others see the roster's mode instead
     if (!setLock(fd, F_RDLCK, 0))
-        throw EDatabaseError(QStringLiteral("The database is opened exclusively by another session."), Busy);
+        throw EDatabaseError(QStringLiteral("The database is opened exclusively by another session."), Busy, TDbErrorKind::Busy);
     if (!listed) {
         setLock(fd, F_RDLCK, UnlistedMark);
         return lock;
@@ -133,7 +125,14 @@ std::unique_ptr<SessionLock> SessionLock::acquire(const QString& databasePath, b
         if (setLock(fd, F_WRLCK, slot))
             return lock;
     }
-    throw EDatabaseError(QStringLiteral("Too many sessions are connected to the database."), Busy);
+    throw EDatabaseError(QStringLiteral("Too many sessions are connected to the database."), Busy, TDbErrorKind::Busy);
+}
+
+void SessionLock::matchDatabase(const QString& databasePath)
+{
+    struct stat database {};
+    if (m_listed && m_fd >= 0 && ::stat(QFile::encodeName(databasePath).constData(), &database) == 0)
+        matchDatabaseFile(m_fd, database);
 }
 
 SessionLock::~SessionLock()

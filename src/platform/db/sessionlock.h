@@ -9,6 +9,8 @@
 // The file takes the database file's mode and owner, so that every account that may write the
 // database may join. A session that can only read the file works unlisted: it still holds the
 // gate and marks itself on the byte after the slots, so the others know they can't count it.
+// A session that can't open the file at all, or one on a file since deleted, leaves no mark here:
+// the engine's own locks show it (enginelocks.h), and the database connection asks them too.
 #include <QString>
 #include <memory>
 
@@ -22,10 +24,15 @@ public:
 
     // Joins the roster; raises EDatabaseError when the gate is held against this mode. A shared
     // session that can't take a slot (the file can't be created or written) works unlisted
-    // (listed() false). An exclusive one is refused unless it holds the gate and no session may
-    // be connected unlisted.
+    // (listed() false). An exclusive one is refused unless it holds the gate; the connection
+    // then makes sure that no session may be connected unlisted.
     static std::unique_ptr<SessionLock> acquire(const QString& databasePath, bool exclusive);
     ~SessionLock();
+
+    // Gives the roster the database file's mode and owner (where this session may). Called
+    // only when no other process is connected to the database: a list changed under a copy
+    // that could not join it would no longer show that one is missing.
+    void matchDatabase(const QString& databasePath);
 
     // This session holds a slot of the roster.
     bool listed() const { return m_listed; }

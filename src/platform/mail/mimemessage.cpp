@@ -152,7 +152,12 @@ QByteArray MimeMessage::encode() const
     addLine("Date: " + CurrentDateTime().toString(Qt::RFC2822Date).toLatin1());
     const QByteArray fromPrefix = "From: ";
     const QByteArray name = encodeDisplayName(m_fromName, int(fromPrefix.size()));
-    addLine(fromPrefix + name + (name.isEmpty() ? "" : " ") + '<' + headerAddress(m_fromAddress) + '>');
+    const QByteArray address = '<' + headerAddress(m_fromAddress) + '>';
+    // The address goes on a line of its own when the name's last line leaves it no room.
+    const qsizetype nameLineEnd = name.lastIndexOf("\r\n");
+    const qsizetype lastLine = nameLineEnd < 0 ? fromPrefix.size() + name.size() : name.size() - nameLineEnd - 2;
+    const QByteArray gap = name.isEmpty() ? "" : lastLine + 1 + address.size() > kLineLimit ? "\r\n " : " ";
+    addLine(fromPrefix + name + gap + address);
     QByteArrayList to;
     for (const QString& address : m_to)
         to << '<' + headerAddress(address) + '>';

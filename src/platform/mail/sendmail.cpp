@@ -5,15 +5,6 @@
 
 namespace mail {
 
-QString senderDisplayName(const QString& senderName)
-{
-    QString name = senderName;
-    name.replace(QLatin1Char('"'), QLatin1Char('\''));
-    name.remove(QLatin1Char('<'));
-    name.remove(QLatin1Char('>'));
-    return name;
-}
-
 bool usesImplicitTls(const QString& port)
 {
     const QString trimmed = trimmedOfControls(port);
@@ -72,15 +63,28 @@ int SendMail(const QString& senderAddress, const QString& recipient, const QStri
     client.setStopToken(options.stop);
 
     MimeMessage mime;
-    mime.setFrom(senderDisplayName(senderName), from);
+    // The name as typed: the header quotes or encodes it as the mail standard asks.
+    mime.setFrom(senderName, from);
     mime.addTo(to);
     mime.setSubject(subject);
     mime.setXMailer(QStringLiteral("Velbrosket"));
     mime.setText(message);
     const QByteArray encoded = mime.encode();
 
-    if (!client.login())
-        return fail(smLoginFailed, failureReason(client));
+    if (!client.login()) {
+        switch (client.loginFailure()) {
+        case SmtpClient::LoginFailure::Tls:
+            return fail(smTlsFailed, failureReason(client));
+        case SmtpClient::LoginFailure::LoginRefused:
+            return fail(smLoginFailed, failureReason(client));
+        case SmtpClient::LoginFailure::PlainLoginRefused:
+            return fail(smNoSecureLogin, failureReason(client));
+        case SmtpClient::LoginFailure::Connection:
+        case SmtpClient::LoginFailure::None:
+            break;
+        }
+        return fail(smNoConnection, failureReason(client));
+    }
     int result = smSent;
     QString reason;
     if (logsIn && !client.authDone()) {

@@ -8,7 +8,7 @@ namespace mail {
 
 enum SendMailResult {
     smSent = 0,
-    smLoginFailed = 1,  // no connection, no TLS, no greeting, a refused login, or a login that would go out unencrypted
+    smLoginFailed = 1,  // the server refused the user name or password
     smSenderRefused = 2,  // MAIL FROM
     smRecipientRefused = 3,  // RCPT TO
     smDataRefused = 4,  // DATA
@@ -17,6 +17,9 @@ enum SendMailResult {
     smNoServer = 7,
     smNoPort = 8,
     smNotAuthenticated = 9,  // a user is set, but the server offers no login: nothing is sent
+    smNoConnection = 10,  // no connection to the server, or no answer from it
+    smTlsFailed = 11,  // the secure connection (TLS) could not be made
+    smNoSecureLogin = 12,  // the server offers no TLS, so the password was not sent
 };
 
 struct SendMailOptions {
@@ -35,10 +38,6 @@ struct SendMailOptions {
 int SendMail(const QString& senderAddress, const QString& recipient, const QString& smtpUser, const QString& smtpPassword,
              const QString& server, const QString& port, const QString& senderName, const QString& subject,
              const QString& message, const SendMailOptions& options = {}, QString* failure = nullptr);
-
-// The sender's name as the From header shows it: double quotes become single ones, angle
-// brackets go.
-QString senderDisplayName(const QString& senderName);
 
 // Whether a port text (trimmed of blanks and control characters) asks for TLS from the first byte.
 bool usesImplicitTls(const QString& port);

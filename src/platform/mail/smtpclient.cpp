@@ -111,25 +111,38 @@ bool SmtpClient::login()
 {
     m_authDone = false;
     m_errorText.clear();
-    if (!connectToServer())
-        return false;
-    bool ok = (!m_fullSsl || startTlsSession()) && readReply(QDeadlineTimer(m_timeoutMs)) && m_resultCode == 220 && hello();
-    if (ok && !m_tls && m_autoTls && !capability(QStringLiteral("STARTTLS")).isNull())
-        ok = startTls();
-    if (ok && !m_user.isEmpty()) {
-        const QStringList mechanisms = capability(QStringLiteral("AUTH")).toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        // Without a login we know, authDone() stays false and nothing secret goes out.
-        const bool known = mechanisms.contains(QLatin1String("PLAIN")) || mechanisms.contains(QLatin1String("LOGIN"));
-        if (known && !m_tls && !m_plainLogin) {
-            ok = refusePlainLogin();
-        } else if (known) {
-            ok = authenticate();
-            m_authDone = ok;
-        }
-    }
-    if (!ok)
+    m_loginFailure = LoginFailure::None;
+    const auto failed = [this](LoginFailure why) {
+        m_loginFailure = why;
         close();
-    return ok;
+        return false;
+    };
+    // A TLS handshake that got no answer at all is a server that does not answer.
+    const auto tlsFailed = [this] { return m_tlsTimedOut ? LoginFailure::Connection : LoginFailure::Tls; };
+    if (!connectToServer())
+        return failed(LoginFailure::Connection);
+    if (m_fullSsl && !startTlsSession())
+        return failed(tlsFailed());
+    if (!readReply(QDeadlineTimer(m_timeoutMs)) || m_resultCode != 220 || !hello())
+        return failed(LoginFailure::Connection);
+    if (!m_tls && m_autoTls && !capability(QStringLiteral("STARTTLS")).isNull() && !startTls())
+        return failed(tlsFailed());
+    if (m_user.isEmpty())
+        return true;
+    const QStringList mechanisms = capability(QStringLiteral("AUTH")).toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Without a login we know, authDone() stays false and nothing secret goes out.
+    const bool known = mechanisms.contains(QLatin1String("PLAIN")) || mechanisms.contains(QLatin1String("LOGIN"));
+    if (!known)
+        return true;
+    if (!m_tls && !m_plainLogin) {
+        refusePlainLogin();
+        return failed(LoginFailure::PlainLoginRefused);
+    }
+    if (!authenticate())
+        // A reply that refused the login, or a server that went silent meanwhile.
+        return failed(m_resultCode != 0 ? LoginFailure::LoginRefused : LoginFailure::Connection);
+    m_authDone = true;
+    return true;
 }
 
 bool SmtpClient::connectToServer()
@@ -181,8 +194,11 @@ bool SmtpClient::startTlsSession()
     tls->sniHost = m_host.trimmed();
     tls->timeoutMs = m_timeoutMs;
     tls->stop = m_stop;
-    if (!tls->connect())
+    m_tlsTimedOut = false;
+    if (!tls->connect()) {
+        m_tlsTimedOut = tls->lastError() == int(QAbstractSocket::SocketTimeoutError);
         return localFailure(tls->lastErrorText());
+    }
     m_tls = std::move(tls);
     return true;
 }

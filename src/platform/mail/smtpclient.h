@@ -44,6 +44,12 @@ public:
     // False, after QUIT, when the login would have to go out without TLS and that is not allowed.
     bool login();
     bool authDone() const { return m_authDone; }
+    // Why login() failed: no connection (refused, no such host, no answer in time, a greeting
+    // refused), the secure connection (the TLS handshake, STARTTLS refused, no TLS library), the
+    // server refusing the user name or password, or a password that would have gone out
+    // without TLS.
+    enum class LoginFailure { None, Connection, Tls, LoginRefused, PlainLoginRefused };
+    LoginFailure loginFailure() const { return m_loginFailure; }
     bool mailFrom(const QString& address, qint64 size);
     bool mailTo(const QString& address);
     // Sends the message, dot-stuffed, and the final dot.
@@ -90,6 +96,8 @@ private:
     std::unique_ptr<TFPSynapseOpenSSL> m_tls;
     QStringList m_capabilities;
     bool m_authDone = false;
+    LoginFailure m_loginFailure = LoginFailure::None;
+    bool m_tlsTimedOut = false;  // the last TLS handshake got no answer in time
     int m_resultCode = 0;
     QString m_resultString;
     QString m_enhancedCode;

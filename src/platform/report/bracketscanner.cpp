@@ -83,14 +83,14 @@ QString expandBrackets(const QString& text, const BracketExpander& expand)
     return result;
 }
 
-QString expandBrackets(const QString& text, ExpressionParser& parser)
+QString expandBrackets(const QString& text, ExpressionParser& parser, const ValueText& toText)
 {
-    return expandBrackets(text, [&parser](const QString& expression) -> std::optional<QString> {
+    return expandBrackets(text, [&parser, &toText](const QString& expression) -> std::optional<QString> {
         try {
             const QVariant value = parser.evaluate(expression);
             if (isNullValue(value))
                 return std::nullopt;
-            return valueToText(value);
+            return toText ? toText(value) : valueToText(value);
         } catch (const EAppError&) {
             return std::nullopt;
         }

@@ -27,7 +27,9 @@ using BracketExpander = std::function<std::optional<QString>(const QString& expr
 // the inserted text, so a value that contains "[" is not expanded again.
 QString expandBrackets(const QString& text, const BracketExpander& expand);
 
-// The same with values from a parser: the value as text; Null or an error keeps the part.
-QString expandBrackets(const QString& text, ExpressionParser& parser);
+// The same with values from a parser: the value as text (valueToText, or the caller's own
+// form); Null or an error keeps the part.
+using ValueText = std::function<QString(const QVariant& value)>;
+QString expandBrackets(const QString& text, ExpressionParser& parser, const ValueText& toText = {});
 
 }  // namespace report

@@ -300,7 +300,7 @@ QString formatDateTime(const QString& format, const QDateTime& value)
             else if (run == 4)
                 result += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
             else if (run == 5)
-                result += locale.toString(date, QLocale::ShortFormat);
+                result += date.toString(ShortDateFormat(locale));  // the session's date form, as lists show dates
             else
                 result += locale.toString(date, QLocale::LongFormat);
             afterHour = false;

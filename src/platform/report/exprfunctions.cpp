@@ -3,10 +3,13 @@
 #include "platform/clock.h"
 #include "platform/currency.h"
 #include "platform/db/jetfunctions.h"
+#include "platform/formatsettings.h"
 #include "platform/report/exprformat.h"
 #include "platform/report/exprops.h"
+#include "platform/showndecimal.h"
 
 #include <QHash>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,8 +50,8 @@ QVariant fnLowerCase(Args a, int) { return text(a[0]).toLower(); }
 // Ties to even, as the database's Round does; money is rounded exactly.
 QVariant fnRound(Args a, int count)
 {
-    // Beyond 400 decimals either way every double is already rounded (or rounds to zero).
-    const int digits = count > 1 ? int(std::clamp<qint64>(toInteger(a[1]), -400, 400)) : 0;
+    // Past what a double shows either way, more decimals change nothing.
+    const int digits = count > 1 ? int(std::clamp<qint64>(toInteger(a[1]), -MaxRoundingDecimals, MaxRoundingDecimals)) : 0;
     const ValueKind kind = valueKind(a[0]);
     if (kind == ValueKind::Integer && digits >= 0)
         return a[0].toLongLong();
@@ -76,6 +79,8 @@ QVariant fnRound(Args a, int count)
     if (!std::isfinite(value))
         raiseOverflow();
     const double r = db::jetRound(value, digits);
+    if (!std::isfinite(r))
+        raiseOverflow();  // rounded up past the largest double
     if (count > 1)
         return r;
     if (!(r >= -9.2e18 && r <= 9.2e18))
@@ -135,6 +140,14 @@ QVariant fnTime(Args, int) { return CurrentDateTime().time(); }
 QVariant fnNow(Args, int) { return CurrentDateTime(); }
 
 QVariant fnFormatDateTime(Args a, int) { return formatDateTime(text(a[0]), toDateTime(a[1])); }
+
+// SHORTDATE(date[, yearDigits]): the date in the session's short form, as lists show dates; the
+// year in four digits, or in two when yearDigits is 2.
+QVariant fnShortDate(Args a, int count)
+{
+    const bool twoDigits = count > 1 && toInteger(a[1]) == 2;
+    return toDateTime(a[0]).date().toString(ShortDateFormat(QLocale(), twoDigits ? 2 : 4));
+}
 QVariant fnDayOf(Args a, int) { return qint64(toDateTime(a[0]).date().day()); }
 QVariant fnMonthOf(Args a, int) { return qint64(toDateTime(a[0]).date().month()); }
 QVariant fnYearOf(Args a, int) { return qint64(toDateTime(a[0]).date().year()); }
@@ -155,6 +168,7 @@ const StdFunction Functions[] = {
     {"TIME", 0, 0, fnTime},
     {"NOW", 0, 0, fnNow},
     {"FORMATDATETIME", 2, 2, fnFormatDateTime},
+    {"SHORTDATE", 1, 2, fnShortDate},
     {"DAYOF", 1, 1, fnDayOf},
     {"MONTHOF", 1, 1, fnMonthOf},
     {"YEAROF", 1, 1, fnYearOf},

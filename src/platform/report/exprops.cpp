@@ -1,6 +1,8 @@
 #include "exprops.h"
 
 #include "platform/db/jetfunctions.h"
+#include "platform/formatsettings.h"
+#include "platform/report/exprvalue.h"
 
 #include <QLocale>
 #include <cmath>
@@ -204,11 +206,18 @@ std::optional<QDateTime> parseDateTime(const QString& source)
     if (dt.isValid())
         return dt;
     const QLocale locale;
+    // The session's date form first: what valueToText writes reads back.
+    const QString dateForm = ShortDateFormat(locale);
     QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        date = QDate::fromString(text, dateForm);
     if (!date.isValid())
         date = locale.toDate(text, QLocale::ShortFormat);
     if (date.isValid())
         return QDateTime(date, QTime(0, 0));
+    dt = locale.toDateTime(text, dateForm + QLatin1Char(' ') + longTimeFormat(locale));
+    if (dt.isValid())
+        return dt;
     dt = locale.toDateTime(text, QLocale::ShortFormat);
     if (dt.isValid())
         return dt;

@@ -1,6 +1,7 @@
 #include "exprvalue.h"
 
 #include "platform/currency.h"
+#include "platform/formatsettings.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -55,15 +56,17 @@ QLocale plainLocale()
     return locale;
 }
 
-QString longTimeText(const QLocale& locale, const QTime& time)
+QString longTimeText(const QLocale& locale, const QTime& time) { return locale.toString(time, longTimeFormat(locale)); }
+
+}  // namespace
+
+QString longTimeFormat(const QLocale& locale)
 {
     // The locale's long time form without its time-zone part.
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t')).remove(QLatin1Char('T'));
-    return locale.toString(time, format.trimmed());
+    return format.trimmed();
 }
-
-}  // namespace
 
 QString valueToText(const QVariant& value)
 {
@@ -82,12 +85,12 @@ QString valueToText(const QVariant& value)
     case ValueKind::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case ValueKind::Date:
-        return locale.toString(value.toDate(), QLocale::ShortFormat);
+        return value.toDate().toString(ShortDateFormat(locale));
     case ValueKind::Time:
         return longTimeText(locale, value.toTime());
     case ValueKind::DateTime: {
         const QDateTime dt = value.toDateTime();
-        QString text = locale.toString(dt.date(), QLocale::ShortFormat);
+        QString text = dt.date().toString(ShortDateFormat(locale));
         if (dt.time() != QTime(0, 0))
             text += QLatin1Char(' ') + longTimeText(locale, dt.time());
         return text;

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "platform/i18n/documenttext.h"
 #include "platform/report/lr_const_rs.h"
 #include "platform/report/reportbuilder.h"
 #include "platform/report/reporterror.h"
@@ -8,14 +9,14 @@
 
 namespace report {
 
-Report::Report() = default;
+Report::Report() : TranslateText(DocumentText) {}
 Report::~Report() = default;
 
 void Report::LoadFromFile(const QString& path)
 {
     // A template that fails leaves none behind: the next document must not print the last one.
     m_template.reset();
-    m_template = readTemplateFile(path);
+    m_template = readTemplateFile(path, TranslateText);
 }
 
 void Report::SetTemplate(std::unique_ptr<ReportTemplate> report) { m_template = std::move(report); }

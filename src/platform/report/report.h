@@ -16,6 +16,7 @@
 #include "platform/report/expressionparser.h"
 #include "platform/report/preparedreport.h"
 #include "platform/report/reporttemplate.h"
+#include "platform/report/templatereader.h"
 
 #include <QList>
 #include <QStringList>
@@ -64,8 +65,12 @@ public:
 
     // ---- template
     // Raises ETemplateError naming the file (and the line) when the file is missing or cannot
-    // be read; the report then holds no template until a good one is loaded.
+    // be read; the report then holds no template until a good one is loaded. The memos' texts
+    // pass through TranslateText.
     void LoadFromFile(const QString& path);
+    // The texts of the templates this report loads as they print: in the session's language
+    // (DocumentText) unless the owner chooses otherwise; empty keeps them as written.
+    TextTranslator TranslateText;
     // Takes a template made elsewhere (the designer's); Clear drops the template and the pages.
     void SetTemplate(std::unique_ptr<ReportTemplate> report);
     void Clear();

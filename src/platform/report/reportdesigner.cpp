@@ -2,6 +2,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/prompter.h"
+#include "platform/filedialog.h"
 #include "platform/report/designercanvas.h"
 #include "platform/report/designerproperties.h"
 #include "platform/report/lr_const_rs.h"
@@ -14,7 +15,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -296,8 +296,8 @@ QString ReportDesigner::askFileName(bool forSaving)
     if (fileNameAsker())
         return fileNameAsker()(forSaving, m_path);
     const QString filter = lr_const::rs118.text();
-    return forSaving ? QFileDialog::getSaveFileName(this, lr_const::rs120, m_path, filter)
-                     : QFileDialog::getOpenFileName(this, lr_const::rs119, m_path, filter);
+    return forSaving ? FileDialogs::SaveFileName(this, QStringLiteral("dlgSaveTemplate"), lr_const::rs120, m_path, filter)
+                     : FileDialogs::OpenFileName(this, QStringLiteral("dlgOpenTemplate"), lr_const::rs119, m_path, filter);
 }
 
 void ReportDesigner::newTemplate()
@@ -363,7 +363,8 @@ void ReportDesigner::preview()
     bool replaced = false;
     RunShowingAppErrors([&] {
         kept = m_report.HasTemplate() ? copyOf(*m_report.Template(), m_report.FileName()) : nullptr;
-        m_report.SetTemplate(copyOf(*m_template, m_path));
+        // The preview shows the texts as the document prints them, in the session's language.
+        m_report.SetTemplate(readTemplate(writeTemplate(*m_template), m_path, m_report.TranslateText));
         replaced = true;
         m_report.PrepareReport();
         m_report.ShowPreparedReport(this);

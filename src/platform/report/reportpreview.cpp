@@ -1,12 +1,12 @@
 #include "reportpreview.h"
 
 #include "platform/dataset/prompter.h"
+#include "platform/filedialog.h"
 #include "platform/report/lr_const_rs.h"
 #include "platform/report/pagepainter.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/reportexport.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -399,6 +399,7 @@ void PreviewWindow::printPages()
     printer.setDocName(windowTitle());
     printer.setCopyCount(m_copies);
     QPrintDialog dialog(&printer, this);
+    FileDialogs::AdoptPrintDialog(dialog);
     dialog.setMinMax(1, int(m_pages.pages.size()));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     if (dialog.exec() != QDialog::Accepted)
@@ -412,7 +413,8 @@ void PreviewWindow::printPages()
 
 void PreviewWindow::openPages()
 {
-    const QString path = QFileDialog::getOpenFileName(this, lr_const::rs052.text(), QString(), lr_const::rs054.text());
+    const QString path = FileDialogs::OpenFileName(this, QStringLiteral("dlgOpenPages"), lr_const::rs052.text(), QString(),
+                                                   lr_const::rs054.text());
     if (path.isEmpty())
         return;
     try {
@@ -446,8 +448,8 @@ void PreviewWindow::savePages()
     for (const Format& format : formats)
         filters << format.filter.text();
     QString chosen = filters.first();
-    QString path =
-        QFileDialog::getSaveFileName(this, lr_const::rs053.text(), QString(), filters.join(QStringLiteral(";;")), &chosen);
+    QString path = FileDialogs::SaveFileName(this, QStringLiteral("dlgSavePages"), lr_const::rs053.text(), QString(),
+                                             filters.join(QStringLiteral(";;")), &chosen);
     if (path.isEmpty())
         return;
     const qsizetype index = std::max<qsizetype>(0, filters.indexOf(chosen));

@@ -23,7 +23,9 @@ constexpr double Unlimited = std::numeric_limits<double>::max();
 
 class Reader {
 public:
-    Reader(const QByteArray& text, const QString& fileName) : m_xml(text), m_fileName(fileName) {}
+    Reader(const QByteArray& text, const QString& fileName, const TextTranslator& translate)
+        : m_xml(text), m_fileName(fileName), m_translate(translate)
+    {}
 
     std::unique_ptr<ReportTemplate> read()
     {
@@ -309,6 +311,8 @@ private:
             object.lineWidth = number("linewidth", object.lineWidth, 0, 50);
             object.format = attribute("format");
             object.text = readText();
+            if (m_translate)
+                object.text = m_translate(object.text);
         } else if (element == QLatin1String("line")) {
             checkAttributes({"name", "x1", "y1", "x2", "y2", "linewidth"});
             object.kind = ObjectKind::Line;
@@ -479,26 +483,27 @@ private:
 
     QXmlStreamReader m_xml;
     QString m_fileName;
+    TextTranslator m_translate;
     QVector<Band*> m_bands;
     QVector<DataSection*> m_sections;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportTemplate> readTemplate(const QByteArray& text, const QString& fileName)
+std::unique_ptr<ReportTemplate> readTemplate(const QByteArray& text, const QString& fileName, const TextTranslator& translate)
 {
-    Reader reader(text, fileName);
+    Reader reader(text, fileName, translate);
     return reader.read();
 }
 
-std::unique_ptr<ReportTemplate> readTemplateFile(const QString& path)
+std::unique_ptr<ReportTemplate> readTemplateFile(const QString& path, const TextTranslator& translate)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
         throw ETemplateError(lr_const::rs001.arg(QDir::toNativeSeparators(path)), path, 0);
     if (!file.open(QIODevice::ReadOnly))
         throw ETemplateError(lr_const::rs032.text().arg(QDir::toNativeSeparators(path), file.errorString()), path, 0);
-    return readTemplate(file.readAll(), path);
+    return readTemplate(file.readAll(), path, translate);
 }
 
 }  // namespace report

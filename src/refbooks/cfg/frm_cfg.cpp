@@ -29,6 +29,8 @@
 #include "coreui/potranslator.h"
 #include "coreui/startup.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
+#include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
 #include "platform/i18n/windowtext.h"
 #include "platform/ini/inifile.h"
@@ -262,8 +264,9 @@ bool TfrmCfg::SaveSettings()
         MessageDlg(frm_cfg::rs901, mtWarning, mbOK);
         return false;
     }
-    // 1. Pending edits of the tables.
-    postPendingEdits();
+    // 1. Pending edits of the tables; one the file can't take now keeps the window.
+    if (!postPendingEdits())
+        return false;
 
     // 2. What other workplaces stored meanwhile; this window's keys overwrite theirs below.
     DMConnection->LoadCfgFromDB(true);
@@ -283,9 +286,10 @@ bool TfrmCfg::SaveSettings()
         DMConnection->LoadCfgFromDB(true);
     };
     bool stored = false;
+    TDbErrorKind failure = TDbErrorKind::Program;
     try {
         TWriteScope write(DMConnection->DB);
-        stored = storeDfltDestPay(cfg);
+        stored = storeDfltDestPay(cfg, failure);
         if (stored) {
             cfg.Store(SharedSettings());
             cfg.Store(LocalSettings(), TCfgStore::Local);
@@ -293,6 +297,8 @@ bool TfrmCfg::SaveSettings()
                 DMListColours->StoreListColorRules();
             DMConnection->SaveCfgToDB();
             stored = !DMConnection->tbCfg.PostFailed();
+            if (!stored)
+                failure = DMConnection->tbCfg.LastWriteErrorKind();
         }
         if (stored)
             write.commit();
@@ -309,11 +315,12 @@ bool TfrmCfg::SaveSettings()
     }
     if (!stored) {
         // A refused row was reported by its table: nothing is stored, and the working copy is
-        // what is stored again.
+        // what is stored again. A write the file can't take now keeps the window with what was
+        // typed, for the user to store again.
         putBack();
         if (DMUsers)
             RefreshIfActive(DMUsers->tbUsr);
-        return true;
+        return !FailurePasses(failure);
     }
     LocalSettings().updateFile();
     if (DMEvents)
@@ -350,7 +357,7 @@ void TfrmCfg::fillDfltDestPay()
     mdsDfltDestPay.First();
 }
 
-bool TfrmCfg::storeDfltDestPay(TCfgSettings& cfg)
+bool TfrmCfg::storeDfltDestPay(TCfgSettings& cfg, TDbErrorKind& failure)
 {
     if (!mdsDfltDestPay.Active())
         return true;
@@ -375,8 +382,10 @@ bool TfrmCfg::storeDfltDestPay(TCfgSettings& cfg)
         users.Edit();
         DMMoneyDefaults->SaveDfltDestPay(rec, users.FieldByName(QStringLiteral("DfltDestPay")));
         users.Post();
-        if (users.PostFailed())
+        if (users.PostFailed()) {
+            failure = users.LastWriteErrorKind();
             return false;
+        }
     }
     return true;
 }
@@ -477,9 +486,19 @@ void TfrmCfg::done(int result)
     bool saved = true;
     {
         const QScopedValueRollback<bool> saving(m_saving, true);
-        // A value refused keeps the window open for the user to mend; a failure of the
-        // database is shown and the window closes (it would fail again).
-        RunShowingErrors([&] { saved = SaveSettings(); });
+        // A value refused keeps the window open for the user to mend, and so does a write the
+        // file can't take now (told why, what was typed stays for another try); another failure
+        // of the database is shown and the window closes (it would fail again).
+        try {
+            saved = SaveSettings();
+        } catch (const EWriteFailed& e) {
+            saved = !FailurePasses(e.kind());
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            if (DMConnection)
+                ReportWriteFailure(DMConnection->tbCfg, e);
+            saved = !FailurePasses(FailureKind(e));
+        }
     }
     if (saved)
         QDialog::done(result);

@@ -68,8 +68,10 @@ public:
     // The stored settings into the controls.
     void LoadSettings();
     // The controls into the stored settings (the window's close runs it). False, with nothing
-    // stored and the reason shown, when a value can't be kept as typed (the user mends it); a
-    // row the database refuses is reported by its table and nothing is stored.
+    // stored and the reason shown, when a value can't be kept as typed (the user mends it) or
+    // when the file can't take the write now (busy, full, out of reach: the user stores it
+    // again); a row the database refuses for good is reported by its table and nothing is
+    // stored. A failure of the database raised on the way passes to the caller.
     bool SaveSettings();
     // Binds the pages to the data module, shows the window modally, then lets go of them.
     void ShowSettings();
@@ -186,7 +188,9 @@ private:
     // frm_cfg.cpp
     void bindDataControls(bool bind);
     void fillDfltDestPay();
-    bool storeDfltDestPay(TCfgSettings& cfg);
+    // The users' default payment purposes; false when a user's row was refused, with the kind
+    // of its failure.
+    bool storeDfltDestPay(TCfgSettings& cfg, TDbErrorKind& failure);
     void updateDependentEnabling();
     void showNtfModePage();
     void defaultWarehouse(QCheckBox* box, TwudloDBLookupEdit* lookup);
@@ -196,8 +200,9 @@ private:
     void maintenancePageShown();
 
     // frm_cfg_maintenance.cpp
-    // Posts what is typed into the tables the pages show.
-    void postPendingEdits();
+    // Posts what is typed into the tables the pages show; false when a row stays as typed
+    // because the file could not take it now (the user was told why).
+    bool postPendingEdits();
     // The data module's exclusive run; stage gets TDMMaintenance::TStage as a number.
     TDMMaintenance::TExclusiveRun runExclusive(const std::function<void()>& work, bool compact,
                                                const std::function<void(int stage)>& stage);

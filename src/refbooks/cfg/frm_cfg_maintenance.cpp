@@ -71,26 +71,29 @@ void TfrmCfg::setBusyText(const QString& text, int progress)
         TfrmWait::SetProgress(quint8(qBound(0, progress, 100)));
 }
 
-void TfrmCfg::postPendingEdits()
+bool TfrmCfg::postPendingEdits()
 {
-    if (DMStatuses)
-        PostIfEditing(DMStatuses->tbDvcSts);
-    if (DMConnection)
-        PostIfEditing(DMConnection->tbCfg);
-    if (DMRefBooks)
-        PostIfEditing(DMRefBooks->tbUnt);
-    if (DMListColours)
-        PostIfEditing(DMListColours->tbLstClrCfg);
-    if (mdsDfltDestPay.Active())
-        PostIfEditing(mdsDfltDestPay);
+    const std::initializer_list<TDataSet*> tables{
+        DMStatuses ? &DMStatuses->tbDvcSts : nullptr, DMConnection ? &DMConnection->tbCfg : nullptr,
+        DMRefBooks ? &DMRefBooks->tbUnt : nullptr, DMListColours ? &DMListColours->tbLstClrCfg : nullptr, &mdsDfltDestPay};
+    for (TDataSet* table : tables) {
+        if (!table)
+            continue;
+        PostIfEditing(*table);
+        if (IsEditing(*table))
+            return false;  // kept as typed: its failed write said why
+    }
+    return true;
 }
 
 TDMMaintenance::TExclusiveRun TfrmCfg::runExclusive(const std::function<void()>& work, bool compact,
                                                     const std::function<void(int stage)>& stage)
 {
-    // The tables the pages show close with the connection: what is typed into them goes first,
-    // and the choices of the lookup editors are kept to be shown again.
-    postPendingEdits();
+    // The tables the pages show close with the connection: what is typed into them goes first
+    // (a row the file can't take now stays, and the maintenance waits for it), and the choices
+    // of the lookup editors are kept to be shown again.
+    if (!postPendingEdits())
+        Abort();
     QList<std::pair<QPointer<TwudloDBLookupEdit>, QVariant>> chosen;
     for (TwudloDBLookupEdit* lookup : findChildren<TwudloDBLookupEdit*>())
         if (lookup != lcbSts)

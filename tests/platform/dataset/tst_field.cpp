@@ -90,8 +90,7 @@ private slots:
                                  << " 17 " << QVariant::fromValue<qint64>(17);
         // Typed text is read in the session's form (here the desktop's).
         QTest::newRow("float") << "Qnt" << QLocale().toString(2.25) << QVariant(2.25);
-        QTest::newRow("currency") << "Prc" << QLocale().toString(10.005, 'f', 3)
-                                  << QVariant::fromValue(Currency::fromRaw(100050));
+        QTest::newRow("currency") << "Prc" << QLocale().toString(10.05, 'f', 2) << QVariant::fromValue(Currency::fromRaw(100500));
         QTest::newRow("boolean") << "Flg"
                                  << "True" << QVariant(true);
         QTest::newRow("date") << "Dt"
@@ -122,6 +121,9 @@ private slots:
         ds->Append();
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds->FieldByName("ID").SetText("abc"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds->FieldByName("Dt").SetText("not a date"));
+        // Money typed keeps the currency's cents: a tenth of a kopeck is refused, not stored.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds->FieldByName("Prc").SetText(QLocale().toString(10.005, 'f', 3)));
+        QVERIFY(ds->FieldByName("Prc").IsNull());
     }
 
     // A number typed by a user is read in the session's form, or with the other decimal mark
@@ -142,7 +144,7 @@ private slots:
         QTest::newRow("en -3,5") << en << "-3,5" << -3.5;
         QTest::newRow("en 12,5,0") << en << "12,5,0" << refused;
         QTest::newRow("en 1,2345") << en << "1,2345" << refused;
-        QTest::newRow("en 0,333") << en << "0,333" << 0.333;
+        QTest::newRow("en 0,33") << en << "0,33" << 0.33;
         QTest::newRow("ru 1250,50") << ru << "1250,50" << 1250.5;
         QTest::newRow("ru 1250.50") << ru << "1250.50" << 1250.5;
         QTest::newRow("ru 1 250,50") << ru << "1 250,50" << 1250.5;

@@ -1,6 +1,8 @@
-// THZQuery and THZTable report a failed write themselves: the message once, the change undone,
-// no After event, nothing raised; callers learn it through PostFailed and the helpers.
+// THZQuery and THZTable report a failed write themselves: the message once, in the user's
+// words, the change undone, no After event, nothing raised; callers learn it through PostFailed
+// and the helpers.
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
 #include "testdb.h"
@@ -37,10 +39,10 @@ private slots:
         const TPrompt p = answers.prompts().first();
         QCOMPARE(p.type, mtWarning);
         QCOMPARE(p.buttons, mbOK);
-        QVERIFY2(p.text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rtbClnt: ")), qPrintable(p.text));
-        QVERIFY2(p.text.contains(QRegularExpression(QStringLiteral("not[- ]null"), QRegularExpression::CaseInsensitiveOption)),
-                 qPrintable(p.text));
-        QCOMPARE(tb.LastWriteError(), p.text.section(QStringLiteral("tbClnt: "), 1));
+        // Why, in the user's words: neither the dataset's name nor the engine's message.
+        QCOMPARE(p.text, QStringLiteral("Не удалось сохранить изменения.\r") + dberror::rs006.text());
+        QCOMPARE(tb.LastWriteError(), dberror::rs006.text());
+        QCOMPARE(tb.LastWriteErrorKind(), TDbErrorKind::Refused);
 
         // A failed insert leaves no row and no half-filled key.
         tb.Append();
@@ -67,7 +69,7 @@ private slots:
         QCOMPARE(opens, 1);
         QCOMPARE(qr.RecordCount(), 3);
         QCOMPARE(answers.prompts().size(), 1);
-        QVERIFY(answers.prompts().first().text.contains(QLatin1String("qrDvc: ")));
+        QCOMPARE(answers.prompts().first().text, QStringLiteral("Не удалось сохранить изменения.\r") + dberror::rs006.text());
         // A delete that works still runs its After event.
         qr.Last();
         qr.Delete();
@@ -114,8 +116,7 @@ private slots:
         QCOMPARE(after, 0);
         QCOMPARE(answers.prompts().size(), 1);
         const QString text = answers.prompts().first().text;
-        QVERIFY2(text.startsWith(QStringLiteral("Не удалось сохранить изменения.\rqrDvcUpd: ")), qPrintable(text));
-        QVERIFY2(text.contains(QLatin1String(RowNotFound)), qPrintable(text));
+        QCOMPARE(text, QStringLiteral("Не удалось сохранить изменения.\r") + RowNotFound.text());
         // Nothing written, and the dataset shows what is stored.
         QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Dvc").toInt(), 2);
         QCOMPARE(db::scalar(t.db, "SELECT count(*) FROM Dvc WHERE DvcNm = 'Смартфон'").toInt(), 0);
@@ -165,7 +166,7 @@ private slots:
         TPostResult result;
         QVERIFY(!PostIfEditingEx(dvc, &result));
         QCOMPARE(result.exceptionClass, QStringLiteral("EDatabaseError"));
-        QVERIFY2(result.message.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive), qPrintable(result.message));
+        QCOMPARE(result.message, dberror::rs006.text());
 
         dvc.Append();
         dvc.FieldByName("Clnt").AsInteger() = 1;

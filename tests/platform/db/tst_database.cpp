@@ -2,6 +2,7 @@
 // the key read-back, on real files and with real second processes.
 #include "core/databasefile.h"
 #include "platform/db/database.h"
+#include "platform/db/enginelocks.h"
 #include "platform/db/sessionlock.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -13,9 +14,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -244,26 +248,29 @@ private slots:
 
     // Copies run by two accounts on a folder they share: each is counted, and nobody gets the
     // file alone while the other works. The session list takes the database file's mode and
-    // owner; a list left by an older build that the other account can't write makes its copy
-    // unlisted, and then the count can't be trusted and the file is never given out alone.
+    // owner; a list left by an older build that the other account can't write (or not even
+    // read) makes its copy unlisted, and then the count can't be trusted, the file is never
+    // given out alone, and the list is left as it is until no copy is connected.
     void sessionsOfTwoAccounts_data()
     {
         QTest::addColumn<uint>("dbOwner");
         QTest::addColumn<int>("dbMode");
-        QTest::addColumn<bool>("rootsOldList");  // a root-owned 0644 list lies there already
+        QTest::addColumn<int>("oldListMode");  // a root-owned list of this mode lies there already (0: none)
         QTest::addColumn<bool>("otherFirst");
         QTest::addColumn<int>("counted");
-        QTest::newRow("shared file, root's copy first") << uint(0) << 0666 << false << false << 2;
-        QTest::newRow("the workshop account's file, root's copy first") << uint(OtherAccount) << 0660 << false << false << 2;
-        QTest::newRow("shared file, the other copy first") << uint(0) << 0666 << false << true << 2;
-        QTest::newRow("an old list put right by root's copy") << uint(0) << 0666 << true << false << 2;
-        QTest::newRow("an old list the other copy can't join") << uint(0) << 0666 << true << true << 1;
+        QTest::newRow("shared file, root's copy first") << uint(0) << 0666 << 0 << false << 2;
+        QTest::newRow("the workshop account's file, root's copy first") << uint(OtherAccount) << 0660 << 0 << false << 2;
+        QTest::newRow("shared file, the other copy first") << uint(0) << 0666 << 0 << true << 2;
+        QTest::newRow("an old list put right by root's copy") << uint(0) << 0666 << 0644 << false << 2;
+        QTest::newRow("an old list the other copy can't join") << uint(0) << 0666 << 0644 << true << 1;
+        QTest::newRow("root's own list put right by root's copy") << uint(0) << 0666 << 0600 << false << 2;
+        QTest::newRow("root's own list the other copy can't open") << uint(0) << 0666 << 0600 << true << 1;
     }
     void sessionsOfTwoAccounts()
     {
         QFETCH(uint, dbOwner);
         QFETCH(int, dbMode);
-        QFETCH(bool, rootsOldList);
+        QFETCH(int, oldListMode);
         QFETCH(bool, otherFirst);
         QFETCH(int, counted);
         if (::geteuid() != 0)
@@ -275,11 +282,11 @@ private slots:
         QFile::remove(list);
         QCOMPARE(::chown(QFile::encodeName(m_path).constData(), dbOwner, dbOwner), 0);
         QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), mode_t(dbMode)), 0);
-        if (rootsOldList) {
+        if (oldListMode) {
             QFile old(list);
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.close();
-            QCOMPARE(::chmod(QFile::encodeName(list).constData(), 0644), 0);
+            QCOMPARE(::chmod(QFile::encodeName(list).constData(), mode_t(oldListMode)), 0);
         }
 
         db::Database mine;
@@ -300,6 +307,11 @@ private slots:
         QCOMPARE(mine.connectedSessionCount(), counted);
         QCOMPARE(mine.sessionsMayBeUnlisted(), counted < 2);
         QVERIFY(mine.sessionListed());
+        if (oldListMode && otherFirst) {
+            const FileOwner owner = ownerOf(list);  // not changed under the copy it leaves out
+            QCOMPARE(owner.uid, uid_t(0));
+            QCOMPARE(owner.mode, oldListMode);
+        }
         mine.close();
 
         // With only the other copy connected, the file is not given out alone.
@@ -308,6 +320,111 @@ private slots:
         other->write("x");
         QVERIFY(other->waitForFinished());
         QCOMPARE(other->exitCode(), 0);
+    }
+
+    // A list deleted while a copy is connected: the next copy makes a new one and is alone on
+    // it, but the engine's locks show the first copy. The count can't be trusted and the file is
+    // not given out alone until that copy goes.
+    void aListDeletedUnderAConnectedCopy()
+    {
+        QProcess* other = startChild(QStringLiteral("hold"));
+        waitReady(other);
+        QVERIFY(QFile::remove(db::SessionLock::lockFilePath(m_path)));
+
+        db::Database mine;
+        mine.open(m_path, Key);
+        QCOMPARE(mine.connectedSessionCount(), 1);
+        QVERIFY(mine.sessionsMayBeUnlisted());
+        db::Database exclusive;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exclusive.open(m_path, Key, db::OpenMode::Exclusive));
+        mine.close();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exclusive.open(m_path, Key, db::OpenMode::Exclusive));
+
+        // Once it has gone, the new list holds everyone.
+        other->write("x");
+        QVERIFY(other->waitForFinished());
+        mine.open(m_path, Key);
+        QVERIFY(!mine.sessionsMayBeUnlisted());
+        mine.close();
+        exclusive.open(m_path, Key, db::OpenMode::Exclusive);
+        QVERIFY(exclusive.isOpen());
+    }
+
+    // The engine's locks tell of other processes whichever kind of locks the engines take: the
+    // classic locks of a process (the sqlcipher shell, older copies) or locks of an open file
+    // description on a descriptor of its own, duplicated from one it opened. This process's own
+    // never count; another process's of either kind always do.
+    void engineLocksOfOtherProcesses_data()
+    {
+        QTest::addColumn<int>("mine");  // F_SETLK: classic, F_OFD_SETLK, 0: none
+        QTest::addColumn<int>("theirs");
+        QTest::addColumn<bool>("others");
+        const std::pair<int, const char*> kinds[] = {{0, "none"}, {F_SETLK, "classic"}, {F_OFD_SETLK, "OFD"}};
+        for (const auto& [mine, myName] : kinds)
+            for (const auto& [theirs, theirName] : kinds)
+                QTest::addRow("mine %s, theirs %s", myName, theirName) << mine << theirs << (theirs != 0);
+    }
+    void engineLocksOfOtherProcesses()
+    {
+        QFETCH(int, mine);
+        QFETCH(int, theirs);
+        QFETCH(bool, others);
+        // Plain files at the engine's lock bytes: the shared range of the database file and the
+        // byte of the index that every connection holds.
+        const QString path = m_dir.filePath(QStringLiteral("locks"));
+        const auto readLock = [](int fd, int command, off_t start, off_t length) {
+            struct flock fl {};
+            fl.l_type = F_RDLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = start;
+            fl.l_len = length;
+            return ::fcntl(fd, command, &fl) == 0;
+        };
+        const auto lockBoth = [&](int database, int index, int command) {
+            return readLock(database, command, 0x40000002, 510) && readLock(index, command, 128, 1);
+        };
+        std::vector<int> opened;
+        const auto openFile = [&](const QString& name) {
+            const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            opened.push_back(fd);
+            return fd;
+        };
+        // As the engine has it: a descriptor of each file per connection, two connections here,
+        // the locks of an open file description on a duplicate of the second one's.
+        openFile(path);
+        openFile(path + QStringLiteral("-shm"));
+        const int database = openFile(path), index = openFile(path + QStringLiteral("-shm"));
+        QVERIFY(database >= 0 && index >= 0);
+        if (mine == F_OFD_SETLK)
+            QVERIFY(lockBoth(opened.emplace_back(::fcntl(database, F_DUPFD_CLOEXEC, 3)),
+                             opened.emplace_back(::fcntl(index, F_DUPFD_CLOEXEC, 3)), mine));
+        else if (mine)
+            QVERIFY(lockBoth(database, index, mine));
+
+        // Another process, which takes its locks and holds them until told to go.
+        const QByteArray databaseName = QFile::encodeName(path), indexName = QFile::encodeName(path + QStringLiteral("-shm"));
+        int ready[2], done[2];
+        QCOMPARE(::pipe(ready), 0);
+        QCOMPARE(::pipe(done), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int d = ::open(databaseName.constData(), O_RDWR), i = ::open(indexName.constData(), O_RDWR);
+            char c = (d >= 0 && i >= 0 && (!theirs || lockBoth(d, i, theirs))) ? 'y' : 'n';
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(done[0], &c, 1);
+            ::_exit(0);
+        }
+        char answer = 0;
+        QCOMPARE(::read(ready[0], &answer, 1), 1);
+        QCOMPARE(answer, 'y');
+        const db::EngineLocks seen = db::otherProcessesOnFile(path);
+        (void)!::write(done[1], "x", 1);
+        ::waitpid(child, nullptr, 0);
+        for (const int fd : {ready[0], ready[1], done[0], done[1]})
+            ::close(fd);
+        for (const int fd : opened)
+            ::close(fd);
+        QCOMPARE(seen, others ? db::EngineLocks::Others : db::EngineLocks::None);
     }
 
     // An account of the database's group that makes the session list first gives it the

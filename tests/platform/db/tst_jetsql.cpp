@@ -186,6 +186,20 @@ private slots:
         QTest::newRow("round many places") << "Round(1.5, 400)" << QVariant(1.5);
         QTest::newRow("round to far left") << "Round(1234.5, -400)" << QVariant(0.0);
         QTest::newRow("round huge double") << "Round(1e300, 2)" << QVariant(1e300);
+        // Any number of decimals has one result: past what a double shows, more change nothing.
+        QTest::newRow("round largest double, most int places") << "Round(1e308, 2147483647)" << QVariant(1e308);
+        QTest::newRow("round places past int") << "Round(123.456, 4294967298)" << QVariant(123.456);
+        QTest::newRow("round places past int, left") << "Round(123.456, -4294967298)" << QVariant(0.0);
+        QTest::newRow("round least int places") << "Round(1e308, -2147483648)" << QVariant(0.0);
+        QTest::newRow("round most int64 places") << "Round(-2.5, 9223372036854775807)" << QVariant(-2.5);
+        QTest::newRow("round least int64 places") << "Round(-2.5, -9223372036854775807 - 1)" << QVariant(0.0);
+        QTest::newRow("round places as a huge real") << "Round(0.125, 1e300)" << QVariant(0.125);
+        QTest::newRow("round smallest double")
+            << "Round(4.9406564584124654e-324, 2147483647)" << QVariant(4.9406564584124654e-324);
+        QTest::newRow("round smallest double to its place") << "Round(4.9406564584124654e-324, 324)" << QVariant(5e-324);
+        QTest::newRow("round up past the largest double") << "Round(1.7976931348623157e308, -307)" << QVariant();
+        QTest::newRow("round to the largest double's place") << "Round(1.7e308, -308)" << QVariant();
+        QTest::newRow("round below the largest double's place") << "Round(1.7e308, -309)" << QVariant(0.0);
     }
     void functions()
     {

@@ -21,7 +21,7 @@ class TstMailMessage : public QObject {
     static QByteArray build(const QString& name, const QString& subject, const QString& text)
     {
         MimeMessage message;
-        message.setFrom(senderDisplayName(name), QStringLiteral("from@shop.test"));
+        message.setFrom(name, QStringLiteral("from@shop.test"));
         message.addTo(QStringLiteral("client@client.test"));
         message.setSubject(subject);
         message.setXMailer(QStringLiteral("Velbrosket"));
@@ -67,8 +67,11 @@ private slots:
         QTest::addColumn<QString>("displayName");
         QTest::addColumn<QByteArray>("fromLine");
 
+        // The name as typed: quoted where it holds specials, encoded where it holds more.
         QTest::newRow("quotes and brackets") << "Foo \"Bar\" <x>"
-                                             << "Foo 'Bar' x" << QByteArray("From: Foo 'Bar' x <from@shop.test>");
+                                             << "Foo \"Bar\" <x>" << QByteArray("From: \"Foo \\\"Bar\\\" <x>\" <from@shop.test>");
+        QTest::newRow("cyrillic with quotes") << "ООО \"Ремонт-Сервис\""
+                                              << "ООО \"Ремонт-Сервис\"" << QByteArray();
         QTest::newRow("specials quoted") << "Ivan I. Ivanov, repairs"
                                          << "Ivan I. Ivanov, repairs"
                                          << QByteArray("From: \"Ivan I. Ivanov, repairs\" <from@shop.test>");

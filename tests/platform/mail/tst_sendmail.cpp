@@ -164,10 +164,10 @@ private slots:
         // A server without STARTTLS (or someone in between who strips it) gets no password
         // unless the user chose to log in without TLS.
         QTest::newRow("password in the clear not chosen")
-            << kFrom << kTo << kUser << kPassword << host << "587" << false << 1 << "connect ehlo quit"
+            << kFrom << kTo << kUser << kPassword << host << "587" << false << 12 << "connect ehlo quit"
             << "no TLS";
         QTest::newRow("wrong password in the clear not chosen")
-            << kFrom << kTo << kUser << "wrong" << host << "587" << false << 1 << "connect ehlo quit"
+            << kFrom << kTo << kUser << "wrong" << host << "587" << false << 12 << "connect ehlo quit"
             << "no TLS";
         QTest::newRow("line break in the sender") << "from@shop.test>\r\nRCPT TO:<evil@x.test" << kTo << kUser << kPassword
                                                   << host << "587" << true << 2 << "connect ehlo auth quit"
@@ -176,7 +176,7 @@ private slots:
                                                      << kPassword << host << "587" << true << 3 << "connect ehlo auth mail quit"
                                                      << "recipient address";
         QTest::newRow("server's name not in its certificate") << kFrom << kTo << kUser << kPassword << "127.0.0.1"
-                                                              << "465" << false << 1 << "sni"
+                                                              << "465" << false << 11 << "sni"
                                                               << "";
     }
 
@@ -243,7 +243,9 @@ private slots:
         const QStringList files = m_server->messageFiles();
         QCOMPARE(files.size(), 1);
         const QJsonObject mail = m_decoder->decode(readFile(files.constFirst()));
-        QCOMPARE(mail.value("from").toString(), QStringLiteral("Foo 'Bar' x <from@shop.test>"));
+        // The sender's name as typed.
+        QCOMPARE(mail.value("from_name").toString(), QStringLiteral("Foo \"Bar\" <x>"));
+        QCOMPARE(mail.value("from_addr").toString(), kFrom);
         QCOMPARE(mail.value("to").toString(), QStringLiteral("client@client.test"));
         QCOMPARE(mail.value("x-mailer").toString(), QStringLiteral("Velbrosket"));
         QCOMPARE(mail.value("subject").toString(), subject);
@@ -358,35 +360,47 @@ private slots:
         QCOMPARE(m_server->messageFiles().size(), 1);
     }
 
-    // TLS from the first byte that cannot be had: the password never leaves.
+    // TLS that cannot be had, or no server at all: the password never leaves, and the result
+    // names the cause (10 no connection, 11 no secure connection), not the login.
     void noTlsSession_data()
     {
         QTest::addColumn<QStringList>("serverArgs");
+        QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("result");
         QTest::addColumn<QString>("dialogue");
 
-        QTest::newRow("plain server on 465") << QStringList{"--listen", "465:plain"} << "465"
-                                             << "connect";
-        QTest::newRow("nothing listening on 465") << QStringList{} << "465"
-                                                  << "";
-        QTest::newRow("nothing listening on 587") << QStringList{} << "587"
-                                                  << "";
+        const QString host = QStringLiteral("localhost");
+        QTest::newRow("plain server on 465") << QStringList{"--listen", "465:plain"} << host << "465" << kUser << 11 << "connect";
+        // A relay that takes mail without a login, on a port other than 25 and 587: TLS from the
+        // first byte, which the relay does not speak.
+        QTest::newRow("plain relay on 2525, no login")
+            << QStringList{"--listen", "2525:plain", "--no-auth"} << host << "2525" << QString() << 11 << "connect";
+        QTest::newRow("nothing listening on 465") << QStringList{} << host << "465" << kUser << 10 << "";
+        QTest::newRow("nothing listening on 587") << QStringList{} << host << "587" << kUser << 10 << "";
+        QTest::newRow("no such server") << QStringList{} << "mail.no-such-host.invalid"
+                                        << "587" << kUser << 10 << "";
         QTest::newRow("certificate of an untrusted CA")
-            << QStringList{"--cert", m_certs.otherLeafPem, "--key", m_certs.otherLeafKey, "--listen", "465:tls"} << "465"
-            << "sni";
+            << QStringList{"--cert", m_certs.otherLeafPem, "--key", m_certs.otherLeafKey, "--listen", "465:tls"} << host << "465"
+            << kUser << 11 << "sni";
         QTest::newRow("STARTTLS offered with an untrusted certificate")
-            << QStringList{"--cert", m_certs.otherLeafPem, "--key", m_certs.otherLeafKey, "--listen", "587:offertls"} << "587"
-            << "connect ehlo sni";
+            << QStringList{"--cert", m_certs.otherLeafPem, "--key", m_certs.otherLeafKey, "--listen", "587:offertls"} << host
+            << "587" << kUser << 11 << "connect ehlo sni";
     }
 
     void noTlsSession()
     {
         QFETCH(QStringList, serverArgs);
+        QFETCH(QString, server);
         QFETCH(QString, port);
+        QFETCH(QString, user);
+        QFETCH(int, result);
         QFETCH(QString, dialogue);
         QVERIFY(serve(serverArgs));
-        QCOMPARE(send("localhost", port), 1);
+        QCOMPARE(send(server, port, kFrom, kTo, user, user.isEmpty() ? QString() : kPassword), result);
         QCOMPARE(this->dialogue().join(u' '), dialogue);
+        QVERIFY(m_server->messageFiles().isEmpty());
     }
 
     // With Qt's plug-in paths cleared no TLS backend loads: TLS from the first byte fails, a
@@ -397,8 +411,8 @@ private slots:
         QTest::addColumn<QString>("listen587");
         QTest::addColumn<QByteArray>("results");
         QTest::addColumn<int>("delivered");
-        QTest::newRow("plain 587") << "587:plain" << QByteArray("tls-backend=0 465=1 587=0") << 1;
-        QTest::newRow("587 offers STARTTLS") << "587:offertls" << QByteArray("tls-backend=0 465=1 587=1") << 0;
+        QTest::newRow("plain 587") << "587:plain" << QByteArray("tls-backend=0 465=11 587=0") << 1;
+        QTest::newRow("587 offers STARTTLS") << "587:offertls" << QByteArray("tls-backend=0 465=11 587=11") << 0;
     }
 
     void withoutTlsBackend()
@@ -444,8 +458,8 @@ private slots:
         QTest::addColumn<bool>("stop");
         QTest::addColumn<int>("result");
 
-        QTest::newRow("no greeting, time-out") << kTo << true << 2000 << false << 1;
-        QTest::newRow("no greeting, stop request") << kTo << true << 600000 << true << 1;
+        QTest::newRow("no greeting, time-out") << kTo << true << 2000 << false << 10;
+        QTest::newRow("no greeting, stop request") << kTo << true << 600000 << true << 10;
         QTest::newRow("no answer to RCPT TO, time-out") << "stall@client.test" << false << 2000 << false << 3;
         QTest::newRow("no answer to RCPT TO, stop request") << "stall@client.test" << false << 600000 << true << 3;
     }

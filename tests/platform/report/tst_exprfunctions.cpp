@@ -113,6 +113,7 @@ private slots:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QVariant>("expected");  // invalid: the overflow error
         const QString huge = QLatin1Char('1') + QString(300, QLatin1Char('0')) + QStringLiteral(".0");  // 1e300
+        const QString largest = QStringLiteral("17") + QString(307, QLatin1Char('0')) + QStringLiteral(".0");  // 1.7e308
         QTest::newRow("ROUND of the largest money") << "ROUND(big)" << QVariant();
         QTest::newRow("ROUND of the largest money to cents")
             << "ROUND(big, 2)" << QVariant::fromValue(Currency::fromRaw(INT64_MAX - 7));
@@ -122,6 +123,8 @@ private slots:
         QTest::newRow("ROUND with countless places") << "ROUND(2.5, 100000000000)" << QVariant(2.5);
         QTest::newRow("ROUND to the far left") << "ROUND(2.5, -100000000000)" << QVariant(0.0);
         QTest::newRow("ROUND of a huge number") << "ROUND(" + huge + ")" << QVariant(QStringLiteral("too large"));
+        QTest::newRow("ROUND up past the largest double") << "ROUND(" + largest + ", -308)" << QVariant();
+        QTest::newRow("ROUND of the largest double to its place") << "ROUND(" + largest + ", -307)" << QVariant(1.7e308);
         QTest::newRow("INT of a huge number") << "INT(" + huge + ")" << QVariant(1e300);
         QTest::newRow("INT of an infinite field") << "INT(inf)" << QVariant();
         QTest::newRow("FRAC of an infinite field") << "FRAC(inf)" << QVariant();
@@ -168,6 +171,48 @@ private slots:
         QCOMPARE(parser.evaluate(QStringLiteral("FORMATFLOAT('#,##0.00', 1234.5)")), QVariant(QStringLiteral("1.234,50")));
         QCOMPARE(parser.evaluate(QStringLiteral("FORMATDATETIME('dd/mm/yyyy', DATE())")), QVariant(QStringLiteral("15.03.2024")));
         QLocale::setDefault(QLocale::c());
+    }
+
+    // The session's date form, as the program's lists show dates, beside a form written out:
+    // ddddd, SHORTDATE and a date without a format follow the desktop; dd.mm.yyyy stays fixed.
+    void sessionDateForm_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("expected");
+        const QLocale russian(QLocale::Russian, QLocale::Russia), american(QLocale::English, QLocale::UnitedStates),
+            german(QLocale::German, QLocale::Germany);
+        const QString shortDate = QStringLiteral("FORMATDATETIME('ddddd', DATE())");
+        const QString withTime = QStringLiteral("FORMATDATETIME('ddddd hh:nn', NOW())");
+        const QString fixed = QStringLiteral("FORMATDATETIME('dd.mm.yyyy', DATE())");
+        QTest::newRow("ddddd, Russian") << russian << shortDate << "15.03.2024";
+        QTest::newRow("ddddd, American") << american << shortDate << "03/15/2024";
+        QTest::newRow("ddddd, German") << german << shortDate << "15.03.2024";
+        QTest::newRow("with the time, American") << american << withTime << "03/15/2024 12:05";
+        QTest::newRow("fixed form, American") << american << fixed << "15.03.2024";
+        QTest::newRow("SHORTDATE, American") << american << "SHORTDATE(DATE())"
+                                             << "03/15/2024";
+        QTest::newRow("SHORTDATE, two digits, Russian") << russian << "SHORTDATE(DATE(), 2)"
+                                                        << "15.03.24";
+        QTest::newRow("SHORTDATE, two digits, American") << american << "SHORTDATE(DATE(), 2)"
+                                                         << "03/15/24";
+        QTest::newRow("a date as text, American") << american << "STR(DATE())"
+                                                  << "03/15/2024";
+        QTest::newRow("a date as text, German") << german << "STR(DATE())"
+                                                << "15.03.2024";
+        QTest::newRow("a date as text reads back, American") << american << "FORMATDATETIME('yyyy-mm-dd', STR(DATE() + 1))"
+                                                             << "2024-03-16";
+    }
+    void sessionDateForm()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        QLocale::setDefault(locale);
+        ExpressionParser parser;
+        const QVariant value = parser.evaluate(expression);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(value.toString(), expected);
     }
 
     void badArguments()

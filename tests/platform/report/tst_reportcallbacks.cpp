@@ -60,6 +60,7 @@ private slots:
     void userFunctionErrorsPassOn();
     void callBacksQueryTheDatabase();
     void enterRectChangesABarcode();
+    void textsPassThroughTheTranslator();
     void barcodesDecode_data();
     void barcodesDecode();
     void refusedBarcodeNamesTheObject_data();
@@ -194,6 +195,43 @@ void TstReportCallbacks::enterRectChangesABarcode()
     report.OnEnterRect = nullptr;
     report.PrepareReport();
     QCOMPARE(scan(report).first, QStringList{QStringLiteral("EAN-13:4600000000015")});
+}
+
+// The memos' texts as they print: each found by its text as written, expressions and all; a
+// translation's SUM still adds up its rows; barcodes and texts without a translation stay.
+void TstReportCallbacks::textsPassThroughTheTranslator()
+{
+    Report report;
+    QStringList asked;
+    report.TranslateText = [&asked](const QString& text) {
+        asked << text;
+        if (text == QStringLiteral("Итого: [SUM(frDBDS.\"Amnt\")]"))
+            return QStringLiteral("Total: [SUM(frDBDS.\"Amnt\")]");
+        if (text == QStringLiteral("Акт № [vN]"))
+            return QStringLiteral("Certificate No [vN]");
+        return text;
+    };
+    report.OnGetValue = [](const QString& name, QVariant& value) {
+        if (name != QLatin1String("vN"))
+            return false;
+        value = QStringLiteral("R-7");
+        return true;
+    };
+    auto rows = makeDataSet(QStringLiteral("rows"), {{"Amnt", ftFloat}}, {{2.0}, {4.0}});
+    ReportDataLink link(QStringLiteral("frDBDS"));
+    link.DataSet = rows.get();
+    report.AddDataLink(link);
+    const QString body = QStringLiteral(R"(<page width="120" height="80" left="5" top="5" right="5" bottom="5"/>
+<band type="title" height="30"><memo x="0" y="0" width="100" height="6">Акт № [vN]</memo>
+<memo x="0" y="6" width="100" height="6">Своя надпись</memo>
+<barcode x="10" y="12" width="60" height="15" type="code39">R7</barcode></band>
+<data dataset="frDBDS"><band type="row" height="6"><memo x="0" y="0" width="100" height="6">[frDBDS."Amnt"]</memo></band>
+<band type="footer" height="6"><memo x="0" y="0" width="100" height="6">Итого: [SUM(frDBDS."Amnt")]</memo></band></data>)");
+    QCOMPARE(preparedLines(report, body), (QStringList{"Certificate No R-7", "Своя надпись", "*R7Y*", "2", "4", "Total: 6"}));
+    QVERIFY(!asked.contains(QStringLiteral("R7")));  // a barcode's text is never translated
+    // Without a translator the template prints as written.
+    report.TranslateText = nullptr;
+    QCOMPARE(preparedLines(report, body), (QStringList{"Акт № R-7", "Своя надпись", "*R7Y*", "2", "4", "Итого: 6"}));
 }
 
 void TstReportCallbacks::barcodesDecode_data()

@@ -1,0 +1,69 @@
+// The password's check at the login with 50 enabled users: by name and password, and by the
+// password alone (the setting "only the password"), which must try every enabled user's stored
+// hash to know whether it names one user, none or several. The aim of the password alone:
+// 300 ms. The hashes are the program's own (salted, slow on purpose).
+#include "../benchfigures.h"
+#include "common/benchprogram.h"
+#include "common/workshopgenerator.h"
+
+#include "core/dm/users.h"
+#include "core/frm_dm.h"
+#include "core/passwordhash.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    WorkshopSize size = WorkshopSize::ForRepairs(1000);
+    size.goods = 1000;
+    const double seconds = MakeBenchDatabase(dir.path(), [&](db::Database& database) { GenerateWorkshop(database, size); });
+    std::printf("generated in %.1f s: %s\n", seconds, qPrintable(size.describe()));
+    ConnectBenchDataModule();
+    constexpr int Runs = 5;
+    const auto time = [&](auto&& check, int& matches) {
+        std::vector<double> times;
+        for (int run = 0; run < Runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            matches = int(check().size());
+            times.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        return bench::median(times);
+    };
+    int byName = 0, alone = 0, wrong = 0;
+    const QString password = WorkshopUserPassword(size.users / 2);
+    const double nameMs = time([&] { return DMUsers->OpenAuth(WorkshopUserName(size.users / 2), password); }, byName);
+    const double aloneMs = time([&] { return DMUsers->OpenAuthByPassword(password); }, alone);
+    const double wrongMs = time([&] { return DMUsers->OpenAuthByPassword(QStringLiteral("не тот")); }, wrong);
+    // The same checks one after another, as a single thread makes them: on a busy machine the
+    // side-by-side checks gain only what the cores left free allow.
+    std::vector<QString> stored;
+    {
+        db::Statement st(DM->DB, QStringLiteral("SELECT UsrPwd FROM Usr WHERE Enabled <> 0"));
+        while (st.step())
+            stored.push_back(st.text(0));
+    }
+    int serialMatches = 0;
+    QElapsedTimer serialTimer;
+    serialTimer.start();
+    for (const QString& hash : stored)
+        serialMatches += VerifyPassword(password, hash) ? 1 : 0;
+    const double serialMs = serialTimer.nsecsElapsed() / 1e6;
+    std::printf("login by name and password           %7.1f ms   (%d match)\n", nameMs, byName);
+    std::printf("login by the password alone          %7.1f ms   (%d match, %d enabled users)   aim <= 300 ms: %s\n", aloneMs,
+                alone, size.users + 1, aloneMs <= 300 ? "met" : "NOT met");
+    std::printf("  a wrong password alone             %7.1f ms   (%d match)\n", wrongMs, wrong);
+    std::printf("  the %d checks one after another     %7.1f ms   (%d match): ratio %.2f\n", int(stored.size()), serialMs,
+                serialMatches, aloneMs / serialMs);
+    std::printf("(medians of %d runs; %d threads available)\n", Runs, QThread::idealThreadCount());
+    delete DM;
+    DM = nullptr;
+    return 0;
+}

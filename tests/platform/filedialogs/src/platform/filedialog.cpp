@@ -1,0 +1,3 @@
+// The maker's own place: no finding.
+QFileDialog dialog(parent);
+QFileIconProvider provider;
