@@ -263,7 +263,10 @@ void TfrmMain::pcMainChanging(TwudloPageControl& sender, bool& allowChange)
         return;
     }
     const TPageChange change{ActivePage(), targetPage, sender.PageChangeSource == pcsProgram};
-    allowChange = targetPage->CanEnter(change) && (!change.from || change.from->CanLeave(change));
+    // A page is left with its pending edits stored: one that can't be stored now keeps the page
+    // (its dataset said why), whatever else the page says.
+    allowChange =
+        targetPage->CanEnter(change) && (!change.from || (change.from->CanLeave(change) && change.from->StorePendingEdits()));
 }
 
 void TfrmMain::pageChanged()
@@ -285,8 +288,31 @@ bool TfrmMain::StorePendingEdits()
         PostPendingEdits();
     } catch (const EAbort&) {
         return false;  // a page refused (and said why): the command does nothing else
+    } catch (const std::exception& e) {
+        if (DMConnection)
+            DMConnection->OnAppException(e);
+        return false;
     }
     return true;
+}
+
+bool TfrmMain::SettlePendingEdits()
+{
+    const bool stored = StorePendingEdits();
+    QStringList unstored;
+    for (const TMainPage* page : std::as_const(m_pages))
+        if (const QString work = page->UnstoredWork(); !work.isEmpty())
+            unstored << work;
+    if (stored && unstored.isEmpty())
+        return true;
+    if (SessionEnding())
+        return true;  // nobody is there to answer: what could be stored is
+    QStringList text;
+    if (!stored)
+        text << frm_main_exit::rs001.text();
+    text << unstored << frm_main_exit::rs002.text();
+    TPrompt question{text.join(QLatin1Char('\n')), QCoreApplication::applicationName(), mtConfirmation, mbYesNo, {}, mrNo};
+    return MessageDlg(question) == mrYes;
 }
 
 bool TfrmMain::LeaveForList()
@@ -375,6 +401,12 @@ void TfrmMain::closeEvent(QCloseEvent* event)
                     Qt::QueuedConnection);
             return;
         }
+    }
+    // What was typed and not stored yet goes before the window does, or the user chooses to
+    // leave it.
+    if (!SettlePendingEdits()) {
+        event->ignore();
+        return;
     }
     ExitApp(0);
     if (!TempFilePrefix.isEmpty())

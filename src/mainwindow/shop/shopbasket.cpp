@@ -13,9 +13,11 @@
 #include "coreui/kit/pagehelpers.h"
 #include "coreui/moneyservices.h"
 #include "mainwindow/kit/grids.h"
+#include "mainwindow/kit/owedsales.h"
 #include "mainwindow/shop/shop_rs.h"
 #include "mainwindow/shop/shoppage.h"
 #include "platform/dataset/datasethelpers.h"
+#include "platform/dataset/dbbusy.h"
 #include "platform/dataset/prompter.h"
 #include "platform/i18n/windowtext.h"
 
@@ -238,10 +240,15 @@ void TShopPage::btShopBskClick()
         auto enable = qScopeGuard([this] { gbBsk->setEnabled(true); });
         // A refused line undoes the sale and keeps the basket for another try.
         sale = WriteShopSale(basket);
-        DMShop->CreateShopBasket();
         QueryShopAvailability(true);
         m_stockWatch->Discard();  // the sale's own lines are read just now
     }
+    takeSaleMoney(sale);
+    lbOwedSales->Reload();
+}
+
+void TShopPage::takeSaleMoney(const TShopSale& sale)
+{
     const auto showCshRec = Commands().Find(Services::ShowCshRec);
     int answer = 0;
     const bool paid = RecordShopSaleMoney(sale, WindowText(Caption()), [&showCshRec, &sale, &answer](TDataSet& money) {
@@ -257,13 +264,42 @@ void TShopPage::btShopBskClick()
         answer = showCshRec(request);
         return answer;
     });
-    // The cashier's own cancel aside, a payment that failed leaves the sale whole, to be paid
-    // from its document.
-    if (!paid && (answer == 0 || answer == 1))
-        MessageDlg(frm_main::rs934.text().arg(sale.number), mtWarning, mbOK);
-    if (cbShop_ShowWrnt->isChecked())
-        if (const auto print = Commands().Find(Services::PrintShopDoc))
-            print(sale.shopDocID);
+    if (paid) {
+        DMShop->CreateShopBasket();
+        // The warranty card goes with goods that are paid for.
+        if (cbShop_ShowWrnt->isChecked())
+            if (const auto print = Commands().Find(Services::PrintShopDoc))
+                print(sale.shopDocID);
+        return;
+    }
+    // The cashier took no money (cancelled, or the dialog could not offer the payment): the sale
+    // is undone or stays owed, as the cashier says. Money taken whose write failed stays owed,
+    // to be recorded from the sale's document.
+    if (answer != 1) {
+        const QString question = frm_main::rs735.text().arg(sale.number, FmtMoney(sale.sum));
+        if (MessageDlg(question, mtConfirmation, mbYesNo, QStringList{frm_main::rs736.text(), frm_main::rs737.text()}) == mrYes) {
+            QString failure;
+            {
+                const TWaitScope wait(frm_main::rs015, true);
+                try {
+                    UndoShopSale(sale.shopDocID);  // the basket stays as it was sold
+                } catch (const EAbort&) {
+                    throw;
+                } catch (const EAppError& e) {
+                    failure = ErrorText(e);
+                }
+                QueryShopAvailability(true);
+                m_stockWatch->Discard();
+            }
+            if (failure.isEmpty())
+                return;
+            // The sale stands after all (its money came meanwhile, or it could not be written):
+            // it is what the stored rows say.
+            MessageDlg(failure, mtWarning, mbOK);
+        }
+    }
+    DMShop->CreateShopBasket();
+    MessageDlg(frm_main::rs934.text().arg(sale.number), mtWarning, mbOK);
 }
 
 // ---------------------------------------------------------------- the analogues window
