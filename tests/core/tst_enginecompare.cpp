@@ -169,6 +169,8 @@ private slots:
         add("line amount tie", "SELECT LineAmount(0.05, 1, 50)", "R:0.02");
         add("line product", "SELECT LineAmount(:pPrc, :pQnt)", "R:0.3333", {{"pPrc", 0.3333}, {"pQnt", 1.0}});
         add("line amount nulls", "SELECT LineAmount(NULL, 2, NULL)", "R:0");
+        add("line amount beyond money", "SELECT LineAmount(1e15, 1, 0)", "N");
+        add("line product beyond money", "SELECT LineAmount(900000000000000, 900000000000000)", "N");
         // Text comparison: letter case never counts, Ё is Е, in = and LIKE; the order ignores case.
         add("equal case", "SELECT count(*) FROM Clnt WHERE Nm = :p", "I:2", {{"p", QStringLiteral("ИВАНОВ ПЕТР")}});
         add("equal yo", "SELECT count(*) FROM Clnt WHERE Nm = :p", "I:2", {{"p", QStringLiteral("ЕЛКИН")}});
@@ -266,6 +268,43 @@ private slots:
             ++engine;
         });
         QCOMPARE(numbers[0], (QStringList{"R25-0041", "R25-0042", numbers[0].at(2), numbers[0].at(2), "П-1", "43"}));
+        QCOMPARE(numbers[1], numbers[0]);
+    }
+
+    // Orders stored without a number are numbered "O-<key>" by the statement that stores them; a
+    // database that lacks the numbering (or an index) gets it when its structure is brought up to
+    // date, and the orders stored before it are numbered then.
+    void orderNumbering()
+    {
+        QStringList numbers[2];
+        int engine = 0;
+        onBoth([&](db::Database& d) {
+            db::Statement order(d, QStringLiteral("INSERT INTO Ord (Dt, N) VALUES (:pDt, :pN)"));
+            order.bind(QStringLiteral("pDt"), QDateTime(QDate(2025, 6, 15), QTime(12, 0)));
+            order.bind(QStringLiteral("pN"), QStringLiteral(""));
+            const qint64 unnamed = order.executeAndReadBackKey();
+            order.bind(QStringLiteral("pN"), QStringLiteral("З-7"));
+            const qint64 named = order.executeAndReadBackKey();
+            d.exec(QStringLiteral("DROP TRIGGER trOrd_Number"));
+            d.exec(QStringLiteral("DROP INDEX ixOrd_Dt"));
+            order.bind(QStringLiteral("pN"), QVariant());
+            const qint64 earlier = order.executeAndReadBackKey();
+            const auto number = [&d](qint64 key) {
+                return db::scalar(d, QStringLiteral("SELECT N FROM Ord WHERE OrdID = :p"), {{"p", key}}).toString();
+            };
+            numbers[engine] << number(unnamed).remove(QString::number(unnamed)) << number(named)
+                            << (number(earlier).isEmpty() ? QStringLiteral("none") : number(earlier));
+            QVERIFY(!d.hasTrigger(QStringLiteral("trOrd_Number")));
+            BringStructureUpToDate(d);
+            QVERIFY(d.hasTrigger(QStringLiteral("trOrd_Number")));
+            QVERIFY(d.hasIndex(QStringLiteral("ixOrd_Dt")));
+            const qint64 later = order.executeAndReadBackKey();
+            numbers[engine] << (number(earlier) == QStringLiteral("O-%1").arg(earlier) ? QStringLiteral("numbered")
+                                                                                       : number(earlier))
+                            << (number(later) == QStringLiteral("O-%1").arg(later) ? QStringLiteral("numbered") : number(later));
+            ++engine;
+        });
+        QCOMPARE(numbers[0], (QStringList{"O-", "З-7", "none", "numbered", "numbered"}));
         QCOMPARE(numbers[1], numbers[0]);
     }
 

@@ -188,12 +188,15 @@ const char* const Statements[] = {
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vlbrk.datevalue(vlbrk.to_datetime($1)) $$",
 
     // LineAmount(price, quantity[, discount]): price times quantity in currency arithmetic (four
-    // decimals, ties to even), less the discount in percent rounded to two decimals.
+    // decimals, ties to even), less the discount in percent rounded to two decimals. A number no
+    // money can hold, or a product beyond the currency's range, gives no amount (Null).
     "CREATE OR REPLACE FUNCTION vlbrk.currency_of(double precision) RETURNS numeric LANGUAGE sql IMMUTABLE "
-    "PARALLEL SAFE AS $$ SELECT CASE WHEN $1 IS NULL THEN 0 ELSE vlbrk.round_half_even($1::numeric, 4) END $$",
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN $1 IS NULL THEN 0 WHEN NOT (pg_catalog.abs($1) <= 9.2e14::double precision) "
+    "THEN NULL ELSE vlbrk.round_half_even($1::numeric, 4) END $$",
     "CREATE OR REPLACE FUNCTION vlbrk.lineamount(double precision, double precision) RETURNS double precision "
-    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT vlbrk.round_half_even(vlbrk.currency_of($2) * vlbrk.currency_of($1), 4)::double precision $$",
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN pg_catalog.abs(x) <= 922337203685477.5807 "
+    "THEN vlbrk.round_half_even(x, 4)::double precision END "
+    "FROM (SELECT vlbrk.currency_of($2) * vlbrk.currency_of($1) AS x) AS y $$",
     "CREATE OR REPLACE FUNCTION vlbrk.lineamount(double precision, double precision, double precision) "
     "RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
     "SELECT vlbrk.round_half_even(vlbrk.round(a - a * p / 100.0::double precision, 2)::numeric, 4)::double precision "
