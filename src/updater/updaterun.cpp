@@ -3,6 +3,7 @@
 #include "core/databasefile.h"
 #include "core/unfinishedupdate.h"
 #include "core/versionrecord.h"
+#include "platform/db/databasefilereader.h"
 #include "updater/runningcopies.h"
 #include "updater/templatepatch.h"
 #include "updater/updfiles.h"
@@ -224,6 +225,22 @@ void backUp(const QString& file, const QString& backup, const ResourceString& li
     log.Log_OK();
 }
 
+// The database's file is copied through the update's own connection, which holds it alone and
+// checkpointed: nothing but the engine opens the database's files.
+void backUpDatabase(db::Database& database, const QString& backup, TUpdLog& log)
+{
+    log.Log_Msg(vlbrkupd::rs032.arg(backup));
+    try {
+        db::DatabaseFileReader file(database);
+        if (!file.isOpen())
+            throw EAppError(vlbrkupd::rs045.text().arg(database.path(), file.errorString()));
+        ReplaceFile(backup, file, QFileInfo(database.path()).permissions());
+    } catch (const EAppError& e) {
+        stop(vlbrkupd::rs038.arg(e.message()), Then::Back);
+    }
+    log.Log_OK();
+}
+
 // The failure of a step that changes the installation, once what could be was put back.
 [[noreturn]] void stopAfterUndo(const QString& reason, const std::vector<std::pair<QString, QString>>& failed)
 {
@@ -392,7 +409,7 @@ TUpdResult RunUpdate(const TUpdRelease& release, const QString& folder, TUpdLog&
     // The backups hold what was there before the update began: what an unfinished update
     // changed already keeps the backup made then.
     if (!dbUpdated) {
-        backUp(DatabaseFilePath(folder), databaseBackup, vlbrkupd::rs032, log);
+        backUpDatabase(database, databaseBackup, log);
         StepDone(QStringLiteral("database backup"));
     }
     if (release.UpdExe && !programUpdated) {

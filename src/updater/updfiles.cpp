@@ -31,7 +31,7 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 QString deviceName(QIODevice& device)
 {
     const auto* file = qobject_cast<QFileDevice*>(&device);
-    return file ? file->fileName() : QString();
+    return file ? file->fileName() : device.objectName();
 }
 
 }  // namespace

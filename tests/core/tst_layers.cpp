@@ -237,8 +237,8 @@ private slots:
     {
         QVERIFY(QDir(SourceDir + QStringLiteral("/updater")).exists());
         QStringList found = includesMatching(QStringLiteral("updater"), WindowFolders);
-        const QRegularExpression smallCore(
-            QStringLiteral("[\"<]core/(databasefile|programcfg|schema|passwordhash|usrprm|versionrecord|gunit_rs)\\.h[\">]"));
+        const QRegularExpression smallCore(QStringLiteral(
+            "[\"<]core/(databasefile|programcfg|schema|passwordhash|usrprm|versionrecord|unfinishedupdate|gunit_rs)\\.h[\">]"));
         for (const QString& line : includesMatching(QStringLiteral("updater"), QRegularExpression(QStringLiteral("[\"<]core/"))))
             if (!smallCore.match(line).hasMatch())
                 found << line;

@@ -286,7 +286,7 @@ void TShopPage::takeSaleMoney(const TShopSale& sale)
                 } catch (const EAbort&) {
                     throw;
                 } catch (const EAppError& e) {
-                    failure = ErrorText(e);
+                    failure = e.message();
                 }
                 QueryShopAvailability(true);
                 m_stockWatch->Discard();
