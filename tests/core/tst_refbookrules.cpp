@@ -3,6 +3,7 @@
 // repair's labels with its list of label keys, other data and the value lists of its kinds,
 // orders and their numbers, model documentation entries with their folders, and the stock
 // pictures.
+#include "platform/dataset/dbbusy.h"
 #include "repairfixture.h"
 
 #include "core/dm/labels.h"
@@ -357,7 +358,8 @@ void TestRefBookRules::labelAndTheLabelListAreOneWrite()
         rows.FieldByName(QStringLiteral("Lbl")).SetValue(12);
         rows.Post();
     }
-    QVERIFY(f.promptTexts().join(QLatin1Char('\n')).contains(QStringLiteral("refused")));
+    QVERIFY2(f.promptTexts().join(QLatin1Char('\n')).contains(dberror::rs006.text()),
+             qPrintable(f.promptTexts().join(QLatin1Char('\n'))));
     QCOMPARE(f.scalar("SELECT Lbls FROM Dvc WHERE DvcID = :pKey", byKey).toString(), QStringLiteral("{3}"));
     QCOMPARE(f.scalar("SELECT Group_Concat(Lbl) FROM DvcLbl WHERE Dvc = :pKey", byKey).toString(), QStringLiteral("3"));
     QVERIFY(!f.dm->DB.inTransaction());

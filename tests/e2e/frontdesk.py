@@ -116,7 +116,7 @@ def client_and_work(s):
     book = steps.open_book(s, "Работы...", s.T("Справочник: <Работы>"))
     table = steps.add_book_item(s, book, [SCREEN, s.amount(LINES[SCREEN][0], group=False)])
     r = steps.row_of(table, 1, SCREEN)
-    s.equal(d.read_table(table)[1][r][2], s.amount(LINES[SCREEN][0], decimals=0), "the work's price in the book")
+    s.equal(d.read_table(table)[1][r][2], s.amount(LINES[SCREEN][0]), "the work's price in the book, with its cents")
     steps.close_book(s, book)
     s.equal([float(r[1]) for r in s.db.rows("SELECT WrkNm, WrkPrc FROM Wrk") if r[0] == SCREEN], [1500.0],
             "the work's price stored")
@@ -250,7 +250,7 @@ def store_repair(s):
 def intake_act(s, number, taken):
     s.step("the intake act printed to PDF: its number and date, the complect and the fault")
     text = steps.flat(steps.print_to_pdf(s, "1. Акт приемки", os.path.join(s.work, "intake-act.pdf")))
-    title = steps.flat(f"№ {number} от {taken:%d.%m.%Y}")
+    title = steps.flat(f"№ {number} от {s.short_date(taken)}" if s.lang == "ru" else f"No {number} of {s.short_date(taken)}")
     s.check(title in text, f"the intake act's number and date {title!r}: {text!r}")
     for what in [CLIENT["name"], "Galaxy A52", "SN-0001", FAULT, DAMAGE] + COMPLECT:
         s.check(what in text, f"the intake act shows {what!r}")
@@ -336,7 +336,7 @@ def issued_state(s, today):
 def work_act(s, number, today):
     s.step("the work act printed to PDF: its number and date, every line's amount after its discount, the total")
     text = steps.flat(steps.print_to_pdf(s, "2. Акт выполненных работ", os.path.join(s.work, "act.pdf")))
-    title = steps.flat(f"№ {number} от {today:%d.%m.%Y}")
+    title = steps.flat(f"№ {number} от {s.short_date(today)}" if s.lang == "ru" else f"No {number} of {s.short_date(today)}")
     s.check(title in text, f"the work act's number and date {title!r}: {text!r}")
     for what in (CLIENT["name"], "Galaxy A52", "SN-0001", FAULT, SCREEN, DIAGNOSIS, FILM):
         s.check(what in text, f"the printed act shows {what!r}")
@@ -346,7 +346,8 @@ def work_act(s, number, today):
     s.check(f"{s.amount(TOTAL)}" in text, f"the printed act's total {s.amount(TOTAL)}")
     s.check(WORDS[s.lang] in text, f"the printed act's amount in words {WORDS[s.lang]!r}")
     end = today + datetime.timedelta(days=30)
-    warranty = f"с {today:%d.%m.%Y} по {end:%d.%m.%Y}"
+    dates = (s.short_date(today), s.short_date(end))
+    warranty = "с {} по {}".format(*dates) if s.lang == "ru" else "from {} to {}".format(*dates)
     s.check(warranty in text, f"the printed act's warranty {warranty!r}")
 
 

@@ -38,6 +38,8 @@ from database import Database
 LOCALES = {"ru": "ru_RU.UTF-8", "en": "en_US.UTF-8"}
 # How the desktop writes amounts: group separator, decimal separator.
 NUMBER_FORMATS = {"ru_RU": (" ", ","), "en_US": (",", "."), "de_DE": (".", ",")}
+# How the desktop writes a short date.
+DATE_FORMATS = {"ru_RU": "%d.%m.%Y", "en_US": "%m/%d/%Y", "de_DE": "%d.%m.%Y"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Watchers of a whole run (the lock guard of the database's files, for one): objects with
@@ -234,6 +236,10 @@ class Session:
         return other
 
     # ------------------------------------------------------------ numbers as the user sees them
+    def short_date(self, day):
+        """A date written in the desktop's short form ("15.12.2026", "12/15/2026")."""
+        return day.strftime(DATE_FORMATS[self.desktop.split(".")[0]])
+
     def amount(self, value, decimals=2, group=True):
         """An amount written as the session's desktop writes it ("1 250,50", "1,250.50",
         "1.250,50")."""

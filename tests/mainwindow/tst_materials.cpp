@@ -4,6 +4,7 @@
 // R1 has two works and a material taken from the main warehouse; a second warehouse exists.
 #include "insertrow.h"
 #include "mainwindowfixture.h"
+#include "platform/dataset/dbbusy.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
@@ -497,7 +498,7 @@ private slots:
         QVERIFY(!frmLnkWrkMat->isVisible());
         QCOMPARE(f->prompts.size(), 1);
         if (busy)
-            QVERIFY2(f->prompts.first().text.contains(QStringLiteral("qrDvc_TMCMv")), qPrintable(f->prompts.first().text));
+            QVERIFY2(f->prompts.first().text.contains(frm_dm::rs901.text()), qPrintable(f->prompts.first().text));
         else
             QCOMPARE(f->prompts.first().text, refusal);
         QVERIFY(!materials().ControlsDisabled());

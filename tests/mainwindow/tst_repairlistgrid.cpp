@@ -3,6 +3,7 @@
 // replacement of type, brand and model in the selected repairs.
 #include "mainwindowfixture.h"
 #include "othercopy.h"
+#include "platform/dataset/dbbusy.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/cfgsettings.h"
@@ -526,7 +527,7 @@ private slots:
         QCOMPARE(grid().SelectedCount(), 3);
         clickPopupItem(list().miLstRepBrnd);
         QCOMPARE(f->prompts.size(), 2);  // the question, then the failure
-        QVERIFY(f->prompts.at(1).text.contains(QStringLiteral("refused")));
+        QVERIFY2(f->prompts.at(1).text.contains(dberror::rs006.text()), qPrintable(f->prompts.at(1).text));
         QCOMPARE(db::scalar(DM->DB, QStringLiteral("SELECT Count(*) FROM Dvc WHERE Brnd = :b"), {{"b", beta}}).toInt(), 0);
         QVERIFY(!DM->DB.inTransaction());
     }

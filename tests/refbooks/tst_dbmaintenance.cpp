@@ -4,6 +4,7 @@
 // revaluation of stock prices and the fiscal register's connection test. A second session is a
 // second process (this executable run with --child).
 #include "documents/fiscalfixture.h"
+#include "platform/dataset/dbbusy.h"
 
 #include "controls/wudlodateedit.h"
 #include "controls/wudlodbgrid.h"
@@ -362,7 +363,7 @@ private slots:
         // The engine refuses the discount's change.
         f->exec("CREATE TRIGGER trNoDsc BEFORE UPDATE OF Dsc ON TMCMv BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
         QVERIFY(f->onPage(TfrmCfg::pgMaintenance, [](TfrmCfg& c) { QTest::mouseClick(c.btOptimize, Qt::LeftButton); }));
-        QVERIFY(f->lastPrompt().contains(QStringLiteral("injected failure")));
+        QVERIFY2(f->lastPrompt().contains(dberror::rs006.text()), qPrintable(f->lastPrompt()));
         QCOMPARE(statusOrder(*f), before);
         QCOMPARE(f->count("SELECT LSts FROM Dvc WHERE DvcID = :pKey", u.repair), 3);
         QCOMPARE(f->count("SELECT Count(*) FROM ShopDoc WHERE ShopDocID = :pKey", u.emptyShopDoc), 1);

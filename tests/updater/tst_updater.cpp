@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace updater;
@@ -92,15 +93,33 @@ public:
     }
 
     // Every file of the folder with its bytes. The engine's shared-memory index is left out:
-    // every reader of the database writes to it.
-    QMap<QString, QByteArray> files() const
+    // every reader of the database writes to it. The test itself reads the database's files here,
+    // while nothing is connected, so the guard answers for what came before and watches again
+    // after.
+    QMap<QString, QByteArray> files()
     {
-        QMap<QString, QByteArray> contents;
-        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        for (const QString& name : names)
-            if (!name.endsWith(QLatin1String("-shm")))
-                contents.insert(name, fileBytes(dir.filePath(name)));
-        return contents;
+        return readByTheTest([this] {
+            QMap<QString, QByteArray> contents;
+            const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            for (const QString& name : names)
+                if (!name.endsWith(QLatin1String("-shm")))
+                    contents.insert(name, fileBytes(dir.filePath(name)));
+            return contents;
+        });
+    }
+    QByteArray databaseBytes()
+    {
+        return readByTheTest([this] { return fileBytes(dir.filePath(QStringLiteral("vlbrk.mdb"))); });
+    }
+
+private:
+    template <class Read>
+    std::invoke_result_t<Read> readByTheTest(Read read)
+    {
+        guard->check();
+        guard.reset();
+        const auto rearm = qScopeGuard([this] { guard = std::make_unique<DatabaseFilesGuard>(AppDir); });
+        return read();
     }
 };
 
@@ -285,7 +304,7 @@ private slots:
     {
         UpdaterFolder installed;
         const QByteArray oldProgram = fileBytes(installed.programFile());
-        const QByteArray oldDatabase = fileBytes(installed.folder() + QStringLiteral("vlbrk.mdb"));
+        const QByteArray oldDatabase = installed.databaseBytes();
         Wizard wizard;
         wizard.update(withoutSlash(installed.folder()));
 
@@ -356,8 +375,7 @@ private slots:
         }
         UpdaterFolder installed;
         const QByteArray oldProgram = fileBytes(installed.programFile());
-        const QString databaseFile = installed.folder() + QStringLiteral("vlbrk.mdb");
-        const QByteArray oldDatabase = fileBytes(databaseFile);
+        const QByteArray oldDatabase = installed.databaseBytes();
         Wizard wizard(release);
         wizard.update(installed.folder());
 
@@ -367,7 +385,7 @@ private slots:
         QVERIFY(wizard.next->isEnabled());
         QCOMPARE(wizard.finished.size(), 0);
         QCOMPARE(fileBytes(installed.programFile()), oldProgram);
-        QCOMPARE(fileBytes(databaseFile), oldDatabase);
+        QCOMPARE(installed.databaseBytes(), oldDatabase);
         QCOMPARE(installed.dbVersion(), QStringLiteral("20251114"));
         if (fault != 1)
             QVERIFY(wizard.logLines().contains(QStringLiteral("Изменения БД отменены.")));

@@ -2,7 +2,8 @@
 
 #include <QFile>
 
-#include <cstdlib>
+#include <charconv>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,13 +31,15 @@ std::vector<int> ownDescriptorsOf(const QString& path)
     if (!fds)
         return found;
     while (const dirent* entry = ::readdir(fds)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(fds))
+        const char* name = entry->d_name;
+        const char* nameEnd = name + std::strlen(name);
+        int fd = -1;
+        const auto [end, error] = std::from_chars(name, nameEnd, fd);
+        if (error != std::errc() || end == name || end != nameEnd || fd == ::dirfd(fds))
             continue;
         struct stat st {};
-        if (::fstat(int(fd), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-            found.push_back(int(fd));
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            found.push_back(fd);
     }
     ::closedir(fds);
     return found;

@@ -293,13 +293,14 @@ void TstReportBands::displayFormats_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QStringList>("expected");
-    // The locale's no-break space between thousands is printed as a plain blank.
+    // The locale's no-break space between thousands is printed as a plain blank; a date without a
+    // format is the desktop's short date with the year in full.
     QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia)
                              << QStringList{"1 234,50", "1 234,57", "05.03.2024", "5,25", "7", "05.03.2024", "1234,5"};
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
-                            << QStringList{"1.234,50", "1.234,57", "05.03.24", "5,25", "7", "05.03.2024", "1234,5"};
+                            << QStringList{"1.234,50", "1.234,57", "05.03.2024", "5,25", "7", "05.03.2024", "1234,5"};
     QTest::newRow("English (US)") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                  << QStringList{"1,234.50", "1,234.57", "3/5/24", "5.25", "7", "05.03.2024", "1234.5"};
+                                  << QStringList{"1,234.50", "1,234.57", "03/05/2024", "5.25", "7", "05.03.2024", "1234.5"};
 }
 
 void TstReportBands::displayFormats()
