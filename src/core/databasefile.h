@@ -24,10 +24,17 @@ QByteArray DatabaseKey(const QString& appDir);
 // its key); "Database connect error." when it opens without a key; else the engine's message.
 QString CheckDatabaseFile(const QString& path);
 
-// The server of a program folder's database: [DB] Server of "vlbrk.cfg", a PostgreSQL
-// connection string (host, port, dbname, user; the password is never kept there: it comes from
-// the user's ~/.pgpass or the file PGPASSFILE names). Empty: the file vlbrk.mdb.
+// The server of a program folder's database, as a libpq connection string, from the [DB] section
+// of "vlbrk.cfg": Host, Port, Database, User and SslMode (with SslRootCert, SslCert, SslKey for
+// the certificates), over a libpq connection string in Server when one is given. A host that is
+// not on this machine is reached with TLS whose certificate is checked (sslmode=verify-full)
+// unless SslMode says otherwise. The password is never kept there: it comes from the user's
+// ~/.pgpass or the file PGPASSFILE names (or the server admits the user by peer or certificate).
+// Empty: no server, the file vlbrk.mdb.
 QString DatabaseServer(const QString& appDir);
+// Why a server's connection failed, in the user's words: what failed and what to check, then
+// the server's own message.
+QString ServerConnectFailureText(const QString& conninfo, const QString& serverMessage);
 // How the program connects to the database of a program folder.
 db::ConnectParams ProgramDatabaseParams(const QString& appDir, db::OpenMode mode = db::OpenMode::Shared);
 // The database of a program folder as the start-up names it: the file, or the server's database.
