@@ -2,6 +2,7 @@
 
 #include "core/databasefile.h"
 #include "core/passwordhash.h"
+#include "core/serverdatabase.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -138,11 +139,5 @@ void CreateProgramDatabase(const QString& appDir)
         CreateDatabase(DatabaseFilePath(appDir), DatabaseKey(appDir));
         return;
     }
-    db::Database database;
-    OpenProgramDatabase(database, appDir);
-    if (!database.tableColumns(QStringLiteral("DBInfo")).empty())
-        throw EDatabaseError(
-            QStringLiteral("The server's database already holds the program's tables: %1").arg(ProgramDatabaseName(appDir)),
-            SQLITE_CANTOPEN);
-    CreateSchemaAndFirstRows(database);
+    CreateServerDatabase(appDir);
 }
