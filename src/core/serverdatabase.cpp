@@ -207,5 +207,7 @@ QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir, const std::fun
                                 .arg(t.fileRows)
                                 .arg(t.serverRows));
     transaction.commit();
+    // The server plans its reads by statistics, as it would have gathered them over time.
+    server.vacuum();
     return moved;
 }

@@ -16,6 +16,7 @@ bool FailurePasses(TDbErrorKind kind)
     case TDbErrorKind::ReadOnly:
     case TDbErrorKind::IoError:
     case TDbErrorKind::CantOpen:
+    case TDbErrorKind::Disconnected:
         return true;
     default:
         return false;
@@ -39,6 +40,8 @@ QString DatabaseFailureWords(TDbErrorKind kind)
         return dberror::rs003.text();
     case TDbErrorKind::CantOpen:
         return dberror::rs004.text();
+    case TDbErrorKind::Disconnected:
+        return dberror::rs009.text();
     case TDbErrorKind::Damaged:
         return dberror::rs005.text();
     case TDbErrorKind::Refused:

@@ -55,7 +55,9 @@ TDbErrorKind kindOf(const QByteArray& state)
         return TDbErrorKind::Full;
     if (state == "25006" || state == "42501")
         return TDbErrorKind::ReadOnly;
-    if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("58"))
+    if (state.startsWith("08") || state.startsWith("57P"))
+        return TDbErrorKind::Disconnected;
+    if (state.startsWith("58"))
         return TDbErrorKind::IoError;
     if (state == "XX001" || state == "XX002")
         return TDbErrorKind::Damaged;
@@ -154,21 +156,52 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
                                  TDbErrorKind::CantOpen);
         if (!reader) {
             installServerFunctions();
-            const char* take = mode == OpenMode::Exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared";
-            PgResult held =
-                simple(QStringLiteral("SELECT pg_catalog.%1(%2, %3)").arg(QLatin1String(take)).arg(LockClass).arg(SessionLockId));
-            if (QByteArray(PQgetvalue(held.get(), 0, 0)) != "t")
-                throw EDatabaseError(
-                    mode == OpenMode::Exclusive
-                        ? QStringLiteral("The database is in use by another session and can't be opened exclusively.")
-                        : QStringLiteral("The database is opened exclusively by another session."),
-                    CodeBusy, TDbErrorKind::Busy);
+            joinSessions();
             loadNames();
         }
     } catch (...) {
         PQfinish(m_conn);
         m_conn = nullptr;
         throw;
+    }
+}
+
+void PgConnection::joinSessions()
+{
+    const char* take = m_mode == OpenMode::Exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared";
+    PgResult held =
+        simple(QStringLiteral("SELECT pg_catalog.%1(%2, %3)").arg(QLatin1String(take)).arg(LockClass).arg(SessionLockId));
+    if (QByteArray(PQgetvalue(held.get(), 0, 0)) != "t")
+        throw EDatabaseError(m_mode == OpenMode::Exclusive
+                                 ? QStringLiteral("The database is in use by another session and can't be opened exclusively.")
+                                 : QStringLiteral("The database is opened exclusively by another session."),
+                             CodeBusy, TDbErrorKind::Busy);
+}
+
+void PgConnection::reviveIfLost()
+{
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_BAD)
+        return;
+    // The server restarted or the network dropped the connection: what the session held on the
+    // server (its prepared statements, cursors, locks, an open transaction) went with it. The
+    // connection is made again, as it was made; what was not committed stays undone, and the
+    // caller's next write runs anew.
+    for (PgCursor* cursor : m_cursors)
+        cursor->serverStateLost();
+    m_unusedPrepared.clear();
+    m_writeLockHeld = false;
+    m_savepoints.clear();
+    m_committed.clear();
+    const bool listening = m_listening;
+    m_listening = false;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), CodeIo, TDbErrorKind::Disconnected);
+    if (!m_isReader)
+        joinSessions();
+    if (listening && m_commitListener) {
+        simple(QStringLiteral("LISTEN vlbrk_rows_%1").arg(PQbackendPID(m_conn)));
+        m_listening = true;
     }
 }
 
@@ -261,7 +294,7 @@ void PgConnection::raise(const PGresult* result) const
     if (state)
         throw EDatabaseError(message, codeOf(QByteArray(state)), kindOf(QByteArray(state)));
     if (m_conn && PQstatus(m_conn) != CONNECTION_OK)
-        throw EDatabaseError(message, CodeIo, TDbErrorKind::IoError);
+        throw EDatabaseError(message, CodeIo, TDbErrorKind::Disconnected);
     throw EDatabaseError(message, CodeError, TDbErrorKind::Other);
 }
 
@@ -269,6 +302,7 @@ PgResult PgConnection::simple(const QString& sql)
 {
     if (!m_conn)
         throw EDatabaseError(QStringLiteral("The database is not connected."), 21);
+    reviveIfLost();
     PgResult r(PQexec(m_conn, sql.toUtf8().constData()));
     if (!r || !succeeded(r.get())) {
         if (!r)
@@ -283,6 +317,7 @@ std::vector<PgResult> PgConnection::run(const std::vector<Command>& commands, pg
 {
     if (!m_conn)
         throw EDatabaseError(QStringLiteral("The database is not connected."), 21);
+    reviveIfLost();
     if (m_unusedPrepared.size() >= 32 && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
         QByteArray sql;
         for (const QByteArray& name : m_unusedPrepared)

@@ -128,6 +128,10 @@ private:
     PgConnection() = default;
     void open(const QString& conninfo, OpenMode mode, bool reader);
     void installServerFunctions();
+    // Takes this session's place among the database's sessions (shared, or alone when exclusive).
+    void joinSessions();
+    // A connection the server or the network dropped is made again before the next statement.
+    void reviveIfLost();
     void loadNames();
     void execOne(const QString& sql);
     void controlTransaction(const pg::Translation& t);

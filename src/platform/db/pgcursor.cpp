@@ -149,6 +149,13 @@ void PgCursor::orphan()
     m_cursorName.clear();
 }
 
+void PgCursor::serverStateLost()
+{
+    m_prepared.clear();
+    m_preparedTypes.clear();
+    m_cursorName.clear();
+}
+
 PgConnection& PgCursor::live() const
 {
     if (!m_connection || !m_connection->isOpen())

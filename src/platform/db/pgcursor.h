@@ -48,6 +48,8 @@ public:
 
     // The connection closed: the statement can do nothing more.
     void orphan();
+    // The connection was made again: what the statement had on the server is gone.
+    void serverStateLost();
 
     // Rows a reader's first piece holds, and the most of any piece.
     static constexpr int FirstPiece = 100;

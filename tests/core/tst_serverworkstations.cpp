@@ -1,0 +1,166 @@
+// Several workstations on one server: each connection is a session the others count (the
+// maintenance that needs the database alone is refused while another is connected, and a session
+// that holds it alone keeps the others out); a workstation killed in the middle of a write leaves
+// the server as it was and the others working; a connection the server dropped (restarted) is
+// told in the user's words, keeps what was typed, and stores it on the next try.
+#include "repairfixture.h"
+
+#include "platform/dataset/dbbusy.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// A workstation that begins a write and is killed before it ends: "--writer FOLDER" stores
+// clients inside one transaction, says "written" and waits.
+int RunWriterIfAsked(int argc, char* argv[])
+{
+    if (argc != 3 || QByteArray(argv[1]) != "--writer")
+        return -1;
+    try {
+        db::Database database;
+        OpenProgramDatabase(database, QString::fromLocal8Bit(argv[2]));
+        db::Transaction transaction(database);
+        for (int i = 0; i < 50; ++i)
+            database.exec(QStringLiteral("INSERT INTO Clnt (Nm, BLst) VALUES ('Убитый %1', 0)").arg(i));
+        std::printf("written\n");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::minutes(5));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "writer: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// The server drops the connection of this session, as a restart of the server does.
+void dropConnection(db::Database& database)
+{
+    const qint64 pid = db::scalar(database, QStringLiteral("SELECT pg_catalog.pg_backend_pid()")).toLongLong();
+    testserver::Admin(QStringLiteral("SELECT pg_catalog.pg_terminate_backend(%1)").arg(pid));
+}
+
+}  // namespace
+
+class TestServerWorkstations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(testserver::Active()); }
+
+    void sessionsAreCountedAcrossWorkstations()
+    {
+        RepairFixture f;
+        QCOMPARE(f.dm->ConnectedSessionCount(), 1);
+        QVERIFY(f.dm->DatabaseAlone());
+        {
+            db::Database other;
+            OpenProgramDatabase(other, AppDir);
+            QCOMPARE(f.dm->ConnectedSessionCount(), 2);
+            QVERIFY(!f.dm->DatabaseAlone());
+            // Nobody takes the database alone while another is connected.
+            db::Database alone;
+            try {
+                OpenProgramDatabase(alone, AppDir, db::OpenMode::Exclusive);
+                QFAIL("opened alone beside another workstation");
+            } catch (const EDatabaseError& e) {
+                QCOMPARE(e.kind(), TDbErrorKind::Busy);
+            }
+        }
+        QCOMPARE(f.dm->ConnectedSessionCount(), 1);
+        QVERIFY(f.dm->DatabaseAlone());
+    }
+
+    void aSessionAloneKeepsTheOthersOut()
+    {
+        TestProgramFolder folder;
+        db::Database alone;
+        OpenProgramDatabase(alone, AppDir, db::OpenMode::Exclusive);
+        QCOMPARE(alone.connectedSessionCount(), 1);
+        db::Database other;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, OpenProgramDatabase(other, AppDir));
+        alone.close();
+        OpenProgramDatabase(other, AppDir);
+        QVERIFY(other.isOpen());
+    }
+
+    // The optimisation's compaction is the server's VACUUM ANALYZE.
+    void compactionVacuumsAndAnalyses()
+    {
+        RepairFixture f;
+        f.exec("INSERT INTO Clnt (Nm, BLst) VALUES ('Для статистики', 0)");
+        QVERIFY(f.dm->CompactDatabase());
+        QVERIFY(!f.scalar("SELECT last_vacuum FROM pg_catalog.pg_stat_user_tables WHERE relname = 'clnt'").isNull());
+        QVERIFY(!f.scalar("SELECT last_analyze FROM pg_catalog.pg_stat_user_tables WHERE relname = 'clnt'").isNull());
+    }
+
+    void killedWorkstationLeavesTheServerConsistent()
+    {
+        RepairFixture f;
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), AppDir});
+        QVERIFY(writer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(writer.canReadLine() || writer.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("written"));
+        QCOMPARE(f.dm->ConnectedSessionCount(), 2);
+        // This workstation reads on while the other writes.
+        QCOMPARE(f.count("SELECT Count(*) FROM Clnt WHERE Nm LIKE :pKey", QStringLiteral("Убитый%")), 0);
+
+        writer.kill();  // kill -9 in the middle of its write
+        QVERIFY(writer.waitForFinished());
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+        // Nothing of its write stays; this workstation writes on, and is alone again.
+        TDataSet& clients = f.dm->tbClnt;
+        clients.Append();
+        clients.FieldByName(QStringLiteral("Nm")).SetValue(QStringLiteral("После сбоя"));
+        clients.Post();
+        QVERIFY(!clients.PostFailed());
+        QCOMPARE(f.count("SELECT Count(*) FROM Clnt WHERE Nm LIKE :pKey", QStringLiteral("Убитый%")), 0);
+        QCOMPARE(f.count("SELECT Count(*) FROM Clnt WHERE Nm = :pKey", QStringLiteral("После сбоя")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dm->ConnectedSessionCount(), 1, 10000);
+    }
+
+    void lostConnectionKeepsTheRowAndStoresItOnRetry()
+    {
+        RepairFixture f;
+        TDataSet& clients = f.dm->tbClnt;
+        clients.Append();
+        clients.FieldByName(QStringLiteral("Nm")).SetValue(QStringLiteral("Сохранить после перезапуска"));
+        dropConnection(f.dm->DB);
+        f.prompts.clear();
+        try {
+            clients.Post();
+        } catch (const EAbort&) {}
+        QVERIFY(clients.PostFailed());
+        QCOMPARE(f.promptTexts(), QStringList{frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs009.text()});
+        // What was typed stays on screen; the next try connects again and stores it.
+        QCOMPARE(clients.State(), dsInsert);
+        QCOMPARE(clients.FieldByName(QStringLiteral("Nm")).AsString(), QStringLiteral("Сохранить после перезапуска"));
+        f.prompts.clear();
+        clients.Post();
+        QVERIFY(!clients.PostFailed());
+        QCOMPARE(f.promptTexts(), QStringList());
+        QCOMPARE(f.count("SELECT Count(*) FROM Clnt WHERE Nm = :pKey", QStringLiteral("Сохранить после перезапуска")), 1);
+        // The session counts again among the workstations, and holds its place: a second
+        // connection does not take the database alone.
+        QCOMPARE(f.dm->ConnectedSessionCount(), 1);
+        db::Database alone;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, OpenProgramDatabase(alone, AppDir, db::OpenMode::Exclusive));
+        // Its statements, prepared before the loss, run again on the new connection.
+        for (int i = 0; i < 3; ++i) {
+            clients.Append();
+            clients.FieldByName(QStringLiteral("Nm")).SetValue(QStringLiteral("Ещё %1").arg(i));
+            clients.Post();
+            QVERIFY(!clients.PostFailed());
+        }
+    }
+};
+
+QTEST_MAIN_WRAPPER(TestServerWorkstations, if (const int writer = RunWriterIfAsked(argc, argv); writer >= 0) return writer;
+                   QTEST_MAIN_SETUP())
+#include "tst_serverworkstations.moc"
