@@ -145,23 +145,32 @@ const char* const AfterRound[] = {
     "$$ SELECT pg_catalog.lower($1 COLLATE \"und-x-icu\") $$",
     "CREATE OR REPLACE FUNCTION vlbrk.len(text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT pg_catalog.char_length($1)::bigint $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.left(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT pg_catalog.left($1, GREATEST(0, $2)) $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.right(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT pg_catalog.right($1, GREATEST(0, $2)) $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.mid(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT pg_catalog.substr($1, GREATEST(1, $2)) $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.mid(text, integer, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT pg_catalog.substr($1, GREATEST(1, $2), GREATEST(0, $3)) $$",
+    // Places and lengths come as any whole number (InStr and Len give bigint); past the texts'
+    // size they are the size.
+    "CREATE OR REPLACE FUNCTION vlbrk.text_place(bigint, bigint) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT LEAST(GREATEST($2, $1), 1073741824)::integer $$",
+    "DROP FUNCTION IF EXISTS vlbrk.left(text, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.right(text, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.mid(text, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.mid(text, integer, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.instr(integer, text, text)",
+    "CREATE OR REPLACE FUNCTION vlbrk.left(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.left($1, vlbrk.text_place($2, 0)) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.right(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.right($1, vlbrk.text_place($2, 0)) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.mid(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.substr($1, vlbrk.text_place($2, 1)) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.mid(text, bigint, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.substr($1, vlbrk.text_place($2, 1), vlbrk.text_place($3, 0)) $$",
     // InStr([start,] text, sought): the 1-based place ignoring letter case, 0 when absent.
     "CREATE OR REPLACE FUNCTION vlbrk.instr(text, text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT pg_catalog.strpos(pg_catalog.lower($1 COLLATE \"und-x-icu\"), pg_catalog.lower($2 COLLATE "
     "\"und-x-icu\"))::bigint $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.instr(integer, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+    "CREATE OR REPLACE FUNCTION vlbrk.instr(bigint, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
     "SELECT CASE WHEN $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN NULL "
     "WHEN GREATEST(1, $1) > pg_catalog.char_length($2) + 1 THEN 0 "
     "ELSE (SELECT CASE WHEN p = 0 THEN 0 ELSE p + GREATEST(1, $1) - 1 END FROM (SELECT "
-    "pg_catalog.strpos(pg_catalog.lower(pg_catalog.substr($2, GREATEST(1, $1)) COLLATE \"und-x-icu\"), "
+    "pg_catalog.strpos(pg_catalog.lower(pg_catalog.substr($2, vlbrk.text_place($1, 1)) COLLATE \"und-x-icu\"), "
     "pg_catalog.lower($3 COLLATE \"und-x-icu\"))::bigint AS p) AS x) END $$",
 
     // Dates: the parts of a date, the day of a date; a text date read as the file stores them.
