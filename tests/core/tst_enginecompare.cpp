@@ -131,6 +131,12 @@ private slots:
         add("round large tie", "SELECT Round(5000000.005, 2)", "R:5e+06");
         add("round to hundreds", "SELECT Round(1250.0, -2)", "R:1200");
         add("round bound double", "SELECT Round(:p, 2)", "R:2.68", {{"p", 2.675}});
+        // Any number of places gives one result on both; none past the largest double.
+        add("round many places", "SELECT Round(1.5, 400)", "R:1.5");
+        add("round to far left", "SELECT Round(1234.5, -400)", "R:0");
+        add("round bound places past int", "SELECT Round(:p, :n)", "R:123.456", {{"p", 123.456}, {"n", qint64(4294967298)}});
+        add("round up past the largest double", "SELECT Round(:p, -307)", "N", {{"p", 1.7976931348623157e308}});
+        add("round huge whole to tens", "SELECT Round(9223372036854775807, -1)", "N");
         add("round integer", "SELECT Round(7)", "I:7");
         add("round null", "SELECT Round(NULL, 2)", "N");
         add("int", "SELECT Int(-1.5)", "I:-2");

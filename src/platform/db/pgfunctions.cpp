@@ -69,38 +69,44 @@ const char* const Statements[] = {
     "CREATE OR REPLACE FUNCTION vlbrk.ifnull(anycompatible, anycompatible) RETURNS anycompatible "
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce($1, $2) $$",
 
-    // Round: ties to the even digit, decided on the decimal a double shows (its 15 digits).
+    // Round: ties to the even digit, decided on the decimal a double shows (its 15 digits, as a
+    // double's cast to numeric gives them). The forms for each type of value and of places are
+    // made below.
     "CREATE OR REPLACE FUNCTION vlbrk.round_half_even(numeric, integer) RETURNS numeric "
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
     "SELECT CASE WHEN pg_catalog.abs($1 - t) * 2 = u "
     "THEN t + CASE WHEN pg_catalog.mod(pg_catalog.div(t, u), 2) <> 0 THEN pg_catalog.sign($1) * u ELSE 0 END "
     "ELSE pg_catalog.round($1, $2) END "
     "FROM (SELECT pg_catalog.trunc($1, $2) AS t, ('1e' || (-$2)::text)::numeric AS u) AS x $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.round(double precision, integer) RETURNS double precision "
+    // The places as the file takes any number: whole towards zero, at most 400 either way (past
+    // what a double shows, more change nothing).
+    "CREATE OR REPLACE FUNCTION vlbrk.places(numeric) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT greatest(-400, least(400, pg_catalog.trunc($1)))::integer $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.places(double precision) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN $1 = 'NaN'::double precision THEN 0 "
+    "ELSE greatest(-400, least(400, pg_catalog.trunc($1)))::integer END $$",
+    // A double rounded; none for an infinity or a result past the largest double.
+    "CREATE OR REPLACE FUNCTION vlbrk.round_double(double precision, integer) RETURNS double precision "
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
-    "SELECT CASE WHEN $1 IS NULL OR $2 IS NULL OR $1 IN ('Infinity'::float8, '-Infinity'::float8, 'NaN'::float8) "
-    "THEN NULL ELSE vlbrk.round_half_even($1::numeric, $2)::double precision END $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.round(double precision) RETURNS double precision "
-    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vlbrk.round($1, 0) $$",
-    // A number beyond the doubles is none, as on the file.
-    "CREATE OR REPLACE FUNCTION vlbrk.round(numeric, integer) RETURNS numeric "
-    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN pg_catalog.abs($1) < 1e308 "
-    "THEN vlbrk.round_half_even($1, $2) END $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.round(numeric) RETURNS numeric "
-    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vlbrk.round($1, 0) $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.round(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1 $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.round(integer) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT $1::bigint $$",
+    "SELECT CASE WHEN pg_catalog.abs(r) < 1.7976931348623158e308 THEN r::double precision END "
+    "FROM (SELECT CASE WHEN $1 IN ('Infinity'::double precision, '-Infinity'::double precision, 'NaN'::double precision) "
+    "THEN NULL ELSE vlbrk.round_half_even($1::numeric, $2) END AS r) AS x $$",
+    // A number as the double the file holds for it: none beyond the doubles, 0 below the least.
+    "CREATE OR REPLACE FUNCTION vlbrk.as_double(numeric) RETURNS double precision "
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+    "SELECT CASE WHEN pg_catalog.abs($1) >= 1.7976931348623158e308 THEN NULL "
+    "WHEN pg_catalog.abs($1) < 2.4703282292062328e-324 THEN 0::double precision ELSE $1::double precision END $$",
     // A whole number as a 64-bit integer, Null beyond them.
     "CREATE OR REPLACE FUNCTION vlbrk.whole(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
     "SELECT CASE WHEN $1 >= -9223372036854775808::double precision AND $1 < 9223372036854775808::double precision "
     "THEN $1::bigint END $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.round(bigint, integer) RETURNS double precision "
-    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN $2 IS NULL THEN NULL WHEN $2 >= 0 THEN $1::double precision "
-    "ELSE vlbrk.whole(vlbrk.round($1::double precision, $2))::double precision END $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.round(integer, integer) RETURNS double precision "
-    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vlbrk.round($1::bigint, $2) $$",
+    // Earlier sets gave the numeric forms a numeric result; the file gives a double.
+    "DROP FUNCTION IF EXISTS vlbrk.round(numeric, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.round(numeric)",
+};
 
+// After the forms of Round, which these call.
+const char* const AfterRound[] = {
     // Int (down), Fix (towards 0), CLng (to the nearest, ties to even).
     "CREATE OR REPLACE FUNCTION vlbrk.\"int\"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT vlbrk.whole(pg_catalog.floor($1)) $$",
@@ -139,23 +145,32 @@ const char* const Statements[] = {
     "$$ SELECT pg_catalog.lower($1 COLLATE \"und-x-icu\") $$",
     "CREATE OR REPLACE FUNCTION vlbrk.len(text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT pg_catalog.char_length($1)::bigint $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.left(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT pg_catalog.left($1, GREATEST(0, $2)) $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.right(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT pg_catalog.right($1, GREATEST(0, $2)) $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.mid(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT pg_catalog.substr($1, GREATEST(1, $2)) $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.mid(text, integer, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT pg_catalog.substr($1, GREATEST(1, $2), GREATEST(0, $3)) $$",
+    // Places and lengths come as any whole number (InStr and Len give bigint); past the texts'
+    // size they are the size.
+    "CREATE OR REPLACE FUNCTION vlbrk.text_place(bigint, bigint) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT LEAST(GREATEST($2, $1), 1073741824)::integer $$",
+    "DROP FUNCTION IF EXISTS vlbrk.left(text, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.right(text, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.mid(text, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.mid(text, integer, integer)",
+    "DROP FUNCTION IF EXISTS vlbrk.instr(integer, text, text)",
+    "CREATE OR REPLACE FUNCTION vlbrk.left(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.left($1, vlbrk.text_place($2, 0)) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.right(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.right($1, vlbrk.text_place($2, 0)) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.mid(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.substr($1, vlbrk.text_place($2, 1)) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.mid(text, bigint, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.substr($1, vlbrk.text_place($2, 1), vlbrk.text_place($3, 0)) $$",
     // InStr([start,] text, sought): the 1-based place ignoring letter case, 0 when absent.
     "CREATE OR REPLACE FUNCTION vlbrk.instr(text, text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT pg_catalog.strpos(pg_catalog.lower($1 COLLATE \"und-x-icu\"), pg_catalog.lower($2 COLLATE "
     "\"und-x-icu\"))::bigint $$",
-    "CREATE OR REPLACE FUNCTION vlbrk.instr(integer, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+    "CREATE OR REPLACE FUNCTION vlbrk.instr(bigint, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
     "SELECT CASE WHEN $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN NULL "
     "WHEN GREATEST(1, $1) > pg_catalog.char_length($2) + 1 THEN 0 "
     "ELSE (SELECT CASE WHEN p = 0 THEN 0 ELSE p + GREATEST(1, $1) - 1 END FROM (SELECT "
-    "pg_catalog.strpos(pg_catalog.lower(pg_catalog.substr($2, GREATEST(1, $1)) COLLATE \"und-x-icu\"), "
+    "pg_catalog.strpos(pg_catalog.lower(pg_catalog.substr($2, vlbrk.text_place($1, 1)) COLLATE \"und-x-icu\"), "
     "pg_catalog.lower($3 COLLATE \"und-x-icu\"))::bigint AS p) AS x) END $$",
 
     // Dates: the parts of a date, the day of a date; a text date read as the file stores them.
@@ -203,12 +218,50 @@ const char* const Statements[] = {
     "FROM (SELECT vlbrk.lineamount($1, $2) AS a, vlbrk.currency_of($3)::double precision AS p) AS x $$",
 };
 
+// Round(value[, places]) for every type the SQL may give either: a literal with a point is
+// numeric on the server, a whole one integer or bigint, a column double, currency or bigint. Each
+// pair of types has its own form, so that the server's own round (numeric, integer) never wins.
+// As on the file: a whole number stays whole with no places, and rounding it to the left gives
+// Null beyond the 64-bit integers; any other result is a double.
+QStringList roundForms()
+{
+    static const char* const Places[] = {"integer", "bigint", "numeric", "double precision"};
+    const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION vlbrk.round(%1, %2) RETURNS %3 "
+                                        "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT %4 $$");
+    QStringList out;
+    for (const char* p : Places) {
+        const QString places = QLatin1String(p);
+        out << head.arg(QStringLiteral("double precision"), places, QStringLiteral("double precision"),
+                        QStringLiteral("vlbrk.round_double($1, vlbrk.places($2))"))
+            << head.arg(QStringLiteral("numeric"), places, QStringLiteral("double precision"),
+                        QStringLiteral("vlbrk.round_double(vlbrk.as_double($1), vlbrk.places($2))"))
+            << head.arg(QStringLiteral("bigint"), places, QStringLiteral("double precision"),
+                        QStringLiteral("CASE WHEN vlbrk.places($2) >= 0 THEN vlbrk.round_double($1::double precision, "
+                                       "vlbrk.places($2)) ELSE vlbrk.whole(vlbrk.round_double($1::double precision, "
+                                       "vlbrk.places($2)))::double precision END"))
+            << head.arg(QStringLiteral("integer"), places, QStringLiteral("double precision"),
+                        QStringLiteral("vlbrk.round($1::bigint, $2)"));
+    }
+    const QString one = QStringLiteral("CREATE OR REPLACE FUNCTION vlbrk.round(%1) RETURNS %2 "
+                                       "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT %3 $$");
+    out << one.arg(QStringLiteral("double precision"), QStringLiteral("double precision"),
+                   QStringLiteral("vlbrk.round_double($1, 0)"))
+        << one.arg(QStringLiteral("numeric"), QStringLiteral("double precision"),
+                   QStringLiteral("vlbrk.round_double(vlbrk.as_double($1), 0)"))
+        << one.arg(QStringLiteral("bigint"), QStringLiteral("bigint"), QStringLiteral("$1"))
+        << one.arg(QStringLiteral("integer"), QStringLiteral("bigint"), QStringLiteral("$1::bigint"));
+    return out;
+}
+
 }  // namespace
 
 QStringList serverFunctionsSql()
 {
     QStringList out;
     for (const char* s : Statements)
+        out << QString::fromUtf8(s);
+    out << roundForms();
+    for (const char* s : AfterRound)
         out << QString::fromUtf8(s);
     out << QStringLiteral("COMMENT ON SCHEMA vlbrk IS '%1'").arg(serverFunctionsMark());
     return out;

@@ -166,6 +166,12 @@ private slots:
         QTest::newRow("instr case") << "InStr('Привет', 'ИВ')" << QVariant(qint64(3));
         QTest::newRow("mid") << "Mid('Привет', 2, 3)" << QVariant("рив");
         QTest::newRow("mid open") << "Mid('Привет', 4)" << QVariant("вет");
+        // Places and lengths that other functions give (InStr, Len) are whole numbers of any size.
+        QTest::newRow("mid up to a found place")
+            << "Mid('ab' || Chr(13) || 'c', 1, InStr('ab' || Chr(13) || 'c', Chr(13)) - 1)" << QVariant("ab");
+        QTest::newRow("left by a length") << "[Left]('Привет', Len('При'))" << QVariant("При");
+        QTest::newRow("mid from a found place") << "Mid('Привет', InStr('Привет', 'в'))" << QVariant("вет");
+        QTest::newRow("instr from a found place") << "InStr(InStr('abcabc', 'b') + 1, 'abcabc', 'b')" << QVariant(qint64(5));
         QTest::newRow("cstr") << "CStr(12)" << QVariant("12");
         QTest::newRow("ucase") << "UCase('ёж')" << QVariant("ЁЖ");
         QTest::newRow("year") << "Year('2024-02-29 10:00:00')" << QVariant(qint64(2024));
