@@ -3,7 +3,11 @@
 // that holds it alone keeps the others out); a workstation killed in the middle of a write leaves
 // the server as it was and the others working; a connection the server dropped (restarted) is
 // told in the user's words, keeps what was typed, and stores it on the next try.
-#include "repairfixture.h"
+#include "programfolder.h"
+
+#include "core/frm_dm.h"
+#include "core/frm_dm_rs.h"
+#include "core/usrprm.h"
 
 #include "platform/dataset/dbbusy.h"
 
@@ -44,6 +48,32 @@ void dropConnection(db::Database& database)
     testserver::Admin(QStringLiteral("SELECT pg_catalog.pg_terminate_backend(%1)").arg(pid));
 }
 
+// A workstation: the data module connected to the folder's server database, Admin logged in.
+struct Workstation : TestProgramFolder {
+    std::unique_ptr<TDM> dm;
+    Workstation()
+    {
+        answer = mrYes;
+        CurrentUserName = QStringLiteral("Admin");
+        SetAdminRights(*CurrentUserRights);
+        dm = std::make_unique<TDM>();
+        DM = dm.get();
+        dm->ConnectDB({}, false, false);
+    }
+    ~Workstation()
+    {
+        dm.reset();
+        DM = nullptr;
+        CurrentUserRights->Clear();
+    }
+    QVariant scalar(const char* sql) { return db::scalar(dm->DB, QString::fromUtf8(sql)); }
+    int count(const char* sql, const QVariant& key)
+    {
+        return db::scalar(dm->DB, QString::fromUtf8(sql), {{QStringLiteral("pKey"), key}}).toInt();
+    }
+    void exec(const char* sql) { dm->DB.exec(QString::fromUtf8(sql)); }
+};
+
 }  // namespace
 
 class TestServerWorkstations : public QObject {
@@ -54,8 +84,9 @@ private slots:
 
     void sessionsAreCountedAcrossWorkstations()
     {
-        RepairFixture f;
-        QCOMPARE(f.dm->ConnectedSessionCount(), 1);
+        Workstation f;
+        // A connection closed a moment ago is counted until its server process has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(f.dm->ConnectedSessionCount(), 1, 10000);
         QVERIFY(f.dm->DatabaseAlone());
         {
             db::Database other;
@@ -71,7 +102,7 @@ private slots:
                 QCOMPARE(e.kind(), TDbErrorKind::Busy);
             }
         }
-        QCOMPARE(f.dm->ConnectedSessionCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dm->ConnectedSessionCount(), 1, 10000);
         QVERIFY(f.dm->DatabaseAlone());
     }
 
@@ -84,14 +115,20 @@ private slots:
         db::Database other;
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, OpenProgramDatabase(other, AppDir));
         alone.close();
-        OpenProgramDatabase(other, AppDir);
-        QVERIFY(other.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                try {
+                    OpenProgramDatabase(other, AppDir);
+                } catch (const EDatabaseError&) {}
+                return other.isOpen();
+            }(),
+            10000);
     }
 
     // The optimisation's compaction is the server's VACUUM ANALYZE.
     void compactionVacuumsAndAnalyses()
     {
-        RepairFixture f;
+        Workstation f;
         f.exec("INSERT INTO Clnt (Nm, BLst) VALUES ('Для статистики', 0)");
         QVERIFY(f.dm->CompactDatabase());
         QVERIFY(!f.scalar("SELECT last_vacuum FROM pg_catalog.pg_stat_user_tables WHERE relname = 'clnt'").isNull());
@@ -100,7 +137,7 @@ private slots:
 
     void killedWorkstationLeavesTheServerConsistent()
     {
-        RepairFixture f;
+        Workstation f;
         QProcess writer;
         writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), AppDir});
         QVERIFY(writer.waitForStarted());
@@ -127,7 +164,7 @@ private slots:
 
     void lostConnectionKeepsTheRowAndStoresItOnRetry()
     {
-        RepairFixture f;
+        Workstation f;
         TDataSet& clients = f.dm->tbClnt;
         clients.Append();
         clients.FieldByName(QStringLiteral("Nm")).SetValue(QStringLiteral("Сохранить после перезапуска"));
@@ -148,7 +185,7 @@ private slots:
         QCOMPARE(f.count("SELECT Count(*) FROM Clnt WHERE Nm = :pKey", QStringLiteral("Сохранить после перезапуска")), 1);
         // The session counts again among the workstations, and holds its place: a second
         // connection does not take the database alone.
-        QCOMPARE(f.dm->ConnectedSessionCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dm->ConnectedSessionCount(), 1, 10000);
         db::Database alone;
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, OpenProgramDatabase(alone, AppDir, db::OpenMode::Exclusive));
         // Its statements, prepared before the loss, run again on the new connection.
