@@ -5,6 +5,7 @@
 // told in the user's words, keeps what was typed, and stores it on the next try.
 #include "programfolder.h"
 
+#include "core/docnumbering.h"
 #include "core/frm_dm.h"
 #include "core/frm_dm_rs.h"
 #include "core/usrprm.h"
@@ -36,6 +37,25 @@ int RunWriterIfAsked(int argc, char* argv[])
         std::this_thread::sleep_for(std::chrono::minutes(5));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "writer: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// A workstation that takes repair numbers: "--draw FOLDER COUNT" draws COUNT numbers, one line
+// each.
+int RunDrawIfAsked(int argc, char* argv[])
+{
+    if (argc != 4 || QByteArray(argv[1]) != "--draw")
+        return -1;
+    try {
+        db::Database database;
+        OpenProgramDatabase(database, QString::fromLocal8Bit(argv[2]));
+        IniFile settings;
+        for (int i = 0, n = QByteArray(argv[3]).toInt(); i < n; ++i)
+            std::printf("%s\n", qPrintable(GetNewDocN(database, settings)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "draw: %s\n", e.what());
         return 1;
     }
     return 0;
@@ -162,6 +182,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.dm->ConnectedSessionCount(), 1, 10000);
     }
 
+    // Repair numbers drawn at once on several workstations: each number once, none skipped.
+    void numbersAreNeverGivenTwice()
+    {
+        Workstation f;
+        f.exec("UPDATE Cfg SET Data = '[AutoNum]' || char(13) || char(10) || 'Enable=1' || char(13) || char(10) || "
+               "'Fmt=[N]' || char(13) || char(10) || 'NumCharCnt=0', DocCntr = 1");
+        constexpr int Workstations = 4;
+        constexpr int Draws = 40;
+        std::vector<std::unique_ptr<QProcess>> draws;
+        for (int i = 0; i < Workstations; ++i) {
+            draws.push_back(std::make_unique<QProcess>());
+            draws.back()->start(QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("--draw"), AppDir, QString::number(Draws)});
+        }
+        QList<int> numbers;
+        for (const auto& draw : draws) {
+            QVERIFY(draw->waitForFinished(120000));
+            QVERIFY2(draw->exitCode() == 0, draw->readAllStandardError().constData());
+            for (const QByteArray& line : draw->readAllStandardOutput().split('\n'))
+                if (!line.isEmpty())
+                    numbers << line.toInt();
+        }
+        std::sort(numbers.begin(), numbers.end());
+        QList<int> expected;
+        for (int n = 1; n <= Workstations * Draws; ++n)
+            expected << n;
+        QCOMPARE(numbers, expected);
+        QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), Workstations * Draws + 1);
+    }
+
     void lostConnectionKeepsTheRowAndStoresItOnRetry()
     {
         Workstation f;
@@ -199,5 +249,5 @@ private slots:
 };
 
 QTEST_MAIN_WRAPPER(TestServerWorkstations, if (const int writer = RunWriterIfAsked(argc, argv); writer >= 0) return writer;
-                   QTEST_MAIN_SETUP())
+                   if (const int draw = RunDrawIfAsked(argc, argv); draw >= 0) return draw; QTEST_MAIN_SETUP())
 #include "tst_serverworkstations.moc"
