@@ -33,7 +33,6 @@ enum class TDbErrorKind {
     ReadOnly,  // the database, its folder or its share may not be written
     IoError,  // the file could not be read or written (a disk or network share gone)
     CantOpen,  // the file could not be opened (moved, deleted, its share disconnected)
-    Disconnected,  // the connection to the database server was lost (the server restarted, the network dropped)
     Damaged,  // the file is damaged or is not a database
     Refused,  // the data breaks a rule the database keeps (a unique value, a link)
     Other,  // any other failure of the engine

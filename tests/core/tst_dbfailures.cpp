@@ -222,9 +222,9 @@ private slots:
         TestProgramFolder folder;
         db::Database database;
         OpenProgramDatabase(database, AppDir);
-        const QList<TDbErrorKind> kinds{TDbErrorKind::Busy,    TDbErrorKind::Full,         TDbErrorKind::ReadOnly,
-                                        TDbErrorKind::IoError, TDbErrorKind::CantOpen,     TDbErrorKind::Damaged,
-                                        TDbErrorKind::Refused, TDbErrorKind::Disconnected, TDbErrorKind::Other};
+        const QList<TDbErrorKind> kinds{TDbErrorKind::Busy,    TDbErrorKind::Full,     TDbErrorKind::ReadOnly,
+                                        TDbErrorKind::IoError, TDbErrorKind::CantOpen, TDbErrorKind::Damaged,
+                                        TDbErrorKind::Refused, TDbErrorKind::Other};
         QSet<QString> russian;
         for (TDbErrorKind kind : kinds) {
             const QString words = DatabaseFailureWords(kind);

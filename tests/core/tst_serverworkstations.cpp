@@ -61,6 +61,10 @@ int RunDrawIfAsked(int argc, char* argv[])
     return 0;
 }
 
+const QString ServerLostWords = QStringLiteral(
+    "Связь с сервером базы данных прервалась: сервер перезапущен или сеть недоступна. Введённое осталось на экране; когда "
+    "сервер снова доступен, сохраните ещё раз — программа подключится к нему заново.");
+
 // The server drops the connection of this session, as a restart of the server does.
 void dropConnection(db::Database& database)
 {
@@ -186,8 +190,9 @@ private slots:
     void numbersAreNeverGivenTwice()
     {
         Workstation f;
-        f.exec("UPDATE Cfg SET Data = '[AutoNum]' || char(13) || char(10) || 'Enable=1' || char(13) || char(10) || "
-               "'Fmt=[N]' || char(13) || char(10) || 'NumCharCnt=0', DocCntr = 1");
+        db::Statement cfg(f.dm->DB, QStringLiteral("UPDATE Cfg SET Data = :pData, DocCntr = 1"));
+        cfg.bind(QStringLiteral("pData"), QStringLiteral("[AutoNum]\r\nEnable=1\r\nFmt=[N]\r\nNumCharCnt=0\r\n"));
+        cfg.execute();
         constexpr int Workstations = 4;
         constexpr int Draws = 40;
         std::vector<std::unique_ptr<QProcess>> draws;
@@ -224,7 +229,7 @@ private slots:
             clients.Post();
         } catch (const EAbort&) {}
         QVERIFY(clients.PostFailed());
-        QCOMPARE(f.promptTexts(), QStringList{frm_dm::rs046.text() + QLatin1Char('\r') + dberror::rs009.text()});
+        QCOMPARE(f.promptTexts(), QStringList{frm_dm::rs046.text() + QLatin1Char('\r') + ServerLostWords});
         // What was typed stays on screen; the next try connects again and stores it.
         QCOMPARE(clients.State(), dsInsert);
         QCOMPARE(clients.FieldByName(QStringLiteral("Nm")).AsString(), QStringLiteral("Сохранить после перезапуска"));

@@ -41,7 +41,9 @@ int codeOf(const QByteArray& state)
         return CodeConstraint;
     if (state == "42501")
         return CodePermission;
-    if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("58"))
+    if (state.startsWith("08") || state.startsWith("57P"))
+        return PgConnection::LostConnectionCode;
+    if (state.startsWith("58"))
         return CodeIo;
     return CodeError;
 }
@@ -55,9 +57,7 @@ TDbErrorKind kindOf(const QByteArray& state)
         return TDbErrorKind::Full;
     if (state == "25006" || state == "42501")
         return TDbErrorKind::ReadOnly;
-    if (state.startsWith("08") || state.startsWith("57P"))
-        return TDbErrorKind::Disconnected;
-    if (state.startsWith("58"))
+    if (state.startsWith("08") || state.startsWith("57P") || state.startsWith("58"))
         return TDbErrorKind::IoError;
     if (state == "XX001" || state == "XX002")
         return TDbErrorKind::Damaged;
@@ -196,7 +196,7 @@ void PgConnection::reviveIfLost()
     m_listening = false;
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
-        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), CodeIo, TDbErrorKind::Disconnected);
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), LostConnectionCode, TDbErrorKind::IoError);
     if (!m_isReader)
         joinSessions();
     if (listening && m_commitListener) {
@@ -294,7 +294,7 @@ void PgConnection::raise(const PGresult* result) const
     if (state)
         throw EDatabaseError(message, codeOf(QByteArray(state)), kindOf(QByteArray(state)));
     if (m_conn && PQstatus(m_conn) != CONNECTION_OK)
-        throw EDatabaseError(message, CodeIo, TDbErrorKind::Disconnected);
+        throw EDatabaseError(message, LostConnectionCode, TDbErrorKind::IoError);
     throw EDatabaseError(message, CodeError, TDbErrorKind::Other);
 }
 

@@ -75,6 +75,10 @@ public:
     bool hasIndex(const QString& name) override;
     bool hasTrigger(const QString& name) override;
 
+    // The code of a failure because the server dropped the connection (restarted, the network
+    // down): a failure to reach the database (TDbErrorKind::IoError), which passes once it is back.
+    static constexpr int LostConnectionCode = 10 | (64 << 8);
+
     // Readers kept open for the next lists once theirs are done.
     static constexpr int KeptIdleReaders = 2;
     // Milliseconds a statement waits for a lock of another session.
