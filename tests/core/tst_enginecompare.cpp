@@ -121,6 +121,9 @@ private slots:
         add("nz value", "SELECT Nz(3, 5)", "I:3");
         add("nz text", "SELECT Nz(:p, 'none')", "T:none", {{"p", QVariant()}});
         add("ifnull", "SELECT IFNULL(NULL, 'x')", "T:x");
+        // A number with a text for its Null is a text, as the filters' Nz(Dvc.SubDiv, '') LIKE :p take it.
+        add("nz number or text", "SELECT count(*) FROM Clnt WHERE Nz(BLst, '') LIKE '0'", "I:12");
+        add("nz no number, a text", "SELECT Nz(Max(BLst), '') FROM Clnt WHERE Nm = 'nobody'", "T:");
         add("round tie down", "SELECT Round(2.5)", "R:2");
         add("round tie up", "SELECT Round(3.5)", "R:4");
         add("round 0.125", "SELECT Round(0.125, 2)", "R:0.12");

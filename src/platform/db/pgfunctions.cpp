@@ -64,6 +64,17 @@ const char* const Statements[] = {
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce($1, $2) $$",
     "CREATE OR REPLACE FUNCTION vlbrk.nz(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT coalesce($1, '') $$",
+    // A number or date with a text for its Null (a filter's Nz(Dvc.SubDiv, '') LIKE :p) is a text.
+    "CREATE OR REPLACE FUNCTION vlbrk.nz(text, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT coalesce($1, $2) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.nz(integer, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT coalesce($1::text, $2) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.nz(bigint, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT coalesce($1::text, $2) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.nz(double precision, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT coalesce($1::text, $2) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.nz(numeric, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT coalesce($1::text, $2) $$",
     "CREATE OR REPLACE FUNCTION vlbrk.nz(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT $1 $$",
     "CREATE OR REPLACE FUNCTION vlbrk.ifnull(anycompatible, anycompatible) RETURNS anycompatible "
@@ -149,8 +160,6 @@ const char* const AfterRound[] = {
     // size they are the size.
     "CREATE OR REPLACE FUNCTION vlbrk.text_place(bigint, bigint) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT LEAST(GREATEST($2, $1), 1073741824)::integer $$",
-    "DROP FUNCTION IF EXISTS vlbrk.left(text, integer)",
-    "DROP FUNCTION IF EXISTS vlbrk.right(text, integer)",
     "DROP FUNCTION IF EXISTS vlbrk.mid(text, integer)",
     "DROP FUNCTION IF EXISTS vlbrk.mid(text, integer, integer)",
     "DROP FUNCTION IF EXISTS vlbrk.instr(integer, text, text)",
@@ -158,6 +167,11 @@ const char* const AfterRound[] = {
     "$$ SELECT pg_catalog.left($1, vlbrk.text_place($2, 0)) $$",
     "CREATE OR REPLACE FUNCTION vlbrk.right(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT pg_catalog.right($1, vlbrk.text_place($2, 0)) $$",
+    // The server's own left and right (text, integer) would take a place below 0 from the end.
+    "CREATE OR REPLACE FUNCTION vlbrk.left(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT vlbrk.left($1, $2::bigint) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.right(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT vlbrk.right($1, $2::bigint) $$",
     "CREATE OR REPLACE FUNCTION vlbrk.mid(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT pg_catalog.substr($1, vlbrk.text_place($2, 1)) $$",
     "CREATE OR REPLACE FUNCTION vlbrk.mid(text, bigint, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
