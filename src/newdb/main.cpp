@@ -80,7 +80,8 @@ int moveToServer(const QString& folder)
         serverTotal += t.serverRows;
     }
     std::printf("%-12s %12lld %12lld\n", "total", static_cast<long long>(fileTotal), static_cast<long long>(serverTotal));
-    std::printf("Moved in %.1f s; the file is left as it was.\n", double(timer.elapsed()) / 1000.0);
+    std::printf("Moved in %s s; the file is left as it was.\n",
+                qPrintable(QString::number(double(timer.elapsed()) / 1000.0, 'f', 1)));
     return 0;
 }
 

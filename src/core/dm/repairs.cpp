@@ -190,26 +190,18 @@ void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
     if (ds.FieldByName(QStringLiteral("Dt")).IsNull())
         ds.FieldByName(QStringLiteral("Dt")).SetValue(today());
 
+    TField& number = ds.FieldByName(QStringLiteral("N"));
+    if (NvlStr(number.Value()).isEmpty()) {
+        if (Cfg().cbAutoNum)
+            number.SetValue(m_dm.GetNewDocN());
+        else if (!m_dm.WritingFirstStatus())  // a new repair keeps its empty number through its first status
+            number.SetValue(ds.FieldByName(QStringLiteral("DvcID")).Value());
+    }
+
     const bool stamp = asked ? m_ruleSave.stamp : AskCardBeforeSave(ds, ds.State() == dsEdit);
     if (stamp)
         StampModified(ds);
     BeginRepairWrite(ds);
-
-    // A new repair's number is drawn inside the write that stores it: a save that fails, or a
-    // workstation that dies before its commit, gives the number back, and no number is skipped.
-    TField& number = ds.FieldByName(QStringLiteral("N"));
-    if (NvlStr(number.Value()).isEmpty()) {
-        if (Cfg().cbAutoNum) {
-            try {
-                number.SetValue(m_dm.GetNewDocN());
-            } catch (...) {
-                AbandonRepairWrite();
-                throw;
-            }
-        } else if (!m_dm.WritingFirstStatus()) {  // a new repair keeps its empty number through its first status
-            number.SetValue(ds.FieldByName(QStringLiteral("DvcID")).Value());
-        }
-    }
 }
 
 void TDMRepairs::BeginRepairWrite(TDataSet& ds)
