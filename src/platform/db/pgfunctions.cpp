@@ -47,6 +47,24 @@ const char* const Statements[] = {
     "NEGATOR = OPERATOR(vlbrk.~~), RESTRICT = nlikesel, JOIN = nlikejoinsel); "
     "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
 
+    // A number compared with LIKE is compared as its text, as on the file (Dvc.SubDiv LIKE :p).
+    "CREATE OR REPLACE FUNCTION vlbrk.number_like(bigint, text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT vlbrk.uno_like($1::text, $2) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.number_notlike(bigint, text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT vlbrk.uno_notlike($1::text, $2) $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.~~ (FUNCTION = vlbrk.number_like, LEFTARG = bigint, RIGHTARG = text, "
+    "NEGATOR = OPERATOR(vlbrk.!~~)); EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.!~~ (FUNCTION = vlbrk.number_notlike, LEFTARG = bigint, RIGHTARG = text, "
+    "NEGATOR = OPERATOR(vlbrk.~~)); EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+
+    // Group_Concat(value[, separator]): the values that are not Null as one text, "," between.
+    "CREATE OR REPLACE FUNCTION vlbrk.concat_step(text, anyelement, text) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN $2 IS NULL THEN $1 WHEN $1 IS NULL THEN $2::text ELSE $1 || $3 || $2::text END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.concat_step(text, anyelement) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT vlbrk.concat_step($1, $2, ',') $$",
+    "CREATE OR REPLACE AGGREGATE vlbrk.group_concat(anyelement, text) (SFUNC = vlbrk.concat_step, STYPE = text)",
+    "CREATE OR REPLACE AGGREGATE vlbrk.group_concat(anyelement) (SFUNC = vlbrk.concat_step, STYPE = text)",
+
     // IIf: Null is false, a number is true unless 0, a text when it says "true" or is a number not 0.
     "CREATE OR REPLACE FUNCTION vlbrk.iif(boolean, anycompatible, anycompatible) RETURNS anycompatible "
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN $1 THEN $2 ELSE $3 END $$",
