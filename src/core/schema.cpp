@@ -1,6 +1,8 @@
 #include "schema.h"
 
+#include "core/databasefile.h"
 #include "core/passwordhash.h"
+#include "core/serverdatabase.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -72,9 +74,7 @@ void BringStructureUpToDate(db::Database& database)
                                                 QRegularExpression::CaseInsensitiveOption |
                                                     QRegularExpression::DotMatchesEverythingOption);
     const auto exists = [&database](const QString& type, const QString& name) {
-        return db::scalar(database, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = :pTp AND name = :pNm"),
-                          {{QStringLiteral("pTp"), type}, {QStringLiteral("pNm"), name}})
-                   .toInt() > 0;
+        return type == QLatin1String("trigger") ? database.hasTrigger(name) : database.hasIndex(name);
     };
     QStringList missing;
     QStringList indexedTables;
@@ -131,4 +131,13 @@ void CreateDatabase(const QString& path, const QByteArray& key)
         throw;
     }
     database.close();
+}
+
+void CreateProgramDatabase(const QString& appDir)
+{
+    if (DatabaseServer(appDir).isEmpty()) {
+        CreateDatabase(DatabaseFilePath(appDir), DatabaseKey(appDir));
+        return;
+    }
+    CreateServerDatabase(appDir);
 }

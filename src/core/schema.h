@@ -21,6 +21,10 @@ QString FirstRowsSql();
 void CreateDatabase(const QString& path, const QByteArray& key);
 // The same on an open, empty database.
 void CreateSchemaAndFirstRows(db::Database& database);
+// The database of a program folder: a new file as CreateDatabase makes it, or, where the folder's
+// settings name a server, the structure and the first rows in its database (which must hold
+// none of the program's tables yet).
+void CreateProgramDatabase(const QString& appDir);
 
 // Brings a database made by an earlier build (of this version, or brought to it by the updater)
 // in line with the structure: every index and trigger the structure names that the file lacks is

@@ -149,7 +149,9 @@ const QStringList& TranslatedUnits()
                                    // windows and controls of this program the list above lacks
                                    "frm_bcode", "commands", "wudlodbgrid", "wudlodblookupedit",
                                    // the database's failures in the user's words, the questions before the program goes
-                                   "dberror", "frm_main_exit", "frm_shop_basket"};
+                                   "dberror", "frm_main_exit", "frm_shop_basket",
+                                   // the server's connection
+                                   "dbserver"};
     return units;
 }
 

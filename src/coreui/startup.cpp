@@ -260,10 +260,7 @@ void Startup::HoldIdleReadingUntilMainFormPainted()
         new IdleReadingHoldUntilPainted(g_mainForm);
 }
 
-QString ConnectedStateText()
-{
-    return QStringLiteral("Connected to the database %1").arg(QDir::toNativeSeparators(DatabasePath));
-}
+QString ConnectedStateText() { return QStringLiteral("Connected to the database %1").arg(ProgramDatabaseName(AppDir)); }
 
 // --- exit -----------------------------------------------------------------------------------
 
@@ -363,9 +360,9 @@ int RunStartup(TApplication& app)
     // The temporary folders of sessions that were killed or crashed.
     RemoveTempFoldersOfEndedSessions(QDir::tempPath());
 
-    // 2. The database file must be there.
+    // 2. The database file must be there (a server's database is asked when connecting).
     DatabasePath = AppDir + QStringLiteral("vlbrk.mdb");
-    if (!QFileInfo::exists(DatabasePath))
+    if (ProgramDatabaseMissing(AppDir))
         FatalStop(gunit::rs002, mtWarning);
 
     // 3.
@@ -383,7 +380,7 @@ int RunStartup(TApplication& app)
     DM->DB.close();
 
     // 6. The pre-check: the file must be an encrypted database.
-    const QString check = CheckDatabaseFile(DatabasePath);
+    const QString check = ProgramDatabaseCheck(AppDir);
     if (!check.isEmpty())
         FatalStop(check, mtError);
 

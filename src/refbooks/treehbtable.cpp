@@ -16,18 +16,14 @@ TTreeHBTable::TTreeHBTable(db::Database& database, const QString& table, const Q
                            const QString& name, const QString& isFld)
     : m_db(database)
 {
-    // The table as the database spells it, found by a bound name.
-    const QVariant found = db::scalar(m_db,
-                                      QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                                                     "AND name = :pNm COLLATE NOCASE"),
-                                      {{QStringLiteral("pNm"), table}});
-    if (!found.isValid() || found.isNull() || table.isEmpty())
+    // The table and its columns as the database describes them (its name bound, never pasted).
+    const std::vector<db::TableColumn> columns = table.isEmpty() ? std::vector<db::TableColumn>() : m_db.tableColumns(table);
+    if (columns.empty())
         throw EAppError(PascalFormat(frm_treehb::rs901, {table}));
-    m_tableName = found.toString();
+    m_tableName = table;
     m_table = quoted(m_tableName);
-    db::Statement info(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(m_table));
-    while (info.step())
-        m_columns << info.text(1);
+    for (const db::TableColumn& c : columns)
+        m_columns << c.name;
     m_id = Column(id);
     m_upId = Column(upId);
     m_name = Column(name);

@@ -1,7 +1,7 @@
 #pragma once
 // The table a tree book serves, as the open database names it: the caller's table and column
-// names are checked against the database's own list of tables and each table's columns
-// (PRAGMA table_info) and taken in the database's spelling, quoted; an unknown name is refused
+// names are checked against the database's own description of the table and its columns and
+// taken in the database's spelling, quoted; an unknown name is refused
 // with an error before any statement is made. Keys and texts are always bound.
 #include <QHash>
 #include <QList>

@@ -167,6 +167,9 @@ QString openDatabase(db::Database& database, const QString& folder, db::OpenMode
         database.close();
         if (e.code() == SQLITE_BUSY)
             stop(vlbrkupd::rs016.arg(programFile), Then::Back);
+        // A server that can't be reached says what failed and what to check.
+        if (!DatabaseServer(folder).isEmpty())
+            stop(e.message(), Then::Back);
         stop(vlbrkupd::rs014.arg(DatabaseFilePath(folder)), Then::Back);
     }
 }
@@ -229,6 +232,12 @@ void backUp(const QString& file, const QString& backup, const ResourceString& li
 // checkpointed: nothing but the engine opens the database's files.
 void backUpDatabase(db::Database& database, const QString& backup, TUpdLog& log)
 {
+    if (!database.handle()) {
+        // A server's database: no file here to copy.
+        log.Log_Msg(vlbrkupd::rs052.arg(database.path()));
+        log.Log_OK();
+        return;
+    }
     log.Log_Msg(vlbrkupd::rs032.arg(backup));
     try {
         db::DatabaseFileReader file(database);

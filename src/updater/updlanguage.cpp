@@ -21,7 +21,8 @@ void ApplyUpdaterLanguage(QLocale::Language language)
         if (!english.isDamaged())
             for (const ResourceString* string : ResourceStrings::all()) {
                 const QString name = QString::fromLatin1(string->name());
-                if (!name.startsWith(QLatin1String("vlbrkupd.")))
+                // The updater's own texts, and what it says of a database server it can't reach.
+                if (!name.startsWith(QLatin1String("vlbrkupd.")) && !name.startsWith(QLatin1String("dbserver.")))
                     continue;
                 const QString translated = english.translate(name, string->defaultText());
                 if (!translated.isEmpty())

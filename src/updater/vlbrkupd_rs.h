@@ -56,6 +56,10 @@ VLBRK_RESOURCESTRING(vlbrkupd, rs050, "Найдено незавершенное
 VLBRK_RESOURCESTRING(vlbrkupd, rs051,
                      "%1\n\nБД уже обновлена, а обновление файлов не завершено. Устраните причину и запустите обновление "
                      "еще раз.")
+// A server's database is backed up by the server's own tools; the update changes it in one
+// transaction, which a failure rolls back.
+VLBRK_RESOURCESTRING(vlbrkupd, rs052,
+                     "БД на сервере %1: её изменения выполняются одной транзакцией; резервную копию сервера делает pg_dump.")
 VLBRK_RESOURCESTRING(vlbrkupd, rs039, "Ресурс %1 не найден в обновлении.")
 VLBRK_RESOURCESTRING(vlbrkupd, rs044, "Не удалось записать файл %1: %2")
 VLBRK_RESOURCESTRING(vlbrkupd, rs045, "Не удалось прочитать файл %1: %2")

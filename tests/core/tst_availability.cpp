@@ -6,6 +6,7 @@
 #include "core/availability.h"
 #include "core/savedqueries.h"
 #include "core/schema.h"
+#include "newdatabase.h"
 #include "platform/dataset/query.h"
 #include "platform/db/database.h"
 
@@ -52,6 +53,7 @@ class TestAvailability : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    NewProgramDatabase m_new;
     db::Database m_db;
 
     qint64 addDoc(const QVariant& dt, const QVariant& sthI, const QVariant& sthO, const QVariant& dvc = QVariant())
@@ -109,8 +111,7 @@ private slots:
     void initTestCase()
     {
         const QString path = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
-        CreateDatabase(path, "k");
-        m_db.open(path, "k");
+        m_new.open(m_db, path, "k");
         m_db.exec(QStringLiteral("INSERT INTO Sth (SthID, SthNm) VALUES (2, 'Second'), (3, 'Third')"));
         // Goods: two shop goods, an analogue group, a folder with goods in it, a name with "%",
         // a goods item never moved, goods without a name.

@@ -1,6 +1,7 @@
 // The saved stock queries over a small warehouse history.
 #include "core/savedqueries.h"
 #include "core/schema.h"
+#include "newdatabase.h"
 #include "platform/db/database.h"
 
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@ class TestSavedQueries : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    NewProgramDatabase m_new;
     db::Database m_db;
 
     qint64 addDoc(const QString& dt, const QVariant& sthI, const QVariant& sthO)
@@ -72,8 +74,7 @@ private slots:
     void initTestCase()
     {
         const QString path = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
-        CreateDatabase(path, "k");
-        m_db.open(path, "k");
+        m_new.open(m_db, path, "k");
         m_db.exec(QStringLiteral("INSERT INTO Sth (SthID, SthNm) VALUES (2, 'Second')"));
         m_db.exec(QStringLiteral(
             "INSERT INTO TMC (TMCID, UpID, IsFld, TMCNm, Shop) VALUES (1, 0, 0, 'Screen', 0), (2, 0, 0, 'Cable', 1)"));

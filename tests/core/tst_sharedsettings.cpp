@@ -1,6 +1,7 @@
 // The text of the program-wide settings as Cfg.Data holds it, and its way through the database.
 #include "core/cfgsettings.h"
 #include "core/schema.h"
+#include "newdatabase.h"
 #include "platform/db/database.h"
 #include "platform/ini/inifile.h"
 
@@ -11,6 +12,7 @@ class TestSharedSettings : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    NewProgramDatabase m_new;
     db::Database m_db;
 
     void storeText(const QString& text)
@@ -25,8 +27,7 @@ private slots:
     void initTestCase()
     {
         const QString path = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
-        CreateDatabase(path, "k");
-        m_db.open(path, "k");
+        m_new.open(m_db, path, "k");
     }
 
     void textAsTheIniObjectWritesIt()

@@ -145,6 +145,43 @@ private slots:
         }
     }
 
+    // A server that does not answer (nothing listens at its port): the program says so in the
+    // desktop's language, with what to check, and ends.
+    void serverThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Russian desktop") << "ru_RU.UTF-8"
+                                         << "Сервер базы данных 127.0.0.1:1 не отвечает. Проверьте, что сервер включён";
+        QTest::newRow("English desktop") << "en_US.UTF-8"
+                                         << "The database server 127.0.0.1:1 does not answer. Check that the server is on";
+    }
+    void serverThatDoesNotAnswer()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString exe = makeProgramFolder(dir);
+        QVERIFY(!exe.isEmpty());
+        QFile cfg(dir.filePath(QStringLiteral("vlbrk.cfg")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[DB]\nHost=127.0.0.1\nPort=1\nDatabase=workshop\nUser=vlbrk\n");
+        cfg.close();
+        QProcessEnvironment env = environment(dir);
+        env.insert(QStringLiteral("LANG"), desktop);
+        env.insert(QStringLiteral("LC_ALL"), desktop);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(exe, {});
+        QVERIFY(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() != 0, qPrintable(err));
+        QVERIFY2(out.contains(message), qPrintable(out));  // the answered message box
+        QVERIFY(!out.contains(QStringLiteral("Connected to the database")));
+    }
+
     // The real program in a Russian session, used as a user would: the login, then the main
     // window closed. The exit question is a real message box with Russian buttons, answered by a
     // key: No keeps the program, Yes ends it with exit code 0, its session gone from the roster.

@@ -48,7 +48,11 @@ TDMConnection::~TDMConnection() { TChangeHub::Instance().Unwatch(DB); }
 
 void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusive)
 {
-    DB.open(DatabasePath, DatabaseKey(AppDir), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
+    // Before its database is read the program speaks the desktop's language: a server that can't
+    // be reached is told of in it.
+    if (!reconnect && !DatabaseServer(AppDir).isEmpty())
+        ApplyResourceLanguage(int(LangSetting::Automatic), AppDir);
+    OpenProgramDatabase(DB, AppDir, exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
     RegisterLineAmount(DB);
     DBAfterConnect();
 

@@ -1,5 +1,12 @@
 #include "platform/dataset/dbbusy.h"
 
+#include "platform/db/pgconnection.h"
+
+// A database server that dropped the connection is out of reach as a share is; its words say so.
+VLBRK_RESOURCESTRING(dberror, rs009,
+                     "Связь с сервером базы данных прервалась: сервер перезапущен или сеть недоступна. Введённое осталось "
+                     "на экране; когда сервер снова доступен, сохраните ещё раз — программа подключится к нему заново.")
+
 Q_LOGGING_CATEGORY(lcDatabase, "vlbrk.db")
 
 TDbErrorKind FailureKind(const std::exception& error)
@@ -59,5 +66,7 @@ QString ErrorText(const std::exception& error, const QString& context)
     // The engine's words stay in the log, beside what the program was doing.
     qCWarning(lcDatabase).noquote() << (context.isEmpty() ? QStringLiteral("database") : context)
                                     << QStringLiteral("failed (code %1):").arg(db->code()) << own;
+    if (db->code() == db::PgConnection::LostConnectionCode)
+        return dberror::rs009.text();
     return DatabaseFailureWords(db->kind());
 }

@@ -1,5 +1,6 @@
 #include "sqldataset.h"
 
+#include "platform/db/filedatabase.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -358,7 +359,7 @@ bool TSqlDataSet::readRows(int rows)
         // mostly in its cache already: the rest of a list read whole now is read there.
         if (rows < 0 && m_reader)
             continueOnConnection();
-        auto* own = dynamic_cast<db::Statement*>(m_cursor.get());
+        auto* own = dynamic_cast<db::FileStatement*>(m_cursor.get());
         const bool more = own ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)
                               : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow, m_rowsRead);
         if (more)
@@ -385,15 +386,13 @@ const TSqlDataSet::TableInfo& TSqlDataSet::tableInfo(const QString& table) const
         return it.value();
     QList<QPair<int, QString>> parts;
     TableInfo info;
-    const std::unique_ptr<db::Cursor> st = database().newCursor(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-    while (st->step()) {
-        const int pk = int(st->int64(5));
-        if (pk > 0)
-            parts.append({pk, st->text(1)});
-        if (st->int64(3) != 0)
-            info.notNull << st->text(1).toLower();
-        if (!st->isNull(4))
-            info.defaults.insert(st->text(1).toLower(), st->text(4));
+    for (const db::TableColumn& c : database().tableColumns(table)) {
+        if (c.keyPosition > 0)
+            parts.append({c.keyPosition, c.name});
+        if (c.notNull)
+            info.notNull << c.name.toLower();
+        if (!c.defaultValue.isNull())
+            info.defaults.insert(c.name.toLower(), c.defaultValue);
     }
     std::sort(parts.begin(), parts.end());
     for (const auto& p : parts)
@@ -542,9 +541,17 @@ void TSqlDataSet::genericInsert()
     database().keepCursor(std::move(insert));
     if (autoKey)
         setCurrentValue(autoKey->slot(), QVariant::fromValue(rowid));
-    // Re-read the stored row so that defaults of the table appear.
+    // Re-read the stored row so that defaults of the table appear: by its key, or where the
+    // table has none by the engine's own name of the row (a row of a keyless table on an engine
+    // without one keeps what was posted).
+    QString rowName = database().rowIdColumn();
+    for (const ColumnInfo& c : m_columns)
+        if (autoKey && c.rowidKey && sameName(c.originTable, table))
+            rowName = quoted(c.originColumn);
+    if (rowName.isEmpty())
+        return;
     std::unique_ptr<db::Cursor> reread =
-        database().reuseCursor(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(table)));
+        database().reuseCursor(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table), rowName));
     reread->bind(1, QVariant::fromValue(rowid));
     if (reread->step())
         takeRowValues(*reread, true);

@@ -30,6 +30,17 @@ public:
 
 class Connection;
 
+// A column of a table as the engine declares it: the declared type in the shared spelling
+// ("INTEGER", "TEXT(255)", "DATETIME", "CURRENCY", "YESNO", "REAL", "BLOB"), NOT NULL, the
+// declared default as written, and the column's place in the primary key (0: not in it).
+struct TableColumn {
+    QString name;
+    QString declType;
+    bool notNull = false;
+    QString defaultValue;  // null when none is declared
+    int keyPosition = 0;
+};
+
 // A prepared statement of a connection: bind parameters (":pNm", by name or 1-based index),
 // step through its rows, or run it to the end.
 class Cursor {
@@ -103,6 +114,13 @@ public:
     // Marks the state of the data: two marks are equal only while no row was written in
     // between (rows read between them are still current).
     virtual QPair<qint64, qint64> changeMark() = 0;
+
+    // The columns of a table in their order (none when there is no such table), as its
+    // structure declares them.
+    virtual std::vector<TableColumn> tableColumns(const QString& table);
+    // The column that names a row of any table, also of one without a key of its own ("rowid"
+    // for the file); empty where the engine has none (a row is then found by its key).
+    virtual QString rowIdColumn() const { return QStringLiteral("rowid"); }
     // Key of the last row inserted, and rows changed by the last statement, on this connection.
     virtual qint64 lastInsertId() const = 0;
     virtual int changes() const = 0;
@@ -114,11 +132,12 @@ public:
     QStringList Properties;
     QString property(const QString& name, const QString& fallback = QString()) const;
 
-    // Lists still reading rows on this connection.
-    void addPendingRead(PendingRead* reader);
-    void removePendingRead(PendingRead* reader);
+    // Lists still reading rows on this connection (a connection that stands for another one
+    // passes them on to it).
+    virtual void addPendingRead(PendingRead* reader);
+    virtual void removePendingRead(PendingRead* reader);
     // Lets every pending list read its remaining rows (called before this connection writes).
-    void finishPendingReads();
+    virtual void finishPendingReads();
 
 protected:
     // The connection closes: lists still reading take their remaining rows while they can;
@@ -129,5 +148,8 @@ private:
     std::vector<PendingRead*> m_pendingReads;
     bool m_finishingReads = false;
 };
+
+// Reads one value of the first row, Null when there is no row.
+QVariant scalar(Connection& connection, const QString& sql, const QVariantMap& params = {});
 
 }  // namespace db

@@ -1,58 +1,27 @@
 #pragma once
-// A connection to the program's encrypted database file and its prepared statements: the
-// connection every part of the program uses (connection.h is what datasets need of any).
-// Values travel as QVariant: an invalid QVariant is Null; dates are bound as text in
-// the stored format "yyyy-MM-dd HH:mm:ss"; Currency is stored as REAL with four decimals.
-#include "platform/db/connection.h"
-#include "platform/db/sessionlock.h"
-#include "platform/errors.h"
+// The program's database connection, over either engine: the encrypted file (the default, for
+// one machine; filedatabase.h) or a PostgreSQL server (for several workstations;
+// pgconnection.h). The data module, the windows, the reports and the updater hold a Database
+// and its Statements and never ask which engine carries them; what differs between the engines
+// lives below this class. Values travel as engine.h says.
+#include "platform/db/driver.h"
+#include "platform/db/engine.h"
+#include "platform/db/filedatabase.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
 
-// The stored text form of a date-time and its conversions.
-inline constexpr const char* DateTimeFormat = "yyyy-MM-dd HH:mm:ss";
-QString dateTimeToText(const QDateTime& value);
-QDateTime dateTimeFromText(const QString& text);
-
-// How a statement's parameter takes a value, on any connection: Null, Integer (whole numbers and
-// yes/no), Real (doubles and Currency), Blob (bytes) or Text (the rest, dates in their stored
-// form); BindReal and BindText give a Real's and a Text's value in the form bound.
-ValueKind BindKind(const QVariant& value);
-double BindReal(const QVariant& value);
-QString BindText(const QVariant& value);
-
-enum class OpenMode { Shared, Exclusive };
-
-// The kind of a failure the engine reports by its result code (the primary code, or an extended
-// one); the code 0 is no engine's and gives Program.
-TDbErrorKind EngineErrorKind(int code);
-// Raises the engine's failure: its own message and code, and their kind.
-[[noreturn]] void raiseEngineError(const QString& message, int code);
-
 class Statement;
-
-// A row written on a connection, as the engine reports it: the table, the row's key (its
-// INTEGER PRIMARY KEY) and what happened to it.
-struct RowChange {
-    enum class Kind { Added, Changed, Removed };
-    QString table;
-    qint64 key = 0;
-    Kind kind = Kind::Changed;
-};
-using RowChanges = std::vector<RowChange>;
 
 class Database final : public Connection {
 public:
@@ -61,198 +30,137 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing file with its key; raises EDatabaseError when the key is wrong,
-    // the file is not a database, or an exclusive open meets another session (on the session
-    // list or, listed or not, by the engine's locks on the file).
+    // Opens an existing database file with its key; raises EDatabaseError when the key is
+    // wrong, the file is not a database, or an exclusive open meets another session (on the
+    // session list or, listed or not, by the engine's locks on the file).
     void open(const QString& path, const QByteArray& key, OpenMode mode = OpenMode::Shared);
     // Creates a new encrypted file (fails when it exists) and keeps it open, shared.
     void create(const QString& path, const QByteArray& key);
+    // Connects through the engine of params.protocol ("sqlcipher": params.database is the
+    // file; "postgresql": params.database is the server's connection string).
+    void connect(const ConnectParams& params);
     void close() override;
 
-    bool isOpen() const override { return m_db != nullptr; }
-    OpenMode mode() const { return m_mode; }
-    const QString& path() const { return m_path; }
-    sqlite3* handle() const { return m_db; }
+    bool isOpen() const override { return m_engine && m_engine->isOpen(); }
+    OpenMode mode() const;
+    // The database file, or the server's database.
+    QString path() const;
+    // The file engine's handle; null on a server.
+    sqlite3* handle() const;
 
-    // Runs one or more statements without parameters.
     void exec(const QString& sql) override;
 
-    // Writes every committed change of the write-ahead log into the database file itself, so
-    // that the file alone holds the database; tools call it before they copy or compact the
-    // file. False when a reader of another connection kept part of the log.
+    // All committed changes stand in the database itself (a file's write-ahead log written
+    // back); tools call it before they copy or compact a file. False when a reader kept part.
     bool checkpoint();
-    // Rewrites the database file in place without its free pages (the engine's VACUUM): the
-    // copy goes through the journal, so a failure part-way leaves the file as it was. Needs a
-    // connection without statements in progress. interrupted, when given, is asked now and
-    // then and stops the rewrite by answering true (tests).
+    // Gives the space of deleted rows back: the file is rewritten in place (interrupted, when
+    // given, is asked now and then and stops it by answering true); a server vacuums.
     void vacuum(const std::function<bool()>& interrupted = {});
-    // The journal mode of the connection ("wal" for every file this program creates or opens
-    // with write access on a local disk; a file on a network share keeps "delete").
     QString journalMode();
-
-    // Gathers the engine's statistics for each table of 1,000 rows or more that has none, or
-    // whose rows doubled or halved since they were gathered, so that the engine reads a list
-    // through the index of its order and gives its first rows at once. Done when a shared
-    // connection opens; a connection that can't write leaves them as they are.
     void keepStatisticsCurrent();
-    static constexpr int StatisticsMinRows = 1000;
+    static constexpr int StatisticsMinRows = FileDatabase::StatisticsMinRows;
 
-    // Statements prepared once and kept for the next use of the same text (a list reopened
-    // with another filter value). release() resets the statement and keeps a few of them.
+    // Statements prepared once and kept for the next use of the same text.
     std::unique_ptr<Statement> prepare(const QString& sql);
     void release(std::unique_ptr<Statement> statement);
     std::unique_ptr<Cursor> newCursor(const QString& sql) override;
     std::unique_ptr<Cursor> reuseCursor(const QString& sql) override;
     void keepCursor(std::unique_ptr<Cursor> cursor) override;
 
-    // Marks the state of the data: two marks are equal only while no row was written, by this
-    // connection or by any other, in between (rows read between them are still current).
-    QPair<qint64, qint64> changeMark() override;
+    Connection* leaseReader() override;
+    void returnReader(Connection* reader) override;
+    int readerCount() const;
 
-    // The rows each committed write of this connection wrote, in the order written: called
-    // once the transaction (or a statement outside one) is committed, never for a rollback.
-    // Rows written by other connections are not seen here.
-    using CommitListener = std::function<void(const RowChanges& rows)>;
+    QPair<qint64, qint64> changeMark() override;
+    std::vector<TableColumn> tableColumns(const QString& table) override;
+    QString rowIdColumn() const override;
+    bool hasIndex(const QString& name);
+    bool hasTrigger(const QString& name);
+
+    using CommitListener = Engine::CommitListener;
+    // Kept across reconnections.
     void setCommitListener(CommitListener listener);
-    // The rows written since the transaction began; a savepoint rolled back drops what was
-    // written after its mark.
-    size_t uncommittedRowCount() const { return m_uncommitted.size(); }
+    size_t uncommittedRowCount() const;
     void dropUncommittedRows(size_t mark);
 
-    // A second connection on the same file, read-only, for one list that reads its rows on
-    // demand: its statement keeps the snapshot it began with (the write-ahead log gives each
-    // reader its own), so the writes of this connection never wait for the list to read the
-    // rest of its rows. It counts as no session, and knows the same SQL functions and collations.
-    // Returned when the list has read its rows or closes. None (nullptr) while this connection
-    // holds a transaction (a list must see the rows written in it), for an exclusive connection
-    // and for a file on the rollback journal, where an open reader would block the writer: the
-    // list then reads here, as before.
-    Database* leaseReader() override;
-    void returnReader(Connection* reader) override;
-    // Readers open (idle or leased).
-    int readerCount() const { return int(m_readers.size()); }
-    // Registers SQL functions (or collations) on this connection and on every reader it opens.
+    // SQL functions of the program's own for the file's engine, on this connection and every
+    // reader it opens; a server carries its functions in its database.
     void addFunctions(const std::function<void(sqlite3*)>& registration);
 
-    // Key of the last row inserted on this connection.
     qint64 lastInsertId() const override;
-    // Rows changed by the last statement on this connection.
     int changes() const override;
     bool inTransaction() const override;
 
-    // Live sessions on the file: 1 for an exclusive connection, otherwise every open
-    // connection of any process, counted through the session lock file.
     int connectedSessionCount() const;
-    // This connection holds a slot of the session list (an exclusive one always does).
     bool sessionListed() const;
-    // The count may miss sessions: this one or another could not join the session list, or the
-    // list shows this session alone while another process holds the engine's locks on the file
-    // (one that could not open the list at all, or joined a list since deleted).
     bool sessionsMayBeUnlisted() const;
+    // Milliseconds a statement waits for another session's lock before it fails as busy.
+    void setLockTimeout(int ms);
 
-    // Milliseconds a statement waits for a lock held by another connection.
-    static constexpr int BusyTimeoutMs = 15000;
-    // Decrypted pages kept in memory per connection.
-    static constexpr int CacheKiB = 128 * 1024;
-    // A reader reads its list once, forward: a small cache serves it.
-    static constexpr int ReaderCacheKiB = 8 * 1024;
-    // Readers kept open for the next lists once theirs are done (more are opened while needed).
-    static constexpr int KeptIdleReaders = 2;
+    static constexpr int BusyTimeoutMs = FileDatabase::BusyTimeoutMs;
+    static constexpr int KeptIdleReaders = FileDatabase::KeptIdleReaders;
 
-    [[noreturn]] void raise(int code) const;
+    void addPendingRead(PendingRead* reader) override;
+    void removePendingRead(PendingRead* reader) override;
+    void finishPendingReads() override;
+
+    // The engine itself (tests and tools that need what only one engine has).
+    Engine* engine() const { return m_engine.get(); }
 
 private:
-    friend class Statement;
-    void openHandle(const QString& path, const QByteArray& key, int flags);
-    std::unique_ptr<Database> openReader();
-    void prepareConnection();
-    void useWriteAheadLog();
-    // After a statement: the rows of a transaction that is now committed go to the listener.
-    void deliverCommittedRows();
-    static void rowWritten(void* self, int operation, const char* database, const char* table, long long key);
-    static void rolledBack(void* self);
+    Engine& connected() const;
+    void adopt(std::unique_ptr<Engine> engine);
 
-    sqlite3* m_db = nullptr;
-    std::vector<std::unique_ptr<Statement>> m_kept;  // most recently released first
-    QString m_path;
-    OpenMode m_mode = OpenMode::Shared;
-    std::unique_ptr<SessionLock> m_session;
-    RowChanges m_uncommitted;
+    std::unique_ptr<Engine> m_engine;
     CommitListener m_commitListener;
-    bool m_writeAheadLog = false;
-    QByteArray m_key;  // for the readers, while open
-    std::vector<std::function<void(sqlite3*)>> m_functions;
-    std::vector<std::unique_ptr<Database>> m_readers;
-    std::vector<Database*> m_idleReaders;
-    bool m_isReader = false;
-    bool m_closing = false;  // the readers close: lists finishing on them give nothing back
 };
 
+// A statement of a Database: bind parameters (":pNm", by name or 1-based index), step through
+// its rows, or run it to the end.
 class Statement final : public Cursor {
 public:
     Statement(Database& db, const QString& sql);
+    Statement(Database& db, std::unique_ptr<Cursor> cursor);
     ~Statement() override;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     Database& database() const { return m_database; }
     Connection& connection() const override { return m_database; }
-    QString sql() const;
-    const QString& text() const override { return m_text; }  // the text it was prepared from
+    const QString& text() const override { return m_cursor->text(); }
+    // The file engine's statement handle; null on a server.
+    sqlite3_stmt* handle() const;
+    // Gives up the engine's statement (to keep it for the same text).
+    std::unique_ptr<Cursor> takeCursor() { return std::move(m_cursor); }
 
-    // Parameters are named ":pNm" in the text; bind by name with or without the colon.
-    QStringList parameterNames() const override;
-    int parameterIndex(const QString& name) const override;  // 0 when absent
-    void bind(const QString& name, const QVariant& value) override;
-    void bind(int index, const QVariant& value) override;  // 1-based
-    void clearBindings() override;
-
-    // Steps once; true while a row is available. A statement that writes lets the lists still
-    // reading on the connection finish first.
-    bool step() override;
-    // True for statements that do not change the database.
-    bool isReadOnly() const;
-    // Runs to completion (for statements that return no rows).
-    void execute() override;
-    qint64 executeAndReadBackKey() override;
-    void reset() override;
-
-    int columnCount() const override;
-    bool restartsCheaply() const override;
-    QString columnName(int column) const override;
-    // Declared type of a result column ("INTEGER", "TEXT"...), empty for expressions.
-    QString columnDeclType(int column) const override;
-    QString columnTable(int column) const override;
-    QString columnOrigin(int column) const override;
-    ValueKind kind(int column) const override;
-    bool isNull(int column) const override;
-    QVariant value(int column) const override;
-    qint64 int64(int column) const override;
-    double real(int column) const override;
-    QString text(int column) const override;
-    QByteArray blob(int column) const override;
-    QByteArrayView bytes(int column) const override;
-
-    sqlite3_stmt* handle() const { return m_stmt; }
+    QStringList parameterNames() const override { return m_cursor->parameterNames(); }
+    int parameterIndex(const QString& name) const override { return m_cursor->parameterIndex(name); }
+    void bind(const QString& name, const QVariant& value) override { m_cursor->bind(name, value); }
+    void bind(int index, const QVariant& value) override { m_cursor->bind(index, value); }
+    void clearBindings() override { m_cursor->clearBindings(); }
+    bool step() override { return m_cursor->step(); }
+    void execute() override { m_cursor->execute(); }
+    qint64 executeAndReadBackKey() override { return m_cursor->executeAndReadBackKey(); }
+    void reset() override { m_cursor->reset(); }
+    int columnCount() const override { return m_cursor->columnCount(); }
+    QString columnName(int column) const override { return m_cursor->columnName(column); }
+    QString columnDeclType(int column) const override { return m_cursor->columnDeclType(column); }
+    QString columnTable(int column) const override { return m_cursor->columnTable(column); }
+    QString columnOrigin(int column) const override { return m_cursor->columnOrigin(column); }
+    ValueKind kind(int column) const override { return m_cursor->kind(column); }
+    bool isNull(int column) const override { return m_cursor->isNull(column); }
+    QVariant value(int column) const override { return m_cursor->value(column); }
+    qint64 int64(int column) const override { return m_cursor->int64(column); }
+    double real(int column) const override { return m_cursor->real(column); }
+    QString text(int column) const override { return m_cursor->text(column); }
+    QByteArray blob(int column) const override { return m_cursor->blob(column); }
+    QByteArrayView bytes(int column) const override { return m_cursor->bytes(column); }
+    bool restartsCheaply() const override { return m_cursor->restartsCheaply(); }
 
 private:
     Database& m_database;
-    QString m_text;
-    sqlite3_stmt* m_stmt = nullptr;
-    bool m_done = false;
-    bool m_started = false;
-    size_t m_rowMark = 0;  // the connection's uncommitted rows when the statement started
-    QStringList m_parameterNames;  // without the colon, index i is parameter i + 1
+    std::unique_ptr<Cursor> m_cursor;
 };
-
-// Opens a file without a key and reads its schema: an encrypted database refuses ("file is not a
-// database"), a plain SQLite file opens, anything else fails with the engine's message. The file
-// is opened for writing, as the engine opens the database's files always, but only read.
-struct KeylessProbe {
-    enum Outcome { Refused, Opened, Failed } outcome = Failed;
-    QString message;
-};
-KeylessProbe probeWithoutKey(const QString& path);
 
 // Runs an insert and reads back the key of its new row on the same connection, in one step.
 inline qint64 insertAndReadBackKey(Cursor& insert) { return insert.executeAndReadBackKey(); }
@@ -272,18 +180,5 @@ private:
     Database& m_db;
     bool m_active = false;
 };
-
-// True when the folder of a path lies on a network file system (NFS, SMB, FUSE ...), where the
-// engine's write-ahead log can't be shared between machines.
-bool onNetworkFileSystem(const QString& path);
-// Tests stand a local folder in for a network share (an empty probe: the file system decides).
-void setNetworkFileSystemProbe(std::function<bool(const QString& path)> probe);
-
-// Splits a text into its statements by the engine's own rule (quotes, bracketed names, comments
-// and trigger bodies keep their semicolons); parts without a statement are dropped.
-QStringList splitStatements(const QString& text);
-
-// Reads one value of the first row, Null when there is no row.
-QVariant scalar(Database& db, const QString& sql, const QVariantMap& params = {});
 
 }  // namespace db

@@ -1,6 +1,7 @@
 #include "databasefilereader.h"
 
 #include "platform/db/database.h"
+#include "platform/db/filedatabase.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -12,8 +13,11 @@ DatabaseFileReader::DatabaseFileReader(Database& database)
 {
     setObjectName(database.path());
     sqlite3_int64 size = 0;
-    if (!database.handle() || sqlite3_file_control(database.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK ||
-        !m_file || !m_file->pMethods || m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK) {
+    // Only the file's engine has a file to read; a server's database has none here.
+    const auto* engine = dynamic_cast<const FileDatabase*>(database.engine());
+    sqlite3* handle = engine ? engine->handle() : nullptr;
+    if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file ||
+        !m_file->pMethods || m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK) {
         setErrorString(QStringLiteral("The database's file can't be read through its connection."));
         m_file = nullptr;
         return;

@@ -1,5 +1,8 @@
 #include "driver.h"
 
+#include "platform/db/filedatabase.h"
+#include "platform/db/pgconnection.h"
+
 #include <QMutex>
 #include <vector>
 
@@ -12,16 +15,27 @@ public:
     QString protocol() const override { return QString::fromLatin1(SqlCipherProtocol); }
     std::unique_ptr<Connection> connect(const ConnectParams& params) override
     {
-        auto database = std::make_unique<Database>();
+        auto database = std::make_unique<FileDatabase>();
         database->Properties = params.properties;
         database->open(params.database, params.key, params.mode);
         return database;
     }
 };
 
+class PostgreSqlDriver final : public Driver {
+public:
+    QString protocol() const override { return QString::fromLatin1(PostgreSqlProtocol); }
+    std::unique_ptr<Connection> connect(const ConnectParams& params) override
+    {
+        std::unique_ptr<PgConnection> connection = PgConnection::connect(params.database, params.mode);
+        connection->Properties = params.properties;
+        return connection;
+    }
+};
+
 struct Registry {
     QMutex mutex;
-    std::vector<std::shared_ptr<Driver>> drivers{std::make_shared<SqlCipherDriver>()};
+    std::vector<std::shared_ptr<Driver>> drivers{std::make_shared<SqlCipherDriver>(), std::make_shared<PostgreSqlDriver>()};
 };
 
 Registry& registry()

@@ -1,9 +1,10 @@
 #pragma once
-// Drivers make connections by protocol name: "sqlcipher" is the program's own encrypted file
-// (every connection of the program uses it), "ZProxySQL" sends each statement to a proxy
-// process over TCP (zproxysql.h), once registered. The datasets work over either.
+// Drivers make connections by protocol name: "sqlcipher" is the program's own encrypted file,
+// "postgresql" a PostgreSQL server (the program's Database connects to either, database.h),
+// "ZProxySQL" sends each statement to a proxy process over TCP (zproxysql.h), once registered.
+// The datasets work over any of them.
 #include "platform/db/connection.h"
-#include "platform/db/database.h"
+#include "platform/db/engine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +15,7 @@ namespace db {
 
 struct ConnectParams {
     QString protocol;
-    QString database;  // the file, for drivers that open one
+    QString database;  // the file, for drivers that open one; a server's connection string
     QByteArray key;
     OpenMode mode = OpenMode::Shared;
     QStringList properties;  // "name=value" lines, the connection's Properties

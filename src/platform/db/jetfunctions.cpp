@@ -1,7 +1,7 @@
 #include "jetfunctions.h"
 
 #include "platform/clock.h"
-#include "platform/db/database.h"
+#include "platform/db/filedatabase.h"
 #include "platform/showndecimal.h"
 #include "platform/textfold.h"
 

@@ -1,5 +1,8 @@
 #pragma once
-// A small repair-like database in a temporary folder, created by the program's own code.
+// A small repair-like database in a temporary folder, created by the program's own code (on the
+// test server, testserver.h, a new database of the server).
+#include "testserver.h"
+
 #include "platform/db/database.h"
 
 #include <QTemporaryDir>
@@ -9,12 +12,18 @@ struct TestDb {
     QTemporaryDir dir;
     QString path;
     QByteArray key = "test-key";
+    std::unique_ptr<testserver::Database> server;
     db::Database db;
 
     TestDb()
     {
         path = dir.filePath(QStringLiteral("vlbrk.mdb"));
-        db.create(path, key);
+        if (testserver::Active()) {
+            server = std::make_unique<testserver::Database>();
+            db.connect(server->Params());
+        } else {
+            db.create(path, key);
+        }
         db.exec(QStringLiteral(
             "CREATE TABLE DvcSts (StsID INTEGER PRIMARY KEY, StsNm TEXT(50) COLLATE UNOCASE, OrdN INTEGER);"
             "CREATE TABLE Clnt (ClntID INTEGER PRIMARY KEY AUTOINCREMENT, ClntNm TEXT(255) COLLATE UNOCASE NOT NULL,"
@@ -35,7 +44,11 @@ struct TestDb {
     std::unique_ptr<db::Database> second()
     {
         auto other = std::make_unique<db::Database>();
-        other->open(path, key);
+        if (server)
+            other->connect(server->Params());
+        else
+            other->open(path, key);
         return other;
     }
+    ~TestDb() { db.close(); }
 };

@@ -87,7 +87,7 @@ private slots:
         pairs.Edit();
         pairs.FieldByName("Prm").AsString() = "B";
         pairs.Post();
-        QCOMPARE(db::scalar(t.db, "SELECT group_concat(Prm, ',') FROM (SELECT Prm FROM Pair ORDER BY Usr, Sth)").toString(),
+        QCOMPARE(db::scalar(t.db, "SELECT group_concat(Prm, ',') FROM (SELECT Prm FROM Pair ORDER BY Usr, Sth) AS x").toString(),
                  QStringLiteral("A,B,A"));
         QVERIFY(pairs.Locate("Usr;Sth", QVariantList{2, 1}));
         pairs.Delete();

@@ -489,7 +489,7 @@ private slots:
         });
         mine.exec(QStringLiteral("CREATE TABLE Nm (ID INTEGER PRIMARY KEY, Nm TEXT COLLATE UNOCASE); "
                                  "INSERT INTO Nm (Nm) VALUES ('Ёлка'), ('елка'), ('Сосна')"));
-        db::Database* reader = mine.leaseReader();
+        db::Connection* reader = mine.leaseReader();
         QVERIFY(reader);
         QCOMPARE(mine.connectedSessionCount(), 1);
         QCOMPARE(db::scalar(*reader, QStringLiteral("SELECT count(*) FROM Nm WHERE Nm = 'ЕЛКА'")).toInt(), 2);
@@ -497,9 +497,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, reader->exec(QStringLiteral("DELETE FROM Nm")));
         // Lists at the same time get readers of their own; given back, one is lent again, and
         // of those given back a few stay open.
-        db::Database* another = mine.leaseReader();
+        db::Connection* another = mine.leaseReader();
         QVERIFY(another && another != reader);
-        db::Database* third = mine.leaseReader();
+        db::Connection* third = mine.leaseReader();
         QVERIFY(third && third != another && third != reader);
         QCOMPARE(mine.readerCount(), 3);
         mine.returnReader(another);

@@ -1,4 +1,7 @@
-// Text comparison, LIKE and the Jet functions as every connection sees them.
+// Text comparison, LIKE and the Jet functions as every connection sees them, on the file and on
+// the server.
+#include "testserver.h"
+
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/jetfunctions.h"
@@ -11,15 +14,23 @@
 class TestJetSql : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    std::unique_ptr<testserver::Database> m_server;
     db::Database m_db;
 
     QVariant eval(const QString& expr) { return db::scalar(m_db, QStringLiteral("SELECT ") + expr); }
 
 private slots:
+    void cleanupTestCase() { m_db.close(); }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_db.create(m_dir.filePath(QStringLiteral("t.mdb")), "secret");
+        if (testserver::Active()) {
+            m_server = std::make_unique<testserver::Database>();
+            m_db.connect(m_server->Params());
+        } else {
+            m_db.create(m_dir.filePath(QStringLiteral("t.mdb")), "secret");
+        }
         m_db.exec(QStringLiteral("CREATE TABLE Clnt (ClntID INTEGER PRIMARY KEY AUTOINCREMENT, Nm TEXT COLLATE UNOCASE)"));
         db::Statement ins(m_db, QStringLiteral("INSERT INTO Clnt (Nm) VALUES (:pNm)"));
         for (const char* name : {"иванов", "Петров", "ИВАНОВ", "apple", "Banana", "ёжиков", "Яшин", "50%", "O'Brien"}) {
@@ -150,11 +161,17 @@ private slots:
         QTest::newRow("iif null") << "IIf(NULL, 'a', 'b')" << QVariant("b");
         QTest::newRow("nz null") << "Nz(NULL, 5)" << QVariant(qint64(5));
         QTest::newRow("nz value") << "Nz(3, 5)" << QVariant(qint64(3));
-        QTest::newRow("instr") << "InStr('abc' || char(13) || 'def', Chr(13))" << QVariant(qint64(4));
+        QTest::newRow("instr") << "InStr('abc' || Chr(13) || 'def', Chr(13))" << QVariant(qint64(4));
         QTest::newRow("instr absent") << "InStr('abc', 'x')" << QVariant(qint64(0));
         QTest::newRow("instr case") << "InStr('Привет', 'ИВ')" << QVariant(qint64(3));
         QTest::newRow("mid") << "Mid('Привет', 2, 3)" << QVariant("рив");
         QTest::newRow("mid open") << "Mid('Привет', 4)" << QVariant("вет");
+        // Places and lengths that other functions give (InStr, Len) are whole numbers of any size.
+        QTest::newRow("mid up to a found place")
+            << "Mid('ab' || Chr(13) || 'c', 1, InStr('ab' || Chr(13) || 'c', Chr(13)) - 1)" << QVariant("ab");
+        QTest::newRow("left by a length") << "[Left]('Привет', Len('При'))" << QVariant("При");
+        QTest::newRow("mid from a found place") << "Mid('Привет', InStr('Привет', 'в'))" << QVariant("вет");
+        QTest::newRow("instr from a found place") << "InStr(InStr('abcabc', 'b') + 1, 'abcabc', 'b')" << QVariant(qint64(5));
         QTest::newRow("cstr") << "CStr(12)" << QVariant("12");
         QTest::newRow("ucase") << "UCase('ёж')" << QVariant("ЁЖ");
         QTest::newRow("year") << "Year('2024-02-29 10:00:00')" << QVariant(qint64(2024));

@@ -1,0 +1,249 @@
+// A workshop's database on the test server: a new one (vlbrk-newdb --server), refused in a
+// database that is not empty, and a small generated workshop's file moved into one: every row of
+// every table as the file holds it, pictures byte for byte, the keys going on after the highest,
+// the file left as it was, and a move that fails halfway leaving the server's database empty.
+#include "testserver.h"
+
+#include "common/workshopgenerator.h"
+#include "core/databasefile.h"
+#include "core/gunit.h"
+#include "core/schema.h"
+#include "core/serverdatabase.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    if (size > 2)
+        bytes[1] = '\0';  // a zero byte inside
+    return bytes;
+}
+
+// Every row of a table, in key order, as text (blobs as hex), for comparing two databases.
+QStringList tableRows(db::Database& database, const QString& table)
+{
+    QStringList columns;
+    QString key;
+    for (const db::TableColumn& c : database.tableColumns(table)) {
+        columns << QLatin1Char('[') + c.name + QLatin1Char(']');
+        if (c.keyPosition == 1)
+            key = c.name;
+    }
+    columns.sort(Qt::CaseInsensitive);
+    QStringList rows;
+    db::Statement s(database, QStringLiteral("SELECT %1 FROM [%2]%3")
+                                  .arg(columns.join(QLatin1Char(',')), table,
+                                       key.isEmpty() ? QString() : QStringLiteral(" ORDER BY [%1]").arg(key)));
+    while (s.step()) {
+        QStringList values;
+        for (int c = 0; c < s.columnCount(); ++c) {
+            if (s.isNull(c))
+                values << QStringLiteral("<null>");
+            else if (s.kind(c) == db::ValueKind::Blob)
+                values << QString::fromLatin1(s.blob(c).toHex());
+            else
+                values << s.value(c).toString();
+        }
+        rows << values.join(QLatin1Char('|'));
+    }
+    if (key.isEmpty())
+        rows.sort();
+    return rows;
+}
+
+}  // namespace
+
+class TestServerDatabase : public QObject {
+    Q_OBJECT
+
+    // A program folder whose vlbrk.cfg names a new database of the test server.
+    struct Folder {
+        QTemporaryDir dir;
+        testserver::Database server;
+        Folder()
+        {
+            QFile cfg(dir.filePath(QStringLiteral("vlbrk.cfg")));
+            if (!cfg.open(QIODevice::WriteOnly))
+                qFatal("vlbrk.cfg can't be written");
+            cfg.write("[DB]\nServer=" + server.Connection().toUtf8() + '\n');
+        }
+        QString path() const { return dir.path(); }
+    };
+
+    static db::Database& open(db::Database& database, const QString& folder)
+    {
+        OpenProgramDatabase(database, folder);
+        return database;
+    }
+
+    // The small workshop in the folder's file, with pictures and streams, and keys whose
+    // counter the file keeps above the highest (the newest repair deleted).
+    static void makeWorkshopFile(const QString& folder)
+    {
+        CreateDatabase(DatabaseFilePath(folder), DatabaseKey(folder));
+        db::Database file;
+        file.open(DatabaseFilePath(folder), DatabaseKey(folder));
+        WorkshopSize size = WorkshopSize::ForRepairs(300);
+        size.goods = 200;
+        size.users = 3;
+        GenerateWorkshop(file, size);
+        db::Transaction t(file);
+        const auto setBlob = [&file](const QString& sql, const QByteArray& bytes) {
+            db::Statement s(file, sql);
+            s.bind(QStringLiteral("pB"), bytes);
+            s.execute();
+        };
+        setBlob(QStringLiteral("UPDATE TMC SET Foto = :pB WHERE TMCID = (SELECT min(TMCID) FROM TMC)"), randomBytes(1 << 20, 1));
+        setBlob(QStringLiteral("UPDATE TMC SET Foto = :pB WHERE TMCID = (SELECT max(TMCID) FROM TMC)"), randomBytes(3, 2));
+        setBlob(QStringLiteral("UPDATE Usr SET FltrCfg = :pB WHERE UsrNm = 'Admin'"), randomBytes(81, 3));
+        setBlob(QStringLiteral("UPDATE DvcSts SET Img = :pB WHERE StsID = 6"), QByteArray(""));
+        file.exec(QStringLiteral("UPDATE Clnt SET Nm = 'Ёлкин «Ёж» O''Brien ' || ClntID WHERE ClntID <= 3"));
+        file.exec(QStringLiteral("DELETE FROM Dvc WHERE DvcID = (SELECT max(DvcID) FROM Dvc)"));
+        t.commit();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(testserver::Active());
+        InitGunit(QDir::tempPath(), QDir::temp().filePath(QStringLiteral("vlbrk-test-config")));
+    }
+
+    void newDatabaseOnTheServer()
+    {
+        Folder folder;
+        QProcess newdb;
+        newdb.start(QStringLiteral(VLBRK_NEWDB_PATH), {QStringLiteral("--server"), folder.path()});
+        QVERIFY(newdb.waitForFinished(60000));
+        QVERIFY2(newdb.exitCode() == 0, newdb.readAllStandardError().constData());
+        db::Database database;
+        open(database, folder.path());
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT DBVer FROM DBInfo")).toString(), QLatin1String(RequiredDBVersion));
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM Usr WHERE UsrNm = 'Admin'")).toInt(), 1);
+        database.close();
+
+        // Once more: the database is not empty now, and is left as it is.
+        newdb.start(QStringLiteral(VLBRK_NEWDB_PATH), {QStringLiteral("--server"), folder.path()});
+        QVERIFY(newdb.waitForFinished(60000));
+        QCOMPARE(newdb.exitCode(), 1);
+        QVERIFY(newdb.readAllStandardError().contains("is not empty"));
+        open(database, folder.path());
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM Usr")).toInt(), 1);
+    }
+
+    void aDatabaseHoldingOtherTablesIsRefused()
+    {
+        Folder folder;
+        testserver::Admin(QStringLiteral("SELECT 1"));  // the server is there
+        {
+            db::Database database;
+            open(database, folder.path());
+            database.exec(QStringLiteral("CREATE TABLE Notes (NoteID INTEGER PRIMARY KEY, Txt TEXT)"));
+        }
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, CreateServerDatabase(folder.path()));
+        db::Database database;
+        open(database, folder.path());
+        QVERIFY(database.tableColumns(QStringLiteral("DBInfo")).empty());
+    }
+
+    void workshopFileMovesWhole()
+    {
+        Folder folder;
+        makeWorkshopFile(folder.path());
+        const QString filePath = DatabaseFilePath(folder.path());
+        const QByteArray before = fileHash(filePath);
+
+        const QList<MovedTable> moved = MoveFileDatabaseToServer(folder.path());
+        QCOMPARE(moved.size(), DescribedTableNames().size());
+        QCOMPARE(fileHash(filePath), before);  // the file is only read
+
+        db::Database file;
+        file.open(filePath, DatabaseKey(folder.path()));
+        db::Database server;
+        open(server, folder.path());
+        qint64 total = 0;
+        for (const MovedTable& t : moved) {
+            QCOMPARE(t.serverRows, t.fileRows);
+            total += t.fileRows;
+            const QStringList fileRows = tableRows(file, t.name);
+            const QStringList serverRows = tableRows(server, t.name);
+            QCOMPARE(serverRows.size(), fileRows.size());
+            for (int i = 0; i < fileRows.size(); ++i)
+                QVERIFY2(
+                    serverRows.at(i) == fileRows.at(i),
+                    qPrintable(
+                        QStringLiteral("%1: %2\n  != %3").arg(t.name, serverRows.at(i).left(300), fileRows.at(i).left(300))));
+        }
+        QVERIFY(total > 3000);
+        QCOMPARE(
+            db::scalar(server, QStringLiteral("SELECT length(Foto) FROM TMC WHERE TMCID = (SELECT min(TMCID) FROM TMC)")).toInt(),
+            1 << 20);
+
+        // The keys go on after the file's: past the deleted newest repair, as on the file.
+        const qint64 fileNext =
+            db::scalar(file, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Dvc'")).toLongLong() + 1;
+        QVERIFY(fileNext > db::scalar(file, QStringLiteral("SELECT max(DvcID) FROM Dvc")).toLongLong() + 1);
+        db::Statement insert(server, QStringLiteral("INSERT INTO Dvc (N, Dt, DvcTp, Brnd, LSts, WrntRpr) "
+                                                    "SELECT 'new', Dt, DvcTp, Brnd, LSts, WrntRpr FROM Dvc WHERE DvcID = 1"));
+        QCOMPARE(insert.executeAndReadBackKey(), fileNext);
+        db::Statement ord(server, QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2026-01-01 10:00:00')"));
+        const qint64 order = ord.executeAndReadBackKey();
+        QCOMPARE(order, db::scalar(file, QStringLiteral("SELECT max(OrdID) FROM Ord")).toLongLong() + 1);
+        // The tables' own rules are on again: a new order is numbered.
+        QCOMPARE(
+            db::scalar(server, QStringLiteral("SELECT N FROM Ord WHERE OrdID = :k"), {{QStringLiteral("k"), order}}).toString(),
+            QStringLiteral("O-%1").arg(order));
+    }
+
+    // A move that fails halfway keeps nothing: the server's database stays empty.
+    void failedMoveLeavesTheServerEmpty()
+    {
+        Folder folder;
+        makeWorkshopFile(folder.path());
+        {
+            // A value the server's column can't take, in a table moved late.
+            db::Database file;
+            file.open(DatabaseFilePath(folder.path()), DatabaseKey(folder.path()));
+            file.exec(QStringLiteral("UPDATE Usr SET FltrPnlHeight = 'not a number' WHERE UsrNm = 'Admin'"));
+        }
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, MoveFileDatabaseToServer(folder.path()));
+        db::Database server;
+        open(server, folder.path());
+        QCOMPARE(ServerTableCount(server), 0);
+    }
+
+    void aServerDatabaseNotEmptyIsNotMovedInto()
+    {
+        Folder folder;
+        makeWorkshopFile(folder.path());
+        CreateServerDatabase(folder.path());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, MoveFileDatabaseToServer(folder.path()));
+        db::Database server;
+        open(server, folder.path());
+        QCOMPARE(db::scalar(server, QStringLiteral("SELECT count(*) FROM Dvc")).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerDatabase)
+#include "tst_serverdatabase.moc"
