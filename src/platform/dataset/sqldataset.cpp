@@ -139,16 +139,23 @@ void TSqlDataSet::releaseCursor()
 void TSqlDataSet::InternalOpen()
 {
     releaseCursor();
-    m_readSql = selectSql();
+    // A window of rows read by key: the list's statement gives the keys alone, in its order;
+    // the rows' columns are those of the statement that reads them by key.
+    const QString keys = RowWindow() > 0 && !KeyedSelect.isEmpty() ? keysSql() : QString();
+    m_keysOnly = !keys.isEmpty();
+    m_readSql = m_keysOnly ? keys : selectSql();
     m_readMark = database().changeMark();
     // A list read whole at once keeps no statement open: it needs no reader of its own.
     m_reader = PacketRecords < 0 ? nullptr : database().leaseReader();
     m_cursor = (m_reader ? *m_reader : database()).reuseCursor(m_readSql);
     m_rowsRead = 0;
+    std::unique_ptr<db::Cursor> keyed;
     try {
-        db::Cursor& st = *m_cursor;
-        KeptBindings binding(st, m_bindings);
+        KeptBindings binding(*m_cursor, m_bindings);
         bindSelect(binding);
+        if (m_keysOnly)
+            keyed = database().reuseCursor(keyedSelectSql());
+        db::Cursor& st = keyed ? *keyed : *m_cursor;
         const int columnCount = st.columnCount();
         QList<TField*> bound;
         std::vector<int> columnSlots;
@@ -199,6 +206,8 @@ void TSqlDataSet::InternalOpen()
             if (bound.at(c)->DataType() == ftUnknown)
                 m_untyped[size_t(c)] = bound.at(c);
 
+        if (keyed)
+            database().keepCursor(std::move(keyed));
         setStoredColumns(columnSlots);
         const bool more = readRows(PacketRecords < 0 ? -1 : qMax(1, PacketRecords));
         if (more) {
@@ -322,6 +331,43 @@ bool storeRows(Statement& st, const Values& values, int rows, RowStore& store, s
 }
 }  // namespace
 
+QString TSqlDataSet::keyedSelectSql() const
+{
+    // Always as many places as a group has rows, the last key repeated: one statement, prepared
+    // once and kept by the connection.
+    QStringList places;
+    for (int i = 0; i < WindowGroupRows; ++i)
+        places << QStringLiteral("?");
+    return KeyedSelect.arg(places.join(QLatin1Char(',')));
+}
+
+bool TSqlDataSet::readKeys(int rows)
+{
+    db::Cursor& st = *m_cursor;
+    for (int n = 0; rows < 0 || n < rows; ++n) {
+        if (!st.step())
+            return false;
+        ++m_rowsRead;
+        addKeyRow(st.int64(0));
+    }
+    return true;
+}
+
+void TSqlDataSet::InternalReadRowsByKey(const std::vector<qint64>& keys)
+{
+    if (KeyedSelect.isEmpty() || keys.empty())
+        return;
+    std::unique_ptr<db::Cursor> st = database().reuseCursor(keyedSelectSql());
+    for (int i = 0; i < WindowGroupRows; ++i)
+        st->bind(i + 1, QVariant::fromValue<qint64>(keys[std::min(size_t(i), keys.size() - 1)]));
+    if (st->columnCount() != int(m_columns.size()))
+        DatabaseError(QStringLiteral("%1: The rows read by key have other columns than the list").arg(Name));
+    RowStore& store = rowStore();
+    int rowsRead = 0;
+    storeRows(*st, CursorValues{*st}, -1, store, m_untyped, [&] { keyedRowRead(store.endRow()); }, rowsRead);
+    database().keepCursor(std::move(st));
+}
+
 bool TSqlDataSet::continueOnConnection()
 {
     // The rows read so far are stepped over again there: worth it for the first few packets.
@@ -352,14 +398,14 @@ bool TSqlDataSet::continueOnConnection()
 bool TSqlDataSet::readRows(int rows)
 {
     RowStore& store = rowStore();
-    const auto addRow = [&] { addStoredRow(store.endRow()); };
+    const auto addRow = [&] { addStoredRow(endStoredRow()); };
     try {
         // A reader's pages are read and decrypted anew for its one list, the connection's are
         // mostly in its cache already: the rest of a list read whole now is read there.
         if (rows < 0 && m_reader)
             continueOnConnection();
         auto* own = dynamic_cast<db::Statement*>(m_cursor.get());
-        const bool more = own ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)
+        const bool more = m_keysOnly ? readKeys(rows) : own ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)
                               : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow, m_rowsRead);
         if (more)
             return true;
