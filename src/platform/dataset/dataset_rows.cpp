@@ -702,14 +702,27 @@ int TDataSet::RefreshRows(const QList<QVariant>& keys)
     for (int row = 0; row < recordCount(); ++row) {
         if (row == m_current && m_state != dsBrowse)
             continue;  // the user's edit wins; the conflict check meets it when it is saved
-        const QVariant value = recordValue(*m_records[size_t(row)], keyField.slot());
+        const Record& record = *m_records[size_t(row)];
+        // A window's rows know their keys: a million of them are looked at without their cells.
+        if (record.group >= 0 && keyField.slot() == m_windowKeySlot) {
+            if (wanted.contains(record.key))
+                rows << row;
+            continue;
+        }
+        const QVariant value = recordValue(record, keyField.slot());
         if (!value.isNull() && wanted.contains(value.toLongLong()))
             rows << row;
     }
     int done = 0;
     for (int row : rows) {
+        Record& record = *m_records[size_t(row)];
         bool read = false;
-        {
+        if (record.group >= 0) {
+            // A row of a window: its group is read again by key when it is shown or read next.
+            record.values.reset();
+            dropGroup(record.group);
+            read = true;
+        } else {
             RowScope scope(*this, row);
             read = InternalRefreshRow();
         }
