@@ -12,8 +12,8 @@
 #include "benchmainwindow.h"
 #include "common/enginetiming.h"
 
-#include "controls/wudlodbgrid.h"
 #include "controls/dbfieldwidgets.h"
+#include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
 #include "core/cfgsettings.h"
 #include "core/dm/repairs.h"

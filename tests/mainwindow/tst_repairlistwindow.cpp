@@ -34,8 +34,8 @@ class TestRepairListWindow : public QObject {
     QStringList storedOrder(const QString& orderBy)
     {
         QStringList numbers;
-        db::Statement st(DM->DB, QStringLiteral("SELECT Dvc.N FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt ORDER BY ") +
-                                     orderBy);
+        db::Statement st(DM->DB,
+                         QStringLiteral("SELECT Dvc.N FROM Dvc LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt ORDER BY ") + orderBy);
         while (st.step())
             numbers << st.text(0);
         return numbers;
@@ -81,8 +81,9 @@ private slots:
         db::Database& db = DM->DB;
         {
             db::Transaction tx(db);
-            db::Statement repair(db, QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcTp, Brnd, DvcNm, LSts, Mstr, SubDiv, WrntRpr) "
-                                                    "VALUES (:pDt, :pN, :pClnt, 1, 1, :pMdl, 1, :pMstr, 1, 0)"));
+            db::Statement repair(db,
+                                 QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcTp, Brnd, DvcNm, LSts, Mstr, SubDiv, WrntRpr) "
+                                                "VALUES (:pDt, :pN, :pClnt, 1, 1, :pMdl, 1, :pMstr, 1, 0)"));
             const int admin = DM->GetUsrID(QStringLiteral("Admin"));
             for (int i = 1; i <= MoreRepairs; ++i) {
                 repair.bind(QStringLiteral("pDt"), QDateTime(QDate(2020, 1, 1).addDays(i % 700), QTime(0, 0)));

@@ -43,8 +43,8 @@ const QStringList RepairColumns{
     QStringLiteral("WrntEnd"), QStringLiteral("Lbls"),   QStringLiteral("ChkDt"),  QStringLiteral("Clnt"),
     QStringLiteral("SubDiv"),  QStringLiteral("FDmgNm"), QStringLiteral("WrntUnt")};
 
-// The bytes of repair rows the list keeps in memory (about 40,000 rows).
-constexpr size_t RepairListWindowBytes = 16 * 1024 * 1024;
+// The bytes of repair rows the list keeps in memory (about 10,000 rows, many screens).
+constexpr size_t RepairListWindowBytes = 4 * 1024 * 1024;
 
 QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
 

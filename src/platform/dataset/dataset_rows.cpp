@@ -231,8 +231,7 @@ void TDataSet::trimWindow(int keep)
     while (m_residentBytes > m_windowBytes) {
         int oldest = -1;
         for (int g : m_residentGroups)
-            if (g != keep && g != currentGroup &&
-                (oldest < 0 || m_groups[size_t(g)].lastUse < m_groups[size_t(oldest)].lastUse))
+            if (g != keep && g != currentGroup && (oldest < 0 || m_groups[size_t(g)].lastUse < m_groups[size_t(oldest)].lastUse))
                 oldest = g;
         if (oldest < 0)
             return;

@@ -101,6 +101,7 @@ TSqlDataSet::TSqlDataSet(db::Connection* connection, const QString& name) : TDat
 TSqlDataSet::~TSqlDataSet()
 {
     releaseCursor();
+    returnKeyReader();
     if (m_connection)
         datasetsByConnection().remove(m_connection, this);
 }
@@ -108,6 +109,7 @@ TSqlDataSet::~TSqlDataSet()
 void TSqlDataSet::SetConnection(db::Connection* connection)
 {
     releaseCursor();
+    returnKeyReader();
     if (m_connection)
         datasetsByConnection().remove(m_connection, this);
     m_connection = connection;
@@ -224,7 +226,18 @@ bool TSqlDataSet::InternalFetch(int rows) { return m_cursor && readRows(rows); }
 
 int TSqlDataSet::packetRows() const { return PacketRecords > 0 ? PacketRecords : DefaultPacketRecords; }
 
-void TSqlDataSet::InternalClose() { releaseCursor(); }
+void TSqlDataSet::InternalClose()
+{
+    releaseCursor();
+    returnKeyReader();
+}
+
+void TSqlDataSet::returnKeyReader()
+{
+    if (m_keyReader && m_connection)
+        m_connection->returnReader(m_keyReader);
+    m_keyReader = nullptr;
+}
 
 void TSqlDataSet::finishReading() { FetchAll(); }
 
@@ -357,15 +370,20 @@ void TSqlDataSet::InternalReadRowsByKey(const std::vector<qint64>& keys)
 {
     if (KeyedSelect.isEmpty() || keys.empty())
         return;
-    std::unique_ptr<db::Cursor> st = database().reuseCursor(keyedSelectSql());
+    // Inside a write of the connection the rows are read there: they may have been written in it.
+    if (!m_keyReader && !database().inTransaction())
+        m_keyReader = database().leaseReader();
+    db::Connection& source = m_keyReader && !database().inTransaction() ? *m_keyReader : database();
+    std::unique_ptr<db::Cursor> st = source.reuseCursor(keyedSelectSql());
     for (int i = 0; i < WindowGroupRows; ++i)
         st->bind(i + 1, QVariant::fromValue<qint64>(keys[std::min(size_t(i), keys.size() - 1)]));
     if (st->columnCount() != int(m_columns.size()))
         DatabaseError(QStringLiteral("%1: The rows read by key have other columns than the list").arg(Name));
     RowStore& store = rowStore();
     int rowsRead = 0;
-    storeRows(*st, CursorValues{*st}, -1, store, m_untyped, [&] { keyedRowRead(store.endRow()); }, rowsRead);
-    database().keepCursor(std::move(st));
+    storeRows(
+        *st, CursorValues{*st}, -1, store, m_untyped, [&] { keyedRowRead(store.endRow()); }, rowsRead);
+    source.keepCursor(std::move(st));
 }
 
 bool TSqlDataSet::continueOnConnection()
@@ -405,8 +423,9 @@ bool TSqlDataSet::readRows(int rows)
         if (rows < 0 && m_reader)
             continueOnConnection();
         auto* own = dynamic_cast<db::Statement*>(m_cursor.get());
-        const bool more = m_keysOnly ? readKeys(rows) : own ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)
-                              : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow, m_rowsRead);
+        const bool more = m_keysOnly ? readKeys(rows)
+                          : own      ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)
+                                     : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow, m_rowsRead);
         if (more)
             return true;
         releaseCursor();

@@ -141,6 +141,10 @@ private:
     db::Connection* m_reader = nullptr;  // the reader connection it reads on, leased from m_connection
     int m_rowsRead = 0;  // rows the statement gave so far
     bool m_keysOnly = false;  // the statement gives the keys alone (a window read by key)
+    // A window's rows are read by key on a reader of their own, whose cache is small and goes
+    // with the list: scrolling a million rows fills no cache of the connection.
+    db::Connection* m_keyReader = nullptr;
+    void returnKeyReader();
     std::vector<Binding> m_bindings;  // the statement's parameters as bound when it opened
     QPair<qint64, qint64> m_readMark{-1, -1};
     QString m_readSql;

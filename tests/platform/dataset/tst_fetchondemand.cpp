@@ -58,14 +58,16 @@ std::unique_ptr<TQuery> openList(TestDb& t, int packet, bool inIdle = false)
     return list;
 }
 
-// The same list as a window of rows of that many bytes: its statement reads the keys, the rows
-// are read by key.
-std::unique_ptr<TQuery> openWindow(TestDb& t, int packet, size_t bytes)
+// The same list as a window of rows of that many bytes: its statement reads the keys and the rows
+// are read by key, or (keysOnly false) its statement reads the rows whole and those dropped are
+// read again by key.
+std::unique_ptr<TQuery> openWindow(TestDb& t, int packet, size_t bytes, bool keysOnly = true)
 {
     auto list = std::make_unique<TQuery>(&t.db, QStringLiteral("qrDvc"));
     list->SetSQL(QStringLiteral("SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm\n%1\nORDER BY Dvc.DvcID").arg(QLatin1String(ListFrom)));
     list->SetRowWindow(bytes, QStringLiteral("DvcID"));
-    list->KeysSelect = QStringLiteral("SELECT Dvc.DvcID");
+    if (keysOnly)
+        list->KeysSelect = QStringLiteral("SELECT Dvc.DvcID");
     list->KeyedSelect =
         QStringLiteral("SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm %1 WHERE Dvc.DvcID IN (%2)").arg(QLatin1String(ListFrom));
     list->PacketRecords = packet;
@@ -230,14 +232,18 @@ private slots:
         }
         QCOMPARE(outcome[0], outcome[1]);
         // A window of a few groups of rows: most rows are read again by key as they are needed.
-        TestDb t;
-        addRepairs(t);
-        std::unique_ptr<TQuery> window = openWindow(t, SmallPacket, 48 * 1024);
-        QCOMPARE(window->RowsLoaded(), SmallPacket);
-        outcome[2] = operations().at(operation)(*window, t);
-        QCOMPARE(outcome[2], outcome[1]);
-        // The window, and at most the current row's group and the group read last beyond it.
-        QVERIFY2(window->RowWindowBytes() <= 48 * 1024 + 2 * 64 * 1024, qPrintable(QString::number(window->RowWindowBytes())));
+        for (bool keysOnly : {true, false}) {
+            TestDb t;
+            addRepairs(t);
+            std::unique_ptr<TQuery> window = openWindow(t, SmallPacket, 48 * 1024, keysOnly);
+            QCOMPARE(window->RowsLoaded(), SmallPacket);
+            outcome[2] = operations().at(operation)(*window, t);
+            QCOMPARE(outcome[2], outcome[1]);
+            // The window, and at most the current row's group and the group read last beyond it
+            // (and the group being read, whose rows are not counted until it is whole).
+            QVERIFY2(window->RowWindowBytes() <= 48 * 1024 + 2 * 64 * 1024,
+                     qPrintable(QString::number(window->RowWindowBytes())));
+        }
     }
 
     // A window keeps the cells of its recent groups only: walking the whole list reads each group
