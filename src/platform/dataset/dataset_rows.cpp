@@ -280,6 +280,11 @@ void TDataSet::readGroupAgain(int index)
         (*record->values)[m_windowKeySlot] = QVariant::fromValue<qint64>(key);
     }
     m_rereading.clear();
+    // Names looked up for the rows as they were read before may have changed with them (not
+    // while a row's calculated values are being made: they are made from the rows read now).
+    if (m_calculating == 0)
+        for (const Record* record : group.rows)
+            forgetCalculated(record);
     group.page = page;
     group.bytes = m_store.pageBytes(page);
     group.lastUse = ++m_useTick;
