@@ -33,6 +33,7 @@
 namespace {
 using bench::median;
 using bench::residentBytes;
+using bench::timedMs;
 
 constexpr int Runs = 5;
 
@@ -48,15 +49,6 @@ long peakBytes()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toLong() * 1024;
     return 0;
-}
-
-template <typename F>
-double timedMs(F&& action)
-{
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    return timer.nsecsElapsed() / 1e6;
 }
 
 template <typename F>
