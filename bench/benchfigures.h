@@ -1,7 +1,8 @@
 #pragma once
-// Small helpers the benchmark programs share: the median of several runs and the memory the
-// process holds.
+// Small helpers the benchmark programs share: the median of several runs, the time of one and the
+// memory the process holds.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 
@@ -10,6 +11,16 @@
 #include <vector>
 
 namespace bench {
+
+// The milliseconds an action takes.
+template <typename F>
+double timedMs(F&& action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return timer.nsecsElapsed() / 1e6;
+}
 
 inline double median(std::vector<double> values)
 {

@@ -32,18 +32,10 @@
 
 namespace {
 using bench::median;
+using bench::timedMs;
 
 constexpr int RepairCount = 100000;
 constexpr int Runs = 3;
-
-template <typename F>
-double timedMs(F&& action)
-{
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    return timer.nsecsElapsed() / 1e6;
-}
 
 QByteArray iconStream(const QColor& colour)
 {

@@ -14,6 +14,9 @@ copy of it. Measured, as medians of the runs:
   - Enter on a repair of the list (as a double-click does) to its card painted: the last damage report
     before half a second without any (the model hint on, as the settings start), one repair a
     start, once the list has been read and painted; resident after it;
+  - back on the list (Ctrl+1), the whole list paged through by the keyboard (Ctrl+End, PageUp
+    screen by screen for a while, Ctrl+Home, PageDown likewise): the most resident memory
+    (VmHWM) of the process by then;
   - Enter on the login window with "only the password" set and a user's password typed, among
     the workshop's 51 enabled users, to the main window's first picture.
 """
@@ -136,6 +139,16 @@ class Measured(harness.Session):
             raise RuntimeError("the card was not painted")
         return (done - sent) * 1000
 
+    def scroll_list(self, paint, win, screens=40):
+        """Back on the list, paged through from its end and from its start by the keyboard; each
+        screen waited for until painted."""
+        paint.key("1", "Control_L")
+        paint.quiet(win, 0.5)
+        for name, step in (("End", "Prior"), ("Home", "Next")):
+            paint.settled(win, paint.key(name, "Control_L"), quiet=0.2, least=1, timeout=30)
+            for _ in range(screens):
+                paint.settled(win, paint.key(step), quiet=0.05, least=1, timeout=5)
+
     def stop(self):
         self.kill()
         self.proc = None
@@ -172,6 +185,7 @@ def main():
             cards = [s.open_card(paint, win)]
             card_ms.extend(cards)
             rss_cards.append(resident_mib(s.proc.pid))
+            s.scroll_list(paint, win)
             peak.append(peak_mib(s.proc.pid))
             print(f"run {run + 1}: login {ms:.0f} ms, resident {rss:.0f} / {rss3:.0f} MB, cards "
                   f"{', '.join(f'{c:.0f}' for c in cards)} ms, resident {rss_cards[-1]:.0f} MB", flush=True)
@@ -199,7 +213,8 @@ def main():
     print(f"  resident at the main window                  {med(rss_main):7.0f} MB   aim <= {200 if big else 100} MB")
     print(f"  resident 3 s later (list read)               {med(rss_read):7.0f} MB   aim <= {200 if big else 120} MB")
     print(f"  card opened from the list, painted           {med(card_ms):7.0f} ms   aim <= 100 ms   (of {len(card_ms)})")
-    print(f"  resident after the cards                     {med(rss_cards):7.0f} MB;  peak {max(peak):.0f} MB")
+    print(f"  resident after the cards                     {med(rss_cards):7.0f} MB")
+    print(f"  peak, the list then paged through            {max(peak):7.0f} MB   aim <= {200 if big else 120} MB")
     print(f"  login by the password alone, painted         {med(pwd_ms):7.0f} ms   (51 enabled users)")
 
 

@@ -43,6 +43,9 @@ const QStringList RepairColumns{
     QStringLiteral("WrntEnd"), QStringLiteral("Lbls"),   QStringLiteral("ChkDt"),  QStringLiteral("Clnt"),
     QStringLiteral("SubDiv"),  QStringLiteral("FDmgNm"), QStringLiteral("WrntUnt")};
 
+// The bytes of repair rows the list keeps in memory (about 10,000 rows, many screens).
+constexpr size_t RepairListWindowBytes = 4 * 1024 * 1024;
+
 QDateTime today() { return QDateTime(CurrentDate(), QTime(0, 0)); }
 
 }  // namespace
@@ -74,6 +77,13 @@ void TDMRepairs::WireRepairQuery()
         QStringLiteral("Dvc.Dt Desc, Dvc.DvcID DESC;"),
     };
     qrDvc.KeyFields = QStringLiteral("DvcID");
+    // A chain's years of repairs are a million rows: the list's statement reads their keys in
+    // the list's order, and the list keeps the columns of a window of them, read by key when
+    // they are shown or read.
+    qrDvc.SetRowWindow(RepairListWindowBytes, QStringLiteral("DvcID"));
+    qrDvc.KeyedSelect = QString::fromLatin1(RepairSelect) + QLatin1Char(' ') + QString::fromLatin1(RepairFrom) +
+                        QStringLiteral(" WHERE Dvc.DvcID IN (%1)");
+    qrDvc.KeysSelect = QStringLiteral("SELECT Dvc.DvcID");
     // The order of line 6: a saved repair moves to where it puts it (the list's title click
     // changes both).
     qrDvc.SetSortedFields(QStringLiteral("Dt DESC;DvcID DESC"));

@@ -14,6 +14,11 @@
 // walking forward reads on, and Last, RecordCount, Append, a sort, and a Locate, Lookup,
 // bookmark or filter that finds nothing among the rows read so far read the rest first.
 //
+// A window of rows: a kind that can read rows again by their key (see TSqlDataSet) may keep the
+// cells of only so many bytes of the rows it read. Every row stays in the list with its key; the
+// cells of the rows read or looked at longest ago are dropped in groups and read again by key
+// when a row of the group is read next. Rows edited or made here keep their values.
+//
 // A filter that is one integer field equal to a number ("UpID = 12", a tree book's folder) takes
 // its rows from an index of the rows by that field, built once and kept while no row is added,
 // removed or changed: a change of that filter costs the rows it shows, not a test of every row.
@@ -186,6 +191,16 @@ public:
     int FetchMore(int rows = 0);
     void FetchAll();
 
+    // ---- a window of rows (see above): the cells of about this many bytes of rows are kept, the
+    // rows found by the integer key field named; 0 keeps every row (the default). Set before
+    // opening.
+    void SetRowWindow(size_t bytes, const QString& keyField);
+    static constexpr int WindowGroupRows = 256;  // rows read again at once
+    size_t RowWindow() const { return m_windowBytes; }
+    // Bytes the cells of the rows kept now take, and how many groups of rows were read again.
+    size_t RowWindowBytes() const { return m_residentBytes; }
+    int RowGroupsReread() const { return m_groupsReread; }
+
     // ---- rows written elsewhere: the rows of these keys (of the key field, among the rows read
     // so far) are read again from the database without moving the cursor; the row being edited
     // stays as the user has it. Returns how many rows were read again.
@@ -220,6 +235,8 @@ protected:
         const uchar* cells = nullptr;  // the row as read, in the row store
         std::unique_ptr<QList<QVariant>> values;  // every slot once the row was edited, made here or re-read
         quint64 id = 0;  // identity for bookmarks, in reading order
+        qint64 key = 0;  // in a window of rows: the row's key
+        int group = -1;  // in a window of rows: the group its cells are kept and read again with
     };
 
     // What a kind of dataset supplies.
@@ -241,6 +258,9 @@ protected:
     virtual bool InternalRefreshRow() { return false; }
     virtual QStringList defaultKeyFields() const { return {}; }
     virtual void initNewRecord();  // fills the link fields of a new row
+    // A window of rows: reads the rows of these keys again into the row store, each ended with
+    // keyedRowRead(rowStore().endRow()); a key whose row is gone is left out.
+    virtual void InternalReadRowsByKey(const std::vector<qint64>& keys) { Q_UNUSED(keys); }
 
     // For kinds: building fields and rows.
     TField& bindDataField(const QString& name, TFieldType type, int size);  // existing or new
@@ -250,6 +270,13 @@ protected:
     RowStore& rowStore() { return m_store; }
     void setStoredColumns(const std::vector<int>& slotOfColumn);
     Record& addStoredRow(const uchar* cells);
+    // Ends the row being stored in the store (rowStore().endRow()), in the page of the window's
+    // group being filled; for addStoredRow.
+    const uchar* endStoredRow();
+    // A row read again by key (InternalReadRowsByKey).
+    void keyedRowRead(const uchar* cells);
+    // A row of a window known by its key alone: its cells are read by key when it is read.
+    Record& addKeyRow(qint64 key);
     // After InternalOpen or InternalFetch: whether the kind has rows left to read, and whether
     // they are read when the program is idle.
     void setRowsPending(bool pending, bool inIdle = false);
@@ -302,6 +329,25 @@ private:
         int savedRow;
         TDataSetState savedState;
     };
+    // A group of rows of a window, read together and read again together by their keys.
+    struct RowGroup {
+        std::vector<Record*> rows;
+        int page = -1;  // the page of the row store holding their cells, -1 dropped
+        quint64 lastUse = 0;
+        size_t bytes = 0;
+    };
+    bool windowed() const { return m_windowBytes > 0 && m_windowKeyColumn >= 0; }
+    // The group's cells read again (a record of it was asked for), and the window trimmed.
+    void readGroupAgain(int group);
+    // Drops the groups used longest ago until the cells kept fit the window (never the group
+    // being filled, which is not counted yet, the current row's, nor `keep`).
+    void trimWindow(int keep);
+    void dropGroup(int group);
+    void touchGroup(int group) const
+    {
+        if (group >= 0)
+            m_groups[size_t(group)].lastUse = ++m_useTick;
+    }
     // Records live in chunks that never move, so that a row being read stays where it is
     // while further rows arrive.
     Record* newRecord();
@@ -362,6 +408,17 @@ private:
     std::vector<std::unique_ptr<Record[]>> m_recordChunks;
     size_t m_chunkUsed = 0;
     RowStore m_store;
+    size_t m_windowBytes = 0;
+    QString m_windowKeyField;
+    int m_windowKeySlot = -1;
+    int m_windowKeyColumn = -1;
+    mutable std::vector<RowGroup> m_groups;
+    std::vector<int> m_residentGroups;  // groups whose cells are kept
+    int m_fillGroup = -1;  // the group rows read now join
+    size_t m_residentBytes = 0;
+    mutable quint64 m_useTick = 0;
+    int m_groupsReread = 0;
+    std::unordered_map<qint64, Record*> m_rereading;  // rows of the group being read again, by key
     std::vector<int> m_columnOfSlot;  // column of the row store each slot is read from, -1 none
     // Calculated and lookup values of the rows read lately (every slot; only those of
     // calculated fields are used).

@@ -567,8 +567,12 @@ int TDataSet::sortedPosition(int row)
     if (afterPrev && beforeNext)
         return row;
     m_records.erase(m_records.begin() + row);
-    auto it = std::upper_bound(m_records.begin(), m_records.end(), moving,
-                               [&](Record* a, Record* b) { return compareRows(*a, *b, keys, engine) < 0; });
+    // A row that comes before every other (a new one in a list of the newest first) is placed
+    // without reading the rows between (a window of rows would read them by key).
+    const auto before = [&](Record* a, Record* b) { return compareRows(*a, *b, keys, engine) < 0; };
+    auto it = !m_records.empty() && before(moving, m_records.front())
+                  ? m_records.begin()
+                  : std::upper_bound(m_records.begin(), m_records.end(), moving, before);
     const int target = int(it - m_records.begin());
     m_records.insert(it, moving);
     m_current = target;

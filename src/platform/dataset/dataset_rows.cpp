@@ -156,7 +156,142 @@ TDataSet::Record& TDataSet::addStoredRow(const uchar* cells)
     Record* record = newRecord();
     record->cells = cells;
     m_records.push_back(record);
+    if (windowed() && m_fillGroup >= 0) {
+        RowGroup& group = m_groups[size_t(m_fillGroup)];
+        record->key = m_store.cell(cells, m_windowKeyColumn).toLongLong();
+        record->group = m_fillGroup;
+        group.rows.push_back(record);
+        group.lastUse = ++m_useTick;
+    }
     return *record;
+}
+
+// ---------------------------------------------------------------- a window of rows
+
+TDataSet::Record& TDataSet::addKeyRow(qint64 key)
+{
+    // A group whose cells were read already takes no further rows: they would not be read.
+    if (m_fillGroup < 0 || m_groups[size_t(m_fillGroup)].rows.size() >= size_t(WindowGroupRows) ||
+        m_groups[size_t(m_fillGroup)].page >= 0) {
+        m_groups.emplace_back();  // its cells not read yet
+        m_fillGroup = int(m_groups.size()) - 1;
+    }
+    Record* record = newRecord();
+    record->key = key;
+    record->group = m_fillGroup;
+    m_groups[size_t(m_fillGroup)].rows.push_back(record);
+    m_records.push_back(record);
+    return *record;
+}
+
+void TDataSet::SetRowWindow(size_t bytes, const QString& keyField)
+{
+    m_windowBytes = bytes;
+    m_windowKeyField = keyField;
+}
+
+const uchar* TDataSet::endStoredRow()
+{
+    if (windowed()) {
+        if (m_fillGroup < 0 || m_groups[size_t(m_fillGroup)].rows.size() >= size_t(WindowGroupRows)) {
+            // The group filled so far is whole: it counts in the window from now on.
+            if (m_fillGroup >= 0) {
+                RowGroup& full = m_groups[size_t(m_fillGroup)];
+                full.bytes = m_store.pageBytes(full.page);
+                m_residentBytes += full.bytes;
+                m_residentGroups.push_back(m_fillGroup);
+            }
+            RowGroup group;
+            group.page = m_store.newPage();
+            m_groups.push_back(std::move(group));
+            m_fillGroup = int(m_groups.size()) - 1;
+            trimWindow(-1);
+        }
+        m_store.usePage(m_groups[size_t(m_fillGroup)].page);
+    }
+    return m_store.endRow();
+}
+
+void TDataSet::dropGroup(int index)
+{
+    RowGroup& group = m_groups[size_t(index)];
+    for (Record* record : group.rows)
+        record->cells = nullptr;
+    m_store.releasePage(group.page);
+    group.page = -1;
+    m_residentBytes -= std::min(m_residentBytes, group.bytes);
+    group.bytes = 0;
+    m_residentGroups.erase(std::remove(m_residentGroups.begin(), m_residentGroups.end(), index), m_residentGroups.end());
+}
+
+void TDataSet::trimWindow(int keep)
+{
+    const Record* current = currentRecord();
+    const int currentGroup = current ? current->group : -1;
+    while (m_residentBytes > m_windowBytes) {
+        int oldest = -1;
+        for (int g : m_residentGroups)
+            if (g != keep && g != currentGroup && (oldest < 0 || m_groups[size_t(g)].lastUse < m_groups[size_t(oldest)].lastUse))
+                oldest = g;
+        if (oldest < 0)
+            return;
+        dropGroup(oldest);
+    }
+}
+
+void TDataSet::keyedRowRead(const uchar* cells)
+{
+    const qint64 key = m_store.cell(cells, m_windowKeyColumn).toLongLong();
+    const auto it = m_rereading.find(key);
+    if (it == m_rereading.end())
+        return;
+    it->second->cells = cells;
+    m_rereading.erase(it);
+}
+
+void TDataSet::readGroupAgain(int index)
+{
+    RowGroup& group = m_groups[size_t(index)];
+    if (group.page >= 0)
+        return;
+    std::vector<qint64> keys;
+    m_rereading.clear();
+    for (Record* record : group.rows)
+        if (!record->values && !record->cells && m_rereading.emplace(record->key, record).second)
+            keys.push_back(record->key);
+    const int fillPage =
+        m_fillGroup >= 0 && m_groups[size_t(m_fillGroup)].page >= 0 ? m_groups[size_t(m_fillGroup)].page : m_store.currentPage();
+    const int page = m_store.newPage();
+    try {
+        InternalReadRowsByKey(keys);
+    } catch (...) {
+        // The rows can't be read now (the connection is gone): they read as empty meanwhile.
+        for (Record* record : group.rows)
+            record->cells = nullptr;
+        m_rereading.clear();
+        m_store.usePage(fillPage);
+        m_store.releasePage(page);
+        return;
+    }
+    m_store.usePage(fillPage);
+    // A row another copy deleted meanwhile stays in the list with its key alone.
+    for (auto& [key, record] : m_rereading) {
+        record->values = std::make_unique<QList<QVariant>>(m_slotCount);
+        (*record->values)[m_windowKeySlot] = QVariant::fromValue<qint64>(key);
+    }
+    m_rereading.clear();
+    // Names looked up for the rows as they were read before may have changed with them (not
+    // while a row's calculated values are being made: they are made from the rows read now).
+    if (m_calculating == 0)
+        for (const Record* record : group.rows)
+            forgetCalculated(record);
+    group.page = page;
+    group.bytes = m_store.pageBytes(page);
+    group.lastUse = ++m_useTick;
+    m_residentBytes += group.bytes;
+    m_residentGroups.push_back(index);
+    ++m_groupsReread;
+    trimWindow(index);
 }
 
 void TDataSet::setStoredColumns(const std::vector<int>& slotOfColumn)
@@ -168,6 +303,17 @@ void TDataSet::setStoredColumns(const std::vector<int>& slotOfColumn)
             m_columnOfSlot[size_t(slot)] = int(c);
     }
     m_store.reset(int(slotOfColumn.size()));
+    m_windowKeySlot = m_windowKeyColumn = -1;
+    if (m_windowBytes > 0)
+        if (const TField* key = FindField(m_windowKeyField); key && key->FieldKind() == fkData) {
+            m_windowKeySlot = key->slot();
+            if (m_windowKeySlot >= 0 && m_windowKeySlot < int(m_columnOfSlot.size()))
+                m_windowKeyColumn = m_columnOfSlot[size_t(m_windowKeySlot)];
+        }
+    m_groups.clear();
+    m_residentGroups.clear();
+    m_fillGroup = -1;
+    m_residentBytes = 0;
 }
 
 void TDataSet::clearRows()
@@ -181,6 +327,10 @@ void TDataSet::clearRows()
     m_recordChunks.clear();
     m_chunkUsed = 0;
     m_store.reset(m_store.columnCount());
+    m_groups.clear();
+    m_residentGroups.clear();
+    m_fillGroup = -1;
+    m_residentBytes = 0;
     m_current = -1;
 }
 
@@ -200,6 +350,15 @@ TDataSet::Record* TDataSet::activeRecord() { return m_override ? m_override : cu
 
 QVariant TDataSet::recordValue(const Record& record, int slot) const
 {
+    if (record.group >= 0 && !record.values) {
+        if (!record.cells) {
+            // The key is known without the row; the rest is read again with its group.
+            if (slot == m_windowKeySlot)
+                return QVariant::fromValue<qint64>(record.key);
+            const_cast<TDataSet*>(this)->readGroupAgain(record.group);
+        }
+        touchGroup(record.group);
+    }
     if (record.values)
         return slot >= 0 && slot < record.values->size() ? record.values->at(slot) : QVariant();
     if (!record.cells || slot < 0 || slot >= int(m_columnOfSlot.size()))
@@ -215,6 +374,11 @@ QList<QVariant> TDataSet::recordValues(const Record& record) const
             values.resize(m_slotCount);
         return values;
     }
+    if (record.group >= 0 && !record.cells)
+        const_cast<TDataSet*>(this)->readGroupAgain(record.group);
+    if (record.values)
+        return recordValues(record);
+    touchGroup(record.group);
     QList<QVariant> values(m_slotCount);
     if (record.cells) {
         const QList<QVariant> cells = m_store.cells(record.cells);
@@ -542,14 +706,27 @@ int TDataSet::RefreshRows(const QList<QVariant>& keys)
     for (int row = 0; row < recordCount(); ++row) {
         if (row == m_current && m_state != dsBrowse)
             continue;  // the user's edit wins; the conflict check meets it when it is saved
-        const QVariant value = recordValue(*m_records[size_t(row)], keyField.slot());
+        const Record& record = *m_records[size_t(row)];
+        // A window's rows know their keys: a million of them are looked at without their cells.
+        if (record.group >= 0 && keyField.slot() == m_windowKeySlot) {
+            if (wanted.contains(record.key))
+                rows << row;
+            continue;
+        }
+        const QVariant value = recordValue(record, keyField.slot());
         if (!value.isNull() && wanted.contains(value.toLongLong()))
             rows << row;
     }
     int done = 0;
     for (int row : rows) {
+        Record& record = *m_records[size_t(row)];
         bool read = false;
-        {
+        if (record.group >= 0) {
+            // A row of a window: its group is read again by key when it is shown or read next.
+            record.values.reset();
+            dropGroup(record.group);
+            read = true;
+        } else {
             RowScope scope(*this, row);
             read = InternalRefreshRow();
         }

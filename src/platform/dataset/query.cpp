@@ -37,6 +37,16 @@ QString TQuery::selectSql() const
     return sql;
 }
 
+QString TQuery::keysSql() const
+{
+    if (KeysSelect.isEmpty() || SQL.isEmpty())
+        return {};
+    syncParams();
+    QStringList lines = SQL;
+    lines[0] = KeysSelect;
+    return m_params.engineSql(lines.join(QLatin1Char('\n')));
+}
+
 QStringList TQuery::MasterLinkNames() const
 {
     QStringList names = TSqlDataSet::MasterLinkNames();

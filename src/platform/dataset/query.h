@@ -24,6 +24,10 @@ public:
 
     TUpdateSQL* UpdateObject = nullptr;
 
+    // A window of rows read by key (KeyedSelect): the first line of the statement that reads
+    // only the keys ("SELECT Dvc.DvcID"), the other lines being the statement's own.
+    QString KeysSelect;
+
     // A statement built for what the parameters ask: called before each open and refresh, its
     // text replaces SQL, so that only the conditions asked for stand in the statement.
     std::function<QString(const TParams&)> StatementFor;
@@ -42,6 +46,7 @@ public:
 protected:
     void InternalOpen() override;
     QString selectSql() const override;
+    QString keysSql() const override;
     void bindSelect(db::Cursor& statement) override;
     void InternalPost() override;
     void InternalDelete() override;

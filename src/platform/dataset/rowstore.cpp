@@ -119,19 +119,32 @@ QString unpackDateTime(quint64 v)
 
 }  // namespace
 
-RowStore::RowStore() = default;
+RowStore::RowStore() : m_pages(1) {}
 RowStore::~RowStore() { releaseBlocks(); }
 
-void RowStore::releaseBlocks()
+void RowStore::releaseBlocks(std::vector<Block>& blocks)
 {
     {
         std::lock_guard<std::mutex> guard(spareLock());
         auto& spare = spareBlocks();
-        for (Block& b : m_blocks)
+        for (Block& b : blocks) {
+            m_bytes -= std::min(m_bytes, b.size);
             if (b.size == BlockSize && spare.size() * BlockSize < SpareBytes)
                 spare.push_back(std::move(b.data));
+        }
     }
-    m_blocks.clear();
+    blocks.clear();
+}
+
+void RowStore::releaseBlocks()
+{
+    for (std::vector<Block>& page : m_pages)
+        releaseBlocks(page);
+    releaseBlocks(m_keptBlocks);
+    m_pages.clear();
+    m_pages.resize(1);
+    m_freePages.clear();
+    m_page = 0;
 }
 
 void RowStore::reset(int columns)
@@ -148,9 +161,50 @@ void RowStore::reset(int columns)
     m_cell = 0;
 }
 
-uchar* RowStore::allocate(size_t bytes)
+int RowStore::newPage()
 {
-    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytes) {
+    if (m_pages.empty())
+        m_pages.resize(1);
+    if (!m_freePages.empty()) {
+        m_page = m_freePages.back();
+        m_freePages.pop_back();
+    } else {
+        m_page = int(m_pages.size());
+        m_pages.emplace_back();
+    }
+    return m_page;
+}
+
+void RowStore::usePage(int page)
+{
+    if (page >= 0 && page < int(m_pages.size()))
+        m_page = page;
+}
+
+void RowStore::releasePage(int page)
+{
+    if (page <= 0 || page >= int(m_pages.size()))
+        return;
+    releaseBlocks(m_pages[size_t(page)]);
+    m_freePages.push_back(page);
+    if (page == m_page)
+        m_page = 0;
+    // The cells of the row read last may have lain there.
+    m_offsetsRow = nullptr;
+}
+
+size_t RowStore::pageBytes(int page) const
+{
+    size_t bytes = 0;
+    if (page >= 0 && page < int(m_pages.size()))
+        for (const Block& b : m_pages[size_t(page)])
+            bytes += b.size;
+    return bytes;
+}
+
+uchar* RowStore::allocateIn(std::vector<Block>& blocks, size_t bytes)
+{
+    if (blocks.empty() || blocks.back().size - blocks.back().used < bytes) {
         Block block;
         block.size = std::max(bytes, BlockSize);
         if (block.size == BlockSize)
@@ -158,12 +212,19 @@ uchar* RowStore::allocate(size_t bytes)
         else
             block.data.reset(new uchar[block.size]);
         m_bytes += block.size;
-        m_blocks.push_back(std::move(block));
+        blocks.push_back(std::move(block));
     }
-    Block& b = m_blocks.back();
+    Block& b = blocks.back();
     uchar* p = b.data.get() + b.used;
     b.used += bytes;
     return p;
+}
+
+uchar* RowStore::allocate(size_t bytes)
+{
+    if (m_pages.empty())
+        m_pages.resize(1);
+    return allocateIn(m_pages[size_t(m_page)], bytes);
 }
 
 void RowStore::putVarint(quint64 value)
@@ -227,7 +288,7 @@ bool RowStore::putKeptText(const char* utf8, int bytes)
             column.used = column.hits >= column.misses;
             return false;
         }
-        char* copy = reinterpret_cast<char*>(allocate(size_t(bytes)));
+        char* copy = reinterpret_cast<char*>(allocateIn(m_keptBlocks, size_t(bytes)));
         std::memcpy(copy, utf8, size_t(bytes));
         index = quint32(m_texts.size());
         const std::string_view kept(copy, size_t(bytes));

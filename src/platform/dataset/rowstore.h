@@ -4,6 +4,10 @@
 // A text that repeats in a column (names from joined tables, users, units) is kept once for
 // the column; a date-time in the stored form "yyyy-MM-dd HH:mm:ss" takes five bytes. Clearing
 // the store releases its blocks at once, whatever the number of rows.
+//
+// Rows are kept in pages: each page has blocks of its own, so that a page can be released alone
+// (a list that keeps only a window of its rows drops the rows it read longest ago). Page 0 is
+// there from the start; rows go into the page chosen last.
 #include <QVariant>
 
 #include <memory>
@@ -44,6 +48,17 @@ public:
     // Bytes held by the blocks and the repeated texts.
     size_t bytesUsed() const { return m_bytes; }
 
+    // A new empty page, chosen for the rows stored from now on; its number.
+    int newPage();
+    // Rows stored from now on go into that page.
+    void usePage(int page);
+    int currentPage() const { return m_page; }
+    // Releases the blocks of a page (not page 0): the rows stored in it are gone; rows go into
+    // page 0 when it was the one chosen.
+    void releasePage(int page);
+    // Bytes held by the blocks of a page.
+    size_t pageBytes(int page) const;
+
 private:
     struct Block {
         std::unique_ptr<uchar[]> data;
@@ -61,6 +76,8 @@ private:
     };
 
     uchar* allocate(size_t bytes);
+    uchar* allocateIn(std::vector<Block>& blocks, size_t bytes);
+    void releaseBlocks(std::vector<Block>& blocks);
     void releaseBlocks();
     void putVarint(quint64 value);
     const uchar* cellStart(const uchar* row, int column) const;
@@ -71,7 +88,10 @@ private:
     int m_columns = 0;
     int m_cell = 0;
     std::vector<uchar> m_row;
-    std::vector<Block> m_blocks;
+    std::vector<std::vector<Block>> m_pages;  // the blocks of each page, by page number
+    std::vector<int> m_freePages;  // numbers of released pages, for new ones
+    int m_page = 0;
+    std::vector<Block> m_keptBlocks;  // the repeated texts, for the whole store
     std::vector<ColumnTexts> m_columnTexts;
     std::vector<QVariant> m_texts;  // kept texts as strings, shared by every read
     std::vector<std::string_view> m_keptBytes;  // and as the bytes they were read from

@@ -102,6 +102,7 @@ TSqlDataSet::TSqlDataSet(db::Connection* connection, const QString& name) : TDat
 TSqlDataSet::~TSqlDataSet()
 {
     releaseCursor();
+    returnKeyReader();
     if (m_connection)
         datasetsByConnection().remove(m_connection, this);
 }
@@ -109,6 +110,7 @@ TSqlDataSet::~TSqlDataSet()
 void TSqlDataSet::SetConnection(db::Connection* connection)
 {
     releaseCursor();
+    returnKeyReader();
     if (m_connection)
         datasetsByConnection().remove(m_connection, this);
     m_connection = connection;
@@ -140,16 +142,23 @@ void TSqlDataSet::releaseCursor()
 void TSqlDataSet::InternalOpen()
 {
     releaseCursor();
-    m_readSql = selectSql();
+    // A window of rows read by key: the list's statement gives the keys alone, in its order;
+    // the rows' columns are those of the statement that reads them by key.
+    const QString keys = RowWindow() > 0 && !KeyedSelect.isEmpty() ? keysSql() : QString();
+    m_keysOnly = !keys.isEmpty();
+    m_readSql = m_keysOnly ? keys : selectSql();
     m_readMark = database().changeMark();
     // A list read whole at once keeps no statement open: it needs no reader of its own.
     m_reader = PacketRecords < 0 ? nullptr : database().leaseReader();
     m_cursor = (m_reader ? *m_reader : database()).reuseCursor(m_readSql);
     m_rowsRead = 0;
+    std::unique_ptr<db::Cursor> keyed;
     try {
-        db::Cursor& st = *m_cursor;
-        KeptBindings binding(st, m_bindings);
+        KeptBindings binding(*m_cursor, m_bindings);
         bindSelect(binding);
+        if (m_keysOnly)
+            keyed = database().reuseCursor(keyedSelectSql());
+        db::Cursor& st = keyed ? *keyed : *m_cursor;
         const int columnCount = st.columnCount();
         QList<TField*> bound;
         std::vector<int> columnSlots;
@@ -200,6 +209,8 @@ void TSqlDataSet::InternalOpen()
             if (bound.at(c)->DataType() == ftUnknown)
                 m_untyped[size_t(c)] = bound.at(c);
 
+        if (keyed)
+            database().keepCursor(std::move(keyed));
         setStoredColumns(columnSlots);
         const bool more = readRows(PacketRecords < 0 ? -1 : qMax(1, PacketRecords));
         if (more) {
@@ -216,7 +227,18 @@ bool TSqlDataSet::InternalFetch(int rows) { return m_cursor && readRows(rows); }
 
 int TSqlDataSet::packetRows() const { return PacketRecords > 0 ? PacketRecords : DefaultPacketRecords; }
 
-void TSqlDataSet::InternalClose() { releaseCursor(); }
+void TSqlDataSet::InternalClose()
+{
+    releaseCursor();
+    returnKeyReader();
+}
+
+void TSqlDataSet::returnKeyReader()
+{
+    if (m_keyReader && m_connection)
+        m_connection->returnReader(m_keyReader);
+    m_keyReader = nullptr;
+}
 
 void TSqlDataSet::finishReading() { FetchAll(); }
 
@@ -323,6 +345,48 @@ bool storeRows(Statement& st, const Values& values, int rows, RowStore& store, s
 }
 }  // namespace
 
+QString TSqlDataSet::keyedSelectSql() const
+{
+    // Always as many places as a group has rows, the last key repeated: one statement, prepared
+    // once and kept by the connection.
+    QStringList places;
+    for (int i = 0; i < WindowGroupRows; ++i)
+        places << QStringLiteral("?");
+    return KeyedSelect.arg(places.join(QLatin1Char(',')));
+}
+
+bool TSqlDataSet::readKeys(int rows)
+{
+    db::Cursor& st = *m_cursor;
+    for (int n = 0; rows < 0 || n < rows; ++n) {
+        if (!st.step())
+            return false;
+        ++m_rowsRead;
+        addKeyRow(st.int64(0));
+    }
+    return true;
+}
+
+void TSqlDataSet::InternalReadRowsByKey(const std::vector<qint64>& keys)
+{
+    if (KeyedSelect.isEmpty() || keys.empty())
+        return;
+    // Inside a write of the connection the rows are read there: they may have been written in it.
+    if (!m_keyReader && !database().inTransaction())
+        m_keyReader = database().leaseReader();
+    db::Connection& source = m_keyReader && !database().inTransaction() ? *m_keyReader : database();
+    std::unique_ptr<db::Cursor> st = source.reuseCursor(keyedSelectSql());
+    for (int i = 0; i < WindowGroupRows; ++i)
+        st->bind(i + 1, QVariant::fromValue<qint64>(keys[std::min(size_t(i), keys.size() - 1)]));
+    if (st->columnCount() != int(m_columns.size()))
+        DatabaseError(QStringLiteral("%1: The rows read by key have other columns than the list").arg(Name));
+    RowStore& store = rowStore();
+    int rowsRead = 0;
+    storeRows(
+        *st, CursorValues{*st}, -1, store, m_untyped, [&] { keyedRowRead(store.endRow()); }, rowsRead);
+    source.keepCursor(std::move(st));
+}
+
 bool TSqlDataSet::continueOnConnection()
 {
     // The rows read so far are stepped over again there: worth it for the first few packets.
@@ -353,15 +417,16 @@ bool TSqlDataSet::continueOnConnection()
 bool TSqlDataSet::readRows(int rows)
 {
     RowStore& store = rowStore();
-    const auto addRow = [&] { addStoredRow(store.endRow()); };
+    const auto addRow = [&] { addStoredRow(endStoredRow()); };
     try {
         // A reader's pages are read and decrypted anew for its one list, the connection's are
         // mostly in its cache already: the rest of a list read whole now is read there.
         if (rows < 0 && m_reader)
             continueOnConnection();
         auto* own = dynamic_cast<db::FileStatement*>(m_cursor.get());
-        const bool more = own ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)
-                              : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow, m_rowsRead);
+        const bool more = m_keysOnly ? readKeys(rows)
+                          : own      ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)
+                                     : storeRows(*m_cursor, CursorValues{*m_cursor}, rows, store, m_untyped, addRow, m_rowsRead);
         if (more)
             return true;
         releaseCursor();

@@ -39,6 +39,13 @@ public:
     void SetConnection(db::Connection* connection);
     // The table the dataset writes to by key; empty: the table of the first column.
     QString UpdateTable;
+    // A window of rows (TDataSet::SetRowWindow): the statement that reads rows by their keys,
+    // its columns those of the dataset's statement, "%1" standing for the list of keys
+    // ("SELECT ... FROM ... WHERE Dvc.DvcID IN (%1)"). The keys are bound values.
+    QString KeyedSelect;
+    // With KeyedSelect, a window whose statement reads only the keys (keysSql) reads its rows'
+    // columns by key alone, when they are shown or read: a list of a million rows is a list of
+    // its keys.
 
     // Where a column of the result comes from (empty for expressions).
     struct ColumnInfo {
@@ -74,6 +81,9 @@ public:
 protected:
     virtual QString selectSql() const = 0;
     virtual void bindSelect(db::Cursor& statement) { Q_UNUSED(statement); }
+    // The statement that gives the keys of the rows alone, in the list's order, with the
+    // parameters of selectSql(); empty when the kind has none.
+    virtual QString keysSql() const { return {}; }
 
     void InternalOpen() override;
     bool InternalFetch(int rows) override;
@@ -82,6 +92,7 @@ protected:
     void InternalPost() override;
     void InternalDelete() override;
     bool InternalRefreshRow() override;  // the target table's columns, by key
+    void InternalReadRowsByKey(const std::vector<qint64>& keys) override;
     QStringList defaultKeyFields() const override;
     void initNewRecord() override;
 
@@ -106,6 +117,8 @@ private:
     };
     const TableInfo& tableInfo(const QString& table) const;
     bool readRows(int rows);
+    bool readKeys(int rows);
+    QString keyedSelectSql() const;
     // Moves the statement from its reader to the connection while nothing was written since
     // the list opened; false where it stays.
     bool continueOnConnection();
@@ -127,6 +140,11 @@ private:
     std::unique_ptr<db::Cursor> m_cursor;  // the statement whose rows are being read
     db::Connection* m_reader = nullptr;  // the reader connection it reads on, leased from m_connection
     int m_rowsRead = 0;  // rows the statement gave so far
+    bool m_keysOnly = false;  // the statement gives the keys alone (a window read by key)
+    // A window's rows are read by key on a reader of their own, whose cache is small and goes
+    // with the list: scrolling a million rows fills no cache of the connection.
+    db::Connection* m_keyReader = nullptr;
+    void returnKeyReader();
     std::vector<Binding> m_bindings;  // the statement's parameters as bound when it opened
     QPair<qint64, qint64> m_readMark{-1, -1};
     QString m_readSql;

@@ -45,6 +45,8 @@ void addRepairs(TestDb& t)
 const char* ListSql = "SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm FROM (Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts)"
                       " LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt ORDER BY Dvc.DvcID";
 
+const char* ListFrom = "FROM (Dvc LEFT JOIN DvcSts ON DvcSts.StsID = Dvc.LSts) LEFT JOIN Clnt ON Clnt.ClntID = Dvc.Clnt";
+
 // The list query over the repairs, read in packets of the given size (every row when -1).
 std::unique_ptr<TQuery> openList(TestDb& t, int packet, bool inIdle = false)
 {
@@ -52,6 +54,24 @@ std::unique_ptr<TQuery> openList(TestDb& t, int packet, bool inIdle = false)
     list->SetSQL(QString::fromLatin1(ListSql));
     list->PacketRecords = packet;
     list->FetchInIdle = inIdle;
+    list->Open();
+    return list;
+}
+
+// The same list as a window of rows of that many bytes: its statement reads the keys and the rows
+// are read by key, or (keysOnly false) its statement reads the rows whole and those dropped are
+// read again by key.
+std::unique_ptr<TQuery> openWindow(TestDb& t, int packet, size_t bytes, bool keysOnly = true)
+{
+    auto list = std::make_unique<TQuery>(&t.db, QStringLiteral("qrDvc"));
+    list->SetSQL(QStringLiteral("SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm\n%1\nORDER BY Dvc.DvcID").arg(QLatin1String(ListFrom)));
+    list->SetRowWindow(bytes, QStringLiteral("DvcID"));
+    if (keysOnly)
+        list->KeysSelect = QStringLiteral("SELECT Dvc.DvcID");
+    list->KeyedSelect =
+        QStringLiteral("SELECT Dvc.*, DvcSts.StsNm, Clnt.ClntNm %1 WHERE Dvc.DvcID IN (%2)").arg(QLatin1String(ListFrom));
+    list->PacketRecords = packet;
+    list->FetchInIdle = false;
     list->Open();
     return list;
 }
@@ -198,7 +218,7 @@ private slots:
     void operationsGiveTheSameResultsAsTheListReadAtOnce()
     {
         QFETCH(QString, operation);
-        QString outcome[2];
+        QString outcome[3];
         for (int packet : {SmallPacket, -1}) {
             TestDb t;
             addRepairs(t);
@@ -211,6 +231,62 @@ private slots:
             outcome[packet > 0 ? 0 : 1] = operations().at(operation)(list, t);
         }
         QCOMPARE(outcome[0], outcome[1]);
+        // A window of a few groups of rows: most rows are read again by key as they are needed.
+        for (bool keysOnly : {true, false}) {
+            TestDb t;
+            addRepairs(t);
+            std::unique_ptr<TQuery> window = openWindow(t, SmallPacket, 48 * 1024, keysOnly);
+            QCOMPARE(window->RowsLoaded(), SmallPacket);
+            outcome[2] = operations().at(operation)(*window, t);
+            QCOMPARE(outcome[2], outcome[1]);
+            // The window, and at most the current row's group and the group read last beyond it
+            // (and the group being read, whose rows are not counted until it is whole).
+            QVERIFY2(window->RowWindowBytes() <= 48 * 1024 + 2 * 64 * 1024,
+                     qPrintable(QString::number(window->RowWindowBytes())));
+        }
+    }
+
+    // A window keeps the cells of its recent groups only: walking the whole list reads each group
+    // once, and going back reads the first groups again, by key, as they are now; a row another
+    // copy deleted meanwhile stays with its key alone.
+    void windowReadsGroupsAgainByKey()
+    {
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned = openWindow(t, 100, 1);
+        TQuery& list = *owned;
+        QCOMPARE(list.RowGroupsReread(), 0);  // nothing read but the keys yet
+        QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("1"));
+        QCOMPARE(list.RowGroupsReread(), 1);
+        int rows = 0;
+        for (list.First(); !list.Eof(); list.Next())
+            ++rows;
+        QCOMPARE(rows, Rows + 3);
+        const int groups = (Rows + 3 + TDataSet::WindowGroupRows - 1) / TDataSet::WindowGroupRows;
+        QCOMPARE(list.RowGroupsReread(), 1);  // walking reads no cell
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcID")).AsInteger(), Rows + 3);
+        QCOMPARE(list.RowGroupsReread(), 1);  // the key is known without its row
+        QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R10000"));
+        QCOMPARE(list.RowGroupsReread(), 2);
+        // Every row read: each group once, the window never more than one group beyond its size.
+        size_t most = 0;
+        for (list.First(); !list.Eof(); list.Next()) {
+            QCOMPARE(list.FieldByName(QStringLiteral("DvcID")).AsInteger(), list.RecNo());
+            list.FieldByName(QStringLiteral("DvcNm")).AsString();
+            most = std::max(most, list.RowWindowBytes());
+        }
+        QCOMPARE(list.RowGroupsReread(), 2 + groups);
+        QVERIFY2(most <= 192 * 1024, qPrintable(QString::number(most)));
+
+        t.second()->exec(QStringLiteral("UPDATE Dvc SET DvcNm = 'Чужая правка' WHERE DvcID = 5"));
+        t.second()->exec(QStringLiteral("DELETE FROM Dvc WHERE DvcID = 6"));
+        list.SetRecNo(5);
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Чужая правка"));
+        list.Next();
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcID")).AsInteger(), 6);
+        QVERIFY(list.FieldByName(QStringLiteral("N")).IsNull());
+        list.Next();
+        QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R00004"));
     }
 
     void aHalfReadListBlocksNoOtherWriter()
