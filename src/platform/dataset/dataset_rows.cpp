@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+#include <malloc.h>
 
 namespace {
 constexpr size_t RecordChunk = 1024;
@@ -59,6 +60,11 @@ protected:
         readSlice();
         if (!m_waiting.empty())
             postSlice();
+        else
+            // Every list is read: what reading them took for a while and freed (statement
+            // results, texts on their way into the rows) goes back to the system instead of
+            // staying with the process as free heap for the rest of the session.
+            malloc_trim(0);
         return true;
     }
 

@@ -82,6 +82,8 @@ protected:
     void InternalPost() override;
     void InternalDelete() override;
     bool InternalRefreshRow() override;  // the target table's columns, by key
+    // The statement the rows were read with, narrowed to the one key (same parameters).
+    KeyedRead InternalReadRowByKey(const TField& keyField, qint64 key, QList<QVariant>& values) override;
     QStringList defaultKeyFields() const override;
     void initNewRecord() override;
 
