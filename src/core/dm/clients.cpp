@@ -13,10 +13,6 @@ TDMClients* ClientsPartOfDM() { return DM; }
 TDMClients::TDMClients(TDM& dm) : TDataModulePart(dm)
 {
     tbSelf.SetIndexFieldNames(QStringLiteral("Nm"));
-    // The client book grows with the years (tens of thousands of clients): it is read as far as
-    // it is needed (the book scrolled, a client looked for), not all of it at every start. A
-    // client named by a list's row is read by its key.
-    tbClnt.FetchInIdle = false;
     SetModelHintFilter(qrSelectDvcMdl, {}, {});
 }
 
