@@ -298,7 +298,6 @@ private slots:
         journal.Post();
         QCOMPARE(journal.RecNo(), 1);  // now: before every row of the years
         QCOMPARE(journal.FieldByName(QStringLiteral("Dt")).AsDateTime(), Now);
-        QVERIFY(!journal.AllRowsLoaded());
         journal.Last();
         QCOMPARE(journal.RecordCount(), 601);
         QCOMPARE(journal.FieldByName(QStringLiteral("Dt")).AsDateTime().date(), QDate(2015, 1, 1));

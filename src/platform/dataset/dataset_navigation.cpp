@@ -228,7 +228,12 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     const QVariantList values = keyList(names, keyValues);
     TField* keyField = names.size() == 1 && values.size() == 1 ? FindField(names.first()) : nullptr;
     const bool byIntegerKey = keyField && keyField->FieldKind() == fkData && keyField->DataType() == ftInteger && m_busy == 0;
-    if (byIntegerKey && m_moreRows && !m_filtered && indexedRow(*keyField, values.first(), false) < 0) {
+    const int loaded = byIntegerKey && m_moreRows && !m_filtered ? indexedRow(*keyField, values.first(), false) : -1;
+    if (loaded >= 0) {
+        RowScope scope(*this, loaded);
+        return FieldValues(resultFields);
+    }
+    if (byIntegerKey && m_moreRows && !m_filtered) {
         // Not among the rows read so far: the one row is read by its key, not the whole list.
         qint64 wanted = 0;
         if (!integralKey(*keyField, values.first(), wanted))

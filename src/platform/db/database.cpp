@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <QHash>
+#include <QSet>
 #include <malloc.h>
 #include <sys/vfs.h>
 
@@ -400,13 +401,14 @@ void Database::open(const QString& path, const QByteArray& key, OpenMode mode)
 
 namespace {
 // Indexes of a column empty in most rows: their statistics count the filled rows only.
-void countFilledRowsOnly(Database& db, int minRows)
+void countFilledRowsOnly(Database& db, int minRows, const QSet<QString>& analyzed)
 {
     // The engine's statistics count the rows where an index's column is empty as rows of one
     // value. A column empty in most rows (a money row's warehouse document or shop sale) then
     // looks as if any value named most of the table, and "= key" is answered by reading the
     // whole table instead of the few rows of the index. Such an index is given the rows per
-    // value of its filled rows: an empty column never equals a key.
+    // value of its filled rows: an empty column never equals a key. Looked at: the indexes of
+    // the tables counted just now, and any index whose figures say one value fills half its table.
     struct Entry {
         QString table, index;
         QStringList numbers;
@@ -417,7 +419,7 @@ void countFilledRowsOnly(Database& db, int minRows)
         while (st.step()) {
             const QStringList numbers = st.text(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (numbers.size() == 2 && numbers.at(0).toLongLong() >= minRows &&
-                2 * numbers.at(1).toLongLong() >= numbers.at(0).toLongLong())
+                (2 * numbers.at(1).toLongLong() >= numbers.at(0).toLongLong() || analyzed.contains(st.text(0).toLower())))
                 suspicious.push_back({st.text(0), st.text(1), numbers});
         }
     }
@@ -459,6 +461,7 @@ void Database::keepStatisticsCurrent()
 {
     try {
         QHash<QString, qint64> gathered;  // rows of each table when its statistics were gathered
+        QSet<QString> analyzed;  // tables whose statistics are gathered now
         if (scalar(*this, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() > 0) {
             Statement st(*this, QStringLiteral("SELECT tbl, stat FROM sqlite_stat1"));
             while (st.step())
@@ -479,10 +482,12 @@ void Database::keepStatisticsCurrent()
             const bool stale = it == gathered.constEnd()
                                    ? rows >= StatisticsMinRows
                                    : rows >= StatisticsMinRows && (rows > 2 * it.value() || 2 * rows < it.value());
-            if (stale)
+            if (stale) {
                 exec(QStringLiteral("ANALYZE ") + quoted);
+                analyzed.insert(table.toLower());
+            }
         }
-        countFilledRowsOnly(*this, StatisticsMinRows);
+        countFilledRowsOnly(*this, StatisticsMinRows, analyzed);
     } catch (const EDatabaseError&) {
         // read-only file or folder, or another session writing: the statistics wait for the next open
     }
