@@ -7,11 +7,15 @@
 // list is read). With the xcb starts the driver also tells where the resident memory lies
 // (heap, other anonymous memory, shared memory segments, libraries). An argument names another
 // build of the program to measure the same way (an earlier one, say).
+//
+//   bench_startup [PROGRAM] [--repairs N] [--workshop FOLDER]
+// (with --workshop, --repairs tells its size for the limits: 150 ms and 200 MB above 100,000)
 #include "../benchfigures.h"
 #include "common/benchprogram.h"
 #include "common/workshopgenerator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,6 +32,9 @@ constexpr int Runs = 5;
 constexpr double TimeLimitMs = 100;
 constexpr double MemoryLimitMiB = 100;
 constexpr double MemoryReadLimitMiB = 120;
+// A million repairs: the login 150 ms, the memory 200 MB at any moment.
+constexpr double MillionTimeLimitMs = 150;
+constexpr double MillionMemoryLimitMiB = 200;
 
 enum class Platform { Offscreen, Xcb };
 
@@ -96,13 +103,35 @@ bool runOnce(const QString& program, Platform platform, Start& start)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    // --repairs N: a workshop of another size; --workshop FOLDER: a copy of the workshop that
+    // make_workshop made there (a million repairs take minutes to generate).
+    const auto option = [&](const QString& name) {
+        const qsizetype at = args.indexOf(name);
+        if (at < 0 || at + 1 >= args.size())
+            return QString();
+        const QString value = args.at(at + 1);
+        args.remove(at, 2);
+        return value;
+    };
+    const QString repairsText = option(QStringLiteral("--repairs"));
+    const QString workshop = option(QStringLiteral("--workshop"));
+    const int repairs = repairsText.isEmpty() ? RepairCount : repairsText.toInt();
     QTemporaryDir dir;
-    const double seconds = MakeBenchDatabase(
-        dir.path(), [](db::Database& database) { GenerateWorkshop(database, WorkshopSize::ForRepairs(RepairCount)); });
-    std::printf("generated in %.1f s: %s\n", seconds, qPrintable(WorkshopSize::ForRepairs(RepairCount).describe()));
+    if (!workshop.isEmpty()) {
+        if (!QFile::copy(QDir(workshop).filePath(QStringLiteral("vlbrk.mdb")), dir.filePath(QStringLiteral("vlbrk.mdb")))) {
+            std::printf("no workshop in %s\n", qPrintable(workshop));
+            return 1;
+        }
+        std::printf("the workshop of %s\n", qPrintable(workshop));
+    } else {
+        const double seconds = MakeBenchDatabase(
+            dir.path(), [repairs](db::Database& database) { GenerateWorkshop(database, WorkshopSize::ForRepairs(repairs)); });
+        std::printf("generated in %.1f s: %s\n", seconds, qPrintable(WorkshopSize::ForRepairs(repairs).describe()));
+    }
     // The program folder is the folder of the program: a copy of it lies beside the database.
-    const QStringList args = QCoreApplication::arguments();
-    const QString built = args.size() > 1 ? args.at(1) : QStringLiteral(VLBRK_EXE);
+    const QString built = !args.isEmpty() ? args.first() : QStringLiteral(VLBRK_EXE);
     const QString program = dir.filePath(QStringLiteral("vlbrk"));
     if (!QFile::copy(built, program)) {
         std::printf("cannot copy %s\n", qPrintable(built));
@@ -165,12 +194,14 @@ int main(int argc, char* argv[])
         }
         std::printf("\n");
     };
+    const bool million = repairs > 100000;
+    const double timeLimit = million ? MillionTimeLimitMs : TimeLimitMs;
     std::printf("%-36s %12s %12s\n", "", "offscreen", "xcb (Xvfb)");
-    row("login to the main window painted", &Figures::toMain, "ms", TimeLimitMs);
-    row("  the same in CPU time (all threads)", &Figures::toMainCpu, "ms", TimeLimitMs);
+    row("login to the main window painted", &Figures::toMain, "ms", timeLimit);
+    row("  the same in CPU time (all threads)", &Figures::toMainCpu, "ms", timeLimit);
     row("  of which Enter to the login closed", &Figures::loginClosed, "ms", 0);
-    row("resident at the main window", &Figures::rss, "MB", MemoryLimitMiB);
-    row("resident 3 s later (list read)", &Figures::rssIdle, "MB", MemoryReadLimitMiB);
+    row("resident at the main window", &Figures::rss, "MB", million ? MillionMemoryLimitMiB : MemoryLimitMiB);
+    row("resident 3 s later (list read)", &Figures::rssIdle, "MB", million ? MillionMemoryLimitMiB : MemoryReadLimitMiB);
     row("peak of the process (time -v)", &Figures::peak, "MB", 0);
     row("start to the login window", &Figures::toLogin, "ms", 0);
     if (!haveXvfb)

@@ -27,6 +27,15 @@ double processCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// The system's monotonic clock, in seconds: what `perf record -k CLOCK_MONOTONIC` stamps its
+// samples with, so that a profile can be cut to the way from the login to the main window.
+double monotonicSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 // "VmRSS" or "VmHWM" of the process, in KiB.
 long statusKiB(const char* name)
 {
@@ -107,6 +116,7 @@ protected:
                     return;
                 m_sinceLogin.start();
                 m_cpuAtLogin = processCpuMs();
+                m_monotonicAtLogin = monotonicSeconds();
                 QTest::keyClick(login->focusWidget() ? login->focusWidget() : login.data(), Qt::Key_Return);
             });
         } else if (event->type() == QEvent::Hide && widget->objectName() == QLatin1String("frmAuth") && m_sinceLogin.isValid() &&
@@ -126,9 +136,13 @@ private:
     {
         const double loginToMainMs = m_sinceLogin.nsecsElapsed() / 1e6;
         const double loginToMainCpuMs = processCpuMs() - m_cpuAtLogin;
+        const double monotonicAtMain = monotonicSeconds();
         const long rss = statusKiB("VmRSS:");
         const long hwm = statusKiB("VmHWM:");
-        QTimer::singleShot(3000, this, [=, this] {
+        // VLBRK_STARTUP_IDLE_MS waits longer (or shorter) than the 3 s before the second reading.
+        bool customIdle = false;
+        const int idleMs = qEnvironmentVariableIntValue("VLBRK_STARTUP_IDLE_MS", &customIdle);
+        QTimer::singleShot(customIdle ? idleMs : 3000, this, [=, this] {
             // Taken before the memory map is read, which itself takes memory.
             const long rssLater = statusKiB("VmRSS:");
             const long hwmLater = statusKiB("VmHWM:");
@@ -137,9 +151,10 @@ private:
             // The figures are read back by bench_startup: written in the C form, whatever the desktop.
             const QByteArray line =
                 QString::asprintf("[startup] start-to-login-ms=%.1f login-to-main-ms=%.1f login-to-main-cpu-ms=%.1f "
-                                  "login-closed-ms=%.1f rss-kib=%ld hwm-kib=%ld rss-after-3s-kib=%ld hwm-after-3s-kib=%ld\n",
+                                  "login-closed-ms=%.1f rss-kib=%ld hwm-kib=%ld rss-after-3s-kib=%ld hwm-after-3s-kib=%ld "
+                                  "login-at=%.6f main-at=%.6f\n",
                                   m_startToLoginMs, loginToMainMs, loginToMainCpuMs, m_loginClosedMs, rss, hwm, rssLater,
-                                  hwmLater)
+                                  hwmLater, m_monotonicAtLogin, monotonicAtMain)
                     .toUtf8();
             std::fputs(line.constData(), stdout);
             std::fflush(stdout);
@@ -151,6 +166,7 @@ private:
     QElapsedTimer m_sinceLogin;
     double m_startToLoginMs = 0;
     double m_cpuAtLogin = 0;
+    double m_monotonicAtLogin = 0;
     double m_loginClosedMs = -1;
     bool m_loginShown = false;
     bool m_painted = false;

@@ -15,7 +15,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <ctime>
 #include <vector>
+
+namespace {
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -53,15 +63,25 @@ int main(int argc, char* argv[])
     int serialMatches = 0;
     QElapsedTimer serialTimer;
     serialTimer.start();
+    const double cpuBefore = threadCpuMs();
     for (const QString& hash : stored)
         serialMatches += VerifyPassword(password, hash) ? 1 : 0;
     const double serialMs = serialTimer.nsecsElapsed() / 1e6;
+    // One check in the processor time of the thread that made it: what a core alone gives it.
+    // On a machine whose cores are free the checks side by side take as many rounds of it as
+    // the cores need to share the users out.
+    const double checkCpuMs = (threadCpuMs() - cpuBefore) / double(stored.size());
+    const int cores = QThread::idealThreadCount();
+    const int rounds = int((stored.size() + size_t(cores) - 1) / size_t(cores));
     std::printf("login by name and password           %7.1f ms   (%d match)\n", nameMs, byName);
     std::printf("login by the password alone          %7.1f ms   (%d match, %d enabled users)   aim <= 300 ms: %s\n", aloneMs,
                 alone, size.users + 1, aloneMs <= 300 ? "met" : "NOT met");
     std::printf("  a wrong password alone             %7.1f ms   (%d match)\n", wrongMs, wrong);
     std::printf("  the %d checks one after another     %7.1f ms   (%d match): ratio %.2f\n", int(stored.size()), serialMs,
                 serialMatches, aloneMs / serialMs);
+    std::printf("  one check in processor time         %7.1f ms;  on %d free cores the password alone: %d rounds, about %.0f ms "
+                "(aim <= 300 ms)\n",
+                checkCpuMs, cores, rounds, rounds * checkCpuMs);
     std::printf("(medians of %d runs; %d threads available)\n", Runs, QThread::idealThreadCount());
     delete DM;
     DM = nullptr;

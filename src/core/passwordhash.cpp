@@ -2,8 +2,8 @@
 
 #include "platform/errors.h"
 
+#include <nettle/pbkdf2.h>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <QByteArray>
@@ -17,14 +17,16 @@ constexpr int HashBytes = 32;
 // A stored count above this is refused rather than run (a crafted value could stall a login).
 constexpr int MaxIterations = 10000000;
 
+// The derivation runs in Nettle, whose SHA-256 uses the processor's SHA instructions where it has
+// them: about twice as fast as OpenSSL's, which a login by the password alone with many users
+// feels. The result is the same PBKDF2 either way; the stored hashes are as strong as before.
 QByteArray derive(const QString& plain, const QByteArray& salt, int iterations, int length)
 {
     const QByteArray password = plain.toUtf8();
     QByteArray out(length, '\0');
-    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()), iterations,
-                          EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data())) != 1)
-        throw EAppError(QStringLiteral("Password hashing failed."));
+    pbkdf2_hmac_sha256(size_t(password.size()), reinterpret_cast<const uint8_t*>(password.constData()), unsigned(iterations),
+                       size_t(salt.size()), reinterpret_cast<const uint8_t*>(salt.constData()), size_t(length),
+                       reinterpret_cast<uint8_t*>(out.data()));
     return out;
 }
 

@@ -272,6 +272,37 @@ private slots:
         QCOMPARE(journal.FieldByName(QStringLiteral("luDestPayNm")).AsString(), QStringLiteral("Работы"));
     }
 
+    void journalsShowTheirFirstRowsWithoutReadingTheYears()
+    {
+        // Years of money and of warehouse documents: the cash page and the warehouse page show
+        // their newest rows, read first, and a row stored takes its place among them.
+        MoneyFixture f(QStringLiteral("[DfltDestPay]\nOther=2\n"));
+        const QString years = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) ");
+        f.exec(qPrintable(years + QStringLiteral("INSERT INTO Csh (Dt, Amt, DestPay) SELECT printf('%1-%2-01 10:00:00', "
+                                                 "2015 + i % 9, substr('0' || (1 + i % 12), -2)), i, %3 FROM n")
+                                      .arg(QStringLiteral("%d"), QStringLiteral("%s"))
+                                      .arg(f.purposes.at(0))));
+        f.exec(qPrintable(years + QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) SELECT printf('%1-%2-01 00:00:00', "
+                                                 "2015 + i % 9, substr('0' || (1 + i % 12), -2)), 'N' || i, %3 FROM n")
+                                      .arg(QStringLiteral("%d"), QStringLiteral("%s"))
+                                      .arg(f.mainSth)));
+        for (TDataSet* list : {static_cast<TDataSet*>(&f.dm->qrCshAll), static_cast<TDataSet*>(&f.dm->qrTMCDocLst)}) {
+            list->Open();
+            QVERIFY2(!list->AllRowsLoaded(), qPrintable(list->Name));
+            QVERIFY(list->RowsLoaded() < 600);
+            QCOMPARE(list->FieldByName(QStringLiteral("Dt")).AsDateTime().date(), QDate(2023, 12, 1));
+        }
+        TDataSet& journal = f.dm->qrCshAll;
+        journal.Append();
+        journal.FieldByName(QStringLiteral("Amt")).SetValue(5);
+        journal.Post();
+        QCOMPARE(journal.RecNo(), 1);  // now: before every row of the years
+        QCOMPARE(journal.FieldByName(QStringLiteral("Dt")).AsDateTime(), Now);
+        journal.Last();
+        QCOMPARE(journal.RecordCount(), 601);
+        QCOMPARE(journal.FieldByName(QStringLiteral("Dt")).AsDateTime().date(), QDate(2015, 1, 1));
+    }
+
     void documentRowNeedsASavedDocument()
     {
         MoneyFixture f;

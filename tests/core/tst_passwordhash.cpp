@@ -55,14 +55,26 @@ private slots:
         QCOMPARE(VerifyPassword(attempt, HashPassword(password)), matches);
     }
 
+    void knownVector_data()
+    {
+        // PBKDF2-HMAC-SHA256 of "password" with the salt "salt": RFC 7914's vector (1 iteration) and
+        // the widely published one of 4096 iterations. Hashes stored by earlier builds keep matching.
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<QByteArray>("hash");
+        QTest::newRow("1 iteration") << 1
+                                     << QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+        QTest::newRow("4096 iterations") << 4096
+                                         << QByteArray::fromHex(
+                                                "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+    }
+
     void knownVector()
     {
-        // PBKDF2-HMAC-SHA256("password", "salt", 1 iteration), RFC 7914 test data.
-        const QString stored =
-            QStringLiteral("pbkdf2-sha256$1$%1$%2")
-                .arg(QString::fromLatin1(QByteArray("salt").toBase64()),
-                     QString::fromLatin1(
-                         QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b").toBase64()));
+        QFETCH(int, iterations);
+        QFETCH(QByteArray, hash);
+        const QString stored = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                                   .arg(iterations)
+                                   .arg(QString::fromLatin1(QByteArray("salt").toBase64()), QString::fromLatin1(hash.toBase64()));
         QVERIFY(VerifyPassword(QStringLiteral("password"), stored));
         QVERIFY(!VerifyPassword(QStringLiteral("Password"), stored));
     }

@@ -120,7 +120,9 @@ void TDMMoney::WireMoneyRules()
 
     qrCshAll.SQL = QStringList{JournalSelect, JournalFrom, QStringLiteral("ORDER BY Csh.Dt DESC;")};
     qrCshAll.KeyFields = QStringLiteral("CshID");
-    qrCshAll.SetIndexFieldNames(QStringLiteral("Dt DESC"));
+    // The rows come newest first from the statement: the journal shows its first screen without
+    // reading years of money first, and a row stored goes where that order puts it.
+    qrCshAll.SetSortedFields(QStringLiteral("Dt DESC"));
     qrCshAll.UpdateObject = &usCshAll;
     // A posted row is read again with the numbers and clients it names now.
     TDMQueryHelpers::SetTableWriteStatements(usCshAll, QStringLiteral("Csh"), QStringLiteral("CshID"), JournalColumns,

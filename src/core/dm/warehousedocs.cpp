@@ -67,8 +67,9 @@ void TDMWarehouseDocs::WireWarehouseDocRules()
     };
     qrTMCDocLst.KeyFields = QStringLiteral("TMCDocID");
     // The statement's own order: documents of one day (their dates have no time) newest first, so
-    // that a document just stored goes to the top of its day.
-    qrTMCDocLst.SetIndexFieldNames(QStringLiteral("Dt DESC;TMCDocID DESC"));
+    // that a document just stored goes to the top of its day. The rows come in that order, so the
+    // page shows its first documents without reading years of them first.
+    qrTMCDocLst.SetSortedFields(QStringLiteral("Dt DESC;TMCDocID DESC"));
     qrTMCDocLst.UpdateObject = &usTMCDocLst;
     TDMQueryHelpers::SetTableWriteStatements(usTMCDocLst, QStringLiteral("TMCDoc"), QStringLiteral("TMCDocID"), DocumentColumns,
                                              QStringLiteral("SELECT * FROM TMCDoc WHERE TMCDocID = :NEW_TMCDocID"));

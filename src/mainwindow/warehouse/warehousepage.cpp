@@ -519,8 +519,12 @@ void TWarehousePage::tsTMCShow()
                 // The remembered document stands about a third from the top of a longer list.
                 const int rowHeight = qMax(1, dbgTMCDocLst->verticalHeader()->defaultSectionSize());
                 const int visible = dbgTMCDocLst->viewport()->height() / rowHeight;
-                const int count = list.RecordCount();
                 const int recNo = list.RecNo();
+                // The rows that decide it, not the years of documents behind them: with more rows
+                // than these the placing is the same as with all of them.
+                const int decisive = qMax(visible, recNo + 2 * (visible / 3)) + 1;
+                while (!list.AllRowsLoaded() && list.RowsLoaded() < decisive && list.FetchMore() > 0) {}
+                const int count = list.RowsLoaded();
                 if (visible < count) {
                     int b = visible / 3;
                     if (recNo - 1 < b)

@@ -249,6 +249,17 @@ protected:
         return false;
     }
     virtual int packetRows() const { return 256; }  // rows read per packet by FetchMore()
+    // The row of one key, read from where the rows come without reading the rest: a lookup by
+    // key on a long list not read to its end (a client's name for a repair of the list). The
+    // values by slot (data fields only).
+    enum class KeyedRead { Unsupported, NotFound, Found };
+    virtual KeyedRead InternalReadRowByKey(const TField& keyField, qint64 key, QList<QVariant>& values)
+    {
+        Q_UNUSED(keyField);
+        Q_UNUSED(key);
+        Q_UNUSED(values);
+        return KeyedRead::Unsupported;
+    }
     virtual void InternalClose() {}
     virtual void InternalPost();  // writes the current row; base: checks required fields
     virtual void InternalDelete() {}  // removes the current row from the store
@@ -388,7 +399,10 @@ private:
     int compareRows(Record& a, Record& b, const std::vector<SortKey>& keys, bool engineCollation = false);
     int findRow(const QStringList& fields, const QVariantList& values, TLocateOptions options, bool readOn = true);
     // The first row whose integer field holds the key (lookups of names by key), -1 none.
-    int indexedRow(const TField& field, const QVariant& key);
+    // The row of an integer key (-1 when none): among every row (read to the end first), or
+    // among the rows read so far.
+    int indexedRow(const TField& field, const QVariant& key, bool readAll = true);
+    static bool integralKey(const TField& field, const QVariant& key, qint64& wanted);
     int findRecordById(quint64 id) const;
     bool matches(Record& record, const QList<TField*>& fields, const QVariantList& values, TLocateOptions options);
     QVariantList currentKey();

@@ -227,26 +227,62 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     const QStringList names = splitFieldNames(keyFields);
     const QVariantList values = keyList(names, keyValues);
     TField* keyField = names.size() == 1 && values.size() == 1 ? FindField(names.first()) : nullptr;
-    const int row = keyField && keyField->FieldKind() == fkData && keyField->DataType() == ftInteger && m_busy == 0
-                        ? indexedRow(*keyField, values.first())
-                        : findRow(names, values, {});
+    const bool byIntegerKey = keyField && keyField->FieldKind() == fkData && keyField->DataType() == ftInteger && m_busy == 0;
+    const int loaded = byIntegerKey && m_moreRows && !m_filtered ? indexedRow(*keyField, values.first(), false) : -1;
+    if (loaded >= 0) {
+        RowScope scope(*this, loaded);
+        return FieldValues(resultFields);
+    }
+    if (byIntegerKey && m_moreRows && !m_filtered) {
+        // Not among the rows read so far: the one row is read by its key, not the whole list.
+        qint64 wanted = 0;
+        if (!integralKey(*keyField, values.first(), wanted))
+            return QVariant();
+        QList<QVariant> stored;
+        switch (InternalReadRowByKey(*keyField, wanted, stored)) {
+        case KeyedRead::NotFound:
+            return QVariant();
+        case KeyedRead::Found: {
+            Record keyed;
+            keyed.values = std::make_unique<QList<QVariant>>(std::move(stored));
+            QVariant result;
+            {
+                RowScope scope(*this, keyed, m_state);
+                result = FieldValues(resultFields);
+            }
+            forgetCalculated(&keyed);
+            return result;
+        }
+        case KeyedRead::Unsupported:
+            break;
+        }
+    }
+    const int row = byIntegerKey ? indexedRow(*keyField, values.first()) : findRow(names, values, {});
     if (row < 0)
         return QVariant();
     RowScope scope(*this, row);
     return FieldValues(resultFields);
 }
 
-int TDataSet::indexedRow(const TField& field, const QVariant& key)
+bool TDataSet::integralKey(const TField& field, const QVariant& key, qint64& wanted)
 {
     if (!key.isValid() || key.isNull())
-        return -1;
-    qint64 wanted = 0;
+        return false;
     try {
         wanted = field.toStored(key).toLongLong();
     } catch (const EAppError&) {
-        return -1;
+        return false;
     }
-    FetchAll();
+    return true;
+}
+
+int TDataSet::indexedRow(const TField& field, const QVariant& key, bool readAll)
+{
+    qint64 wanted = 0;
+    if (!integralKey(field, key, wanted))
+        return -1;
+    if (readAll)
+        FetchAll();
     if (m_keyIndexField != &field || m_keyIndexVersion != m_rowsVersion) {
         // One pass over the rows; kept until the rows change.
         m_keyIndex.clear();

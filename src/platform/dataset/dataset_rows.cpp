@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+#include <malloc.h>
 
 namespace {
 constexpr size_t RecordChunk = 1024;
@@ -57,8 +58,15 @@ protected:
         if (m_holds > 0)
             return true;  // posted again when the last hold ends
         readSlice();
-        if (!m_waiting.empty())
+        if (!m_waiting.empty()) {
             postSlice();
+        } else if (m_packetsSinceTrim >= PacketsWorthATrim) {
+            // Every list is read, and they were long: what reading them took for a while and
+            // freed (statement results, texts on their way into the rows) goes back to the
+            // system instead of staying with the process as free heap for the session.
+            m_packetsSinceTrim = 0;
+            malloc_trim(0);
+        }
         return true;
     }
 
@@ -94,6 +102,7 @@ private:
             bool failed = false;
             try {
                 ds->fetchRows(ds->packetRows());
+                ++m_packetsSinceTrim;
             } catch (...) {
                 failed = true;  // the next operation that needs the rows meets the error itself
             }
@@ -125,6 +134,9 @@ private:
 
     static inline const QEvent::Type SliceEvent = QEvent::Type(QEvent::registerEventType());
     bool m_slicePosted = false;
+    // Giving memory back costs a pass over the heap: only after long lists (a hundred packets).
+    static constexpr int PacketsWorthATrim = 100;
+    int m_packetsSinceTrim = 0;
     int m_holds = 0;
     std::vector<TDataSet*> m_waiting;
 };

@@ -5,6 +5,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QScopeGuard>
+
 #include <cstring>
 
 namespace {
@@ -669,6 +671,40 @@ VLBRK_RESOURCESTRING(frm_dm, rs705,
                      "Строка показана такой, какая она сейчас.")
 
 QString RowChangedMeanwhileText() { return frm_dm::rs705.text(); }
+
+TDataSet::KeyedRead TSqlDataSet::InternalReadRowByKey(const TField& keyField, qint64 key, QList<QVariant>& values)
+{
+    // The key must be a column of the result under its own name (not one renamed for a repeat).
+    const auto keyColumn = std::find_if(m_columns.begin(), m_columns.end(),
+                                        [&](const ColumnInfo& c) { return sameName(c.name, keyField.FieldName()); });
+    QString statement = m_readSql.trimmed();
+    while (statement.endsWith(QLatin1Char(';')))
+        statement.chop(1);
+    if (keyColumn == m_columns.end() || statement.isEmpty() || !Active())
+        return KeyedRead::Unsupported;
+    const QString sql = QStringLiteral("SELECT * FROM (%1) AS keyed_row WHERE keyed_row.%2 = :vlbrkKeyedRow")
+                            .arg(statement, quoted(keyColumn->name));
+    std::unique_ptr<db::Cursor> read;
+    try {
+        read = database().reuseCursor(sql);
+    } catch (const EDatabaseError&) {
+        return KeyedRead::Unsupported;  // a statement that can't be narrowed so: the rows are read instead
+    }
+    if (read->columnCount() != int(m_columns.size())) {
+        database().keepCursor(std::move(read));
+        return KeyedRead::Unsupported;
+    }
+    bindAgain(*read, m_bindings);
+    read->bind(QStringLiteral("vlbrkKeyedRow"), key);
+    const auto keep = qScopeGuard([&] { database().keepCursor(std::move(read)); });
+    if (!read->step())
+        return KeyedRead::NotFound;
+    values = QList<QVariant>(slotCount());
+    for (int c = 0; c < int(m_columns.size()); ++c)
+        if (TField* f = FindField(m_columns[size_t(c)].name); f && f->FieldKind() == fkData && f->slot() < values.size())
+            values[f->slot()] = read->value(c);
+    return KeyedRead::Found;
+}
 
 bool TSqlDataSet::ReadStoredRow(QHash<QString, QVariant>& stored)
 {

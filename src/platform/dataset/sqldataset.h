@@ -93,6 +93,8 @@ protected:
     void InternalDelete() override;
     bool InternalRefreshRow() override;  // the target table's columns, by key
     void InternalReadRowsByKey(const std::vector<qint64>& keys) override;
+    // The statement the rows were read with, narrowed to the one key (same parameters).
+    KeyedRead InternalReadRowByKey(const TField& keyField, qint64 key, QList<QVariant>& values) override;
     QStringList defaultKeyFields() const override;
     void initNewRecord() override;
 

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <QHash>
+#include <QSet>
+#include <malloc.h>
 #include <sys/vfs.h>
 
 #include <algorithm>
@@ -340,10 +342,69 @@ void FileDatabase::open(const QString& path, const QByteArray& key, OpenMode mod
         keepStatisticsCurrent();
 }
 
+namespace {
+// Indexes of a column empty in most rows: their statistics count the filled rows only.
+void countFilledRowsOnly(FileDatabase& db, int minRows, const QSet<QString>& analyzed)
+{
+    // The engine's statistics count the rows where an index's column is empty as rows of one
+    // value. A column empty in most rows (a money row's warehouse document or shop sale) then
+    // looks as if any value named most of the table, and "= key" is answered by reading the
+    // whole table instead of the few rows of the index. Such an index is given the rows per
+    // value of its filled rows: an empty column never equals a key. Looked at: the indexes of
+    // the tables counted just now, and any index whose figures say one value fills half its table.
+    struct Entry {
+        QString table, index;
+        QStringList numbers;
+    };
+    std::vector<Entry> suspicious;
+    {
+        FileStatement st(db, QStringLiteral("SELECT tbl, idx, stat FROM sqlite_stat1 WHERE idx IS NOT NULL"));
+        while (st.step()) {
+            const QStringList numbers = st.text(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (numbers.size() == 2 && numbers.at(0).toLongLong() >= minRows &&
+                (2 * numbers.at(1).toLongLong() >= numbers.at(0).toLongLong() || analyzed.contains(st.text(0).toLower())))
+                suspicious.push_back({st.text(0), st.text(1), numbers});
+        }
+    }
+    const auto quotedName = [](const QString& name) {
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    bool changed = false;
+    for (const Entry& e : suspicious) {
+        QStringList columns;
+        {
+            FileStatement st(db, QStringLiteral("PRAGMA index_info(%1)").arg(quotedName(e.index)));
+            while (st.step())
+                columns << st.text(2);
+        }
+        if (columns.size() != 1 || columns.first().isEmpty())
+            continue;
+        FileStatement count(
+            db,
+            QStringLiteral("SELECT count(%1), count(DISTINCT %1) FROM %2").arg(quotedName(columns.first()), quotedName(e.table)));
+        if (!count.step())
+            continue;
+        const qint64 rows = e.numbers.at(0).toLongLong(), filled = count.int64(0), distinct = count.int64(1);
+        if (2 * filled >= rows)
+            continue;  // filled in most rows: the statistics stand
+        const qint64 perValue = distinct == 0 ? 1 : qMax<qint64>(1, (filled + distinct - 1) / distinct);
+        FileStatement update(db, QStringLiteral("UPDATE sqlite_stat1 SET stat = :pStat WHERE tbl = :pTbl AND idx = :pIdx"));
+        update.bind(QStringLiteral("pStat"), QStringLiteral("%1 %2").arg(rows).arg(perValue));
+        update.bind(QStringLiteral("pTbl"), e.table);
+        update.bind(QStringLiteral("pIdx"), e.index);
+        update.execute();
+        changed = true;
+    }
+    if (changed)
+        db.exec(QStringLiteral("ANALYZE sqlite_master"));  // the engine reads the statistics again
+}
+}  // namespace
+
 void FileDatabase::keepStatisticsCurrent()
 {
     try {
         QHash<QString, qint64> gathered;  // rows of each table when its statistics were gathered
+        QSet<QString> analyzed;  // tables whose statistics are gathered now
         if (scalar(*this, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() > 0) {
             FileStatement st(*this, QStringLiteral("SELECT tbl, stat FROM sqlite_stat1"));
             while (st.step())
@@ -364,12 +425,19 @@ void FileDatabase::keepStatisticsCurrent()
             const bool stale = it == gathered.constEnd()
                                    ? rows >= StatisticsMinRows
                                    : rows >= StatisticsMinRows && (rows > 2 * it.value() || 2 * rows < it.value());
-            if (stale)
+            if (stale) {
                 exec(QStringLiteral("ANALYZE ") + quoted);
+                analyzed.insert(table.toLower());
+            }
         }
+        countFilledRowsOnly(*this, StatisticsMinRows, analyzed);
     } catch (const EDatabaseError&) {
         // read-only file or folder, or another session writing: the statistics wait for the next open
     }
+    // The counts went through every table's pages: they are of no use to the lists that come, and
+    // the cache would hold them (tens of MB on a workshop's years of repairs) for the session.
+    sqlite3_db_release_memory(m_db);
+    malloc_trim(0);  // and the system gets the memory back
 }
 
 void FileDatabase::create(const QString& path, const QByteArray& key)

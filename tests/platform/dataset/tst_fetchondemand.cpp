@@ -135,6 +135,19 @@ const std::map<QString, Operation>& operations()
              return q.Lookup(QStringLiteral("N"), QStringLiteral("R09999"), QStringLiteral("DvcID")).toString() +
                     QLatin1Char(' ') + rowText(q);
          }},
+        {"Lookup by key beyond the rows read",
+         [](TQuery& q, TestDb&) {
+             const QVariantList found = q.Lookup(QStringLiteral("DvcID"), 9876, QStringLiteral("N;ClntNm;Prc")).toList();
+             QStringList texts;
+             for (const QVariant& v : found)
+                 texts << v.toString();
+             return texts.join(QLatin1Char('|')) + QLatin1Char(' ') + rowText(q);
+         }},
+        {"Lookup by key of a missing row",
+         [](TQuery& q, TestDb&) {
+             const QVariant found = q.Lookup(QStringLiteral("DvcID"), 99999, QStringLiteral("N"));
+             return QStringLiteral("%1 %2 %3").arg(found.isNull()).arg(found.toString(), rowText(q));
+         }},
         {"filter",
          [](TQuery& q, TestDb&) {
              q.SetFilter(QStringLiteral("LSts = 5"));
@@ -287,6 +300,25 @@ private slots:
         QVERIFY(list.FieldByName(QStringLiteral("N")).IsNull());
         list.Next();
         QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R00004"));
+    }
+
+    void aLookupByKeyReadsTheOneRow()
+    {
+        // A client's name for a row of a long list: the row of that key is read, not the list.
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> list = openList(t, SmallPacket);
+        QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 9876, QStringLiteral("N")).toString(), QStringLiteral("R09873"));
+        QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 5, QStringLiteral("N")).toString(), QStringLiteral("R00002"));
+        QVERIFY(list->Lookup(QStringLiteral("DvcID"), 99999, QStringLiteral("N")).isNull());
+        QCOMPARE(list->RowsLoaded(), SmallPacket);
+        QVERIFY(!list->AllRowsLoaded());
+        QCOMPARE(list->RecNo(), 1);  // the cursor stays
+        // A filtered list finds only the rows its filter lets through, as it always did.
+        list->SetFilter(QStringLiteral("LSts = 5"));
+        list->SetFiltered(true);
+        QVERIFY(list->Lookup(QStringLiteral("DvcID"), 9877, QStringLiteral("N")).isNull());  // R09874: status 1
+        QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 9876, QStringLiteral("N")).toString(), QStringLiteral("R09873"));
     }
 
     void aHalfReadListBlocksNoOtherWriter()

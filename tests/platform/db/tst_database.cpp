@@ -663,6 +663,43 @@ private slots:
         QCOMPARE(statRows("Small"), QString());
     }
 
+    void aKeyIsLookedUpInTheIndexOfAMostlyEmptyColumn()
+    {
+        // Money rows: a few name a warehouse document, most name none. The list of a document's
+        // money reads the few rows of its index, not the whole table in the order of the dates.
+        {
+            db::Database database;
+            database.open(m_path, Key);
+            db::Transaction tx(database);
+            database.exec(QStringLiteral("CREATE TABLE M (MID INTEGER PRIMARY KEY, Dt TEXT, Doc INTEGER); "
+                                         "CREATE INDEX ixM_Dt ON M (Dt); CREATE INDEX ixM_Doc ON M (Doc)"));
+            db::Statement ins(database, QStringLiteral("INSERT INTO M (Dt, Doc) VALUES (:pDt, :pDoc)"));
+            for (int i = 0; i < 3000; ++i) {
+                ins.bind(QStringLiteral("pDt"), QStringLiteral("2024-01-01 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')));
+                ins.bind(QStringLiteral("pDoc"), i % 100 == 0 ? QVariant(1 + i % 7) : QVariant());
+                ins.execute();
+            }
+            tx.commit();
+        }
+        db::Database database;
+        database.open(m_path, Key);  // the statistics are gathered here
+        const QString stat =
+            db::scalar(database, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = 'ixM_Doc'")).toString();
+        QCOMPARE(stat, QStringLiteral("3000 5"));  // 30 filled rows of 7 values: 5 a value, the empty rows not counted
+        QCOMPARE(db::scalar(database, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = 'ixM_Dt'")).toString(),
+                 QStringLiteral("3000 50"));  // a column filled everywhere keeps its figures
+        QString plan;
+        db::Statement explain(database, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM M WHERE Doc = :pDoc ORDER BY Dt DESC"));
+        explain.bind(QStringLiteral("pDoc"), 3);
+        while (explain.step())
+            plan += explain.text(3) + QLatin1Char('\n');
+        QVERIFY2(plan.contains(QLatin1String("ixM_Doc")), qPrintable(plan));
+        // And again at the next open: the figures stand, nothing is counted again.
+        db::Database again;
+        again.open(m_path, Key);
+        QCOMPARE(db::scalar(again, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = 'ixM_Doc'")).toString(), stat);
+    }
+
     void preparedStatementsAreKeptForTheirText()
     {
         db::Database database;
