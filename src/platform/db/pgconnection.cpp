@@ -442,17 +442,11 @@ void PgConnection::exec(const QString& sql)
 void PgConnection::execOne(const QString& sql)
 {
     const pg::Translation t = pg::translateStatement(sql);
-    switch (t.kind) {
-    case pg::StatementKind::Begin:
-    case pg::StatementKind::BeginImmediate:
-    case pg::StatementKind::Commit:
-    case pg::StatementKind::Rollback:
-    case pg::StatementKind::Savepoint:
-    case pg::StatementKind::Release:
-    case pg::StatementKind::RollbackTo:
+    if (pg::isTransactionControl(t.kind)) {
         controlTransaction(t);
         return;
-    case pg::StatementKind::Definition: {
+    }
+    if (t.kind == pg::StatementKind::Definition) {
         for (const QString& statement : pg::translateDefinition(sql, m_described)) {
             const QByteArray text = statement.toUtf8();
             run({Command{Command::Text, text}}, t.kind);
@@ -465,9 +459,6 @@ void PgConnection::execOne(const QString& sql)
                 m_names.insert(c.name.toLower(), c.name);
         }
         return;
-    }
-    default:
-        break;
     }
     static const QRegularExpression busyTimeout(QStringLiteral("^\\s*PRAGMA\\s+busy_timeout\\s*=\\s*(\\d+)\\s*;?\\s*$"),
                                                 QRegularExpression::CaseInsensitiveOption);

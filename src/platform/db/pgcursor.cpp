@@ -93,22 +93,7 @@ QByteArray decodeBytea(const char* text, int length)
     return QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2));
 }
 
-bool directKind(pg::StatementKind kind)
-{
-    switch (kind) {
-    case pg::StatementKind::Begin:
-    case pg::StatementKind::BeginImmediate:
-    case pg::StatementKind::Commit:
-    case pg::StatementKind::Rollback:
-    case pg::StatementKind::Savepoint:
-    case pg::StatementKind::Release:
-    case pg::StatementKind::RollbackTo:
-    case pg::StatementKind::Definition:
-        return true;
-    default:
-        return false;
-    }
-}
+bool directKind(pg::StatementKind kind) { return pg::isTransactionControl(kind) || kind == pg::StatementKind::Definition; }
 
 // The parameter the server could not give a type, from its message.
 int undecidedParameter(const EDatabaseError& e)
@@ -258,6 +243,27 @@ void PgCursor::run()
     m_ran = true;
 }
 
+PgCursor::Sent PgCursor::valuesToSend()
+{
+    Sent sent{std::vector<const char*>(m_values.size()), std::vector<int>(m_values.size())};
+    m_types.resize(m_values.size());
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        m_types[i] = m_forced[i] ? m_forced[i] : (m_formats[i] == 1 ? ByteaOid : 0);
+        sent.values[i] = m_null[i] ? nullptr : m_values[i].constData();
+        sent.lengths[i] = int(m_values[i].size());
+    }
+    return sent;
+}
+
+bool PgCursor::sendAsText(int parameter)
+{
+    // A value compared with nothing typed: the server is told it is a text, once.
+    if (parameter <= 0 || parameter > int(m_forced.size()) || m_forced[size_t(parameter - 1)] != 0)
+        return false;
+    m_forced[size_t(parameter - 1)] = TextOid;
+    return true;
+}
+
 void PgCursor::runHere()
 {
     PgConnection& c = live();
@@ -269,14 +275,9 @@ void PgCursor::runHere()
         }
     }
     for (;;) {
-        m_types.resize(m_values.size());
-        std::vector<const char*> values(m_values.size());
-        std::vector<int> lengths(m_values.size());
-        for (size_t i = 0; i < m_values.size(); ++i) {
-            m_types[i] = m_forced[i] ? m_forced[i] : (m_formats[i] == 1 ? ByteaOid : 0);
-            values[i] = m_null[i] ? nullptr : m_values[i].constData();
-            lengths[i] = int(m_values[i].size());
-        }
+        const Sent sent = valuesToSend();
+        const std::vector<const char*>& values = sent.values;
+        const std::vector<int>& lengths = sent.lengths;
         std::vector<PgConnection::Command> commands;
         QByteArray prepared;
         if (!m_prepared.isEmpty() && m_types == m_preparedTypes) {
@@ -293,11 +294,8 @@ void PgCursor::runHere()
         try {
             results = c.run(commands, m_t.kind);
         } catch (const EDatabaseError& e) {
-            const int undecided = undecidedParameter(e);
-            if (undecided > 0 && undecided <= int(m_forced.size()) && m_forced[size_t(undecided - 1)] == 0) {
-                m_forced[size_t(undecided - 1)] = TextOid;  // a value compared with nothing typed: a text
+            if (sendAsText(undecidedParameter(e)))
                 continue;
-            }
             throw;
         }
         if (!prepared.isEmpty()) {
@@ -316,14 +314,9 @@ void PgCursor::runOnReader()
 {
     PgConnection& c = live();
     for (;;) {
-        m_types.resize(m_values.size());
-        std::vector<const char*> values(m_values.size());
-        std::vector<int> lengths(m_values.size());
-        for (size_t i = 0; i < m_values.size(); ++i) {
-            m_types[i] = m_forced[i] ? m_forced[i] : (m_formats[i] == 1 ? ByteaOid : 0);
-            values[i] = m_null[i] ? nullptr : m_values[i].constData();
-            lengths[i] = int(m_values[i].size());
-        }
+        const Sent sent = valuesToSend();
+        const std::vector<const char*>& values = sent.values;
+        const std::vector<int>& lengths = sent.lengths;
         const QByteArray name = c.newName("c");
         const QByteArray declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + m_serverText;
         const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(FirstPiece) + " FROM " + name;
@@ -337,11 +330,8 @@ void PgCursor::runOnReader()
         } catch (const EDatabaseError& e) {
             if (c.inTransaction())
                 c.simple(QStringLiteral("ROLLBACK"));
-            const int undecided = undecidedParameter(e);
-            if (undecided > 0 && undecided <= int(m_forced.size()) && m_forced[size_t(undecided - 1)] == 0) {
-                m_forced[size_t(undecided - 1)] = TextOid;
+            if (sendAsText(undecidedParameter(e)))
                 continue;
-            }
             throw;
         }
         m_cursorName = name;

@@ -67,6 +67,14 @@ private:
     void run();
     void runHere();
     void runOnReader();
+    // The bound values as libpq takes them (pointers into m_values); sets m_types.
+    struct Sent {
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+    };
+    Sent valuesToSend();
+    // After the server could not type a parameter (1-based): send it as a text; false if it was already.
+    bool sendAsText(int parameter);
     bool fetchMore();
     void closeServerCursor();
     void takeResult(PgResult result);

@@ -37,6 +37,9 @@ enum class StatementKind {
     Other,
 };
 
+// BEGIN, COMMIT, ROLLBACK, savepoints: the connection's transaction, not a statement of its own.
+inline bool isTransactionControl(StatementKind kind) { return kind >= StatementKind::Begin && kind <= StatementKind::RollbackTo; }
+
 struct Translation {
     QString text;  // for the server
     StatementKind kind = StatementKind::Other;
