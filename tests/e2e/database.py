@@ -1,5 +1,6 @@
-"""What the program's database holds, read with the `sqlcipher` shell: the one way a scenario
-reads it, so that what the shell can't do is handled here once.
+"""What the program's database holds, read with the `sqlcipher` shell, or with `psql` for a
+database on a server (ServerDatabase, the same calls): the one way a scenario reads it, so that
+what the shells can't do is handled here once.
 
 The program's text columns use its own collation, UNOCASE, which the shell does not know: a
 query whose plan takes an index on such a column stops with "no such collation sequence:
@@ -132,3 +133,36 @@ class WriteLock:
 
     def __exit__(self, *exc):
         self.release()
+
+
+class ServerDatabase:
+    """The program's database on a server, read with `psql` as the server's superuser: the calls
+    of Database, for a scenario whose workstations work on a server. The server knows the
+    program's text comparison, so text columns compare in SQL as the program compares them; its
+    names are written as in the program (the server folds them to lower case)."""
+
+    path = None  # no file: the guard of the database's files has nothing to watch
+
+    def __init__(self, conninfo):
+        self.conninfo = conninfo
+
+    def rows(self, query):
+        """The rows of one SELECT, as lists of texts (NULL reads as '')."""
+        sql = query.strip().rstrip(";")
+        script = f"\\pset null {NULL}\n{sql};\n"
+        out = subprocess.run(["psql", "-X", "-q", "--csv", "-t", "-v", "ON_ERROR_STOP=1", self.conninfo], input=script,
+                             capture_output=True, text=True, timeout=60)
+        error = out.stderr.strip()
+        if out.returncode != 0 or error:
+            raise DatabaseError(f"psql: {error} in {sql!r}")
+        return [["" if v == NULL else v for v in row] for row in csv.reader(io.StringIO(out.stdout))]
+
+    one = Database.one
+    count = Database.count
+    status_key = Database.status_key
+
+    def sessions(self):
+        """The program's connections to the server now: their application names."""
+        return [r[0] for r in self.rows("SELECT application_name FROM pg_catalog.pg_stat_activity "
+                                        "WHERE datname = pg_catalog.current_database() AND pid <> pg_catalog.pg_backend_pid() "
+                                        "AND backend_type = 'client backend'")]

@@ -2,8 +2,11 @@
 through the accessibility tree (role and accessible name), keys and clicks as real X events.
 
 Runs with /usr/bin/python3 (Debian's pyatspi lives there) on the display and session bus that
-run-under-xvfb gives.
+run-under-xvfb gives. A program may run on an X display of its own (a workstation that stands
+for another machine, on_display): the X events for its windows go to that display, and keys go
+to the display of the window last made active, raised or clicked.
 """
+import os
 import re
 import subprocess
 import time
@@ -257,8 +260,36 @@ def press(acc):
     fire_action(acc, "Press")
 
 
-def xdo(*args, check=True):
-    return subprocess.run(["xdotool", *args], check=check, capture_output=True, text=True).stdout
+# The X display of each program that runs on one of its own (pid -> display name), and the display
+# that keys go to: the one of the window last made active, raised or clicked (None: the run's).
+_displays = {}
+_current = {"display": None}
+
+
+def on_display(pid, display):
+    """Tells that the program of that process shows on an X display of its own."""
+    _displays[pid] = display
+
+
+def display_of(pid):
+    return _displays.get(pid)
+
+
+def use_display_of(pid):
+    _current["display"] = _displays.get(pid)
+
+
+CURRENT = object()  # the display keys go to now
+
+
+def x_env(display=CURRENT):
+    """The environment of an X client for a display (None: the run's own)."""
+    display = _current["display"] if display is CURRENT else display
+    return dict(os.environ, DISPLAY=display) if display else None
+
+
+def xdo(*args, check=True, display=CURRENT):
+    return subprocess.run(["xdotool", *args], check=check, capture_output=True, text=True, env=x_env(display)).stdout
 
 
 def ere(text):
@@ -273,12 +304,13 @@ def x_windows(pid=None, title=None):
     if pid is not None:
         args += ["--pid", str(pid)]
     args += ["--name", "^" + ere(title) + "$" if title is not None else "."]
-    return [int(w) for w in xdo(*args, check=False).split()]
+    return [int(w) for w in xdo(*args, check=False, display=display_of(pid)).split()]
 
 
 def activate(win):
     """Gives a top-level the X input focus. Without a window manager only the program's first
     window gets it by itself."""
+    use_display_of(win.get_process_id())
     if win.getState().contains(pyatspi.STATE_ACTIVE):
         return
     wids = x_windows(win.get_process_id(), win.name)
@@ -297,12 +329,12 @@ def focus(acc):
     wait_for(lambda: acc.getState().contains(pyatspi.STATE_FOCUSED), 5.0, what=f"focus on {describe(acc)}")
 
 
-def prepare_keyboard():
+def prepare_keyboard(display=None):
     """Latin, Cyrillic and the German letters in the X keymap, so that typing needs no remapped
     keys (which race with the program and lose characters: "Jürgen" arrived as "Jrgen"). Only
     works once the program's first window is up. Characters in none of these (« » —) are set with
     the accessibility tree's text, not typed."""
-    subprocess.run(["setxkbmap", "-layout", "us,ru,de"], check=True)
+    subprocess.run(["setxkbmap", "-layout", "us,ru,de"], check=True, env=x_env(display))
 
 
 def keys(*chords, window=None):
@@ -338,6 +370,7 @@ def raise_window(acc):
     """Puts the window that holds a node on top, so that a click lands on it and not on another
     program's window over it (without a window manager nothing raises a window by itself)."""
     win = toplevel(acc)
+    use_display_of(win.get_process_id())
     if win.getRoleName() not in WINDOW_ROLES or not win.name:
         return  # a popup: on top while it shows
     mine = x_windows(win.get_process_id(), win.name)
@@ -396,11 +429,11 @@ def double_click(acc):
     xdo("click", "--repeat", "2", "--delay", "80", "1")
 
 
-def x_close(window_id):
+def x_close(window_id, display_name=None):
     """What the title bar's close button does: WM_DELETE_WINDOW to the window."""
     from Xlib import X, display, protocol
 
-    d = display.Display()
+    d = display.Display(display_name)
     w = d.create_resource_object("window", window_id)
     ev = protocol.event.ClientMessage(
         window=w, client_type=d.intern_atom("WM_PROTOCOLS"),
@@ -417,7 +450,7 @@ def close_by_title_bar(pid, win):
     if not wids:
         raise LookupError(f"no X window for {describe(win)}")
     for wid in wids:
-        x_close(wid)
+        x_close(wid, display_of(pid))
 
 
 # ---------------------------------------------------------------- reading

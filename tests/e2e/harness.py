@@ -60,11 +60,12 @@ class FolderGuard:
     def environment(self, session, env):
         # Called as each copy starts, and once before the folder's database exists (nothing to
         # watch then).
-        if os.path.exists(session.db.path) and session.folder not in self.guards:
+        if session.db.path and os.path.exists(session.db.path) and session.folder not in self.guards:
             self.guards[session.folder] = self.make(session.folder)
 
     def started(self, session, program):
-        self.guards[session.folder].watch(program.pid)
+        if session.folder in self.guards:  # a folder without the database's file has no guard
+            self.guards[session.folder].watch(program.pid)
 
     def finished(self, session):
         guard = self.guards.pop(session.folder, None)
@@ -210,11 +211,13 @@ class Session:
         lang_dir = os.path.join(HERE, "..", "..", "resources", "lang")
         self.T = Catalogue(lang, os.path.join(lang_dir, "en.po"), os.path.join(lang_dir, "lr_const.ru.po"))
         self.db = Database(self.folder, dbkey_tool)
+        self.server = None  # the database server of the run, when its workstations work on one
         self.program = None
         self.app = None
         self.main = None
         self.log = open(os.path.join(self.work, "scenario.log"), "w", encoding="utf-8")
-        self.shared = {"keyboard_ready": False, "faults": [], "xfails": [], "programs": [], "started": time.monotonic()}
+        self.display = None  # the run's X display; a workstation of its own has another
+        self.shared = {"keyboard_ready": set(), "displays": {}, "faults": [], "xfails": [], "programs": [], "started": time.monotonic()}
         d.watchers.append(self.watch_programs)
 
     @property
@@ -233,6 +236,23 @@ class Session:
         other.home = os.path.join(self.work, f"home-{tag}")
         os.makedirs(other.home, exist_ok=True)
         other.program = other.app = other.main = None
+        return other
+
+    def workstation(self, tag):
+        """Another machine on the run's server: a program folder and a home of its own (its
+        vlbrk.cfg naming the server, its password file and settings), started with start() like
+        the first. Faults, log and programs are shared."""
+        if self.server is None:
+            raise RuntimeError("a workstation of its own needs the run's server (main(run, server=True))")
+        other = self.other_copy(tag)
+        other.folder = os.path.join(self.work, f"program-{tag}")
+        os.makedirs(other.folder)
+        # A screen of its own, as another machine has: neither program's windows cover the
+        # other's or take its keyboard.
+        other.display = start_display()
+        self.shared["displays"][tag] = other.display
+        other.install_program()
+        other.server.admit(other.home)
         return other
 
     # ------------------------------------------------------------ numbers as the user sees them
@@ -265,11 +285,26 @@ class Session:
 
     # ------------------------------------------------------------ the program
     def make_program_folder(self):
-        """As an installation is made: a new database, then the program and its templates."""
-        out = subprocess.run([os.path.join(self.bin_dir, "vlbrk-newdb"), self.folder],
-                             capture_output=True, text=True, env=self.env())
+        """As an installation is made: a new database (in the folder, or on the run's server
+        that the folder's vlbrk.cfg names), then the program and its templates."""
+        newdb = [os.path.join(self.bin_dir, "vlbrk-newdb"), self.folder]
+        if self.server is not None:
+            self.server.admit(self.home)
+            self.write_server_settings()
+            newdb.insert(1, "--server")
+        out = subprocess.run(newdb, capture_output=True, text=True, env=self.env())
         if out.returncode != 0:
             raise RuntimeError(f"vlbrk-newdb failed: {out.stderr}")
+        self.install_program()
+
+    def write_server_settings(self):
+        with open(os.path.join(self.folder, "vlbrk.cfg"), "w", encoding="utf-8") as f:
+            f.write(self.server.settings())
+
+    def install_program(self):
+        """The program and its report templates put into the program folder."""
+        if self.server is not None and not os.path.exists(os.path.join(self.folder, "vlbrk.cfg")):
+            self.write_server_settings()
         # A hard link where it can be: every run's folder would otherwise hold a copy of the
         # whole program (some 170 MB).
         program = os.path.join(self.bin_dir, "vlbrk")
@@ -301,6 +336,8 @@ class Session:
                  TMPDIR=self.home)
         e.pop("VLBRK_AUTO_ANSWER", None)
         e["QT_QPA_PLATFORM"] = "xcb"
+        if self.display:
+            e["DISPLAY"] = self.display.name
         for guard in GUARDS:
             if hasattr(guard, "environment"):
                 guard.environment(self, e)
@@ -323,11 +360,14 @@ class Session:
                                 preexec_fn=allow_core_dump)
         self.program = Program(proc, label, exe, self.folder, log)
         self.shared["programs"].append(self.program)
+        if self.display:
+            d.on_display(proc.pid, self.display.name)
         self.app = d.find_app(proc.pid, 60)
         login = d.find_window(self.app, re.compile("."), "dialog", 60)
-        if not self.shared["keyboard_ready"]:
-            d.prepare_keyboard()
-            self.shared["keyboard_ready"] = True
+        display = self.display.name if self.display else None
+        if display not in self.shared["keyboard_ready"]:
+            d.prepare_keyboard(display)
+            self.shared["keyboard_ready"].add(display)
         for guard in GUARDS:
             if hasattr(guard, "started"):
                 guard.started(self, self.program)
@@ -433,8 +473,12 @@ class Session:
         raise StepFailed(what)
 
     def screenshot(self, tag):
+        """The screen now (and the screen of each workstation of its own, named after it)."""
         path = os.path.join(self.work, f"{self.name}-{self.lang}-{tag}.png")
         subprocess.run(["import", "-window", "root", path], capture_output=True)
+        for other, display in self.shared["displays"].items():
+            subprocess.run(["import", "-window", "root", os.path.join(self.work, f"{self.name}-{self.lang}-{tag}-{other}.png")],
+                           capture_output=True, env=dict(os.environ, DISPLAY=display.name))
         return path
 
     def dump_windows(self):
@@ -472,6 +516,32 @@ def ending_of(code):
         except ValueError:
             return f"ended by signal {-code}"
     return f"exit code {code}"
+
+
+class Display:
+    """A virtual X display of its own (Xvfb), ended with end()."""
+
+    def __init__(self, proc, name):
+        self.proc, self.name = proc, name
+
+    def end(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+def start_display():
+    """A new virtual display, the size of the run's; the server picks a free number itself."""
+    read, write = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()  # written once the server takes connections
+    if not number:
+        proc.kill()
+        raise RuntimeError("Xvfb did not start")
+    return Display(proc, f":{number}")
 
 
 def unique_folder(base):
@@ -537,9 +607,11 @@ def backtrace(program, work):
     return f"its core: {core}\nbacktrace (every thread: {path}):\n" + "\n".join(lines[:120])
 
 
-def main(run):
+def main(run, server=False):
     """Command line of a scenario: --lang ru|en --bin PROGRAM_DIR --dbkey TOOL --out DIR
-    [--desktop LOCALE]."""
+    [--desktop LOCALE]. With server, the run's database lies on a server of its own, started
+    by the project's script before the program folder is made and stopped at the run's end
+    (s.server; s.db reads it)."""
     p = argparse.ArgumentParser()
     p.add_argument("--lang", choices=sorted(LOCALES), required=True)
     p.add_argument("--bin", required=True)
@@ -559,6 +631,11 @@ def main(run):
     print(f"this run's folder: {s.work}", flush=True)
     ok = False
     try:
+        if server:
+            import pgserver
+            s.server = pgserver.TestServer(os.path.join(s.work, "server"))
+            s.step(s.server.start())
+            s.db = s.server.db
         s.make_program_folder()
         run(s)
         ok = True
@@ -575,6 +652,13 @@ def main(run):
             for fault in (guard.finished(s) if hasattr(guard, "finished") else None) or ():
                 s.check(False, fault)
         s.kill()
+        for display in s.shared["displays"].values():
+            display.end()
+        if s.server is not None:
+            try:
+                s.server.stop()
+            except Exception as e:  # the server left running is one more fault, not the run's end
+                s.check(False, f"the run's server did not stop: {e}")
         for x in s.shared["xfails"]:
             print(f"expected failure: {x}", flush=True)
         if s.faults:
