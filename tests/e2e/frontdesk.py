@@ -83,19 +83,7 @@ def settings(s, relay):
     d.type_into(field(s, cfg, "Текст:"), "[ClntNm], [DvcTp] [Brnd] [Mdl] [DvcSn]: [StsNm]")
     settings_page(s, cfg, "Разное")
     pick_in_lookup(s, field(s, cfg, "Ед. изм. по умолчанию:"), "шт", "шт.")
-    settings_page(s, cfg, "Фискальный регистратор")
-    check_box_set(d.find(cfg, "check box", T("Использовать фискальный регистратор")), True)
-    d.type_into(field(s, cfg, "ФИО кассира:"), "Петрова Анна")
-    # The register's unit of the workshop's unit, chosen in its row of the units grid.
-    units = d.find(cfg, "table", pred=lambda t: T("Ед.изм. в чеке ФР") in d.read_table(t)[0])
-    hdr = d.read_table(units)[0]
-    col = hdr.index(T("Ед.изм. в чеке ФР"))
-    d.click(d.cell(units, steps.row_of(units, hdr.index(T("Ед.изм. в Velbrosket")), "шт."), col))
-    d.keys("F2")
-    steps.complete_in_cell(units, T("штука")[:3], T("штука"))
-    d.keys("Return")
-    d.wait_for(lambda: T("штука") in [r[col] for r in d.read_table(units)[1]], 5,
-               what=f"the register's unit chosen (shown: {d.read_table(units)[1]})")
+    steps.register_in_use(s, cfg, "Петрова Анна", "шт.", T("штука"))
     d.answer(cfg, "OK")
     ready = s.db.status_key(s.T("Готово"))
     s.equal(s.db.rows(f"SELECT NtfEnbl, NtfToEmlTmpl, NtfSbjTmpl FROM DvcSts WHERE StsID = {ready}"),

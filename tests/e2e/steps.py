@@ -355,6 +355,24 @@ def check_box_set(box, checked):
     d.wait_for(lambda: ("checked" in d.states(box)) == checked, 5, what=f"{d.describe(box)} {'ticked' if checked else 'cleared'}")
 
 
+def register_in_use(s, cfg, cashier, unit, register_unit):
+    """In the settings window: the fiscal register used at this workplace by the cashier named,
+    and the register's unit of the workshop's unit chosen in its row of the units grid."""
+    T = s.T
+    settings_page(s, cfg, "Фискальный регистратор")
+    check_box_set(d.find(cfg, "check box", T("Использовать фискальный регистратор")), True)
+    d.type_into(field(s, cfg, "ФИО кассира:"), cashier)
+    units = d.find(cfg, "table", pred=lambda t: T("Ед.изм. в чеке ФР") in d.read_table(t)[0])
+    hdr = d.read_table(units)[0]
+    col = hdr.index(T("Ед.изм. в чеке ФР"))
+    d.click(d.cell(units, row_of(units, hdr.index(T("Ед.изм. в Velbrosket")), unit), col))
+    d.keys("F2")
+    complete_in_cell(units, register_unit[:3], register_unit)
+    d.keys("Return")
+    d.wait_for(lambda: register_unit in [r[col] for r in d.read_table(units)[1]], 5,
+               what=f"the register's unit chosen (shown: {d.read_table(units)[1]})")
+
+
 def receive_goods(s, article, name, quantity, purchase, price):
     """A receipt document in the warehouse with one row: the goods made in the goods book from
     the document's "Add row", their prices and quantity typed into the row and stored."""

@@ -7,14 +7,13 @@ receipt on its register; the maintenance that needs the database alone is refuse
 connected; the server restarts under both while each has a row typed and not stored, and each
 keeps its row on screen and stores it once the server is back. The database is read on the
 server with psql."""
-import re
 from decimal import Decimal
 
 import drive as d
 import fiscal
 import steps
 from harness import main
-from steps import check_box_set, field, open_settings, settings_page
+from steps import field, open_settings, settings_page
 
 CLIENT, TEL = "Сидоров Олег", "+7 900 555-01-02"
 MODEL = "Redmi Note 9"
@@ -122,18 +121,7 @@ def register_on(b):
     cfg = open_settings(b)
     settings_page(b, cfg, "Разное")
     steps.pick_in_lookup(b, field(b, cfg, "Ед. изм. по умолчанию:"), "шт", "шт.")
-    settings_page(b, cfg, "Фискальный регистратор")
-    check_box_set(d.find(cfg, "check box", T("Использовать фискальный регистратор")), True)
-    d.type_into(field(b, cfg, "ФИО кассира:"), "Петрова Анна")
-    units = d.find(cfg, "table", pred=lambda t: T("Ед.изм. в чеке ФР") in d.read_table(t)[0])
-    hdr = d.read_table(units)[0]
-    col = hdr.index(T("Ед.изм. в чеке ФР"))
-    d.click(d.cell(units, steps.row_of(units, hdr.index(T("Ед.изм. в Velbrosket")), "шт."), col))
-    d.keys("F2")
-    steps.complete_in_cell(units, T("штука")[:3], T("штука"))
-    d.keys("Return")
-    d.wait_for(lambda: T("штука") in [r[col] for r in d.read_table(units)[1]], 5,
-               what=f"the register's unit chosen (shown: {d.read_table(units)[1]})")
+    steps.register_in_use(b, cfg, "Петрова Анна", "шт.", T("штука"))
     d.answer(cfg, "OK")
 
 
