@@ -150,7 +150,7 @@ def payment(s, b):
     steps.card_ok(b, MODEL)
 
 
-def maintenance_refused(s, b):
+def maintenance_refused(s):
     T = s.T
     s.step("the optimisation, which needs the database alone, is refused while both are connected")
     front(s)
@@ -217,7 +217,7 @@ def run(s):
     shows_after_reload(s, b)
     conflict(s, b)
     payment(s, b)
-    maintenance_refused(s, b)
+    maintenance_refused(s)
     restart_under_both(s, b)
     b.close_main_window()
     s.close_main_window()
