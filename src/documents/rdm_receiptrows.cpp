@@ -87,11 +87,11 @@ void TRDM::WireReceiptQueries()
                        "%1 AS Amnt, '' AS Nts, w.DvcWrkID AS SrtN "
                        "FROM DvcWrk AS w LEFT JOIN Wrk ON Wrk.WrkID = w.Wrk WHERE (w.Dvc = :pDvcID) AND %2 "
                        "UNION ALL %3"
-                       ") ORDER BY Tp, SrtN;")
+                       ") AS r ORDER BY Tp, SrtN;")
             .arg(lineAmount("w", "Prc"), counted("w"), goodsRows(QStringLiteral("d.Dvc = :pDvcID"))));
     declareSource(qrRpt20_1);
 
-    qrRpt20_2.SetSQL(QStringLiteral("SELECT Tp, Nm, Prc, Qn, UntNm, UntID, Dsc, Amnt, Nts FROM (%1) ORDER BY SrtN;")
+    qrRpt20_2.SetSQL(QStringLiteral("SELECT Tp, Nm, Prc, Qn, UntNm, UntID, Dsc, Amnt, Nts FROM (%1) AS r ORDER BY SrtN;")
                          .arg(goodsRows(QStringLiteral("d.TMCDocID = :pTMCDocID"))));
     declareSource(qrRpt20_2);
 
