@@ -325,7 +325,8 @@ private slots:
     {
         TestDb t;
         addRepairs(t);
-        QCOMPARE(t.db.journalMode(), QStringLiteral("wal"));
+        if (!testserver::Active())
+            QCOMPARE(t.db.journalMode(), QStringLiteral("wal"));
         std::unique_ptr<TQuery> owned = openList(t, 50);
         TQuery& list = *owned;
         QVERIFY(list.Locate(QStringLiteral("DvcID"), 2));
@@ -335,7 +336,7 @@ private slots:
         // Another copy of the program posts a status and commits at once: it does not wait
         // for the half-read list (no busy wait allowed, so a lock would fail here).
         auto other = t.second();
-        sqlite3_busy_timeout(other->handle(), 0);
+        other->setLockTimeout(1);
         {
             db::Transaction tx(*other);
             other->exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (2, '2025-04-01 10:00:00', 6)"));
@@ -476,6 +477,8 @@ private slots:
     // itself, which reads it to its end before it writes, and the write goes through.
     void rollbackJournalReadsTheRestBeforeItWrites()
     {
+        if (testserver::Active())
+            QSKIP("the journal of a file on a network share: a server's database is no file");
         db::setNetworkFileSystemProbe([](const QString&) { return true; });
         auto restore = qScopeGuard([] { db::setNetworkFileSystemProbe({}); });
         TestDb t;
@@ -564,8 +567,7 @@ private slots:
     {
         TestDb t;
         addRepairs(t);
-        auto connection = std::make_unique<db::Database>();
-        connection->open(t.path, t.key);
+        std::unique_ptr<db::Database> connection = t.second();
         TQuery list(connection.get(), QStringLiteral("qrDvc"));
         list.SetSQL(QString::fromLatin1(ListSql));
         list.PacketRecords = SmallPacket;
