@@ -661,6 +661,26 @@ struct Parsed {
         }
         return -1;
     }
+    // The items between the parenthesis at open and the one that closes it, split at the commas
+    // outside inner parentheses: each its first and last significant index.
+    QList<QPair<qsizetype, qsizetype>> items(qsizetype open) const
+    {
+        QList<QPair<qsizetype, qsizetype>> found;
+        const qsizetype close = closing(open);
+        qsizetype from = open + 1;
+        int depth = 0;
+        for (qsizetype j = open + 1; j <= close; ++j) {
+            if (punct(j, "("))
+                ++depth;
+            else if (punct(j, ")") && j != close)
+                --depth;
+            if (j == close || (depth == 0 && punct(j, ","))) {
+                found.append({from, j - 1});
+                from = j + 1;
+            }
+        }
+        return found;
+    }
     // The text of the significant tokens k..m (inclusive), as written.
     QString text(qsizetype k, qsizetype m) const
     {
@@ -778,29 +798,18 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
     const qsizetype open = k + 1;
     if (!p.punct(open, "("))
         unknownForm(p.text(0, p.at.size() - 1));
-    const qsizetype close = p.closing(open);
     QStringList definitions;
-    qsizetype from = open + 1;
-    int depth = 0;
-    for (qsizetype j = open + 1; j <= close; ++j) {
-        if (p.punct(j, "("))
-            ++depth;
-        else if (p.punct(j, ")") && j != close)
-            --depth;
-        if ((j == close) || (depth == 0 && p.punct(j, ","))) {
-            static const QStringList tableConstraints{QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
-                                                      QStringLiteral("CHECK"), QStringLiteral("FOREIGN"),
-                                                      QStringLiteral("CONSTRAINT")};
-            if (tableConstraints.contains(p.word(from))) {
-                definitions << expression(p.text(from, j - 1));
-            } else {
-                DescribedColumn column;
-                column.name = p.name(from);
-                column.type = p.text(from + 1, j - 1).trimmed();
-                definitions << columnDefinition(table, column, p, from + 1, j - 1, described);
-                described.columns << column;
-            }
-            from = j + 1;
+    for (const auto& [from, last] : p.items(open)) {
+        static const QStringList tableConstraints{QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
+                                                  QStringLiteral("FOREIGN"), QStringLiteral("CONSTRAINT")};
+        if (tableConstraints.contains(p.word(from))) {
+            definitions << expression(p.text(from, last));
+        } else {
+            DescribedColumn column;
+            column.name = p.name(from);
+            column.type = p.text(from + 1, last).trimmed();
+            definitions << columnDefinition(table, column, p, from + 1, last, described);
+            described.columns << column;
         }
     }
     QStringList out;
@@ -852,20 +861,9 @@ QStringList createIndex(const Parsed& p, qsizetype k, bool unique, const Describ
     // Each column keeps its Nulls where the file's engine orders them (ORDER BY says so on the
     // server too), so that an order by the column reads the index either way.
     QStringList parts;
-    qsizetype from = k + 4;
-    int depth = 0;
-    for (qsizetype j = k + 4; j <= close; ++j) {
-        if (p.punct(j, "("))
-            ++depth;
-        else if (p.punct(j, ")") && j < close)
-            --depth;
-        if (j == close || (depth == 0 && p.punct(j, ","))) {
-            const QString part = expression(p.text(from, j - 1));
-            parts << part + (p.word(j - 1) == QLatin1String("DESC") ? QStringLiteral(" NULLS LAST")
-                                                                    : QStringLiteral(" NULLS FIRST"));
-            from = j + 1;
-        }
-    }
+    for (const auto& [from, last] : p.items(k + 3))
+        parts << expression(p.text(from, last)) +
+                     (p.word(last) == QLatin1String("DESC") ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
     const QString columns = parts.join(QStringLiteral(", "));
     QStringList out;
     out << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
