@@ -9,10 +9,13 @@
 // build of the program to measure the same way (an earlier one, say).
 //
 //   bench_startup [PROGRAM] [--repairs N] [--workshop FOLDER]
-// (with --workshop, --repairs tells its size for the limits: 150 ms and 200 MB above 100,000)
+// (with --workshop, --repairs tells its size for the limits: 150 ms and 200 MB above 100,000; a
+// FOLDER whose vlbrk.cfg names a server starts the program on that server's database)
 #include "../benchfigures.h"
 #include "common/benchprogram.h"
 #include "common/workshopgenerator.h"
+
+#include "core/databasefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,12 +122,22 @@ int main(int argc, char* argv[])
     const QString workshop = option(QStringLiteral("--workshop"));
     const int repairs = repairsText.isEmpty() ? RepairCount : repairsText.toInt();
     QTemporaryDir dir;
+    bool server = false;  // the workshop on a server: the login's aim is 150 ms on loopback
     if (!workshop.isEmpty()) {
-        if (!QFile::copy(QDir(workshop).filePath(QStringLiteral("vlbrk.mdb")), dir.filePath(QStringLiteral("vlbrk.mdb")))) {
+        // Its settings come along: with the [DB] keys of a server, the workshop is the server's
+        // database that they name.
+        const QString settings = QDir(workshop).filePath(QStringLiteral("vlbrk.cfg"));
+        if (QFile::exists(settings) && !QFile::copy(settings, dir.filePath(QStringLiteral("vlbrk.cfg")))) {
+            std::printf("cannot copy %s\n", qPrintable(settings));
+            return 1;
+        }
+        server = !DatabaseServer(workshop).isEmpty();
+        if (!server &&
+            !QFile::copy(QDir(workshop).filePath(QStringLiteral("vlbrk.mdb")), dir.filePath(QStringLiteral("vlbrk.mdb")))) {
             std::printf("no workshop in %s\n", qPrintable(workshop));
             return 1;
         }
-        std::printf("the workshop of %s\n", qPrintable(workshop));
+        std::printf("the workshop of %s%s\n", qPrintable(workshop), server ? " (on its server)" : "");
     } else {
         const double seconds = MakeBenchDatabase(
             dir.path(), [repairs](db::Database& database) { GenerateWorkshop(database, WorkshopSize::ForRepairs(repairs)); });
@@ -195,7 +208,7 @@ int main(int argc, char* argv[])
         std::printf("\n");
     };
     const bool million = repairs > 100000;
-    const double timeLimit = million ? MillionTimeLimitMs : TimeLimitMs;
+    const double timeLimit = million || server ? MillionTimeLimitMs : TimeLimitMs;
     std::printf("%-36s %12s %12s\n", "", "offscreen", "xcb (Xvfb)");
     row("login to the main window painted", &Figures::toMain, "ms", timeLimit);
     row("  the same in CPU time (all threads)", &Figures::toMainCpu, "ms", timeLimit);

@@ -1,5 +1,7 @@
 #include "core/availability.h"
 
+#include "core/sqlconditions.h"
+
 #include "platform/dataset/query.h"
 
 #include <QStringList>
@@ -7,8 +9,8 @@
 namespace {
 
 // Counted rows and the period, as the saved queries state them.
-const char* const Counted = "(IFNULL(:pIgnFlgs, 0) <> 0 OR m.Flgs IS NULL OR (m.Flgs & 1) <> 0)";
-const char* const InPeriod = "(:pFDt IS NULL OR d.Dt >= :pFDt) AND (:pLDt IS NULL OR d.Dt <= :pLDt)";
+const char* const Counted = VLBRK_COUNTED_ROWS("m");
+const char* const InPeriod = VLBRK_IN_PERIOD("d");
 
 // The filters asked for, each as the SQL of its value (empty: any value).
 struct Ask {
@@ -22,6 +24,16 @@ bool anyValue(const TParams& params, const char* name)
 {
     const TParam* p = params.FindParam(QLatin1String(name));
     return !p || p->IsNull() || (p->Value.typeId() == QMetaType::QString && p->Value.toString() == QLatin1String("%"));
+}
+
+// The key a parameter asks for, as SQL: the parameter, or Null for an empty text, which names no
+// row (no key is the empty text; the file's engine finds none, the server can't read it as a key).
+QString keyAsked(const TParams& params, const char* name)
+{
+    const TParam* p = params.FindParam(QLatin1String(name));
+    if (p && p->Value.typeId() == QMetaType::QString && p->Value.toString().isEmpty())
+        return QStringLiteral("NULL");
+    return QLatin1Char(':') + QLatin1String(name);
 }
 
 // "IFNULL(p, 0) = 0 OR p = '%'": Null, a number equal to 0 or the text "%".
@@ -51,15 +63,15 @@ Ask askOf(const TParams& params)
 {
     Ask ask;
     if (!anyValue(params, "pSthID"))
-        ask.warehouse = QStringLiteral(":pSthID");
+        ask.warehouse = keyAsked(params, "pSthID");
     if (!anyValue(params, "pTMCID"))
-        ask.goods = QStringLiteral(":pTMCID");
+        ask.goods = keyAsked(params, "pTMCID");
     if (!anyValue(params, "pTMCNm"))
         ask.goodsTerms << QStringLiteral("TMC.TMCNm LIKE :pTMCNm ESCAPE '\\'");
     if (!anyValue(params, "pCmptb"))
-        ask.goodsTerms << QStringLiteral("TMC.Cmptb = :pCmptb");
+        ask.goodsTerms << QStringLiteral("TMC.Cmptb = ") + keyAsked(params, "pCmptb");
     if (!anyValue(params, "pUpID"))
-        ask.goodsTerms << QStringLiteral("TMC.UpID = :pUpID");
+        ask.goodsTerms << QStringLiteral("TMC.UpID = ") + keyAsked(params, "pUpID");
     if (!anyShop(params))
         ask.goodsTerms << QStringLiteral("TMC.Shop <> 0");
     return ask;
@@ -128,8 +140,11 @@ QString AvailabilityStatement(const TParams& params) { return statement(askOf(pa
 QString AvailabilityRowStatement()
 {
     Ask ask;
-    ask.warehouse = QStringLiteral("CAST(substr(:NEW_AvlID, 1, instr(:NEW_AvlID, '-') - 1) AS INTEGER)");
-    ask.goods = QStringLiteral("CAST(substr(:NEW_AvlID, instr(:NEW_AvlID, '-') + 1) AS INTEGER)");
+    // The two keys of "<SthID>-<TMCID>"; Null, which names no row, where one is missing.
+    ask.warehouse = QStringLiteral(
+        "CASE WHEN InStr(:NEW_AvlID, '-') > 1 THEN CAST([Left](:NEW_AvlID, InStr(:NEW_AvlID, '-') - 1) AS INTEGER) END");
+    ask.goods = QStringLiteral("CASE WHEN InStr(:NEW_AvlID, '-') < Len(:NEW_AvlID) THEN CAST(Mid(:NEW_AvlID, InStr(:NEW_AvlID, "
+                               "'-') + 1) AS INTEGER) END");
     return statement(ask);
 }
 

@@ -1,5 +1,6 @@
 #include "core/rowquantity.h"
 
+#include "core/sqlconditions.h"
 #include "core/valuehelpers.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/prompter.h"
@@ -32,16 +33,15 @@ void CheckRowQuantity(TDataSet& row)
 double WarehouseStock(db::Database& database, int sthID, int tmcID, const QVariant& leftOutRow)
 {
     // Counted rows only, as the goods selection shows the stock.
-    return NvlFloat(
-        db::scalar(database,
-                   QStringLiteral("SELECT IFNULL(Sum(CASE WHEN d.SthI = :pSth THEN m.Qnt ELSE 0 END), 0) - "
-                                  "IFNULL(Sum(CASE WHEN d.SthO = :pSth THEN m.Qnt ELSE 0 END), 0) "
-                                  "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
-                                  "WHERE m.TMC = :pTMC AND (d.SthI = :pSth OR d.SthO = :pSth) "
-                                  "AND (m.Flgs IS NULL OR (m.Flgs & 1) <> 0) AND (:pRow IS NULL OR m.TMCMvID <> :pRow)"),
-                   {{QStringLiteral("pSth"), sthID},
-                    {QStringLiteral("pTMC"), tmcID},
-                    {QStringLiteral("pRow"), IsNullValue(leftOutRow) ? QVariant() : leftOutRow}}));
+    return NvlFloat(db::scalar(database,
+                               QStringLiteral("SELECT IFNULL(Sum(CASE WHEN d.SthI = :pSth THEN m.Qnt ELSE 0 END), 0) - "
+                                              "IFNULL(Sum(CASE WHEN d.SthO = :pSth THEN m.Qnt ELSE 0 END), 0) "
+                                              "FROM TMCMv AS m INNER JOIN TMCDoc AS d ON d.TMCDocID = m.TMCDoc "
+                                              "WHERE m.TMC = :pTMC AND (d.SthI = :pSth OR d.SthO = :pSth) "
+                                              "AND (m.Flgs IS NULL OR (m.Flgs & 1) <> 0) AND " VLBRK_OTHER_THAN_ROW("m.TMCMvID")),
+                               {{QStringLiteral("pSth"), sthID},
+                                {QStringLiteral("pTMC"), tmcID},
+                                {QStringLiteral("pRow"), IsNullValue(leftOutRow) ? QVariant() : leftOutRow}}));
 }
 
 bool ConfirmOutgoingStock(db::Database& database, int sthID, int tmcID, double quantity, const QVariant& leftOutRow,

@@ -1,12 +1,13 @@
 #include "savedqueries.h"
 
+#include "core/sqlconditions.h"
+
 #include <QRegularExpression>
 
 namespace {
 
-// Counted rows: every row when pIgnFlgs is set, else rows whose flag bit 0 is set or Null.
-#define COUNTED(m) "(IFNULL(:pIgnFlgs, 0) <> 0 OR " m ".Flgs IS NULL OR (" m ".Flgs & 1) <> 0)"
-#define IN_PERIOD(d) "(:pFDt IS NULL OR " d ".Dt >= :pFDt) AND (:pLDt IS NULL OR " d ".Dt <= :pLDt)"
+#define COUNTED(m) VLBRK_COUNTED_ROWS(m)
+#define IN_PERIOD(d) VLBRK_IN_PERIOD(d)
 
 struct SavedQuery {
     const char* name;
@@ -115,6 +116,10 @@ QStringList SavedQueryParameters(const QString& name)
     return result;
 }
 
+// A key asked for by a parameter that is Null or "%" for any, a number or its text otherwise:
+// compared as texts, which both engines type.
+#define ANY_OR_EQUAL(p, key) "(IFNULL(CAST(" p " AS TEXT), '%') = '%' OR CAST(" key " AS TEXT) = " p ")"
+
 QString SavedAvailabilitySql()
 {
     return QStringLiteral(
@@ -124,12 +129,15 @@ QString SavedAvailabilitySql()
         "FROM vwAvl_IDs AS i INNER JOIN TMC ON TMC.TMCID = i.TMCID LEFT JOIN Sth ON Sth.SthID = i.SthID "
         "LEFT JOIN (SELECT AvlID, Sum(InQnt) AS InCnt, Sum(OutQnt) AS OutCnt FROM vwAvl GROUP BY AvlID) AS q "
         "ON q.AvlID = i.AvlID LEFT JOIN vwAvl_LastPrc AS p ON p.AvlID = i.AvlID "
-        "WHERE (IFNULL([pSthID], '%') = '%' OR i.SthID = [pSthID]) AND (IFNULL([pTMCID], '%') = '%' OR i.TMCID = [pTMCID]) "
-        "AND (IFNULL([pTMCNm], '%') = '%' OR TMC.TMCNm LIKE [pTMCNm] ESCAPE '\\') "
-        "AND (IFNULL([pCmptb], '%') = '%' OR TMC.Cmptb = [pCmptb]) AND (IFNULL([pUpID], '%') = '%' OR TMC.UpID = [pUpID]) "
-        "AND (IFNULL([pShop], 0) = 0 OR [pShop] = '%' OR TMC.Shop <> 0) "
-        "ORDER BY TMC.TMCNm");
+        "WHERE " ANY_OR_EQUAL("[pSthID]", "i.SthID") " AND " ANY_OR_EQUAL(
+            "[pTMCID]", "i.TMCID") " "
+                                   "AND (IFNULL([pTMCNm], '%') = '%' OR TMC.TMCNm LIKE [pTMCNm] ESCAPE '\\') "
+                                   "AND " ANY_OR_EQUAL("[pCmptb]", "TMC.Cmptb") " AND " ANY_OR_EQUAL(
+                                       "[pUpID]", "TMC.UpID") " "
+                                                              "AND (IFNULL([pShop], 0) = 0 OR [pShop] = '%' OR TMC.Shop <> 0) "
+                                                              "ORDER BY TMC.TMCNm");
 }
+#undef ANY_OR_EQUAL
 
 QStringList JetQueryParameterNames()
 {

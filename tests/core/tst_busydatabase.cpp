@@ -54,10 +54,10 @@ private slots:
         CurrentUserRights->SetPrm(13, true);
         f.dm->qrDvcStsHst.Open();
         // Writes here give up after a moment instead of the program's quarter of a minute.
-        sqlite3_busy_timeout(f.dm->DB.handle(), 100);
+        f.dm->DB.setLockTimeout(100);
 
         db::Database other;
-        other.open(DatabasePath, DatabaseKey(AppDir));
+        OpenProgramDatabase(other, AppDir);
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
 
         // A new repair can't draw its number: no number, the intake waits to be saved again.
@@ -167,10 +167,10 @@ private slots:
         f.dm->qrTMCDocLst.Open();
         QVERIFY(f.dm->qrTMCDocLst.Locate(QStringLiteral("TMCDocID"), document));
         f.dm->qrTMCDoc_Tbl.Open();
-        sqlite3_busy_timeout(f.dm->DB.handle(), 100);
+        f.dm->DB.setLockTimeout(100);
 
         db::Database other;
-        other.open(DatabasePath, DatabaseKey(AppDir));
+        OpenProgramDatabase(other, AppDir);
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
         f.prompts.clear();
         bool raised = false;

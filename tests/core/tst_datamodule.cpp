@@ -159,8 +159,11 @@ private slots:
     void connectingBringsAnOlderFilesIndexesUpToDate()
     {
         const auto names = [](db::Database& database) {
-            return firstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
-                                                        "('TMCMv', 'TMCDoc') AND sql IS NOT NULL ORDER BY name"));
+            QStringList present;
+            for (const char* name : {"ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC", "ixTMCMv_TMC_TMCDoc"})
+                if (database.hasIndex(QLatin1String(name)))
+                    present << QLatin1String(name);
+            return present;
         };
         QStringList current;
         {
@@ -180,8 +183,10 @@ private slots:
         dm.ConnectDB({}, false, false);
         QCOMPARE(names(dm.DB), current);
         QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT count(*) FROM TMCMv")).toInt(), 1500);
-        QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = 'ixTMCMv_TMC_TMCDoc'")).toInt(),
-                 1);
+        if (!testserver::Active())  // the file's statistics; a server keeps its own
+            QCOMPARE(
+                db::scalar(dm.DB, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = 'ixTMCMv_TMC_TMCDoc'")).toInt(),
+                1);
         // Connecting again changes nothing.
         dm.DisconnectDB();
         dm.ConnectDB({}, false, false);
@@ -195,7 +200,11 @@ private slots:
     void connectingGivesAnOlderFileTheNumberingTriggers()
     {
         const auto triggers = [](db::Database& database) {
-            return firstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+            QStringList present;
+            for (const char* name : {"trOrd_Number", "trTMCDoc_Number"})
+                if (database.hasTrigger(QLatin1String(name)))
+                    present << QLatin1String(name);
+            return present;
         };
         QStringList current;
         {

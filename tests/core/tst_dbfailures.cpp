@@ -61,6 +61,16 @@ TDbErrorKind kindOf(const std::function<void()>& failing)
     return TDbErrorKind::Program;  // nothing failed
 }
 
+// Writes refused (on) or taken again (off) on this connection: the file's engine answers only
+// reads, the server's sessions are read-only.
+void setReadOnly(db::Database& database, bool on)
+{
+    if (testserver::Active())
+        database.exec(QStringLiteral("SET default_transaction_read_only = %1").arg(on ? u"on" : u"off"));
+    else
+        database.exec(QStringLiteral("PRAGMA query_only = %1").arg(on ? 1 : 0));
+}
+
 const char* const EngineWords[] = {"database is locked", "database or disk is full", "attempt to write a readonly database",
                                    "database table is locked"};
 }  // namespace
@@ -77,10 +87,13 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("kind");
         QTest::newRow("another copy holds the file") << "busy" << int(TDbErrorKind::Busy);
-        QTest::newRow("no room left") << "full" << int(TDbErrorKind::Full);
+        // A file's room and its bytes are the file's own; a server has neither to fill or spoil.
+        if (!testserver::Active()) {
+            QTest::newRow("no room left") << "full" << int(TDbErrorKind::Full);
+            QTest::newRow("not a database") << "damaged" << int(TDbErrorKind::Damaged);
+        }
         QTest::newRow("read-only") << "read-only" << int(TDbErrorKind::ReadOnly);
         QTest::newRow("no such file") << "missing" << int(TDbErrorKind::CantOpen);
-        QTest::newRow("not a database") << "damaged" << int(TDbErrorKind::Damaged);
         QTest::newRow("a key twice") << "constraint" << int(TDbErrorKind::Refused);
     }
     void engineFailuresHaveTheirKinds()
@@ -95,16 +108,22 @@ private slots:
                 db::Database other;
                 OpenProgramDatabase(other, AppDir);
                 other.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                sqlite3_busy_timeout(database.handle(), 50);
+                database.setLockTimeout(50);
                 database.exec(QStringLiteral("UPDATE Cfg SET DocCntr = 5"));
             } else if (failure == QLatin1String("full")) {
                 fillUntilFull(database);
             } else if (failure == QLatin1String("read-only")) {
-                database.exec(QStringLiteral("PRAGMA query_only = 1"));
+                setReadOnly(database, true);
                 database.exec(QStringLiteral("UPDATE Cfg SET DocCntr = 5"));
             } else if (failure == QLatin1String("missing")) {
                 db::Database missing;
-                missing.open(QDir(AppDir).filePath(QStringLiteral("gone/vlbrk.mdb")), DatabaseKey(AppDir));
+                if (testserver::Active()) {
+                    db::ConnectParams params = folder.server->Params();
+                    params.database += QStringLiteral("_gone");
+                    missing.connect(params);
+                } else {
+                    missing.open(QDir(AppDir).filePath(QStringLiteral("gone/vlbrk.mdb")), DatabaseKey(AppDir));
+                }
             } else if (failure == QLatin1String("damaged")) {
                 const QString path = QDir(AppDir).filePath(QStringLiteral("damaged.mdb"));
                 QFile file(path);
@@ -142,7 +161,8 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("words");
         QTest::newRow("busy") << "busy" << frm_dm::rs901.text();
-        QTest::newRow("disk full") << "full" << dberror::rs001.text();
+        if (!testserver::Active())
+            QTest::newRow("disk full") << "full" << dberror::rs001.text();
         QTest::newRow("read-only") << "read-only" << dberror::rs002.text();
     }
     void failedWriteSaysWhyInTheUsersWords()
@@ -154,12 +174,12 @@ private slots:
         db::Database other;
         OpenProgramDatabase(other, AppDir);
         if (failure == QLatin1String("busy")) {
-            sqlite3_busy_timeout(f.dm->DB.handle(), 100);
+            f.dm->DB.setLockTimeout(100);
             other.exec(QStringLiteral("BEGIN IMMEDIATE"));
         } else if (failure == QLatin1String("full")) {
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, fillUntilFull(f.dm->DB));
         } else {
-            f.exec("PRAGMA query_only = 1");
+            setReadOnly(f.dm->DB, true);
         }
         const QString name = QStringLiteral("Новиков ") + QString(200, QLatin1Char('x'));
         const LogCapture log;
@@ -181,7 +201,7 @@ private slots:
         // The engine's words, and what was written, are kept in the log.
         const QString logged = log.lines().join(QLatin1Char('\n'));
         QVERIFY2(logged.contains(QStringLiteral("vlbrk.db: ")) && logged.contains(QStringLiteral("tbClnt")), qPrintable(logged));
-        QVERIFY2(logged.contains(QRegularExpression(QStringLiteral("locked|full|readonly"))), qPrintable(logged));
+        QVERIFY2(logged.contains(QRegularExpression(QStringLiteral("lock|full|readonly|read-only"))), qPrintable(logged));
         // What was typed is still there for another try, which goes through once the cause is gone.
         QCOMPARE(clients.State(), dsInsert);
         QCOMPARE(clients.FieldByName(QStringLiteral("Nm")).AsString(), name);
@@ -190,7 +210,7 @@ private slots:
         if (failure == QLatin1String("full"))
             f.exec("PRAGMA max_page_count = 1073741823");
         if (failure == QLatin1String("read-only"))
-            f.exec("PRAGMA query_only = 0");
+            setReadOnly(f.dm->DB, false);
         f.prompts.clear();
         clients.Post();
         QVERIFY(!clients.PostFailed());

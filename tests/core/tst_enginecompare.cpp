@@ -197,7 +197,17 @@ private slots:
             "T:apple|T:Banana|T:O'Brien|T:Zed|T:Ёлкин|T:елкин|T:Иванов Пётр|T:иванов петр|T:ПЕТРОВ|T:юла|T:Яшин");
         add("order descending", "SELECT Nm FROM Clnt WHERE Nm LIKE 'и%' OR Nm LIKE 'я%' ORDER BY Nm DESC, ClntID",
             "T:Яшин|T:Иванов Пётр|T:иванов петр");
+        // Nulls come first in an ascending order and last in a descending one, as on the file.
+#define SOME_NULLS "(SELECT NULL AS v UNION ALL SELECT 'b' UNION ALL SELECT 'a' UNION ALL SELECT NULL) AS s"
+        add("nulls first", "SELECT v FROM " SOME_NULLS " ORDER BY v", "N|N|T:a|T:b");
+        add("nulls last descending", "SELECT v FROM " SOME_NULLS " ORDER BY v DESC", "T:b|T:a|N|N");
+        add("nulls first in a sub-select",
+            "SELECT count(*) FROM (SELECT v FROM " SOME_NULLS " ORDER BY v ASC, Len(v) DESC LIMIT 1) AS f WHERE v IS NULL",
+            "I:1");
+#undef SOME_NULLS
         add("nulls as values", "SELECT count(*) FROM Clnt WHERE Adr IS :p", "I:12", {{"p", QVariant()}});
+        add("sub-select with no name", "SELECT count(*) FROM (SELECT Nm FROM Clnt WHERE Nm LIKE '%петр%')", "I:3");
+        add("union with no name", "SELECT v FROM (SELECT 1 AS v UNION ALL SELECT 2) ORDER BY v DESC", "I:2|I:1");
         add("limit none", "SELECT count(*) FROM (SELECT Nm FROM Clnt ORDER BY ClntID LIMIT -1 OFFSET 10) AS s", "I:2");
         add("bracketed alias", "SELECT Min(ClntID) AS [Min-ID] FROM Clnt WHERE Nm = 'apple'", "I:6");
         // Money as the file keeps it: four decimals, exact in sums.
@@ -213,6 +223,7 @@ private slots:
         add("latest date", "SELECT Max(Dt) FROM Csh WHERE Nts = 'money'", "T:2024-02-29 12:30:45");
         // Blobs byte for byte, an empty one apart from Null.
         add("blob", "SELECT Img FROM Lbl WHERE Nm = 'blob' ", "B:00010203fdfeff5c78");
+        add("blob literal", "SELECT X'00fF5c'", "B:00ff5c");
         add("empty blob", "SELECT length(Img) FROM Lbl WHERE Nm = 'empty'", "I:0");
         add("no blob", "SELECT Img FROM Lbl WHERE Nm = 'none'", "N");
     }

@@ -278,14 +278,13 @@ private slots:
         // their newest rows, read first, and a row stored takes its place among them.
         MoneyFixture f(QStringLiteral("[DfltDestPay]\nOther=2\n"));
         const QString years = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) ");
-        f.exec(qPrintable(years + QStringLiteral("INSERT INTO Csh (Dt, Amt, DestPay) SELECT printf('%1-%2-01 10:00:00', "
-                                                 "2015 + i % 9, substr('0' || (1 + i % 12), -2)), i, %3 FROM n")
-                                      .arg(QStringLiteral("%d"), QStringLiteral("%s"))
-                                      .arg(f.purposes.at(0))));
-        f.exec(qPrintable(years + QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) SELECT printf('%1-%2-01 00:00:00', "
-                                                 "2015 + i % 9, substr('0' || (1 + i % 12), -2)), 'N' || i, %3 FROM n")
-                                      .arg(QStringLiteral("%d"), QStringLiteral("%s"))
-                                      .arg(f.mainSth)));
+        // The first of a month of the years, in a form both engines know.
+        const QString month = QStringLiteral("DateValue((2015 + i % 9) || '-' || [Right]('0' || (1 + i % 12), 2) || '-01')");
+        f.exec(qPrintable(
+            years +
+            QStringLiteral("INSERT INTO Csh (Dt, Amt, DestPay) SELECT %1, i, %2 FROM n").arg(month).arg(f.purposes.at(0))));
+        f.exec(qPrintable(
+            years + QStringLiteral("INSERT INTO TMCDoc (Dt, N, SthI) SELECT %1, 'N' || i, %2 FROM n").arg(month).arg(f.mainSth)));
         for (TDataSet* list : {static_cast<TDataSet*>(&f.dm->qrCshAll), static_cast<TDataSet*>(&f.dm->qrTMCDocLst)}) {
             list->Open();
             QVERIFY2(!list->AllRowsLoaded(), qPrintable(list->Name));

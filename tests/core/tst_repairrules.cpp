@@ -393,7 +393,7 @@ private slots:
     {
         RepairFixture f;
         const int before = f.newRepair();
-        f.exec("CREATE TEMP TRIGGER trNoStatus BEFORE INSERT ON DvcStsHst BEGIN SELECT RAISE(ABORT, 'no status'); END");
+        f.exec("CREATE TRIGGER trNoStatus BEFORE INSERT ON DvcStsHst BEGIN SELECT RAISE(ABORT, 'no status'); END");
         TDataSet& ds = f.dm->qrDvc;
         ds.Append();
         ds.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);
@@ -440,7 +440,7 @@ private slots:
     void failedNewClientKeepsTheRepairUnsaved()
     {
         RepairFixture f;
-        f.exec("CREATE TEMP TRIGGER trNoClient BEFORE INSERT ON Clnt BEGIN SELECT RAISE(ABORT, 'no client'); END");
+        f.exec("CREATE TRIGGER trNoClient BEFORE INSERT ON Clnt BEGIN SELECT RAISE(ABORT, 'no client'); END");
         TDataSet& ds = f.dm->qrDvc;
         ds.Append();
         ds.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);

@@ -240,7 +240,7 @@ private slots:
         f.dm->qrDvcStsHst.Open();
         {
             db::Database other;
-            other.open(DatabasePath, DatabaseKey(AppDir));
+            OpenProgramDatabase(other, AppDir);
             db::Statement change(other, QStringLiteral("UPDATE Dvc SET DvcNm = 'Their model', SN = 'B-1', Wrnt = 2, "
                                                        "WrntUnt = 2 WHERE DvcID = :pKey"));
             change.bind(QStringLiteral("pKey"), key);

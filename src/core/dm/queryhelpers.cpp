@@ -7,6 +7,7 @@
 #include "core/frmsrunits.h"
 #include "core/gunit.h"
 #include "core/ownedfolder.h"
+#include "core/sqlconditions.h"
 #include "core/storedrows.h"
 #include "core/valuehelpers.h"
 #include "core/waitscope.h"
@@ -142,10 +143,7 @@ void TDMQueryHelpers::SetTableWriteStatements(TUpdateSQL& update, const QString&
     update.RefreshSQL = QStringList{refresh};
 }
 
-QString TDMQueryHelpers::CountedRowsSql(const QString& alias)
-{
-    return QStringLiteral("(IFNULL(:pIgnFlgs, 0) <> 0 OR %1.Flgs IS NULL OR (%1.Flgs & 1) <> 0)").arg(alias);
-}
+QString TDMQueryHelpers::CountedRowsSql(const QString& alias) { return QStringLiteral(VLBRK_COUNTED_ROWS("%1")).arg(alias); }
 
 void TDMQueryHelpers::AddJetParams(TParams& params)
 {

@@ -399,6 +399,10 @@ void PgCursor::describe(const PGresult* result) const
         column.kind = kindOfType(type);
         column.boolean = type == BoolOid;
         column.source = c.columnSource(PQftable(result, i), PQftablecol(result, i));
+        // A whole number the server reads through a union or a sub-select: declared an integer, as
+        // the file's engine declares the column its first select reads.
+        if (column.source.declType.isEmpty() && column.kind == ValueKind::Integer && !column.boolean)
+            column.source.declType = QStringLiteral("INTEGER");
         m_columns.push_back(column);
     }
     m_described = true;

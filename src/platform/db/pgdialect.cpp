@@ -328,8 +328,25 @@ public:
     QString write(const QList<Token>& tokens, qsizetype from, qsizetype to)
     {
         QString out;
+        int depth = 0;
         for (qsizetype i = from; i < to; ++i) {
             const Token& t = tokens.at(i);
+            if (!m_orders.isEmpty() && m_orders.last().depth == depth && endsOrderTerm(tokens, i)) {
+                placeNulls(tokens, i, out);
+                if (!isPunct(tokens, i, ","))
+                    m_orders.removeLast();
+            }
+            bool subSelectEnds = false;
+            if (isPunct(tokens, i, "(")) {
+                ++depth;
+                if (startsSubSelect(tokens, i))
+                    m_subSelects.append(depth);
+            } else if (isPunct(tokens, i, ")")) {
+                subSelectEnds = !m_subSelects.isEmpty() && m_subSelects.last() == depth;
+                if (subSelectEnds)
+                    m_subSelects.removeLast();
+                --depth;
+            }
             switch (t.type) {
             case Token::Space:
             case Token::Comment:
@@ -351,11 +368,118 @@ public:
                 i = word(tokens, i, to, out);
                 break;
             }
+            if (isWord(tokens, i, "BY") && isWord(tokens, previousSignificant(tokens, i), "ORDER"))
+                m_orders.append({depth, i + 1});
+            // A sub-select read as a table has a name on the server, whether or not it is used.
+            if (subSelectEnds && !named(tokens, nextSignificant(tokens, i)))
+                out += QStringLiteral(" AS vlbrk_sub%1").arg(++m_subSelectNames);
+        }
+        while (!m_orders.isEmpty()) {
+            placeNulls(tokens, to, out);
+            m_orders.removeLast();
         }
         return out;
     }
 
 private:
+    // An ORDER BY being written: its parenthesis depth and the first token of its current term.
+    struct Order {
+        int depth;
+        qsizetype termStart;
+    };
+
+    // The token at i ends the current term of the ORDER BY at its depth.
+    static bool endsOrderTerm(const QList<Token>& tokens, qsizetype i)
+    {
+        if (isPunct(tokens, i, ",") || isPunct(tokens, i, ")") || isPunct(tokens, i, ";"))
+            return true;
+        for (const char* w : {"LIMIT", "OFFSET", "FETCH", "FOR", "UNION", "EXCEPT", "INTERSECT", "WINDOW", "RETURNING"})
+            if (isWord(tokens, i, w))
+                return true;
+        return false;
+    }
+
+    // The file's engine orders Nulls first in an ascending order and last in a descending one;
+    // the server the other way round: the ORDER BY term that ends at `end` says where they go,
+    // unless it says so itself or is a table's key (the table's name and "ID": never Null, and
+    // ordered by the key's own index as written).
+    void placeNulls(const QList<Token>& tokens, qsizetype end, QString& out)
+    {
+        Order& order = m_orders.last();
+        QList<qsizetype> term;
+        for (qsizetype j = order.termStart; j < end; ++j)
+            if (significant(tokens.at(j)))
+                term << j;
+        order.termStart = end + 1;
+        if (term.isEmpty())
+            return;
+        bool descending = false;
+        if (isWord(tokens, term.last(), "DESC") || isWord(tokens, term.last(), "ASC")) {
+            descending = isWord(tokens, term.last(), "DESC");
+            term.removeLast();
+        }
+        for (qsizetype j : term)
+            if (isWord(tokens, j, "NULLS"))
+                return;
+        if (isKey(tokens, term))
+            return;
+        qsizetype at = out.size();
+        while (at > 0 && out.at(at - 1).isSpace())
+            --at;
+        out.insert(at, descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    }
+
+    static QString nameOf(const Token& t) { return t.type == Token::Name ? t.name : t.type == Token::Word ? t.text : QString(); }
+
+    // "Dvc.DvcID", or "DvcID" in a statement that names Dvc.
+    static bool isKey(const QList<Token>& tokens, const QList<qsizetype>& term)
+    {
+        const QString column = nameOf(tokens.at(term.last()));
+        if (column.size() < 3 || !column.endsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+            return false;
+        const QString table = column.chopped(2);
+        if (term.size() == 3 && isPunct(tokens, term.at(1), "."))
+            return nameOf(tokens.at(term.first())).compare(table, Qt::CaseInsensitive) == 0;
+        if (term.size() != 1)
+            return false;
+        for (const Token& t : tokens)
+            if (nameOf(t).compare(table, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    QList<Order> m_orders;
+
+    // "FROM (SELECT ...": a sub-select read as a table.
+    static bool startsSubSelect(const QList<Token>& tokens, qsizetype open)
+    {
+        const qsizetype before = previousSignificant(tokens, open);
+        const qsizetype first = nextSignificant(tokens, open);
+        return (isWord(tokens, before, "FROM") || isWord(tokens, before, "JOIN")) &&
+               (isWord(tokens, first, "SELECT") || isWord(tokens, first, "WITH") || isWord(tokens, first, "VALUES"));
+    }
+
+    // The token at i names what stands before it (AS, or a name that is no word of the clauses).
+    static bool named(const QList<Token>& tokens, qsizetype i)
+    {
+        if (i < 0 || i >= tokens.size())
+            return false;
+        if (tokens.at(i).type == Token::Name)
+            return true;
+        if (tokens.at(i).type != Token::Word)
+            return false;
+        static const QSet<QString> clauses{
+            QStringLiteral("WHERE"),     QStringLiteral("ORDER"),  QStringLiteral("GROUP"),    QStringLiteral("HAVING"),
+            QStringLiteral("LIMIT"),     QStringLiteral("OFFSET"), QStringLiteral("UNION"),    QStringLiteral("EXCEPT"),
+            QStringLiteral("INTERSECT"), QStringLiteral("LEFT"),   QStringLiteral("RIGHT"),    QStringLiteral("INNER"),
+            QStringLiteral("OUTER"),     QStringLiteral("FULL"),   QStringLiteral("CROSS"),    QStringLiteral("JOIN"),
+            QStringLiteral("NATURAL"),   QStringLiteral("ON"),     QStringLiteral("USING"),    QStringLiteral("WINDOW"),
+            QStringLiteral("FOR"),       QStringLiteral("FETCH"),  QStringLiteral("RETURNING")};
+        return !clauses.contains(tokens.at(i).text.toUpper());
+    }
+
+    QList<int> m_subSelects;  // depths inside the sub-selects being written
+    int m_subSelectNames = 0;
     int parameter(const Token& t)
     {
         QStringList& names = m_t.parameterNames;
@@ -428,6 +552,11 @@ private:
             m_t.clock.append(upper == QLatin1String("NOW") ? 'N' : 'D');
             out += QStringLiteral("\x01%1\x01").arg(m_t.clock.size());
             return nextSignificant(tokens, next);
+        }
+        // X'0102': a blob of those bytes.
+        if (upper == QLatin1String("X") && i + 1 < to && tokens.at(i + 1).type == Token::String) {
+            out += QStringLiteral("'\\x%1'::bytea").arg(tokens.at(i + 1).text.mid(1).chopped(1));
+            return i + 1;
         }
         if (upper == QLatin1String("NOCASE") && isWord(tokens, previous, "COLLATE")) {
             out += QStringLiteral("unocase");
@@ -531,6 +660,26 @@ struct Parsed {
                 return j;
         }
         return -1;
+    }
+    // The items between the parenthesis at open and the one that closes it, split at the commas
+    // outside inner parentheses: each its first and last significant index.
+    QList<QPair<qsizetype, qsizetype>> items(qsizetype open) const
+    {
+        QList<QPair<qsizetype, qsizetype>> found;
+        const qsizetype close = closing(open);
+        qsizetype from = open + 1;
+        int depth = 0;
+        for (qsizetype j = open + 1; j <= close; ++j) {
+            if (punct(j, "("))
+                ++depth;
+            else if (punct(j, ")") && j != close)
+                --depth;
+            if (j == close || (depth == 0 && punct(j, ","))) {
+                found.append({from, j - 1});
+                from = j + 1;
+            }
+        }
+        return found;
     }
     // The text of the significant tokens k..m (inclusive), as written.
     QString text(qsizetype k, qsizetype m) const
@@ -649,29 +798,18 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
     const qsizetype open = k + 1;
     if (!p.punct(open, "("))
         unknownForm(p.text(0, p.at.size() - 1));
-    const qsizetype close = p.closing(open);
     QStringList definitions;
-    qsizetype from = open + 1;
-    int depth = 0;
-    for (qsizetype j = open + 1; j <= close; ++j) {
-        if (p.punct(j, "("))
-            ++depth;
-        else if (p.punct(j, ")") && j != close)
-            --depth;
-        if ((j == close) || (depth == 0 && p.punct(j, ","))) {
-            static const QStringList tableConstraints{QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
-                                                      QStringLiteral("CHECK"), QStringLiteral("FOREIGN"),
-                                                      QStringLiteral("CONSTRAINT")};
-            if (tableConstraints.contains(p.word(from))) {
-                definitions << expression(p.text(from, j - 1));
-            } else {
-                DescribedColumn column;
-                column.name = p.name(from);
-                column.type = p.text(from + 1, j - 1).trimmed();
-                definitions << columnDefinition(table, column, p, from + 1, j - 1, described);
-                described.columns << column;
-            }
-            from = j + 1;
+    for (const auto& [from, last] : p.items(open)) {
+        static const QStringList tableConstraints{QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
+                                                  QStringLiteral("FOREIGN"), QStringLiteral("CONSTRAINT")};
+        if (tableConstraints.contains(p.word(from))) {
+            definitions << expression(p.text(from, last));
+        } else {
+            DescribedColumn column;
+            column.name = p.name(from);
+            column.type = p.text(from + 1, last).trimmed();
+            definitions << columnDefinition(table, column, p, from + 1, last, described);
+            described.columns << column;
         }
     }
     QStringList out;
@@ -720,7 +858,13 @@ QStringList createIndex(const Parsed& p, qsizetype k, bool unique, const Describ
         unknownForm(p.text(0, p.at.size() - 1));
     const QString table = p.name(k + 2);
     const qsizetype close = p.closing(k + 3);
-    const QString columns = expression(p.text(k + 4, close - 1));
+    // Each column keeps its Nulls where the file's engine orders them (ORDER BY says so on the
+    // server too), so that an order by the column reads the index either way.
+    QStringList parts;
+    for (const auto& [from, last] : p.items(k + 3))
+        parts << expression(p.text(from, last)) +
+                     (p.word(last) == QLatin1String("DESC") ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    const QString columns = parts.join(QStringLiteral(", "));
     QStringList out;
     out << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
                .arg(unique ? QStringLiteral("UNIQUE ") : QString(), ifNotExists, serverName(name), serverName(table), columns);

@@ -27,16 +27,25 @@ constexpr int SmallPacket = 7;
 // TestDb with 10,000 repairs more (keys 4 to 10,003), numbered "R00001" on.
 void addRepairs(TestDb& t)
 {
+    // A hundred rows a statement: one trip to a server for each hundred.
+    constexpr int Batch = 100;
+    static_assert(Rows % Batch == 0);
+    QStringList rows;
+    for (int k = 0; k < Batch; ++k)
+        rows << QStringLiteral("(:pDt%1, :pN%1, :pClnt%1, :pNm%1, :pSts%1, :pPrc%1)").arg(k);
     db::Transaction tx(t.db);
-    db::Statement ins(
-        t.db, QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcNm, LSts, Prc) VALUES (:pDt, :pN, :pClnt, :pNm, :pSts, :pPrc)"));
-    for (int i = 1; i <= Rows; ++i) {
-        ins.bind(QStringLiteral("pDt"), QDateTime(QDate(2024, 1, 1).addDays(i % 400), QTime(9, i % 60)));
-        ins.bind(QStringLiteral("pN"), QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')));
-        ins.bind(QStringLiteral("pClnt"), i % 4 == 0 ? QVariant() : QVariant(1 + i % 3));
-        ins.bind(QStringLiteral("pNm"), QStringLiteral("Модель %1").arg(i % 90));
-        ins.bind(QStringLiteral("pSts"), i % 3 == 0 ? 5 : 1);
-        ins.bind(QStringLiteral("pPrc"), i * 1.25);
+    db::Statement ins(t.db, QStringLiteral("INSERT INTO Dvc (Dt, N, Clnt, DvcNm, LSts, Prc) VALUES ") + rows.join(u','));
+    for (int first = 1; first <= Rows; first += Batch) {
+        for (int k = 0; k < Batch; ++k) {
+            const int i = first + k;
+            const QString n = QString::number(k);
+            ins.bind(QStringLiteral("pDt") + n, QDateTime(QDate(2024, 1, 1).addDays(i % 400), QTime(9, i % 60)));
+            ins.bind(QStringLiteral("pN") + n, QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')));
+            ins.bind(QStringLiteral("pClnt") + n, i % 4 == 0 ? QVariant() : QVariant(1 + i % 3));
+            ins.bind(QStringLiteral("pNm") + n, QStringLiteral("Модель %1").arg(i % 90));
+            ins.bind(QStringLiteral("pSts") + n, i % 3 == 0 ? 5 : 1);
+            ins.bind(QStringLiteral("pPrc") + n, i * 1.25);
+        }
         ins.execute();
     }
     tx.commit();
@@ -325,7 +334,8 @@ private slots:
     {
         TestDb t;
         addRepairs(t);
-        QCOMPARE(t.db.journalMode(), QStringLiteral("wal"));
+        if (!testserver::Active())
+            QCOMPARE(t.db.journalMode(), QStringLiteral("wal"));
         std::unique_ptr<TQuery> owned = openList(t, 50);
         TQuery& list = *owned;
         QVERIFY(list.Locate(QStringLiteral("DvcID"), 2));
@@ -335,7 +345,7 @@ private slots:
         // Another copy of the program posts a status and commits at once: it does not wait
         // for the half-read list (no busy wait allowed, so a lock would fail here).
         auto other = t.second();
-        sqlite3_busy_timeout(other->handle(), 0);
+        other->setLockTimeout(1);
         {
             db::Transaction tx(*other);
             other->exec(QStringLiteral("INSERT INTO DvcStsHst (Dvc, Dt, Sts) VALUES (2, '2025-04-01 10:00:00', 6)"));
@@ -476,6 +486,8 @@ private slots:
     // itself, which reads it to its end before it writes, and the write goes through.
     void rollbackJournalReadsTheRestBeforeItWrites()
     {
+        if (testserver::Active())
+            QSKIP("the journal of a file on a network share: a server's database is no file");
         db::setNetworkFileSystemProbe([](const QString&) { return true; });
         auto restore = qScopeGuard([] { db::setNetworkFileSystemProbe({}); });
         TestDb t;
@@ -564,8 +576,7 @@ private slots:
     {
         TestDb t;
         addRepairs(t);
-        auto connection = std::make_unique<db::Database>();
-        connection->open(t.path, t.key);
+        std::unique_ptr<db::Database> connection = t.second();
         TQuery list(connection.get(), QStringLiteral("qrDvc"));
         list.SetSQL(QString::fromLatin1(ListSql));
         list.PacketRecords = SmallPacket;

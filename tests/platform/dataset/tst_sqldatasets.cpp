@@ -248,7 +248,7 @@ private slots:
         QVERIFY(!tb.Modified());  // nothing typed yet
         tb.FieldByName("Nm").AsString() = "first";
         tb.Post();
-        QCOMPARE(db::scalar(t.db, "SELECT Plain || Ticked || IfNull(Open, 'n') FROM Flg").toString(), QStringLiteral("01n"));
+        QCOMPARE(db::scalar(t.db, "SELECT Plain * 10 + Ticked FROM Flg WHERE Open IS NULL").toInt(), 1);
     }
 
     void insertListOfTwoStatementsIsRefusedBeforeAnythingIsSent()
