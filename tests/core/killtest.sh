@@ -27,35 +27,28 @@ mkdir -p "$folder"
 passed=0
 failed=0
 
+# Runs a writer that kills itself at a moment of its own (STEP: order or drawn), which must have
+# printed the line MARK, then checks the database.
+killed_step() {
+  "$driver" "$1" "$folder" >"$work/out.$1" 2>"$work/err.$1"
+  local status=$?
+  if [ "$status" -ne 137 ] || ! grep -q "$2" "$work/out.$1"; then
+    echo "$1: the writer was not killed at its moment (exit $status):"; cat "$work/err.$1"
+    exit 1
+  fi
+  if report=$("$driver" check "$folder" /dev/null); then
+    echo "$1: $(echo "$report" | tail -1)"
+  else
+    echo "$1:"; echo "$report"
+    exit 1
+  fi
+}
 # An order is numbered by the statement that stores it: a kill right after that commit leaves it
 # numbered.
-"$driver" order "$folder" >"$work/out.order" 2>"$work/err.order"
-status=$?
-if [ "$status" -ne 137 ] || ! grep -q '^stored' "$work/out.order"; then
-  echo "order: the writer was not killed right after storing the order (exit $status):"; cat "$work/err.order"
-  exit 1
-fi
-if report=$("$driver" check "$folder" /dev/null); then
-  echo "order: $(echo "$report" | tail -1)"
-else
-  echo "order:"; echo "$report"
-  exit 1
-fi
-
+killed_step order '^stored'
 # A repair's number is drawn in the write that stores it: a kill before that write's commit gives
 # the number back (the check finds none left out).
-"$driver" drawn "$folder" >"$work/out.drawn" 2>"$work/err.drawn"
-status=$?
-if [ "$status" -ne 137 ] || ! grep -q '^drawn 1$' "$work/out.drawn"; then
-  echo "drawn: the writer was not killed between drawing number 1 and its commit (exit $status):"; cat "$work/err.drawn"
-  exit 1
-fi
-if report=$("$driver" check "$folder" /dev/null); then
-  echo "drawn: $(echo "$report" | tail -1)"
-else
-  echo "drawn:"; echo "$report"
-  exit 1
-fi
+killed_step drawn '^drawn 1$'
 
 # Waits until FILE holds a line starting with PATTERN (up to a minute); false when it never does.
 wait_for() {
