@@ -6,11 +6,18 @@
 //   order FOLDER           stores an order without a number through the data module and is killed
 //                          right after the commit that stored it, before the data module does
 //                          anything more (exits 3 when no such commit came)
+//   drawn FOLDER           takes a repair in through the data module and is killed once its number
+//                          is drawn and its first status written, before the write's commit
+//                          (prints "drawn <number>"; exits 3 when that moment never came)
 //   check FOLDER NUMBERS   after a kill: the file passes its integrity check, every repair has a
 //                          first status and its newest history row as its last status, every
-//                          warehouse document and every order has its number, and the
-//                          counter is past every number stored or handed out (NUMBERS: the lines
+//                          warehouse document and every order has its own number, the repairs'
+//                          numbers run from 1 to just below the counter with none twice and none
+//                          left out, and every number handed out is stored (NUMBERS: the lines
 //                          "N <number>" printed by the runs); prints what is wrong and exits 1
+//   drop FOLDER            on the test server: drops the folder's database
+// With VLBRK_TEST_SERVER set (the test cluster's connection file) setup makes the folder's
+// database on that server instead of a file, and every step works on it.
 #include "core/changenotices.h"
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
@@ -20,9 +27,12 @@
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
 
+#include <libpq-fe.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
@@ -30,13 +40,53 @@
 
 namespace {
 
+// The test cluster's connection string (VLBRK_TEST_SERVER names the file holding it); empty
+// without a test server.
+QString testServer()
+{
+    const QString file = qEnvironmentVariable("VLBRK_TEST_SERVER");
+    if (file.isEmpty())
+        return {};
+    QFile conninfo(file);
+    if (!conninfo.open(QIODevice::ReadOnly))
+        throw std::runtime_error("VLBRK_TEST_SERVER names no readable file");
+    return QString::fromUtf8(conninfo.readAll()).trimmed();
+}
+
+// The server database of a folder: named after the folder, so that drop finds it again.
+QString serverDatabaseName(const QString& folder)
+{
+    return QStringLiteral("vlbrk_kill_%1").arg(qHash(QDir(folder).absolutePath()));
+}
+
+// A statement on the cluster's own database (making and dropping databases).
+void admin(const QString& sql)
+{
+    PGconn* conn = PQconnectdb(testServer().toUtf8().constData());
+    PGresult* r = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql.toUtf8().constData()) : nullptr;
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const std::string message = PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+    if (!ok)
+        throw std::runtime_error("the test server refused \"" + sql.toStdString() + "\": " + message);
+}
+
 int setup(const QString& folder)
 {
-    CreateDatabase(DatabaseFilePath(folder), DatabaseKey(folder));
+    if (const QString server = testServer(); !server.isEmpty()) {
+        admin(QStringLiteral("CREATE DATABASE %1").arg(serverDatabaseName(folder)));
+        QFile cfg(QDir(folder).filePath(QStringLiteral("vlbrk.cfg")));
+        if (!cfg.open(QIODevice::WriteOnly))
+            throw std::runtime_error("the program folder's settings can't be written");
+        cfg.write("[DB]\nServer=" + server.toUtf8() + " dbname=" + serverDatabaseName(folder).toUtf8() + '\n');
+    }
+    CreateProgramDatabase(folder);
     db::Database database;
-    database.open(DatabaseFilePath(folder), DatabaseKey(folder));
-    database.exec(QStringLiteral("UPDATE Cfg SET Data = '[AutoNum]' || char(13) || char(10) || 'Enable=1' || char(13) || "
-                                 "char(10) || 'Fmt=[N]' || char(13) || char(10) || 'NumCharCnt=0', DocCntr = 1"));
+    OpenProgramDatabase(database, folder);
+    db::Statement numbering(database, QStringLiteral("UPDATE Cfg SET Data = :pData, DocCntr = 1"));
+    numbering.bind(QStringLiteral("pData"), QStringLiteral("[AutoNum]\r\nEnable=1\r\nFmt=[N]\r\nNumCharCnt=0"));
+    numbering.execute();
     database.exec(QStringLiteral("INSERT INTO DvcTp (DvcTpNm) VALUES ('Телефон')"));
     database.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('Acme')"));
     database.exec(QStringLiteral("INSERT INTO Sth (SthNm) VALUES ('Склад')"));
@@ -49,8 +99,10 @@ class Clock {
 public:
     explicit Clock(db::Database& database)
     {
-        const QString newest = db::scalar(database, QStringLiteral("SELECT Max(Dt) FROM DvcStsHst")).toString();
-        m_now = newest.isEmpty() ? QDateTime(QDate(2025, 1, 1), QTime(8, 0)) : db::dateTimeFromText(newest).addSecs(60);
+        const QVariant newest = db::scalar(database, QStringLiteral("SELECT Max(Dt) FROM DvcStsHst"));
+        const QDateTime latest =
+            newest.typeId() == QMetaType::QDateTime ? newest.toDateTime() : db::dateTimeFromText(newest.toString());
+        m_now = latest.isValid() ? latest.addSecs(60) : QDateTime(QDate(2025, 1, 1), QTime(8, 0));
         SetCurrentDateTimeForTests(m_now);
     }
     void tick()
@@ -104,6 +156,29 @@ int order(const QString& folder)
     return 3;
 }
 
+int drawn(const QString& folder)
+{
+    const std::unique_ptr<TDM> dm = connect(folder);
+    dm->qrDvc.Open();
+    dm->qrDvcStsHst.Open();
+    // The first status is written inside the write that stores the repair, after its number is
+    // drawn: the kill lands before that write's commit.
+    const auto afterPost = dm->qrDvcStsHst.AfterPost;
+    dm->qrDvcStsHst.AfterPost = [&dm, afterPost](TDataSet& ds) {
+        if (afterPost)
+            afterPost(ds);
+        std::printf("drawn %s\n", qPrintable(dm->qrDvc.FieldByName(QStringLiteral("N")).AsString()));
+        std::fflush(stdout);
+        ::raise(SIGKILL);
+    };
+    TDataSet& repair = dm->qrDvc;
+    repair.Append();
+    repair.FieldByName(QStringLiteral("DvcTp")).SetValue(db::scalar(dm->DB, QStringLiteral("SELECT Min(DvcTpID) FROM DvcTp")));
+    repair.FieldByName(QStringLiteral("Brnd")).SetValue(db::scalar(dm->DB, QStringLiteral("SELECT Min(BrndID) FROM Brnd")));
+    repair.Post();
+    return 3;
+}
+
 int run(const QString& folder)
 {
     const std::unique_ptr<TDM> dm = connect(folder);
@@ -142,11 +217,13 @@ int run(const QString& folder)
 int check(const QString& folder, const QString& numbersFile)
 {
     db::Database database;
-    database.open(DatabaseFilePath(folder), DatabaseKey(folder));
+    OpenProgramDatabase(database, folder);
     QStringList faults;
-    const QString integrity = db::scalar(database, QStringLiteral("PRAGMA integrity_check")).toString();
-    if (integrity != QLatin1String("ok"))
-        faults << QStringLiteral("integrity check: ") + integrity;
+    if (database.handle()) {  // the server checks its own pages
+        const QString integrity = db::scalar(database, QStringLiteral("PRAGMA integrity_check")).toString();
+        if (integrity != QLatin1String("ok"))
+            faults << QStringLiteral("integrity check: ") + integrity;
+    }
     {
         db::Statement st(database, QStringLiteral("SELECT DvcID, N FROM Dvc WHERE NOT EXISTS "
                                                   "(SELECT 1 FROM DvcStsHst WHERE Dvc = DvcID AND Sts = 1)"));
@@ -155,40 +232,58 @@ int check(const QString& folder, const QString& numbersFile)
     }
     {
         // The newest row of each repair: the one with the latest moment (moments never tie here).
-        db::Statement st(
-            database,
-            QStringLiteral(
-                "SELECT DvcID, LSts, (SELECT Sts FROM DvcStsHst WHERE Dvc = DvcID ORDER BY Dt DESC, DvcStsID DESC LIMIT 1) "
-                "FROM Dvc WHERE LSts IS NOT (SELECT Sts FROM DvcStsHst WHERE Dvc = DvcID ORDER BY Dt DESC, DvcStsID DESC LIMIT "
-                "1)"));
+        db::Statement st(database,
+                         QStringLiteral("SELECT DvcID, LSts, Newest FROM (SELECT DvcID, LSts, (SELECT Sts FROM DvcStsHst WHERE "
+                                        "Dvc = DvcID ORDER BY Dt DESC, DvcStsID DESC LIMIT 1) AS Newest FROM Dvc) AS r "
+                                        "WHERE COALESCE(LSts, -1) <> COALESCE(Newest, -1)"));
         while (st.step())
             faults << QStringLiteral("repair %1: last status %2, newest history row %3")
                           .arg(st.int64(0))
                           .arg(st.text(1), st.text(2));
     }
     {
-        db::Statement st(database, QStringLiteral("SELECT TMCDocID FROM TMCDoc WHERE IFNULL(N, '') = ''"));
+        db::Statement st(database, QStringLiteral("SELECT TMCDocID FROM TMCDoc WHERE COALESCE(N, '') = ''"));
         while (st.step())
             faults << QStringLiteral("warehouse document %1 has no number").arg(st.int64(0));
     }
     {
-        db::Statement st(database, QStringLiteral("SELECT OrdID FROM Ord WHERE IFNULL(N, '') = ''"));
+        db::Statement st(database, QStringLiteral("SELECT OrdID FROM Ord WHERE COALESCE(N, '') = ''"));
         while (st.step())
             faults << QStringLiteral("order %1 has no number").arg(st.int64(0));
     }
+    for (const char* table : {"TMCDoc", "Ord"}) {
+        db::Statement st(database, QStringLiteral("SELECT N, Count(*) FROM %1 GROUP BY N HAVING Count(*) > 1").arg(table));
+        while (st.step())
+            faults << QStringLiteral("%1: the number %2 is stored %3 times").arg(table, st.text(0)).arg(st.int64(1));
+    }
+    // The repairs' numbers: each from 1 to just below the counter once, none left out, whatever
+    // was killed between drawing a number and storing its repair.
     const qint64 counter = db::scalar(database, QStringLiteral("SELECT DocCntr FROM Cfg")).toLongLong();
-    qint64 highest = db::scalar(database, QStringLiteral("SELECT Max(CAST(N AS INTEGER)) FROM Dvc")).toLongLong();
+    QSet<qint64> stored;
+    {
+        db::Statement st(database, QStringLiteral("SELECT N FROM Dvc"));
+        while (st.step()) {
+            const qint64 n = st.text(0).toLongLong();
+            if (stored.contains(n))
+                faults << QStringLiteral("the number %1 is stored twice").arg(n);
+            stored.insert(n);
+        }
+    }
+    for (qint64 n = 1; n < counter; ++n)
+        if (!stored.contains(n))
+            faults << QStringLiteral("the number %1 is left out (the counter is %2)").arg(n).arg(counter);
+    for (const qint64 n : stored)
+        if (n < 1 || n >= counter)
+            faults << QStringLiteral("the number %1 is not below the counter %2").arg(n).arg(counter);
     QFile numbers(numbersFile);
     if (numbers.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream in(&numbers);
         while (!in.atEnd()) {
             const QString line = in.readLine();
-            if (line.startsWith(QLatin1String("N ")))
-                highest = qMax(highest, line.mid(2).toLongLong());
+            if (line.startsWith(QLatin1String("N ")) && !stored.contains(line.mid(2).toLongLong()))
+                faults << QStringLiteral("the number %1 was handed out but is not stored").arg(line.mid(2));
         }
     }
-    if (counter <= highest)
-        faults << QStringLiteral("the counter %1 is not past the number %2 handed out").arg(counter).arg(highest);
     const qint64 repairs = db::scalar(database, QStringLiteral("SELECT Count(*) FROM Dvc")).toLongLong();
     for (const QString& fault : faults)
         std::printf("FAULT %s\n", qPrintable(fault));
@@ -211,12 +306,19 @@ int main(int argc, char* argv[])
             return run(args.at(2));
         if (args.size() == 3 && args.at(1) == QLatin1String("order"))
             return order(args.at(2));
+        if (args.size() == 3 && args.at(1) == QLatin1String("drawn"))
+            return drawn(args.at(2));
         if (args.size() == 4 && args.at(1) == QLatin1String("check"))
             return check(args.at(2), args.at(3));
+        if (args.size() == 3 && args.at(1) == QLatin1String("drop")) {
+            if (!testServer().isEmpty())
+                admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabaseName(args.at(2))));
+            return 0;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vlbrk-killdriver: %s\n", e.what());
         return 2;
     }
-    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order FOLDER, or check FOLDER NUMBERS\n");
+    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order|drawn|drop FOLDER, or check FOLDER NUMBERS\n");
     return 1;
 }

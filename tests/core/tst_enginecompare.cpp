@@ -214,6 +214,16 @@ private slots:
         add("money", "SELECT Sum(Amt), Min(Amt), Max(Amt) FROM Csh WHERE Nts = 'money'", "R:12345678.5,R:-0.5,R:12345678.9999");
         add("money line", "SELECT LineAmount(Amt, 3, 7) FROM Csh WHERE Nts = 'money' AND Amt > 0 ORDER BY Amt",
             "R:0|R:34444444.41");
+        // Money and REAL joined to a text read as the file writes a REAL, whole sums as whole numbers.
+        add("money joined to text", "SELECT Amt || 'x' FROM Csh WHERE Nts = 'money' ORDER BY Amt",
+            "T:-0.5x|T:0.0001x|T:12345678.9999x");
+        add("whole money joined to text",
+            "SELECT '=' || (Amt - Amt + 1200) || 'x' FROM Csh WHERE Nts = 'money' ORDER BY Amt LIMIT 1", "T:=1200.0x");
+        add("real joined to text",
+            "SELECT (Sum(Amt) / Sum(Amt)) || '/' || 1.0 || '/' || Count(*) || '/' || Sum(CshID - CshID + 2) "
+            "FROM Csh WHERE Nts = 'money'",
+            "T:1.0/1.0/3/6");
+        add("money as its text", "SELECT CStr(Amt) FROM Csh WHERE Nts = 'money' ORDER BY Amt", "T:-0.5|T:0.0001|T:12345678.9999");
         // Dates to the second, compared and cut as on the file.
         add("dates", "SELECT Dt FROM Csh WHERE Nts = 'money' ORDER BY Dt",
             "T:2024-01-31 23:59:59|T:2024-02-01 00:00:00|T:2024-02-29 12:30:45");

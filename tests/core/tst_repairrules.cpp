@@ -72,6 +72,32 @@ private slots:
         QVERIFY(f.prompts.isEmpty());
     }
 
+    // A repair the database does not store gives its number back: the next repair gets it, and
+    // no number is ever skipped (a workstation that dies before its commit leaves no gap either).
+    void unstoredRepairGivesItsNumberBack()
+    {
+        SetCurrentDateTimeForTests(QDateTime(QDate(2025, 3, 10), QTime(9, 30)));
+        RepairFixture f(numbering, 37);
+        f.exec("CREATE TRIGGER tstRefuse BEFORE INSERT ON Dvc BEGIN SELECT RAISE(ABORT, 'Dvc refused'); END");
+        TDataSet& ds = f.dm->qrDvc;
+        ds.Append();
+        ds.FieldByName(QStringLiteral("DvcTp")).SetValue(f.typeKey);
+        ds.FieldByName(QStringLiteral("Brnd")).SetValue(f.makerKey);
+        try {
+            ds.Post();
+        } catch (const EAbort&) {}
+        QVERIFY(ds.PostFailed());
+        QCOMPARE(f.scalar("SELECT Count(*) FROM Dvc").toInt(), 0);
+        QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), 37);
+        QVERIFY(!f.dm->DB.inTransaction());
+
+        f.exec("DROP TRIGGER tstRefuse");
+        f.prompts.clear();
+        f.newRepair();
+        QCOMPARE(f.scalar("SELECT N FROM Dvc").toString(), QStringLiteral("25-0037"));
+        QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), 38);
+    }
+
     void numberingOffKeepsTheNumberEmpty()
     {
         RepairFixture f(QStringLiteral("[AutoNum]\r\nEnable=0\r\n"), 5);

@@ -219,12 +219,16 @@ class TestRecCollision : public QObject {
         ProvideRecCollisionChecks(*dialog);
         return f->startSession(QStringLiteral("Admin"), fixture::AdminPwd);
     }
-    // Another copy of the program: its own connection to the same file.
+    // Another copy of the program: its own connection to the same database.
     static void otherCopy(const QString& sql, const QVariantMap& params = {})
     {
         db::Database other;
-        other.open(DatabasePath, DatabaseKey(AppDir));
-        sqlite3_busy_timeout(other.handle(), 0);  // a lock held by this copy fails it at once
+        OpenProgramDatabase(other, AppDir);
+        // A lock held by this copy fails it at once (on the server: after a moment).
+        if (other.handle())
+            sqlite3_busy_timeout(other.handle(), 0);
+        else
+            other.exec(QStringLiteral("SET lock_timeout = '2s'"));
         db::Statement st(other, sql);
         for (auto it = params.begin(); it != params.end(); ++it)
             st.bind(it.key(), it.value());

@@ -22,6 +22,8 @@
 #include "platform/dataset/hzdataset.h"
 #include "platform/dataset/prompter.h"
 
+#include <utility>
+
 namespace {
 
 // The columns of the list query, with the names of the joined tables.
@@ -201,17 +203,38 @@ void TDMRepairs::qrDvcBeforePost(TDataSet& ds)
         ds.FieldByName(QStringLiteral("Dt")).SetValue(today());
 
     TField& number = ds.FieldByName(QStringLiteral("N"));
-    if (NvlStr(number.Value()).isEmpty()) {
-        if (Cfg().cbAutoNum)
-            number.SetValue(m_dm.GetNewDocN());
-        else if (!m_dm.WritingFirstStatus())  // a new repair keeps its empty number through its first status
-            number.SetValue(ds.FieldByName(QStringLiteral("DvcID")).Value());
-    }
+    const bool drawNumber = NvlStr(number.Value()).isEmpty() && Cfg().cbAutoNum;
+    // Without numbering the key is the number; a new repair keeps its empty number through its
+    // first status.
+    if (NvlStr(number.Value()).isEmpty() && !drawNumber && !m_dm.WritingFirstStatus())
+        number.SetValue(ds.FieldByName(QStringLiteral("DvcID")).Value());
 
     const bool stamp = asked ? m_ruleSave.stamp : AskCardBeforeSave(ds, ds.State() == dsEdit);
     if (stamp)
         StampModified(ds);
-    BeginRepairWrite(ds);
+    if (!drawNumber) {
+        BeginRepairWrite(ds);
+        return;
+    }
+    // A new repair's number is drawn inside the write that stores it: a save that fails, or a
+    // workstation that dies before its commit, gives the number back, so none is ever skipped.
+    // The write begins as a draw of the counter would: a database held by another copy is
+    // reported as the counter's failure and the repair waits, unnumbered, for another try.
+    try {
+        BeginRepairWrite(ds);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EAppError& e) {
+        throw EWriteFailed(FailureKind(e), ReportWriteFailure(m_dm.tbCfg, e));
+    }
+    try {
+        number.SetValue(m_dm.GetNewDocN());
+    } catch (...) {
+        AbandonRepairWrite();
+        throw;
+    }
+    if (m_repairWrite)
+        m_numberInWrite = number.AsString();
 }
 
 void TDMRepairs::BeginRepairWrite(TDataSet& ds)
@@ -241,10 +264,16 @@ void TDMRepairs::BeginRepairWrite(TDataSet& ds)
 void TDMRepairs::AbandonRepairWrite()
 {
     m_dm.ClearPendingClient();
+    const QString number = std::exchange(m_numberInWrite, QString());
     if (!m_repairWrite)
         return;
     std::unique_ptr<TWriteScope> write = std::move(m_repairWrite);
     write->rollback();
+    // The number drawn in the write went back to the counter with it: the repair, kept for
+    // another try, draws a new one then.
+    if (!number.isEmpty() && (qrDvc.State() == dsInsert || qrDvc.State() == dsEdit) &&
+        qrDvc.FieldByName(QStringLiteral("N")).AsString() == number)
+        qrDvc.FieldByName(QStringLiteral("N")).Clear();
     if (m_clientStored)
         RefreshIfActive(m_dm.tbClnt);
     m_clientStored = false;
@@ -254,6 +283,7 @@ void TDMRepairs::UndoPostedRepairWrite(TDataSet& ds)
 {
     const bool added = m_insertInWrite && m_repairWrite;
     const bool clientStored = m_clientStored;
+    const QString drawn = m_repairWrite ? m_numberInWrite : QString();
     AbandonRepairWrite();
     RefreshIfActive(m_dm.qrDvcStsHst);  // a first status written in it is gone too
     if (!added) {
@@ -261,9 +291,10 @@ void TDMRepairs::UndoPostedRepairWrite(TDataSet& ds)
         return;
     }
     QStringList cleared{QStringLiteral("DvcID")};
-    // A number taken from the key that is gone goes with it; one drawn from the counter stays.
+    // A number taken from the key that is gone goes with it, as one drawn in the write does.
     const QVariant key = ds.FieldByName(QStringLiteral("DvcID")).Value();
-    if (!IsNullValue(key) && NvlStr(ds.FieldByName(QStringLiteral("N")).Value()) == key.toString())
+    if ((!IsNullValue(key) && NvlStr(ds.FieldByName(QStringLiteral("N")).Value()) == key.toString()) ||
+        (!drawn.isEmpty() && NvlStr(ds.FieldByName(QStringLiteral("N")).Value()) == drawn))
         cleared << QStringLiteral("N");
     if (clientStored)
         cleared << QStringLiteral("Clnt");  // the client stored with it is gone: it is added again
@@ -558,6 +589,7 @@ void TDMRepairs::qrDvcAfterPost(TDataSet& ds)
             }
             m_repairWrite.reset();
             m_clientStored = false;
+            m_numberInWrite.clear();
         }
     }
 }

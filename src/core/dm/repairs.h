@@ -147,6 +147,7 @@ private:
     bool m_writingFirstStatus = false;  // the first status of a new repair is being written
     bool m_clientStored = false;  // a client was stored in the open repair write
     bool m_insertInWrite = false;  // the open repair write adds a new repair
+    QString m_numberInWrite;  // the number drawn from the counter in the open repair write
 };
 
 TDMRepairs* RepairsPartOfDM();

@@ -57,6 +57,52 @@ const char* const Statements[] = {
     "DO $$ BEGIN CREATE OPERATOR vlbrk.!~~ (FUNCTION = vlbrk.number_notlike, LEFTARG = bigint, RIGHTARG = text, "
     "NEGATOR = OPERATOR(vlbrk.~~)); EXCEPTION WHEN duplicate_function THEN NULL; END $$",
 
+    // A REAL or money joined to a text shows as the file writes a REAL: 15 significant digits,
+    // ".0" on a whole number (1200.0, not the column's 1200.0000); a whole numeric without
+    // decimals (a sum of keys) stays a whole number.
+    "CREATE OR REPLACE FUNCTION vlbrk.realtext(double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+    "SELECT CASE WHEN $1 IS NULL THEN NULL WHEN $1 = 0 THEN '0.0' "
+    "WHEN pg_catalog.abs($1) < 1e-4 OR pg_catalog.abs($1) >= 1e15 OR $1 <> $1 THEN $1::text "
+    "ELSE (SELECT CASE WHEN pg_catalog.strpos(t, '.') = 0 THEN t || '.0' "
+    "WHEN pg_catalog.rtrim(t, '0') LIKE '%.' THEN pg_catalog.rtrim(t, '0') || '0' ELSE pg_catalog.rtrim(t, '0') END "
+    "FROM (SELECT pg_catalog.round($1::numeric, 14 - pg_catalog.floor(pg_catalog.log(pg_catalog.abs($1)))::integer)::text "
+    "AS t) AS x) END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.numbertext(numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN pg_catalog.scale($1) = 0 THEN $1::text ELSE vlbrk.realtext($1::double precision) END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.real_cat(double precision, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT vlbrk.realtext($1) OPERATOR(pg_catalog.||) $2 $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cat_real(text, double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1 OPERATOR(pg_catalog.||) vlbrk.realtext($2) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.number_cat(numeric, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT vlbrk.numbertext($1) OPERATOR(pg_catalog.||) $2 $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cat_number(text, numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1 OPERATOR(pg_catalog.||) vlbrk.numbertext($2) $$",
+    // Whole numbers keep the server's own joining (without these they would be taken as REAL).
+    "CREATE OR REPLACE FUNCTION vlbrk.whole_cat(bigint, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1::text OPERATOR(pg_catalog.||) $2 $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cat_whole(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1 OPERATOR(pg_catalog.||) $2::text $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.whole_cat(integer, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1::text OPERATOR(pg_catalog.||) $2 $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cat_whole(text, integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1 OPERATOR(pg_catalog.||) $2::text $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.|| (FUNCTION = vlbrk.whole_cat, LEFTARG = bigint, RIGHTARG = text); "
+    "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.|| (FUNCTION = vlbrk.cat_whole, LEFTARG = text, RIGHTARG = bigint); "
+    "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.|| (FUNCTION = vlbrk.whole_cat, LEFTARG = integer, RIGHTARG = text); "
+    "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.|| (FUNCTION = vlbrk.cat_whole, LEFTARG = text, RIGHTARG = integer); "
+    "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.|| (FUNCTION = vlbrk.real_cat, LEFTARG = double precision, RIGHTARG = text); "
+    "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.|| (FUNCTION = vlbrk.cat_real, LEFTARG = text, RIGHTARG = double precision); "
+    "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.|| (FUNCTION = vlbrk.number_cat, LEFTARG = numeric, RIGHTARG = text); "
+    "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+    "DO $$ BEGIN CREATE OPERATOR vlbrk.|| (FUNCTION = vlbrk.cat_number, LEFTARG = text, RIGHTARG = numeric); "
+    "EXCEPTION WHEN duplicate_function THEN NULL; END $$",
+
     // Group_Concat(value[, separator]): the values that are not Null as one text, "," between.
     "CREATE OR REPLACE FUNCTION vlbrk.concat_step(text, anyelement, text) RETURNS text LANGUAGE sql IMMUTABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN $2 IS NULL THEN $1 WHEN $1 IS NULL THEN $2::text ELSE $1 || $3 || $2::text END $$",

@@ -15,7 +15,7 @@ namespace db::pg {
 // The schema of the program's tables and functions.
 inline constexpr const char* ProgramSchema = "vlbrk";
 // The version of the set; the schema's comment names the one installed.
-inline constexpr int ServerFunctionsVersion = 6;
+inline constexpr int ServerFunctionsVersion = 7;
 QString serverFunctionsMark();
 
 // The statements that install the set (in one transaction, in this order).
