@@ -88,12 +88,16 @@ class Measured(harness.Session):
 
     def fresh_database(self):
         """The workshop as generated: every start begins on the same data."""
+        self.drop_database()
+        shutil.copy2(self.template, os.path.join(self.folder, "vlbrk.mdb"))
+
+    def drop_database(self):
+        """The copy of the workshop goes (gigabytes at a million repairs); the logs stay."""
         for suffix in ("", "-wal", "-shm"):
             if os.path.exists(os.path.join(self.folder, "vlbrk.mdb" + suffix)):
                 os.remove(os.path.join(self.folder, "vlbrk.mdb" + suffix))
         if os.path.exists(os.path.join(self.folder, "vlbrk.ldb")):
             os.remove(os.path.join(self.folder, "vlbrk.ldb"))
-        shutil.copy2(self.template, os.path.join(self.folder, "vlbrk.mdb"))
 
     def launch(self):
         self.fresh_database()
@@ -220,6 +224,7 @@ def main():
             s.stop()
     finally:
         s.kill()
+        s.drop_database()
 
     pwd_ms = []
     s = Measured(args, "password")
@@ -233,6 +238,7 @@ def main():
             s.stop()
     finally:
         s.kill()
+        s.drop_database()
 
     print_table(args, contents, load, {
         "login": login_ms, "rss_main": rss_main, "rss_read": rss_read, "card": card_ms, "rss_cards": rss_cards,
@@ -267,11 +273,11 @@ def print_table(args, contents, load, figures):
         f"{v:.0f} {k}" if isinstance(v, float) else f"{v} {k}" for k, v in contents.items()))
     print(f"{args.runs} starts on Xvfb, language {args.lang}; load average {load:.1f} when the run began"
           + ("" if load < 1.5 else " (a busy machine: the times are ratios to each other, not the program's own)"))
-    print(f"{'measure':44} {'median':>8} {'least':>8} {'most':>8}  {'aim':>8}  verdict")
+    print(f"{'measure':44} {'median':>9} {'least':>9} {'most':>9}  {'aim':>9}  verdict")
     for title, key, unit, aim in rows:
         values = figures[key]
         med = statistics.median(values)
-        print(f"{title:44} {med:6.0f} {unit} {min(values):5.0f} {unit} {max(values):5.0f} {unit}  <= {aim:3d} {unit}  "
+        print(f"{title:44} {med:6.0f} {unit} {min(values):6.0f} {unit} {max(values):6.0f} {unit}  <= {aim:3d} {unit}  "
               + ("met" if med <= aim else "NOT met"))
     print("(MB are MiB of VmRSS, the most resident is VmHWM; the card is Enter on the list's third row to the card's "
           "last damage before half a second of quiet, the model hint on)")
