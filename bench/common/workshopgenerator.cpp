@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -172,6 +173,11 @@ private:
     void writeReceipts(int month);
     void writeRepairs();
     void writeOrdersAndNotifications();
+    // The repairs are written in parts of one transaction each: the engine's log then goes into
+    // the file after every part instead of growing with the whole workshop (gigabytes at a
+    // million repairs), and the rows of one part are all that a commit has to account for.
+    static constexpr int RepairsPerCommit = 20000;
+    void commitPart();
 
     db::Database& m_db;
     WorkshopSize m_size;
@@ -187,6 +193,7 @@ private:
     std::vector<int> m_issuedRepairs;  // keys of repairs issued, for orders and notifications
     int m_receiptMonth = -1;
     int m_goodsBase = 0;  // the key of the first goods item
+    std::optional<db::Transaction> m_transaction;
 };
 
 QString Writer::text(const QStringList& parts, int min, int max)
@@ -366,6 +373,13 @@ void Writer::writeReceipts(int month)
     }
 }
 
+void Writer::commitPart()
+{
+    m_transaction->commit();
+    m_transaction.reset();
+    m_transaction.emplace(m_db);
+}
+
 void Writer::writeRepairs()
 {
     db::Statement repair(
@@ -391,7 +405,11 @@ void Writer::writeRepairs()
                                                      {1, 4, 5, 6}, {1, 2, 4, 5, 6}};
     const int months = m_size.years * 12;
     for (int i = 0; i < m_size.repairs; ++i) {
-        const qint64 intake = qint64(i) * m_spanMinutes / m_size.repairs + pick(60);
+        if (i > 0 && i % RepairsPerCommit == 0)
+            commitPart();
+        // Taken in within the hour of its place in the years, and never after the present moment:
+        // a repair always has its first status.
+        const qint64 intake = std::min(qint64(i) * m_spanMinutes / m_size.repairs + pick(60), m_spanMinutes - 1);
         writeReceipts(int(intake * months / m_spanMinutes));
         const int key = i + 1;
         const Model& model = m_models.at(skewed(int(m_models.size())));
@@ -579,7 +597,7 @@ WorkshopInfo Writer::run()
     const QDate today = QDate::currentDate();
     m_start = QDateTime(today.addYears(-m_size.years), QTime(9, 0));
     m_spanMinutes = m_start.secsTo(QDateTime(today, QTime(9, 0))) / 60;
-    db::Transaction transaction(m_db);
+    m_transaction.emplace(m_db);
     writeBooks();
     writeUsers();
     writeClients();
@@ -587,7 +605,8 @@ WorkshopInfo Writer::run()
     writeRepairs();
     writeReceipts(m_size.years * 12 - 1);
     writeOrdersAndNotifications();
-    transaction.commit();
+    m_transaction->commit();
+    m_transaction.reset();
     m_info.distinctModels = qint64(m_models.size());
     return m_info;
 }

@@ -6,9 +6,13 @@ X server's damage reports of it (XDamage), resident memory is VmRSS from /proc.
     tests/e2e/run-under-xvfb /usr/bin/python3 bench/outside/measure.py \\
         --bin build/bin --dbkey build/tests/e2e_dbkey --maker build/bench/make_workshop \\
         --repairs 100000 --out /tmp/outside [--runs 5] [--lang ru|en]
+    tests/e2e/run-under-xvfb /usr/bin/python3 bench/outside/measure.py \\
+        --bin build/bin --dbkey build/tests/e2e_dbkey --workshop /work/data/million --out /tmp/outside
 
-The workshop is generated once per size into OUT/workshop-REPAIRS; each start begins on a fresh
-copy of it. Measured, as medians of the runs:
+The workshop is generated once per size into OUT/workshop-REPAIRS, or taken from a program folder
+that make_workshop made (--workshop; a million repairs take minutes to generate, so make them
+once: `make_workshop FOLDER 1000000`); each start begins on a fresh copy of its database, the
+folder itself is never written. Measured, as medians of the runs:
   - Enter on the login window (Admin by name) to the main window's first picture flushed whole;
     resident then and 3 s later, once the list has been read;
   - Enter on a repair of the list (as a double-click does) to its card painted: the last damage report
@@ -34,13 +38,17 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 import drive as d  # noqa: E402
 import harness  # noqa: E402
+from database import Database  # noqa: E402
 from xpaint import Painting, peak_mib, resident_mib  # noqa: E402
 
 PASSWORD_USER = 25  # the workshop's users are "Мастер N" with the password "пароль-N"
 
 
 def workshop(args):
-    """The generated program folder of that size: made once, kept for later runs."""
+    """The database of the workshop measured: the one named by --workshop, or the generated program
+    folder of that size, made once and kept for later runs."""
+    if args.workshop:
+        return os.path.join(os.path.abspath(args.workshop), "vlbrk.mdb")
     folder = os.path.join(os.path.abspath(args.out), f"workshop-{args.repairs}")
     db = os.path.join(folder, "vlbrk.mdb")
     if not os.path.exists(db):
@@ -80,24 +88,31 @@ class Measured(harness.Session):
 
     def fresh_database(self):
         """The workshop as generated: every start begins on the same data."""
+        self.drop_database()
+        shutil.copy2(self.template, os.path.join(self.folder, "vlbrk.mdb"))
+
+    def drop_database(self):
+        """The copy of the workshop goes (gigabytes at a million repairs); the logs stay."""
         for suffix in ("", "-wal", "-shm"):
             if os.path.exists(os.path.join(self.folder, "vlbrk.mdb" + suffix)):
                 os.remove(os.path.join(self.folder, "vlbrk.mdb" + suffix))
         if os.path.exists(os.path.join(self.folder, "vlbrk.ldb")):
             os.remove(os.path.join(self.folder, "vlbrk.ldb"))
-        shutil.copy2(self.template, os.path.join(self.folder, "vlbrk.mdb"))
 
     def launch(self):
         self.fresh_database()
         if self.only_password:
             set_only_password(self)
-        out = open(os.path.join(self.work, f"vlbrk-{int(time.time() * 1000)}.log"), "w")
-        self.proc = subprocess.Popen([os.path.join(self.folder, "vlbrk")], cwd=self.folder, env=self.env(), stdout=out,
-                                     stderr=subprocess.STDOUT)
+        log = os.path.join(self.work, f"vlbrk-{int(time.time() * 1000)}.log")
+        exe = os.path.join(self.folder, "vlbrk")
+        proc = subprocess.Popen([exe], cwd=self.folder, env=self.env(), stdout=open(log, "w"), stderr=subprocess.STDOUT)
+        # Known to the harness as its copy of the program: it ends it with the run.
+        self.program = harness.Program(proc, "vlbrk", exe, self.folder, log)
+        self.shared["programs"].append(self.program)
         login = d.wait_for(lambda: d.x_windows(self.proc.pid), 120, what="the login window")[0]
-        if not self.keyboard_ready:
+        if not self.shared["keyboard_ready"]:
             d.prepare_keyboard()
-            self.keyboard_ready = True
+            self.shared["keyboard_ready"] = True
         d.xdo("windowfocus", "--sync", str(login))
         time.sleep(0.5)
 
@@ -151,26 +166,43 @@ class Measured(harness.Session):
 
     def stop(self):
         self.kill()
-        self.proc = None
+        self.program = None
 
 
 def set_only_password(session):
-    session.sql("UPDATE Cfg SET Data = '[OnlyPwdAuth]' || char(13) || char(10) || 'Enable=1' || char(13) || char(10) "
-                "|| Coalesce(Data, '')")
+    """The login asks for the password alone (the setting stored in the database's Cfg)."""
+    sql = ("UPDATE Cfg SET Data = '[OnlyPwdAuth]' || char(13) || char(10) || 'Enable=1' || char(13) || char(10) "
+           "|| Coalesce(Data, '');\n")
+    out = subprocess.run(["sqlcipher", "-batch", session.db.path], input=session.db.script_head() + sql,
+                         capture_output=True, text=True)
+    if out.returncode != 0 or out.stderr.strip():
+        raise RuntimeError(f"sqlcipher: {out.stderr.strip()}")
 
 
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--bin", required=True)
     p.add_argument("--dbkey", required=True)
-    p.add_argument("--maker", required=True)
-    p.add_argument("--repairs", type=int, default=100000)
+    p.add_argument("--maker", help="make_workshop, which generates the workshop unless --workshop names one")
+    p.add_argument("--workshop", help="a program folder made by make_workshop, measured on copies of its database")
+    p.add_argument("--repairs", type=int, default=100000, help="the size of the workshop to generate")
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--lang", default="ru", choices=sorted(harness.LOCALES))
     p.add_argument("--out", required=True)
     args = p.parse_args()
-    args.maker = os.path.abspath(args.maker)
+    if args.workshop:
+        if not os.path.exists(os.path.join(args.workshop, "vlbrk.mdb")):
+            p.error(f"{args.workshop} holds no vlbrk.mdb (make it with make_workshop FOLDER REPAIRS)")
+        args.workshop = os.path.abspath(args.workshop)
+    elif not args.maker:
+        p.error("either --workshop FOLDER or --maker make_workshop is needed")
+    else:
+        args.maker = os.path.abspath(args.maker)
+    template = workshop(args)
+    contents = workshop_contents(args, os.path.dirname(template))
+    args.repairs = contents["repairs"]
     paint = Painting()
+    load = os.getloadavg()[0]
 
     login_ms, rss_main, rss_read, card_ms, rss_cards, peak = [], [], [], [], [], []
     s = Measured(args, "name")
@@ -188,10 +220,11 @@ def main():
             s.scroll_list(paint, win)
             peak.append(peak_mib(s.proc.pid))
             print(f"run {run + 1}: login {ms:.0f} ms, resident {rss:.0f} / {rss3:.0f} MB, cards "
-                  f"{', '.join(f'{c:.0f}' for c in cards)} ms, resident {rss_cards[-1]:.0f} MB", flush=True)
+                  f"{', '.join(f'{c:.0f}' for c in cards)} ms, resident {rss_cards[-1]:.0f} MB, most {peak[-1]:.0f} MB", flush=True)
             s.stop()
     finally:
         s.kill()
+        s.drop_database()
 
     pwd_ms = []
     s = Measured(args, "password")
@@ -205,17 +238,49 @@ def main():
             s.stop()
     finally:
         s.kill()
+        s.drop_database()
 
-    med = statistics.median
+    print_table(args, contents, load, {
+        "login": login_ms, "rss_main": rss_main, "rss_read": rss_read, "card": card_ms, "rss_cards": rss_cards,
+        "peak": peak, "password": pwd_ms})
+
+
+def workshop_contents(args, folder):
+    """What the workshop holds, counted in its database."""
+    db = Database(folder, os.path.abspath(args.dbkey))
+    counts = {}
+    for name, table in (("repairs", "Dvc"), ("clients", "Clnt"), ("status rows", "DvcStsHst"), ("works", "DvcWrk"),
+                        ("goods", "TMC"), ("goods rows", "TMCMv"), ("money rows", "Csh"), ("enabled users", "Usr")):
+        counts[name] = db.count(table, "Enabled <> 0" if table == "Usr" else None)
+    counts["file MB"] = os.path.getsize(os.path.join(folder, "vlbrk.mdb")) / 1048576
+    return counts
+
+
+def print_table(args, contents, load, figures):
+    """The figures a reviewer reads: each measure's median, its spread over the starts and its aim."""
     big = args.repairs > 100000
-    print(f"\n{args.repairs} repairs, {args.runs} starts, medians (lang {args.lang}):")
-    print(f"  login (by name) to the main window painted   {med(login_ms):7.0f} ms   aim <= {150 if big else 100} ms")
-    print(f"  resident at the main window                  {med(rss_main):7.0f} MB   aim <= {200 if big else 100} MB")
-    print(f"  resident 3 s later (list read)               {med(rss_read):7.0f} MB   aim <= {200 if big else 120} MB")
-    print(f"  card opened from the list, painted           {med(card_ms):7.0f} ms   aim <= 100 ms   (of {len(card_ms)})")
-    print(f"  resident after the cards                     {med(rss_cards):7.0f} MB")
-    print(f"  peak, the list then paged through            {max(peak):7.0f} MB   aim <= {200 if big else 120} MB")
-    print(f"  login by the password alone, painted         {med(pwd_ms):7.0f} ms   (51 enabled users)")
+    rows = [
+        ("login by name to the main window painted", "login", "ms", 150 if big else 100),
+        ("resident at the main window", "rss_main", "MB", 200 if big else 100),
+        ("resident 3 s later (the list read)", "rss_read", "MB", 200 if big else 120),
+        ("card opened from the list, painted", "card", "ms", 100),
+        ("resident after the card", "rss_cards", "MB", 200 if big else 120),
+        ("most resident, the list paged through", "peak", "MB", 200 if big else 120),
+        ("login by the password alone, painted", "password", "ms", 300),
+    ]
+    print()
+    print(f"Workshop {args.workshop or 'generated'}: " + ", ".join(
+        f"{v:.0f} {k}" if isinstance(v, float) else f"{v} {k}" for k, v in contents.items()))
+    print(f"{args.runs} starts on Xvfb, language {args.lang}; load average {load:.1f} when the run began"
+          + ("" if load < 1.5 else " (a busy machine: the times are ratios to each other, not the program's own)"))
+    print(f"{'measure':44} {'median':>9} {'least':>9} {'most':>9}  {'aim':>9}  verdict")
+    for title, key, unit, aim in rows:
+        values = figures[key]
+        med = statistics.median(values)
+        print(f"{title:44} {med:6.0f} {unit} {min(values):6.0f} {unit} {max(values):6.0f} {unit}  <= {aim:3d} {unit}  "
+              + ("met" if med <= aim else "NOT met"))
+    print("(MB are MiB of VmRSS, the most resident is VmHWM; the card is Enter on the list's third row to the card's "
+          "last damage before half a second of quiet, the model hint on)")
 
 
 def harness_password():

@@ -379,12 +379,24 @@ void countFilledRowsOnly(FileDatabase& db, int minRows, const QSet<QString>& ana
         }
         if (columns.size() != 1 || columns.first().isEmpty())
             continue;
+        const qint64 rows = e.numbers.at(0).toLongLong();
+        {
+            // Whether the column is empty in most rows, asked of its index, which stops at half the
+            // table: a column filled everywhere (one branch, one money purpose) answers at once,
+            // at every open, instead of by a pass over the whole table.
+            FileStatement empty(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 INDEXED BY %2 WHERE %3 IS NULL "
+                                                   "LIMIT :pHalf)")
+                                        .arg(quotedName(e.table), quotedName(e.index), quotedName(columns.first())));
+            empty.bind(QStringLiteral("pHalf"), rows / 2 + 1);
+            if (!empty.step() || 2 * empty.int64(0) <= rows)
+                continue;  // filled in most rows: the statistics stand
+        }
         FileStatement count(
             db,
             QStringLiteral("SELECT count(%1), count(DISTINCT %1) FROM %2").arg(quotedName(columns.first()), quotedName(e.table)));
         if (!count.step())
             continue;
-        const qint64 rows = e.numbers.at(0).toLongLong(), filled = count.int64(0), distinct = count.int64(1);
+        const qint64 filled = count.int64(0), distinct = count.int64(1);
         if (2 * filled >= rows)
             continue;  // filled in most rows: the statistics stand
         const qint64 perValue = distinct == 0 ? 1 : qMax<qint64>(1, (filled + distinct - 1) / distinct);
@@ -420,8 +432,20 @@ void FileDatabase::keepStatisticsCurrent()
         for (const QString& table : tables) {
             const QString quoted =
                 QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-            const qint64 rows = scalar(*this, QStringLiteral("SELECT count(*) FROM ") + quoted).toLongLong();
             const auto it = gathered.constFind(table.toLower());
+            // Counting a table reads all its pages (seconds for the status history of a chain's
+            // years, at every start). Its largest key, one step down its tree, bounds its rows
+            // from above: the rows are counted only when that bound could make the figures stale,
+            // in a table not yet counted or one that may have doubled since.
+            qint64 bound = -1;
+            try {
+                bound = scalar(*this, QStringLiteral("SELECT max(rowid) FROM ") + quoted).toLongLong();
+            } catch (const EDatabaseError&) {
+                // a table without row keys is counted
+            }
+            if (bound >= 0 && (bound < StatisticsMinRows || (it != gathered.constEnd() && bound <= 2 * it.value())))
+                continue;
+            const qint64 rows = scalar(*this, QStringLiteral("SELECT count(*) FROM ") + quoted).toLongLong();
             const bool stale = it == gathered.constEnd()
                                    ? rows >= StatisticsMinRows
                                    : rows >= StatisticsMinRows && (rows > 2 * it.value() || 2 * rows < it.value());
