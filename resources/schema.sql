@@ -39,7 +39,9 @@ CREATE TABLE Dvc (
   _Dt DATETIME,
   _Usr TEXT(255) COLLATE UNOCASE
 );
-CREATE INDEX ixDvc_Dt ON Dvc (Dt);
+-- The repair list in its order with the columns every list filters on: a status filter reads
+-- this index alone, not the repairs' rows.
+CREATE INDEX ixDvc_Dt_Lst ON Dvc (Dt, DvcID, LSts, SubDiv, Mstr);
 CREATE INDEX ixDvc_N ON Dvc (N);
 CREATE INDEX ixDvc_SN ON Dvc (SN);
 CREATE INDEX ixDvc_DvcNm ON Dvc (DvcNm);

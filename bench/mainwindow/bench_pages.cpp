@@ -6,6 +6,7 @@
 //
 //   bench_pages [REPAIRS]           a workshop of that many repairs generated for the run
 //   bench_pages --workshop FOLDER   a copy of the workshop make_workshop made in FOLDER
+//   ... --goods-only                the goods selection's search alone
 #include "../benchfigures.h"
 #include "benchmainwindow.h"
 #include "common/workshopgenerator.h"
@@ -121,6 +122,8 @@ SearchFigures measureGoodsSearch(const QString& phrase)
     window->resize(1000, 700);
     QTimer::singleShot(0, window, [&] {
         QWidget* box = window->lcbTMC->Edit();
+        // The window opened and painted (its list of every goods item) before the user types.
+        QApplication::processEvents();
         std::vector<double> later;
         for (int run = 0; run <= Runs; ++run) {
             window->lcbTMC->SetText(phrase);
@@ -180,7 +183,8 @@ int main(int argc, char* argv[])
 
     TfrmMain* window = ShowBenchMainWindow();
     idlePause();
-    const std::vector<PageFigures> pages = measurePages(*window);
+    const bool goodsOnly = args.contains(QStringLiteral("--goods-only"));
+    const std::vector<PageFigures> pages = goodsOnly ? std::vector<PageFigures>{} : measurePages(*window);
     // A kind of goods with a model's maker, as a user narrows the list.
     const SearchFigures search = measureGoodsSearch(QStringLiteral("дисплей для galaxy"));
 

@@ -153,14 +153,15 @@ private slots:
         QVERIFY(!dm.DBReadOnly);
     }
 
-    // A file made by an earlier build, with the narrower indexes of goods lines and receipts and
-    // enough rows to have statistics, gets the current indexes at the connection (weighed by
+    // A file made by an earlier build, with the narrower indexes of goods lines, receipts and the
+    // repair list, and enough rows to have statistics, gets the current indexes at the connection (weighed by
     // statistics as well), loses the ones they replace, and keeps its rows.
     void connectingBringsAnOlderFilesIndexesUpToDate()
     {
         const auto names = [](db::Database& database) {
             QStringList present;
-            for (const char* name : {"ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC", "ixTMCMv_TMC_TMCDoc"})
+            for (const char* name :
+                 {"ixDvc_Dt", "ixDvc_Dt_Lst", "ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC", "ixTMCMv_TMC_TMCDoc"})
                 if (database.hasIndex(QLatin1String(name)))
                     present << QLatin1String(name);
             return present;
@@ -172,13 +173,16 @@ private slots:
             current = names(database);
             database.exec(QStringLiteral(
                 "DROP INDEX ixTMCMv_TMC_TMCDoc; DROP INDEX ixTMCDoc_SthI_Dt; CREATE INDEX ixTMCMv_TMC ON TMCMv (TMC); "
-                "CREATE INDEX ixTMCDoc_SthI ON TMCDoc (SthI); INSERT INTO TMCDoc (Dt, SthI) VALUES ('2025-01-01', 1); "
+                "CREATE INDEX ixTMCDoc_SthI ON TMCDoc (SthI); DROP INDEX ixDvc_Dt_Lst; CREATE INDEX ixDvc_Dt ON Dvc (Dt); "
+                "INSERT INTO TMCDoc (Dt, SthI) VALUES ('2025-01-01', 1); "
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
                 "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) SELECT 1, i, 1 FROM n; ANALYZE"));
             QVERIFY(!names(database).contains(QStringLiteral("ixTMCMv_TMC_TMCDoc")));
         }
         QVERIFY(current.contains(QStringLiteral("ixTMCMv_TMC_TMCDoc")));
         QVERIFY(current.contains(QStringLiteral("ixTMCDoc_SthI_Dt")));
+        QVERIFY(current.contains(QStringLiteral("ixDvc_Dt_Lst")));
+        QVERIFY(!current.contains(QStringLiteral("ixDvc_Dt")));
         TDM dm;
         dm.ConnectDB({}, false, false);
         QCOMPARE(names(dm.DB), current);

@@ -303,6 +303,48 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), clients);
     }
 
+    // A new card offers the models of the repairs as stored when it opens: a model stored since
+    // the last card, by this copy or by another one, is offered; with nothing stored meanwhile
+    // the list is the same.
+    void newCardOffersTheModelsStoredMeanwhile_data()
+    {
+        QTest::addColumn<bool>("byAnotherCopy");
+        QTest::newRow("this copy") << false;
+        QTest::newRow("another copy") << true;
+    }
+    void newCardOffersTheModelsStoredMeanwhile()
+    {
+        QFETCH(bool, byAnotherCopy);
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        const auto newCardOffers = [this] {
+            QTest::mouseClick(list().tbAdd, Qt::LeftButton);
+            [&] { QCOMPARE(DM->qrDvc.State(), dsInsert); }();
+            TDataSet& hints = DM->qrSelectDvcMdl;
+            hints.FetchAll();
+            QStringList models;
+            for (hints.First(); !hints.Eof(); hints.Next())
+                models << hints.FieldByName(QStringLiteral("DvcNm")).AsString();
+            QTest::mouseClick(card().btCancel, Qt::LeftButton);
+            QApplication::processEvents();
+            return models;
+        };
+        const QStringList before = newCardOffers();
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(newCardOffers(), before);
+        const QString sql = QStringLiteral("INSERT INTO Dvc (DvcTp, Brnd, DvcNm, LSts, WrntRpr) VALUES ((SELECT Min(DvcTpID) "
+                                           "FROM DvcTp), (SELECT Min(BrndID) FROM Brnd), 'Новинка-7', 1, 0)");
+        if (byAnotherCopy) {
+            db::Database other;
+            other.open(DatabasePath, DatabaseKey(AppDir));
+            other.exec(sql);
+        } else {
+            DM->DB.exec(sql);
+        }
+        const QStringList after = newCardOffers();
+        QVERIFY(after.contains(QStringLiteral("Новинка-7")));
+        QCOMPARE(after.size(), before.size() + 1);
+    }
+
     void cancelDropsTheNewRepair()
     {
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));

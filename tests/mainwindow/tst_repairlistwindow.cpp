@@ -137,6 +137,48 @@ private slots:
         QCOMPARE(f->listed(), storedOrder(QStringLiteral("Clnt.Nm DESC, Dvc.Dt DESC, Dvc.DvcID DESC")));
     }
 
+    // A status filter shows the repairs of the statuses pressed, in the list's order (many
+    // repairs of one day, by number within it), as the statement with only that condition
+    // gives them.
+    void statusFilterShowsTheStatementsRowsInItsOrder_data()
+    {
+        QTest::addColumn<QList<int>>("pressed");
+        QTest::newRow("one status") << QList<int>{4};
+        QTest::newRow("two statuses") << QList<int>{1, 5};
+        QTest::newRow("none") << QList<int>{};
+    }
+    void statusFilterShowsTheStatementsRowsInItsOrder()
+    {
+        QFETCH(QList<int>, pressed);
+        // Statistics as a workshop's file has them: the engine reads the keys along the list's
+        // index then, in its order, instead of by status and sorted.
+        DM->DB.exec(QStringLiteral("UPDATE Dvc SET LSts = CASE DvcID % 3 WHEN 0 THEN 4 WHEN 1 THEN 5 ELSE 1 END; ANALYZE Dvc"));
+        for (QToolButton* button : list().StatusButtons())
+            button->setChecked(pressed.contains(button->property("Tag").toInt()));
+        // The last status pressed is the one clicked (pressed again by the click).
+        QToolButton* clicked = list().StatusButton(pressed.isEmpty() ? 4 : pressed.last());
+        clicked->setChecked(pressed.isEmpty());
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QTRY_VERIFY(rows().AllRowsLoaded());
+        QStringList statuses;
+        for (int status : pressed)
+            statuses << QString::number(status);
+        db::Statement st(DM->DB, QStringLiteral("SELECT N FROM Dvc WHERE LSts IN (%1) ORDER BY Dt DESC, DvcID DESC")
+                                     .arg(statuses.isEmpty() ? QStringLiteral("0") : statuses.join(QLatin1Char(','))));
+        QStringList wanted;
+        while (st.step())
+            wanted << st.text(0);
+        QVERIFY(pressed.isEmpty() || wanted.size() > 600);
+        QCOMPARE(scrollEndToEnd(), wanted);
+        // The keys came along the list's index (the rows compared above are those it gives).
+        QStringList lines = DM->qrDvc.SQL;
+        lines[0] = DM->qrDvc.KeysSelect;
+        db::Statement plan(DM->DB,
+                           QStringLiteral("EXPLAIN QUERY PLAN ") + DM->qrDvc.Params().engineSql(lines.join(QLatin1Char('\n'))));
+        QVERIFY(plan.step());
+        QVERIFY2(plan.text(3).contains(QStringLiteral("ixDvc_Dt_Lst")), qPrintable(plan.text(3)));
+    }
+
     void selectionSpansGroupsAndReplacesEveryRow()
     {
         const QStringList order = storedOrder(QStringLiteral("Dvc.Dt DESC, Dvc.DvcID DESC"));

@@ -27,14 +27,17 @@ void SetModelHintFilter(TReadOnlyQuery& hints, const QVariant& type, const QVari
         conditions << QStringLiteral("Dvc.DvcTp = :pDvcTp");
     if (!maker.isNull())
         conditions << QStringLiteral("Dvc.Brnd = :pBrnd");
-    hints.Close();
-    hints.SQL = QStringList{
+    const QStringList sql{
         QStringLiteral("SELECT m.DvcNm, Brnd.BrndNm || '; ' || DvcTp.DvcTpNm AS BrndTp, m.Brnd, m.DvcTp"),
         QStringLiteral("FROM (SELECT Dvc.Brnd, Dvc.DvcTp, Dvc.DvcNm FROM Dvc WHERE ") + conditions.join(QStringLiteral(" AND ")) +
             QStringLiteral(" GROUP BY Dvc.Brnd, Dvc.DvcTp, Dvc.DvcNm) m"),
         QStringLiteral("LEFT JOIN Brnd ON Brnd.BrndID = m.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = m.DvcTp"),
         QStringLiteral("ORDER BY m.DvcNm, BrndTp;"),
     };
+    // The same filter keeps the list open: whoever opens it next sees whether it is still current.
+    if (hints.SQL != sql)
+        hints.Close();
+    hints.SQL = sql;
     if (!type.isNull())
         hints.ParamByName(QStringLiteral("pDvcTp")).Value = type;
     if (!maker.isNull())

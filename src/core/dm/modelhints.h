@@ -5,6 +5,7 @@
 
 class TReadOnlyQuery;
 
-// Narrows the model hint list to a device type's and a maker's models (keys; Null for any) and
-// closes it: the next Open reads it so.
+// Narrows the model hint list to a device type's and a maker's models (keys; Null for any). A
+// list of another filter is closed, so that the next Open reads it so; one of the same filter
+// stays as it is (its ReadsSameRowsAgain tells whether it is still current).
 void SetModelHintFilter(TReadOnlyQuery& hints, const QVariant& type, const QVariant& maker);

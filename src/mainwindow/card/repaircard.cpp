@@ -755,8 +755,12 @@ void TRepairCard::tsDvcShow()
         if (Cfg().cbEnableModelHint) {
             UpdateModelLookupParams();
             TReadOnlyQuery& hints = DMClients->qrSelectDvcMdl;
-            hints.Close();
-            hints.Open();
+            // The models of the repairs as they are: read again only when a repair was written
+            // meanwhile or the maker or type differ.
+            if (!hints.ReadsSameRowsAgain()) {
+                hints.Close();
+                hints.Open();
+            }
             hints.Tag = 0;
             lcbMdl->SetLookupSource(&DMClients->dsSelectDvcMdl);
             SetModelText(model);
@@ -823,7 +827,8 @@ void TRepairCard::closeCard(TMainPage* newPage, bool& returnToCard)
     // A save the rules refused leaves the repair unsaved: the card comes back.
     returnToCard = CardPostOnHide && repair.Active() && repair.State() != dsBrowse;
     DetachCardControls();
-    DMClients->qrSelectDvcMdl.Close();
+    // The model hints stay read for the next card, which reads them again if repairs were
+    // written meanwhile.
     progressBy(progress, 25);
     CardClosed = true;
     for (TwudloDBLookupEdit* e : ClientEditors())

@@ -225,6 +225,23 @@ void TSqlDataSet::InternalOpen()
     }
 }
 
+bool TSqlDataSet::ReadsSameRowsAgain()
+{
+    if (!Active() || State() != dsBrowse || !AllRowsLoaded() || m_keysOnly || !m_connection || !m_connection->isOpen() ||
+        m_readSql != selectSql() || m_readMark != database().changeMark())
+        return false;
+    std::vector<Binding> now;
+    std::unique_ptr<db::Cursor> statement = database().reuseCursor(m_readSql);
+    {
+        KeptBindings binding(*statement, now);
+        bindSelect(binding);
+    }
+    database().keepCursor(std::move(statement));
+    return std::equal(now.begin(), now.end(), m_bindings.begin(), m_bindings.end(), [](const Binding& a, const Binding& b) {
+        return a.name == b.name && a.index == b.index && a.value == b.value;
+    });
+}
+
 bool TSqlDataSet::InternalFetch(int rows) { return m_cursor && readRows(rows); }
 
 int TSqlDataSet::packetRows() const { return PacketRecords > 0 ? PacketRecords : DefaultPacketRecords; }

@@ -71,6 +71,11 @@ public:
     // write fails (RowChangedMeanwhile).
     bool WriteOnlyOverReadRow = false;
 
+    // The rows were read to their end with the statement and the parameter values the dataset
+    // would read them with now, and nothing was written since (by this copy or another): opening
+    // it again would give the same rows.
+    bool ReadsSameRowsAgain();
+
     // A parameter bound when the list opened: by name (index 0), by index, or all cleared (-1).
     struct Binding {
         QString name;

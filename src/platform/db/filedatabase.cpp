@@ -210,12 +210,14 @@ void FileDatabase::returnReader(Connection* reader)
     const auto it = std::find_if(m_readers.begin(), m_readers.end(), [reader](const auto& r) { return r.get() == reader; });
     if (it == m_readers.end() || std::find(m_idleReaders.begin(), m_idleReaders.end(), reader) != m_idleReaders.end())
         return;
-    // The pages of the list it read go; a few readers stay open for the next lists.
+    // A few readers stay open for the next lists, with the pages they read: a list filtered
+    // again (a status button, a quick find) reads mostly the same pages, and decrypting them
+    // anew would cost it more than the statement itself. No more is kept than the list held
+    // while it was open.
     if (int(m_idleReaders.size()) >= KeptIdleReaders) {
         m_readers.erase(it);
         return;
     }
-    sqlite3_db_release_memory((*it)->m_db);
     m_idleReaders.push_back(it->get());
 }
 
