@@ -3,6 +3,7 @@
 #include "platform/currency.h"
 #include "platform/db/enginefiles.h"
 #include "platform/db/enginelocks.h"
+#include "platform/db/filekey.h"
 #include "platform/db/jetfunctions.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -75,14 +76,12 @@ void FileDatabase::openHandle(const QString& path, const QByteArray& key, int fl
         m_db = nullptr;
         raiseEngineError(message, rc);
     }
-    if (!key.isEmpty()) {
-        rc = sqlite3_key(m_db, key.constData(), key.size());
-        if (rc != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            raiseEngineError(message, rc);
-        }
+    try {
+        m_fileKey = FileKey::apply(m_db, key);
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw;
     }
     m_path = path;
 }
@@ -96,6 +95,7 @@ void FileDatabase::prepareConnection()
         registerJetFunctions(m_db);
         // One read of the schema proves the key ("file is encrypted or is not a database").
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        m_fileKey->proven();
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         // Pages are decrypted on every read from the file: a large cache keeps lists fast.
         exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKiB));
@@ -178,6 +178,7 @@ std::unique_ptr<FileDatabase> FileDatabase::openReader()
             registration(reader->m_db);
         reader->exec(QStringLiteral("PRAGMA query_only = ON"));
         reader->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        reader->m_fileKey->proven();
         reader->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB));
     } catch (...) {
         reader->close();
@@ -505,6 +506,7 @@ void FileDatabase::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_fileKey.reset();  // the last connection of the file wipes its key
     m_session.reset();
 }
 

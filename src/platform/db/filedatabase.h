@@ -22,6 +22,7 @@ struct sqlite3_stmt;
 namespace db {
 
 class FileStatement;
+class FileKey;
 
 // The kind of a failure the file's engine reports by its result code (the primary code, or an
 // extended one); the code 0 is no engine's and gives Program.
@@ -159,6 +160,7 @@ private:
     CommitListener m_commitListener;
     bool m_writeAheadLog = false;
     QByteArray m_key;  // for the readers, while open
+    std::unique_ptr<FileKey> m_fileKey;  // the key derived from it, shared with the readers
     std::vector<std::function<void(sqlite3*)>> m_functions;
     std::vector<std::unique_ptr<FileDatabase>> m_readers;
     std::vector<FileDatabase*> m_idleReaders;

@@ -3,6 +3,7 @@
 #include "core/databasefile.h"
 #include "platform/db/database.h"
 #include "platform/db/enginelocks.h"
+#include "platform/db/filekey.h"
 #include "platform/db/sessionlock.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -160,6 +161,69 @@ private slots:
         }
         database.open(m_path, Key);
         QVERIFY(database.isOpen());
+    }
+
+    // The key is derived from the passphrase once: the session's readers and a second connection
+    // of the same file open with the derived key; a wrong passphrase never gets it.
+    void theKeyIsDerivedOncePerFile()
+    {
+        const auto derivedSince = [](int before) { return db::FileKey::derivations() - before; };
+        int before = db::FileKey::derivations();
+        db::Database first;
+        first.open(m_path, Key);
+        QCOMPARE(derivedSince(before), 1);
+        first.exec(QStringLiteral("INSERT INTO T (Who) VALUES ('один')"));
+
+        before = db::FileKey::derivations();
+        db::Connection* reader = first.leaseReader();
+        QVERIFY(reader);
+        db::Connection* another = first.leaseReader();
+        QVERIFY(another && another != reader);
+        QCOMPARE(db::scalar(*another, QStringLiteral("SELECT Who FROM T")).toString(), QStringLiteral("один"));
+        db::Database second;
+        second.open(m_path, Key);
+        QCOMPARE(db::scalar(second, QStringLiteral("SELECT count(*) FROM T")).toInt(), 1);
+        QCOMPARE(derivedSince(before), 0);
+
+        // A wrong passphrase is derived on its own and refused, also while the right key is held;
+        // the right one still opens after it.
+        for (const QByteArray& wrong : {QByteArray("k3y-for-test"), QByteArray("k3y-for-tests "), QByteArray("K3Y-FOR-TESTS")}) {
+            before = db::FileKey::derivations();
+            db::Database intruder;
+            try {
+                intruder.open(m_path, wrong);
+                QFAIL("opened with a wrong key");
+            } catch (const EDatabaseError& e) {
+                QCOMPARE(e.code(), 26);  // "file is encrypted or is not a database"
+            }
+            QCOMPARE(derivedSince(before), 1);
+            QVERIFY(!intruder.isOpen());
+        }
+        before = db::FileKey::derivations();
+        db::Database third;
+        third.open(m_path, Key);
+        QCOMPARE(derivedSince(before), 0);
+
+        // Another file with the same passphrase has a salt of its own: its key is its own.
+        const QString other = m_dir.filePath(QStringLiteral("other.mdb"));
+        QFile::remove(other);
+        db::Database().create(other, Key);
+        before = db::FileKey::derivations();
+        db::Database otherFile;
+        otherFile.open(other, Key);
+        QCOMPARE(derivedSince(before), 1);
+        otherFile.close();
+
+        // Once the last connection of the file has closed, its key is gone: the next open
+        // derives it again.
+        first.close();
+        second.close();
+        third.close();
+        before = db::FileKey::derivations();
+        db::Database again;
+        again.open(m_path, Key);
+        QCOMPARE(derivedSince(before), 1);
+        QCOMPARE(db::scalar(again, QStringLiteral("SELECT count(*) FROM T")).toInt(), 1);
     }
 
     void preCheckAcceptsOnlyAnEncryptedDatabase()
