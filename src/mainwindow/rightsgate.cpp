@@ -1,6 +1,9 @@
 #include "mainwindow/rightsgate.h"
 
 #include <QAction>
+#include <QHash>
+#include <QMultiHash>
+#include <QSet>
 #include <QWidget>
 
 const QList<TRightsGate>& RightsGates()
@@ -45,17 +48,40 @@ QString RightsGateTarget(const TRightsGate& gate)
 
 QStringList ApplyRightsGates(QWidget& mainWindow, int step)
 {
+    // The gated controls of the step, found in one walk of each window's objects: the main
+    // window holds thousands, and a walk for each control made every login wait for them.
+    QSet<QString> wanted;
+    for (const TRightsGate& gate : RightsGates())
+        if (gate.step == step)
+            wanted.insert(QLatin1String(gate.name));
+    QHash<QWidget*, QMultiHash<QString, QObject*>> named;  // per window, its wanted objects by name
+    const auto objectsOf = [&](QWidget* root) -> const QMultiHash<QString, QObject*>& {
+        auto it = named.find(root);
+        if (it != named.end())
+            return *it;
+        QMultiHash<QString, QObject*> byName;
+        for (QObject* object : root->findChildren<QObject*>())
+            if (wanted.contains(object->objectName()) && (object->isWidgetType() || qobject_cast<QAction*>(object)))
+                byName.insert(object->objectName(), object);
+        return *named.insert(root, byName);
+    };
     QStringList missing;
     for (const TRightsGate& gate : RightsGates()) {
         if (gate.step != step)
             continue;
         QWidget* root = gate.window ? NamedWindow(gate.window) : &mainWindow;
-        const QString name = QLatin1String(gate.name);
-        if (!root || (!root->findChild<QWidget*>(name) && !root->findChild<QAction*>(name))) {
+        const QList<QObject*> targets = root ? objectsOf(root).values(QLatin1String(gate.name)) : QList<QObject*>();
+        if (targets.isEmpty()) {
             missing << RightsGateTarget(gate);
             continue;
         }
-        EnableNamed(*root, gate.name, HeldRight(gate.right) == gate.enabledWithRight);
+        const bool enabled = HeldRight(gate.right) == gate.enabledWithRight;
+        for (QObject* target : targets) {
+            if (target->isWidgetType())
+                static_cast<QWidget*>(target)->setEnabled(enabled);
+            else
+                static_cast<QAction*>(target)->setEnabled(enabled);
+        }
     }
     return missing;
 }
