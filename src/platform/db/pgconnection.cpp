@@ -159,11 +159,22 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
             joinSessions();
             loadNames();
         }
+        readyTextComparison();
     } catch (...) {
         PQfinish(m_conn);
         m_conn = nullptr;
         throw;
     }
+}
+
+// The first comparison of texts in the program's collation loads the collator into the server's
+// process for the connection, which takes tens of milliseconds: a connection takes that when it
+// is made (the session's and its readers', mostly while the program starts), not at the login's
+// check of the name or a list's first search. A failure is left to the statements that compare.
+void PgConnection::readyTextComparison()
+{
+    const QByteArray sql = "SELECT 'a' COLLATE " + QByteArray(pg::ProgramSchema) + ".unocase = 'b'";
+    PgResult r(PQexec(m_conn, sql.constData()));
 }
 
 void PgConnection::joinSessions()
@@ -615,6 +626,10 @@ Connection* PgConnection::leaseReader()
         std::unique_ptr<PgConnection> reader(new PgConnection);
         reader->open(m_conninfo, OpenMode::Shared, true);
         reader->m_names = m_names;
+        // The same database: the tables this connection described are the reader's too.
+        reader->m_tablesByName = m_tablesByName;
+        reader->m_tablesByOid = m_tablesByOid;
+        reader->m_allTablesLoaded = m_allTablesLoaded;
         m_readers.push_back(std::move(reader));
     } catch (const EDatabaseError&) {
         return nullptr;  // the list reads here
@@ -664,6 +679,7 @@ void PgConnection::forgetTables()
 {
     m_tablesByName.clear();
     m_tablesByOid.clear();
+    m_allTablesLoaded = false;
 }
 
 const PgConnection::TableInfo* PgConnection::loadTable(const QByteArray& condition, const QByteArray& value)
@@ -676,45 +692,60 @@ const PgConnection::TableInfo* PgConnection::loadTable(const QByteArray& conditi
         "WHERE i.indrelid = c.oid AND i.indisprimary AND k.att = a.attnum), a.attidentity "
         "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT "
         "a.attisdropped JOIN pg_catalog.pg_type t ON t.oid = a.atttypid LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = "
-        "c.oid AND d.adnum = a.attnum WHERE c.oid = " +
-        condition + " ORDER BY a.attnum";
+        "c.oid AND d.adnum = a.attnum WHERE " +
+        condition + " ORDER BY c.oid, a.attnum";
     const char* values[] = {value.constData()};
     PgResult r(PQexecParams(m_conn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0));
     if (!r || !succeeded(r.get()))
         raise(r.get());
-    if (PQntuples(r.get()) == 0)
-        return nullptr;
-    auto info = std::make_shared<TableInfo>();
     PGresult* res = r.get();
-    info->oid = Oid(QByteArray(PQgetvalue(res, 0, 0)).toUInt());
-    const QString relname = QString::fromUtf8(PQgetvalue(res, 0, 1));
-    info->name = PQgetisnull(res, 0, 2) ? m_names.value(relname, relname) : QString::fromUtf8(PQgetvalue(res, 0, 2));
-    int keyParts = 0;
-    for (int i = 0; i < PQntuples(res); ++i) {
-        TableColumn c;
-        const QString attname = QString::fromUtf8(PQgetvalue(res, i, 4));
-        c.name = PQgetisnull(res, i, 5) ? m_names.value(attname, attname) : QString::fromUtf8(PQgetvalue(res, i, 5));
-        c.declType = declTypeOf(QString::fromUtf8(PQgetvalue(res, i, 7)), QString::fromUtf8(PQgetvalue(res, i, 6)));
-        // A key the server numbers is declared as the file declares its INTEGER PRIMARY KEY:
-        // without NOT NULL (a new row leaves it empty).
-        c.notNull = QByteArray(PQgetvalue(res, i, 8)) == "t" && QByteArray(PQgetvalue(res, i, 11)).isEmpty();
-        if (!PQgetisnull(res, i, 9))
-            c.defaultValue = QString::fromUtf8(PQgetvalue(res, i, 9)).section(QStringLiteral("::"), 0, 0);
-        c.keyPosition = PQgetisnull(res, i, 10) ? 0 : QByteArray(PQgetvalue(res, i, 10)).toInt();
-        if (c.keyPosition > 0) {
-            ++keyParts;
-            if (c.declType == QLatin1String("INTEGER"))
-                info->integerKey = attname;
+    const TableInfo* first = nullptr;
+    for (int row = 0; row < PQntuples(res);) {
+        auto info = std::make_shared<TableInfo>();
+        const QByteArray oid(PQgetvalue(res, row, 0));
+        info->oid = Oid(oid.toUInt());
+        const QString relname = QString::fromUtf8(PQgetvalue(res, row, 1));
+        info->name = PQgetisnull(res, row, 2) ? m_names.value(relname, relname) : QString::fromUtf8(PQgetvalue(res, row, 2));
+        int keyParts = 0;
+        for (int i = row; i < PQntuples(res) && oid == PQgetvalue(res, i, 0); ++i, ++row) {
+            TableColumn c;
+            const QString attname = QString::fromUtf8(PQgetvalue(res, i, 4));
+            c.name = PQgetisnull(res, i, 5) ? m_names.value(attname, attname) : QString::fromUtf8(PQgetvalue(res, i, 5));
+            c.declType = declTypeOf(QString::fromUtf8(PQgetvalue(res, i, 7)), QString::fromUtf8(PQgetvalue(res, i, 6)));
+            // A key the server numbers is declared as the file declares its INTEGER PRIMARY KEY:
+            // without NOT NULL (a new row leaves it empty).
+            c.notNull = QByteArray(PQgetvalue(res, i, 8)) == "t" && QByteArray(PQgetvalue(res, i, 11)).isEmpty();
+            if (!PQgetisnull(res, i, 9))
+                c.defaultValue = QString::fromUtf8(PQgetvalue(res, i, 9)).section(QStringLiteral("::"), 0, 0);
+            c.keyPosition = PQgetisnull(res, i, 10) ? 0 : QByteArray(PQgetvalue(res, i, 10)).toInt();
+            if (c.keyPosition > 0) {
+                ++keyParts;
+                if (c.declType == QLatin1String("INTEGER"))
+                    info->integerKey = attname;
+            }
+            info->attnums.push_back(QByteArray(PQgetvalue(res, i, 3)).toInt());
+            info->columns.push_back(c);
         }
-        info->attnums.push_back(QByteArray(PQgetvalue(res, i, 3)).toInt());
-        info->columns.push_back(c);
+        if (keyParts != 1)
+            info->integerKey.clear();
+        m_tablesByOid.insert(info->oid, info);
+        m_tablesByName.insert(info->name.toLower(), info);
+        m_tablesByName.insert(relname, info);
+        if (!first)
+            first = info.get();
     }
-    if (keyParts != 1)
-        info->integerKey.clear();
-    m_tablesByOid.insert(info->oid, info);
-    m_tablesByName.insert(info->name.toLower(), info);
-    m_tablesByName.insert(relname, info);
-    return info.get();
+    return first;
+}
+
+// The first table asked for brings the description of every table of the program's schema, in
+// one round trip: each table asked for alone cost the login and the first lists one each.
+bool PgConnection::loadAllTables()
+{
+    if (m_allTablesLoaded)
+        return false;
+    m_allTablesLoaded = true;
+    loadTable("c.relnamespace = pg_catalog.to_regnamespace($1) AND c.relkind IN ('r', 'p', 'v')", pg::ProgramSchema);
+    return true;
 }
 
 const PgConnection::TableInfo* PgConnection::table(const QString& name)
@@ -722,7 +753,9 @@ const PgConnection::TableInfo* PgConnection::table(const QString& name)
     const auto it = m_tablesByName.constFind(name.toLower());
     if (it != m_tablesByName.constEnd())
         return it->get();
-    return loadTable("pg_catalog.to_regclass($1)", pg::serverName(name).toUtf8());
+    if (loadAllTables())
+        return table(name);
+    return loadTable("c.oid = pg_catalog.to_regclass($1)", pg::serverName(name).toUtf8());
 }
 
 const PgConnection::TableInfo* PgConnection::table(Oid oid)
@@ -730,7 +763,9 @@ const PgConnection::TableInfo* PgConnection::table(Oid oid)
     const auto it = m_tablesByOid.constFind(oid);
     if (it != m_tablesByOid.constEnd())
         return it->get();
-    return loadTable("$1::pg_catalog.oid", QByteArray::number(oid));
+    if (loadAllTables())
+        return table(oid);
+    return loadTable("c.oid = $1::pg_catalog.oid", QByteArray::number(oid));
 }
 
 std::vector<TableColumn> PgConnection::tableColumns(const QString& name)

@@ -150,7 +150,10 @@ private:
     };
     const TableInfo* table(const QString& name);
     const TableInfo* table(Oid oid);
+    // Describes the tables the condition selects; the first of them (by key) is returned.
     const TableInfo* loadTable(const QByteArray& condition, const QByteArray& value);
+    bool loadAllTables();  // false when done already
+    void readyTextComparison();
     void forgetTables();
 
     PGconn* m_conn = nullptr;
@@ -169,6 +172,7 @@ private:
     QHash<QString, QString> m_names;  // lower case -> as the description spells it
     QHash<QString, std::shared_ptr<TableInfo>> m_tablesByName;
     QHash<Oid, std::shared_ptr<TableInfo>> m_tablesByOid;
+    bool m_allTablesLoaded = false;
     pg::DescribedTables m_described;
     std::vector<std::unique_ptr<Cursor>> m_kept;  // most recently kept first
     std::vector<QByteArray> m_unusedPrepared;
