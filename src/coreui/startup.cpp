@@ -408,6 +408,10 @@ int RunStartup(TApplication& app)
     runSlots(15);
     // 16.
     paintMainFormOffScreen();
+    // The login reads the users on a reader connection of its own while the lists opened so far
+    // keep theirs: one is made ready now, not after the user pressed Enter.
+    if (db::Connection* reader = DM->DB.leaseReader())
+        DM->DB.returnReader(reader);
     HideSplash();
 
     // 17, 18. The login; cancelled, the program ends.
