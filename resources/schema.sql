@@ -269,6 +269,9 @@ CREATE TABLE TMCDoc (
 );
 CREATE INDEX ixTMCDoc_Dt ON TMCDoc (Dt);
 CREATE INDEX ixTMCDoc_N ON TMCDoc (N);
+-- The documents that carry a currency rate, by date: the newest rate is read at every start
+-- without passing over the documents that have none.
+CREATE INDEX ixTMCDoc_Rate_Dt ON TMCDoc (Dt) WHERE CurRate IS NOT NULL;
 -- A warehouse's receipts by date: the last receipt of a goods item in a warehouse gives its prices.
 CREATE INDEX ixTMCDoc_SthI_Dt ON TMCDoc (SthI, Dt);
 CREATE INDEX ixTMCDoc_SthO ON TMCDoc (SthO);

@@ -156,12 +156,28 @@ private slots:
     // A file made by an earlier build, with the narrower indexes of goods lines, receipts and the
     // repair list, and enough rows to have statistics, gets the current indexes at the connection (weighed by
     // statistics as well), loses the ones they replace, and keeps its rows.
+    // The newest currency rate is read at every connection: the file's engine finds it through
+    // the index of the documents that have one, however many newer documents have none.
+    void theNewestRateIsReadWithoutPassingOverDocumentsWithoutOne()
+    {
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        if (testserver::Active())
+            return;  // a server plans by its own statistics (the rate itself: tst_warehousedocs, on both engines)
+        db::Statement plan(dm.DB, QStringLiteral("EXPLAIN QUERY PLAN ") + dm.qrLastCurRate.SQLText());
+        QStringList steps;
+        while (plan.step())
+            steps << plan.text(3);
+        QVERIFY2(steps.join(QLatin1Char(' ')).contains(QStringLiteral("ixTMCDoc_Rate_Dt")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+    }
+
     void connectingBringsAnOlderFilesIndexesUpToDate()
     {
         const auto names = [](db::Database& database) {
             QStringList present;
-            for (const char* name :
-                 {"ixDvc_Dt", "ixDvc_Dt_Lst", "ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC", "ixTMCMv_TMC_TMCDoc"})
+            for (const char* name : {"ixDvc_Dt", "ixDvc_Dt_Lst", "ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC",
+                                     "ixTMCMv_TMC_TMCDoc", "ixTMCDoc_Rate_Dt"})
                 if (database.hasIndex(QLatin1String(name)))
                     present << QLatin1String(name);
             return present;
@@ -174,6 +190,7 @@ private slots:
             database.exec(QStringLiteral(
                 "DROP INDEX ixTMCMv_TMC_TMCDoc; DROP INDEX ixTMCDoc_SthI_Dt; CREATE INDEX ixTMCMv_TMC ON TMCMv (TMC); "
                 "CREATE INDEX ixTMCDoc_SthI ON TMCDoc (SthI); DROP INDEX ixDvc_Dt_Lst; CREATE INDEX ixDvc_Dt ON Dvc (Dt); "
+                "DROP INDEX ixTMCDoc_Rate_Dt; "
                 "INSERT INTO TMCDoc (Dt, SthI) VALUES ('2025-01-01', 1); "
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
                 "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) SELECT 1, i, 1 FROM n; ANALYZE"));
@@ -182,6 +199,7 @@ private slots:
         QVERIFY(current.contains(QStringLiteral("ixTMCMv_TMC_TMCDoc")));
         QVERIFY(current.contains(QStringLiteral("ixTMCDoc_SthI_Dt")));
         QVERIFY(current.contains(QStringLiteral("ixDvc_Dt_Lst")));
+        QVERIFY(current.contains(QStringLiteral("ixTMCDoc_Rate_Dt")));
         QVERIFY(!current.contains(QStringLiteral("ixDvc_Dt")));
         TDM dm;
         dm.ConnectDB({}, false, false);

@@ -194,7 +194,9 @@ void TDMConnection::DBAfterConnect()
     // triggers that number what is stored without a number.
     BringStructureUpToDate(DB);
 
-    RepairCount = db::scalar(DB, QStringLiteral("SELECT Count(Dvc.DvcID) AS Cnt FROM Dvc;")).toInt();
+    // Count(*), not of the key: the engine counts the rows of an index page by page instead of
+    // reading every row's key (a million repairs).
+    RepairCount = db::scalar(DB, QStringLiteral("SELECT Count(*) AS Cnt FROM Dvc;")).toInt();
     const QVariant id = db::scalar(DB, QStringLiteral("SELECT DBID FROM DBInfo"));
     if (id.isValid() && !id.toString().isEmpty())
         DBID = id.toString();

@@ -613,9 +613,16 @@ QStringList createIndex(const Parsed& p, qsizetype k, bool unique, const Describ
         parts << expression(p.text(from, last)) +
                      (p.word(last) == QLatin1String("DESC") ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
     const QString columns = parts.join(QStringLiteral(", "));
+    // A partial index keeps its condition.
+    qsizetype last = p.at.size() - 1;
+    while (last > close && p.punct(last, ";"))
+        --last;
+    const QString where =
+        p.word(close + 1) == QLatin1String("WHERE") ? QStringLiteral(" WHERE ") + expression(p.text(close + 2, last)) : QString();
     QStringList out;
-    out << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
-               .arg(unique ? QStringLiteral("UNIQUE ") : QString(), ifNotExists, serverName(name), serverName(table), columns);
+    out << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)%6")
+               .arg(unique ? QStringLiteral("UNIQUE ") : QString(), ifNotExists, serverName(name), serverName(table), columns,
+                    where);
     // A text column is also found through its folded text, as "=" compares it.
     if (!unique && close == k + 5) {
         const auto it = tables.constFind(table.toLower());
