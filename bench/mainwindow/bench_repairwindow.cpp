@@ -3,9 +3,9 @@
 //
 //     bench_repairwindow FOLDER
 //
-// The list is scrolled from end to end, sorted by the client and scrolled again, filtered by one
-// status and scrolled again, the process's resident memory read after every screen (the most of
-// it is the figure, beside the peak the system kept); then the times of a quick find on the
+// The list is scrolled from end to end (in strides: a few hundred screens), sorted by the client
+// and scrolled again, filtered by one status and scrolled again, the process's resident memory
+// read every few screens (the most of it is the figure, beside the peak the system kept); then the times of a quick find on the
 // client, a status filter beside its statement, a card opened from the list and a card's save with
 // the list open. Each step as the window does it, its first screen painted.
 #include "../benchfigures.h"
@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -60,7 +61,12 @@ double medianMs(F&& action)
     return median(times);
 }
 
-// The list scrolled page by page to its end, each screen painted and the rows still to come
+// Screens painted per pass over the list at most: a million rows are 33,000 screens, so a long
+// list is crossed in strides of several screens, each landing on rows not read yet; the window
+// of rows and the keys are what grows, and every part of the list is still read.
+constexpr int ScreensPerPass = 400;
+
+// The list scrolled from its start to its end, each screen painted and the rows still to come
 // read as the window reads them; the most resident memory seen meanwhile, and the screens.
 struct Scroll {
     long most = 0;
@@ -77,11 +83,12 @@ Scroll scrollEndToEnd(TwudloDBGrid& grid)
             grid.viewport()->repaint();
             QApplication::processEvents();
             ++s.screens;
-            if (s.screens % 16 == 0)
+            if (s.screens % 4 == 0)
                 s.most = std::max(s.most, residentBytes());
             if (bar->value() >= bar->maximum() && DM->qrDvc.AllRowsLoaded())
                 break;
-            bar->setValue(bar->value() + bar->pageStep());
+            // The stride follows the list as it grows while its keys are read.
+            bar->setValue(bar->value() + std::max(bar->pageStep(), bar->maximum() / ScreensPerPass));
         }
     });
     s.most = std::max(s.most, residentBytes());
