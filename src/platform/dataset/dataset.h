@@ -369,9 +369,6 @@ private:
     };
 
     int recordCount() const { return int(m_records.size()); }
-    // Rows from which a lookup by an integer key reads the row by its key from the database
-    // rather than index every row again after they changed.
-    static constexpr int LookupIndexRows = 4096;
     // Reads on until the row exists or no row is left; false when it does not exist.
     bool fetchUntil(int row);
     int fetchRows(int rows);  // visible rows added; -1 when reading can't go on now

@@ -198,6 +198,10 @@ int TDataSet::findRow(const QStringList& names, const QVariantList& values, TLoc
     }
 }
 
+// Rows from which a lookup by an integer key reads the row by its key from the database rather
+// than index every row again after they changed.
+constexpr int LookupIndexedRows = 4096;
+
 static QVariantList keyList(const QStringList& names, const QVariant& keyValues)
 {
     if (names.size() > 1 || keyValues.typeId() == QMetaType::QVariantList)
@@ -232,7 +236,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     // the one row is read by its key rather than every row indexed again. While a row is being
     // edited or added here, rows are looked up among the rows as they stand.
     const bool indexStale = m_keyIndexField != keyField || m_keyIndexVersion != m_rowsVersion;
-    const bool longList = indexStale && m_state == dsBrowse && recordCount() >= LookupIndexRows;
+    const bool longList = indexStale && m_state == dsBrowse && recordCount() >= LookupIndexedRows;
     const bool readByKey = byIntegerKey && !m_filtered && (m_moreRows || longList);
     const int loaded = byIntegerKey && m_moreRows && !m_filtered && !longList ? indexedRow(*keyField, values.first(), false) : -1;
     if (loaded >= 0) {
