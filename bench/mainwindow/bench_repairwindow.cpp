@@ -3,9 +3,9 @@
 //
 //     bench_repairwindow FOLDER
 //
-// The list is scrolled from end to end, sorted by the client and scrolled again, filtered by one
-// status and scrolled again, the process's resident memory read after every screen (the most of
-// it is the figure, beside the peak the system kept); then the times of a quick find on the
+// The list is scrolled from end to end (in strides: a few hundred screens), sorted by the client
+// and scrolled again, filtered by one status and scrolled again, the process's resident memory
+// read every few screens (the most of it is the figure, beside the peak the system kept); then the times of a quick find on the
 // client, a status filter beside its statement, a card opened from the list and a card's save with
 // the list open. Each step as the window does it, its first screen painted.
 #include "../benchfigures.h"
@@ -28,7 +28,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 using bench::median;
@@ -60,7 +63,12 @@ double medianMs(F&& action)
     return median(times);
 }
 
-// The list scrolled page by page to its end, each screen painted and the rows still to come
+// Screens painted per pass over the list at most: a million rows are 33,000 screens, so a long
+// list is crossed in strides of several screens, each landing on rows not read yet; the window
+// of rows and the keys are what grows, and every part of the list is still read.
+constexpr int ScreensPerPass = 400;
+
+// The list scrolled from its start to its end, each screen painted and the rows still to come
 // read as the window reads them; the most resident memory seen meanwhile, and the screens.
 struct Scroll {
     long most = 0;
@@ -77,11 +85,12 @@ Scroll scrollEndToEnd(TwudloDBGrid& grid)
             grid.viewport()->repaint();
             QApplication::processEvents();
             ++s.screens;
-            if (s.screens % 16 == 0)
+            if (s.screens % 4 == 0)
                 s.most = std::max(s.most, residentBytes());
             if (bar->value() >= bar->maximum() && DM->qrDvc.AllRowsLoaded())
                 break;
-            bar->setValue(bar->value() + bar->pageStep());
+            // The stride follows the list as it grows while its keys are read.
+            bar->setValue(bar->value() + std::max(bar->pageStep(), bar->maximum() / ScreensPerPass));
         }
     });
     s.most = std::max(s.most, residentBytes());
@@ -92,6 +101,9 @@ void printScroll(const char* what, const Scroll& s, int rows)
 {
     std::printf("%-34s rows %8d   screens %6d in %7.1f s   resident at most %6.1f MiB   aim <= 200 MiB: %s\n", what, rows,
                 s.screens, s.ms / 1000, mib(s.most), mib(s.most) <= 200 ? "met" : "NOT met");
+    // Where it lies: the engine's page caches and sorters, and the program's own heap.
+    std::printf("%-34s engine %.1f MiB (at most %.1f), heap in use %.1f MiB\n", "", mib(long(sqlite3_memory_used())),
+                mib(long(sqlite3_memory_highwater(1))), mib(long(mallinfo2().uordblks)));
 }
 
 // The statement of the list as it stands (the keys it reads), stepped to its end by the engine.

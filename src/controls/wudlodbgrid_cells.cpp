@@ -52,7 +52,8 @@ QRect TCustomWudloDBGrid::CellButtonRect(const QModelIndex& index) const
 {
     const TwudloColumn* column = columnAt(index.column());
     TDataSet* ds = DataSet();
-    if (!column || !ds || !ds->Active() || index.row() >= ds->RecordCount())
+    // The rows read so far are the rows shown: a press or a paint never reads the rest.
+    if (!column || !ds || !ds->Active() || index.row() >= ds->RowsLoaded())
         return {};
     const QRect cell = visualRect(index);
     switch (column->ButtonStyle()) {

@@ -330,6 +330,22 @@ private slots:
         QCOMPARE(m_grid->model()->data(m_grid->model()->index(599, nmColumn())).toString(), QString("r600"));
     }
 
+    void clickOnARowReadsNoFurtherRows()
+    {
+        // A long list not read to its end: choosing a row by the mouse reads nothing more (a
+        // million keys would hold the window for seconds).
+        fill(600);
+        m_table->PacketRecords = 40;
+        m_table->FetchInIdle = false;
+        open();
+        const int shown = m_grid->model()->rowCount();
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(2, nmColumn()));
+        QCOMPARE(m_grid->currentIndex().row(), 2);
+        QCOMPARE(m_table->RecNo(), 3);
+        QVERIFY(!m_table->AllRowsLoaded());
+        QCOMPARE(m_grid->model()->rowCount(), shown);
+    }
+
     void downOnLastRowAppends()
     {
         fill(2);

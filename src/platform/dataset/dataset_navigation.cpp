@@ -198,6 +198,10 @@ int TDataSet::findRow(const QStringList& names, const QVariantList& values, TLoc
     }
 }
 
+// Rows from which a lookup by an integer key reads the row by its key from the database rather
+// than index every row again after they changed.
+constexpr int LookupIndexedRows = 4096;
+
 static QVariantList keyList(const QStringList& names, const QVariant& keyValues)
 {
     if (names.size() > 1 || keyValues.typeId() == QMetaType::QVariantList)
@@ -228,12 +232,18 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     const QVariantList values = keyList(names, keyValues);
     TField* keyField = names.size() == 1 && values.size() == 1 ? FindField(names.first()) : nullptr;
     const bool byIntegerKey = keyField && keyField->FieldKind() == fkData && keyField->DataType() == ftInteger && m_busy == 0;
-    const int loaded = byIntegerKey && m_moreRows && !m_filtered ? indexedRow(*keyField, values.first(), false) : -1;
+    // A long list whose rows changed since its index was built (read again, or rows added):
+    // the one row is read by its key rather than every row indexed again. While a row is being
+    // edited or added here, rows are looked up among the rows as they stand.
+    const bool indexStale = m_keyIndexField != keyField || m_keyIndexVersion != m_rowsVersion;
+    const bool longList = indexStale && m_state == dsBrowse && recordCount() >= LookupIndexedRows;
+    const bool readByKey = byIntegerKey && !m_filtered && (m_moreRows || longList);
+    const int loaded = byIntegerKey && m_moreRows && !m_filtered && !longList ? indexedRow(*keyField, values.first(), false) : -1;
     if (loaded >= 0) {
         RowScope scope(*this, loaded);
         return FieldValues(resultFields);
     }
-    if (byIntegerKey && m_moreRows && !m_filtered) {
+    if (readByKey) {
         // Not among the rows read so far: the one row is read by its key, not the whole list.
         qint64 wanted = 0;
         if (!integralKey(*keyField, values.first(), wanted))
@@ -241,7 +251,9 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
         QList<QVariant> stored;
         switch (InternalReadRowByKey(*keyField, wanted, stored)) {
         case KeyedRead::NotFound:
-            return QVariant();
+            if (m_moreRows)
+                return QVariant();
+            break;  // perhaps a row another copy deleted since it was read: among the rows read
         case KeyedRead::Found: {
             Record keyed;
             keyed.values = std::make_unique<QList<QVariant>>(std::move(stored));

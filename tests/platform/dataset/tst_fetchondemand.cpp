@@ -330,6 +330,32 @@ private slots:
         QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 9876, QStringLiteral("N")).toString(), QStringLiteral("R09873"));
     }
 
+    void aLookupInALongListReadWholeReadsTheOneRow()
+    {
+        // A client's name for the card: the long book is read whole and read again since, so
+        // the row of the key is read rather than every row indexed again; what it finds is what
+        // the rows read would give.
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> list = openList(t, -1);
+        QVERIFY(list->AllRowsLoaded());
+        QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 9876, QStringLiteral("N")).toString(), QStringLiteral("R09873"));
+        QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 5, QStringLiteral("N;ClntNm")).toList().first().toString(),
+                 QStringLiteral("R00002"));
+        QVERIFY(list->Lookup(QStringLiteral("DvcID"), 99999, QStringLiteral("N")).isNull());
+        // A row another copy deleted since the list read it is still among the rows read.
+        t.second()->exec(QStringLiteral("DELETE FROM Dvc WHERE DvcID = 6"));
+        QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 6, QStringLiteral("N")).toString(), QStringLiteral("R00003"));
+        // The row being edited is looked up as it stands.
+        QVERIFY(list->Locate(QStringLiteral("DvcID"), 7));
+        list->Edit();
+        list->FieldByName(QStringLiteral("N")).SetValue(QStringLiteral("R-edited"));
+        QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 7, QStringLiteral("N")).toString(), QStringLiteral("R-edited"));
+        list->Cancel();
+        QCOMPARE(list->Lookup(QStringLiteral("DvcID"), 7, QStringLiteral("N")).toString(), QStringLiteral("R00004"));
+        QCOMPARE(list->RecNo(), 7);  // the cursor stays
+    }
+
     void aHalfReadListBlocksNoOtherWriter()
     {
         TestDb t;
