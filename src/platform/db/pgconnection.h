@@ -62,6 +62,10 @@ public:
     qint64 lastInsertId() const override { return m_lastInsertId; }
     int changes() const override { return m_changes; }
     std::vector<TableColumn> tableColumns(const QString& table) override;
+    // The tables of the program's structure, as it names them.
+    QStringList tableNames();
+    // The column each index of a table begins with, one per index.
+    QStringList indexLeadingColumns(const QString& table);
     QString rowIdColumn() const override { return QString(); }
 
     OpenMode mode() const override { return m_mode; }

@@ -334,6 +334,14 @@ private:
 
 }  // namespace
 
+QString commentedName(const QString& comment, bool* declaredNotNull)
+{
+    const bool marked = comment.endsWith(QLatin1String(NotNullMark));
+    if (declaredNotNull)
+        *declaredNotNull = marked;
+    return marked ? comment.chopped(int(qstrlen(NotNullMark))) : comment;
+}
+
 QString serverName(const QString& name)
 {
     const QString lower = name.toLower();
@@ -565,8 +573,13 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
                .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), table, definitions.join(QStringLiteral(",\n  ")));
     // The names as the description spells them, for the names of result columns.
     out << QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(table, sqlString(described.name));
-    for (const DescribedColumn& c : described.columns)
-        out << QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3").arg(table, serverName(c.name), sqlString(c.name));
+    // A key the server numbers is NOT NULL there whatever the description says: the comment
+    // tells when the description declared it so (as the file reports it).
+    for (const DescribedColumn& c : described.columns) {
+        const bool declaredNotNull = c.name == described.key && c.type.toUpper().contains(QLatin1String("NOT NULL"));
+        out << QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+                   .arg(table, serverName(c.name), sqlString(declaredNotNull ? c.name + QLatin1String(NotNullMark) : c.name));
+    }
     // Every row written is told to the session that wrote it, after its commit; a key given by
     // the statement moves the table's key counter past it, as the file's AUTOINCREMENT does.
     const QString function = serverName(QStringLiteral("vlbrk_rows_") + described.name);

@@ -72,6 +72,12 @@ struct DescribedTable {
     bool autoKey = false;  // AUTOINCREMENT
     QList<DescribedColumn> columns;
 };
+// The comment of a column holds its name as the description spells it, followed by this mark
+// for a key the server numbers that the description declares NOT NULL.
+inline constexpr const char* NotNullMark = " NOT NULL";
+// The name a column's comment holds (and whether it is so marked).
+QString commentedName(const QString& comment, bool* declaredNotNull = nullptr);
+
 // What the translation of the structure knew of the tables so far (of one connection).
 using DescribedTables = QHash<QString, DescribedTable>;  // by lower-case name
 
