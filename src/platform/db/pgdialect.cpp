@@ -226,6 +226,33 @@ private:
         return !clauses.contains(tokens.at(i).text.toUpper());
     }
 
+    // "CAST(" at open: the program's function that casts to the number type it names, its "AS"
+    // noted to be left out; empty for another type.
+    QString numberCast(const QList<Token>& tokens, qsizetype open, qsizetype to)
+    {
+        int depth = 0;
+        for (qsizetype j = open; j >= 0 && j < to; ++j) {
+            if (isPunct(tokens, j, "("))
+                ++depth;
+            else if (isPunct(tokens, j, ")") && --depth == 0) {
+                const qsizetype type = previousSignificant(tokens, j);
+                const qsizetype as = previousSignificant(tokens, type);
+                if (!isWord(tokens, as, "AS") || tokens.at(type).type != Token::Word)
+                    return {};
+                const QString name = tokens.at(type).text.toUpper();
+                const char* function = name == QLatin1String("INTEGER") || name == QLatin1String("INT") ? "cast_integer"
+                                       : name == QLatin1String("REAL")                                  ? "cast_real"
+                                                                                                        : nullptr;
+                if (!function)
+                    return {};
+                m_skippedCasts.insert(as);
+                return QLatin1String(function);
+            }
+        }
+        return {};
+    }
+    QSet<qsizetype> m_skippedCasts;  // the "AS" of casts written as functions
+
     QList<int> m_subSelects;  // depths inside the sub-selects being written
     int m_subSelectNames = 0;
     int parameter(const Token& t)
@@ -282,6 +309,18 @@ private:
                 return number;
             }
         }
+        // CAST(x AS INTEGER) and CAST(x AS REAL) read a number as the file's engine does (the
+        // leading number of a text, 0 when there is none; a fraction cut toward zero): the
+        // program's functions, "AS type" left out.
+        if (upper == QLatin1String("CAST") && isPunct(tokens, next, "(")) {
+            const QString function = numberCast(tokens, next, to);
+            if (!function.isEmpty()) {
+                out += function;
+                return i;
+            }
+        }
+        if (m_skippedCasts.contains(i))
+            return nextSignificant(tokens, i);
         if (upper == QLatin1String("AS") && next >= 0 && tokens.at(next).type == Token::Word) {
             static const QHash<QString, QString> types{{QStringLiteral("INTEGER"), QStringLiteral("bigint")},
                                                        {QStringLiteral("INT"), QStringLiteral("bigint")},

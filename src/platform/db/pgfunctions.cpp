@@ -198,6 +198,39 @@ const char* const AfterRound[] = {
     "CREATE OR REPLACE FUNCTION vlbrk.clng(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1 $$",
     "CREATE OR REPLACE FUNCTION vlbrk.clng(integer) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT $1::bigint $$",
+    // CAST(x AS INTEGER) as the file reads it: a fraction cut toward zero, a text's leading whole
+    // number (spaces before it skipped), 0 for a text without one, the 64-bit limits for a
+    // number beyond them; a date by its text (its year).
+    "CREATE OR REPLACE FUNCTION vlbrk.clamp_integer(numeric) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.trunc(GREATEST(LEAST($1, 9223372036854775807), -9223372036854775808))::bigint $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN $1 IS NOT NULL THEN vlbrk.clamp_integer(COALESCE(pg_catalog.substring($1, "
+    "'^[[:space:]]*([+-]?[0-9]+)'), '0')::numeric) END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT CASE WHEN $1 <> $1 THEN 0 WHEN $1 >= 9.3e18 THEN 9223372036854775807 "
+    "WHEN $1 <= -9.3e18 THEN -9223372036854775808 ELSE vlbrk.clamp_integer($1::numeric) END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(numeric) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT vlbrk.clamp_integer($1) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT $1 $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(integer) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT $1::bigint $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(timestamp without time zone) RETURNS bigint LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT vlbrk.cast_integer($1::text) $$",
+    // CAST(x AS REAL) alike: a text's leading number, 0 for a text without one.
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(text) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN $1 IS NOT NULL THEN COALESCE(pg_catalog.substring($1, "
+    "'^[[:space:]]*([+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?)'), '0')::double precision END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT $1 $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(numeric) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT vlbrk.as_double($1) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(bigint) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1::double precision $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(integer) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1::double precision $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(timestamp without time zone) RETURNS double precision LANGUAGE sql "
+    "IMMUTABLE PARALLEL SAFE AS $$ SELECT vlbrk.cast_real($1::text) $$",
     "CREATE OR REPLACE FUNCTION vlbrk.cdbl(double precision) RETURNS double precision "
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1 $$",
     "CREATE OR REPLACE FUNCTION vlbrk.ccur(double precision) RETURNS double precision "
