@@ -651,11 +651,11 @@ void PgConnection::forgetPrepared(const QByteArray& name)
 
 QPair<qint64, qint64> PgConnection::changeMark()
 {
-    // Any commit of any session changes the server's snapshot; this connection's own writes
-    // (also those not yet committed) are counted here.
-    PgResult r = simple(QStringLiteral("SELECT pg_catalog.pg_current_snapshot()::text"));
-    const QByteArray snapshot(PQgetvalue(r.get(), 0, 0));
-    return {qint64(qHash(snapshot, 0x5eed)), m_ownWrites};
+    // The database's counter of committed writes (its tables' triggers move it), and this
+    // connection's own writes, also those not yet committed.
+    PgResult r = simple(QStringLiteral("SELECT n FROM vlbrk.data_mark"));
+    const QByteArray n = PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
+    return {n.toLongLong(), m_ownWrites};
 }
 
 // ---------------------------------------------------------------- the structure

@@ -9,8 +9,8 @@
 //   - the key of an insert comes back with it (RETURNING);
 //   - a list that reads its rows on demand reads them on a connection of its own, through a
 //     cursor in pieces, in the state of the moment it opened;
-//   - the change mark is the server's snapshot (any commit of any session changes it) and this
-//     connection's own writes;
+//   - the change mark is the database's counter of committed writes (each statement that writes
+//     a table moves it, in its transaction) and this connection's own writes;
 //   - the rows each commit wrote come back to the writing session from the tables' triggers
 //     (LISTEN/NOTIFY), for the change notices;
 //   - sessions hold a shared lock of the database; an exclusive connection holds it alone.

@@ -641,6 +641,10 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
     out << QStringLiteral("CREATE OR REPLACE TRIGGER zz_vlbrk_rows AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
                           "EXECUTE FUNCTION %2()")
                .arg(table, function);
+    // Every statement that writes it moves the database's data mark.
+    out << QStringLiteral("CREATE OR REPLACE TRIGGER zz_vlbrk_mark AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                          "FOR EACH STATEMENT EXECUTE FUNCTION vlbrk.move_data_mark()")
+               .arg(table);
     tables.insert(described.name.toLower(), described);
     return out;
 }

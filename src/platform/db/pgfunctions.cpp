@@ -327,6 +327,22 @@ const char* const AfterRound[] = {
     "RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
     "SELECT vlbrk.round_half_even(vlbrk.round(a - a * p / 100.0::double precision, 2)::numeric, 4)::double precision "
     "FROM (SELECT vlbrk.lineamount($1, $2) AS a, vlbrk.currency_of($3)::double precision AS p) AS x $$",
+
+    // The data mark of this database: a counter that each statement writing one of its tables
+    // moves, inside the writer's transaction, so that the mark moves when the write commits (never
+    // for one rolled back) and only for this database. Writers take the database's write lock
+    // anyway, so its one row makes none of them wait; the trigger's function runs as its owner,
+    // so that any user who may write a table may move the mark.
+    "CREATE TABLE IF NOT EXISTS vlbrk.data_mark (n bigint NOT NULL)",
+    "INSERT INTO vlbrk.data_mark (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM vlbrk.data_mark)",
+    "GRANT SELECT ON vlbrk.data_mark TO PUBLIC",
+    "CREATE OR REPLACE FUNCTION vlbrk.move_data_mark() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = pg_catalog AS $$ BEGIN UPDATE vlbrk.data_mark SET n = n + 1; RETURN NULL; END $$",
+    // The tables made before the mark was kept get its trigger (new ones get it when made).
+    "DO $$ DECLARE t pg_catalog.regclass; BEGIN FOR t IN SELECT c.oid::pg_catalog.regclass FROM pg_catalog.pg_class c "
+    "WHERE c.relnamespace = 'vlbrk'::pg_catalog.regnamespace AND c.relkind = 'r' AND c.relname <> 'data_mark' LOOP "
+    "EXECUTE pg_catalog.format('CREATE OR REPLACE TRIGGER zz_vlbrk_mark AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+    "ON %s FOR EACH STATEMENT EXECUTE FUNCTION vlbrk.move_data_mark()', t); END LOOP; END $$",
 };
 
 // Round(value[, places]) for every type the SQL may give either: a literal with a point is

@@ -18,6 +18,8 @@ inline constexpr const char* ProgramSchema = "vlbrk";
 // The version of the set; the schema's comment names the one installed.
 inline constexpr int ServerFunctionsVersion = 8;
 QString serverFunctionsMark();
+// The table of the database's data mark, which the set makes (no table of the program's own).
+inline constexpr const char* DataMarkTable = "vlbrk.data_mark";
 
 // The statements that install the set (in one transaction, in this order).
 QStringList serverFunctionsSql();
