@@ -83,8 +83,10 @@ public:
     // down): a failure to reach the database (TDbErrorKind::IoError), which passes once it is back.
     static constexpr int LostConnectionCode = 10 | (64 << 8);
 
-    // Readers kept open for the next lists once theirs are done.
-    static constexpr int KeptIdleReaders = 2;
+    // Readers kept open for the next lists once theirs are done: a list reads on two (its
+    // order's keys, and its rows by key), and a new one costs a connection and a session whose
+    // first statements the server plans from cold caches (many times what a warm one takes).
+    static constexpr int KeptIdleReaders = 4;
     // Milliseconds a statement waits for a lock of another session.
     static constexpr int LockTimeoutMs = 15000;
 
