@@ -594,6 +594,7 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
     if (!p.punct(open, "("))
         unknownForm(p.text(0, p.at.size() - 1));
     QStringList definitions;
+    QStringList notNull;  // columns the description declares NOT NULL
     for (const auto& [from, last] : p.items(open)) {
         static const QStringList tableConstraints{QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
                                                   QStringLiteral("FOREIGN"), QStringLiteral("CONSTRAINT")};
@@ -603,6 +604,8 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
             DescribedColumn column;
             column.name = p.name(from);
             column.type = p.text(from + 1, last).trimmed();
+            if (column.type.toUpper().contains(QLatin1String("NOT NULL")))
+                notNull << column.name;
             definitions << columnDefinition(table, column, p, from + 1, last, described);
             described.columns << column;
         }
@@ -615,7 +618,7 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
     // A key the server numbers is NOT NULL there whatever the description says: the comment
     // tells when the description declared it so (as the file reports it).
     for (const DescribedColumn& c : described.columns) {
-        const bool declaredNotNull = c.name == described.key && c.type.toUpper().contains(QLatin1String("NOT NULL"));
+        const bool declaredNotNull = c.name == described.key && notNull.contains(c.name);
         out << QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
                    .arg(table, serverName(c.name), sqlString(declaredNotNull ? c.name + QLatin1String(NotNullMark) : c.name));
     }
