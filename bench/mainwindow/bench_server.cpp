@@ -10,7 +10,8 @@
 // cluster's folder, which the state folder's file "cluster" names); the program's own session has
 // its statements logged there for the time of one save, so that they can be sent again by hand.
 // Each figure beside its aim: the list opened to its first screen painted (<= 100 ms); the list
-// read to its end beside a plain libpq loop over the same statement with the same values
+// read to its end beside a plain libpq loop over the same statement with the same values, and
+// beside the statements the list itself sends (its keys, then the shown rows by key) run by hand
 // (<= 1.5x); OK on a card (one field changed) beside the statements that save sent, sent again
 // one by one by hand (<= 2x). The login to the main window: bench_startup --workshop FOLDER.
 #include "../benchfigures.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -82,10 +84,16 @@ int runPlain(PGconn* conn, const Sent& s)
     return bytes >= 0 ? rows : 0;
 }
 
-// The list's statement as the server takes it, with the values bound now.
-Sent listStatement(TQuery& list)
+// The statements the list itself sends: its keys in its order (it keeps the columns of a
+// window of rows, read by key as they are shown).
+struct ListStatements : TQuery {
+    static QString keys(const TQuery& list) { return (list.*(&ListStatements::readSql))(); }
+};
+
+// A statement of the list as the server takes it, with the values bound now.
+Sent listStatement(TQuery& list, const QString& sql)
 {
-    const db::pg::Translation t = db::pg::translateStatement(list.Params().engineSql(list.SQLText()));
+    const db::pg::Translation t = db::pg::translateStatement(list.Params().engineSql(sql));
     Sent s{t.text.toUtf8(), {}, {}};
     for (const QString& name : t.parameterNames) {
         const TParam* p = list.Params().FindParam(name);
@@ -101,6 +109,36 @@ Sent listStatement(TQuery& list)
             (c == 'N' ? now : QDateTime(now.date(), QTime(0, 0))).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
     }
     return s;
+}
+
+// The list's statement as the server takes it, with the values bound now.
+Sent listStatement(TQuery& list) { return listStatement(list, list.SQLText()); }
+
+// The list's own statements by hand: its keys read whole, then the first window's rows by key
+// (the statement it reads them with, the last key repeated to fill it). The rows read.
+int runPlainList(PGconn* conn, TQuery& list)
+{
+    const Sent keys = listStatement(list, ListStatements::keys(list));
+    std::vector<const char*> values(keys.values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = keys.null[i] ? nullptr : keys.values[i].constData();
+    PGresult* r = PQexecParams(conn, keys.sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "refused: %s\n  %s\n", PQresultErrorMessage(r), keys.sql.constData());
+        std::exit(1);
+    }
+    const int rows = PQntuples(r);
+    QStringList places;
+    for (int i = 0; i < TDataSet::WindowGroupRows; ++i)
+        places << QStringLiteral("?");
+    Sent window{db::pg::translateStatement(list.KeyedSelect.arg(places.join(QLatin1Char(',')))).text.toUtf8(), {}, {}};
+    for (int i = 0; i < TDataSet::WindowGroupRows && rows > 0; ++i) {
+        window.values.push_back(PQgetvalue(r, std::min(i, rows - 1), 0));
+        window.null.push_back(false);
+    }
+    PQclear(r);
+    runPlain(conn, window);
+    return rows;
 }
 
 // A value of the log's "parameters:" line ('text' with '' for a quote, or NULL) at i.
@@ -208,8 +246,8 @@ int main(int argc, char* argv[])
     PGconn* plain = plainConnection();
 
     // ---- the list to its first screen, and read to its end beside a plain libpq loop
-    std::vector<double> screens, whole, loops;
-    int rows = 0;
+    std::vector<double> screens, whole, loops, ownLoops;
+    int rows = 0, ownRows = 0;
     for (int run = 0; run < Runs; ++run) {
         screens.push_back(timedMs([&] {
             page->BuildRepairListQuery(false, true);
@@ -226,8 +264,9 @@ int main(int argc, char* argv[])
                 std::printf("  $%zu = %s\n", i + 1, statement.null[i] ? "NULL" : statement.values[i].constData());
         }
         loops.push_back(timedMs([&] { rows = runPlain(plain, statement); }));
+        ownLoops.push_back(timedMs([&] { ownRows = runPlainList(plain, list); }));
     }
-    const double screen = median(screens), fetch = median(whole), loop = median(loops);
+    const double screen = median(screens), fetch = median(whole), loop = median(loops), ownLoop = median(ownLoops);
     std::printf("server: %s\n", PQparameterStatus(plain, "server_version"));
     std::printf("list opened to its first screen painted %8.1f ms   aim <= 100 ms: %s\n", screen,
                 screen <= 100 ? "met" : "NOT met");
@@ -235,6 +274,10 @@ int main(int argc, char* argv[])
                 list.RecordCount(), fetch, loop, fetch / loop, fetch <= 1.5 * loop ? "met" : "NOT met");
     if (rows != list.RecordCount())
         std::printf("(the plain loop read %d rows)\n", rows);
+    // Like for like: the statements the list sends (its keys, the shown window's rows by key).
+    std::printf("list read to its end   rows  %7d   list %8.1f ms   its own statements by hand %8.1f ms   ratio %5.2f   aim "
+                "<= 1.5x: %s\n",
+                ownRows, fetch, ownLoop, fetch / ownLoop, fetch <= 1.5 * ownLoop ? "met" : "NOT met");
 
     // ---- a card's save beside the statements it sent, sent again by hand: the serial number
     // changed as typed into its field and the card's row posted (the save of OK without what the

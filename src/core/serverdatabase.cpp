@@ -113,9 +113,13 @@ qint64 copyRows(db::Database& file, db::Database& server, const QString& table, 
 
 int ServerTableCount(db::Database& database)
 {
-    db::PgResult r = serverOf(database).simple(QStringLiteral(
-        "SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname <> 'information_schema' AND n.nspname NOT LIKE 'pg\\_%'"));
+    // (the driver's own data mark, made with its functions on connecting, is no table of the program)
+    db::PgResult r = serverOf(database).simple(
+        QStringLiteral(
+            "SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname <> 'information_schema' AND n.nspname NOT LIKE 'pg\\_%' "
+            "AND c.oid IS DISTINCT FROM pg_catalog.to_regclass('%1')")
+            .arg(QLatin1String(db::pg::DataMarkTable)));
     return QByteArray(PQgetvalue(r.get(), 0, 0)).toInt();
 }
 

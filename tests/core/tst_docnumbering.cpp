@@ -3,8 +3,7 @@
 #include "core/schema.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
-
-#include <sqlcipher/sqlite3.h>
+#include "testserver.h"
 
 #include <QProcess>
 #include <QSet>
@@ -25,11 +24,22 @@ void setCfg(db::Database& database, const QString& data, const QVariant& counter
 
 QVariant counter(db::Database& database) { return db::scalar(database, QStringLiteral("SELECT DocCntr FROM Cfg")); }
 
-// Second process: draws numbers from the database and prints one per line.
-int drawNumbers(const QString& path, int count)
+// A connection that may read but not write.
+void makeReadOnly(db::Database& database)
 {
+    database.exec(database.handle() ? QStringLiteral("PRAGMA query_only = 1")
+                                    : QStringLiteral("SET default_transaction_read_only = on"));
+}
+
+// Second process: draws numbers from the database and prints one per line.
+int drawNumbers(const QString& protocol, const QString& name, int count)
+{
+    db::ConnectParams params;
+    params.protocol = protocol;
+    params.database = name;
+    params.key = testKey;
     db::Database database;
-    database.open(path, testKey);
+    database.connect(params);
     IniFile settings;
     QTextStream out(stdout);
     for (int i = 0; i < count; ++i)
@@ -43,19 +53,33 @@ class TestDocNumbering : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_path;
+    std::unique_ptr<testserver::Database> m_server;  // on the test server: the database there
+    db::ConnectParams m_params;  // how every connection of the test reaches the database
     db::Database m_db;
 
 private slots:
     void initTestCase()
     {
-        m_path = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
-        CreateDatabase(m_path, testKey);
-        m_db.open(m_path, testKey);
+        if (testserver::Active()) {
+            m_server = std::make_unique<testserver::Database>();
+            m_params = m_server->Params();
+            m_db.connect(m_params);
+            CreateSchemaAndFirstRows(m_db);
+        } else {
+            m_params.protocol = QString::fromLatin1(db::SqlCipherProtocol);
+            m_params.database = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
+            m_params.key = testKey;
+            CreateDatabase(m_params.database, testKey);
+            m_db.connect(m_params);
+        }
         SetCurrentDateTimeForTests(QDateTime(QDate(2025, 6, 15), QTime(12, 0)));
     }
 
-    void cleanupTestCase() { SetCurrentDateTimeForTests(QDateTime()); }
+    void cleanupTestCase()
+    {
+        SetCurrentDateTimeForTests(QDateTime());
+        m_db.close();
+    }
 
     void format_data()
     {
@@ -154,19 +178,19 @@ private slots:
         setCfg(m_db, QString(), 70);
         {
             db::Database other;
-            other.open(m_path, testKey);
+            other.connect(m_params);
             if (busy) {
                 m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                sqlite3_busy_timeout(other.handle(), 50);
+                other.setLockTimeout(50);
             } else {
-                other.exec(QStringLiteral("PRAGMA query_only = 1"));
+                makeReadOnly(other);
             }
             IniFile shared;
             try {
                 const QString n = GetNewDocN(other, shared);
                 QFAIL(qPrintable(QStringLiteral("a number was handed out: ") + n));
             } catch (const EDatabaseError& e) {
-                QCOMPARE(e.code(), busy ? SQLITE_BUSY : SQLITE_READONLY);
+                QVERIFY2(e.kind() == (busy ? TDbErrorKind::Busy : TDbErrorKind::ReadOnly), qPrintable(e.message()));
             }
             QVERIFY(!other.inTransaction());
             if (busy)
@@ -183,7 +207,8 @@ private slots:
         setCfg(m_db, QStringLiteral("[AutoNum]\nFmt=[N]\nNumCharCnt=0\n"), 1);
         const int perProcess = 200;
         QProcess other;
-        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--draw"), m_path, QString::number(perProcess)});
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--draw"), m_params.protocol, m_params.database, QString::number(perProcess)});
         QVERIFY(other.waitForStarted());
         QStringList mine;
         IniFile shared;
@@ -206,8 +231,8 @@ private slots:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--draw")
-        return drawNumbers(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    if (argc == 5 && QByteArray(argv[1]) == "--draw")
+        return drawNumbers(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
     TestDocNumbering test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -147,6 +147,23 @@ private slots:
         add("clng tie", "SELECT CLng(2.5)", "I:2");
         add("clng up", "SELECT CLng(3.5)", "I:4");
         add("int huge", "SELECT Int(:p)", "N", {{"p", 1e300}});
+        // CAST to a number reads it as the file does: a fraction cut, a text's leading number or 0.
+        add("cast fraction", "SELECT CAST(3.7 AS INTEGER)", "I:3");
+        add("cast negative fraction", "SELECT CAST(-3.7 AS INTEGER)", "I:-3");
+        add("cast bound fraction", "SELECT CAST(:p AS INTEGER)", "I:3", {{"p", 3.7}});
+        add("cast fraction text", "SELECT CAST('3.7' AS INTEGER)", "I:3");
+        add("cast empty text", "SELECT CAST('' AS INTEGER)", "I:0");
+        add("cast bound empty text", "SELECT CAST(:p AS INTEGER)", "I:0", {{"p", QString()}});
+        add("cast bound text", "SELECT CAST(:p AS INTEGER) + 1", "I:13", {{"p", QStringLiteral(" 12ab")}});
+        add("cast signed text", "SELECT CAST('-42-7' AS INT)", "I:-42");
+        add("cast exponent text", "SELECT CAST('1e3' AS INTEGER)", "I:1");
+        add("cast word", "SELECT CAST('abc' AS INTEGER)", "I:0");
+        add("cast null", "SELECT CAST(NULL AS INTEGER)", "N");
+        add("cast date", "SELECT CAST(Dt AS INTEGER) FROM Csh WHERE Nts = 'money' ORDER BY Dt LIMIT 1", "I:2024");
+        add("cast key part", "SELECT CAST([Left]('12-7', InStr('12-7', '-') - 1) AS INTEGER)", "I:12");
+        add("cast real text", "SELECT CAST('2.5e1x' AS REAL)", "R:25");
+        add("cast real empty", "SELECT CAST('' AS REAL)", "R:0");
+        add("cast real whole", "SELECT CAST(7 AS REAL)", "R:7");
         add("cdbl", "SELECT CDbl(3)", "R:3");
         add("ccur", "SELECT CCur(:p)", "R:1.2344", {{"p", 1.23445}});
         add("cstr number", "SELECT CStr(12)", "T:12");

@@ -3,6 +3,8 @@
 #include "core/databasefile.h"
 #include "core/passwordhash.h"
 #include "core/schema.h"
+#include "newdatabase.h"
+#include "platform/db/catalogue.h"
 #include "platform/db/database.h"
 
 #include <QDir>
@@ -109,27 +111,40 @@ class TestSchema : public QObject {
     QTemporaryDir m_dir;
     QString m_path;
     const QByteArray m_key = "test key";
+    NewProgramDatabase m_new;  // on the test server: the database there
     db::Database m_db;
+
+    static bool onServer() { return testserver::Active(); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("vlbrk.mdb"));
-        CreateDatabase(m_path, m_key);
-        m_db.open(m_path, m_key);
+        m_new.open(m_db, m_path, m_key);
     }
+
+    void cleanupTestCase() { m_db.close(); }
 
     void integrityCheck()
     {
+        if (onServer())
+            QSKIP("the file's own check of its pages");
         QCOMPARE(db::scalar(m_db, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(db::scalar(m_db, QStringLiteral("PRAGMA foreign_key_check")), QVariant());
     }
 
-    void newDatabaseUsesTheWriteAheadLog() { QCOMPARE(m_db.journalMode(), QStringLiteral("wal")); }
+    void newDatabaseUsesTheWriteAheadLog()
+    {
+        if (onServer())
+            QSKIP("the file's journal");
+        QCOMPARE(m_db.journalMode(), QStringLiteral("wal"));
+    }
 
     void fileIsEncrypted()
     {
+        if (onServer())
+            QSKIP("the file's encryption");
         QCOMPARE(db::probeWithoutKey(m_path).outcome, db::KeylessProbe::Refused);
         db::Database wrong;
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, wrong.open(m_path, "another key"));
@@ -140,8 +155,7 @@ private slots:
         QStringList expected;
         for (const TableSpec& t : expectedTables)
             expected << QLatin1String(t.table);
-        QStringList actual =
-            rows(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+        QStringList actual = db::TableNames(m_db);
         expected.sort(Qt::CaseInsensitive);
         actual.sort(Qt::CaseInsensitive);
         QCOMPARE(actual, expected);
@@ -159,10 +173,13 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(QString, columns);
+        // The file's own text of the table (the server's keys and collation: autoNumberKeysAreNeverReused,
+        // textComparesIgnoringCase).
         const QString createSql =
-            db::scalar(m_db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :pNm"),
-                       {{QStringLiteral("pNm"), table}})
-                .toString();
+            onServer() ? QString()
+                       : db::scalar(m_db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :pNm"),
+                                    {{QStringLiteral("pNm"), table}})
+                             .toString();
         QStringList expected, actual;
         for (const QString& spec : columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QStringList p = spec.split(QLatin1Char(':'));
@@ -172,22 +189,20 @@ private slots:
                                  flags.contains(QLatin1Char('K')) ? QStringLiteral(" key") : QString(),
                                  flags.contains(QLatin1Char('R')) ? QStringLiteral(" required") : QString());
             // AutoNumber keys are never reused.
-            if (flags.contains(QLatin1Char('A')))
+            if (flags.contains(QLatin1Char('A')) && !onServer())
                 QVERIFY2(
                     createSql.contains(QRegularExpression(QStringLiteral("\\b%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(p[0]))),
                     qPrintable(p[0]));
             // Text compares ignoring case, in every alphabet; a Text column takes 255 characters.
-            if (p[1] == QLatin1String("T") || p[1] == QLatin1String("M"))
+            if ((p[1] == QLatin1String("T") || p[1] == QLatin1String("M")) && !onServer())
                 QVERIFY2(createSql.contains(QRegularExpression(QStringLiteral("\\b%1 %2 COLLATE UNOCASE\\b")
                                                                    .arg(p[0], QRegularExpression::escape(typeName(p[1].at(0)))))),
                          qPrintable(p[0]));
         }
-        // (the engine's pragmas take names, not parameters; the names come from the table above)
-        db::Statement st(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
-        while (st.step())
+        for (const db::TableColumn& c : m_db.tableColumns(table))
             actual << QStringLiteral("%1 %2%3%4")
-                          .arg(st.text(1), st.text(2), st.int64(5) ? QStringLiteral(" key") : QString(),
-                               st.int64(3) ? QStringLiteral(" required") : QString());
+                          .arg(c.name, c.declType, c.keyPosition ? QStringLiteral(" key") : QString(),
+                               c.notNull ? QStringLiteral(" required") : QString());
         QCOMPARE(actual, expected);
     }
 
@@ -214,14 +229,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, column);
         // The column leads some index of its table.
-        bool found = false;
-        for (const QString& index : rows(m_db, QStringLiteral("PRAGMA index_list(%1)").arg(table))) {
-            const QString name = index.section(QLatin1Char('|'), 1, 1);
-            const QString first =
-                rows(m_db, QStringLiteral("PRAGMA index_info(%1)").arg(name)).value(0).section(QLatin1Char('|'), 2, 2);
-            found = found || first == column;
-        }
-        QVERIFY2(found, qPrintable(table + QLatin1Char('.') + column));
+        QVERIFY2(db::IndexLeadingColumns(m_db, table).contains(column), qPrintable(table + QLatin1Char('.') + column));
     }
 
     void firstRows()
@@ -255,16 +263,17 @@ private slots:
 
     void eachDatabaseGetsItsOwnId()
     {
-        const QString other = m_dir.filePath(QStringLiteral("other.mdb"));
-        CreateDatabase(other, m_key);
+        NewProgramDatabase other;
         db::Database second;
-        second.open(other, m_key);
+        other.open(second, m_dir.filePath(QStringLiteral("other.mdb")), m_key);
         QVERIFY(db::scalar(second, QStringLiteral("SELECT DBID FROM DBInfo")) !=
                 db::scalar(m_db, QStringLiteral("SELECT DBID FROM DBInfo")));
     }
 
     void createRefusesAnExistingFile()
     {
+        if (onServer())
+            QSKIP("the file's creation");
         const QByteArray before = [&] {
             QFile f(m_path);
             f.open(QIODevice::ReadOnly);
@@ -336,6 +345,8 @@ private slots:
 
     void newDbToolCreatesOnceWithTheFoldersKey()
     {
+        if (onServer())
+            QSKIP("the tool on a file (on a server: tst_serverdatabase)");
         QTemporaryDir folder;
         {
             QFile cfg(QDir(folder.path()).filePath(QStringLiteral("vlbrk.cfg")));
@@ -376,6 +387,8 @@ private slots:
     }
     void newDbToolNamesTheFirstRowsInTheSessionsLanguage()
     {
+        if (onServer())
+            QSKIP("the tool on a file (on a server: tst_serverdatabase)");
         QFETCH(QString, locale);
         QFETCH(QStringList, names);
         QTemporaryDir folder;
@@ -397,6 +410,8 @@ private slots:
 
     void newDbToolRefusesAMissingFolder()
     {
+        if (onServer())
+            QSKIP("the tool on a file (on a server: tst_serverdatabase)");
         QProcess tool;
         tool.start(QStringLiteral(VLBRK_NEWDB_PATH), {m_dir.filePath(QStringLiteral("no/such/folder"))});
         QVERIFY(tool.waitForFinished(60000));

@@ -10,6 +10,8 @@
 #include "core/schema.h"
 #include "core/serverdatabase.h"
 
+#include <libpq-fe.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
@@ -150,6 +152,43 @@ private slots:
         QVERIFY(newdb.readAllStandardError().contains("is not empty"));
         open(database, folder.path());
         QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM Usr")).toInt(), 1);
+    }
+
+    // The data mark that tells the lists whether to read their rows again moves with the commits
+    // of this database's writes only: not with another database's, not before a commit, not for a
+    // write rolled back; a database made before the mark was kept gets it on connecting.
+    void dataMarkMovesWithThisDatabasesCommitsOnly()
+    {
+        testserver::Database mine, other;
+        db::Database writer, reader, elsewhere;
+        writer.connect(mine.Params());
+        CreateSchemaAndFirstRows(writer);
+        reader.connect(mine.Params());
+        elsewhere.connect(other.Params());
+        CreateSchemaAndFirstRows(elsewhere);
+        const auto mark = reader.changeMark();
+        elsewhere.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('other database')"));
+        QCOMPARE(reader.changeMark(), mark);
+        writer.exec(QStringLiteral("BEGIN"));
+        writer.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('rolled back')"));
+        QCOMPARE(reader.changeMark(), mark);  // not yet committed
+        writer.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(reader.changeMark(), mark);
+        writer.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('committed')"));
+        QVERIFY(reader.changeMark() != mark);
+
+        // A database of an earlier set: its tables without the mark's trigger.
+        writer.close();
+        reader.close();
+        PGconn* conn = PQconnectdb(mine.Connection().toUtf8().constData());
+        QCOMPARE(PQstatus(conn), CONNECTION_OK);
+        PQclear(PQexec(conn, "DROP TRIGGER zz_vlbrk_mark ON vlbrk.brnd; COMMENT ON SCHEMA vlbrk IS 'an earlier set'"));
+        PQfinish(conn);
+        writer.connect(mine.Params());
+        reader.connect(mine.Params());
+        const auto before = reader.changeMark();
+        writer.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('after the upgrade')"));
+        QVERIFY(reader.changeMark() != before);
     }
 
     void aDatabaseHoldingOtherTablesIsRefused()

@@ -4,6 +4,7 @@
 #include "core/databasefile.h"
 #include "core/schema.h"
 #include "platform/db/sessionlock.h"
+#include "testserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,13 +33,48 @@ class TestStartup : public QObject {
         return exe;
     }
 
+    // On the test server: the databases of the folders, dropped after each test.
+    std::vector<std::unique_ptr<testserver::Database>> m_servers;
+
+    static bool onServer() { return testserver::Active(); }
+
+    // The folder's settings name a new database of the test server (on the server runs).
+    void nameServerDatabase(const QTemporaryDir& dir)
+    {
+        if (!onServer())
+            return;
+        m_servers.push_back(std::make_unique<testserver::Database>());
+        QFile cfg(dir.filePath(QStringLiteral("vlbrk.cfg")));
+        if (!cfg.open(QIODevice::WriteOnly))
+            qFatal("The program folder's settings can't be written");
+        cfg.write("[DB]\nServer=" + m_servers.back()->Connection().toUtf8() + '\n');
+    }
+
+    // The program's database of a folder: the file, or the server's database its settings name.
+    void createDatabase(const QTemporaryDir& dir)
+    {
+        nameServerDatabase(dir);
+        CreateProgramDatabase(dir.path());
+    }
+
+    // Sessions still connected to the folder's database (a server ends a session a moment after
+    // its program).
+    static int sessionsLeft(const QTemporaryDir& dir)
+    {
+        if (!onServer())
+            return db::SessionLock::count(DatabaseFilePath(dir.path()));
+        db::Database database;
+        OpenProgramDatabase(database, dir.path());
+        return database.connectedSessionCount() - 1;
+    }
+
     // The same with the program's database, changed by a statement first.
-    static QString makeProgramFolder(const QTemporaryDir& dir, const char* sql)
+    QString makeProgramFolder(const QTemporaryDir& dir, const char* sql)
     {
         const QString exe = makeProgramFolder(dir);
         if (exe.isEmpty())
             return {};
-        CreateDatabase(DatabaseFilePath(dir.path()), DatabaseKey(dir.path()));
+        createDatabase(dir);
         db::Database database;
         OpenProgramDatabase(database, dir.path());
         database.exec(QString::fromUtf8(sql));
@@ -82,6 +118,8 @@ class TestStartup : public QObject {
     }
 
 private slots:
+    void cleanup() { m_servers.clear(); }
+
     void fatalStartErrors_data()
     {
         QTest::addColumn<QString>("database");
@@ -111,17 +149,27 @@ private slots:
         const QString exe = makeProgramFolder(dir);
         QVERIFY(!exe.isEmpty());
         const QString path = DatabaseFilePath(dir.path());
+        if (onServer() && database == QLatin1String("plain"))
+            QSKIP("a file that is not the program's");
+        if (onServer() && database == QLatin1String("none")) {
+            // A server without the database: it is named in the message.
+            QFile cfg(dir.filePath(QStringLiteral("vlbrk.cfg")));
+            QVERIFY(cfg.open(QIODevice::WriteOnly));
+            cfg.write("[DB]\nServer=" + testserver::AdminConnection().toUtf8() + " dbname=vlbrk_missing_db\n");
+            cfg.close();
+            message = QStringLiteral("vlbrk_missing_db");
+        }
         if (database == QLatin1String("plain")) {
             db::Database plain;
             plain.create(path, QByteArray());  // no key: an ordinary unencrypted file
             plain.exec(QStringLiteral("CREATE TABLE T (X INTEGER)"));
         } else if (database == QLatin1String("old") || database.startsWith(QLatin1String("unfinished"))) {
-            CreateDatabase(path, DatabaseKey(dir.path()));
+            createDatabase(dir);
             db::Database old;
             OpenProgramDatabase(old, dir.path());
             old.exec(QStringLiteral("UPDATE DBInfo SET DBVer = '20251114', ROChk = 7"));
             if (database != QLatin1String("old")) {
-                old.exec(QStringLiteral("UPDATE Cfg SET Data = '[Lang]' || char(10) || 'Value=%1' || char(10)")
+                old.exec(QStringLiteral("UPDATE Cfg SET Data = '[Lang]' || Chr(10) || 'Value=%1' || Chr(10)")
                              .arg(database.section(QLatin1Char(' '), 1)));
                 QFile record(dir.filePath(QStringLiteral("vlbrkupd-old-251201.unfinished")));
                 QVERIFY(record.open(QIODevice::WriteOnly));
@@ -132,7 +180,8 @@ private slots:
         const Run result = run(dir, exe);
         QCOMPARE(result.status, QProcess::NormalExit);
         QVERIFY2(result.exitCode != 0, qPrintable(result.err));
-        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        if (!(onServer() && database == QLatin1String("none")))  // (a server's failure: in the message box)
+            QVERIFY2(result.err.contains(message), qPrintable(result.err));
         QVERIFY2(result.out.contains(message), qPrintable(result.out));  // the answered message box
         QVERIFY(!result.out.contains(QStringLiteral("Connected to the database")));
         QVERIFY(tempFolderGone(result.pid));
@@ -189,7 +238,7 @@ private slots:
     {
         QTemporaryDir dir;
         // A Russian session.
-        const QString exe = makeProgramFolder(dir, "UPDATE Cfg SET Data = '[Lang]' || char(10) || 'Value=2' || char(10)");
+        const QString exe = makeProgramFolder(dir, "UPDATE Cfg SET Data = '[Lang]' || Chr(10) || 'Value=2' || Chr(10)");
         QVERIFY(!exe.isEmpty());
         QProcessEnvironment env = environment(dir);
         env.remove(QStringLiteral("VLBRK_AUTO_ANSWER"));  // real message boxes
@@ -216,7 +265,7 @@ private slots:
         const QString question = QStringLiteral("[box] Вы действительно хотите выйти из Velbrosket ? | &Да|&Нет");
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{question, QStringLiteral("[main] open"), question}));
-        QCOMPARE(db::SessionLock::count(DatabaseFilePath(dir.path())), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsLeft(dir), 0, 10000);
         QVERIFY(tempFolderGone(pid));
     }
 
@@ -259,9 +308,17 @@ private slots:
         QVERIFY2(ended, qPrintable(out));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsLeft(dir), 0, 10000);
+        if (onServer()) {
+            // The session's write stands on the server (it keeps no log of its own beside a file).
+            db::Database server;
+            OpenProgramDatabase(server, dir.path());
+            const int written = db::scalar(server, QStringLiteral("SELECT ROChk FROM DBInfo")).toInt();
+            QVERIFY2(written >= 0 && written <= 100, qPrintable(QString::number(written)));
+            return;
+        }
         const QString database = DatabaseFilePath(dir.path());
         QVERIFY2(!QFileInfo::exists(database + QStringLiteral("-wal")), qPrintable(out));
-        QCOMPARE(db::SessionLock::count(database), 0);
         // The write of the session is in the file alone.
         QTemporaryDir copyDir;
         QVERIFY(QFile::copy(DatabaseFilePath(dir.path()), DatabaseFilePath(copyDir.path())));

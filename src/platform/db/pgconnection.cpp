@@ -249,7 +249,7 @@ void PgConnection::loadNames()
                                        "AND c.relnamespace = pg_catalog.to_regnamespace('%1')")
                             .arg(QLatin1String(pg::ProgramSchema)));
     for (int i = 0; i < PQntuples(r.get()); ++i) {
-        const QString name = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+        const QString name = pg::commentedName(QString::fromUtf8(PQgetvalue(r.get(), i, 0)));
         m_names.insert(name.toLower(), name);
     }
 }
@@ -666,11 +666,11 @@ void PgConnection::forgetPrepared(const QByteArray& name)
 
 QPair<qint64, qint64> PgConnection::changeMark()
 {
-    // Any commit of any session changes the server's snapshot; this connection's own writes
-    // (also those not yet committed) are counted here.
-    PgResult r = simple(QStringLiteral("SELECT pg_catalog.pg_current_snapshot()::text"));
-    const QByteArray snapshot(PQgetvalue(r.get(), 0, 0));
-    return {qint64(qHash(snapshot, 0x5eed)), m_ownWrites};
+    // The database's counter of committed writes (its tables' triggers move it), and this
+    // connection's own writes, also those not yet committed.
+    PgResult r = simple(QStringLiteral("SELECT n FROM vlbrk.data_mark"));
+    const QByteArray n = PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
+    return {n.toLongLong(), m_ownWrites};
 }
 
 // ---------------------------------------------------------------- the structure
@@ -710,11 +710,14 @@ const PgConnection::TableInfo* PgConnection::loadTable(const QByteArray& conditi
         for (int i = row; i < PQntuples(res) && oid == PQgetvalue(res, i, 0); ++i, ++row) {
             TableColumn c;
             const QString attname = QString::fromUtf8(PQgetvalue(res, i, 4));
-            c.name = PQgetisnull(res, i, 5) ? m_names.value(attname, attname) : QString::fromUtf8(PQgetvalue(res, i, 5));
+            bool declaredNotNull = false;
+            c.name = PQgetisnull(res, i, 5) ? m_names.value(attname, attname)
+                                            : pg::commentedName(QString::fromUtf8(PQgetvalue(res, i, 5)), &declaredNotNull);
             c.declType = declTypeOf(QString::fromUtf8(PQgetvalue(res, i, 7)), QString::fromUtf8(PQgetvalue(res, i, 6)));
             // A key the server numbers is declared as the file declares its INTEGER PRIMARY KEY:
-            // without NOT NULL (a new row leaves it empty).
-            c.notNull = QByteArray(PQgetvalue(res, i, 8)) == "t" && QByteArray(PQgetvalue(res, i, 11)).isEmpty();
+            // without NOT NULL (a new row leaves it empty) unless the description says NOT NULL.
+            c.notNull =
+                QByteArray(PQgetvalue(res, i, 8)) == "t" && (QByteArray(PQgetvalue(res, i, 11)).isEmpty() || declaredNotNull);
             if (!PQgetisnull(res, i, 9))
                 c.defaultValue = QString::fromUtf8(PQgetvalue(res, i, 9)).section(QStringLiteral("::"), 0, 0);
             c.keyPosition = PQgetisnull(res, i, 10) ? 0 : QByteArray(PQgetvalue(res, i, 10)).toInt();

@@ -9,8 +9,8 @@
 //   - the key of an insert comes back with it (RETURNING);
 //   - a list that reads its rows on demand reads them on a connection of its own, through a
 //     cursor in pieces, in the state of the moment it opened;
-//   - the change mark is the server's snapshot (any commit of any session changes it) and this
-//     connection's own writes;
+//   - the change mark is the database's counter of committed writes (each statement that writes
+//     a table moves it, in its transaction) and this connection's own writes;
 //   - the rows each commit wrote come back to the writing session from the tables' triggers
 //     (LISTEN/NOTIFY), for the change notices;
 //   - sessions hold a shared lock of the database; an exclusive connection holds it alone.
@@ -62,6 +62,10 @@ public:
     qint64 lastInsertId() const override { return m_lastInsertId; }
     int changes() const override { return m_changes; }
     std::vector<TableColumn> tableColumns(const QString& table) override;
+    // The tables of the program's structure, as it names them.
+    QStringList tableNames();
+    // The column each index of a table begins with, one per index.
+    QStringList indexLeadingColumns(const QString& table);
     QString rowIdColumn() const override { return QString(); }
 
     OpenMode mode() const override { return m_mode; }
@@ -79,8 +83,10 @@ public:
     // down): a failure to reach the database (TDbErrorKind::IoError), which passes once it is back.
     static constexpr int LostConnectionCode = 10 | (64 << 8);
 
-    // Readers kept open for the next lists once theirs are done.
-    static constexpr int KeptIdleReaders = 2;
+    // Readers kept open for the next lists once theirs are done: a list reads on two (its
+    // order's keys, and its rows by key), and a new one costs a connection and a session whose
+    // first statements the server plans from cold caches (many times what a warm one takes).
+    static constexpr int KeptIdleReaders = 4;
     // Milliseconds a statement waits for a lock of another session.
     static constexpr int LockTimeoutMs = 15000;
 

@@ -226,6 +226,33 @@ private:
         return !clauses.contains(tokens.at(i).text.toUpper());
     }
 
+    // "CAST(" at open: the program's function that casts to the number type it names, its "AS"
+    // noted to be left out; empty for another type.
+    QString numberCast(const QList<Token>& tokens, qsizetype open, qsizetype to)
+    {
+        int depth = 0;
+        for (qsizetype j = open; j >= 0 && j < to; ++j) {
+            if (isPunct(tokens, j, "("))
+                ++depth;
+            else if (isPunct(tokens, j, ")") && --depth == 0) {
+                const qsizetype type = previousSignificant(tokens, j);
+                const qsizetype as = previousSignificant(tokens, type);
+                if (!isWord(tokens, as, "AS") || tokens.at(type).type != Token::Word)
+                    return {};
+                const QString name = tokens.at(type).text.toUpper();
+                const char* function = name == QLatin1String("INTEGER") || name == QLatin1String("INT") ? "cast_integer"
+                                       : name == QLatin1String("REAL")                                  ? "cast_real"
+                                                                                                        : nullptr;
+                if (!function)
+                    return {};
+                m_skippedCasts.insert(as);
+                return QLatin1String(function);
+            }
+        }
+        return {};
+    }
+    QSet<qsizetype> m_skippedCasts;  // the "AS" of casts written as functions
+
     QList<int> m_subSelects;  // depths inside the sub-selects being written
     int m_subSelectNames = 0;
     int parameter(const Token& t)
@@ -282,6 +309,18 @@ private:
                 return number;
             }
         }
+        // CAST(x AS INTEGER) and CAST(x AS REAL) read a number as the file's engine does (the
+        // leading number of a text, 0 when there is none; a fraction cut toward zero): the
+        // program's functions, "AS type" left out.
+        if (upper == QLatin1String("CAST") && isPunct(tokens, next, "(")) {
+            const QString function = numberCast(tokens, next, to);
+            if (!function.isEmpty()) {
+                out += function;
+                return i;
+            }
+        }
+        if (m_skippedCasts.contains(i))
+            return nextSignificant(tokens, i);
         if (upper == QLatin1String("AS") && next >= 0 && tokens.at(next).type == Token::Word) {
             static const QHash<QString, QString> types{{QStringLiteral("INTEGER"), QStringLiteral("bigint")},
                                                        {QStringLiteral("INT"), QStringLiteral("bigint")},
@@ -333,6 +372,14 @@ private:
 };
 
 }  // namespace
+
+QString commentedName(const QString& comment, bool* declaredNotNull)
+{
+    const bool marked = comment.endsWith(QLatin1String(NotNullMark));
+    if (declaredNotNull)
+        *declaredNotNull = marked;
+    return marked ? comment.chopped(int(qstrlen(NotNullMark))) : comment;
+}
 
 QString serverName(const QString& name)
 {
@@ -547,6 +594,7 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
     if (!p.punct(open, "("))
         unknownForm(p.text(0, p.at.size() - 1));
     QStringList definitions;
+    QStringList notNull;  // columns the description declares NOT NULL
     for (const auto& [from, last] : p.items(open)) {
         static const QStringList tableConstraints{QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
                                                   QStringLiteral("FOREIGN"), QStringLiteral("CONSTRAINT")};
@@ -556,6 +604,8 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
             DescribedColumn column;
             column.name = p.name(from);
             column.type = p.text(from + 1, last).trimmed();
+            if (column.type.toUpper().contains(QLatin1String("NOT NULL")))
+                notNull << column.name;
             definitions << columnDefinition(table, column, p, from + 1, last, described);
             described.columns << column;
         }
@@ -565,8 +615,13 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
                .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), table, definitions.join(QStringLiteral(",\n  ")));
     // The names as the description spells them, for the names of result columns.
     out << QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(table, sqlString(described.name));
-    for (const DescribedColumn& c : described.columns)
-        out << QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3").arg(table, serverName(c.name), sqlString(c.name));
+    // A key the server numbers is NOT NULL there whatever the description says: the comment
+    // tells when the description declared it so (as the file reports it).
+    for (const DescribedColumn& c : described.columns) {
+        const bool declaredNotNull = c.name == described.key && notNull.contains(c.name);
+        out << QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+                   .arg(table, serverName(c.name), sqlString(declaredNotNull ? c.name + QLatin1String(NotNullMark) : c.name));
+    }
     // Every row written is told to the session that wrote it, after its commit; a key given by
     // the statement moves the table's key counter past it, as the file's AUTOINCREMENT does.
     const QString function = serverName(QStringLiteral("vlbrk_rows_") + described.name);
@@ -589,6 +644,10 @@ QStringList createTable(const Parsed& p, qsizetype k, DescribedTables& tables)
     out << QStringLiteral("CREATE OR REPLACE TRIGGER zz_vlbrk_rows AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
                           "EXECUTE FUNCTION %2()")
                .arg(table, function);
+    // Every statement that writes it moves the database's data mark.
+    out << QStringLiteral("CREATE OR REPLACE TRIGGER zz_vlbrk_mark AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                          "FOR EACH STATEMENT EXECUTE FUNCTION vlbrk.move_data_mark()")
+               .arg(table);
     tables.insert(described.name.toLower(), described);
     return out;
 }

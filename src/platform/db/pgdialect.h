@@ -8,8 +8,9 @@
 //     of result columns come back as the statement (or the table's description) spells them;
 //   - "a IS b" and "a IS NOT b" compare with Nulls as values (IS [NOT] DISTINCT FROM);
 //   - Now() and Date() read the program's clock (bound values), as the file's functions do;
-//   - "LIMIT -1" is no limit; "==" is "="; CAST(... AS INTEGER/REAL) are the 64-bit integer and
-//     the double; the Jet function Int() is called by its quoted name;
+//   - "LIMIT -1" is no limit; "==" is "="; CAST(... AS INTEGER/REAL) are the program's functions
+//     that read a number as the file does (a text's leading number, 0 for none, a fraction cut
+//     toward zero); the Jet function Int() is called by its quoted name;
 //   - the structure (CREATE TABLE, INDEX, TRIGGER) in the shared description: its declared types
 //     become the server's (INTEGER PRIMARY KEY AUTOINCREMENT an identity, DATETIME, CURRENCY and
 //     YESNO the program's domains, TEXT(n) varchar(n), BLOB bytea), its triggers functions.
@@ -72,6 +73,12 @@ struct DescribedTable {
     bool autoKey = false;  // AUTOINCREMENT
     QList<DescribedColumn> columns;
 };
+// The comment of a column holds its name as the description spells it, followed by this mark
+// for a key the server numbers that the description declares NOT NULL.
+inline constexpr const char* NotNullMark = " NOT NULL";
+// The name a column's comment holds (and whether it is so marked).
+QString commentedName(const QString& comment, bool* declaredNotNull = nullptr);
+
 // What the translation of the structure knew of the tables so far (of one connection).
 using DescribedTables = QHash<QString, DescribedTable>;  // by lower-case name
 

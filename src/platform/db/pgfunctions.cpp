@@ -198,6 +198,39 @@ const char* const AfterRound[] = {
     "CREATE OR REPLACE FUNCTION vlbrk.clng(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1 $$",
     "CREATE OR REPLACE FUNCTION vlbrk.clng(integer) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT $1::bigint $$",
+    // CAST(x AS INTEGER) as the file reads it: a fraction cut toward zero, a text's leading whole
+    // number (spaces before it skipped), 0 for a text without one, the 64-bit limits for a
+    // number beyond them; a date by its text (its year).
+    "CREATE OR REPLACE FUNCTION vlbrk.clamp_integer(numeric) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT pg_catalog.trunc(GREATEST(LEAST($1, 9223372036854775807), -9223372036854775808))::bigint $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN $1 IS NOT NULL THEN vlbrk.clamp_integer(COALESCE(pg_catalog.substring($1, "
+    "'^[[:space:]]*([+-]?[0-9]+)'), '0')::numeric) END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT CASE WHEN $1 <> $1 THEN 0 WHEN $1 >= 9.3e18 THEN 9223372036854775807 "
+    "WHEN $1 <= -9.3e18 THEN -9223372036854775808 ELSE vlbrk.clamp_integer($1::numeric) END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(numeric) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT vlbrk.clamp_integer($1) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT $1 $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(integer) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT $1::bigint $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_integer(timestamp without time zone) RETURNS bigint LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT vlbrk.cast_integer($1::text) $$",
+    // CAST(x AS REAL) alike: a text's leading number, 0 for a text without one.
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(text) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN $1 IS NOT NULL THEN COALESCE(pg_catalog.substring($1, "
+    "'^[[:space:]]*([+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?)'), '0')::double precision END $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT $1 $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(numeric) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT vlbrk.as_double($1) $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(bigint) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1::double precision $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(integer) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS $$ SELECT $1::double precision $$",
+    "CREATE OR REPLACE FUNCTION vlbrk.cast_real(timestamp without time zone) RETURNS double precision LANGUAGE sql "
+    "IMMUTABLE PARALLEL SAFE AS $$ SELECT vlbrk.cast_real($1::text) $$",
     "CREATE OR REPLACE FUNCTION vlbrk.cdbl(double precision) RETURNS double precision "
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1 $$",
     "CREATE OR REPLACE FUNCTION vlbrk.ccur(double precision) RETURNS double precision "
@@ -294,6 +327,22 @@ const char* const AfterRound[] = {
     "RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
     "SELECT vlbrk.round_half_even(vlbrk.round(a - a * p / 100.0::double precision, 2)::numeric, 4)::double precision "
     "FROM (SELECT vlbrk.lineamount($1, $2) AS a, vlbrk.currency_of($3)::double precision AS p) AS x $$",
+
+    // The data mark of this database: a counter that each statement writing one of its tables
+    // moves, inside the writer's transaction, so that the mark moves when the write commits (never
+    // for one rolled back) and only for this database. Writers take the database's write lock
+    // anyway, so its one row makes none of them wait; the trigger's function runs as its owner,
+    // so that any user who may write a table may move the mark.
+    "CREATE TABLE IF NOT EXISTS vlbrk.data_mark (n bigint NOT NULL)",
+    "INSERT INTO vlbrk.data_mark (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM vlbrk.data_mark)",
+    "GRANT SELECT ON vlbrk.data_mark TO PUBLIC",
+    "CREATE OR REPLACE FUNCTION vlbrk.move_data_mark() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = pg_catalog AS $$ BEGIN UPDATE vlbrk.data_mark SET n = n + 1; RETURN NULL; END $$",
+    // The tables made before the mark was kept get its trigger (new ones get it when made).
+    "DO $$ DECLARE t pg_catalog.regclass; BEGIN FOR t IN SELECT c.oid::pg_catalog.regclass FROM pg_catalog.pg_class c "
+    "WHERE c.relnamespace = 'vlbrk'::pg_catalog.regnamespace AND c.relkind = 'r' AND c.relname <> 'data_mark' LOOP "
+    "EXECUTE pg_catalog.format('CREATE OR REPLACE TRIGGER zz_vlbrk_mark AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+    "ON %s FOR EACH STATEMENT EXECUTE FUNCTION vlbrk.move_data_mark()', t); END LOOP; END $$",
 };
 
 // Round(value[, places]) for every type the SQL may give either: a literal with a point is
