@@ -216,6 +216,52 @@ private slots:
             QStringLiteral("O-%1").arg(order));
     }
 
+    // The numbers of orders and documents go on on the server from the file's highest: from its
+    // counters, or from its keys for a file made before it had counters (past its newest document,
+    // deleted, as on the file).
+    void movedNumbersGoOnFromTheFilesHighest_data()
+    {
+        QTest::addColumn<bool>("counters");
+        QTest::newRow("file with counters") << true;
+        QTest::newRow("file made before them") << false;
+    }
+    void movedNumbersGoOnFromTheFilesHighest()
+    {
+        QFETCH(bool, counters);
+        Folder folder;
+        makeWorkshopFile(folder.path());
+        qint64 highest[2] = {};
+        {
+            db::Database file;
+            file.open(DatabaseFilePath(folder.path()), DatabaseKey(folder.path()));
+            file.exec(QStringLiteral("INSERT INTO TMCDoc (Dt) VALUES ('2026-01-01 09:00:00'); "
+                                     "INSERT INTO TMCDoc (Dt) VALUES ('2026-01-01 09:30:00'); "
+                                     "DELETE FROM TMCDoc WHERE TMCDocID = (SELECT max(TMCDocID) FROM TMCDoc)"));
+            if (!counters)
+                file.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number; DROP TABLE NumCntr; "
+                                         "CREATE TRIGGER trOrd_Number AFTER INSERT ON Ord WHEN NEW.N IS NULL OR NEW.N = '' "
+                                         "BEGIN UPDATE Ord SET N = 'O-' || NEW.OrdID WHERE OrdID = NEW.OrdID; END; "
+                                         "CREATE TRIGGER trTMCDoc_Number AFTER INSERT ON TMCDoc WHEN NEW.N IS NULL OR NEW.N = '' "
+                                         "BEGIN UPDATE TMCDoc SET N = 'S-' || NEW.TMCDocID WHERE TMCDocID = NEW.TMCDocID; END;"));
+            highest[0] = TableKeyCounter(file, QStringLiteral("Ord"));
+            highest[1] = TableKeyCounter(file, QStringLiteral("TMCDoc"));
+            QVERIFY(highest[1] > db::scalar(file, QStringLiteral("SELECT max(TMCDocID) FROM TMCDoc")).toLongLong());
+            const QString kept =
+                db::scalar(file, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID DESC LIMIT 1")).toString();
+            QCOMPARE(kept, QStringLiteral("S-%1").arg(highest[1] - 1));
+        }
+        const QList<MovedTable> moved = MoveFileDatabaseToServer(folder.path());
+        QCOMPARE(moved.size(), DescribedTableNames().size() - (counters ? 0 : 1));
+        db::Database server;
+        open(server, folder.path());
+        server.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2026-01-02 10:00:00'); "
+                                   "INSERT INTO TMCDoc (Dt) VALUES ('2026-01-02 10:00:00')"));
+        QCOMPARE(db::scalar(server, QStringLiteral("SELECT N FROM Ord ORDER BY OrdID DESC LIMIT 1")).toString(),
+                 QStringLiteral("O-%1").arg(highest[0] + 1));
+        QCOMPARE(db::scalar(server, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID DESC LIMIT 1")).toString(),
+                 QStringLiteral("S-%1").arg(highest[1] + 1));
+    }
+
     // A move that fails halfway keeps nothing: the server's database stays empty.
     void failedMoveLeavesTheServerEmpty()
     {
