@@ -1,5 +1,6 @@
 // The data module's frame: connecting opens the shared tables in order, the version and write
 // checks stop a wrong database, and the small user lookups.
+#include "earliernumbering.h"
 #include "programfolder.h"
 
 #include "core/databasefile.h"
@@ -255,12 +256,8 @@ private slots:
         {
             db::Database database;
             OpenProgramDatabase(database, AppDir);
-            database.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number; DROP TABLE NumCntr; "
-                                         "CREATE TRIGGER trOrd_Number AFTER INSERT ON Ord WHEN NEW.N IS NULL OR NEW.N = '' "
-                                         "BEGIN UPDATE Ord SET N = 'O-' || NEW.OrdID WHERE OrdID = NEW.OrdID; END; "
-                                         "CREATE TRIGGER trTMCDoc_Number AFTER INSERT ON TMCDoc WHEN NEW.N IS NULL OR NEW.N = '' "
-                                         "BEGIN UPDATE TMCDoc SET N = 'S-' || NEW.TMCDocID WHERE TMCDocID = NEW.TMCDocID; END; "
-                                         "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
+            database.exec(EarlierKeyNumbering());
+            database.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
                                          "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
                                          "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
                                          "DELETE FROM Ord WHERE OrdID = 3; "

@@ -1,7 +1,9 @@
 // A workshop's database on the test server: a new one (vlbrk-newdb --server), refused in a
 // database that is not empty, and a small generated workshop's file moved into one: every row of
-// every table as the file holds it, pictures byte for byte, the keys going on after the highest,
-// the file left as it was, and a move that fails halfway leaving the server's database empty.
+// every table as the file holds it, pictures byte for byte, the keys and the numbers of orders and
+// documents going on after the highest, the file left as it was, and a move that fails halfway
+// leaving the server's database empty.
+#include "earliernumbering.h"
 #include "testserver.h"
 
 #include "common/workshopgenerator.h"
@@ -238,11 +240,7 @@ private slots:
                                      "INSERT INTO TMCDoc (Dt) VALUES ('2026-01-01 09:30:00'); "
                                      "DELETE FROM TMCDoc WHERE TMCDocID = (SELECT max(TMCDocID) FROM TMCDoc)"));
             if (!counters)
-                file.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number; DROP TABLE NumCntr; "
-                                         "CREATE TRIGGER trOrd_Number AFTER INSERT ON Ord WHEN NEW.N IS NULL OR NEW.N = '' "
-                                         "BEGIN UPDATE Ord SET N = 'O-' || NEW.OrdID WHERE OrdID = NEW.OrdID; END; "
-                                         "CREATE TRIGGER trTMCDoc_Number AFTER INSERT ON TMCDoc WHEN NEW.N IS NULL OR NEW.N = '' "
-                                         "BEGIN UPDATE TMCDoc SET N = 'S-' || NEW.TMCDocID WHERE TMCDocID = NEW.TMCDocID; END;"));
+                file.exec(EarlierKeyNumbering());
             highest[0] = TableKeyCounter(file, QStringLiteral("Ord"));
             highest[1] = TableKeyCounter(file, QStringLiteral("TMCDoc"));
             QVERIFY(highest[1] > db::scalar(file, QStringLiteral("SELECT max(TMCDocID) FROM TMCDoc")).toLongLong());

@@ -1,8 +1,9 @@
 // Several workstations on one server: each connection is a session the others count (the
 // maintenance that needs the database alone is refused while another is connected, and a session
 // that holds it alone keeps the others out); a workstation killed in the middle of a write leaves
-// the server as it was and the others working; a connection the server dropped (restarted) is
-// told in the user's words, keeps what was typed, and stores it on the next try.
+// the server as it was and the others working; the numbers of repairs, orders and documents are
+// given once each and none skipped, also past writes rolled back; a connection the server dropped
+// (restarted) is told in the user's words, keeps what was typed, and stores it on the next try.
 #include "programfolder.h"
 
 #include "core/docnumbering.h"
@@ -271,7 +272,7 @@ private slots:
             stores.back()->start(QCoreApplication::applicationFilePath(),
                                  {QStringLiteral("--store"), AppDir, QString::number(Stores)});
         }
-        // The others wait for this write's numbers until it ends; it is rolled back.
+        // The others wait until this write ends; it is rolled back, and its numbers go to them.
         db::Database observer;
         OpenProgramDatabase(observer, AppDir);
         QTRY_VERIFY_WITH_TIMEOUT(
