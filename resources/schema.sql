@@ -169,6 +169,17 @@ CREATE TABLE ADtVal (
 );
 CREATE INDEX ixADtVal_ADt ON ADtVal (ADt, Vle);
 
+-- The numbers of orders and warehouse documents: one row per table (Tbl), Cntr the number its
+-- last row stored took. Drawn in the statement that stores the row, so that a write rolled back
+-- or never committed (a workstation killed mid-write) gives its number back: no number is
+-- skipped or given twice, however many workstations store at once (the second waits for the
+-- first's commit). It runs with the table's key: the file's key counter goes the same way.
+CREATE TABLE NumCntr (
+  Tbl TEXT(255) COLLATE UNOCASE NOT NULL,
+  Cntr INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX ixNumCntr_Tbl ON NumCntr (Tbl);
+
 CREATE TABLE Ord (
   OrdID INTEGER PRIMARY KEY AUTOINCREMENT,
   Dt DATETIME,
@@ -176,12 +187,14 @@ CREATE TABLE Ord (
   Nts TEXT COLLATE UNOCASE
 );
 CREATE INDEX ixOrd_Dt ON Ord (Dt);
--- An order stored without a number is numbered "O-<key>" by the same statement that stores it,
--- as a warehouse document is.
+-- Every order stored takes the next number of its counter (NumCntr), in the statement that
+-- stores it; one stored without a number of its own is numbered "O-" and that number, as a
+-- warehouse document is. On the file the counter goes with the key.
 CREATE TRIGGER trOrd_Number AFTER INSERT ON Ord
-  WHEN NEW.N IS NULL OR NEW.N = ''
 BEGIN
-  UPDATE Ord SET N = 'O-' || NEW.OrdID WHERE OrdID = NEW.OrdID;
+  UPDATE NumCntr SET Cntr = Cntr + 1 WHERE Tbl = 'Ord';
+  UPDATE Ord SET N = 'O-' || (SELECT Cntr FROM NumCntr WHERE Tbl = 'Ord')
+    WHERE OrdID = NEW.OrdID AND (N IS NULL OR N = '');
 END;
 
 CREATE TABLE DvcOrd (
@@ -278,12 +291,14 @@ CREATE INDEX ixTMCDoc_SthO ON TMCDoc (SthO);
 CREATE INDEX ixTMCDoc_Dvc ON TMCDoc (Dvc);
 CREATE INDEX ixTMCDoc_ShopDoc ON TMCDoc (ShopDoc);
 CREATE INDEX ixTMCDoc_Clnt ON TMCDoc (Clnt);
--- A document stored without a number is numbered "S-<key>" by the same statement that stores
--- it, so that no document is ever left without one (a process killed between two writes).
+-- Every document stored takes the next number of its counter (NumCntr); one stored without a
+-- number of its own is numbered "S-" and that number by the same statement that stores it, so
+-- that no document is ever left without one (a process killed between two writes).
 CREATE TRIGGER trTMCDoc_Number AFTER INSERT ON TMCDoc
-  WHEN NEW.N IS NULL OR NEW.N = ''
 BEGIN
-  UPDATE TMCDoc SET N = 'S-' || NEW.TMCDocID WHERE TMCDocID = NEW.TMCDocID;
+  UPDATE NumCntr SET Cntr = Cntr + 1 WHERE Tbl = 'TMCDoc';
+  UPDATE TMCDoc SET N = 'S-' || (SELECT Cntr FROM NumCntr WHERE Tbl = 'TMCDoc')
+    WHERE TMCDocID = NEW.TMCDocID AND (N IS NULL OR N = '');
 END;
 
 CREATE TABLE TMCMv (

@@ -53,45 +53,82 @@ void CreateSchemaAndFirstRows(db::Database& database)
             statement.bind(QStringLiteral("pSthNm"), frm_dm::rs952.text());
         statement.execute();
     }
+    SetNumberCountersFromKeys(database);
     transaction.commit();
 }
 
 namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
 const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI", "ixDvc_Brnd", "ixDvc_Dt"};
-// What a numbering trigger, made for a file that lacked it, does for the rows stored before it:
-// an order or a warehouse document left without a number (by a process stopped between its insert
-// and the numbering) is numbered as the trigger numbers a new one.
-const std::pair<const char*, const char*> NumberingOfEarlierRows[] = {
-    {"trOrd_Number", "UPDATE Ord SET N = 'O-' || OrdID WHERE N IS NULL OR N = ''"},
-    {"trTMCDoc_Number", "UPDATE TMCDoc SET N = 'S-' || TMCDocID WHERE N IS NULL OR N = ''"},
+// The tables numbered from a counter of NumCntr, each by its trigger; what that trigger does for
+// the rows stored before it, when it is made for a database that lacked it: an order or a
+// warehouse document left without a number (by a process stopped between its insert and the
+// numbering) is numbered from its key, as it was then.
+struct NumberedTable {
+    const char* table;
+    const char* trigger;
+    const char* earlierRows;
+};
+const NumberedTable NumberedTables[] = {
+    {"Ord", "trOrd_Number", "UPDATE Ord SET N = 'O-' || OrdID WHERE N IS NULL OR N = ''"},
+    {"TMCDoc", "trTMCDoc_Number", "UPDATE TMCDoc SET N = 'S-' || TMCDocID WHERE N IS NULL OR N = ''"},
 };
 }  // namespace
 
+void SetNumberCountersFromKeys(db::Database& database)
+{
+    for (const NumberedTable& numbered : NumberedTables) {
+        const QString table = QLatin1String(numbered.table);
+        const qint64 keys = TableKeyCounter(database, table);
+        const bool present = db::scalar(database, QStringLiteral("SELECT count(*) FROM NumCntr WHERE Tbl = :pTbl"),
+                                        {{QStringLiteral("pTbl"), table}})
+                                 .toInt() > 0;
+        db::Statement set(database, present
+                                        ? QStringLiteral("UPDATE NumCntr SET Cntr = :pKeys WHERE Tbl = :pTbl AND Cntr < :pKeys")
+                                        : QStringLiteral("INSERT INTO NumCntr (Tbl, Cntr) VALUES (:pTbl, :pKeys)"));
+        set.bind(QStringLiteral("pTbl"), table);
+        set.bind(QStringLiteral("pKeys"), keys);
+        set.execute();
+    }
+}
+
 void BringStructureUpToDate(db::Database& database)
 {
-    static const QRegularExpression createNamed(QStringLiteral("^CREATE\\s+(INDEX|TRIGGER)\\s+(\\w+)\\s+(?:.*?\\s)?ON\\s+(\\w+)"),
-                                                QRegularExpression::CaseInsensitiveOption |
-                                                    QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression createNamed(
+        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(INDEX|TRIGGER|TABLE)\\s+(\\w+)(?:\\s+(?:.*?\\s)?ON\\s+(\\w+))?"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto exists = [&database](const QString& type, const QString& name) {
+        if (type == QLatin1String("table"))
+            return !database.tableColumns(name).empty();
         return type == QLatin1String("trigger") ? database.hasTrigger(name) : database.hasIndex(name);
     };
+    // Numbering made before the counters numbered from the key: its triggers are made anew.
+    const bool countersMissing = !exists(QStringLiteral("table"), QLatin1String(NumberCounterTable));
+    QStringList outdated;
+    if (countersMissing)
+        for (const NumberedTable& numbered : NumberedTables)
+            if (database.hasTrigger(QLatin1String(numbered.trigger)))
+                outdated << QLatin1String(numbered.trigger);
     QStringList missing;
     QStringList indexedTables;
+    bool numberingMade = countersMissing;
     for (const QString& statement : db::splitStatements(SchemaSql())) {
         QString sql = statement;
         // Comment lines before the statement belong to it.
         while (sql.startsWith(QLatin1String("--")))
             sql = sql.section(QLatin1Char('\n'), 1).trimmed();
         const QRegularExpressionMatch m = createNamed.match(sql);
-        if (!m.hasMatch() || exists(m.captured(1).toLower(), m.captured(2)))
+        if (!m.hasMatch() || (!outdated.contains(m.captured(2)) && exists(m.captured(1).toLower(), m.captured(2))))
             continue;
         missing << sql;
         if (m.captured(1).compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0 && !indexedTables.contains(m.captured(3)))
             indexedTables << m.captured(3);
-        for (const auto& [trigger, numbering] : NumberingOfEarlierRows)
-            if (m.captured(2) == QLatin1String(trigger))
-                missing << QLatin1String(numbering);
+        for (const NumberedTable& numbered : NumberedTables)
+            if (m.captured(2) == QLatin1String(numbered.trigger)) {
+                numberingMade = true;
+                if (!outdated.contains(m.captured(2)))
+                    missing << QLatin1String(numbered.earlierRows);
+            }
     }
     QStringList replaced;
     for (const char* name : ReplacedIndexes)
@@ -101,10 +138,15 @@ void BringStructureUpToDate(db::Database& database)
         return;
     try {
         db::Transaction transaction(database);
+        for (const QString& name : outdated)
+            database.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
         for (const QString& sql : missing)
             database.exec(sql);
         for (const QString& name : replaced)
             database.exec(QStringLiteral("DROP INDEX %1").arg(name));
+        // The rows stored while the numbering was missing took keys, not numbers.
+        if (numberingMade)
+            SetNumberCountersFromKeys(database);
         // The engine weighs the new indexes by statistics, as it does the others.
         for (const QString& table : indexedTables)
             if (db::scalar(database, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong() >=

@@ -27,11 +27,20 @@ void CreateSchemaAndFirstRows(db::Database& database);
 void CreateProgramDatabase(const QString& appDir);
 
 // Brings a database made by an earlier build (of this version, or brought to it by the updater)
-// in line with the structure: every index and trigger the structure names that the file lacks is
-// made (and an index's table has its statistics gathered again), and the indexes those replaced
-// go. Nothing happens when all are there; a file that can't be written now (read-only, another
-// session writing) is left for the next connection.
+// in line with the structure: every table, index and trigger the structure names that the file
+// lacks is made (and an index's table has its statistics gathered again), and the indexes those
+// replaced go; the numbering of orders and documents, made before it had counters of its own, is
+// made anew with counters that go on from the tables' keys. Nothing happens when all are there; a
+// file that can't be written now (read-only, another session writing) is left for the next
+// connection.
 void BringStructureUpToDate(db::Database& database);
+
+// The table of the counters that number orders and warehouse documents (NumCntr).
+inline constexpr const char* NumberCounterTable = "NumCntr";
+// Each numbered table gets a counter that goes on from the highest key the table was ever given,
+// as the key does: one it lacks is made, one left behind the keys (rows stored while the
+// numbering was missing) is brought up to them.
+void SetNumberCountersFromKeys(db::Database& database);
 
 // A new database identifier: a random UUID without braces.
 QString NewDatabaseId();

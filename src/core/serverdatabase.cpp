@@ -5,6 +5,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgdialect.h"
 #include "platform/db/pgfunctions.h"
+#include "platform/db/pgtokens.h"
 
 #include <libpq-fe.h>
 #include <sqlcipher/sqlite3.h>
@@ -65,18 +66,6 @@ qint64 rowCount(db::Database& database, const QString& table)
     return db::scalar(database, QStringLiteral("SELECT count(*) FROM %1").arg(bracketed(table))).toLongLong();
 }
 
-// The file's own key counter of a table (AUTOINCREMENT never gives a key twice), 0 when none.
-qint64 fileKeyCounter(db::Database& file, const QString& table)
-{
-    try {
-        return db::scalar(file, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = :pNm"),
-                          {{QStringLiteral("pNm"), table}})
-            .toLongLong();
-    } catch (const EDatabaseError&) {
-        return 0;  // a file without AUTOINCREMENT keys has no counters
-    }
-}
-
 qint64 copyRows(db::Database& file, db::Database& server, const QString& table, const QStringList& columns)
 {
     QStringList names;
@@ -110,6 +99,28 @@ qint64 copyRows(db::Database& file, db::Database& server, const QString& table, 
 }
 
 }  // namespace
+
+qint64 TableKeyCounter(db::Database& database, const QString& table)
+{
+    if (auto* server = dynamic_cast<db::PgConnection*>(database.engine())) {
+        // The sequence behind the table's identity key, which has no value before its first draw.
+        db::PgResult r = server->simple(
+            QStringLiteral("SELECT coalesce(max(pg_catalog.pg_sequence_last_value(pg_catalog.pg_get_serial_sequence("
+                           "c.oid::pg_catalog.regclass::text, a.attname))), 0) FROM pg_catalog.pg_class c JOIN "
+                           "pg_catalog.pg_attribute a ON a.attrelid = c.oid WHERE c.relname = %1 AND c.relkind = 'r' AND "
+                           "c.relnamespace = pg_catalog.to_regnamespace('%2') AND a.attidentity <> ''")
+                .arg(db::pg::sqlString(table.toLower()), QLatin1String(db::pg::ProgramSchema)));
+        return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+    }
+    // The file's AUTOINCREMENT keeps its counters in sqlite_sequence.
+    try {
+        return db::scalar(database, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = :pNm"),
+                          {{QStringLiteral("pNm"), table}})
+            .toLongLong();
+    } catch (const EDatabaseError&) {
+        return 0;  // a file without AUTOINCREMENT keys has no counters
+    }
+}
 
 int ServerTableCount(db::Database& database)
 {
@@ -174,6 +185,10 @@ QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir, const std::fun
                                                     [](const db::TableColumn& k) { return k.keyPosition > 0; }) == 1)
                 key = c.name;
         }
+        // A file made before the numbers of orders and documents had their counters gets them
+        // below, from its keys, as a connection would give them to it.
+        if (fileColumns.empty() && table == QLatin1String(NumberCounterTable))
+            continue;
         // Nothing of the file may stay behind.
         for (const db::TableColumn& f : fileColumns)
             if (!columns.contains(f.name, Qt::CaseInsensitive))
@@ -195,7 +210,7 @@ QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir, const std::fun
         if (!key.isEmpty()) {
             const qint64 highest = std::max(
                 db::scalar(server, QStringLiteral("SELECT max(%1) FROM %2").arg(bracketed(key), bracketed(table))).toLongLong(),
-                fileKeyCounter(file, table));
+                TableKeyCounter(file, table));
             if (highest > 0)
                 engine.simple(QStringLiteral("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence('%1.%2', '%3'), %4)")
                                   .arg(QLatin1String(db::pg::ProgramSchema), serverTable, db::pg::serverName(key))
@@ -204,6 +219,7 @@ QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir, const std::fun
         entry.serverRows = rowCount(server, table);
         moved << entry;
     }
+    SetNumberCountersFromKeys(server);
     for (const MovedTable& t : moved)
         if (t.fileRows != t.serverRows)
             throw EAppError(QStringLiteral("The table %1 has %2 row(s) in the file but %3 on the server: nothing was kept.")

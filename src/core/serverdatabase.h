@@ -25,12 +25,17 @@ struct MovedTable {
 // Moves the database file of a program folder (vlbrk.mdb, with the folder's key) into the empty
 // database that the folder's settings name on the server: the structure, then every row of every
 // table as stored (pictures and streams byte for byte), each table's key counter after its highest
-// key (or the file's own counter, when it is higher: keys are never given twice). The file is
-// opened alone and only read. The rows are counted on both sides and must agree, else nothing is
-// kept. progress (may be empty) hears of each table as it begins. Raises EDatabaseError or
-// EAppError on any failure, the server's database left as it was.
+// key (or the file's own counter, when it is higher: keys are never given twice), and the numbers
+// of orders and documents going on from the file's counters (from its keys, for a file made before
+// it had them). The file is opened alone and only read. The rows are counted on both sides and
+// must agree, else nothing is kept. progress (may be empty) hears of each table as it begins.
+// Raises EDatabaseError or EAppError on any failure, the server's database left as it was.
 QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir,
                                            const std::function<void(const QString& table, qint64 rows)>& progress = {});
+
+// The highest key a table's own counter has given on either engine (kept when rows are deleted: a
+// key is never given twice), 0 when it has given none.
+qint64 TableKeyCounter(db::Database& database, const QString& table);
 
 // The program's tables in the order the structure describes them.
 QStringList DescribedTableNames();

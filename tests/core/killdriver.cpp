@@ -9,12 +9,17 @@
 //   drawn FOLDER           takes a repair in through the data module and is killed once its number
 //                          is drawn and its first status written, before the write's commit
 //                          (prints "drawn <number>"; exits 3 when that moment never came)
+//   stored FOLDER          stores an order and a warehouse document without numbers through the
+//                          data module in one write and is killed once both are numbered, before
+//                          that write's commit (prints "numbered <order> <document>"; exits 3
+//                          when that moment never came)
 //   check FOLDER NUMBERS   after a kill: the file passes its integrity check, every repair has a
 //                          first status and its newest history row as its last status, every
 //                          warehouse document and every order has its own number, the repairs'
 //                          numbers run from 1 to just below the counter with none twice and none
-//                          left out, and every number handed out is stored (NUMBERS: the lines
-//                          "N <number>" printed by the runs); prints what is wrong and exits 1
+//                          left out, the orders' and documents' numbers from 1 to the highest
+//                          with none left out, and every number handed out is stored (NUMBERS: the
+//                          lines "N <number>" printed by the runs); prints what is wrong and exits 1
 //   drop FOLDER            on the test server: drops the folder's database
 // With VLBRK_TEST_SERVER set (the test cluster's connection file) setup makes the folder's
 // database on that server instead of a file, and every step works on it.
@@ -24,6 +29,7 @@
 #include "core/gunit.h"
 #include "core/schema.h"
 #include "core/usrprm.h"
+#include "core/writescope.h"
 #include "platform/clock.h"
 #include "platform/dataset/prompter.h"
 
@@ -34,6 +40,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QTextStream>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -179,6 +186,22 @@ int drawn(const QString& folder)
     return 3;
 }
 
+int stored(const QString& folder)
+{
+    const std::unique_ptr<TDM> dm = connect(folder);
+    dm->PrepareSthDatasets();
+    // Both rows are stored in one write that a later step of the same action would commit: the
+    // kill lands after their numbers are drawn, before that commit.
+    TWriteScope write(dm->DB);
+    storeEmptyRow(dm->qrOrd);
+    storeEmptyRow(dm->qrTMCDocLst);
+    std::printf("numbered %s %s\n", qPrintable(dm->qrOrd.FieldByName(QStringLiteral("N")).AsString()),
+                qPrintable(dm->qrTMCDocLst.FieldByName(QStringLiteral("N")).AsString()));
+    std::fflush(stdout);
+    ::raise(SIGKILL);
+    return 3;
+}
+
 int run(const QString& folder)
 {
     const std::unique_ptr<TDM> dm = connect(folder);
@@ -256,6 +279,25 @@ int check(const QString& folder, const QString& numbersFile)
         while (st.step())
             faults << QStringLiteral("%1: the number %2 is stored %3 times").arg(table, st.text(0)).arg(st.int64(1));
     }
+    // Orders and documents are all stored without a number of their own here: their numbers run
+    // from 1 to the highest, none left out, whatever was killed before its commit.
+    for (const auto& [table, prefix] : {std::pair{"TMCDoc", "S-"}, std::pair{"Ord", "O-"}}) {
+        QSet<qint64> numbers;
+        qint64 highest = 0;
+        db::Statement st(database, QStringLiteral("SELECT N FROM %1").arg(QLatin1String(table)));
+        while (st.step()) {
+            const QString n = st.text(0);
+            const qint64 k = n.startsWith(QLatin1String(prefix)) ? n.mid(2).toLongLong() : 0;
+            if (k < 1)
+                faults << QStringLiteral("%1: the number %2 is not one of its own").arg(QLatin1String(table), n);
+            numbers.insert(k);
+            highest = std::max(highest, k);
+        }
+        for (qint64 k = 1; k < highest; ++k)
+            if (!numbers.contains(k))
+                faults
+                    << QStringLiteral("%1: the number %2%3 is left out").arg(QLatin1String(table), QLatin1String(prefix)).arg(k);
+    }
     // The repairs' numbers: each from 1 to just below the counter once, none left out, whatever
     // was killed between drawing a number and storing its repair.
     const qint64 counter = db::scalar(database, QStringLiteral("SELECT DocCntr FROM Cfg")).toLongLong();
@@ -308,6 +350,8 @@ int main(int argc, char* argv[])
             return order(args.at(2));
         if (args.size() == 3 && args.at(1) == QLatin1String("drawn"))
             return drawn(args.at(2));
+        if (args.size() == 3 && args.at(1) == QLatin1String("stored"))
+            return stored(args.at(2));
         if (args.size() == 4 && args.at(1) == QLatin1String("check"))
             return check(args.at(2), args.at(3));
         if (args.size() == 3 && args.at(1) == QLatin1String("drop")) {
@@ -319,6 +363,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "vlbrk-killdriver: %s\n", e.what());
         return 2;
     }
-    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order|drawn|drop FOLDER, or check FOLDER NUMBERS\n");
+    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order|drawn|stored|drop FOLDER, or check FOLDER NUMBERS\n");
     return 1;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Kills a writer of the data module at random moments and checks the database after each kill:
 # it passes its integrity check, every repair has a first status and its newest history row as
-# its last status, every warehouse document and order has its own number, and the repairs'
-# numbers run on with none twice and none left out. The first kill lands at a moment of its own:
-# right after an order without a number is stored. Another workstation writes all along and is
+# its last status, every warehouse document and order has its own number, and the numbers of
+# repairs, orders and documents run on with none twice and none left out. The first kills land at
+# moments of their own: right after an order without a number is stored, between a repair's
+# number and its commit, and between an order's and a document's numbers and their commit. Another workstation writes all along and is
 # never killed: after each kill it goes on writing.
 # With VLBRK_TEST_SERVER set, the database lives on that test server.
 # Usage: killtest.sh DRIVER [ROUNDS]
@@ -49,6 +50,9 @@ killed_step order '^stored'
 # A repair's number is drawn in the write that stores it: a kill before that write's commit gives
 # the number back (the check finds none left out).
 killed_step drawn '^drawn 1$'
+# So are an order's and a document's: a kill before the commit of the write that stored them
+# gives their numbers back.
+killed_step stored '^numbered O-2 S-1$'
 
 # Waits until FILE holds a line starting with PATTERN (up to a minute); false when it never does.
 wait_for() {

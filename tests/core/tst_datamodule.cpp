@@ -1,5 +1,6 @@
 // The data module's frame: connecting opens the shared tables in order, the version and write
 // checks stop a wrong database, and the small user lookups.
+#include "earliernumbering.h"
 #include "programfolder.h"
 
 #include "core/databasefile.h"
@@ -218,9 +219,18 @@ private slots:
     // A file of this version made before the structure numbered orders and warehouse documents
     // in their insert's statement gets the triggers at the connection: from then on a row stored
     // without a number is numbered by the statement that stores it, and one an earlier build left
-    // without a number (stopped between its insert and its numbering) is numbered then.
+    // without a number (stopped between its insert and its numbering) is numbered then. The
+    // counters the numbers are drawn from go on from the keys those rows took, also where the
+    // file lacks the counters too.
+    void connectingGivesAnOlderFileTheNumberingTriggers_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::newRow("without the triggers") << QString();
+        QTest::newRow("without triggers and counters") << QStringLiteral("DROP TABLE NumCntr");
+    }
     void connectingGivesAnOlderFileTheNumberingTriggers()
     {
+        QFETCH(QString, older);
         const auto triggers = [](db::Database& database) {
             QStringList present;
             for (const char* name : {"trOrd_Number", "trTMCDoc_Number"})
@@ -233,6 +243,8 @@ private slots:
             db::Database database;
             OpenProgramDatabase(database, AppDir);
             current = triggers(database);
+            if (!older.isEmpty())
+                database.exec(older);
             database.exec(QStringLiteral("DROP TRIGGER trOrd_Number; DROP TRIGGER trTMCDoc_Number; "
                                          "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
                                          "INSERT INTO Ord (Dt, N) VALUES ('2025-11-30 00:00:00', 'Н-6');"
@@ -252,6 +264,37 @@ private slots:
                               QStringLiteral("Н-7")}));
         QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID")),
                  QStringList({QStringLiteral("S-1"), QStringLiteral("S-2")}));
+    }
+
+    // A file made before orders and documents had counters of their own numbered them from their
+    // keys: at the connection its numbering is made anew, with counters that go on from the keys
+    // (past a deleted newest order, as the key does).
+    void connectingGivesAnOlderFileNumberCountersFromItsKeys()
+    {
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(EarlierKeyNumbering());
+            database.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
+                                         "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
+                                         "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
+                                         "DELETE FROM Ord WHERE OrdID = 3; "
+                                         "INSERT INTO TMCDoc (Dt, N) VALUES ('2025-11-30 00:00:00', 'П-1'); "
+                                         "INSERT INTO TMCDoc (Dt) VALUES ('2025-11-30 00:00:00')"));
+        }
+        TDM dm;
+        dm.ConnectDB({}, false, false);
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT Tbl || '=' || Cntr FROM NumCntr ORDER BY Tbl")),
+                 QStringList({QStringLiteral("Ord=3"), QStringLiteral("TMCDoc=2")}));
+        dm.DB.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "
+                                  "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', 'Н-7'); "
+                                  "INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "
+                                  "INSERT INTO TMCDoc (Dt) VALUES ('2025-12-01 00:00:00')"));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM Ord ORDER BY OrdID")),
+                 QStringList({QStringLiteral("O-1"), QStringLiteral("O-2"), QStringLiteral("O-4"), QStringLiteral("Н-7"),
+                              QStringLiteral("O-6")}));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID")),
+                 QStringList({QStringLiteral("П-1"), QStringLiteral("S-2"), QStringLiteral("S-3")}));
     }
 
     void unwritableDatabaseStopsWithTheWriteMessage()

@@ -38,6 +38,7 @@ const TableSpec expectedTables[] = {
     {"ADt", "ADtID:I:KA ADtNm:T DfltVal:T"},
     {"DvcADt", "DvcADtID:I:KA Dvc:I ADt:I Vle:T _Dt:D _Usr:T"},
     {"ADtVal", "ADtValID:I:KA ADt:I Vle:T"},
+    {"NumCntr", "Tbl:T:R Cntr:I:R"},
     {"Ord", "OrdID:I:KA Dt:D N:T Nts:M"},
     {"DvcOrd", "ID:I:KA Ord:I Dvc:I"},
     {"Ntf", "NtfID:I:KA Dvc:I Dt:D SndrNm:T Sndr:T Recv:T Sbj:T Msg:M Sts:I StsDt:D Nts:T"},

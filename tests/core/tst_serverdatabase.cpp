@@ -1,7 +1,9 @@
 // A workshop's database on the test server: a new one (vlbrk-newdb --server), refused in a
 // database that is not empty, and a small generated workshop's file moved into one: every row of
-// every table as the file holds it, pictures byte for byte, the keys going on after the highest,
-// the file left as it was, and a move that fails halfway leaving the server's database empty.
+// every table as the file holds it, pictures byte for byte, the keys and the numbers of orders and
+// documents going on after the highest, the file left as it was, and a move that fails halfway
+// leaving the server's database empty.
+#include "earliernumbering.h"
 #include "testserver.h"
 
 #include "common/workshopgenerator.h"
@@ -253,6 +255,48 @@ private slots:
         QCOMPARE(
             db::scalar(server, QStringLiteral("SELECT N FROM Ord WHERE OrdID = :k"), {{QStringLiteral("k"), order}}).toString(),
             QStringLiteral("O-%1").arg(order));
+    }
+
+    // The numbers of orders and documents go on on the server from the file's highest: from its
+    // counters, or from its keys for a file made before it had counters (past its newest document,
+    // deleted, as on the file).
+    void movedNumbersGoOnFromTheFilesHighest_data()
+    {
+        QTest::addColumn<bool>("counters");
+        QTest::newRow("file with counters") << true;
+        QTest::newRow("file made before them") << false;
+    }
+    void movedNumbersGoOnFromTheFilesHighest()
+    {
+        QFETCH(bool, counters);
+        Folder folder;
+        makeWorkshopFile(folder.path());
+        qint64 highest[2] = {};
+        {
+            db::Database file;
+            file.open(DatabaseFilePath(folder.path()), DatabaseKey(folder.path()));
+            file.exec(QStringLiteral("INSERT INTO TMCDoc (Dt) VALUES ('2026-01-01 09:00:00'); "
+                                     "INSERT INTO TMCDoc (Dt) VALUES ('2026-01-01 09:30:00'); "
+                                     "DELETE FROM TMCDoc WHERE TMCDocID = (SELECT max(TMCDocID) FROM TMCDoc)"));
+            if (!counters)
+                file.exec(EarlierKeyNumbering());
+            highest[0] = TableKeyCounter(file, QStringLiteral("Ord"));
+            highest[1] = TableKeyCounter(file, QStringLiteral("TMCDoc"));
+            QVERIFY(highest[1] > db::scalar(file, QStringLiteral("SELECT max(TMCDocID) FROM TMCDoc")).toLongLong());
+            const QString kept =
+                db::scalar(file, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID DESC LIMIT 1")).toString();
+            QCOMPARE(kept, QStringLiteral("S-%1").arg(highest[1] - 1));
+        }
+        const QList<MovedTable> moved = MoveFileDatabaseToServer(folder.path());
+        QCOMPARE(moved.size(), DescribedTableNames().size() - (counters ? 0 : 1));
+        db::Database server;
+        open(server, folder.path());
+        server.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2026-01-02 10:00:00'); "
+                                   "INSERT INTO TMCDoc (Dt) VALUES ('2026-01-02 10:00:00')"));
+        QCOMPARE(db::scalar(server, QStringLiteral("SELECT N FROM Ord ORDER BY OrdID DESC LIMIT 1")).toString(),
+                 QStringLiteral("O-%1").arg(highest[0] + 1));
+        QCOMPARE(db::scalar(server, QStringLiteral("SELECT N FROM TMCDoc ORDER BY TMCDocID DESC LIMIT 1")).toString(),
+                 QStringLiteral("S-%1").arg(highest[1] + 1));
     }
 
     // A move that fails halfway keeps nothing: the server's database stays empty.

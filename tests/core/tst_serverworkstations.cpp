@@ -1,8 +1,9 @@
 // Several workstations on one server: each connection is a session the others count (the
 // maintenance that needs the database alone is refused while another is connected, and a session
 // that holds it alone keeps the others out); a workstation killed in the middle of a write leaves
-// the server as it was and the others working; a connection the server dropped (restarted) is
-// told in the user's words, keeps what was typed, and stores it on the next try.
+// the server as it was and the others working; the numbers of repairs, orders and documents are
+// given once each and none skipped, also past writes rolled back; a connection the server dropped
+// (restarted) is told in the user's words, keeps what was typed, and stores it on the next try.
 #include "programfolder.h"
 
 #include "core/docnumbering.h"
@@ -59,6 +60,41 @@ int RunDrawIfAsked(int argc, char* argv[])
         return 1;
     }
     return 0;
+}
+
+// A workstation that stores orders and warehouse documents without numbers of their own:
+// "--store FOLDER COUNT" stores COUNT of each, one by one; every third pair is stored in a write
+// that is then rolled back, as a save that fails is.
+int RunStoreIfAsked(int argc, char* argv[])
+{
+    if (argc != 4 || QByteArray(argv[1]) != "--store")
+        return -1;
+    try {
+        db::Database database;
+        OpenProgramDatabase(database, QString::fromLocal8Bit(argv[2]));
+        for (int i = 0, n = QByteArray(argv[3]).toInt(); i < n; ++i) {
+            db::Transaction write(database);
+            database.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2026-01-01 10:00:00')"));
+            database.exec(QStringLiteral("INSERT INTO TMCDoc (Dt, SthI) VALUES ('2026-01-01 10:00:00', 1)"));
+            if (i % 3 != 2)
+                write.commit();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "store: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// The numbers of a table's rows without their prefix, in ascending order.
+QList<int> StoredNumbers(db::Database& database, const QString& table, const QString& prefix)
+{
+    QList<int> numbers;
+    db::Statement st(database, QStringLiteral("SELECT N FROM %1").arg(table));
+    while (st.step())
+        numbers << (st.text(0).startsWith(prefix) ? st.text(0).mid(prefix.size()).toInt() : -1);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 const QString ServerLostWords = QStringLiteral(
@@ -217,6 +253,43 @@ private slots:
         QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), Workstations * Draws + 1);
     }
 
+    // Orders and documents stored at once on several workstations, some writes rolled back and
+    // one held open while the others wait: each number once, none skipped, the numbers of the
+    // writes rolled back given to later rows.
+    void orderAndDocumentNumbersAreNeverGivenTwiceOrSkipped()
+    {
+        Workstation f;
+        auto held = std::make_unique<db::Transaction>(f.dm->DB);
+        f.exec("INSERT INTO Ord (Dt) VALUES ('2026-01-01 09:00:00')");
+        f.exec("INSERT INTO TMCDoc (Dt, SthI) VALUES ('2026-01-01 09:00:00', 1)");
+        QCOMPARE(f.scalar("SELECT N FROM Ord").toString(), QStringLiteral("O-1"));
+        QCOMPARE(f.scalar("SELECT N FROM TMCDoc").toString(), QStringLiteral("S-1"));
+        constexpr int Workstations = 4;
+        constexpr int Stores = 30;
+        std::vector<std::unique_ptr<QProcess>> stores;
+        for (int i = 0; i < Workstations; ++i) {
+            stores.push_back(std::make_unique<QProcess>());
+            stores.back()->start(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--store"), AppDir, QString::number(Stores)});
+        }
+        // The others wait until this write ends; it is rolled back, and its numbers go to them.
+        db::Database observer;
+        OpenProgramDatabase(observer, AppDir);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            db::scalar(observer, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_locks WHERE NOT granted")).toInt() > 0,
+            60000);
+        held.reset();  // rolled back
+        for (const auto& store : stores) {
+            QVERIFY(store->waitForFinished(120000));
+            QVERIFY2(store->exitCode() == 0, store->readAllStandardError().constData());
+        }
+        QList<int> expected;
+        for (int n = 1; n <= Workstations * (Stores - Stores / 3); ++n)
+            expected << n;
+        QCOMPARE(StoredNumbers(observer, QStringLiteral("Ord"), QStringLiteral("O-")), expected);
+        QCOMPARE(StoredNumbers(observer, QStringLiteral("TMCDoc"), QStringLiteral("S-")), expected);
+    }
+
     void lostConnectionKeepsTheRowAndStoresItOnRetry()
     {
         Workstation f;
@@ -254,5 +327,6 @@ private slots:
 };
 
 QTEST_MAIN_WRAPPER(TestServerWorkstations, if (const int writer = RunWriterIfAsked(argc, argv); writer >= 0) return writer;
-                   if (const int draw = RunDrawIfAsked(argc, argv); draw >= 0) return draw; QTEST_MAIN_SETUP())
+                   if (const int draw = RunDrawIfAsked(argc, argv); draw >= 0) return draw;
+                   if (const int store = RunStoreIfAsked(argc, argv); store >= 0) return store; QTEST_MAIN_SETUP())
 #include "tst_serverworkstations.moc"

@@ -1,6 +1,7 @@
 // Orders that group repairs: a new order is dated today, one saved without a number is
-// numbered "O-" and its key (by the database's trigger trOrd_Number, in the insert's own
-// statement), and deleting one asks first.
+// numbered "O-" and the next number of the orders' counter (by the database's trigger
+// trOrd_Number, in the insert's own statement; on the file the counter goes with the key), and
+// deleting one asks first.
 #include "core/dm/orders.h"
 
 #include "core/frm_dm.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The data module's orders that group repairs: the orders (a new one is dated today, one saved
-// without a number is numbered "O-" and its key, deleting one asks first) and the repairs that
-// belong to them.
+// without a number is numbered "O-" and the next number of its counter, deleting one asks first)
+// and the repairs that belong to them.
 #include "core/dm/dmpart.h"
 #include "platform/dataset/hzdataset.h"
 
