@@ -301,8 +301,9 @@ CREATE TABLE TMCMv (
   _Usr TEXT(255) COLLATE UNOCASE
 );
 CREATE INDEX ixTMCMv_TMCDoc ON TMCMv (TMCDoc);
--- A goods item's lines document by document: the stock of a few goods reads only their lines.
-CREATE INDEX ixTMCMv_TMC_TMCDoc ON TMCMv (TMC, TMCDoc);
+-- A goods item's lines document by document, with the quantity and the flags their totals add:
+-- the stock of a few goods reads only this index, not the lines themselves.
+CREATE INDEX ixTMCMv_TMC_Qnt ON TMCMv (TMC, TMCDoc, Qnt, Flgs);
 CREATE INDEX ixTMCMv_WrntUnt ON TMCMv (WrntUnt);
 CREATE INDEX ixTMCMv_DvcWrk ON TMCMv (DvcWrk);
 
