@@ -10,6 +10,7 @@
 // --plan prints how the engine runs each statement; --first-size measures the first size only.
 #include "common/benchprogram.h"
 #include "common/enginetiming.h"
+#include "common/uitiming.h"
 
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -149,18 +149,12 @@ void plan(const char* what, TQuery& list, bool show)
 // Enter in the search box, then the list's first screen painted: the median of the runs.
 Figures searchFigures(TfrmTMCSel& window, int oldRuns)
 {
-    std::vector<double> times;
     QWidget* box = window.lcbTMC->Edit();
-    for (int run = 0; run < Runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(box, &press);
-        window.dbgTMCLst->viewport()->repaint();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
     Figures f;
-    f.windowMs = bench::median(times);
+    f.windowMs = bench::medianMs(Runs, [&] {
+        bench::pressEnter(box);
+        window.dbgTMCLst->viewport()->repaint();
+    });
     TQuery& list = window.qrAvlTMC;
     int rows = 0;
     f.engineMs = engineMs(list, false, Runs, f.rows);
@@ -189,11 +183,7 @@ Figures barcodeFigures(int warehouse, int oldRuns)
         std::vector<double> times;
         for (const int goods : received) {
             search.edFndC->setText(MakeBCode(goods, Cfg().rgBarCode, BCodePrefixGoods));
-            QElapsedTimer timer;
-            timer.start();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
-            QApplication::sendEvent(search.edFndC, &press);
-            times.push_back(timer.nsecsElapsed() / 1e6);
+            times.push_back(bench::timedMs([&] { bench::pressKey(search.edFndC, Qt::Key_F11); }));
             if (!search.btOk->isEnabled())
                 std::printf("  (goods %d not found in warehouse %d)\n", goods, warehouse);
         }
