@@ -223,8 +223,11 @@ CREATE TABLE TMC (
   Unt INTEGER,
   Cmptb INTEGER
 );
-CREATE INDEX ixTMC_UpID ON TMC (UpID);
+-- A folder's subfolders apart from its goods: the shop's folder tree reads only folders.
+CREATE INDEX ixTMC_UpID_IsFld ON TMC (UpID, IsFld);
 CREATE INDEX ixTMC_TMCNm ON TMC (TMCNm);
+-- Goods or folders by name with their articles: the goods editors' lists read this index alone.
+CREATE INDEX ixTMC_IsFld_TMCNm ON TMC (IsFld, TMCNm, TMCArt);
 CREATE INDEX ixTMC_TMCArt ON TMC (TMCArt);
 CREATE INDEX ixTMC_Unt ON TMC (Unt);
 CREATE INDEX ixTMC_Cmptb ON TMC (Cmptb);

@@ -9,6 +9,7 @@
 //   bench_pages --workshop FOLDER   a copy of the workshop make_workshop made in FOLDER
 //   ... --goods-only                the goods selection's search alone
 //   ... --at-once                   its phrase put into the box at once as the window opens, not typed
+#include "benchgoodsselection.h"
 #include "benchmainwindow.h"
 #include "common/uitiming.h"
 #include "common/workshopgenerator.h"
@@ -17,7 +18,6 @@
 #include "controls/wudlopagecontrol.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/frm_dm.h"
-#include "mainwindow/dialogs/frm_tmcsel.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/prompter.h"
 
@@ -27,7 +27,6 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -98,21 +97,19 @@ struct SearchFigures {
 SearchFigures measureGoodsSearch(const QString& phrase, bool atOnce)
 {
     SearchFigures f;
-    auto* window = new TfrmTMCSel;
-    window->resize(1000, 700);
-    QTimer::singleShot(0, window, [&] {
-        QWidget* box = window->lcbTMC->Edit();
+    InGoodsSelection([&](TfrmTMCSel& window) {
+        QWidget* box = window.lcbTMC->Edit();
         box->setFocus();
         std::vector<double> later;
         for (int run = 0; run <= Runs; ++run) {
             if (atOnce) {
                 // Only the window's first paint before the phrase.
                 QApplication::processEvents();
-                window->lcbTMC->SetText(phrase);
+                window.lcbTMC->SetText(phrase);
             } else {
                 // The window opened and painted (its list of every goods item) before the user types.
                 userPause(PauseMs);
-                window->lcbTMC->SelectAll();
+                window.lcbTMC->SelectAll();
                 bench::typeText(box, phrase);
             }
             const double ms = clickToPaintedMs([&] { bench::pressEnter(box); });
@@ -122,14 +119,8 @@ SearchFigures measureGoodsSearch(const QString& phrase, bool atOnce)
                 later.push_back(ms);
         }
         f.laterMs = bench::median(later);
-        f.rows = window->qrAvlTMC.Active() ? window->qrAvlTMC.RecordCount() : 0;
-        window->reject();
+        f.rows = window.qrAvlTMC.Active() ? window.qrAvlTMC.RecordCount() : 0;
     });
-    int goods = 0, warehouse = 0;
-    double quantity = 1;
-    Currency price;
-    window->SelectTMC(goods, warehouse, &quantity, price, true, nullptr, nullptr);
-    delete window;
     return f;
 }
 

@@ -8,6 +8,7 @@
 // availability page) read to its end.
 //
 // --plan prints how the engine runs each statement; --first-size measures the first size only.
+#include "benchgoodsselection.h"
 #include "common/benchprogram.h"
 #include "common/enginetiming.h"
 #include "common/uitiming.h"
@@ -22,7 +23,6 @@
 #include "core/savedqueries.h"
 #include "mainwindow/dialogs/barcodeedit.h"
 #include "mainwindow/dialogs/frm_bcode.h"
-#include "mainwindow/dialogs/frm_tmcsel.h"
 #include "platform/dataset/query.h"
 
 #include <QApplication>
@@ -246,27 +246,18 @@ SizeFigures measureSize(const Size& size, bool showPlan)
     // The old statement takes seconds a run on the larger size.
     const int oldRuns = size.goods > 50000 ? 1 : 3;
 
-    auto* window = new TfrmTMCSel;
-    window->resize(1000, 700);
-    // The searches run inside the window's modal loop, as the user meets them.
-    QTimer::singleShot(0, window, [&] {
-        window->lcbTMC->SetText(QStringLiteral("кабель sam"));
-        result.phrase = searchFigures(*window, oldRuns);
-        plan("phrase", window->qrAvlTMC, showPlan);
-        window->lcbTMC->SetText(QString());
+    const int warehouse = InGoodsSelection([&](TfrmTMCSel& window) {
+        window.lcbTMC->SetText(QStringLiteral("кабель sam"));
+        result.phrase = searchFigures(window, oldRuns);
+        plan("phrase", window.qrAvlTMC, showPlan);
+        window.lcbTMC->SetText(QString());
         {
-            const QSignalBlocker quiet(window->cbShowAllIfEmptyFltr);
-            window->cbShowAllIfEmptyFltr->setChecked(true);
+            const QSignalBlocker quiet(window.cbShowAllIfEmptyFltr);
+            window.cbShowAllIfEmptyFltr->setChecked(true);
         }
-        result.showAll = searchFigures(*window, oldRuns);
-        plan("show all", window->qrAvlTMC, showPlan);
-        window->reject();
+        result.showAll = searchFigures(window, oldRuns);
+        plan("show all", window.qrAvlTMC, showPlan);
     });
-    int goods = 0, warehouse = 0;
-    double quantity = 1;
-    Currency price;
-    window->SelectTMC(goods, warehouse, &quantity, price, true, nullptr, nullptr);
-    delete window;
 
     result.barcode = barcodeFigures(warehouse, oldRuns);
     plan("barcode", DMWarehouse->qrAvlTMC, false);

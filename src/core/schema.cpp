@@ -58,7 +58,8 @@ void CreateSchemaAndFirstRows(db::Database& database)
 
 namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
-const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI", "ixDvc_Brnd", "ixDvc_Dt", "ixTMCMv_TMC_TMCDoc"};
+const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI",      "ixDvc_Brnd",
+                                       "ixDvc_Dt",    "ixTMCMv_TMC_TMCDoc", "ixTMC_UpID"};
 // What a numbering trigger, made for a file that lacked it, does for the rows stored before it:
 // an order or a warehouse document left without a number (by a process stopped between its insert
 // and the numbering) is numbered as the trigger numbers a new one.
