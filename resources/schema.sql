@@ -236,8 +236,11 @@ CREATE TABLE TMC (
   Unt INTEGER,
   Cmptb INTEGER
 );
-CREATE INDEX ixTMC_UpID ON TMC (UpID);
+-- A folder's subfolders apart from its goods: the shop's folder tree reads only folders.
+CREATE INDEX ixTMC_UpID_IsFld ON TMC (UpID, IsFld);
 CREATE INDEX ixTMC_TMCNm ON TMC (TMCNm);
+-- Goods or folders by name with their articles: the goods editors' lists read this index alone.
+CREATE INDEX ixTMC_IsFld_TMCNm ON TMC (IsFld, TMCNm, TMCArt);
 CREATE INDEX ixTMC_TMCArt ON TMC (TMCArt);
 CREATE INDEX ixTMC_Unt ON TMC (Unt);
 CREATE INDEX ixTMC_Cmptb ON TMC (Cmptb);
@@ -319,8 +322,9 @@ CREATE TABLE TMCMv (
   _Usr TEXT(255) COLLATE UNOCASE
 );
 CREATE INDEX ixTMCMv_TMCDoc ON TMCMv (TMCDoc);
--- A goods item's lines document by document: the stock of a few goods reads only their lines.
-CREATE INDEX ixTMCMv_TMC_TMCDoc ON TMCMv (TMC, TMCDoc);
+-- A goods item's lines document by document, with the quantity and the flags their totals add:
+-- the stock of a few goods reads only this index, not the lines themselves.
+CREATE INDEX ixTMCMv_TMC_Qnt ON TMCMv (TMC, TMCDoc, Qnt, Flgs);
 CREATE INDEX ixTMCMv_WrntUnt ON TMCMv (WrntUnt);
 CREATE INDEX ixTMCMv_DvcWrk ON TMCMv (DvcWrk);
 

@@ -1,74 +1,51 @@
 // Every page of the main window on the realistic workshop (100,000 repairs; a size argument
 // makes another): from a click on the page's tab to its first screen painted, each page entered
 // from the list as a user goes to it, the first time (nothing of the page read yet) and the median
-// of the later times; and the goods selection window ("Поиск материалов") from Enter on a phrase
-// in its search box to its list's first screen painted. Each beside its limit and ratio.
+// of the later times; and the goods selection window ("Поиск материалов"): a phrase typed into its
+// search box as a user types it (the window reads its lists meanwhile, as it does while the user
+// types), then from Enter to its list's first screen painted. Each beside its limit and ratio.
 //
 //   bench_pages [REPAIRS]           a workshop of that many repairs generated for the run
 //   bench_pages --workshop FOLDER   a copy of the workshop make_workshop made in FOLDER
 //   ... --goods-only                the goods selection's search alone
-#include "../benchfigures.h"
+//   ... --at-once                   its phrase put into the box at once as the window opens, not typed
+#include "benchgoodsselection.h"
 #include "benchmainwindow.h"
+#include "common/uitiming.h"
 #include "common/workshopgenerator.h"
 
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlopagecontrol.h"
 #include "controls/wudlorxdbgrid.h"
 #include "core/frm_dm.h"
-#include "mainwindow/dialogs/frm_tmcsel.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/prompter.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
 
+using bench::clickToPaintedMs;
+using bench::userPause;
+
 constexpr int Runs = 5;
 constexpr double PageLimitMs = 100;
 constexpr double SearchLimitMs = 50;
-
-double msSince(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
-
-// What the window does for a user's click before it waits again: the click's own work, then
-// the paint of what it changed. Reading the rest of the lists in idle time waits meanwhile (it
-// yields to a paint in the program as well).
-double clickToPainted(const std::function<void()>& click)
-{
-    TDataSet::HoldIdleReading();
-    QElapsedTimer timer;
-    timer.start();
-    click();
-    QApplication::processEvents();
-    const double ms = msSince(timer);
-    TDataSet::ReleaseIdleReading();
-    return ms;
-}
+// A user's pause between two actions: the lists read in idle time meanwhile.
+constexpr int PauseMs = 300;
 
 void clickTab(TwudloPageControl& pages, int index)
 {
     QTabBar* bar = pages.tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
-}
-
-// Lets the lists read in idle time meanwhile, as a user's pauses do.
-void idlePause()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300)
-        QApplication::processEvents();
 }
 
 struct PageFigures {
@@ -89,8 +66,8 @@ std::vector<PageFigures> measurePages(TfrmMain& window)
             // Entered from another page: the list's page is entered from the card's.
             const int from = index == 0 ? 1 : 0;
             clickTab(pages, from);
-            idlePause();
-            const double ms = clickToPainted([&] { clickTab(pages, index); });
+            userPause(PauseMs);
+            const double ms = clickToPaintedMs([&] { clickTab(pages, index); });
             if (pages.currentIndex() != index) {
                 std::printf("the page \"%s\" was not entered\n", qPrintable(f.caption));
                 break;
@@ -99,7 +76,7 @@ std::vector<PageFigures> measurePages(TfrmMain& window)
                 f.firstMs = ms;
             else
                 later.push_back(ms);
-            idlePause();
+            userPause(PauseMs);
         }
         f.laterMs = later.empty() ? 0 : bench::median(later);
         result.push_back(f);
@@ -114,37 +91,36 @@ struct SearchFigures {
     int rows = 0;
 };
 
-// Enter on the phrase in the goods selection's search box, inside the window's modal loop.
-SearchFigures measureGoodsSearch(const QString& phrase)
+// The phrase typed into the goods selection's search box as a user types it (or put there at once,
+// the window just opened), then Enter, inside the window's modal loop: from Enter to the list's
+// first screen painted.
+SearchFigures measureGoodsSearch(const QString& phrase, bool atOnce)
 {
     SearchFigures f;
-    auto* window = new TfrmTMCSel;
-    window->resize(1000, 700);
-    QTimer::singleShot(0, window, [&] {
-        QWidget* box = window->lcbTMC->Edit();
-        // The window opened and painted (its list of every goods item) before the user types.
-        QApplication::processEvents();
+    InGoodsSelection([&](TfrmTMCSel& window) {
+        QWidget* box = window.lcbTMC->Edit();
+        box->setFocus();
         std::vector<double> later;
         for (int run = 0; run <= Runs; ++run) {
-            window->lcbTMC->SetText(phrase);
-            const double ms = clickToPainted([&] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-                QApplication::sendEvent(box, &press);
-            });
+            if (atOnce) {
+                // Only the window's first paint before the phrase.
+                QApplication::processEvents();
+                window.lcbTMC->SetText(phrase);
+            } else {
+                // The window opened and painted (its list of every goods item) before the user types.
+                userPause(PauseMs);
+                window.lcbTMC->SelectAll();
+                bench::typeText(box, phrase);
+            }
+            const double ms = clickToPaintedMs([&] { bench::pressEnter(box); });
             if (run == 0)
                 f.firstMs = ms;
             else
                 later.push_back(ms);
         }
         f.laterMs = bench::median(later);
-        f.rows = window->qrAvlTMC.Active() ? window->qrAvlTMC.RecordCount() : 0;
-        window->reject();
+        f.rows = window.qrAvlTMC.Active() ? window.qrAvlTMC.RecordCount() : 0;
     });
-    int goods = 0, warehouse = 0;
-    double quantity = 1;
-    Currency price;
-    window->SelectTMC(goods, warehouse, &quantity, price, true, nullptr, nullptr);
-    delete window;
     return f;
 }
 
@@ -182,18 +158,21 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
 
     TfrmMain* window = ShowBenchMainWindow();
-    idlePause();
+    userPause(PauseMs);
     const bool goodsOnly = args.contains(QStringLiteral("--goods-only"));
     const std::vector<PageFigures> pages = goodsOnly ? std::vector<PageFigures>{} : measurePages(*window);
     // A kind of goods with a model's maker, as a user narrows the list.
-    const SearchFigures search = measureGoodsSearch(QStringLiteral("дисплей для galaxy"));
+    const bool atOnce = args.contains(QStringLiteral("--at-once"));
+    const SearchFigures search = measureGoodsSearch(QStringLiteral("дисплей для galaxy"), atOnce);
 
     std::printf("\n%-56s %11s %11s\n", "", "first", "later");
     for (const PageFigures& page : pages)
         printRow(QStringLiteral("page \"%1\": tab clicked to its first screen").arg(page.caption), page.firstMs, page.laterMs,
                  PageLimitMs);
-    printRow(QStringLiteral("goods selection: Enter on a phrase (%1 rows)").arg(search.rows), search.firstMs, search.laterMs,
-             SearchLimitMs);
+    printRow(QStringLiteral("goods selection: Enter on a phrase %1 (%2 rows)")
+                 .arg(atOnce ? QStringLiteral("put at once") : QStringLiteral("typed"))
+                 .arg(search.rows),
+             search.firstMs, search.laterMs, SearchLimitMs);
     std::printf("(first: the first time, nothing of it read yet; later: the median of %d more; offscreen, idle reading held "
                 "while the click is handled and painted)\n",
                 Runs);

@@ -9,8 +9,9 @@
 // - a new card (the list's "add" button to the card painted), cancelled again;
 // - a card opened from the list, a new status stored in it (Enter in the status row) and a new
 //   work picked for it, and OK on the card (the list painted again with the repair's new status).
-#include "../benchfigures.h"
 #include "benchmainwindow.h"
+#include "common/enginetiming.h"
+#include "common/uitiming.h"
 
 #include "controls/wudlodbgrid.h"
 #include "core/dm/repairs.h"
@@ -27,7 +28,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
@@ -40,29 +40,10 @@ using bench::timedMs;
 
 constexpr int Runs = 5;
 
-// The list's statement as it stands (the keys it reads), stepped to its end by the engine.
-double statementMs(TQuery& list)
-{
-    std::vector<double> times;
-    for (int run = 0; run < Runs; ++run)
-        times.push_back(timedMs([&] {
-            db::Statement st(DM->DB, list.Params().engineSql(list.SQLText()));
-            const QStringList names = st.parameterNames();
-            for (int i = 0; i < names.size(); ++i)
-                if (TParam* p = list.Params().FindParam(names.at(i)))
-                    st.bind(i + 1, p->Value);
-            while (st.step()) {}
-        }));
-    return median(times);
-}
-
 // A user's pause: the list reads the rest of its keys meanwhile, as it does while the program idles.
 void userPause()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300 || (!DM->qrDvc.AllRowsLoaded() && timer.elapsed() < 5000))
-        QApplication::processEvents();
+    bench::userPause(300, [] { return DM->qrDvc.AllRowsLoaded(); });
 }
 
 void printFigure(const char* what, double ms, double limit)
@@ -86,7 +67,8 @@ void statusFilter(TRepairListPage& page, int status, const char* what)
         }));
     }
     const double window = median(times);
-    const double statement = statementMs(list);
+    int rows = 0;
+    const double statement = EngineMs(DM->DB, list, Runs, rows);
     std::printf("%-24s rows %6d   read whole %7.1f ms (first %7.1f ms)   statement %7.1f ms   ratio %5.2f (first %5.2f)   "
                 "aim <= 2x: %s\n",
                 what, list.RecordCount(), window, times.front(), statement, window / statement, times.front() / statement,

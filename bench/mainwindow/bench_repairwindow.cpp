@@ -8,9 +8,9 @@
 // read every few screens (the most of it is the figure, beside the peak the system kept); then the times of a quick find on the
 // client, a status filter beside its statement, a card opened from the list and a card's save with
 // the list open. Each step as the window does it, its first screen painted.
-#include "../benchfigures.h"
 #include "benchmainwindow.h"
 #include "common/enginetiming.h"
+#include "common/uitiming.h"
 
 #include "controls/dbfieldwidgets.h"
 #include "controls/wudlodbgrid.h"
@@ -22,7 +22,6 @@
 #include "platform/dataset/query.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -52,15 +51,6 @@ long peakBytes()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toLong() * 1024;
     return 0;
-}
-
-template <typename F>
-double medianMs(F&& action)
-{
-    std::vector<double> times;
-    for (int run = 0; run < Runs; ++run)
-        times.push_back(timedMs(action));
-    return median(times);
 }
 
 // Screens painted per pass over the list at most: a million rows are 33,000 screens, so a long
@@ -106,18 +96,6 @@ void printScroll(const char* what, const Scroll& s, int rows)
                 mib(long(sqlite3_memory_highwater(1))), mib(long(mallinfo2().uordblks)));
 }
 
-// The statement of the list as it stands (the keys it reads), stepped to its end by the engine.
-double statementMs(TQuery& list)
-{
-    return medianMs([&] {
-        db::Statement st(DM->DB, list.Params().engineSql(list.SQLText()));
-        const QStringList names = st.parameterNames();
-        for (int i = 0; i < names.size(); ++i)
-            if (TParam* p = list.Params().FindParam(names.at(i)))
-                st.bind(i + 1, p->Value);
-        while (st.step()) {}
-    });
-}
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -168,12 +146,13 @@ int main(int argc, char* argv[])
     page->dbgDvcTitleClick(grid.Columns()[0]);
     for (QToolButton* b : page->StatusButtons())
         b->setChecked(b->property("Tag").toInt() == 4);
-    const double status = medianMs([&] {
+    const double status = bench::medianMs(Runs, [&] {
         page->RepairListFilterChanged(page->StatusButton(4), false);
         paint();
         list.FetchAll();
     });
-    const double statusSql = statementMs(list);
+    int statusRows = 0;
+    const double statusSql = EngineMs(DM->DB, list, Runs, statusRows);
     std::printf("status filter (in repair), read whole %7.1f ms   statement %7.1f ms   ratio %5.2f   aim <= 2x: %s\n", status,
                 statusSql, status / statusSql, status <= 2 * statusSql ? "met" : "NOT met");
 

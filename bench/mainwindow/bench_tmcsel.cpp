@@ -8,8 +8,10 @@
 // availability page) read to its end.
 //
 // --plan prints how the engine runs each statement; --first-size measures the first size only.
+#include "benchgoodsselection.h"
 #include "common/benchprogram.h"
 #include "common/enginetiming.h"
+#include "common/uitiming.h"
 
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
@@ -21,13 +23,11 @@
 #include "core/savedqueries.h"
 #include "mainwindow/dialogs/barcodeedit.h"
 #include "mainwindow/dialogs/frm_bcode.h"
-#include "mainwindow/dialogs/frm_tmcsel.h"
 #include "platform/dataset/query.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -149,18 +149,12 @@ void plan(const char* what, TQuery& list, bool show)
 // Enter in the search box, then the list's first screen painted: the median of the runs.
 Figures searchFigures(TfrmTMCSel& window, int oldRuns)
 {
-    std::vector<double> times;
     QWidget* box = window.lcbTMC->Edit();
-    for (int run = 0; run < Runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(box, &press);
-        window.dbgTMCLst->viewport()->repaint();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
     Figures f;
-    f.windowMs = bench::median(times);
+    f.windowMs = bench::medianMs(Runs, [&] {
+        bench::pressEnter(box);
+        window.dbgTMCLst->viewport()->repaint();
+    });
     TQuery& list = window.qrAvlTMC;
     int rows = 0;
     f.engineMs = engineMs(list, false, Runs, f.rows);
@@ -189,11 +183,7 @@ Figures barcodeFigures(int warehouse, int oldRuns)
         std::vector<double> times;
         for (const int goods : received) {
             search.edFndC->setText(MakeBCode(goods, Cfg().rgBarCode, BCodePrefixGoods));
-            QElapsedTimer timer;
-            timer.start();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
-            QApplication::sendEvent(search.edFndC, &press);
-            times.push_back(timer.nsecsElapsed() / 1e6);
+            times.push_back(bench::timedMs([&] { bench::pressKey(search.edFndC, Qt::Key_F11); }));
             if (!search.btOk->isEnabled())
                 std::printf("  (goods %d not found in warehouse %d)\n", goods, warehouse);
         }
@@ -256,27 +246,18 @@ SizeFigures measureSize(const Size& size, bool showPlan)
     // The old statement takes seconds a run on the larger size.
     const int oldRuns = size.goods > 50000 ? 1 : 3;
 
-    auto* window = new TfrmTMCSel;
-    window->resize(1000, 700);
-    // The searches run inside the window's modal loop, as the user meets them.
-    QTimer::singleShot(0, window, [&] {
-        window->lcbTMC->SetText(QStringLiteral("кабель sam"));
-        result.phrase = searchFigures(*window, oldRuns);
-        plan("phrase", window->qrAvlTMC, showPlan);
-        window->lcbTMC->SetText(QString());
+    const int warehouse = InGoodsSelection([&](TfrmTMCSel& window) {
+        window.lcbTMC->SetText(QStringLiteral("кабель sam"));
+        result.phrase = searchFigures(window, oldRuns);
+        plan("phrase", window.qrAvlTMC, showPlan);
+        window.lcbTMC->SetText(QString());
         {
-            const QSignalBlocker quiet(window->cbShowAllIfEmptyFltr);
-            window->cbShowAllIfEmptyFltr->setChecked(true);
+            const QSignalBlocker quiet(window.cbShowAllIfEmptyFltr);
+            window.cbShowAllIfEmptyFltr->setChecked(true);
         }
-        result.showAll = searchFigures(*window, oldRuns);
-        plan("show all", window->qrAvlTMC, showPlan);
-        window->reject();
+        result.showAll = searchFigures(window, oldRuns);
+        plan("show all", window.qrAvlTMC, showPlan);
     });
-    int goods = 0, warehouse = 0;
-    double quantity = 1;
-    Currency price;
-    window->SelectTMC(goods, warehouse, &quantity, price, true, nullptr, nullptr);
-    delete window;
 
     result.barcode = barcodeFigures(warehouse, oldRuns);
     plan("barcode", DMWarehouse->qrAvlTMC, false);

@@ -59,7 +59,8 @@ void CreateSchemaAndFirstRows(db::Database& database)
 
 namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
-const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI", "ixDvc_Brnd", "ixDvc_Dt"};
+const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI",      "ixDvc_Brnd",
+                                       "ixDvc_Dt",    "ixTMCMv_TMC_TMCDoc", "ixTMC_UpID"};
 // The tables numbered from a counter of NumCntr, each by its trigger; what that trigger does for
 // the rows stored before it, when it is made for a database that lacked it: an order or a
 // warehouse document left without a number (by a process stopped between its insert and the

@@ -291,6 +291,17 @@ private slots:
             for (const char* whole : {"SCAN TABLE TMCMv", "SCAN TABLE TMCDoc", "Seq Scan on tmcmv", "Seq Scan on tmcdoc"})
                 QVERIFY2(!step.trimmed().remove(QStringLiteral("-> ")).startsWith(QLatin1String(whole)),
                          qPrintable(steps.join(QLatin1Char('\n'))));
+        // The totals add the quantities from the index of goods lines alone: a cold file reads
+        // the few pages of that index, not a page of the lines' table for every line.
+        if (!testserver::Active()) {
+            int lineSteps = 0;
+            for (const QString& step : steps)
+                if (step.contains(QLatin1String("TMCMv AS m "))) {
+                    ++lineSteps;
+                    QVERIFY2(step.contains(QLatin1String("COVERING INDEX")), qPrintable(steps.join(QLatin1Char('\n'))));
+                }
+            QVERIFY2(lineSteps >= 3, qPrintable(steps.join(QLatin1Char('\n'))));
+        }
     }
 };
 

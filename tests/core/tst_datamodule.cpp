@@ -178,7 +178,7 @@ private slots:
         const auto names = [](db::Database& database) {
             QStringList present;
             for (const char* name : {"ixDvc_Dt", "ixDvc_Dt_Lst", "ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC",
-                                     "ixTMCMv_TMC_TMCDoc", "ixTMCDoc_Rate_Dt"})
+                                     "ixTMCMv_TMC_TMCDoc", "ixTMCMv_TMC_Qnt", "ixTMCDoc_Rate_Dt"})
                 if (database.hasIndex(QLatin1String(name)))
                     present << QLatin1String(name);
             return present;
@@ -189,15 +189,17 @@ private slots:
             OpenProgramDatabase(database, AppDir);
             current = names(database);
             database.exec(QStringLiteral(
-                "DROP INDEX ixTMCMv_TMC_TMCDoc; DROP INDEX ixTMCDoc_SthI_Dt; CREATE INDEX ixTMCMv_TMC ON TMCMv (TMC); "
+                "DROP INDEX ixTMCMv_TMC_Qnt; DROP INDEX ixTMCDoc_SthI_Dt; CREATE INDEX ixTMCMv_TMC ON TMCMv (TMC); "
+                "CREATE INDEX ixTMCMv_TMC_TMCDoc ON TMCMv (TMC, TMCDoc); "
                 "CREATE INDEX ixTMCDoc_SthI ON TMCDoc (SthI); DROP INDEX ixDvc_Dt_Lst; CREATE INDEX ixDvc_Dt ON Dvc (Dt); "
                 "DROP INDEX ixTMCDoc_Rate_Dt; "
                 "INSERT INTO TMCDoc (Dt, SthI) VALUES ('2025-01-01', 1); "
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
                 "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) SELECT 1, i, 1 FROM n; ANALYZE"));
-            QVERIFY(!names(database).contains(QStringLiteral("ixTMCMv_TMC_TMCDoc")));
+            QVERIFY(!names(database).contains(QStringLiteral("ixTMCMv_TMC_Qnt")));
         }
-        QVERIFY(current.contains(QStringLiteral("ixTMCMv_TMC_TMCDoc")));
+        QVERIFY(current.contains(QStringLiteral("ixTMCMv_TMC_Qnt")));
+        QVERIFY(!current.contains(QStringLiteral("ixTMCMv_TMC_TMCDoc")));
         QVERIFY(current.contains(QStringLiteral("ixTMCDoc_SthI_Dt")));
         QVERIFY(current.contains(QStringLiteral("ixDvc_Dt_Lst")));
         QVERIFY(current.contains(QStringLiteral("ixTMCDoc_Rate_Dt")));
@@ -207,9 +209,8 @@ private slots:
         QCOMPARE(names(dm.DB), current);
         QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT count(*) FROM TMCMv")).toInt(), 1500);
         if (!testserver::Active())  // the file's statistics; a server keeps its own
-            QCOMPARE(
-                db::scalar(dm.DB, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = 'ixTMCMv_TMC_TMCDoc'")).toInt(),
-                1);
+            QCOMPARE(db::scalar(dm.DB, QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = 'ixTMCMv_TMC_Qnt'")).toInt(),
+                     1);
         // Connecting again changes nothing.
         dm.DisconnectDB();
         dm.ConnectDB({}, false, false);

@@ -1179,6 +1179,19 @@ private slots:
         QCOMPARE(listedNames(), QStringList{QStringLiteral("Кабель USB-C")});
     }
 
+    // The tree reaches a folder's subfolders through the index of goods by folder and kind: the
+    // goods of a folder, thousands in a workshop, are not read at every entry to the page.
+    void folderTreeReadsFoldersAlone()
+    {
+        db::Statement plan(DM->DB, QStringLiteral("EXPLAIN QUERY PLAN SELECT TMCID, TMCNm FROM TMC WHERE UpID = :pUpID AND "
+                                                  "IsFld > 0 ORDER BY TMCNm"));
+        plan.bind(QStringLiteral("pUpID"), level1);
+        QStringList steps;
+        while (plan.step())
+            steps << plan.text(3);
+        QVERIFY2(steps.join(QLatin1Char('\n')).contains(QLatin1String("IsFld>?")), qPrintable(steps.join(QLatin1Char('\n'))));
+    }
+
     // A folder chain deeper than the tree can hold stops building it with an error.
     void folderChainTooDeep_data()
     {

@@ -7,6 +7,7 @@
 #include "controls/wudlodblookupedit.h"
 #include "controls/wudlorxdbgrid.h"
 #include "mainwindow/dialogs/frm_tmcsel.h"
+#include "platform/db/database.h"
 #include "platform/errors.h"
 
 #include <QCheckBox>
@@ -310,6 +311,21 @@ private slots:
 
     // The window reads the availability through its own list: the data module's stays closed
     // with its handlers, and the window's is closed again when the search fails.
+    // The goods editor's list of every goods item comes from the index of goods by name alone: a
+    // workshop's thousands of goods are read from a third of the pages their rows take.
+    void goodsListReadsTheNameIndexAlone()
+    {
+        WarehouseFixture f;
+        stock(f);
+        TfrmTMCSel w;
+        db::Statement plan(DM->DB, QStringLiteral("EXPLAIN QUERY PLAN ") + w.qrTMC.SQLText());
+        QStringList steps;
+        while (plan.step())
+            steps << plan.text(3);
+        QCOMPARE(steps.size(), 1);
+        QVERIFY2(steps.first().contains(QLatin1String("COVERING INDEX")), qPrintable(steps.first()));
+    }
+
     void ownAvailabilityList()
     {
         WarehouseFixture f;

@@ -49,7 +49,8 @@ void TShopPage::BuildShopFolderTree()
     if (!DMConnection)
         return;
     db::Database& db = DMConnection->DB;
-    if (db::scalar(db, QStringLiteral("SELECT Count(*) FROM TMC WHERE IsFld > 0")).toInt() > 0)
+    // One folder is enough to know there is a tree: the goods are not counted.
+    if (!IsNullValue(db::scalar(db, QStringLiteral("SELECT TMCID FROM TMC WHERE IsFld > 0 LIMIT 1"))))
         appendShopFolders(root);
     root->setExpanded(false);
 }
