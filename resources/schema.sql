@@ -10,7 +10,10 @@
 -- Repairs, clients, statuses
 
 CREATE TABLE Dvc (
-  DvcID INTEGER PRIMARY KEY AUTOINCREMENT,
+  -- The key is the repair's number where the automatic numbering is off: on the server it is the
+  -- next number of the repairs' counter (NumCntr), drawn by the insert itself (the file's key
+  -- counter goes back with a write rolled back anyway, and the file never uses the default).
+  DvcID INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT (NextNumber('Dvc')),
   Dt DATETIME,
   N TEXT(255) COLLATE UNOCASE,
   Clnt INTEGER,
@@ -169,8 +172,8 @@ CREATE TABLE ADtVal (
 );
 CREATE INDEX ixADtVal_ADt ON ADtVal (ADt, Vle);
 
--- The numbers of orders and warehouse documents: one row per table (Tbl), Cntr the number its
--- last row stored took. Drawn in the statement that stores the row, so that a write rolled back
+-- The numbers of orders, warehouse documents, repairs and shop sales: one row per table (Tbl),
+-- Cntr the number its last row stored took. Drawn in the statement that stores the row, so that a write rolled back
 -- or never committed (a workstation killed mid-write) gives its number back: no number is
 -- skipped or given twice, however many workstations store at once (the second waits for the
 -- first's commit). It runs with the table's key: the file's key counter goes the same way.
@@ -179,6 +182,12 @@ CREATE TABLE NumCntr (
   Cntr INTEGER NOT NULL
 );
 CREATE UNIQUE INDEX ixNumCntr_Tbl ON NumCntr (Tbl);
+-- A repair's key, given by the insert or named by it (a moved database), is the last its counter
+-- gave: the counter never goes back behind a key.
+CREATE TRIGGER trDvc_Key AFTER INSERT ON Dvc
+BEGIN
+  UPDATE NumCntr SET Cntr = NEW.DvcID WHERE Tbl = 'Dvc' AND Cntr < NEW.DvcID;
+END;
 
 CREATE TABLE Ord (
   OrdID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -263,11 +272,18 @@ CREATE TABLE Cmptb (
 );
 
 CREATE TABLE ShopDoc (
-  ShopDocID INTEGER PRIMARY KEY AUTOINCREMENT,
+  -- The key is the sale's number ("T-" and the key, printed on its warranty card): on the server
+  -- the next number of the sales' counter (NumCntr), drawn by the insert itself, as for repairs.
+  ShopDocID INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT (NextNumber('ShopDoc')),
   Dt DATETIME,
   N TEXT(255) COLLATE UNOCASE
 );
 CREATE INDEX ixShopDoc_Dt ON ShopDoc (Dt);
+-- A sale's key is the last its counter gave, as a repair's.
+CREATE TRIGGER trShopDoc_Key AFTER INSERT ON ShopDoc
+BEGIN
+  UPDATE NumCntr SET Cntr = NEW.ShopDocID WHERE Tbl = 'ShopDoc' AND Cntr < NEW.ShopDocID;
+END;
 
 CREATE TABLE TMCDoc (
   TMCDocID INTEGER PRIMARY KEY AUTOINCREMENT,

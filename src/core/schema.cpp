@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <utility>
 
 // The branch and the warehouse a new database starts with.
@@ -61,26 +63,34 @@ namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
 const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI",      "ixDvc_Brnd",
                                        "ixDvc_Dt",    "ixTMCMv_TMC_TMCDoc", "ixTMC_UpID"};
-// The tables numbered from a counter of NumCntr, each by its trigger; what that trigger does for
-// the rows stored before it, when it is made for a database that lacked it: an order or a
-// warehouse document left without a number (by a process stopped between its insert and the
-// numbering) is numbered from its key, as it was then.
+// The tables numbered from a counter of NumCntr, each by its trigger: orders and warehouse
+// documents take a number of their own, repairs and shop sales their keys (on the server the key's
+// default draws it). What the trigger does for the rows stored before it, when it is made for a
+// database that lacked it: an order or a warehouse document left without a number (by a process
+// stopped between its insert and the numbering) is numbered from its key, as it was then.
 struct NumberedTable {
     const char* table;
+    const char* key;
     const char* trigger;
     const char* earlierRows;
 };
 const NumberedTable NumberedTables[] = {
-    {"Ord", "trOrd_Number", "UPDATE Ord SET N = 'O-' || OrdID WHERE N IS NULL OR N = ''"},
-    {"TMCDoc", "trTMCDoc_Number", "UPDATE TMCDoc SET N = 'S-' || TMCDocID WHERE N IS NULL OR N = ''"},
+    {"Ord", "OrdID", "trOrd_Number", "UPDATE Ord SET N = 'O-' || OrdID WHERE N IS NULL OR N = ''"},
+    {"TMCDoc", "TMCDocID", "trTMCDoc_Number", "UPDATE TMCDoc SET N = 'S-' || TMCDocID WHERE N IS NULL OR N = ''"},
+    {"Dvc", "DvcID", "trDvc_Key", nullptr},
+    {"ShopDoc", "ShopDocID", "trShopDoc_Key", nullptr},
 };
 }  // namespace
 
-void SetNumberCountersFromKeys(db::Database& database)
+void SetNumberCountersFromKeys(db::Database& database, const QHash<QString, qint64>& keysGiven)
 {
     for (const NumberedTable& numbered : NumberedTables) {
         const QString table = QLatin1String(numbered.table);
-        const qint64 keys = TableKeyCounter(database, table);
+        // A key counter of the table's own, where it has one, also knows the keys of rows deleted.
+        const qint64 keys =
+            std::max({TableKeyCounter(database, table), keysGiven.value(table),
+                      db::scalar(database, QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(numbered.key), table))
+                          .toLongLong()});
         const bool present = db::scalar(database, QStringLiteral("SELECT count(*) FROM NumCntr WHERE Tbl = :pTbl"),
                                         {{QStringLiteral("pTbl"), table}})
                                  .toInt() > 0;
@@ -127,7 +137,7 @@ void BringStructureUpToDate(db::Database& database)
         for (const NumberedTable& numbered : NumberedTables)
             if (m.captured(2) == QLatin1String(numbered.trigger)) {
                 numberingMade = true;
-                if (!outdated.contains(m.captured(2)))
+                if (!outdated.contains(m.captured(2)) && numbered.earlierRows)
                     missing << QLatin1String(numbered.earlierRows);
             }
     }
@@ -145,9 +155,16 @@ void BringStructureUpToDate(db::Database& database)
             database.exec(sql);
         for (const QString& name : replaced)
             database.exec(QStringLiteral("DROP INDEX %1").arg(name));
-        // The rows stored while the numbering was missing took keys, not numbers.
-        if (numberingMade)
+        // The rows stored while the numbering was missing took keys, not numbers; the keys that
+        // are numbers are drawn from their counters from now on.
+        if (numberingMade) {
             SetNumberCountersFromKeys(database);
+            QList<std::pair<QString, QString>> keys;
+            for (const NumberedTable& numbered : NumberedTables)
+                if (!numbered.earlierRows)
+                    keys.append({QLatin1String(numbered.table), QLatin1String(numbered.key)});
+            DrawServerKeysFromCounters(database, keys);
+        }
         // The engine weighs the new indexes by statistics, as it does the others.
         for (const QString& table : indexedTables)
             if (db::scalar(database, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong() >=

@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -35,12 +36,14 @@ void CreateProgramDatabase(const QString& appDir);
 // connection.
 void BringStructureUpToDate(db::Database& database);
 
-// The table of the counters that number orders and warehouse documents (NumCntr).
+// The table of the counters that number orders, warehouse documents, repairs and shop sales
+// (NumCntr).
 inline constexpr const char* NumberCounterTable = "NumCntr";
 // Each numbered table gets a counter that goes on from the highest key the table was ever given,
 // as the key does: one it lacks is made, one left behind the keys (rows stored while the
-// numbering was missing) is brought up to them.
-void SetNumberCountersFromKeys(db::Database& database);
+// numbering was missing) is brought up to them. keysGiven (by table name) adds keys given
+// elsewhere (the file a database was moved from).
+void SetNumberCountersFromKeys(db::Database& database, const QHash<QString, qint64>& keysGiven = {});
 
 // A new database identifier: a random UUID without braces.
 QString NewDatabaseId();

@@ -122,6 +122,19 @@ qint64 TableKeyCounter(db::Database& database, const QString& table)
     }
 }
 
+void DrawServerKeysFromCounters(db::Database& database, const QList<std::pair<QString, QString>>& keys)
+{
+    auto* server = dynamic_cast<db::PgConnection*>(database.engine());
+    if (!server)
+        return;  // the file's key counter goes back with a write rolled back
+    for (const auto& [table, key] : keys) {
+        const QString column = QStringLiteral("%1.%2 ALTER COLUMN %3")
+                                   .arg(QLatin1String(db::pg::ProgramSchema), db::pg::serverName(table), db::pg::serverName(key));
+        server->simple(QStringLiteral("ALTER TABLE %1 DROP IDENTITY IF EXISTS").arg(column));
+        server->simple(QStringLiteral("ALTER TABLE %1 SET DEFAULT vlbrk.nextnumber(%2)").arg(column, db::pg::sqlString(table)));
+    }
+}
+
 int ServerTableCount(db::Database& database)
 {
     // (the driver's own data mark, made with its functions on connecting, is no table of the program)
@@ -168,6 +181,7 @@ QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir, const std::fun
     db::PgConnection& engine = serverOf(server);
 
     QList<MovedTable> moved;
+    QHash<QString, qint64> keysGiven;
     db::Transaction transaction(server);
     server.exec(SchemaSql());
     for (const QString& table : DescribedTableNames()) {
@@ -211,15 +225,18 @@ QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir, const std::fun
             const qint64 highest = std::max(
                 db::scalar(server, QStringLiteral("SELECT max(%1) FROM %2").arg(bracketed(key), bracketed(table))).toLongLong(),
                 TableKeyCounter(file, table));
+            // A key that its counter of NumCntr gives has no sequence: the counter goes on below.
             if (highest > 0)
-                engine.simple(QStringLiteral("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence('%1.%2', '%3'), %4)")
+                engine.simple(QStringLiteral("SELECT pg_catalog.setval(s, %4) FROM pg_catalog.pg_get_serial_sequence('%1.%2', "
+                                             "'%3') AS s WHERE s IS NOT NULL")
                                   .arg(QLatin1String(db::pg::ProgramSchema), serverTable, db::pg::serverName(key))
                                   .arg(highest));
+            keysGiven.insert(table, highest);
         }
         entry.serverRows = rowCount(server, table);
         moved << entry;
     }
-    SetNumberCountersFromKeys(server);
+    SetNumberCountersFromKeys(server, keysGiven);
     for (const MovedTable& t : moved)
         if (t.fileRows != t.serverRows)
             throw EAppError(QStringLiteral("The table %1 has %2 row(s) in the file but %3 on the server: nothing was kept.")

@@ -37,5 +37,11 @@ QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir,
 // key is never given twice), 0 when it has given none.
 qint64 TableKeyCounter(db::Database& database, const QString& table);
 
+// On the server, the keys (table, key column) of a database made before they were drawn from their
+// counters of NumCntr take them from there from now on, instead of from the server's sequence
+// (whose numbers a write rolled back never gives back); the counters must go on from the keys
+// already. Nothing happens on the file, whose key counter goes back with a write rolled back.
+void DrawServerKeysFromCounters(db::Database& database, const QList<std::pair<QString, QString>>& keys);
+
 // The program's tables in the order the structure describes them.
 QStringList DescribedTableNames();

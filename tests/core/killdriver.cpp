@@ -1,7 +1,7 @@
 // vlbrk-killdriver: the writer that killtest.sh kills at random moments.
 //   setup FOLDER           a program folder with a database, a device type, a maker and numbering on
-//   run FOLDER             takes repairs in, adds statuses and stores warehouse documents and orders
-//                          through the data module until killed;
+//   run FOLDER             takes repairs in, adds statuses, stores warehouse documents and orders
+//                          and sells in the shop through the data module until killed;
 //                          prints "ready" once connected and "N <number>" for each number handed out
 //   order FOLDER           stores an order without a number through the data module and is killed
 //                          right after the commit that stored it, before the data module does
@@ -13,12 +13,18 @@
 //                          data module in one write and is killed once both are numbered, before
 //                          that write's commit (prints "numbered <order> <document>"; exits 3
 //                          when that moment never came)
+//   sold FOLDER            sells one goods item as the shop does and is killed once the sale's
+//                          document, its warehouse document and its line are stored, before the
+//                          sale's commit (prints "sold <number>"; exits 3 when that moment never
+//                          came)
 //   check FOLDER NUMBERS   after a kill: the file passes its integrity check, every repair has a
 //                          first status and its newest history row as its last status, every
 //                          warehouse document and every order has its own number, the repairs'
 //                          numbers run from 1 to just below the counter with none twice and none
-//                          left out, the orders' and documents' numbers from 1 to the highest
-//                          with none left out, and every number handed out is stored (NUMBERS: the
+//                          left out, the orders' numbers from 1 to the highest with none left
+//                          out, the documents took as many numbers as there are documents, the keys of repairs and the keys of sales (their
+//                          numbers, "T-" and the key) from 1 to the highest with none left out,
+//                          and every number handed out is stored (NUMBERS: the
 //                          lines "N <number>" printed by the runs); prints what is wrong and exits 1
 //   drop FOLDER            on the test server: drops the folder's database
 // With VLBRK_TEST_SERVER set (the test cluster's connection file) setup makes the folder's
@@ -27,6 +33,7 @@
 #include "core/databasefile.h"
 #include "core/frm_dm.h"
 #include "core/gunit.h"
+#include "core/ops/shopsale.h"
 #include "core/schema.h"
 #include "core/usrprm.h"
 #include "core/writescope.h"
@@ -97,6 +104,7 @@ int setup(const QString& folder)
     database.exec(QStringLiteral("INSERT INTO DvcTp (DvcTpNm) VALUES ('Телефон')"));
     database.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('Acme')"));
     database.exec(QStringLiteral("INSERT INTO Sth (SthNm) VALUES ('Склад')"));
+    database.exec(QStringLiteral("INSERT INTO TMC (UpID, IsFld, TMCNm, Shop) VALUES (0, 0, 'Кабель', 1)"));
     return 0;
 }
 
@@ -145,6 +153,22 @@ void storeEmptyRow(TDataSet& rows)
         rows.Open();
     rows.Append();
     rows.Post();
+}
+
+// One goods item sold as the shop sells it: one line in the basket, then the sale.
+TShopSale sell(TDM& dm)
+{
+    TDataSet& basket = dm.bdsShopBsk;
+    if (!basket.Active())
+        basket.Open();
+    basket.Append();
+    basket.FieldByName(QStringLiteral("SthID")).SetValue(db::scalar(dm.DB, QStringLiteral("SELECT Min(SthID) FROM Sth")));
+    basket.FieldByName(QStringLiteral("TMCID")).SetValue(db::scalar(dm.DB, QStringLiteral("SELECT Min(TMCID) FROM TMC")));
+    basket.FieldByName(QStringLiteral("TMCNm")).SetValue(QStringLiteral("Кабель"));
+    basket.FieldByName(QStringLiteral("Qnt")).SetValue(1);
+    basket.FieldByName(QStringLiteral("Prc")).SetValue(10.0);
+    basket.Post();
+    return WriteShopSale(basket);
 }
 
 int order(const QString& folder)
@@ -202,6 +226,22 @@ int stored(const QString& folder)
     return 3;
 }
 
+int sold(const QString& folder)
+{
+    const std::unique_ptr<TDM> dm = connect(folder);
+    // The sale's line is its last row: the kill lands after it, before the sale's commit.
+    const auto afterPost = dm->qrShopTMCMv.AfterPost;
+    dm->qrShopTMCMv.AfterPost = [&dm, afterPost](TDataSet& ds) {
+        if (afterPost)
+            afterPost(ds);
+        std::printf("sold %s\n", qPrintable(dm->qrShopDoc.FieldByName(QStringLiteral("N")).AsString()));
+        std::fflush(stdout);
+        ::raise(SIGKILL);
+    };
+    sell(*dm);
+    return 3;
+}
+
 int run(const QString& folder)
 {
     const std::unique_ptr<TDM> dm = connect(folder);
@@ -234,6 +274,8 @@ int run(const QString& folder)
         storeEmptyRow(dm->qrTMCDocLst);
         clock.tick();
         storeEmptyRow(dm->qrOrd);
+        clock.tick();
+        sell(*dm);
     }
 }
 
@@ -279,24 +321,60 @@ int check(const QString& folder, const QString& numbersFile)
         while (st.step())
             faults << QStringLiteral("%1: the number %2 is stored %3 times").arg(table, st.text(0)).arg(st.int64(1));
     }
-    // Orders and documents are all stored without a number of their own here: their numbers run
-    // from 1 to the highest, none left out, whatever was killed before its commit.
-    for (const auto& [table, prefix] : {std::pair{"TMCDoc", "S-"}, std::pair{"Ord", "O-"}}) {
+    // Orders are all stored without a number of their own here: their numbers run from 1 to the
+    // highest, none left out, whatever was killed before its commit.
+    {
         QSet<qint64> numbers;
         qint64 highest = 0;
-        db::Statement st(database, QStringLiteral("SELECT N FROM %1").arg(QLatin1String(table)));
+        db::Statement st(database, QStringLiteral("SELECT N FROM Ord"));
         while (st.step()) {
             const QString n = st.text(0);
-            const qint64 k = n.startsWith(QLatin1String(prefix)) ? n.mid(2).toLongLong() : 0;
+            const qint64 k = n.startsWith(QLatin1String("O-")) ? n.mid(2).toLongLong() : 0;
             if (k < 1)
-                faults << QStringLiteral("%1: the number %2 is not one of its own").arg(QLatin1String(table), n);
+                faults << QStringLiteral("Ord: the number %1 is not one of its own").arg(n);
             numbers.insert(k);
             highest = std::max(highest, k);
         }
         for (qint64 k = 1; k < highest; ++k)
             if (!numbers.contains(k))
-                faults
-                    << QStringLiteral("%1: the number %2%3 is left out").arg(QLatin1String(table), QLatin1String(prefix)).arg(k);
+                faults << QStringLiteral("Ord: the number O-%1 is left out").arg(k);
+    }
+    // Every warehouse document takes the next number of its counter, also one that has a number
+    // of its own (a sale's, "T-" and the sale's number and "/S" and the warehouse): as many
+    // numbers taken as documents stored, none left out; the others are numbered "S-" and their
+    // number, never one beyond the counter.
+    {
+        const qint64 taken = db::scalar(database, QStringLiteral("SELECT Cntr FROM NumCntr WHERE Tbl = 'TMCDoc'")).toLongLong();
+        const qint64 stored = db::scalar(database, QStringLiteral("SELECT Count(*) FROM TMCDoc")).toLongLong();
+        if (taken != stored)
+            faults << QStringLiteral("TMCDoc: %1 numbers taken for %2 documents").arg(taken).arg(stored);
+        db::Statement st(database, QStringLiteral("SELECT N FROM TMCDoc WHERE N NOT IN (SELECT 'T-' || ShopDoc.ShopDocID || "
+                                                  "'/S' || TMCDoc.SthO FROM ShopDoc WHERE ShopDocID = TMCDoc.ShopDoc)"));
+        while (st.step()) {
+            const QString n = st.text(0);
+            const qint64 k = n.startsWith(QLatin1String("S-")) ? n.mid(2).toLongLong() : 0;
+            if (k < 1 || k > taken)
+                faults << QStringLiteral("TMCDoc: the number %1 is not one of its own").arg(n);
+        }
+    }
+    // The keys of repairs (their numbers where the numbering is off) and of sales (their numbers):
+    // none left out, whatever was killed before its commit; a sale's number is its key.
+    for (const auto& [table, key] : {std::pair{"Dvc", "DvcID"}, std::pair{"ShopDoc", "ShopDocID"}}) {
+        QSet<qint64> keys;
+        qint64 highest = 0;
+        db::Statement st(database, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(key), QLatin1String(table)));
+        while (st.step()) {
+            keys.insert(st.int64(0));
+            highest = std::max(highest, st.int64(0));
+        }
+        for (qint64 k = 1; k < highest; ++k)
+            if (!keys.contains(k))
+                faults << QStringLiteral("%1: the key %2 is left out").arg(QLatin1String(table)).arg(k);
+    }
+    {
+        db::Statement st(database, QStringLiteral("SELECT ShopDocID, N FROM ShopDoc WHERE COALESCE(N, '') <> 'T-' || ShopDocID"));
+        while (st.step())
+            faults << QStringLiteral("the sale %1 has the number %2").arg(st.int64(0)).arg(st.text(1));
     }
     // The repairs' numbers: each from 1 to just below the counter once, none left out, whatever
     // was killed between drawing a number and storing its repair.
@@ -331,7 +409,9 @@ int check(const QString& folder, const QString& numbersFile)
         std::printf("FAULT %s\n", qPrintable(fault));
     const qint64 documents = db::scalar(database, QStringLiteral("SELECT Count(*) FROM TMCDoc")).toLongLong();
     const qint64 orders = db::scalar(database, QStringLiteral("SELECT Count(*) FROM Ord")).toLongLong();
-    std::printf("repairs %lld, documents %lld, orders %lld, counter %lld\n", repairs, documents, orders, counter);
+    const qint64 sales = db::scalar(database, QStringLiteral("SELECT Count(*) FROM ShopDoc")).toLongLong();
+    std::printf("repairs %lld, documents %lld, orders %lld, sales %lld, counter %lld\n", repairs, documents, orders, sales,
+                counter);
     return faults.isEmpty() ? 0 : 1;
 }
 
@@ -352,6 +432,8 @@ int main(int argc, char* argv[])
             return drawn(args.at(2));
         if (args.size() == 3 && args.at(1) == QLatin1String("stored"))
             return stored(args.at(2));
+        if (args.size() == 3 && args.at(1) == QLatin1String("sold"))
+            return sold(args.at(2));
         if (args.size() == 4 && args.at(1) == QLatin1String("check"))
             return check(args.at(2), args.at(3));
         if (args.size() == 3 && args.at(1) == QLatin1String("drop")) {
@@ -363,6 +445,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "vlbrk-killdriver: %s\n", e.what());
         return 2;
     }
-    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order|drawn|stored|drop FOLDER, or check FOLDER NUMBERS\n");
+    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order|drawn|stored|sold|drop FOLDER, or check FOLDER NUMBERS\n");
     return 1;
 }

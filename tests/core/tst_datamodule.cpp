@@ -281,12 +281,18 @@ private slots:
                                          "INSERT INTO Ord (Dt) VALUES ('2025-11-30 00:00:00'); "
                                          "DELETE FROM Ord WHERE OrdID = 3; "
                                          "INSERT INTO TMCDoc (Dt, N) VALUES ('2025-11-30 00:00:00', 'П-1'); "
-                                         "INSERT INTO TMCDoc (Dt) VALUES ('2025-11-30 00:00:00')"));
+                                         "INSERT INTO TMCDoc (Dt) VALUES ('2025-11-30 00:00:00'); "
+                                         "INSERT INTO ShopDoc (ShopDocID, Dt, N) VALUES (4, '2025-11-30 00:00:00', 'T-4')"));
         }
         TDM dm;
         dm.ConnectDB({}, false, false);
         QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT Tbl || '=' || Cntr FROM NumCntr ORDER BY Tbl")),
-                 QStringList({QStringLiteral("Ord=3"), QStringLiteral("TMCDoc=2")}));
+                 QStringList({QStringLiteral("Dvc=0"), QStringLiteral("Ord=3"), QStringLiteral("ShopDoc=4"),
+                              QStringLiteral("TMCDoc=2")}));
+        // The next sale's key, its number, goes on from the highest.
+        dm.DB.exec(QStringLiteral("INSERT INTO ShopDoc (Dt) VALUES ('2025-12-01 00:00:00')"));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT ShopDocID FROM ShopDoc ORDER BY ShopDocID")),
+                 QStringList({QStringLiteral("4"), QStringLiteral("5")}));
         dm.DB.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "
                                   "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', 'Н-7'); "
                                   "INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "

@@ -2,7 +2,8 @@
 // maintenance that needs the database alone is refused while another is connected, and a session
 // that holds it alone keeps the others out); a workstation killed in the middle of a write leaves
 // the server as it was and the others working; the numbers of repairs, orders and documents are
-// given once each and none skipped, also past writes rolled back; a connection the server dropped
+// given once each and none skipped, also past writes rolled back, as are the keys of shop sales and
+// repairs (their numbers); a connection the server dropped
 // (restarted) is told in the user's words, keeps what was typed, and stores it on the next try.
 #include "programfolder.h"
 
@@ -62,9 +63,19 @@ int RunDrawIfAsked(int argc, char* argv[])
     return 0;
 }
 
-// A workstation that stores orders and warehouse documents without numbers of their own:
-// "--store FOLDER COUNT" stores COUNT of each, one by one; every third pair is stored in a write
-// that is then rolled back, as a save that fails is.
+// A shop sale as the shop stores it: the document, then its number from its key.
+void StoreSale(db::Database& database)
+{
+    database.exec(QStringLiteral("INSERT INTO ShopDoc (Dt) VALUES ('2026-01-01 10:00:00')"));
+    db::Statement number(database, QStringLiteral("UPDATE ShopDoc SET N = 'T-' || ShopDocID WHERE ShopDocID = :pKey"));
+    number.bind(QStringLiteral("pKey"), database.lastInsertId());
+    number.execute();
+}
+
+// A workstation that stores orders and warehouse documents without numbers of their own, shop
+// sales numbered by their keys as the shop numbers them, and repairs: "--store FOLDER COUNT"
+// stores COUNT of each, one by one; every third set is stored in a write that is then rolled
+// back, as a save that fails is.
 int RunStoreIfAsked(int argc, char* argv[])
 {
     if (argc != 4 || QByteArray(argv[1]) != "--store")
@@ -76,6 +87,8 @@ int RunStoreIfAsked(int argc, char* argv[])
             db::Transaction write(database);
             database.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2026-01-01 10:00:00')"));
             database.exec(QStringLiteral("INSERT INTO TMCDoc (Dt, SthI) VALUES ('2026-01-01 10:00:00', 1)"));
+            StoreSale(database);
+            database.exec(QStringLiteral("INSERT INTO Dvc (DvcTp, Brnd, LSts, WrntRpr) VALUES (1, 1, 1, 0)"));
             if (i % 3 != 2)
                 write.commit();
         }
@@ -253,17 +266,21 @@ private slots:
         QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), Workstations * Draws + 1);
     }
 
-    // Orders and documents stored at once on several workstations, some writes rolled back and
-    // one held open while the others wait: each number once, none skipped, the numbers of the
-    // writes rolled back given to later rows.
-    void orderAndDocumentNumbersAreNeverGivenTwiceOrSkipped()
+    // Orders, documents, sales and repairs stored at once on several workstations, some writes
+    // rolled back and one held open while the others wait: each number (a sale's and a repair's
+    // key) once, none skipped, the numbers of the writes rolled back given to later rows.
+    void numbersAreNeverGivenTwiceOrSkipped()
     {
         Workstation f;
         auto held = std::make_unique<db::Transaction>(f.dm->DB);
         f.exec("INSERT INTO Ord (Dt) VALUES ('2026-01-01 09:00:00')");
         f.exec("INSERT INTO TMCDoc (Dt, SthI) VALUES ('2026-01-01 09:00:00', 1)");
+        StoreSale(f.dm->DB);
+        f.exec("INSERT INTO Dvc (DvcTp, Brnd, LSts, WrntRpr) VALUES (1, 1, 1, 0)");
         QCOMPARE(f.scalar("SELECT N FROM Ord").toString(), QStringLiteral("O-1"));
         QCOMPARE(f.scalar("SELECT N FROM TMCDoc").toString(), QStringLiteral("S-1"));
+        QCOMPARE(f.scalar("SELECT N FROM ShopDoc").toString(), QStringLiteral("T-1"));
+        QCOMPARE(f.scalar("SELECT DvcID FROM Dvc").toInt(), 1);
         constexpr int Workstations = 4;
         constexpr int Stores = 30;
         std::vector<std::unique_ptr<QProcess>> stores;
@@ -288,6 +305,11 @@ private slots:
             expected << n;
         QCOMPARE(StoredNumbers(observer, QStringLiteral("Ord"), QStringLiteral("O-")), expected);
         QCOMPARE(StoredNumbers(observer, QStringLiteral("TMCDoc"), QStringLiteral("S-")), expected);
+        QCOMPARE(StoredNumbers(observer, QStringLiteral("ShopDoc"), QStringLiteral("T-")), expected);
+        QList<int> repairs;
+        for (db::Statement st(observer, QStringLiteral("SELECT DvcID FROM Dvc ORDER BY DvcID")); st.step();)
+            repairs << int(st.int64(0));
+        QCOMPARE(repairs, expected);
     }
 
     void lostConnectionKeepsTheRowAndStoresItOnRetry()

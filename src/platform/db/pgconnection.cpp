@@ -714,13 +714,15 @@ const PgConnection::TableInfo* PgConnection::loadTable(const QByteArray& conditi
             c.name = PQgetisnull(res, i, 5) ? m_names.value(attname, attname)
                                             : pg::commentedName(QString::fromUtf8(PQgetvalue(res, i, 5)), &declaredNotNull);
             c.declType = declTypeOf(QString::fromUtf8(PQgetvalue(res, i, 7)), QString::fromUtf8(PQgetvalue(res, i, 6)));
-            // A key the server numbers is declared as the file declares its INTEGER PRIMARY KEY:
-            // without NOT NULL (a new row leaves it empty) unless the description says NOT NULL.
-            c.notNull =
-                QByteArray(PQgetvalue(res, i, 8)) == "t" && (QByteArray(PQgetvalue(res, i, 11)).isEmpty() || declaredNotNull);
+            c.keyPosition = PQgetisnull(res, i, 10) ? 0 : QByteArray(PQgetvalue(res, i, 10)).toInt();
+            // A key the server numbers (by its sequence or by its default) is declared as the file
+            // declares its INTEGER PRIMARY KEY: without NOT NULL (a new row leaves it empty) unless
+            // the description says NOT NULL.
+            const bool serverNumbers =
+                !QByteArray(PQgetvalue(res, i, 11)).isEmpty() || (c.keyPosition > 0 && !PQgetisnull(res, i, 9));
+            c.notNull = QByteArray(PQgetvalue(res, i, 8)) == "t" && (!serverNumbers || declaredNotNull);
             if (!PQgetisnull(res, i, 9))
                 c.defaultValue = QString::fromUtf8(PQgetvalue(res, i, 9)).section(QStringLiteral("::"), 0, 0);
-            c.keyPosition = PQgetisnull(res, i, 10) ? 0 : QByteArray(PQgetvalue(res, i, 10)).toInt();
             if (c.keyPosition > 0) {
                 ++keyParts;
                 if (c.declType == QLatin1String("INTEGER"))

@@ -559,10 +559,15 @@ QString columnDefinition(const QString& table, DescribedColumn& column, const Pa
     else
         unknownForm(type);
     // An INTEGER PRIMARY KEY takes the next key when the row names none, with AUTOINCREMENT or
-    // without, as on the file (where it is the row's own number).
+    // without, as on the file (where it is the row's own number): from the server's sequence, or
+    // from the default the description gives it (which the file never uses for such a key).
+    bool keyDefault = false;
+    for (qsizetype j = k; j <= m; ++j)
+        if (p.word(j) == QLatin1String("DEFAULT"))
+            keyDefault = true;
     if (primary && serverType == QLatin1String("bigint")) {
         described.key = column.name;
-        described.autoKey = true;
+        described.autoKey = !keyDefault;
     }
     QString out = serverName(column.name) + QLatin1Char(' ') + serverType;
     if (described.autoKey && described.key == column.name)

@@ -328,6 +328,15 @@ const char* const AfterRound[] = {
     "SELECT vlbrk.round_half_even(vlbrk.round(a - a * p / 100.0::double precision, 2)::numeric, 4)::double precision "
     "FROM (SELECT vlbrk.lineamount($1, $2) AS a, vlbrk.currency_of($3)::double precision AS p) AS x $$",
 
+    // NextNumber(name): the next number of the counter of that name in the table NumCntr (rows Tbl,
+    // Cntr), drawn in the writer's transaction: the row stays locked until it ends, so a second
+    // writer waits and takes the number after, and a write rolled back gives its number back.
+    // A key's default in the description draws it so.
+    "CREATE OR REPLACE FUNCTION vlbrk.nextnumber(text) RETURNS bigint LANGUAGE plpgsql VOLATILE "
+    "SET search_path = vlbrk, pg_catalog AS $$ DECLARE n bigint; BEGIN "
+    "UPDATE vlbrk.numcntr SET cntr = cntr + 1 WHERE tbl = $1 RETURNING cntr INTO n; "
+    "IF n IS NULL THEN RAISE EXCEPTION 'The counter % is missing from NumCntr', $1; END IF; RETURN n; END $$",
+
     // The data mark of this database: a counter that each statement writing one of its tables
     // moves, inside the writer's transaction, so that the mark moves when the write commits (never
     // for one rolled back) and only for this database. Writers take the database's write lock
