@@ -187,6 +187,20 @@ int order(const QString& folder)
     return 3;
 }
 
+// After the rows' next post (and the after-post event they had) the process prints the moment's
+// name and the number of the row numbered, and is killed.
+void killAfterPost(TDataSet& rows, const QString& moment, TDataSet& numbered)
+{
+    const auto afterPost = rows.AfterPost;
+    rows.AfterPost = [afterPost, moment, &numbered](TDataSet& ds) {
+        if (afterPost)
+            afterPost(ds);
+        std::printf("%s %s\n", qPrintable(moment), qPrintable(numbered.FieldByName(QStringLiteral("N")).AsString()));
+        std::fflush(stdout);
+        ::raise(SIGKILL);
+    };
+}
+
 int drawn(const QString& folder)
 {
     const std::unique_ptr<TDM> dm = connect(folder);
@@ -194,14 +208,7 @@ int drawn(const QString& folder)
     dm->qrDvcStsHst.Open();
     // The first status is written inside the write that stores the repair, after its number is
     // drawn: the kill lands before that write's commit.
-    const auto afterPost = dm->qrDvcStsHst.AfterPost;
-    dm->qrDvcStsHst.AfterPost = [&dm, afterPost](TDataSet& ds) {
-        if (afterPost)
-            afterPost(ds);
-        std::printf("drawn %s\n", qPrintable(dm->qrDvc.FieldByName(QStringLiteral("N")).AsString()));
-        std::fflush(stdout);
-        ::raise(SIGKILL);
-    };
+    killAfterPost(dm->qrDvcStsHst, QStringLiteral("drawn"), dm->qrDvc);
     TDataSet& repair = dm->qrDvc;
     repair.Append();
     repair.FieldByName(QStringLiteral("DvcTp")).SetValue(db::scalar(dm->DB, QStringLiteral("SELECT Min(DvcTpID) FROM DvcTp")));
@@ -230,14 +237,7 @@ int sold(const QString& folder)
 {
     const std::unique_ptr<TDM> dm = connect(folder);
     // The sale's line is its last row: the kill lands after it, before the sale's commit.
-    const auto afterPost = dm->qrShopTMCMv.AfterPost;
-    dm->qrShopTMCMv.AfterPost = [&dm, afterPost](TDataSet& ds) {
-        if (afterPost)
-            afterPost(ds);
-        std::printf("sold %s\n", qPrintable(dm->qrShopDoc.FieldByName(QStringLiteral("N")).AsString()));
-        std::fflush(stdout);
-        ::raise(SIGKILL);
-    };
+    killAfterPost(dm->qrShopTMCMv, QStringLiteral("sold"), dm->qrShopDoc);
     sell(*dm);
     return 3;
 }
