@@ -34,7 +34,8 @@ QList<MovedTable> MoveFileDatabaseToServer(const QString& appDir,
                                            const std::function<void(const QString& table, qint64 rows)>& progress = {});
 
 // The highest key a table's own counter has given on either engine (kept when rows are deleted: a
-// key is never given twice), 0 when it has given none.
+// key is never given twice), 0 when it has given none or has none (a key that the server draws
+// from its counter of NumCntr, which keeps that number itself).
 qint64 TableKeyCounter(db::Database& database, const QString& table);
 
 // On the server, the keys (table, key column) of a database made before they were drawn from their
