@@ -1,4 +1,5 @@
 #include "core/changenotices.h"
+#include "core/schema.h"
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/prompter.h"
@@ -27,6 +28,9 @@ TChangeNotices MergeRowChanges(const db::RowChanges& rows)
     QHash<QPair<QString, qint64>, qsizetype> place;  // a row's notice in merged
     QList<bool> gone;  // added and removed again: left out
     for (const db::RowChange& row : rows) {
+        // The counters of numbers move with the rows they number; no window shows them.
+        if (row.table.compare(QLatin1String(NumberCounterTable), Qt::CaseInsensitive) == 0)
+            continue;
         const QPair<QString, qint64> id(row.table.toLower(), row.key);
         const TChangeKind kind = kindOf(row.kind);
         const auto found = place.constFind(id);
