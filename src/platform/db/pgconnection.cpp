@@ -135,10 +135,12 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
         throw EDatabaseError(QStringLiteral("The connection settings of the server can't be read: %1").arg(message),
                              CodeCantOpen);
     }
+    // A reader only reads: a write sent to it fails, as on the file's readers.
     const QByteArray options = QStringLiteral("-c search_path=%1,pg_catalog -c DateStyle=ISO -c IntervalStyle=postgres "
-                                              "-c jit=off -c extra_float_digits=1 -c lock_timeout=%2")
+                                              "-c jit=off -c extra_float_digits=1 -c lock_timeout=%2%3")
                                    .arg(QLatin1String(pg::ProgramSchema))
                                    .arg(LockTimeoutMs)
+                                   .arg(reader ? QLatin1String(" -c default_transaction_read_only=on") : QLatin1String())
                                    .toUtf8();
     const char* keys[] = {"dbname", "options", "client_encoding", "fallback_application_name", nullptr};
     const char* values[] = {info.constData(), options.constData(), "UTF8", "vlbrk", nullptr};
@@ -266,6 +268,15 @@ void PgConnection::close()
         for (PgCursor* cursor : m_cursors)
             cursor->orphan();
         m_cursors.clear();
+        // The server ends the session's process a moment after the connection closes; the
+        // session leaves the others' count now, so that a connection made next (the shared one
+        // after the database was held alone) is not refused meanwhile.
+        if (!m_isReader && PQstatus(m_conn) == CONNECTION_OK) {
+            if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+                PQclear(PQexec(m_conn, "ROLLBACK"));
+            if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+                PQclear(PQexec(m_conn, "SELECT pg_catalog.pg_advisory_unlock_all()"));
+        }
         PQfinish(m_conn);
         m_conn = nullptr;
     }
