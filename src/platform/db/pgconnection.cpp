@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -64,6 +65,21 @@ TDbErrorKind kindOf(const QByteArray& state)
     if (state.startsWith("23") || state.startsWith("22"))
         return TDbErrorKind::Refused;
     return TDbErrorKind::Other;
+}
+
+// The server's remarks beside a statement's result (a NOTICE that a function to be replaced was
+// not there yet, say) are not the user's business, and libpq would print them on the terminal:
+// its warnings go to the program's log; notices only when its debug messages are asked for.
+Q_LOGGING_CATEGORY(lcServerMessages, "vlbrk.db", QtInfoMsg)
+
+void receiveServerMessage(void* /*arg*/, const PGresult* message)
+{
+    const char* severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const QString text = QString::fromUtf8(PQresultErrorMessage(message)).trimmed();
+    if (severity && qstrcmp(severity, "WARNING") == 0)
+        qCWarning(lcServerMessages).noquote() << "The database server says:" << text;
+    else
+        qCDebug(lcServerMessages).noquote() << "The database server says:" << text;
 }
 
 bool succeeded(const PGresult* r)
@@ -152,6 +168,7 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
         m_conn = nullptr;
         throw EDatabaseError(message, CodeCantOpen, TDbErrorKind::CantOpen);
     }
+    PQsetNoticeReceiver(m_conn, receiveServerMessage, nullptr);
     try {
         if (PQserverVersion(m_conn) < 130000)
             throw EDatabaseError(QStringLiteral("The database server is older than PostgreSQL 13"), CodeCantOpen,
