@@ -1,6 +1,7 @@
 // The database file: its key, the pre-check, the session roster and the engine's locks, a writer
 // killed in its transaction, the journal, the statistics and the functions its readers know, on
 // real files and with real second processes (what every engine does alike is tst_engine's).
+#include "childprocess.h"
 #include "core/databasefile.h"
 #include "platform/db/database.h"
 #include "platform/db/enginelocks.h"
@@ -107,21 +108,8 @@ class TestDatabase : public QObject {
     QTemporaryDir m_dir;
     QString m_path;
 
-    QProcess* startChild(const QString& role, const QString& arg = {})
-    {
-        auto* p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--child"), role, m_path, arg});
-        p->start();
-        return p;
-    }
-
-    static void waitReady(QProcess* p)
-    {
-        QVERIFY(p->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(p->canReadLine() || p->state() == QProcess::NotRunning, 20000);
-        QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
-    }
+    QProcess* startChild(const QString& role, const QString& arg = {}) { return childprocess::Start(this, {role, m_path, arg}); }
+    static void waitReady(QProcess* p) { childprocess::WaitReady(p); }
 
 private slots:
     void init()

@@ -3,6 +3,7 @@
 // reading back their own keys, reader connections, errors with the engine's message, statements
 // kept for their text, transactions, and values as they were stored. The cases reach the
 // database only through the connection's parameters (what only a file has is tst_database's).
+#include "childprocess.h"
 #include "testserver.h"
 
 #include "platform/db/database.h"
@@ -71,20 +72,9 @@ class TestEngine : public QObject {
 
     QProcess* startChild(const QString& role, const QString& arg = {})
     {
-        auto* p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments(
-            {QStringLiteral("--child"), role, m_params.protocol, m_params.database, QString::fromUtf8(m_params.key), arg});
-        p->start();
-        return p;
+        return childprocess::Start(this, {role, m_params.protocol, m_params.database, QString::fromUtf8(m_params.key), arg});
     }
-
-    static void waitReady(QProcess* p)
-    {
-        QVERIFY(p->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(p->canReadLine() || p->state() == QProcess::NotRunning, 20000);
-        QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
-    }
+    static void waitReady(QProcess* p) { childprocess::WaitReady(p); }
 
     // The sessions of a process that was killed, or a connection that just closed, are gone once
     // the engine has seen it go: at once on the file; on the server when its process for that
