@@ -156,6 +156,45 @@ private slots:
         QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM Usr")).toInt(), 1);
     }
 
+    // The server's notices (that a function to be replaced was not there yet, say) never reach
+    // the terminal of vlbrk-newdb, making a database or moving one; its warnings go to the
+    // program's log, its notices don't.
+    void theServersNoticesStayOffTheTerminal()
+    {
+        const auto run = [](const QStringList& arguments) {
+            QProcess newdb;
+            newdb.setProcessChannelMode(QProcess::MergedChannels);
+            newdb.start(QStringLiteral(VLBRK_NEWDB_PATH), arguments);
+            if (!newdb.waitForFinished(120000) || newdb.exitCode() != 0)
+                qWarning("vlbrk-newdb failed: %s", newdb.readAll().constData());
+            return QString::fromUtf8(newdb.readAll());
+        };
+        Folder made;
+        const QString madeOutput = run({QStringLiteral("--server"), made.path()});
+        QCOMPARE(madeOutput.trimmed(), ProgramDatabaseName(made.path()));
+        Folder moved;
+        makeWorkshopFile(moved.path());
+        const QString movedOutput = run({QStringLiteral("--server"), QStringLiteral("--move"), moved.path()});
+        QVERIFY2(movedOutput.contains(QLatin1String("the file is left as it was")), qPrintable(movedOutput));
+        QVERIFY2(!movedOutput.contains(QLatin1String("NOTICE")), qPrintable(movedOutput));
+
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                                                    const QString& text) {
+            logged << QStringLiteral("%1 %2: %3")
+                          .arg(QLatin1String(type == QtWarningMsg ? "warning" : "other"), QLatin1String(context.category), text);
+        });
+        db::Database database;
+        open(database, made.path());
+        auto* server = static_cast<db::PgConnection*>(database.engine());
+        server->simple(
+            QStringLiteral("DO $$BEGIN RAISE WARNING 'предупреждение сервера'; RAISE NOTICE 'уведомление сервера'; END$$"));
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged,
+                 QStringList(QStringLiteral("warning vlbrk.db: The database server says: WARNING:  предупреждение сервера")));
+    }
+
     // The data mark that tells the lists whether to read their rows again moves with the commits
     // of this database's writes only: not with another database's, not before a commit, not for a
     // write rolled back; a database made before the mark was kept gets it on connecting.

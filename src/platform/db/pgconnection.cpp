@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -64,6 +65,21 @@ TDbErrorKind kindOf(const QByteArray& state)
     if (state.startsWith("23") || state.startsWith("22"))
         return TDbErrorKind::Refused;
     return TDbErrorKind::Other;
+}
+
+// The server's remarks beside a statement's result (a NOTICE that a function to be replaced was
+// not there yet, say) are not the user's business, and libpq would print them on the terminal:
+// its warnings go to the program's log; notices only when its debug messages are asked for.
+Q_LOGGING_CATEGORY(lcServerMessages, "vlbrk.db", QtInfoMsg)
+
+void receiveServerMessage(void* /*arg*/, const PGresult* message)
+{
+    const char* severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const QString text = QString::fromUtf8(PQresultErrorMessage(message)).trimmed();
+    if (severity && qstrcmp(severity, "WARNING") == 0)
+        qCWarning(lcServerMessages).noquote() << "The database server says:" << text;
+    else
+        qCDebug(lcServerMessages).noquote() << "The database server says:" << text;
 }
 
 bool succeeded(const PGresult* r)
@@ -135,10 +151,12 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
         throw EDatabaseError(QStringLiteral("The connection settings of the server can't be read: %1").arg(message),
                              CodeCantOpen);
     }
+    // A reader only reads: a write sent to it fails, as on the file's readers.
     const QByteArray options = QStringLiteral("-c search_path=%1,pg_catalog -c DateStyle=ISO -c IntervalStyle=postgres "
-                                              "-c jit=off -c extra_float_digits=1 -c lock_timeout=%2")
+                                              "-c jit=off -c extra_float_digits=1 -c lock_timeout=%2%3")
                                    .arg(QLatin1String(pg::ProgramSchema))
                                    .arg(LockTimeoutMs)
+                                   .arg(reader ? QLatin1String(" -c default_transaction_read_only=on") : QLatin1String())
                                    .toUtf8();
     const char* keys[] = {"dbname", "options", "client_encoding", "fallback_application_name", nullptr};
     const char* values[] = {info.constData(), options.constData(), "UTF8", "vlbrk", nullptr};
@@ -150,6 +168,7 @@ void PgConnection::open(const QString& conninfo, OpenMode mode, bool reader)
         m_conn = nullptr;
         throw EDatabaseError(message, CodeCantOpen, TDbErrorKind::CantOpen);
     }
+    PQsetNoticeReceiver(m_conn, receiveServerMessage, nullptr);
     try {
         if (PQserverVersion(m_conn) < 130000)
             throw EDatabaseError(QStringLiteral("The database server is older than PostgreSQL 13"), CodeCantOpen,
@@ -266,6 +285,15 @@ void PgConnection::close()
         for (PgCursor* cursor : m_cursors)
             cursor->orphan();
         m_cursors.clear();
+        // The server ends the session's process a moment after the connection closes; the
+        // session leaves the others' count now, so that a connection made next (the shared one
+        // after the database was held alone) is not refused meanwhile.
+        if (!m_isReader && PQstatus(m_conn) == CONNECTION_OK) {
+            if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+                PQclear(PQexec(m_conn, "ROLLBACK"));
+            if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+                PQclear(PQexec(m_conn, "SELECT pg_catalog.pg_advisory_unlock_all()"));
+        }
         PQfinish(m_conn);
         m_conn = nullptr;
     }

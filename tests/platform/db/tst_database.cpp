@@ -1,5 +1,7 @@
-// The database file: its key, the pre-check, the session roster, concurrent writers and
-// the key read-back, on real files and with real second processes.
+// The database file: its key, the pre-check, the session roster and the engine's locks, a writer
+// killed in its transaction, the journal, the statistics and the functions its readers know, on
+// real files and with real second processes (what every engine does alike is tst_engine's).
+#include "childprocess.h"
 #include "core/databasefile.h"
 #include "platform/db/database.h"
 #include "platform/db/enginelocks.h"
@@ -9,7 +11,6 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,18 +54,6 @@ int runChild(QString role, const QString& path, const QString& arg)
             std::printf("ready\n");
             std::fflush(stdout);
             std::fgetc(stdin);  // holds the session until told to go or killed
-            return 0;
-        }
-        if (role == QLatin1String("insert")) {
-            database.open(path, Key);
-            db::Statement ins(database, QStringLiteral("INSERT INTO T (Who, N) VALUES (:pWho, :pN)"));
-            for (int i = 0; i < 1000; ++i) {
-                ins.bind(QStringLiteral("pWho"), arg);
-                ins.bind(QStringLiteral("pN"), i);
-                const qint64 key = db::insertAndReadBackKey(ins);
-                std::printf("%lld\n", static_cast<long long>(key));
-            }
-            std::fflush(stdout);
             return 0;
         }
         if (role == QLatin1String("die-in-transaction")) {
@@ -119,21 +108,8 @@ class TestDatabase : public QObject {
     QTemporaryDir m_dir;
     QString m_path;
 
-    QProcess* startChild(const QString& role, const QString& arg = {})
-    {
-        auto* p = new QProcess(this);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--child"), role, m_path, arg});
-        p->start();
-        return p;
-    }
-
-    static void waitReady(QProcess* p)
-    {
-        QVERIFY(p->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(p->canReadLine() || p->state() == QProcess::NotRunning, 20000);
-        QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
-    }
+    QProcess* startChild(const QString& role, const QString& arg = {}) { return childprocess::Start(this, {role, m_path, arg}); }
+    static void waitReady(QProcess* p) { childprocess::WaitReady(p); }
 
 private slots:
     void init()
@@ -280,34 +256,6 @@ private slots:
         cfg.close();
         QCOMPARE(StoredPasswordSource(appDir.path()), QStringLiteral("abcde"));
         QCOMPARE(DatabaseKey(appDir.path()), QByteArray("caaga"));
-    }
-
-    void sessionsAcrossProcesses()
-    {
-        db::Database mine;
-        mine.open(m_path, Key);
-        QCOMPARE(mine.connectedSessionCount(), 1);
-
-        QProcess* other = startChild(QStringLiteral("hold"));
-        waitReady(other);
-        QCOMPARE(mine.connectedSessionCount(), 2);
-
-        // Nobody gets the file alone while another session is connected.
-        db::Database exclusive;
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exclusive.open(m_path, Key, db::OpenMode::Exclusive));
-
-        // A killed process stops counting at once.
-        ::kill(static_cast<pid_t>(other->processId()), SIGKILL);
-        QVERIFY(other->waitForFinished());
-        QCOMPARE(mine.connectedSessionCount(), 1);
-
-        // Two connections of one process are two sessions.
-        {
-            db::Database second;
-            second.open(m_path, Key);
-            QCOMPARE(mine.connectedSessionCount(), 2);
-        }
-        QCOMPARE(mine.connectedSessionCount(), 1);
     }
 
     // Copies run by two accounts on a folder they share: each is counted, and nobody gets the
@@ -538,93 +486,27 @@ private slots:
         QVERIFY(other->readAllStandardError().contains("exclusively"));
     }
 
-    // A reader connection counts as no session, reads what the connection committed, knows the
-    // Jet functions, the collation and the functions added to the connection, writes nothing,
-    // and is lent neither inside a transaction nor by an exclusive connection.
-    void readersAreNoSessionsAndKnowTheConnectionsFunctions()
+    // The file's engine knows only the SQL functions registered on a connection: those added to
+    // the connection are known to every reader it lends, also to one opened before they were added.
+    void readersKnowTheFunctionsAddedToTheConnection()
     {
         db::Database mine;
         mine.open(m_path, Key);
+        db::Connection* early = mine.leaseReader();
+        QVERIFY(early);
+        mine.returnReader(early);
         mine.addFunctions([](sqlite3* handle) {
             sqlite3_create_function_v2(
                 handle, "Twice", 1, SQLITE_UTF8, nullptr,
                 [](sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_int64(c, 2 * sqlite3_value_int64(v[0])); },
                 nullptr, nullptr, nullptr);
         });
-        mine.exec(QStringLiteral("CREATE TABLE Nm (ID INTEGER PRIMARY KEY, Nm TEXT COLLATE UNOCASE); "
-                                 "INSERT INTO Nm (Nm) VALUES ('Ёлка'), ('елка'), ('Сосна')"));
         db::Connection* reader = mine.leaseReader();
-        QVERIFY(reader);
-        QCOMPARE(mine.connectedSessionCount(), 1);
-        QCOMPARE(db::scalar(*reader, QStringLiteral("SELECT count(*) FROM Nm WHERE Nm = 'ЕЛКА'")).toInt(), 2);
-        QCOMPARE(db::scalar(*reader, QStringLiteral("SELECT Twice(IIf(Nz(NULL, 1) = 1, 21, 0))")).toInt(), 42);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, reader->exec(QStringLiteral("DELETE FROM Nm")));
-        // Lists at the same time get readers of their own; given back, one is lent again, and
-        // of those given back a few stay open.
+        QCOMPARE(reader, early);
         db::Connection* another = mine.leaseReader();
         QVERIFY(another && another != reader);
-        db::Connection* third = mine.leaseReader();
-        QVERIFY(third && third != another && third != reader);
-        QCOMPARE(mine.readerCount(), 3);
-        mine.returnReader(another);
-        QCOMPARE(mine.leaseReader(), another);
-        mine.returnReader(another);
-        mine.returnReader(third);
-        mine.returnReader(reader);
-        QCOMPARE(mine.readerCount(), db::Database::KeptIdleReaders);
-        {
-            db::Transaction tx(mine);
-            QVERIFY(!mine.leaseReader());
-        }
-        mine.close();
-        db::Database exclusive;
-        exclusive.open(m_path, Key, db::OpenMode::Exclusive);
-        QVERIFY(!exclusive.leaseReader());
-    }
-
-    void exclusiveOpenKeepsOthersOut()
-    {
-        db::Database exclusive;
-        exclusive.open(m_path, Key, db::OpenMode::Exclusive);
-        QCOMPARE(exclusive.connectedSessionCount(), 1);
-
-        QProcess* other = startChild(QStringLiteral("hold"));
-        QVERIFY(other->waitForFinished(20000));
-        QCOMPARE(other->exitCode(), 2);  // refused
-
-        exclusive.close();
-        QProcess* after = startChild(QStringLiteral("hold"));
-        waitReady(after);
-        after->write("x");
-        QVERIFY(after->waitForFinished());
-        QCOMPARE(after->exitCode(), 0);
-    }
-
-    void concurrentInsertsReadBackTheirOwnKeys()
-    {
-        QProcess* a = startChild(QStringLiteral("insert"), QStringLiteral("A"));
-        QProcess* b = startChild(QStringLiteral("insert"), QStringLiteral("B"));
-        QVERIFY(a->waitForFinished(120000));
-        QVERIFY(b->waitForFinished(120000));
-        QCOMPARE(a->exitCode(), 0);
-        QCOMPARE(b->exitCode(), 0);
-
-        db::Database database;
-        database.open(m_path, Key);
-        for (auto [process, who] : {std::pair{a, QStringLiteral("A")}, std::pair{b, QStringLiteral("B")}}) {
-            QSet<qint64> readBack;
-            for (const QByteArray& line : process->readAllStandardOutput().split('\n'))
-                if (!line.isEmpty())
-                    readBack.insert(line.toLongLong());
-            QCOMPARE(readBack.size(), 1000);
-            QSet<qint64> stored;
-            db::Statement st(database, QStringLiteral("SELECT ID FROM T WHERE Who = :pWho"));
-            st.bind(QStringLiteral("pWho"), who);
-            while (st.step())
-                stored.insert(st.int64(0));
-            QCOMPARE(readBack, stored);
-        }
-        QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(DISTINCT ID) FROM T")).toInt(), 2000);
+        for (db::Connection* c : {static_cast<db::Connection*>(&mine), reader, another})
+            QCOMPARE(db::scalar(*c, QStringLiteral("SELECT Twice(IIf(Nz(NULL, 1) = 1, 21, 0))")).toInt(), 42);
     }
 
     void killedWriterLeavesTheFileIntact()
@@ -644,26 +526,6 @@ private slots:
         QCOMPARE(db::scalar(database, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM T WHERE Who = 'kept'")).toInt(), 2);
         QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM T WHERE Who = 'doomed'")).toInt(), 0);
-    }
-
-    void errorsCarryTheEngineMessage()
-    {
-        db::Database database;
-        database.open(m_path, Key);
-        try {
-            database.exec(QStringLiteral("INSERT INTO Missing VALUES (1)"));
-            QFAIL("no error");
-        } catch (const EDatabaseError& e) {
-            QVERIFY(e.message().contains(QLatin1String("no such table: Missing")));
-        }
-        database.exec(QStringLiteral("CREATE TABLE R (A INTEGER NOT NULL)"));
-        db::Statement ins(database, QStringLiteral("INSERT INTO R VALUES (:pA)"));
-        ins.bind(QStringLiteral("pA"), QVariant());
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ins.execute());
-        // The statement is usable again after the failure.
-        ins.bind(QStringLiteral("pA"), 5);
-        ins.execute();
-        QCOMPARE(db::scalar(database, QStringLiteral("SELECT A FROM R")).toInt(), 5);
     }
 
     void checkpointLeavesTheWholeDatabaseInItsFile()
@@ -762,70 +624,6 @@ private slots:
         db::Database again;
         again.open(m_path, Key);
         QCOMPARE(db::scalar(again, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = 'ixM_Doc'")).toString(), stat);
-    }
-
-    void preparedStatementsAreKeptForTheirText()
-    {
-        db::Database database;
-        database.open(m_path, Key);
-        database.exec(QStringLiteral("INSERT INTO T (Who, N) VALUES ('a', 1), ('b', 5), ('c', 9)"));
-        const QString sql = QStringLiteral("SELECT count(*) FROM T WHERE N >= :pN");
-        std::unique_ptr<db::Statement> first = database.prepare(sql);
-        const sqlite3_stmt* handle = first->handle();
-        first->bind(QStringLiteral("pN"), 5);
-        QVERIFY(first->step());
-        QCOMPARE(first->int64(0), 2);
-        database.release(std::move(first));
-        std::unique_ptr<db::Statement> again = database.prepare(sql);
-        QCOMPARE(again->handle(), handle);  // the same statement, reset and unbound
-        QVERIFY(again->step());
-        QCOMPARE(again->int64(0), 0);
-        again->bind(QStringLiteral("pN"), 1);
-        QVERIFY(again->step());
-        QCOMPARE(again->int64(0), 3);
-        std::unique_ptr<db::Statement> other = database.prepare(sql);  // while in use: a new one
-        QVERIFY(other->handle() != handle);
-    }
-
-    void transactionRollsBackUnlessCommitted()
-    {
-        db::Database database;
-        database.open(m_path, Key);
-        {
-            db::Transaction tx(database);
-            database.exec(QStringLiteral("INSERT INTO T (Who) VALUES ('gone')"));
-        }
-        QVERIFY(!database.inTransaction());
-        {
-            db::Transaction tx(database);
-            database.exec(QStringLiteral("INSERT INTO T (Who) VALUES ('stays')"));
-            tx.commit();
-        }
-        QCOMPARE(db::scalar(database, QStringLiteral("SELECT count(*) FROM T WHERE Who IN ('gone','stays')")).toInt(), 1);
-    }
-
-    void valuesRoundTrip()
-    {
-        db::Database database;
-        database.open(m_path, Key);
-        database.exec(QStringLiteral("CREATE TABLE V (I INTEGER, R REAL, S TEXT, B BLOB, D DATETIME)"));
-        db::Statement ins(database, QStringLiteral("INSERT INTO V VALUES (:pI, :pR, :pS, :pB, :pD)"));
-        const QByteArray bytes("\x00\x01\xff", 3);
-        ins.bind(QStringLiteral("pI"), qint64(1) << 40);
-        ins.bind(QStringLiteral("pR"), 1.25);
-        ins.bind(QStringLiteral("pS"), QStringLiteral("Ёлка"));
-        ins.bind(QStringLiteral("pB"), bytes);
-        ins.bind(QStringLiteral("pD"), QDateTime(QDate(2024, 2, 29), QTime(8, 0)));
-        ins.execute();
-        db::Statement sel(database, QStringLiteral("SELECT * FROM V"));
-        QVERIFY(sel.step());
-        QCOMPARE(sel.int64(0), qint64(1) << 40);
-        QCOMPARE(sel.real(1), 1.25);
-        QCOMPARE(sel.text(2), QStringLiteral("Ёлка"));
-        QCOMPARE(sel.blob(3), bytes);
-        QCOMPARE(sel.text(4), QStringLiteral("2024-02-29 08:00:00"));
-        QCOMPARE(sel.columnDeclType(4), QStringLiteral("DATETIME"));
-        QVERIFY(!sel.step());
     }
 };
 
