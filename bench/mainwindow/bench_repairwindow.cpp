@@ -20,6 +20,7 @@
 #include "mainwindow/card/repaircard.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "platform/dataset/query.h"
+#include "platform/db/enginetempfiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -92,8 +93,9 @@ void printScroll(const char* what, const Scroll& s, int rows)
     std::printf("%-34s rows %8d   screens %6d in %7.1f s   resident at most %6.1f MiB   aim <= 200 MiB: %s\n", what, rows,
                 s.screens, s.ms / 1000, mib(s.most), mib(s.most) <= 200 ? "met" : "NOT met");
     // Where it lies: the engine's page caches and sorters, and the program's own heap.
-    std::printf("%-34s engine %.1f MiB (at most %.1f), heap in use %.1f MiB\n", "", mib(long(sqlite3_memory_used())),
-                mib(long(sqlite3_memory_highwater(1))), mib(long(mallinfo2().uordblks)));
+    std::printf("%-34s engine %.1f MiB (at most %.1f), heap in use %.1f MiB, sorts spilled %.1f MiB to sealed files\n", "",
+                mib(long(sqlite3_memory_used())), mib(long(sqlite3_memory_highwater(1))), mib(long(mallinfo2().uordblks)),
+                mib(long(db::EngineTempBytesWritten())));
 }
 
 }  // namespace

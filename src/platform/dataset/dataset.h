@@ -231,12 +231,13 @@ public:
     void setStoredValue(TField& field, const QVariant& stored);
 
 protected:
+    // A list of a million rows keeps a million of these: 32 bytes each.
     struct Record {
         const uchar* cells = nullptr;  // the row as read, in the row store
         std::unique_ptr<QList<QVariant>> values;  // every slot once the row was edited, made here or re-read
-        quint64 id = 0;  // identity for bookmarks, in reading order
         qint64 key = 0;  // in a window of rows: the row's key
-        int group = -1;  // in a window of rows: the group its cells are kept and read again with
+        quint64 id : 40 = 0;  // identity for bookmarks, in reading order
+        qint64 group : 24 = -1;  // in a window of rows: the group its cells are kept and read again with
     };
 
     // What a kind of dataset supplies.
@@ -340,9 +341,14 @@ private:
         int savedRow;
         TDataSetState savedState;
     };
-    // A group of rows of a window, read together and read again together by their keys.
+    // A group of rows of a window, read together and read again together by their keys. Its
+    // records are its own (they never move), in reading order.
     struct RowGroup {
-        std::vector<Record*> rows;
+        std::unique_ptr<Record[]> records;
+        int count = 0;
+        Record* begin() const { return records.get(); }
+        Record* end() const { return records.get() + count; }
+        bool full() const { return count >= WindowGroupRows; }
         int page = -1;  // the page of the row store holding their cells, -1 dropped
         quint64 lastUse = 0;
         size_t bytes = 0;
@@ -362,6 +368,8 @@ private:
     // Records live in chunks that never move, so that a row being read stays where it is
     // while further rows arrive.
     Record* newRecord();
+    // A new record of a group of a window, kept by the group.
+    Record* newGroupRecord(int group);
     struct SortKey {
         int slot;
         TField* field;

@@ -155,6 +155,19 @@ TDataSet::Record* TDataSet::newRecord()
     return record;
 }
 
+TDataSet::Record* TDataSet::newGroupRecord(int index)
+{
+    static_assert(sizeof(Record) <= 32, "a window's rows are kept by the million");
+    RowGroup& group = m_groups[size_t(index)];
+    if (!group.records)
+        group.records = std::make_unique<Record[]>(size_t(WindowGroupRows));
+    Record* record = &group.records[size_t(group.count++)];
+    record->id = m_nextId++;
+    record->group = index;
+    rowDataChanged();
+    return record;
+}
+
 TDataSet::Record& TDataSet::addLoadedRow(QList<QVariant>&& values)
 {
     Record* record = newRecord();
@@ -165,15 +178,13 @@ TDataSet::Record& TDataSet::addLoadedRow(QList<QVariant>&& values)
 
 TDataSet::Record& TDataSet::addStoredRow(const uchar* cells)
 {
-    Record* record = newRecord();
+    const bool grouped = windowed() && m_fillGroup >= 0;
+    Record* record = grouped ? newGroupRecord(m_fillGroup) : newRecord();
     record->cells = cells;
     m_records.push_back(record);
-    if (windowed() && m_fillGroup >= 0) {
-        RowGroup& group = m_groups[size_t(m_fillGroup)];
+    if (grouped) {
         record->key = m_store.cell(cells, m_windowKeyColumn).toLongLong();
-        record->group = m_fillGroup;
-        group.rows.push_back(record);
-        group.lastUse = ++m_useTick;
+        m_groups[size_t(m_fillGroup)].lastUse = ++m_useTick;
     }
     return *record;
 }
@@ -183,15 +194,12 @@ TDataSet::Record& TDataSet::addStoredRow(const uchar* cells)
 TDataSet::Record& TDataSet::addKeyRow(qint64 key)
 {
     // A group whose cells were read already takes no further rows: they would not be read.
-    if (m_fillGroup < 0 || m_groups[size_t(m_fillGroup)].rows.size() >= size_t(WindowGroupRows) ||
-        m_groups[size_t(m_fillGroup)].page >= 0) {
+    if (m_fillGroup < 0 || m_groups[size_t(m_fillGroup)].full() || m_groups[size_t(m_fillGroup)].page >= 0) {
         m_groups.emplace_back();  // its cells not read yet
         m_fillGroup = int(m_groups.size()) - 1;
     }
-    Record* record = newRecord();
+    Record* record = newGroupRecord(m_fillGroup);
     record->key = key;
-    record->group = m_fillGroup;
-    m_groups[size_t(m_fillGroup)].rows.push_back(record);
     m_records.push_back(record);
     return *record;
 }
@@ -205,7 +213,7 @@ void TDataSet::SetRowWindow(size_t bytes, const QString& keyField)
 const uchar* TDataSet::endStoredRow()
 {
     if (windowed()) {
-        if (m_fillGroup < 0 || m_groups[size_t(m_fillGroup)].rows.size() >= size_t(WindowGroupRows)) {
+        if (m_fillGroup < 0 || m_groups[size_t(m_fillGroup)].full()) {
             // The group filled so far is whole: it counts in the window from now on.
             if (m_fillGroup >= 0) {
                 RowGroup& full = m_groups[size_t(m_fillGroup)];
@@ -227,8 +235,8 @@ const uchar* TDataSet::endStoredRow()
 void TDataSet::dropGroup(int index)
 {
     RowGroup& group = m_groups[size_t(index)];
-    for (Record* record : group.rows)
-        record->cells = nullptr;
+    for (Record& record : group)
+        record.cells = nullptr;
     m_store.releasePage(group.page);
     group.page = -1;
     m_residentBytes -= std::min(m_residentBytes, group.bytes);
@@ -268,9 +276,9 @@ void TDataSet::readGroupAgain(int index)
         return;
     std::vector<qint64> keys;
     m_rereading.clear();
-    for (Record* record : group.rows)
-        if (!record->values && !record->cells && m_rereading.emplace(record->key, record).second)
-            keys.push_back(record->key);
+    for (Record& record : group)
+        if (!record.values && !record.cells && m_rereading.emplace(record.key, &record).second)
+            keys.push_back(record.key);
     const int fillPage =
         m_fillGroup >= 0 && m_groups[size_t(m_fillGroup)].page >= 0 ? m_groups[size_t(m_fillGroup)].page : m_store.currentPage();
     const int page = m_store.newPage();
@@ -278,8 +286,8 @@ void TDataSet::readGroupAgain(int index)
         InternalReadRowsByKey(keys);
     } catch (...) {
         // The rows can't be read now (the connection is gone): they read as empty meanwhile.
-        for (Record* record : group.rows)
-            record->cells = nullptr;
+        for (Record& record : group)
+            record.cells = nullptr;
         m_rereading.clear();
         m_store.usePage(fillPage);
         m_store.releasePage(page);
@@ -295,8 +303,8 @@ void TDataSet::readGroupAgain(int index)
     // Names looked up for the rows as they were read before may have changed with them (not
     // while a row's calculated values are being made: they are made from the rows read now).
     if (m_calculating == 0)
-        for (const Record* record : group.rows)
-            forgetCalculated(record);
+        for (const Record& record : group)
+            forgetCalculated(&record);
     group.page = page;
     group.bytes = m_store.pageBytes(page);
     group.lastUse = ++m_useTick;

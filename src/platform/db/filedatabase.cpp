@@ -3,6 +3,7 @@
 #include "platform/currency.h"
 #include "platform/db/enginefiles.h"
 #include "platform/db/enginelocks.h"
+#include "platform/db/enginetempfiles.h"
 #include "platform/db/filekey.h"
 #include "platform/db/jetfunctions.h"
 
@@ -68,6 +69,7 @@ FileDatabase::~FileDatabase() { close(); }
 void FileDatabase::openHandle(const QString& path, const QByteArray& key, int flags)
 {
     KeepEngineLocks();
+    EncryptEngineTempFiles();
     const QByteArray file = QFile::encodeName(path);
     int rc = sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -97,8 +99,9 @@ void FileDatabase::prepareConnection()
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         m_fileKey->proven();
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        // Pages are decrypted on every read from the file: a large cache keeps lists fast.
-        exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKiB));
+        // Pages are decrypted on every read from the file: the cache keeps the pages read most.
+        exec(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiBFor(QFileInfo(m_path).size(), false)));
+        useSealedTempFiles();
     } catch (...) {
         close();
         throw;
@@ -148,6 +151,21 @@ bool onNetworkFileSystem(const QString& path)
     }
 }
 
+int FileDatabase::cacheKiBFor(qint64 fileBytes, bool reader)
+{
+    if (fileBytes >= LargeFileBytes)
+        return reader ? LargeFileReaderCacheKiB : LargeFileCacheKiB;
+    return reader ? ReaderCacheKiB : CacheKiB;
+}
+
+void FileDatabase::useSealedTempFiles()
+{
+    // A long sort keeps in memory no more than the connection's cache holds and writes the rest
+    // into temporary files, which are encrypted (enginetempfiles.h); kept in memory, a sort of a
+    // million rows would grow without bound.
+    exec(QStringLiteral("PRAGMA temp_store = FILE"));
+}
+
 void FileDatabase::useWriteAheadLog()
 {
     // With the log, a list still reading its rows keeps no other copy of the program from
@@ -179,7 +197,8 @@ std::unique_ptr<FileDatabase> FileDatabase::openReader()
         reader->exec(QStringLiteral("PRAGMA query_only = ON"));
         reader->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         reader->m_fileKey->proven();
-        reader->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB));
+        reader->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiBFor(QFileInfo(m_path).size(), true)));
+        reader->useSealedTempFiles();
     } catch (...) {
         reader->close();
         throw;
@@ -801,6 +820,7 @@ KeylessProbe probeWithoutKey(const QString& path)
     sqlite3* handle = nullptr;
     const QByteArray file = QFile::encodeName(path);
     KeepEngineLocks();
+    EncryptEngineTempFiles();
     // Opened for writing, as the engine opens the database's files always: a read-only look at
     // them in this process is then a fault, which the tests' guard sees.
     int rc = sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);

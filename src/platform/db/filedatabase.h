@@ -131,10 +131,19 @@ public:
 
     // Milliseconds a statement waits for a lock held by another connection.
     static constexpr int BusyTimeoutMs = 15000;
-    // Decrypted pages kept in memory per connection.
+    // Decrypted pages kept in memory per connection. It is also the share of memory a sort of
+    // the connection takes before it goes on in (encrypted) temporary files: a list of a million
+    // rows sorted by a column keeps that much, not the whole sort, in memory. A file of some
+    // hundred megabytes keeps its lists' pages in a large cache; in a file of gigabytes no cache
+    // holds them, and the memory goes to its long lists instead.
     static constexpr int CacheKiB = 128 * 1024;
-    // A reader reads its list once, forward: a small cache serves it.
+    static constexpr int LargeFileCacheKiB = 16 * 1024;
+    static constexpr qint64 LargeFileBytes = qint64(1) << 30;
+    // A reader reads its list once, forward: a small cache serves it (and its list's sort).
     static constexpr int ReaderCacheKiB = 8 * 1024;
+    static constexpr int LargeFileReaderCacheKiB = 4 * 1024;
+    // The cache of a connection to the file of this size.
+    static int cacheKiBFor(qint64 fileBytes, bool reader);
     // Readers kept open for the next lists once theirs are done (more are opened while needed).
     static constexpr int KeptIdleReaders = 2;
 
@@ -143,6 +152,7 @@ public:
 private:
     friend class FileStatement;
     void openHandle(const QString& path, const QByteArray& key, int flags);
+    void useSealedTempFiles();
     std::unique_ptr<FileDatabase> openReader();
     void prepareConnection();
     void useWriteAheadLog();
