@@ -6,7 +6,9 @@
 //
 // - a status filter ("В ремонте", then "Выдан"), its rows read to the end, beside the list's
 //   statement stepped to its end by the engine alone (the limit is twice that);
-// - a new card (the list's "add" button to the card painted), cancelled again;
+// - a new card (the list's "add" button to the card painted), cancelled again; the first of the
+//   session apart, and on it the model's drop-down (the model hint list is read when the user
+//   comes to the model);
 // - a card opened from the list, a new status stored in it (Enter in the status row) and a new
 //   work picked for it, and OK on the card (the list painted again with the repair's new status).
 #include "benchmainwindow.h"
@@ -14,6 +16,7 @@
 #include "common/uitiming.h"
 
 #include "controls/wudlodbgrid.h"
+#include "controls/wudlodblookupedit.h"
 #include "core/dm/repairs.h"
 #include "core/dm/repairworks.h"
 #include "core/dm/statuses.h"
@@ -101,13 +104,22 @@ int main(int argc, char* argv[])
 
     // ---- a new card, cancelled
     std::vector<double> news;
+    double firstDropDown = 0;
     for (int run = 0; run < Runs; ++run) {
         userPause();
         news.push_back(timedMs([&] {
             page.tbAdd->click();
             window->repaint();
         }));
-        window->PageOf<TRepairCard>()->btCancel->click();
+        TRepairCard& card = *window->PageOf<TRepairCard>();
+        if (run == 0) {
+            firstDropDown = timedMs([&] {
+                card.lcbMdl->Button()->click();
+                window->repaint();
+            });
+            card.lcbMdl->Button()->click();
+        }
+        card.btCancel->click();
         QApplication::processEvents();
     }
 
@@ -143,6 +155,8 @@ int main(int argc, char* argv[])
 
     std::printf("\n");
     printFigure("new card: the add button to the card painted", median(news), 100);
+    printFigure("the session's first new card, painted", news.front(), 100);
+    printFigure("its model drop-down (the hint list read), painted", firstDropDown, 100);
     printFigure("card opened from the list, painted", median(cards), 100);
     printFigure("a new status stored on the card (Enter), painted", median(statuses), 100);
     printFigure("OK on the card with a new work and status, list painted", median(oks), 100);

@@ -303,36 +303,74 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Clnt")), clients);
     }
 
-    // A new card offers the models of the repairs as stored when it opens: a model stored since
-    // the last card, by this copy or by another one, is offered; with nothing stored meanwhile
-    // the list is the same.
-    void newCardOffersTheModelsStoredMeanwhile_data()
+    // The model's drop-down offers the models of the repairs as stored when the user comes to
+    // it (by its button or with Tab): a model stored since the last card, by this copy or by
+    // another one, is offered; with nothing stored meanwhile the list is the same. A new card
+    // offers every model; a card of a repair with its type and maker the models of those.
+    void modelDropDownOffersTheModelsStoredMeanwhile_data()
     {
         QTest::addColumn<bool>("byAnotherCopy");
-        QTest::newRow("this copy") << false;
-        QTest::newRow("another copy") << true;
+        QTest::addColumn<bool>("byTab");
+        QTest::addColumn<bool>("newCard");
+        QTest::newRow("new card, button, this copy") << false << false << true;
+        QTest::newRow("new card, Tab, another copy") << true << true << true;
+        QTest::newRow("stored repair, Tab, this copy") << false << true << false;
+        QTest::newRow("stored repair, button, another copy") << true << false << false;
     }
-    void newCardOffersTheModelsStoredMeanwhile()
+    void modelDropDownOffersTheModelsStoredMeanwhile()
     {
         QFETCH(bool, byAnotherCopy);
+        QFETCH(bool, byTab);
+        QFETCH(bool, newCard);
         QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
-        const auto newCardOffers = [this] {
-            QTest::mouseClick(list().tbAdd, Qt::LeftButton);
-            [&] { QCOMPARE(DM->qrDvc.State(), dsInsert); }();
+        const int type = count(QStringLiteral("SELECT Min(DvcTpID) FROM DvcTp"));
+        const int maker = count(QStringLiteral("SELECT Min(BrndID) FROM Brnd"));
+        if (!newCard) {
+            DM->DB.exec(QStringLiteral("UPDATE Dvc SET DvcTp = %1, Brnd = %2 WHERE N = 'R5'").arg(type).arg(maker));
+            DM->qrDvc.Refresh();
+        }
+        const QString expected = newCard ? QStringLiteral("SELECT Count(*) FROM (SELECT DISTINCT Brnd, DvcTp, DvcNm FROM Dvc "
+                                                          "WHERE DvcNm <> '')")
+                                         : QStringLiteral("SELECT Count(DISTINCT DvcNm) FROM Dvc WHERE DvcNm <> '' AND "
+                                                          "DvcTp = %1 AND Brnd = %2")
+                                               .arg(type)
+                                               .arg(maker);
+        const auto offered = [&] {
+            if (newCard) {
+                QTest::mouseClick(list().tbAdd, Qt::LeftButton);
+                [&] { QCOMPARE(DM->qrDvc.State(), dsInsert); }();
+                card().lcbDvcTp->SetKeyValue(QVariant());
+                card().lcbBrnd->SetKeyValue(QVariant());
+            } else {
+                [&] { QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QStringLiteral("R5"))); }();
+                [&] { QVERIFY(w().SelectPage(1)); }();
+            }
+            if (byTab) {
+                card().lcbBrnd->Edit()->setFocus();
+                QTest::keyClick(card().lcbBrnd->Edit(), Qt::Key_Tab);
+                [&] { QVERIFY(card().lcbMdl->Edit()->hasFocus()); }();
+                QTest::keyClick(card().lcbMdl->Edit(), Qt::Key_Down);
+            } else {
+                QTest::mouseClick(card().lcbMdl->Button(), Qt::LeftButton);
+            }
+            [&] { QVERIFY(card().lcbMdl->IsPopupVisible()); }();
             TDataSet& hints = DM->qrSelectDvcMdl;
-            hints.FetchAll();
             QStringList models;
             for (hints.First(); !hints.Eof(); hints.Next())
                 models << hints.FieldByName(QStringLiteral("DvcNm")).AsString();
+            QTest::keyClick(card().lcbMdl->Edit(), Qt::Key_Escape);
             QTest::mouseClick(card().btCancel, Qt::LeftButton);
             QApplication::processEvents();
+            [&] { QCOMPARE(models.size(), count(expected)); }();
             return models;
         };
-        const QStringList before = newCardOffers();
+        const QStringList before = offered();
         QVERIFY(!before.isEmpty());
-        QCOMPARE(newCardOffers(), before);
-        const QString sql = QStringLiteral("INSERT INTO Dvc (DvcTp, Brnd, DvcNm, LSts, WrntRpr) VALUES ((SELECT Min(DvcTpID) "
-                                           "FROM DvcTp), (SELECT Min(BrndID) FROM Brnd), 'Новинка-7', 1, 0)");
+        QCOMPARE(offered(), before);
+        const QString sql =
+            QStringLiteral("INSERT INTO Dvc (DvcTp, Brnd, DvcNm, LSts, WrntRpr) VALUES (%1, %2, 'Новинка-7', 1, 0)")
+                .arg(type)
+                .arg(maker);
         if (byAnotherCopy) {
             db::Database other;
             other.open(DatabasePath, DatabaseKey(AppDir));
@@ -340,7 +378,7 @@ private slots:
         } else {
             DM->DB.exec(sql);
         }
-        const QStringList after = newCardOffers();
+        const QStringList after = offered();
         QVERIFY(after.contains(QStringLiteral("Новинка-7")));
         QCOMPARE(after.size(), before.size() + 1);
     }

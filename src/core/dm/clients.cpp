@@ -16,24 +16,33 @@ TDMClients::TDMClients(TDM& dm) : TDataModulePart(dm)
     SetModelHintFilter(qrSelectDvcMdl, {}, {});
 }
 
-void SetModelHintFilter(TReadOnlyQuery& hints, const QVariant& type, const QVariant& maker)
+namespace {
+
+// The distinct models are read from the index of the repairs by maker, type and model alone
+// (no row of the repairs themselves, no pattern matched per repair): a known maker and type read
+// only their own part of it. The names of the maker and the type are joined to the few distinct
+// rows afterwards.
+QStringList modelHintSql(const QStringList& conditions)
 {
-    // The distinct models are read from the index of the repairs by maker, type and model alone
-    // (no row of the repairs themselves, no pattern matched per repair): a known maker and type
-    // read only their own part of it. The names of the maker and the type are joined to the
-    // few distinct rows afterwards.
-    QStringList conditions{QStringLiteral("Dvc.DvcNm <> ''")};
-    if (!type.isNull())
-        conditions << QStringLiteral("Dvc.DvcTp = :pDvcTp");
-    if (!maker.isNull())
-        conditions << QStringLiteral("Dvc.Brnd = :pBrnd");
-    const QStringList sql{
+    return {
         QStringLiteral("SELECT m.DvcNm, Brnd.BrndNm || '; ' || DvcTp.DvcTpNm AS BrndTp, m.Brnd, m.DvcTp"),
         QStringLiteral("FROM (SELECT Dvc.Brnd, Dvc.DvcTp, Dvc.DvcNm FROM Dvc WHERE ") + conditions.join(QStringLiteral(" AND ")) +
             QStringLiteral(" GROUP BY Dvc.Brnd, Dvc.DvcTp, Dvc.DvcNm) m"),
         QStringLiteral("LEFT JOIN Brnd ON Brnd.BrndID = m.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = m.DvcTp"),
         QStringLiteral("ORDER BY m.DvcNm, BrndTp;"),
     };
+}
+
+}  // namespace
+
+void SetModelHintFilter(TReadOnlyQuery& hints, const QVariant& type, const QVariant& maker)
+{
+    QStringList conditions{QStringLiteral("Dvc.DvcNm <> ''")};
+    if (!type.isNull())
+        conditions << QStringLiteral("Dvc.DvcTp = :pDvcTp");
+    if (!maker.isNull())
+        conditions << QStringLiteral("Dvc.Brnd = :pBrnd");
+    const QStringList sql = modelHintSql(conditions);
     // The same filter keeps the list open: whoever opens it next sees whether it is still current.
     if (hints.SQL != sql)
         hints.Close();
@@ -42,6 +51,16 @@ void SetModelHintFilter(TReadOnlyQuery& hints, const QVariant& type, const QVari
         hints.ParamByName(QStringLiteral("pDvcTp")).Value = type;
     if (!maker.isNull())
         hints.ParamByName(QStringLiteral("pBrnd")).Value = maker;
+}
+
+void OpenModelHintsUnread(TReadOnlyQuery& hints)
+{
+    if (hints.Active())
+        return;
+    // The columns without a row: the condition that holds for none is decided before any
+    // repair is read.
+    hints.SQL = modelHintSql({QStringLiteral("0 = 1")});
+    hints.Open();
 }
 
 QVariant TDMClients::FindClientKey(const QString& nm, const QString& adr, const QString& tel, const QString& eml)

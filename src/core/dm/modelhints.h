@@ -9,3 +9,7 @@ class TReadOnlyQuery;
 // list of another filter is closed, so that the next Open reads it so; one of the same filter
 // stays as it is (its ReadsSameRowsAgain tells whether it is still current).
 void SetModelHintFilter(TReadOnlyQuery& hints, const QVariant& type, const QVariant& maker);
+
+// Opens a list that is not open yet with its columns and no rows: an editor can be bound to it
+// before it is read (SetModelHintFilter, then Open again).
+void OpenModelHintsUnread(TReadOnlyQuery& hints);

@@ -351,9 +351,13 @@ void TRepairCard::lcbMdlEnter()
     if (!DMRepairs || DMClients->qrSelectDvcMdl.Tag != 1 || lcbMdl->LookupSource() != &DMClients->dsSelectDvcMdl)
         return;
     UpdateModelLookupParams();
-    DMClients->qrSelectDvcMdl.Close();
-    DMClients->qrSelectDvcMdl.Open();
-    DMClients->qrSelectDvcMdl.Tag = 0;
+    TReadOnlyQuery& hints = DMClients->qrSelectDvcMdl;
+    // Read again only when a repair was written meanwhile or the type or the maker differ.
+    if (!hints.ReadsSameRowsAgain()) {
+        hints.Close();
+        hints.Open();
+    }
+    hints.Tag = 0;
 }
 
 void TRepairCard::lcbMdlOnSelect()
@@ -372,9 +376,12 @@ void TRepairCard::setModelHintHandlers(bool bound)
     if (bound) {
         lcbMdl->OnSelect = [this](TwudloCustomDBLookupEdit&) { lcbMdlOnSelect(); };
         lcbMdl->OnEnter = [this](TwudloCustomDBLookupEdit&) { lcbMdlEnter(); };
+        // The button drops the list down before the editor has the focus: the list is read first.
+        lcbMdl->OnButtonClick = lcbMdl->OnEnter;
     } else {
         lcbMdl->OnSelect = nullptr;
         lcbMdl->OnEnter = nullptr;
+        lcbMdl->OnButtonClick = nullptr;
     }
 }
 

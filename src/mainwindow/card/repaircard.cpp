@@ -12,6 +12,7 @@
 #include "core/dm/connection.h"
 #include "core/dm/events.h"
 #include "core/dm/labels.h"
+#include "core/dm/modelhints.h"
 #include "core/dm/notifications.h"
 #include "core/dm/otherdata.h"
 #include "core/dm/repairmaterials.h"
@@ -753,15 +754,12 @@ void TRepairCard::tsDvcShow()
         // The model editor offers the models entered before when the settings ask for it.
         const QString model = NvlStr(repair.FieldByName(QStringLiteral("DvcNm")).Value());
         if (Cfg().cbEnableModelHint) {
-            UpdateModelLookupParams();
+            // The list is read when the user comes to the model (its drop-down and typing go
+            // through there), not for every card: until then it stays as the last card left it
+            // (or open without rows), marked to be brought up to date first.
             TReadOnlyQuery& hints = DMClients->qrSelectDvcMdl;
-            // The models of the repairs as they are: read again only when a repair was written
-            // meanwhile or the maker or type differ.
-            if (!hints.ReadsSameRowsAgain()) {
-                hints.Close();
-                hints.Open();
-            }
-            hints.Tag = 0;
+            OpenModelHintsUnread(hints);
+            hints.Tag = 1;
             lcbMdl->SetLookupSource(&DMClients->dsSelectDvcMdl);
             SetModelText(model);
             setModelHintHandlers(true);

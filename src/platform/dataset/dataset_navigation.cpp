@@ -186,9 +186,23 @@ int TDataSet::findRow(const QStringList& names, const QVariantList& values, TLoc
     QList<TField*> fields;
     for (const QString& n : names)
         fields << &FieldByName(n);
+    int row = 0;
+    // One integer key (a client by its key, a row found again by its key): the rows read so far
+    // are found through the index by that key, built once while they stay as they are, rather
+    // than compared one by one; only rows read further on are compared.
+    const TField& first = *fields.first();
+    if (fields.size() == 1 && first.FieldKind() == fkData && first.DataType() == ftInteger && !isNullValue(values.first()) &&
+        m_busy == 0 && m_state == dsBrowse) {
+        qint64 wanted = 0;
+        if (!integralKey(first, values.first(), wanted))
+            return -1;  // no row holds what is no integer
+        const int indexed = indexedRow(first, values.first(), false);
+        if (indexed >= 0)
+            return indexed;
+        row = recordCount();
+    }
     // The rows read so far first, then further packets until the row turns up.
     constexpr int SearchPacket = 1024;
-    int row = 0;
     for (;;) {
         for (; row < recordCount(); ++row)
             if (matches(*m_records[size_t(row)], fields, values, options))

@@ -356,6 +356,60 @@ private slots:
         QCOMPARE(list->RecNo(), 7);  // the cursor stays
     }
 
+    // Locating a row by its integer key (the card finds its client so) finds the first row of
+    // that key among the rows read and, beyond them, reads on; the key may come as text, as the
+    // lookup editors hold it. After rows are added, removed, filtered or sorted it finds them
+    // where they are now.
+    void locateByKeyFindsTheRowWhereItIsNow_data()
+    {
+        QTest::addColumn<int>("kind");  // 0 half-read list, 1 list read whole, 2 window of rows
+        QTest::newRow("half read") << 0;
+        QTest::newRow("read whole") << 1;
+        QTest::newRow("window") << 2;
+    }
+    void locateByKeyFindsTheRowWhereItIsNow()
+    {
+        QFETCH(int, kind);
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned =
+            kind == 2 ? openWindow(t, SmallPacket, 48 * 1024) : openList(t, kind == 0 ? SmallPacket : -1);
+        TQuery& list = *owned;
+        const auto at = [&list](const QVariant& key) {
+            return list.Locate(QStringLiteral("DvcID"), key)
+                       ? list.FieldByName(QStringLiteral("N")).AsString() + QLatin1Char('@') + QString::number(list.RecNo())
+                       : QStringLiteral("none");
+        };
+        QCOMPARE(at(5), QStringLiteral("R00002@5"));  // three repairs come before the added ones
+        QCOMPARE(at(9876), QStringLiteral("R09873@9876"));
+        QCOMPARE(at(QStringLiteral("9876")), QStringLiteral("R09873@9876"));
+        QCOMPARE(at(QStringLiteral("R1")), QStringLiteral("none"));
+        QCOMPARE(at(99999), QStringLiteral("none"));
+        QCOMPARE(list.RecNo(), 9876);  // a key not found leaves the cursor
+        // A row removed: the rows after it move up.
+        QVERIFY(list.Locate(QStringLiteral("DvcID"), 100));
+        list.Delete();
+        QCOMPARE(at(100), QStringLiteral("none"));
+        QCOMPARE(at(101), QStringLiteral("R00098@100"));
+        // A row added.
+        list.Append();
+        list.FieldByName(QStringLiteral("N")).AsString() = QStringLiteral("new");
+        list.Post();
+        const QVariant added = list.FieldByName(QStringLiteral("DvcID")).Value();
+        list.First();
+        QCOMPARE(at(added), QStringLiteral("new@") + QString::number(list.RecordCount()));
+        // Sorted the other way round, then filtered.
+        list.SetIndexFieldNames(QStringLiteral("DvcID DESC"));
+        QCOMPARE(at(9876), QStringLiteral("R09873@129"));  // keys 9876 to 10003 and the one added
+        list.SetIndexFieldNames(QString());
+        list.SetFilter(QStringLiteral("LSts = 5"));
+        list.SetFiltered(true);
+        QCOMPARE(at(7), QStringLiteral("none"));  // R00004: not in the filter
+        QVERIFY(at(9).startsWith(QStringLiteral("R00006@")));
+        list.SetFiltered(false);
+        QCOMPARE(at(7), QStringLiteral("R00004@7"));
+    }
+
     void aHalfReadListBlocksNoOtherWriter()
     {
         TestDb t;
