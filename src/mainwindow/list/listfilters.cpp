@@ -510,9 +510,14 @@ void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters
     const QVariant order = lcbOrdFltr->KeyValue();
     list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && !IsNullValue(order) ? order.toInt() : 0;
     list.ParamByName(QStringLiteral("pOrdCnt")).Value = byOrder ? 1 : 0;
-    ApplyRepairListFilter(list, CurrentListFilter());
+    const TRepairListFilter filter = CurrentListFilter();
+    ApplyRepairListFilter(list, filter);
     if (SqlOnly)
         return;
+    // A quick find's repairs are all found before the first of them (they are sorted), and
+    // mostly few: their keys are read at once on the connection, whose cache keeps the pages a
+    // search reads (the clients' names), instead of a reader reading them anew each time.
+    list.PacketRecords = filter.quickFindOn ? -1 : TSqlDataSet::DefaultPacketRecords;
     list.Open();
     if (RecountUserFilters && btExtFltr->isChecked() && RefreshUserFilterCounts)
         RefreshUserFilterCounts();
