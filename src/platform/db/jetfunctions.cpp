@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,17 +34,7 @@ inline char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
     return cp;
 }
 
-// The code points most texts are made of (Latin, Greek, Cyrillic) folded once, beforehand: a
-// search folds every character of every row it reads.
-constexpr char32_t FoldTableSize = 0x500;
-const std::array<char32_t, FoldTableSize> FoldTable = [] {
-    std::array<char32_t, FoldTableSize> table{};
-    for (char32_t cp = 0; cp < FoldTableSize; ++cp)
-        table[cp] = FoldSearchChar(cp);
-    return table;
-}();
-
-inline char32_t fold(char32_t cp) { return cp < FoldTableSize ? FoldTable[cp] : FoldSearchChar(cp); }
+inline char32_t fold(char32_t cp) { return FoldSearchChar(cp); }
 
 // A UTF-8 text's code points folded into buffer (grown to the byte count, which no text's code
 // points outnumber); gives the view of those code points.
@@ -56,10 +45,7 @@ std::u32string_view foldText(const unsigned char* p, int bytes, std::u32string& 
     char32_t* out = buffer.data();
     const unsigned char* end = p + bytes;
     while (p < end) {
-        if (*p < 0x80)
-            *out++ = FoldTable[*p++];
-        else
-            *out++ = fold(nextCodePoint(p, end));
+        *out++ = fold(nextCodePoint(p, end));
     }
     return {buffer.data(), size_t(out - buffer.data())};
 }

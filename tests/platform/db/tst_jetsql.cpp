@@ -169,6 +169,40 @@ private slots:
         QCOMPARE(inMemory, found);
     }
 
+    // The lookup lists' search folds each value as it reads it: the same answer as comparing
+    // folded copies (0 none, 1 part, 2 the whole value).
+    void foldedMatchAsFoldedCopies_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("fromBegin");
+        QTest::addColumn<int>("match");
+        QTest::newRow("е for ё, inside") << QStringLiteral("федор") << QStringLiteral("Дисплей Фёдорова") << false << 1;
+        QTest::newRow("е for ё, not at the start") << QStringLiteral("федор") << QStringLiteral("Дисплей Фёдорова") << true << 0;
+        QTest::newRow("capitals, whole") << QStringLiteral("ЁЛКА") << QStringLiteral("елка") << true << 2;
+        QTest::newRow("latin and cyrillic") << QStringLiteral("galaxy а") << QStringLiteral("Galaxy A5") << false << 0;
+        QTest::newRow("latin, any case") << QStringLiteral("galaxy a") << QStringLiteral("Дисплей для GALAXY A5") << false << 1;
+        QTest::newRow("sharp s is not ss") << QStringLiteral("STRASSE") << QStringLiteral("Straße 5") << true << 0;
+        QTest::newRow("sharp s") << QStringLiteral("STRAß") << QStringLiteral("Straße 5") << true << 1;
+        QTest::newRow("beyond the common letters")
+            << QStringLiteral("№ 5") << QStringLiteral("Плата № 5 \u2014 ремонт") << false << 1;
+        QTest::newRow("a pair of surrogates") << QStringLiteral("\U0001F600 x") << QStringLiteral("\U0001F600 X") << true << 2;
+        QTest::newRow("longer than the value") << QStringLiteral("экран большой") << QStringLiteral("Экран") << false << 0;
+        QTest::newRow("empty typed") << QString() << QStringLiteral("Экран") << true << 1;
+    }
+    void foldedMatchAsFoldedCopies()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, value);
+        QFETCH(bool, fromBegin);
+        QFETCH(int, match);
+        const QString folded = FoldSearchText(typed);
+        const QString copy = FoldSearchText(value);
+        const bool found = fromBegin ? copy.startsWith(folded) : copy.contains(folded);
+        QCOMPARE(found ? (copy == folded ? 2 : 1) : 0, match);
+        QCOMPARE(int(MatchFolded(folded, value, fromBegin)), match);
+    }
+
     void likeWithAPatternFromEveryRow()
     {
         // The pattern differs row by row: each row is matched with its own.
