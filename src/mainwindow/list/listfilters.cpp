@@ -514,10 +514,11 @@ void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters
     ApplyRepairListFilter(list, filter);
     if (SqlOnly)
         return;
-    // A quick find's repairs are all found before the first of them (they are sorted), and
-    // mostly few: their keys are read at once on the connection, whose cache keeps the pages a
+    // A quick find on the client finds all its repairs before the first of them (they are
+    // sorted): their keys are read at once on the connection, whose cache keeps the pages the
     // search reads (the clients' names), instead of a reader reading them anew each time.
-    list.PacketRecords = filter.quickFindOn ? -1 : TSqlDataSet::DefaultPacketRecords;
+    const bool clients = filter.quickFindOn && QuickFindSearchesClients(filter.quickFindField);
+    list.PacketRecords = clients ? -1 : TSqlDataSet::DefaultPacketRecords;
     list.Open();
     if (RecountUserFilters && btExtFltr->isChecked() && RefreshUserFilterCounts)
         RefreshUserFilterCounts();
