@@ -13,17 +13,19 @@ bool isSearchableField(const TField* field) { return field && field->DataType() 
 
 Match matchText(const QString& foldedText, const QString& value, bool onlyFromBegin)
 {
-    const QString foldedValue = FoldSearchText(value);
-    const bool found = onlyFromBegin ? foldedValue.startsWith(foldedText) : foldedValue.contains(foldedText);
-    if (!found)
+    switch (MatchFolded(foldedText, value, onlyFromBegin)) {
+    case TFoldedMatch::Exact:
+        return Match::Exact;
+    case TFoldedMatch::Partial:
+        return Match::Partial;
+    default:
         return Match::None;
-    return foldedValue == foldedText ? Match::Exact : Match::Partial;
+    }
 }
 
 bool containsText(const QString& foldedText, const QString& value, bool onlyFromBegin)
 {
-    const QString foldedValue = FoldSearchText(value);
-    return onlyFromBegin ? foldedValue.startsWith(foldedText) : foldedValue.contains(foldedText);
+    return MatchFolded(foldedText, value, onlyFromBegin) != TFoldedMatch::None;
 }
 
 namespace {

@@ -510,9 +510,15 @@ void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters
     const QVariant order = lcbOrdFltr->KeyValue();
     list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && !IsNullValue(order) ? order.toInt() : 0;
     list.ParamByName(QStringLiteral("pOrdCnt")).Value = byOrder ? 1 : 0;
-    ApplyRepairListFilter(list, CurrentListFilter());
+    const TRepairListFilter filter = CurrentListFilter();
+    ApplyRepairListFilter(list, filter);
     if (SqlOnly)
         return;
+    // A quick find on the client finds all its repairs before the first of them (they are
+    // sorted): their keys are read at once on the connection, whose cache keeps the pages the
+    // search reads (the clients' names), instead of a reader reading them anew each time.
+    const bool clients = filter.quickFindOn && QuickFindSearchesClients(filter.quickFindField);
+    list.PacketRecords = clients ? -1 : TSqlDataSet::DefaultPacketRecords;
     list.Open();
     if (RecountUserFilters && btExtFltr->isChecked() && RefreshUserFilterCounts)
         RefreshUserFilterCounts();

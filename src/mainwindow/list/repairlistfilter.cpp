@@ -22,6 +22,8 @@ QString QuickFindColumn(int field)
 
 bool QuickFindIsKeyField(int field) { return field == qfDvcTp || field == qfBrnd; }
 
+bool QuickFindSearchesClients(int field) { return field == qfClnt || field == qfAdr || field == qfClntTel; }
+
 TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
 {
     TComposedFilter out;
@@ -52,7 +54,7 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
             line += QStringLiteral(" AND (") + column + QStringLiteral(" = :pFltQFnd) ");
             const QVariant key = filter.quickFindKey;
             out.params.insert(QStringLiteral("pFltQFnd"), !IsNullValue(key) ? key.toLongLong() : 0);
-        } else if (column.startsWith(QLatin1String("Clnt."))) {
+        } else if (QuickFindSearchesClients(filter.quickFindField)) {
             // A client's field is searched in the client table and the repairs found by their
             // client's key: the same rows, without joining every repair first.
             line += QStringLiteral(" AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE ") + column +

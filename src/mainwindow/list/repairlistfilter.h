@@ -16,6 +16,9 @@ enum TQuickFindField { qfN = 0, qfClnt, qfAdr, qfMdl, qfSN, qfClntTel, qfDvcTp, 
 // The column a quick-find field searches; key fields compare the key, the others match text.
 QString QuickFindColumn(int field);
 bool QuickFindIsKeyField(int field);
+// A field of the repair's client: searched among the clients, whose repairs are then all found
+// (and sorted) before the first of them is given.
+bool QuickFindSearchesClients(int field);
 
 // What the filter controls of the list ask for.
 struct TRepairListFilter {

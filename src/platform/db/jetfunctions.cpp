@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace db {
 
@@ -34,6 +35,20 @@ inline char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
 }
 
 inline char32_t fold(char32_t cp) { return FoldSearchChar(cp); }
+
+// A UTF-8 text's code points folded into buffer (grown to the byte count, which no text's code
+// points outnumber); gives the view of those code points.
+std::u32string_view foldText(const unsigned char* p, int bytes, std::u32string& buffer)
+{
+    if (buffer.size() < size_t(bytes))
+        buffer.resize(size_t(bytes));
+    char32_t* out = buffer.data();
+    const unsigned char* end = p + bytes;
+    while (p < end) {
+        *out++ = fold(nextCodePoint(p, end));
+    }
+    return {buffer.data(), size_t(out - buffer.data())};
+}
 
 int collateNoCase(void*, int aLen, const void* a, int bLen, const void* b)
 {
@@ -80,6 +95,9 @@ struct LikePattern {
     static constexpr char32_t AnyOne = 0xFFFFFFFE;
     std::u32string tokens;
     bool matchesEverything = false;  // only '%'
+    // "%text%" without '_': found where the text is, the way a search asks.
+    bool containsLiteral = false;
+    std::u32string_view literal() const { return std::u32string_view(tokens).substr(1, tokens.size() - 2); }
 };
 
 LikePattern* compileLike(const unsigned char* p, int bytes, char32_t escape)
@@ -104,12 +122,22 @@ LikePattern* compileLike(const unsigned char* p, int bytes, char32_t escape)
         }
     }
     pattern->matchesEverything = onlyPercent && !pattern->tokens.empty();
+    const std::u32string& t = pattern->tokens;
+    pattern->containsLiteral = !pattern->matchesEverything && t.size() >= 3 && t.front() == LikePattern::AnySequence &&
+                               t.back() == LikePattern::AnySequence && std::none_of(t.begin() + 1, t.end() - 1, [](char32_t c) {
+                                   return c == LikePattern::AnySequence || c == LikePattern::AnyOne;
+                               });
     return pattern;
 }
 
 // Iterative matcher with back-tracking to the last '%', over folded code points.
-bool matchLike(const std::u32string& tokens, const std::u32string& text)
+bool matchLike(const LikePattern& pattern, std::u32string_view text)
 {
+    if (pattern.matchesEverything)
+        return true;
+    if (pattern.containsLiteral)
+        return text.find(pattern.literal()) != std::u32string_view::npos;
+    const std::u32string& tokens = pattern.tokens;
     size_t pi = 0, ti = 0, starP = std::u32string::npos, starT = 0;
     while (ti < text.size()) {
         if (pi < tokens.size()) {
@@ -162,13 +190,11 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     if (pattern->matchesEverything)
         return sqlite3_result_int(ctx, 1);
-    thread_local std::u32string text;
-    text.clear();
+    // One buffer for every row: a value's folded copy is made without allocating.
+    thread_local std::u32string buffer;
     const auto* t = sqlite3_value_text(argv[1]);
-    const auto* end = t + sqlite3_value_bytes(argv[1]);
-    while (t < end)
-        text.push_back(fold(nextCodePoint(t, end)));
-    sqlite3_result_int(ctx, matchLike(pattern->tokens, text) ? 1 : 0);
+    const std::u32string_view text = foldText(t, sqlite3_value_bytes(argv[1]), buffer);
+    sqlite3_result_int(ctx, matchLike(*pattern, text) ? 1 : 0);
 }
 
 void fnIIf(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_value(ctx, truthy(argv[0]) ? argv[1] : argv[2]); }
@@ -469,12 +495,8 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape)
     const QByteArray t = text.toUtf8();
     std::unique_ptr<LikePattern> compiled(
         compileLike(reinterpret_cast<const unsigned char*>(p.constData()), int(p.size()), escape.unicode()));
-    std::u32string folded;
-    const auto* tp = reinterpret_cast<const unsigned char*>(t.constData());
-    const auto* end = tp + t.size();
-    while (tp < end)
-        folded.push_back(fold(nextCodePoint(tp, end)));
-    return compiled->matchesEverything || matchLike(compiled->tokens, folded);
+    std::u32string buffer;
+    return matchLike(*compiled, foldText(reinterpret_cast<const unsigned char*>(t.constData()), int(t.size()), buffer));
 }
 
 double jetRound(double value, int decimals)

@@ -120,6 +120,89 @@ private slots:
         QVERIFY(!db::likeMatch(QStringLiteral("a%c"), QStringLiteral("abd")));
     }
 
+    // A quick find's text is found anywhere in the value, letter case and Ё/Е aside, Latin and
+    // Cyrillic letters that look alike kept apart, its own wildcards taken literally.
+    void containsFindsTheSameRows_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("found");
+        QTest::newRow("е for ё") << QStringLiteral("федоров") << QList<int>{1, 2};
+        QTest::newRow("capital Ё") << QStringLiteral("ФЁДОРОВ") << QList<int>{1, 2};
+        QTest::newRow("ё in the value") << QStringLiteral("ёлк") << QList<int>{6};
+        QTest::newRow("е for ё inside") << QStringLiteral("семин") << QList<int>{5};
+        QTest::newRow("latin, any case") << QStringLiteral("o'brien") << QList<int>{3, 4};
+        QTest::newRow("cyrillic after latin") << QStringLiteral("O'BRIEN АННА") << QList<int>{3};
+        QTest::newRow("latin a is not cyrillic а") << QStringLiteral("anna") << QList<int>{4};
+        QTest::newRow("digits") << QStringLiteral("1234") << QList<int>{1, 2};
+        QTest::newRow("a repeated letter") << QStringLiteral("aab") << QList<int>{6};
+        QTest::newRow("at the end") << QStringLiteral("ария 7") << QList<int>{7};
+        QTest::newRow("underscore is plain") << QStringLiteral("_") << QList<int>{5};
+        QTest::newRow("percent is plain") << QStringLiteral("%") << QList<int>{5};
+        QTest::newRow("backslash is plain") << QStringLiteral("\\") << QList<int>{7};
+        QTest::newRow("nothing typed") << QString() << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("found nowhere") << QStringLiteral("нет такого") << QList<int>{};
+    }
+    void containsFindsTheSameRows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, found);
+        const QStringList values{"Фёдоров Андрей 12345", "ФЕДОРОВ Ольга 1234", "O'Brien Анна 5012", "o'brien anna 99",
+                                 "Сёмин_Петр 100%",      "Aaab Ёлкин",         "Miller Мария 7 \\"};
+        m_db.exec(QStringLiteral("CREATE TABLE QFnd (ID INTEGER PRIMARY KEY, Nm TEXT COLLATE UNOCASE)"));
+        auto dropTable = qScopeGuard([this] { m_db.exec(QStringLiteral("DROP TABLE QFnd")); });
+        db::Statement ins(m_db, QStringLiteral("INSERT INTO QFnd (ID, Nm) VALUES (:pID, :pNm)"));
+        for (int i = 0; i < values.size(); ++i) {
+            ins.bind(QStringLiteral("pID"), i + 1);
+            ins.bind(QStringLiteral("pNm"), values.at(i));
+            ins.execute();
+        }
+        const QString pattern = db::ContainsLikePattern(typed);
+        db::Statement st(m_db, QStringLiteral("SELECT ID FROM QFnd WHERE Nm LIKE :p ESCAPE '\\' ORDER BY ID"));
+        st.bind(QStringLiteral("p"), pattern);
+        QList<int> byEngine, inMemory;
+        while (st.step())
+            byEngine << st.value(0).toInt();
+        for (int i = 0; i < values.size(); ++i)
+            if (db::likeMatch(pattern, values.at(i), QLatin1Char('\\')))
+                inMemory << i + 1;
+        QCOMPARE(byEngine, found);
+        QCOMPARE(inMemory, found);
+    }
+
+    // The lookup lists' search folds each value as it reads it: the same answer as comparing
+    // folded copies (0 none, 1 part, 2 the whole value).
+    void foldedMatchAsFoldedCopies_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("fromBegin");
+        QTest::addColumn<int>("match");
+        QTest::newRow("е for ё, inside") << QStringLiteral("федор") << QStringLiteral("Дисплей Фёдорова") << false << 1;
+        QTest::newRow("е for ё, not at the start") << QStringLiteral("федор") << QStringLiteral("Дисплей Фёдорова") << true << 0;
+        QTest::newRow("capitals, whole") << QStringLiteral("ЁЛКА") << QStringLiteral("елка") << true << 2;
+        QTest::newRow("latin and cyrillic") << QStringLiteral("galaxy а") << QStringLiteral("Galaxy A5") << false << 0;
+        QTest::newRow("latin, any case") << QStringLiteral("galaxy a") << QStringLiteral("Дисплей для GALAXY A5") << false << 1;
+        QTest::newRow("sharp s is not ss") << QStringLiteral("STRASSE") << QStringLiteral("Straße 5") << true << 0;
+        QTest::newRow("sharp s") << QStringLiteral("STRAß") << QStringLiteral("Straße 5") << true << 1;
+        QTest::newRow("beyond the common letters")
+            << QStringLiteral("№ 5") << QStringLiteral("Плата № 5 \u2014 ремонт") << false << 1;
+        QTest::newRow("a pair of surrogates") << QStringLiteral("\U0001F600 x") << QStringLiteral("\U0001F600 X") << true << 2;
+        QTest::newRow("longer than the value") << QStringLiteral("экран большой") << QStringLiteral("Экран") << false << 0;
+        QTest::newRow("empty typed") << QString() << QStringLiteral("Экран") << true << 1;
+    }
+    void foldedMatchAsFoldedCopies()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, value);
+        QFETCH(bool, fromBegin);
+        QFETCH(int, match);
+        const QString folded = FoldSearchText(typed);
+        const QString copy = FoldSearchText(value);
+        const bool found = fromBegin ? copy.startsWith(folded) : copy.contains(folded);
+        QCOMPARE(found ? (copy == folded ? 2 : 1) : 0, match);
+        QCOMPARE(int(MatchFolded(folded, value, fromBegin)), match);
+    }
+
     void likeWithAPatternFromEveryRow()
     {
         // The pattern differs row by row: each row is matched with its own.
