@@ -15,12 +15,14 @@ once: `make_workshop FOLDER 1000000`); each start begins on a fresh copy of its 
 folder itself is never written. Measured, as medians of the runs:
   - Enter on the login window (Admin by name) to the main window's first picture flushed whole;
     resident then and 3 s later, once the list has been read;
-  - Enter on a repair of the list (as a double-click does) to its card painted: the last damage report
-    before half a second without any (the model hint on, as the settings start), one repair a
-    start, once the list has been read and painted; resident after it;
+  - Enter on a repair of the list (its third row, reached by the keyboard the list has from the
+    start; Enter as a double-click does) to its card painted: the last damage report before half a
+    second without any (the model hint on, as the settings start), one repair a start, once the
+    list has been read and painted; resident after it;
   - back on the list (Ctrl+1), the whole list paged through by the keyboard (Ctrl+End, PageUp
-    screen by screen for a while, Ctrl+Home, PageDown likewise): the most resident memory
-    (VmHWM) of the process by then;
+    screen by screen for a while, Ctrl+Home, PageDown likewise), each key waited for until the
+    list has painted its move: the most resident memory (VmHWM) of the process by then. A key the
+    list does not answer stops the run (the list did not have the keyboard).
   - Enter on the login window with "only the password" set and a user's password typed, among
     the workshop's 51 enabled users, to the main window's first picture.
 """
@@ -42,6 +44,10 @@ from database import Database  # noqa: E402
 from xpaint import Painting, peak_mib, resident_mib  # noqa: E402
 
 PASSWORD_USER = 25  # the workshop's users are "Мастер N" with the password "пароль-N"
+# The least damage (pixels) that answers a key on the list: a row that becomes current repaints
+# its whole width (some 20,000 pixels); a tool button that takes the focus, or a text cursor's
+# blink, far less.
+KEY_ANSWER = 10000
 
 
 def workshop(args):
@@ -70,6 +76,7 @@ class Measured(harness.Session):
         super().__init__(f"outside-{args.repairs}-{tag}", args.lang, os.path.abspath(args.bin),
                          os.path.abspath(args.dbkey), os.path.abspath(args.out))
         self.template = workshop(args)
+        self.repairs = args.repairs
 
     def env(self):
         e = super().env()
@@ -140,12 +147,13 @@ class Measured(harness.Session):
     def open_card(self, paint, win):
         """Enter on a repair of the list (as a double-click does) to its card painted."""
         d.xdo("windowfocus", "--sync", str(win))
-        # A click on the list's third row (below the tool bars) selects it and gives the list
-        # the keyboard.
-        d.xdo("mousemove", "--window", str(win), "300", "245", "click", "1")
         # The list is read to its end first, as a user looks at it: meanwhile its grid is painted
         # again and again, which would pass for the card.
         paint.quiet(win, 1.0)
+        # The third row, by the keyboard that the list has from the start.
+        for _ in range(2):
+            self.list_key(paint, win, "Down")
+        paint.quiet(win, 0.5)
         paint.clear()
         sent = paint.key("Return")
         done = paint.settled(win, sent)
@@ -156,13 +164,25 @@ class Measured(harness.Session):
 
     def scroll_list(self, paint, win, screens=40):
         """Back on the list, paged through from its end and from its start by the keyboard; each
-        screen waited for until painted."""
+        screen waited for until painted (never more screens than a list of that size has, so that
+        every key moves it)."""
+        screens = min(screens, self.repairs // 50)
         paint.key("1", "Control_L")
         paint.quiet(win, 0.5)
         for name, step in (("End", "Prior"), ("Home", "Next")):
-            paint.settled(win, paint.key(name, "Control_L"), quiet=0.2, least=1, timeout=30)
+            self.list_key(paint, win, name, "Control_L", timeout=30)
             for _ in range(screens):
-                paint.settled(win, paint.key(step), quiet=0.05, least=1, timeout=5)
+                self.list_key(paint, win, step)
+
+    def list_key(self, paint, win, name, modifier=None, timeout=10):
+        """A key to the list, waited for until the list has painted its answer. A key that the list
+        does not answer in time means that it does not have the keyboard: the run stops there
+        instead of sending the next keys nowhere."""
+        sent = paint.key(name, modifier)
+        if paint.settled(win, sent, quiet=0.05, least=KEY_ANSWER, timeout=timeout) is None:
+            self.screenshot("list-keys")
+            raise RuntimeError(f"the list did not answer {modifier + '+' if modifier else ''}{name} within {timeout} s: "
+                               "it does not have the keyboard")
 
     def stop(self):
         self.kill()
@@ -217,10 +237,13 @@ def main():
             cards = [s.open_card(paint, win)]
             card_ms.extend(cards)
             rss_cards.append(resident_mib(s.proc.pid))
+            paging = time.monotonic()
             s.scroll_list(paint, win)
+            paging = time.monotonic() - paging
             peak.append(peak_mib(s.proc.pid))
             print(f"run {run + 1}: login {ms:.0f} ms, resident {rss:.0f} / {rss3:.0f} MB, cards "
-                  f"{', '.join(f'{c:.0f}' for c in cards)} ms, resident {rss_cards[-1]:.0f} MB, most {peak[-1]:.0f} MB", flush=True)
+                  f"{', '.join(f'{c:.0f}' for c in cards)} ms, resident {rss_cards[-1]:.0f} MB, the list paged through "
+                  f"in {paging:.1f} s, most {peak[-1]:.0f} MB", flush=True)
             s.stop()
     finally:
         s.kill()

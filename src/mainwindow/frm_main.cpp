@@ -280,6 +280,20 @@ void TfrmMain::pageChanged()
         previous->Left(current);
     if (current)
         current->Entered(previous);
+    giveKeyboardTo(current);
+}
+
+void TfrmMain::giveKeyboardTo(TMainPage* page)
+{
+    // The page shown has the keyboard in its main control, wherever the focus was: on the page
+    // left, on the tool bar, or nowhere at all (a control disabled while it holds the focus loses
+    // it, as the list does while the card left for it is saved). Without that, the keys would go
+    // to the first button of a page never used, or to no control until the user clicks one.
+    if (!page || page != ActivePage())
+        return;
+    QWidget* control = page->MainControl();
+    if (control && control->isEnabled() && control->isVisibleTo(page))
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 bool TfrmMain::StorePendingEdits()
@@ -358,6 +372,8 @@ void TfrmMain::FormActivate()
         return;
     m_firstActivation = false;
     RestoreWindowState();
+    // The first page has the keyboard from the start, as it has whenever it is shown again.
+    giveKeyboardTo(ActivePage());
 }
 
 void TfrmMain::RestoreWindowState()

@@ -100,6 +100,8 @@ private:
     void buildMainToolBar();
     void buildReferenceBookMenu();
     void pageChanged();
+    // The page shown gets the keyboard in its main control.
+    void giveKeyboardTo(TMainPage* page);
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
     void SaveWindowState();
     void RestoreWindowState();

@@ -1,7 +1,10 @@
 """The repair card from the keyboard alone: Tab goes from the device's maker to its model (never
 back to the type's book button); from the serial number on, Tab reaches the reported fault, the
 complect and OK forwards; Tab at the works grid's last cell and Shift+Tab at its first leave the
-grid, as they do at the statuses grid; Enter on the focused OK button stores the card."""
+grid, as they do at the statuses grid; Enter on the focused OK button stores the card. Back on the
+list after a card (OK, Cancel, Ctrl+2) or another page, by Ctrl+1 or its tab, PageDown, Ctrl+Home
+and Ctrl+End move the list at once, without a click on it first; a page shown by its key has its
+list ready for the keys."""
 import drive as d
 import steps
 from harness import main
@@ -50,6 +53,41 @@ def named(role, name):
     return lambda node: node is not None and node.getRoleName() == role and node.name == name
 
 
+def list_follows_keys(s, listed, how):
+    """PageDown, Ctrl+Home and Ctrl+End move the list's current row at once: its grid has the
+    keyboard. A check for each key; the first key that does nothing ends them."""
+    last = len(d.read_table(listed)[1]) - 1
+    for chord, arrived, where in (("Next", lambda row: row is not None and row > 0, "down a screen"),
+                                  ("ctrl+Home", lambda row: row == 0, "to the first row"),
+                                  ("ctrl+End", lambda row: row == last, "to the last row")):
+        d.keys(chord)
+        try:
+            d.wait_for(lambda: arrived(steps.focused_row(listed)), 3, what=f"{chord} to move the list")
+        except TimeoutError:
+            s.check(False, f"{how}: {chord} moves the list {where} without a click on it first "
+                           f"(the current row stayed {steps.focused_row(listed)}, the focus on {d.describe(d.focused())})")
+            return
+
+
+def page_list_focused(listed, seconds=3):
+    """Whether a grid other than the repair list (or one of its cells) takes the focus."""
+    def taken():
+        node = d.focused()
+        return node is not None and node.getRoleName() in ("table", "table cell") and not inside(node, listed)
+    try:
+        d.wait_for(taken, seconds, what="another page's list to take the focus")
+        return True
+    except TimeoutError:
+        return False
+
+
+def first_row_with_keyboard(s, listed):
+    """A click on the list's first row: the list current there and its grid given the keyboard."""
+    d.click(d.cell(listed, 0, 3))
+    d.wait_for(lambda: steps.focused_row(listed) == 0, 5, what="the list's first row current")
+    steps.grid_focused(listed)
+
+
 def run(s):
     T = s.T
     s.start()
@@ -95,6 +133,38 @@ def run(s):
     s.check(stored, "Enter on the focused OK button stores the card")
     if not stored:
         steps.card_ok(s, "Galaxy A12")
+
+    s.step("two more repairs, so that the list has screens to page through")
+    for model in ("Galaxy A22", "Galaxy A32"):
+        steps.take_in(s, "Клавиатурный Клиент", ("Клав", "Теле", "Sams"), "Телефон", "Samsung", model)
+        steps.card_ok(s, model)
+
+    s.step("back on the list after a card or another page: the list has the keyboard")
+    listed = steps.repair_list(s)
+    card_shown = lambda: d.find_all(s.main, "panel", T("Устройство"))
+    for how, leave, back in (("OK on the card", "Return", "OK"),
+                             ("Cancel on the card", "Return", T("Отмена", "tfrmmain.btcancel.caption")),
+                             ("Ctrl+2 then Ctrl+1", "ctrl+2", None),
+                             ("Ctrl+3 then Ctrl+1", "ctrl+3", None),
+                             ("Ctrl+4 then the list's tab", "ctrl+4", "tab")):
+        first_row_with_keyboard(s, listed)
+        d.keys(leave)
+        if leave in ("Return", "ctrl+2"):
+            d.wait_for(card_shown, 10, what=f"{how}: the card")
+        else:
+            d.wait_for(lambda: not d.showing(listed), 10, what=f"{how}: the other page")
+            s.check(page_list_focused(listed), f"{how}: the page shown gives its own list the keyboard "
+                                                f"(the focus on {d.describe(d.focused())})")
+        if back == "tab":
+            steps.open_tab(d.find(s.main, "page tab", T("Список")))
+        else:
+            if back is not None:
+                d.press(d.find(s.main, "push button", back))
+                d.wait_for(lambda: not card_shown(), 10, what=f"{how}: the card left")
+            d.keys("ctrl+1")
+        d.wait_for(lambda: d.showing(listed), 10, what=f"{how}: the list shown again")
+        list_follows_keys(s, listed, how)
+    s.screenshot("list-paged-by-keys")
 
     s.step("the works grid: Tab at its last cell and Shift+Tab at its first leave it")
     steps.open_repair(s, "Galaxy A12")

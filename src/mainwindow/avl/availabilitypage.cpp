@@ -104,6 +104,8 @@ void TAvailabilityPage::Entered(TMainPage*)
 
 void TAvailabilityPage::Left(TMainPage*) { tsAvlTMCHide(); }
 
+QWidget* TAvailabilityPage::MainControl() const { return dbgAvlTMC; }
+
 void TAvailabilityPage::bind(bool on)
 {
     TDataSource* source = on && DMWarehouse ? &DMWarehouse->dsAvlTMC : nullptr;

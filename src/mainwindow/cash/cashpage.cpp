@@ -107,6 +107,8 @@ void TCashPage::Entered(TMainPage*) { tsCshShow(); }
 
 void TCashPage::Left(TMainPage*) { tsCshHide(); }
 
+QWidget* TCashPage::MainControl() const { return dbgCshAll; }
+
 void TCashPage::tsCshShow()
 {
     // While a repair card is open its edits are not stored yet: the card's leaving shows the

@@ -35,6 +35,7 @@ public:
     int ViewRight() const override { return Rights::ViewMoney; }
     void Entered(TMainPage* previous) override;
     void Left(TMainPage* next) override;
+    QWidget* MainControl() const override;
     void PostPendingEdits(int& progress) override;
     bool StorePendingEdits() override;
     // The client button, while the reference books are there to choose from.

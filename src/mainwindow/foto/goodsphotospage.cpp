@@ -48,6 +48,8 @@ void TGoodsPhotosPage::Entered(TMainPage*)
 
 void TGoodsPhotosPage::Left(TMainPage*) { tsTMCFotoHide(); }
 
+QWidget* TGoodsPhotosPage::MainControl() const { return lcbTMCFotoTMC; }
+
 void TGoodsPhotosPage::tsTMCFotoShow()
 {
     if (!DMWarehouse)

@@ -27,6 +27,7 @@ public:
 
     void Entered(TMainPage* previous) override;
     void Left(TMainPage* next) override;
+    QWidget* MainControl() const override;
     void UpdateCommandAvailability() override;
 
 private:

@@ -57,6 +57,10 @@ public:
     virtual void Left(TMainPage* next) {}
     virtual void Entered(TMainPage* previous) {}
 
+    // ---- the control that takes the keyboard whenever the page is shown (its list or grid);
+    // none: the page gives the focus itself when it is entered.
+    virtual QWidget* MainControl() const { return nullptr; }
+
     // ---- a key the window previews while the page is shown; true when the page used it.
     virtual bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) { return false; }
 

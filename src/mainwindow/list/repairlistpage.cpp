@@ -354,6 +354,8 @@ void TRepairListPage::Entered(TMainPage*)
 // The count is the list's: the other pages show other rows.
 void TRepairListPage::Left(TMainPage*) { lbDvcCount->hide(); }
 
+QWidget* TRepairListPage::MainControl() const { return dbgDvc; }
+
 bool TRepairListPage::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) {

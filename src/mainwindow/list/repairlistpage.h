@@ -123,6 +123,7 @@ public:
     // ---- the page
     void Entered(TMainPage* previous) override;
     void Left(TMainPage* next) override;
+    QWidget* MainControl() const override;
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
     void ApplyUserRights(bool newUser) override;
     void UpdateCommandAvailability() override;

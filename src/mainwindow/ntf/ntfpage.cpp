@@ -72,3 +72,5 @@ void TNotificationsPage::dbgNtfAllDblClick()
         return;
     preview->ShowNotification(DMNotifications->qrNtfAll, 3);
 }
+
+QWidget* TNotificationsPage::MainControl() const { return dbgNtfAll; }

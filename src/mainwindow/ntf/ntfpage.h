@@ -17,6 +17,7 @@ public:
     int ViewRight() const override { return Rights::ViewNotifications; }
     void Entered(TMainPage* previous) override { tsNtfShow(); }
     void Left(TMainPage* next) override { tsNtfHide(); }
+    QWidget* MainControl() const override;
 
     void tsNtfShow();
     void tsNtfHide();

@@ -172,6 +172,8 @@ void TOrdersPage::Left(TMainPage*)
     RunShowingErrors([this] { tsOrdHide(); });
 }
 
+QWidget* TOrdersPage::MainControl() const { return dbgOrdLst; }
+
 void TOrdersPage::PostPendingEdits(int&)
 {
     if (DMOrders)

@@ -36,6 +36,7 @@ public:
     void tsOrdHide();
 
     void Left(TMainPage* next) override;
+    QWidget* MainControl() const override;
     void PostPendingEdits(int& progress) override;
     bool StorePendingEdits() override;
     // The two buttons need the list's order filter.

@@ -253,6 +253,8 @@ void TShopPage::Entered(TMainPage*)
 
 void TShopPage::Left(TMainPage*) { tsShopHide(); }
 
+QWidget* TShopPage::MainControl() const { return dbgShopAvl; }
+
 void TShopPage::tsShopShow()
 {
     if (!DMShop)

@@ -93,6 +93,7 @@ public:
     // ---- the page
     void Entered(TMainPage* previous) override;
     void Left(TMainPage* next) override;
+    QWidget* MainControl() const override;
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
     void UpdateCommandAvailability() override;
     void PostPendingEdits(int& progress) override;

@@ -434,6 +434,8 @@ void TWarehousePage::Left(TMainPage*)
     RunShowingErrors([this] { tsTMCHide(); });
 }
 
+QWidget* TWarehousePage::MainControl() const { return dbgTMCDocLst; }
+
 bool TWarehousePage::CanLeave(const TPageChange&)
 {
     // The document is stored part by part; a part that fails keeps the page.

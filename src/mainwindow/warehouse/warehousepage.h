@@ -125,6 +125,7 @@ public:
     int ViewRight() const override { return Rights::ViewWarehouse; }
     void Entered(TMainPage* previous) override;
     void Left(TMainPage* next) override;
+    QWidget* MainControl() const override;
     bool CanLeave(const TPageChange& change) override;
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers) override;
     void ApplyUserRights(bool newUser) override;
