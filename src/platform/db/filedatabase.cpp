@@ -151,13 +151,6 @@ bool onNetworkFileSystem(const QString& path)
     }
 }
 
-int FileDatabase::cacheKiBFor(qint64 fileBytes, bool reader)
-{
-    if (fileBytes >= LargeFileBytes)
-        return reader ? LargeFileReaderCacheKiB : LargeFileCacheKiB;
-    return reader ? ReaderCacheKiB : CacheKiB;
-}
-
 void FileDatabase::useSealedTempFiles()
 {
     // A long sort keeps in memory no more than the connection's cache holds and writes the rest

@@ -143,7 +143,12 @@ public:
     static constexpr int ReaderCacheKiB = 8 * 1024;
     static constexpr int LargeFileReaderCacheKiB = 4 * 1024;
     // The cache of a connection to the file of this size.
-    static int cacheKiBFor(qint64 fileBytes, bool reader);
+    static constexpr int cacheKiBFor(qint64 fileBytes, bool reader)
+    {
+        if (fileBytes >= LargeFileBytes)
+            return reader ? LargeFileReaderCacheKiB : LargeFileCacheKiB;
+        return reader ? ReaderCacheKiB : CacheKiB;
+    }
     // Readers kept open for the next lists once theirs are done (more are opened while needed).
     static constexpr int KeptIdleReaders = 2;
 
