@@ -207,11 +207,14 @@ void checkFreeSpace(const TUpdRelease& release, const QString& folder, const QSt
         stop(vlbrkupd::rs031.text().arg((needed + MiB - 1) / MiB).arg(available / MiB), Then::Back);
 }
 
-// Every file is replaced through a rename in the folder, and the database is written in place.
+// Every file is replaced through a rename in the folder, and the database's file is written in
+// place (a server's database has no file here: the server tells whether it may be written).
 void checkWritable(const QString& folder, const QString& programFile)
 {
     if (!QFileInfo(folder).isWritable())
         stop(vlbrkupd::rs016.arg(programFile), Then::Back);
+    if (!DatabaseServer(folder).isEmpty())
+        return;
     const QString database = DatabaseFilePath(folder);
     if (!QFileInfo(database).isWritable())
         stop(vlbrkupd::rs016.arg(database), Then::Back);

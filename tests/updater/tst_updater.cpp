@@ -3,6 +3,7 @@
 // version record. The payload is the newer stand-in, carried by this test as the updater carries
 // vlbrk. An update either completes or leaves the database and the program file as they were.
 #include "programfolder.h"
+#include "updater/updaterdriver.h"
 
 #include "core/databasefile.h"
 #include "core/schema.h"
@@ -121,39 +122,6 @@ private:
         const auto rearm = qScopeGuard([this] { guard = std::make_unique<DatabaseFilesGuard>(AppDir); });
         return read();
     }
-};
-
-// The wizard on screen, as a user moves through it.
-class Wizard {
-public:
-    explicit Wizard(TUpdRelease release = ThisRelease()) : window(std::move(release)), finished(&window, &TfrmMain::finished)
-    {
-        window.show();
-        pages = window.findChild<QStackedWidget*>(QStringLiteral("pcMain"));
-        folder = window.findChild<QLineEdit*>(QStringLiteral("deDir"));
-        next = window.findChild<QPushButton*>(QStringLiteral("btNext"));
-        log = window.findChild<QPlainTextEdit*>(QStringLiteral("mUpdLog"));
-    }
-
-    QString page() const { return pages->currentWidget()->objectName(); }
-    void clickNext() { QTest::mouseClick(next, Qt::LeftButton); }
-    // From the release page to the folder page, the folder typed over the default, then Enter.
-    void update(const QString& typedFolder)
-    {
-        clickNext();
-        QCOMPARE(page(), QStringLiteral("ts2"));
-        QTest::keyClick(folder, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(folder, typedFolder);
-        QTest::keyClick(folder, Qt::Key_Return);
-    }
-    QStringList logLines() const { return log->toPlainText().split(QLatin1Char('\n')); }
-
-    TfrmMain window;
-    QSignalSpy finished;
-    QStackedWidget* pages = nullptr;
-    QLineEdit* folder = nullptr;
-    QPushButton* next = nullptr;
-    QPlainTextEdit* log = nullptr;
 };
 
 // The names of the files that differ between two views of a folder: changed, added or removed.
@@ -614,54 +582,10 @@ private slots:
     }
 };
 
-// A second process that holds a session on a folder's database: "--hold-session FOLDER".
-int holdSession(const QString& folder)
-{
-    db::Database database;
-    OpenProgramDatabase(database, folder);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    std::fgetc(stdin);  // until told to go
-    return 0;
-}
-
-// An update of a folder's installation killed after a step: "--update-killed-after STEP FOLDER
-// [templates]".
-int updateKilledAfter(const QString& step, const QString& folder, bool templates)
-{
-    struct PrintedLog : TUpdLog {
-        void Log_Msg(const QString& text) override { std::printf("\n%s", qPrintable(text)); }
-        void Log_OK() override { std::printf(" - OK"); }
-    } log;
-    StepDone = [step](const QString& done) {
-        if (done != step)
-            return;
-        std::printf("\nat %s\n", qPrintable(done));
-        std::fflush(stdout);
-        ::kill(::getpid(), SIGKILL);
-    };
-    TUpdRelease release = ThisRelease();
-    release.UpdRptFull = release.UpdRptPatch = templates;
-    try {
-        RunUpdate(release, folder, log);
-    } catch (const std::exception& e) {
-        std::printf("\nstopped: %s\n", e.what());
-    }
-    std::fflush(stdout);
-    return 0;  // not killed: the step never came
-}
-
 int main(int argc, char* argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--hold-session") == 0) {
-        QCoreApplication app(argc, argv);
-        return holdSession(QString::fromUtf8(argv[2]));
-    }
-    if (argc >= 4 && qstrcmp(argv[1], "--update-killed-after") == 0) {
-        QCoreApplication app(argc, argv);
-        return updateKilledAfter(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
-                                 argc > 4 && qstrcmp(argv[4], "templates") == 0);
-    }
+    if (const int child = RunUpdaterChildIfAsked(argc, argv); child >= 0)
+        return child;
     QApplication app(argc, argv);
     TestUpdater test;
     return QTest::qExec(&test, argc, argv);
