@@ -172,11 +172,12 @@ CREATE TABLE ADtVal (
 );
 CREATE INDEX ixADtVal_ADt ON ADtVal (ADt, Vle);
 
--- The numbers of orders, warehouse documents, repairs and shop sales: one row per table (Tbl),
--- Cntr the number its last row stored took. Drawn in the statement that stores the row, so that a write rolled back
--- or never committed (a workstation killed mid-write) gives its number back: no number is
--- skipped or given twice, however many workstations store at once (the second waits for the
--- first's commit). It runs with the table's key: the file's key counter goes the same way.
+-- The numbers of orders, warehouse documents, repairs, shop sales and money rows: one row per
+-- table (Tbl), Cntr the number its last row stored took. Drawn in the statement that stores the
+-- row, so that a write rolled back or never committed (a workstation killed mid-write) gives its
+-- number back: no number is skipped or given twice, however many workstations store at once (the
+-- second waits for the first's commit). It runs with the table's key: the file's key counter goes
+-- the same way.
 CREATE TABLE NumCntr (
   Tbl TEXT(255) COLLATE UNOCASE NOT NULL,
   Cntr INTEGER NOT NULL
@@ -345,7 +346,10 @@ CREATE INDEX ixTMCMv_WrntUnt ON TMCMv (WrntUnt);
 CREATE INDEX ixTMCMv_DvcWrk ON TMCMv (DvcWrk);
 
 CREATE TABLE Csh (
-  CshID INTEGER PRIMARY KEY AUTOINCREMENT,
+  -- The key is the money row's number ("№" in the money journal, "C" and the key on receipts): on
+  -- the server the next number of the money rows' counter (NumCntr), drawn by the insert itself,
+  -- as for repairs.
+  CshID INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT (NextNumber('Csh')),
   Dt DATETIME,
   Amt CURRENCY,
   DestPay INTEGER,
@@ -363,6 +367,11 @@ CREATE INDEX ixCsh_Dvc ON Csh (Dvc);
 CREATE INDEX ixCsh_TMCDoc ON Csh (TMCDoc);
 CREATE INDEX ixCsh_ShopDoc ON Csh (ShopDoc);
 CREATE INDEX ixCsh_Clnt ON Csh (Clnt);
+-- A money row's key is the last its counter gave, as a repair's.
+CREATE TRIGGER trCsh_Key AFTER INSERT ON Csh
+BEGIN
+  UPDATE NumCntr SET Cntr = NEW.CshID WHERE Tbl = 'Csh' AND Cntr < NEW.CshID;
+END;
 
 CREATE TABLE DestPay (
   DestPayID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -64,10 +64,11 @@ namespace {
 const char* const ReplacedIndexes[] = {"ixTMCMv_TMC", "ixTMCDoc_SthI",      "ixDvc_Brnd",
                                        "ixDvc_Dt",    "ixTMCMv_TMC_TMCDoc", "ixTMC_UpID"};
 // The tables numbered from a counter of NumCntr, each by its trigger: orders and warehouse
-// documents take a number of their own, repairs and shop sales their keys (on the server the key's
-// default draws it). What the trigger does for the rows stored before it, when it is made for a
-// database that lacked it: an order or a warehouse document left without a number (by a process
-// stopped between its insert and the numbering) is numbered from its key, as it was then.
+// documents take a number of their own, repairs, shop sales and money rows their keys (on the
+// server the key's default draws it). What the trigger does for the rows stored before it, when
+// it is made for a database that lacked it: an order or a warehouse document left without a
+// number (by a process stopped between its insert and the numbering) is numbered from its key, as
+// it was then.
 struct NumberedTable {
     const char* table;
     const char* key;
@@ -79,6 +80,7 @@ const NumberedTable NumberedTables[] = {
     {"TMCDoc", "TMCDocID", "trTMCDoc_Number", "UPDATE TMCDoc SET N = 'S-' || TMCDocID WHERE N IS NULL OR N = ''"},
     {"Dvc", "DvcID", "trDvc_Key", nullptr},
     {"ShopDoc", "ShopDocID", "trShopDoc_Key", nullptr},
+    {"Csh", "CshID", "trCsh_Key", nullptr},
 };
 }  // namespace
 

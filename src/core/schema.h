@@ -36,8 +36,8 @@ void CreateProgramDatabase(const QString& appDir);
 // connection.
 void BringStructureUpToDate(db::Database& database);
 
-// The table of the counters that number orders, warehouse documents, repairs and shop sales
-// (NumCntr).
+// The table of the counters that number orders, warehouse documents, repairs, shop sales and
+// money rows (NumCntr).
 inline constexpr const char* NumberCounterTable = "NumCntr";
 // Each numbered table gets a counter that goes on from the highest key the table was ever given,
 // as the key does: one it lacks is made, one left behind the keys (rows stored while the

@@ -1,7 +1,8 @@
 // vlbrk-killdriver: the writer that killtest.sh kills at random moments.
 //   setup FOLDER           a program folder with a database, a device type, a maker and numbering on
 //   run FOLDER             takes repairs in, adds statuses, stores warehouse documents and orders
-//                          and sells in the shop through the data module until killed;
+//                          and sells in the shop, with the sale's money, through the data module
+//                          until killed;
 //                          prints "ready" once connected and "N <number>" for each number handed out
 //   order FOLDER           stores an order without a number through the data module and is killed
 //                          right after the commit that stored it, before the data module does
@@ -17,13 +18,18 @@
 //                          document, its warehouse document and its line are stored, before the
 //                          sale's commit (prints "sold <number>"; exits 3 when that moment never
 //                          came)
+//   paid FOLDER            sells one goods item and takes its money as the shop's cashier does,
+//                          in a write that a later step of the same action would commit, and is
+//                          killed once the money row is stored, before that commit (prints
+//                          "paid C<key>"; exits 3 when that moment never came)
 //   check FOLDER NUMBERS   after a kill: the file passes its integrity check, every repair has a
 //                          first status and its newest history row as its last status, every
 //                          warehouse document and every order has its own number, the repairs'
 //                          numbers run from 1 to just below the counter with none twice and none
 //                          left out, the orders' numbers from 1 to the highest with none left
-//                          out, the documents took as many numbers as there are documents, the keys of repairs and the keys of sales (their
-//                          numbers, "T-" and the key) from 1 to the highest with none left out,
+//                          out, the documents took as many numbers as there are documents, the
+//                          keys of repairs, of sales (their numbers, "T-" and the key) and of
+//                          money rows ("C" and the key) from 1 to the highest with none left out,
 //                          and every number handed out is stored (NUMBERS: the
 //                          lines "N <number>" printed by the runs); prints what is wrong and exits 1
 //   drop FOLDER            on the test server: drops the folder's database
@@ -242,6 +248,27 @@ int sold(const QString& folder)
     return 3;
 }
 
+// The sale's money taken in full, as the cashier's dialog takes it.
+bool pay(const TShopSale& sale)
+{
+    return RecordShopSaleMoney(sale, QStringLiteral("Продажа"), [](TDataSet&) { return 1; });
+}
+
+int paid(const QString& folder)
+{
+    const std::unique_ptr<TDM> dm = connect(folder);
+    const TShopSale sale = sell(*dm);
+    TDataSet& money = dm->qrShopCsh;
+    money.AfterPost = [](TDataSet& ds) {
+        std::printf("paid C%s\n", qPrintable(ds.FieldByName(QStringLiteral("CshID")).AsString()));
+        std::fflush(stdout);
+        ::raise(SIGKILL);
+    };
+    TWriteScope write(dm->DB);
+    pay(sale);
+    return 3;
+}
+
 int run(const QString& folder)
 {
     const std::unique_ptr<TDM> dm = connect(folder);
@@ -275,7 +302,9 @@ int run(const QString& folder)
         clock.tick();
         storeEmptyRow(dm->qrOrd);
         clock.tick();
-        sell(*dm);
+        const TShopSale sale = sell(*dm);
+        clock.tick();
+        pay(sale);
     }
 }
 
@@ -357,9 +386,10 @@ int check(const QString& folder, const QString& numbersFile)
                 faults << QStringLiteral("TMCDoc: the number %1 is not one of its own").arg(n);
         }
     }
-    // The keys of repairs (their numbers where the numbering is off) and of sales (their numbers):
-    // none left out, whatever was killed before its commit; a sale's number is its key.
-    for (const auto& [table, key] : {std::pair{"Dvc", "DvcID"}, std::pair{"ShopDoc", "ShopDocID"}}) {
+    // The keys of repairs (their numbers where the numbering is off), of sales and of money rows
+    // (their numbers): none left out, whatever was killed before its commit; a sale's number is
+    // its key.
+    for (const auto& [table, key] : {std::pair{"Dvc", "DvcID"}, std::pair{"ShopDoc", "ShopDocID"}, std::pair{"Csh", "CshID"}}) {
         QSet<qint64> keys;
         qint64 highest = 0;
         db::Statement st(database, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(key), QLatin1String(table)));
@@ -410,8 +440,9 @@ int check(const QString& folder, const QString& numbersFile)
     const qint64 documents = db::scalar(database, QStringLiteral("SELECT Count(*) FROM TMCDoc")).toLongLong();
     const qint64 orders = db::scalar(database, QStringLiteral("SELECT Count(*) FROM Ord")).toLongLong();
     const qint64 sales = db::scalar(database, QStringLiteral("SELECT Count(*) FROM ShopDoc")).toLongLong();
-    std::printf("repairs %lld, documents %lld, orders %lld, sales %lld, counter %lld\n", repairs, documents, orders, sales,
-                counter);
+    const qint64 payments = db::scalar(database, QStringLiteral("SELECT Count(*) FROM Csh")).toLongLong();
+    std::printf("repairs %lld, documents %lld, orders %lld, sales %lld, money rows %lld, counter %lld\n", repairs, documents,
+                orders, sales, payments, counter);
     return faults.isEmpty() ? 0 : 1;
 }
 
@@ -434,6 +465,8 @@ int main(int argc, char* argv[])
             return stored(args.at(2));
         if (args.size() == 3 && args.at(1) == QLatin1String("sold"))
             return sold(args.at(2));
+        if (args.size() == 3 && args.at(1) == QLatin1String("paid"))
+            return paid(args.at(2));
         if (args.size() == 4 && args.at(1) == QLatin1String("check"))
             return check(args.at(2), args.at(3));
         if (args.size() == 3 && args.at(1) == QLatin1String("drop")) {
@@ -445,6 +478,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "vlbrk-killdriver: %s\n", e.what());
         return 2;
     }
-    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order|drawn|stored|sold|drop FOLDER, or check FOLDER NUMBERS\n");
+    std::fprintf(stderr, "Usage: vlbrk-killdriver setup|run|order|drawn|stored|sold|paid|drop FOLDER, or check FOLDER NUMBERS\n");
     return 1;
 }

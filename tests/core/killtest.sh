@@ -4,8 +4,9 @@
 # its last status, every warehouse document and order has its own number, and the numbers of
 # repairs, orders and documents run on with none twice and none left out. The first kills land at
 # moments of their own: right after an order without a number is stored, between a repair's
-# number and its commit, between an order's and a document's numbers and their commit, and between
-# a shop sale's number (its key) and its commit. Another workstation writes all along and is
+# number and its commit, between an order's and a document's numbers and their commit, between a
+# shop sale's number (its key) and its commit, and between a payment's money row (its key, its
+# number) and its commit. Another workstation writes all along and is
 # never killed: after each kill it goes on writing.
 # With VLBRK_TEST_SERVER set, the database lives on that test server.
 # Usage: killtest.sh DRIVER [ROUNDS]
@@ -29,7 +30,7 @@ mkdir -p "$folder"
 passed=0
 failed=0
 
-# Runs a writer that kills itself at a moment of its own (STEP: order, drawn, stored or sold), which must have
+# Runs a writer that kills itself at a moment of its own (STEP: order, drawn, stored, sold or paid), which must have
 # printed the line MARK, then checks the database.
 killed_step() {
   "$driver" "$1" "$folder" >"$work/out.$1" 2>"$work/err.$1"
@@ -57,6 +58,9 @@ killed_step stored '^numbered O-2 S-1$'
 # A sale's number is its key, drawn by the insert that stores it: a kill before the sale's commit
 # gives it back.
 killed_step sold '^sold T-1$'
+# So is a money row's (the sale before it was stored whole): a kill before the payment's commit
+# gives it back.
+killed_step paid '^paid C1$'
 
 # Waits until FILE holds a line starting with PATTERN (up to a minute); false when it never does.
 wait_for() {

@@ -269,7 +269,7 @@ private slots:
 
     // A file made before orders and documents had counters of their own numbered them from their
     // keys: at the connection its numbering is made anew, with counters that go on from the keys
-    // (past a deleted newest order, as the key does).
+    // (past a deleted newest order, as the key does), also for the keys of sales and money rows.
     void connectingGivesAnOlderFileNumberCountersFromItsKeys()
     {
         {
@@ -282,17 +282,23 @@ private slots:
                                          "DELETE FROM Ord WHERE OrdID = 3; "
                                          "INSERT INTO TMCDoc (Dt, N) VALUES ('2025-11-30 00:00:00', 'П-1'); "
                                          "INSERT INTO TMCDoc (Dt) VALUES ('2025-11-30 00:00:00'); "
-                                         "INSERT INTO ShopDoc (ShopDocID, Dt, N) VALUES (4, '2025-11-30 00:00:00', 'T-4')"));
+                                         "INSERT INTO ShopDoc (ShopDocID, Dt, N) VALUES (4, '2025-11-30 00:00:00', 'T-4'); "
+                                         "INSERT INTO Csh (CshID, Dt, Amt) VALUES (2, '2025-11-30 00:00:00', 10)"));
         }
         TDM dm;
         dm.ConnectDB({}, false, false);
         QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT Tbl || '=' || Cntr FROM NumCntr ORDER BY Tbl")),
-                 QStringList({QStringLiteral("Dvc=0"), QStringLiteral("Ord=3"), QStringLiteral("ShopDoc=4"),
-                              QStringLiteral("TMCDoc=2")}));
-        // The next sale's key, its number, goes on from the highest.
-        dm.DB.exec(QStringLiteral("INSERT INTO ShopDoc (Dt) VALUES ('2025-12-01 00:00:00')"));
+                 QStringList({QStringLiteral("Csh=2"), QStringLiteral("Dvc=0"), QStringLiteral("Ord=3"),
+                              QStringLiteral("ShopDoc=4"), QStringLiteral("TMCDoc=2")}));
+        // The next sale's key, its number, goes on from the highest, as a money row's does.
+        dm.DB.exec(QStringLiteral("INSERT INTO ShopDoc (Dt) VALUES ('2025-12-01 00:00:00'); "
+                                  "INSERT INTO Csh (Dt, Amt) VALUES ('2025-12-01 00:00:00', 30)"));
         QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT ShopDocID FROM ShopDoc ORDER BY ShopDocID")),
                  QStringList({QStringLiteral("4"), QStringLiteral("5")}));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT CshID FROM Csh ORDER BY CshID")),
+                 QStringList({QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(firstColumn(dm.DB, QStringLiteral("SELECT Cntr FROM NumCntr WHERE Tbl = 'Csh'")),
+                 QStringList({QStringLiteral("3")}));
         dm.DB.exec(QStringLiteral("INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "
                                   "INSERT INTO Ord (Dt, N) VALUES ('2025-12-01 00:00:00', 'Н-7'); "
                                   "INSERT INTO Ord (Dt) VALUES ('2025-12-01 00:00:00'); "

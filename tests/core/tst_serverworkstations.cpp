@@ -2,8 +2,8 @@
 // maintenance that needs the database alone is refused while another is connected, and a session
 // that holds it alone keeps the others out); a workstation killed in the middle of a write leaves
 // the server as it was and the others working; the numbers of repairs, orders and documents are
-// given once each and none skipped, also past writes rolled back, as are the keys of shop sales and
-// repairs (their numbers); a connection the server dropped
+// given once each and none skipped, also past writes rolled back, as are the keys of shop sales,
+// repairs and money rows (their numbers); a connection the server dropped
 // (restarted) is told in the user's words, keeps what was typed, and stores it on the next try.
 #include "programfolder.h"
 
@@ -63,17 +63,30 @@ int RunDrawIfAsked(int argc, char* argv[])
     return 0;
 }
 
-// A shop sale as the shop stores it: the document, then its number from its key.
+// A shop sale as the shop stores it: the document, then its number from its key; then its money.
 void StoreSale(db::Database& database)
 {
     database.exec(QStringLiteral("INSERT INTO ShopDoc (Dt) VALUES ('2026-01-01 10:00:00')"));
+    const qint64 sale = database.lastInsertId();
     db::Statement number(database, QStringLiteral("UPDATE ShopDoc SET N = 'T-' || ShopDocID WHERE ShopDocID = :pKey"));
-    number.bind(QStringLiteral("pKey"), database.lastInsertId());
+    number.bind(QStringLiteral("pKey"), sale);
     number.execute();
+    db::Statement money(database, QStringLiteral("INSERT INTO Csh (Dt, Amt, ShopDoc) VALUES ('2026-01-01 10:00:00', 10, :pKey)"));
+    money.bind(QStringLiteral("pKey"), sale);
+    money.execute();
+}
+
+// The keys of a table's rows in ascending order.
+QList<int> StoredKeys(db::Database& database, const QString& table, const QString& key)
+{
+    QList<int> keys;
+    for (db::Statement st(database, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(key, table)); st.step();)
+        keys << int(st.int64(0));
+    return keys;
 }
 
 // A workstation that stores orders and warehouse documents without numbers of their own, shop
-// sales numbered by their keys as the shop numbers them, and repairs: "--store FOLDER COUNT"
+// sales numbered by their keys as the shop numbers them with their money rows, and repairs: "--store FOLDER COUNT"
 // stores COUNT of each, one by one; every third set is stored in a write that is then rolled
 // back, as a save that fails is.
 int RunStoreIfAsked(int argc, char* argv[])
@@ -266,9 +279,10 @@ private slots:
         QCOMPARE(f.scalar("SELECT DocCntr FROM Cfg").toInt(), Workstations * Draws + 1);
     }
 
-    // Orders, documents, sales and repairs stored at once on several workstations, some writes
-    // rolled back and one held open while the others wait: each number (a sale's and a repair's
-    // key) once, none skipped, the numbers of the writes rolled back given to later rows.
+    // Orders, documents, sales, money rows and repairs stored at once on several workstations,
+    // some writes rolled back and one held open while the others wait: each number (a sale's, a
+    // money row's and a repair's key) once, none skipped, the numbers of the writes rolled back
+    // given to later rows.
     void numbersAreNeverGivenTwiceOrSkipped()
     {
         Workstation f;
@@ -281,6 +295,7 @@ private slots:
         QCOMPARE(f.scalar("SELECT N FROM TMCDoc").toString(), QStringLiteral("S-1"));
         QCOMPARE(f.scalar("SELECT N FROM ShopDoc").toString(), QStringLiteral("T-1"));
         QCOMPARE(f.scalar("SELECT DvcID FROM Dvc").toInt(), 1);
+        QCOMPARE(f.scalar("SELECT CshID FROM Csh").toInt(), 1);
         constexpr int Workstations = 4;
         constexpr int Stores = 30;
         std::vector<std::unique_ptr<QProcess>> stores;
@@ -306,10 +321,8 @@ private slots:
         QCOMPARE(StoredNumbers(observer, QStringLiteral("Ord"), QStringLiteral("O-")), expected);
         QCOMPARE(StoredNumbers(observer, QStringLiteral("TMCDoc"), QStringLiteral("S-")), expected);
         QCOMPARE(StoredNumbers(observer, QStringLiteral("ShopDoc"), QStringLiteral("T-")), expected);
-        QList<int> repairs;
-        for (db::Statement st(observer, QStringLiteral("SELECT DvcID FROM Dvc ORDER BY DvcID")); st.step();)
-            repairs << int(st.int64(0));
-        QCOMPARE(repairs, expected);
+        QCOMPARE(StoredKeys(observer, QStringLiteral("Dvc"), QStringLiteral("DvcID")), expected);
+        QCOMPARE(StoredKeys(observer, QStringLiteral("Csh"), QStringLiteral("CshID")), expected);
     }
 
     void lostConnectionKeepsTheRowAndStoresItOnRetry()
