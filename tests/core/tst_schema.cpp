@@ -313,6 +313,32 @@ private slots:
         QCOMPARE(m_db.lastInsertId(), last + 1);
     }
 
+    // A key its counter gives (a repair's, a sale's, a money row's: their numbers) is given also
+    // under a trigger that runs before the insert (one a later release may add): the next number,
+    // and the counter goes with it.
+    void numberedKeysAreGivenUnderATriggerBeforeTheInsert_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("repairs") << QStringLiteral("Dvc") << QStringLiteral("(DvcTp, Brnd, LSts, WrntRpr) VALUES (1, 1, 1, 0)");
+        QTest::newRow("shop sales") << QStringLiteral("ShopDoc") << QStringLiteral("(Dt) VALUES ('2026-01-01 10:00:00')");
+        QTest::newRow("money rows") << QStringLiteral("Csh") << QStringLiteral("(Dt, Amt) VALUES ('2026-01-01 10:00:00', 5)");
+    }
+    void numberedKeysAreGivenUnderATriggerBeforeTheInsert()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, row);
+        db::Transaction transaction(m_db);  // rolled back: the next tests find the database as made
+        m_db.exec(QStringLiteral("CREATE TRIGGER trTestBefore BEFORE INSERT ON %1 BEGIN UPDATE DBInfo SET ROChk = ROChk "
+                                 "WHERE 0 = 1; END")
+                      .arg(table));
+        const QString counter = QStringLiteral("SELECT Cntr FROM NumCntr WHERE Tbl = '%1'").arg(table);
+        const qint64 before = db::scalar(m_db, counter).toLongLong();
+        m_db.exec(QStringLiteral("INSERT INTO %1 %2").arg(table, row));
+        QCOMPARE(m_db.lastInsertId(), before + 1);
+        QCOMPARE(db::scalar(m_db, counter).toLongLong(), before + 1);
+    }
+
     void requiredColumnsRefuseNull()
     {
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_db.exec(QStringLiteral("INSERT INTO Usr (UsrNm, Enabled) VALUES ('x', 1)")));

@@ -372,6 +372,11 @@ void fnDate(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, dateTimeToText(QDateTime(CurrentDate(), QTime(0, 0))));
 }
 
+// NextNumber(name), the default of a key that the server draws from its counter: on the file the
+// key's own counter gives the key, so the default gives none. The engine reads the default of every
+// column a trigger before the insert sees, the key's too.
+void fnNextNumber(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
 QDateTime argDate(sqlite3_value* v) { return dateTimeFromText(argText(v)); }
 
 template <int Part>
@@ -451,10 +456,12 @@ const FunctionDef functions[] = {
     {"DateValue", 1, fnDateValue},
 };
 
-// The clock functions change between calls, the rest are deterministic.
-const FunctionDef clockFunctions[] = {
+// The clock's functions and a counter's default may give another value at each call; the rest
+// are deterministic.
+const FunctionDef changingFunctions[] = {
     {"Now", 0, fnNow},
     {"Date", 0, fnDate},
+    {"NextNumber", 1, fnNextNumber},
 };
 
 }  // namespace
@@ -512,7 +519,7 @@ void registerJetFunctions(sqlite3* db)
     for (const FunctionDef& f : functions)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr, nullptr,
                                    nullptr);
-    for (const FunctionDef& f : clockFunctions)
+    for (const FunctionDef& f : changingFunctions)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8, nullptr, f.fn, nullptr, nullptr, nullptr);
 }
 
