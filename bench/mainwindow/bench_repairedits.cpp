@@ -8,7 +8,7 @@
 //   statement stepped to its end by the engine alone (the limit is twice that);
 // - a new card (the list's "add" button to the card painted), cancelled again; the first of the
 //   session apart, and on it the model's drop-down (the model hint list is read when the user
-//   comes to the model);
+//   comes to the model), with the statement of every model by the engine alone;
 // - a card opened from the list, a new status stored in it (Enter in the status row) and a new
 //   work picked for it, and OK on the card (the list painted again with the repair's new status).
 #include "benchmainwindow.h"
@@ -17,6 +17,8 @@
 
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "core/dm/clients.h"
+#include "core/dm/modelhints.h"
 #include "core/dm/repairs.h"
 #include "core/dm/repairworks.h"
 #include "core/dm/statuses.h"
@@ -157,6 +159,14 @@ int main(int argc, char* argv[])
     printFigure("new card: the add button to the card painted", median(news), 100);
     printFigure("the session's first new card, painted", news.front(), 100);
     printFigure("its model drop-down (the hint list read), painted", firstDropDown, 100);
+    {
+        // The list of every model (no type or maker chosen) by the engine alone.
+        TReadOnlyQuery& hints = DMClients->qrSelectDvcMdl;
+        SetModelHintFilter(hints, {}, {});
+        int rows = 0;
+        const double ms = EngineMs(DM->DB, hints, Runs, rows);
+        std::printf("%-58s %7.1f ms   (%d models)\n", "  its statement alone, every model", ms, rows);
+    }
     printFigure("card opened from the list, painted", median(cards), 100);
     printFigure("a new status stored on the card (Enter), painted", median(statuses), 100);
     printFigure("OK on the card with a new work and status, list painted", median(oks), 100);

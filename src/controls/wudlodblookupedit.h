@@ -128,6 +128,8 @@ public:
     void SetReadOnly(bool on);
     bool UseFilterFeature() const { return m_popup->UseFilterFeature; }
     void SetUseFilterFeature(bool on) { m_popup->UseFilterFeature = on; }
+    // The database's answer whether the list holds the typed text exactly (none: the list is read).
+    void SetExactMatchQuery(TExactMatchQuery query) { m_popup->ExactMatchQuery = std::move(query); }
     bool SearchOnlyFromBegin() const { return m_popup->SearchOnlyFromBegin; }
     void SetSearchOnlyFromBegin(bool on) { m_popup->SearchOnlyFromBegin = on; }
     bool FilterOnlyFromBegin() const { return m_popup->FilterOnlyFromBegin; }

@@ -434,7 +434,10 @@ bool TPopUpForm::Search(const QString& text, bool exactAsked, bool* exact)
     TField* field = m_grid->SearchField();
     if (!m_grid->gridModel() || !lookupsearch::isSearchableField(field))
         return false;
-    const lookupsearch::Result r = lookupsearch::locateText(*ds, *field, text, SearchOnlyFromBegin, exactAsked);
+    std::optional<bool> exactInList;
+    if (exactAsked && ExactMatchQuery && !text.isEmpty())
+        exactInList = ExactMatchQuery(text);
+    const lookupsearch::Result r = lookupsearch::locateText(*ds, *field, text, SearchOnlyFromBegin, exactAsked, exactInList);
     if (exact)
         *exact = r.exact;
     return r.found;

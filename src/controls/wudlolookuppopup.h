@@ -60,6 +60,11 @@ using TPopUpFormColumns = QList<TPopUpColumn>;
 // Colours or font of one cell, asked while painting; the dataset reads the painted row.
 using TGetCellPropsEvent = std::function<void(TField& field, QFont& font, QColor& background)>;
 
+// Whether the lookup list holds a record whose searched value equals the text as the search
+// compares it (case ignored, Ё as Е), asked of the database: a search for an exact match then
+// reads the list no further than its first match when there is none. Never asked for an empty text.
+using TExactMatchQuery = std::function<bool(const QString& text)>;
+
 // The look of the popup (the editor's PopUpFormOptions).
 struct TPopUpFormOptions {
     QColor AlternateColor;  // invalid: no alternating rows
@@ -170,6 +175,8 @@ public:
     bool SearchOnlyFromBegin = true;
     bool FilterOnlyFromBegin = false;
     TFilterRecordEvent OnLookupAcceptRecord;
+    // Asked before a search for an exact match reads the list (see TExactMatchQuery).
+    TExactMatchQuery ExactMatchQuery;
 
     QString SearchText() const { return m_searchText; }
     // Moves the lookup list to the record the text names (filtering it first while the popup's

@@ -38,7 +38,8 @@ Match rowMatch(TDataSet& dataSet, int row, TField& field, const QString& foldedT
 }
 }  // namespace
 
-Result locateText(TDataSet& dataSet, TField& field, const QString& text, bool onlyFromBegin, bool exactAsked)
+Result locateText(TDataSet& dataSet, TField& field, const QString& text, bool onlyFromBegin, bool exactAsked,
+                  std::optional<bool> exactInList)
 {
     Result result;
     if (!dataSet.Active() || !isSearchableField(&field) || dataSet.IsEmpty())
@@ -50,16 +51,23 @@ Result locateText(TDataSet& dataSet, TField& field, const QString& text, bool on
         if (m == Match::Exact || (m == Match::Partial && !exactAsked))
             return {true, m == Match::Exact};
     }
+    // The rows in list order, read on only as far as the search goes.
+    const bool exactToFind = exactAsked && exactInList.value_or(true);
     int firstMatch = -1;
     int exactRow = -1;
-    const int count = dataSet.RecordCount();
-    for (int row = 0; row < count; ++row) {
+    for (int row = 0;; ++row) {
+        // A packet that brings no row (all filtered out, or the rows cannot be read now): the
+        // rest at once, as a count reads it.
+        if (row >= dataSet.RowsLoaded() && !dataSet.AllRowsLoaded() && dataSet.FetchMore() == 0)
+            dataSet.RecordCount();
+        if (row >= dataSet.RowsLoaded())
+            break;
         const Match m = rowMatch(dataSet, row, field, foldedText, onlyFromBegin);
         if (m == Match::None)
             continue;
         if (firstMatch < 0)
             firstMatch = row;
-        if (!exactAsked)
+        if (!exactToFind)
             break;
         if (m == Match::Exact) {
             exactRow = row;

@@ -5,6 +5,7 @@
 #include "platform/dataset/dataset.h"
 
 #include <QString>
+#include <optional>
 
 namespace lookupsearch {
 
@@ -26,8 +27,11 @@ struct Result {
 // Moves the dataset to the record whose `field` matches `text`: the current record when it matches
 // (exactly, when an exact match is asked); otherwise the first exact match (when asked) or the first
 // match in list order; nothing matching leaves the dataset where it was. The rows are read without
-// moving the cursor, which moves once at the end.
-Result locateText(TDataSet& dataSet, TField& field, const QString& text, bool onlyFromBegin, bool exactAsked);
+// moving the cursor, which moves once at the end. `exactInList`, when known beforehand (asked of
+// the database), tells whether an exact match is there to look for: without one the list is read
+// no further than its first match.
+Result locateText(TDataSet& dataSet, TField& field, const QString& text, bool onlyFromBegin, bool exactAsked,
+                  std::optional<bool> exactInList = std::nullopt);
 
 }  // namespace lookupsearch
 

@@ -4,6 +4,7 @@
 #include "repairfixture.h"
 
 #include "core/dm/modelhints.h"
+#include "testserver.h"
 
 #include <QtTest>
 
@@ -107,6 +108,79 @@ private slots:
         // A maker with no models of that type gives none.
         QCOMPARE(hints(laptop, zeta), QStringList{QStringLiteral("Book 5|Zeta; Ноутбук|Zeta|Ноутбук")});
         QVERIFY(hints(laptop, 999).isEmpty());
+    }
+
+    // Repairs whose type, maker or both are no longer in their books: their models are listed
+    // once per group as well (the missing names empty, before the named ones of the same model);
+    // a maker whose repairs carry no model lists nothing. The first read of every model and a
+    // later one see a model stored meanwhile, whatever group it joins.
+    void everyModelOfEveryMakerAndType()
+    {
+        f->exec("INSERT INTO Brnd (BrndNm) VALUES ('Omega')");
+        const int omega = f->scalar("SELECT BrndID FROM Brnd WHERE BrndNm = 'Omega'").toInt();
+        const int noType = 0, noMaker = 999;
+        repair(phone, omega, QStringLiteral(""));
+        repair(phone, omega, QVariant());
+        repair(noType, acme, QStringLiteral("A10"));
+        repair(phone, noMaker, QStringLiteral("A10"));
+        repair(noType, noMaker, QStringLiteral("a10"));
+        repair(noType, noMaker, QStringLiteral("Z9"));
+        repair(noType, noMaker, QStringLiteral("z9"));
+        repair(laptop, noMaker, QVariant());
+        const auto row = [](const char* model, const char* shown, const char* maker, const char* type) {
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(QString::fromUtf8(model), QString::fromUtf8(shown), QString::fromUtf8(maker), QString::fromUtf8(type));
+        };
+        const QStringList expected{row("A10", "", "", ""),
+                                   row("A10", "", "", "Телефон"),
+                                   row("A10", "", "Acme", ""),
+                                   row("A10", "Acme; Ноутбук", "Acme", "Ноутбук"),
+                                   row("A10", "Acme; Телефон", "Acme", "Телефон"),
+                                   row("A10", "Zeta; Телефон", "Zeta", "Телефон"),
+                                   row("Book 5", "Zeta; Ноутбук", "Zeta", "Ноутбук"),
+                                   row("Z9", "", "", ""),
+                                   row("Ёлка", "Zeta; Телефон", "Zeta", "Телефон")};
+        const auto check = [&](const QStringList& expectedRows) {
+            QStringList got = hints({}, {});
+            got.replaceInStrings(QStringLiteral("a10|"), QStringLiteral("A10|"))
+                .replaceInStrings(QStringLiteral("z9|"), QStringLiteral("Z9|"));
+            // Rows of one model without a maker's or a type's name keep no order among themselves.
+            const auto shown = [](const QStringList& rows) {
+                QStringList firstTwo;
+                for (const QString& r : rows)
+                    firstTwo << r.section(QLatin1Char('|'), 0, 1);
+                return firstTwo;
+            };
+            QCOMPARE(shown(got), shown(expectedRows));
+            QStringList sortedGot = got, sortedExpected = expectedRows;
+            sortedGot.sort();
+            sortedExpected.sort();
+            QCOMPARE(sortedGot, sortedExpected);
+        };
+        check(expected);
+        repair(noType, zeta, QStringLiteral("Y1"));
+        repair(laptop, acme, QStringLiteral("Z9"));
+        QStringList later = expected;
+        later.insert(7, row("Y1", "", "Zeta", ""));
+        later.insert(9, row("Z9", "Acme; Ноутбук", "Acme", "Ноутбук"));
+        check(later);
+    }
+
+    // Every model is read by seeking each group in the index of the repairs by maker, type and
+    // model, never by reading every repair (a million of them took half a second).
+    void everyModelIsReadBySeeksAlone()
+    {
+        if (testserver::Active())
+            return;  // a server plans by its own statistics (the rows: the cases above, on both engines)
+        TReadOnlyQuery& list = f->dm->qrSelectDvcMdl;
+        SetModelHintFilter(list, {}, {});
+        db::Statement plan(f->dm->DB, QStringLiteral("EXPLAIN QUERY PLAN ") + list.SQLText());
+        QStringList steps;
+        while (plan.step())
+            steps << plan.text(3);
+        const QString text = steps.join(QLatin1Char('\n'));
+        QVERIFY2(text.contains(QLatin1String("ixDvc_Brnd_DvcTp_DvcNm")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("SCAN TABLE Dvc")), qPrintable(text));
     }
 };
 

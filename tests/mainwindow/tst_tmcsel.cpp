@@ -144,6 +144,64 @@ private slots:
         w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
     }
 
+    // Enter on a phrase in the name box: the goods item shown exactly so (letter case ignored, Ё
+    // as Е, "[article] name") is searched by its key, anything else by the phrase; the editor's
+    // list stands on the goods item named, else on its first goods item containing the phrase.
+    void enterSearchesTheGoodsNamedExactly_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("current");
+        const QString display = QStringLiteral("Дисплей");
+        const QString galaxy = QStringLiteral("Дисплей для Galaxy A52");
+        const QString capacitor = QStringLiteral("Ёмкость 100 мкФ");
+        const QString cable = QStringLiteral("Кабель");
+        QTest::newRow("another letter case") << "дИСПЛЕЙ" << display << QStringList{display} << display;
+        QTest::newRow("a name that opens another") << "дисплей для GALAXY a52" << galaxy << QStringList{galaxy} << galaxy;
+        QTest::newRow("the start of names") << "Диспл" << QString() << QStringList{display, galaxy} << display;
+        QTest::newRow("е for ё") << "емкость 100 мкф" << capacitor << QStringList{capacitor} << capacitor;
+        QTest::newRow("article and name") << "[k-1] кабель" << cable << QStringList{cable} << cable;
+        QTest::newRow("the name of goods with an article") << "кабель" << QString() << QStringList{cable} << cable;
+        QTest::newRow("inside a name") << "galaxy" << QString() << QStringList{galaxy} << galaxy;
+        QTest::newRow("nothing") << "Нет такого" << QString() << QStringList{} << QString();
+    }
+    void enterSearchesTheGoodsNamedExactly()
+    {
+        QFETCH(QString, phrase);
+        QFETCH(QString, picked);
+        QFETCH(QStringList, names);
+        QFETCH(QString, current);
+        WarehouseFixture f;
+        stock(f);
+        const int receipt = f.addDocument(f.mainSth, QVariant(), QVariant(), QStringLiteral("P-2"));
+        QHash<QString, int> keys;
+        for (const char* name : {"Дисплей для Galaxy A52", "Дисплей", "Ёмкость 100 мкФ"}) {
+            const QString n = QString::fromUtf8(name);
+            keys.insert(n, f.addGoods(n));
+            f.addRow(receipt, keys.value(n), 2, 100, QVariant(), 1, 90);
+        }
+        keys.insert(QStringLiteral("Кабель"), f.scalar("SELECT TMCID FROM TMC WHERE TMCNm = 'Кабель'").toInt());
+        TfrmTMCSel w;
+        int goods = 0, warehouse = f.mainSth;
+        Currency price;
+        whileOpen(w, [&] {
+            QLineEdit* box = w.lcbTMC->Edit();
+            w.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            box->setFocus();
+            QVERIFY(box->hasFocus());
+            for (const QChar c : phrase)
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCOMPARE(w.lcbTMC->KeyValue().toString(), picked.isEmpty() ? QString() : QString::number(keys.value(picked)));
+            QCOMPARE(listedNames(w), names);
+            if (!current.isEmpty())
+                QCOMPARE(w.qrTMC.FieldByName(QStringLiteral("TMCNm")).AsString(), current);
+        });
+        w.SelectTMC(goods, warehouse, nullptr, price, true, nullptr, nullptr);
+    }
+
     void goodsOutOfStockStillShow()
     {
         WarehouseFixture f;

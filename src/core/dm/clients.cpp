@@ -18,10 +18,10 @@ TDMClients::TDMClients(TDM& dm) : TDataModulePart(dm)
 
 namespace {
 
-// The distinct models are read from the index of the repairs by maker, type and model alone
-// (no row of the repairs themselves, no pattern matched per repair): a known maker and type read
-// only their own part of it. The names of the maker and the type are joined to the few distinct
-// rows afterwards.
+// The distinct models of a type, a maker or both are read from the index of the repairs by maker,
+// type and model alone (no row of the repairs themselves, no pattern matched per repair): a known
+// maker reads only its own part of it. The names of the maker and the type are joined to the few
+// distinct rows afterwards.
 QStringList modelHintSql(const QStringList& conditions)
 {
     return {
@@ -30,6 +30,35 @@ QStringList modelHintSql(const QStringList& conditions)
             QStringLiteral(" GROUP BY Dvc.Brnd, Dvc.DvcTp, Dvc.DvcNm) m"),
         QStringLiteral("LEFT JOIN Brnd ON Brnd.BrndID = m.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = m.DvcTp"),
         QStringLiteral("ORDER BY m.DvcNm, BrndTp;"),
+    };
+}
+
+// Every model of every maker and type: a walk through the index of the repairs by maker, type
+// and model, one seek of the index per distinct model and no row of the repairs read, instead of
+// reading every repair (at a million repairs that took half a second before the first row). A
+// state is a maker, a type and a model of theirs; the next is their next model. After the last
+// (Null) comes the next type of the maker, else the first of the next maker (a repair always has
+// both), with the model '' that stands before its first.
+QStringList allModelsSql()
+{
+    const QString nextType = QStringLiteral("(SELECT Min(n.DvcTp) FROM Dvc n WHERE n.Brnd = g.Brnd AND n.DvcTp > g.DvcTp)");
+    const QString nextMaker = QStringLiteral("(SELECT Min(n.Brnd) FROM Dvc n WHERE n.Brnd > g.Brnd)");
+    return {
+        QStringLiteral("WITH RECURSIVE Grp(Brnd, DvcTp, DvcNm) AS ("),
+        QStringLiteral("SELECT m.Brnd, (SELECT Min(n.DvcTp) FROM Dvc n WHERE n.Brnd = m.Brnd), '' COLLATE UNOCASE "
+                       "FROM (SELECT Min(Brnd) AS Brnd FROM Dvc) m"),
+        QStringLiteral("UNION ALL SELECT CASE WHEN g.DvcNm IS NOT NULL THEN g.Brnd WHEN %1 IS NOT NULL THEN g.Brnd ELSE %2 END,")
+            .arg(nextType, nextMaker),
+        QStringLiteral("CASE WHEN g.DvcNm IS NOT NULL THEN g.DvcTp ELSE Coalesce(%1, (SELECT Min(n.DvcTp) FROM Dvc n WHERE "
+                       "n.Brnd = %2)) END,")
+            .arg(nextType, nextMaker),
+        QStringLiteral("CASE WHEN g.DvcNm IS NULL THEN '' ELSE "
+                       "(SELECT Min(n.DvcNm) FROM Dvc n WHERE n.Brnd = g.Brnd AND n.DvcTp = g.DvcTp AND n.DvcNm > g.DvcNm) END"),
+        QStringLiteral("FROM Grp g WHERE g.Brnd IS NOT NULL)"),
+        QStringLiteral("SELECT g.DvcNm, Brnd.BrndNm || '; ' || DvcTp.DvcTpNm AS BrndTp, g.Brnd, g.DvcTp"),
+        QStringLiteral("FROM Grp g LEFT JOIN Brnd ON Brnd.BrndID = g.Brnd LEFT JOIN DvcTp ON DvcTp.DvcTpID = g.DvcTp"),
+        QStringLiteral("WHERE g.DvcNm <> ''"),
+        QStringLiteral("ORDER BY g.DvcNm, BrndTp;"),
     };
 }
 
@@ -42,7 +71,7 @@ void SetModelHintFilter(TReadOnlyQuery& hints, const QVariant& type, const QVari
         conditions << QStringLiteral("Dvc.DvcTp = :pDvcTp");
     if (!maker.isNull())
         conditions << QStringLiteral("Dvc.Brnd = :pBrnd");
-    const QStringList sql = modelHintSql(conditions);
+    const QStringList sql = type.isNull() && maker.isNull() ? allModelsSql() : modelHintSql(conditions);
     // The same filter keeps the list open: whoever opens it next sees whether it is still current.
     if (hints.SQL != sql)
         hints.Close();

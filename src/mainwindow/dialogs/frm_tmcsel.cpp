@@ -8,6 +8,7 @@
 #include "core/dm/warehouse.h"
 #include "core/dm/warehousekinds.h"
 #include "core/formsaver.h"
+#include "core/goodslookup.h"
 #include "core/gunit.h"
 #include "core/ops/addgoods.h"
 #include "core/valuehelpers.h"
@@ -104,9 +105,7 @@ TfrmTMCSel::TfrmTMCSel(QWidget* parent)
     setWindowTitle(QStringLiteral("Поиск материалов"));
     setMinimumSize(1000, 300);
     resize(1000, 600);  // a page of results at first, not four rows
-    qrTMC.SetSQL(QStringLiteral("SELECT TMCID, TMCArt, TMCNm, "
-                                "CASE WHEN TMCArt IS NULL THEN '' ELSE '[' || TMCArt || '] ' END || IFNULL(TMCNm, '') AS ArtNm "
-                                "FROM TMC WHERE IsFld = 0 ORDER BY TMCNm"));
+    qrTMC.SetSQL(GoodsLookupSql());
     prepareAvailability();
     buildControls();
 
@@ -144,6 +143,11 @@ void TfrmTMCSel::buildControls()
     lcbTMC->SetLookupDisplay(QStringLiteral("ArtNm"));
     lcbTMC->SetSearchOnlyFromBegin(false);
     lcbTMC->SetFilterOnlyFromBegin(false);
+    // Enter looks for the goods item named exactly as typed (a search by its key, else by the
+    // phrase): the database answers whether there is one, so the list of every goods item is read
+    // no further than its first match when there is none.
+    lcbTMC->SetExactMatchQuery(
+        [this](const QString& text) { return qrTMC.Connection() && GoodsShownExactly(*qrTMC.Connection(), text); });
     lcbTMC->OnUTF8KeyPress = [this](TwudloCustomDBLookupEdit& sender, QString& key) {
         if (key == QLatin1String("\r") && !sender.IsPopupVisible()) {
             key.clear();
