@@ -232,6 +232,69 @@ private slots:
         QVERIFY(reader.changeMark() != before);
     }
 
+    // While this session holds the write lock no other session writes, so the mark read under it
+    // is kept until this session writes or the transaction ends: every mark it gives is the
+    // database's own (the one read again after the commit).
+    void theMarkUnderTheWriteLockIsTheDatabasesMark()
+    {
+        testserver::Database mine;
+        db::Database writer, other;
+        writer.connect(mine.Params());
+        CreateSchemaAndFirstRows(writer);
+        other.connect(mine.Params());
+        writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const auto begun = writer.changeMark();
+        QCOMPARE(writer.changeMark(), begun);
+        QCOMPARE(other.changeMark().first, begun.first);
+        writer.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('one')"));
+        const auto written = writer.changeMark();
+        QVERIFY(written != begun);
+        writer.exec(QStringLiteral("SAVEPOINT s"));
+        writer.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('two')"));
+        QVERIFY(writer.changeMark() != written);
+        writer.exec(QStringLiteral("ROLLBACK TO s"));
+        const auto undone = writer.changeMark();
+        writer.exec(QStringLiteral("COMMIT"));
+        QCOMPARE(writer.changeMark(), undone);
+        QCOMPARE(other.changeMark().first, undone.first);
+    }
+
+    // A reader ends its read-only transaction when its rows are read without waiting for the
+    // server's answer: the server holds no snapshot for it afterwards, and its next statement sees
+    // what was committed meanwhile.
+    void aReaderEndsItsTransactionWithItsRows()
+    {
+        testserver::Database mine;
+        db::Database writer;
+        writer.connect(mine.Params());
+        CreateSchemaAndFirstRows(writer);
+        const auto brands = [](db::Connection& on) {
+            std::unique_ptr<db::Cursor> count = on.newCursor(QStringLiteral("SELECT count(*) FROM Brnd"));
+            const qint64 n = count->step() ? count->int64(0) : -1;
+            return count->step() ? -1 : n;
+        };
+        db::Connection* reader = writer.leaseReader();
+        QVERIFY(reader);
+        const qint64 before = brands(*reader);
+        QVERIFY(before >= 0);
+        PGconn* watch = PQconnectdb(mine.Connection().toUtf8().constData());
+        QCOMPARE(PQstatus(watch), CONNECTION_OK);
+        const auto holding = [&] {
+            PGresult* r = PQexec(watch, "SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE datname = "
+                                        "pg_catalog.current_database() AND state LIKE 'idle in transaction%'");
+            const int n = PQresultStatus(r) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(r, 0, 0)).toInt() : -1;
+            PQclear(r);
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(holding(), 0, 5000);
+        PQfinish(watch);
+        QVERIFY(!reader->inTransaction());
+        writer.exec(QStringLiteral("INSERT INTO Brnd (BrndNm) VALUES ('meanwhile')"));
+        QCOMPARE(brands(*reader), before + 1);
+        QCOMPARE(brands(*reader), before + 1);
+        writer.returnReader(reader);
+    }
+
     // A server database made before the keys of sales (or of money rows) were drawn from counters
     // took them from the server's sequence: on connecting they go on from the sequence (past a key
     // a write rolled back took, and past a deleted row) and come from the counters from then on,

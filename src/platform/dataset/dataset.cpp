@@ -365,6 +365,7 @@ void TDataSet::Edit()
     fire(BeforeEdit);
     Record* rec = currentRecord();
     m_oldValues = recordValues(*rec);
+    m_placedBy = m_oldValues;
     // The edited values stand beside the row as it was read; a cancel takes them away again.
     m_editMadeValues = !rec->values;
     editableValues(*rec);
@@ -463,13 +464,17 @@ void TDataSet::Post()
     }
     if (m_postFailed)
         return;  // reported, cancelled and refreshed by the dataset itself
+    // A row whose order values did not change keeps its place: finding it again would read the
+    // rows the list let go (a window of rows reads them by key).
+    const bool keepPlace = m_state == dsEdit && keepsPlace();
     m_oldValues.clear();
+    m_placedBy.clear();
     m_modified = false;
     if (Record* rec = currentRecord())
         forgetCalculated(rec);
     m_state = dsBrowse;
     const int before = m_current;
-    const int after = sortedPosition(m_current);
+    const int after = keepPlace ? before : sortedPosition(m_current);
     if (after != before) {
         DataEvent(TDataEvent::RowRemoved, before);
         DataEvent(TDataEvent::RowInserted, after);

@@ -404,6 +404,8 @@ private:
     std::vector<SortKey> sortKeys(const QString& fields);
     void sortRows();
     int sortedPosition(int row);
+    // The edited row's values the list is ordered by are those it was placed by.
+    bool keepsPlace();
     int compareRows(Record& a, Record& b, const std::vector<SortKey>& keys, bool engineCollation = false);
     int findRow(const QStringList& fields, const QVariantList& values, TLocateOptions options, bool readOn = true);
     // The first row whose integer field holds the key (lookups of names by key), -1 none.
@@ -470,6 +472,7 @@ private:
     QString m_lastWriteError;
     TDbErrorKind m_lastWriteErrorKind = TDbErrorKind::Program;
     QList<QVariant> m_oldValues;
+    QList<QVariant> m_placedBy;  // the edited row's values where the list placed it
     quint64 m_nextId = 1;
     Record* m_override = nullptr;  // the row read while painting, calculating or filtering
     int m_overrideRow = -1;  // its index among the visible rows, -1 when not known

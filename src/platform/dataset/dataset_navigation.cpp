@@ -608,6 +608,22 @@ void TDataSet::sortRows()
     m_records.swap(sorted);
 }
 
+bool TDataSet::keepsPlace()
+{
+    const QString& fields = m_indexFieldNames.trimmed().isEmpty() ? m_sortedFields : m_indexFieldNames;
+    Record* record = currentRecord();
+    if (!record)
+        return false;
+    for (const SortKey& k : sortKeys(fields)) {
+        if (k.field->FieldKind() != fkData || k.slot < 0 || k.slot >= m_placedBy.size())
+            return false;
+        const QVariant now = slotValue(*record, *k.field), placed = m_placedBy.at(k.slot);
+        if (isNullValue(now) != isNullValue(placed) || (!isNullValue(now) && now != placed))
+            return false;
+    }
+    return true;
+}
+
 int TDataSet::sortedPosition(int row)
 {
     const bool indexed = !m_indexFieldNames.trimmed().isEmpty();

@@ -196,6 +196,11 @@ void PgConnection::readyTextComparison()
     PgResult r(PQexec(m_conn, sql.constData()));
 }
 
+QByteArray PgConnection::writeLockSql()
+{
+    return QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(%1, %2)").arg(LockClass).arg(WriteLockId).toUtf8();
+}
+
 void PgConnection::joinSessions()
 {
     const char* take = m_mode == OpenMode::Exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared";
@@ -220,6 +225,8 @@ void PgConnection::reviveIfLost()
         cursor->serverStateLost();
     m_unusedPrepared.clear();
     m_writeLockHeld = false;
+    m_markUnderLock = -1;
+    m_rollbackInFlight = false;
     m_savepoints.clear();
     m_committed.clear();
     const bool listening = m_listening;
@@ -280,6 +287,7 @@ void PgConnection::close()
     m_idleReaders.clear();
     m_readers.clear();
     if (m_conn) {
+        takeAnswerInFlight();
         endPendingReads();
         m_kept.clear();
         for (PgCursor* cursor : m_cursors)
@@ -313,7 +321,7 @@ QString PgConnection::location() const
 
 bool PgConnection::inTransaction() const
 {
-    if (!m_conn)
+    if (!m_conn || m_rollbackInFlight)
         return false;
     const PGTransactionStatusType s = PQtransactionStatus(m_conn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
@@ -341,7 +349,9 @@ PgResult PgConnection::simple(const QString& sql)
 {
     if (!m_conn)
         throw EDatabaseError(QStringLiteral("The database is not connected."), 21);
+    takeAnswerInFlight();
     reviveIfLost();
+    m_markUnderLock = -1;  // the statement may write
     PgResult r(PQexec(m_conn, sql.toUtf8().constData()));
     if (!r || !succeeded(r.get())) {
         if (!r)
@@ -356,7 +366,10 @@ std::vector<PgResult> PgConnection::run(const std::vector<Command>& commands, pg
 {
     if (!m_conn)
         throw EDatabaseError(QStringLiteral("The database is not connected."), 21);
+    takeAnswerInFlight();
     reviveIfLost();
+    if (kind != pg::StatementKind::Select)
+        m_markUnderLock = -1;
     if (m_unusedPrepared.size() >= 32 && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
         QByteArray sql;
         for (const QByteArray& name : m_unusedPrepared)
@@ -401,8 +414,7 @@ std::vector<PgResult> PgConnection::run(const std::vector<Command>& commands, pg
     // when none is open.
     static const QByteArray savepoint = "SAVEPOINT vlbrk_statement";
     static const QByteArray release = "RELEASE SAVEPOINT vlbrk_statement";
-    const QByteArray lockSql =
-        QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(%1, %2)").arg(LockClass).arg(WriteLockId).toUtf8();
+    const QByteArray lockSql = writeLockSql();
     if (!PQenterPipelineMode(m_conn))
         raise(nullptr);
     std::vector<int> mine;  // which results belong to the commands
@@ -520,19 +532,9 @@ void PgConnection::controlTransaction(const pg::Translation& t)
         m_writeLockHeld = false;
         m_savepoints.clear();
         return;
-    case pg::StatementKind::BeginImmediate: {
-        simple(QStringLiteral("BEGIN"));
-        m_writeLockHeld = false;
-        m_savepoints.clear();
-        try {
-            simple(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(%1, %2)").arg(LockClass).arg(WriteLockId));
-        } catch (...) {
-            PQclear(PQexec(m_conn, "ROLLBACK"));
-            throw;
-        }
-        m_writeLockHeld = true;
+    case pg::StatementKind::BeginImmediate:
+        beginImmediate();
         return;
-    }
     case pg::StatementKind::Commit:
     case pg::StatementKind::Rollback:
         m_writeLockHeld = false;
@@ -692,15 +694,6 @@ void PgConnection::forgetPrepared(const QByteArray& name)
         m_unusedPrepared.push_back(name);
 }
 
-QPair<qint64, qint64> PgConnection::changeMark()
-{
-    // The database's counter of committed writes (its tables' triggers move it), and this
-    // connection's own writes, also those not yet committed.
-    PgResult r = simple(QStringLiteral("SELECT n FROM vlbrk.data_mark"));
-    const QByteArray n = PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
-    return {n.toLongLong(), m_ownWrites};
-}
-
 // ---------------------------------------------------------------- the structure
 
 void PgConnection::forgetTables()
@@ -723,6 +716,7 @@ const PgConnection::TableInfo* PgConnection::loadTable(const QByteArray& conditi
         "c.oid AND d.adnum = a.attnum WHERE " +
         condition + " ORDER BY c.oid, a.attnum";
     const char* values[] = {value.constData()};
+    takeAnswerInFlight();
     PgResult r(PQexecParams(m_conn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0));
     if (!r || !succeeded(r.get()))
         raise(r.get());

@@ -130,6 +130,9 @@ public:
     PgResult simple(const QString& sql);
     // The cursor ran a statement of this kind (and an insert gave this key).
     void ran(pg::StatementKind kind, const PGresult* result);
+    // Ends a reader's read-only transaction. Nothing it did is kept, so the reader does not
+    // wait for the server's answer: it is taken before the reader's next statement.
+    void endReadTransaction();
     void setLastInsertId(qint64 key) { m_lastInsertId = key; }
 
     [[noreturn]] void raise(const PGresult* result) const;
@@ -145,6 +148,11 @@ private:
     void loadNames();
     void execOne(const QString& sql);
     void controlTransaction(const pg::Translation& t);
+    // BEGIN, the write lock and the change mark under it, in one round trip.
+    void beginImmediate();
+    // The answer to a statement sent without waiting, taken before anything else is sent.
+    void takeAnswerInFlight();
+    static QByteArray writeLockSql();
     // The notifications of rows committed; delivered when no transaction is open.
     void takeNotifications();
     struct TableInfo {
@@ -167,6 +175,10 @@ private:
     OpenMode m_mode = OpenMode::Shared;
     bool m_isReader = false;
     bool m_writeLockHeld = false;  // in the transaction open
+    bool m_rollbackInFlight = false;  // a reader's ROLLBACK sent, its answer not taken yet
+    // The change mark read while this session holds the write lock: no other session writes
+    // meanwhile, so it holds until this session writes or the transaction ends (-1: none).
+    qint64 m_markUnderLock = -1;
     std::vector<std::pair<QByteArray, bool>> m_savepoints;  // name, write lock held when it was set
     qint64 m_lastInsertId = 0;
     int m_changes = 0;

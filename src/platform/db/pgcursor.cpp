@@ -365,8 +365,8 @@ void PgCursor::closeServerCursor()
     if (m_cursorName.isEmpty())
         return;
     m_cursorName.clear();
-    if (m_connection && m_connection->isOpen() && m_connection->inTransaction())
-        m_connection->simple(QStringLiteral("ROLLBACK"));  // a read-only transaction: nothing to keep
+    if (m_connection && m_connection->isOpen())
+        m_connection->endReadTransaction();  // a read-only transaction: nothing to keep
 }
 
 void PgCursor::takeResult(PgResult result)

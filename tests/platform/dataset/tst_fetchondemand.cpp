@@ -617,6 +617,29 @@ private slots:
         QCOMPARE(list.RecNo(), list.RecordCount());
     }
 
+    // A row of a window whose order values were not edited keeps its place without the rows the
+    // window let go being read again to find it (one whose order value was edited moves:
+    // postedRowTakesItsPlaceInTheServerOrder).
+    void editedRowOfAWindowKeepsItsPlaceWithoutReadingOtherRows()
+    {
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned = openWindow(t, 100, 1);
+        TQuery& list = *owned;
+        list.SetSortedFields(QStringLiteral("N"));  // the order of the keys, read with the rows
+        list.FetchAll();
+        list.SetRecNo(5000);
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcID")).AsInteger(), 5000);
+        QVERIFY(!list.FieldByName(QStringLiteral("DvcNm")).AsString().isEmpty());  // its group read
+        const int reread = list.RowGroupsReread();
+        list.Edit();
+        list.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Правка"));
+        list.Post();
+        QCOMPARE(list.RecNo(), 5000);
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcNm")).AsString(), QStringLiteral("Правка"));
+        QCOMPARE(list.RowGroupsReread(), reread);
+    }
+
     void tableRefreshKeepsItsRowsWhileNothingWasWritten()
     {
         TestDb t;
