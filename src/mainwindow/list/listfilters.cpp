@@ -524,8 +524,14 @@ void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters
     if (!SqlOnly)
         m_clientsAlongList =
             clients && ListInDateOrder(list) && CountNewestShown(list, filter, NewestProbed) >= NewestShownToWalk;
-    if (clients && m_clientsAlongList && ListInDateOrder(list))
+    list.RestSQL.clear();
+    if (clients && m_clientsAlongList && ListInDateOrder(list)) {
+        // The first screen along the list, the rest through the index by client (found and
+        // sorted at once, quicker than walking the rest of the list).
+        ApplyRepairListFilter(list, filter);
+        list.RestSQL = list.SQL;
         filter.clientWay = TClientFindWay::AlongList;
+    }
     ApplyRepairListFilter(list, filter);
     // Found through the index by client, the repairs are all found and sorted before the first
     // of them: their keys are read at once on the connection, whose cache keeps the pages the

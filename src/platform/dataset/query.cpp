@@ -47,6 +47,17 @@ QString TQuery::keysSql() const
     return m_params.engineSql(lines.join(QLatin1Char('\n')));
 }
 
+QString TQuery::restSql(bool keysOnly) const
+{
+    if (RestSQL.isEmpty() || (keysOnly && KeysSelect.isEmpty()))
+        return {};
+    syncParams();
+    QStringList lines = RestSQL;
+    if (keysOnly)
+        lines[0] = KeysSelect;
+    return m_params.engineSql(lines.join(QLatin1Char('\n')));
+}
+
 QStringList TQuery::MasterLinkNames() const
 {
     QStringList names = TSqlDataSet::MasterLinkNames();
