@@ -47,14 +47,13 @@ QString TQuery::keysSql() const
     return m_params.engineSql(lines.join(QLatin1Char('\n')));
 }
 
-QString TQuery::restSql(bool keysOnly) const
+QString TQuery::restKeysSql() const
 {
-    if (RestSQL.isEmpty() || (keysOnly && KeysSelect.isEmpty()))
+    if (RestSQL.isEmpty() || KeysSelect.isEmpty())
         return {};
     syncParams();
     QStringList lines = RestSQL;
-    if (keysOnly)
-        lines[0] = KeysSelect;
+    lines[0] = KeysSelect;
     return m_params.engineSql(lines.join(QLatin1Char('\n')));
 }
 

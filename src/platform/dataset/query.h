@@ -29,7 +29,7 @@ public:
     QString KeysSelect;
 
     // The lines of a statement giving the same rows in the same order, quicker to the last of
-    // them (see TSqlDataSet::restSql); empty: none.
+    // them: a window reads the rest of its keys through it (see TSqlDataSet::restKeysSql).
     QStringList RestSQL;
 
     // A statement built for what the parameters ask: called before each open and refresh, its
@@ -51,7 +51,7 @@ protected:
     void InternalOpen() override;
     QString selectSql() const override;
     QString keysSql() const override;
-    QString restSql(bool keysOnly) const override;
+    QString restKeysSql() const override;
     void bindSelect(db::Cursor& statement) override;
     void InternalPost() override;
     void InternalDelete() override;

@@ -436,7 +436,7 @@ bool TSqlDataSet::continueOnConnection()
 
 bool TSqlDataSet::continueThroughRest()
 {
-    const QString sql = restSql(m_keysOnly);
+    const QString sql = m_keysOnly ? restKeysSql() : QString();
     // A row filter holds fewer rows than were read; an edit or a write changes what is read.
     if (sql.isEmpty() || !m_cursor || State() != dsBrowse || Filtered() || database().changeMark() != m_readMark)
         return false;
@@ -451,9 +451,9 @@ bool TSqlDataSet::continueThroughRest()
     };
     bool same = cursor->columnCount() == m_cursor->columnCount() &&
                 std::equal(bindings.begin(), bindings.end(), m_bindings.begin(), m_bindings.end(), sameBinding);
-    // The rows read so far come first there, each the same (by its key where only keys are read).
+    // The keys read so far come first there, each the same.
     for (int n = 0; same && n < m_rowsRead; ++n)
-        same = cursor->step() && (!m_keysOnly || rowRecord(n).key == cursor->int64(0));
+        same = cursor->step() && rowRecord(n).key == cursor->int64(0);
     if (!same) {
         database().keepCursor(std::move(cursor));
         return false;
