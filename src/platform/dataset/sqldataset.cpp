@@ -438,7 +438,8 @@ bool TSqlDataSet::continueThroughRest()
 {
     const QString sql = m_keysOnly ? restKeysSql() : QString();
     // A row filter holds fewer rows than were read; an edit or a write changes what is read.
-    if (sql.isEmpty() || !m_cursor || State() != dsBrowse || Filtered() || database().changeMark() != m_readMark)
+    if (sql.isEmpty() || !m_cursor || State() != dsBrowse || Filtered() || m_rowsRead > RowsLoaded() ||
+        database().changeMark() != m_readMark)
         return false;
     std::unique_ptr<db::Cursor> cursor = database().reuseCursor(sql);
     std::vector<Binding> bindings;
