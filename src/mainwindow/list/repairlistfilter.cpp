@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 constexpr int StatusLine = 3;
@@ -119,8 +120,16 @@ int CountNewestShown(TQuery& query, const TRepairListFilter& filter, int newest)
                                               "LIMIT :pFltNewest))");
     lines << QStringLiteral(")");
     // The list's own parameters, the filter's, and the count of repairs.
+    // Read on a reader where the connection lends one: the clients' rows it reads do not push the
+    // pages the quick find then searches out of the connection's cache.
     const TParams& listParams = query.Params();
-    db::Connection& connection = *query.Connection();
+    db::Connection& list = *query.Connection();
+    db::Connection* reader = list.leaseReader();
+    const auto giveBack = qScopeGuard([&] {
+        if (reader)
+            list.returnReader(reader);
+    });
+    db::Connection& connection = reader ? *reader : list;
     std::unique_ptr<db::Cursor> st = connection.reuseCursor(listParams.engineSql(lines.join(QLatin1Char('\n'))));
     const QStringList names = st->parameterNames();
     for (int i = 0; i < names.size(); ++i) {
