@@ -48,7 +48,9 @@ CREATE INDEX ixDvc_Dt_Lst ON Dvc (Dt, DvcID, LSts, SubDiv, Mstr);
 CREATE INDEX ixDvc_N ON Dvc (N);
 CREATE INDEX ixDvc_SN ON Dvc (SN);
 CREATE INDEX ixDvc_DvcNm ON Dvc (DvcNm);
-CREATE INDEX ixDvc_Clnt ON Dvc (Clnt);
+-- A client's repairs with the list's order and the columns every list filters on: a quick find on
+-- the client reads this index alone, not the repairs' rows.
+CREATE INDEX ixDvc_Clnt_Lst ON Dvc (Clnt, Dt, DvcID, LSts, SubDiv, Mstr);
 CREATE INDEX ixDvc_DvcTp ON Dvc (DvcTp);
 -- A maker's repairs by type and model: the card's model hint list reads its distinct models here.
 CREATE INDEX ixDvc_Brnd_DvcTp_DvcNm ON Dvc (Brnd, DvcTp, DvcNm);
@@ -78,6 +80,8 @@ CREATE TABLE Clnt (
 );
 CREATE INDEX ixClnt_Nm ON Clnt (Nm);
 CREATE INDEX ixClnt_Tel ON Clnt (Tel);
+-- The quick find on the address reads this index, not the clients' rows.
+CREATE INDEX ixClnt_Adr ON Clnt (Adr);
 
 -- Program-assigned keys: 1 to 9 the system statuses, user statuses from 101.
 CREATE TABLE DvcSts (

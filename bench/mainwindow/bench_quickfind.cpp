@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
             continue;
         page->miQFnd_Click(page->QuickFindItems().at(c.field));
         page->edLstFltr->SetText(c.text);
-        std::vector<double> times;
+        std::vector<double> times, rest;
         for (int run = 0; run < runs; ++run) {
             if (page->btLstFltr->isChecked())
                 page->btLstFltrClick();  // off again, not timed
@@ -91,6 +91,8 @@ int main(int argc, char* argv[])
                 page->btLstFltrClick();  // Enter in the editor: on, the list rebuilt
                 grid.viewport()->repaint();
             }));
+            // The found repairs the first screen did not need, read to their end (the count shows).
+            rest.push_back(timedMs([&] { list.FetchAll(); }));
         }
         const double ms = median(times);
         const int shown = list.RecordCount();
@@ -98,8 +100,10 @@ int main(int argc, char* argv[])
         const double engine = EngineMs(DM->DB, list, Runs, rows);
         if (c.field == qfClnt)
             worstClient = std::max(worstClient, ms);
-        std::printf("quick find %-24s to its first screen %7.1f ms   rows %7d   statement to its end %7.1f ms (%d rows)\n",
-                    c.what, ms, shown, engine, rows);
+        std::printf("quick find %-24s to its first screen %7.1f ms   rest read %7.1f ms   rows %7d   statement to its end "
+                    "%7.1f ms (%d rows)   %s\n",
+                    c.what, ms, median(rest), shown, engine, rows,
+                    list.SQL.value(4).contains(QStringLiteral("SELECT Clnt.ClntID")) ? "by client" : "along the list");
         if (plans)
             PrintEnginePlan(DM->DB, list);
         page->btLstFltrClick();

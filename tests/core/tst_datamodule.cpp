@@ -178,7 +178,7 @@ private slots:
         const auto names = [](db::Database& database) {
             QStringList present;
             for (const char* name : {"ixDvc_Dt", "ixDvc_Dt_Lst", "ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC",
-                                     "ixTMCMv_TMC_TMCDoc", "ixTMCMv_TMC_Qnt", "ixTMCDoc_Rate_Dt"})
+                                     "ixTMCMv_TMC_TMCDoc", "ixTMCMv_TMC_Qnt", "ixTMCDoc_Rate_Dt", "ixDvc_Clnt", "ixDvc_Clnt_Lst"})
                 if (database.hasIndex(QLatin1String(name)))
                     present << QLatin1String(name);
             return present;
@@ -192,7 +192,7 @@ private slots:
                 "DROP INDEX ixTMCMv_TMC_Qnt; DROP INDEX ixTMCDoc_SthI_Dt; CREATE INDEX ixTMCMv_TMC ON TMCMv (TMC); "
                 "CREATE INDEX ixTMCMv_TMC_TMCDoc ON TMCMv (TMC, TMCDoc); "
                 "CREATE INDEX ixTMCDoc_SthI ON TMCDoc (SthI); DROP INDEX ixDvc_Dt_Lst; CREATE INDEX ixDvc_Dt ON Dvc (Dt); "
-                "DROP INDEX ixTMCDoc_Rate_Dt; "
+                "DROP INDEX ixTMCDoc_Rate_Dt; DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt); "
                 "INSERT INTO TMCDoc (Dt, SthI) VALUES ('2025-01-01', 1); "
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
                 "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) SELECT 1, i, 1 FROM n; ANALYZE"));
@@ -204,6 +204,8 @@ private slots:
         QVERIFY(current.contains(QStringLiteral("ixDvc_Dt_Lst")));
         QVERIFY(current.contains(QStringLiteral("ixTMCDoc_Rate_Dt")));
         QVERIFY(!current.contains(QStringLiteral("ixDvc_Dt")));
+        QVERIFY(current.contains(QStringLiteral("ixDvc_Clnt_Lst")));
+        QVERIFY(!current.contains(QStringLiteral("ixDvc_Clnt")));
         TDM dm;
         dm.ConnectDB({}, false, false);
         QCOMPARE(names(dm.DB), current);

@@ -53,6 +53,11 @@ FilterControlState readPair(const QAbstractButton* control)
 // The quick find's editor binding: none (free text), device types, brands.
 enum QuickFindBinding { qbNone, qbDvcTp, qbBrnd };
 QuickFindBinding bindingOf(int field) { return field == qfDvcTp ? qbDvcTp : field == qfBrnd ? qbBrnd : qbNone; }
+
+// A quick find on the client walks the list when at least 1 in 100 of the newest repairs is
+// shown: its first packet then comes within some 10,000 repairs walked.
+constexpr int NewestProbed = 1000;
+constexpr int NewestShownToWalk = 10;
 }  // namespace
 
 // ---------------------------------------------------------------- wiring
@@ -510,15 +515,30 @@ void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters
     const QVariant order = lcbOrdFltr->KeyValue();
     list.ParamByName(QStringLiteral("pOrdID")).Value = byOrder && !IsNullValue(order) ? order.toInt() : 0;
     list.ParamByName(QStringLiteral("pOrdCnt")).Value = byOrder ? 1 : 0;
-    const TRepairListFilter filter = CurrentListFilter();
+    TRepairListFilter filter = CurrentListFilter();
+    const bool clients = filter.quickFindOn && QuickFindSearchesClients(filter.quickFindField);
+    // A quick find on the client: when a screen of the newest repairs holds enough of the found
+    // ones, the list is walked in its order and shows its first screen once it is full (the rest
+    // read as needed); else the few found are read through the index by client. Chosen when the
+    // list is built; the list read again (a refresh, another order) keeps the choice.
+    if (!SqlOnly)
+        m_clientsAlongList =
+            clients && ListInDateOrder(list) && CountNewestShown(list, filter, NewestProbed) >= NewestShownToWalk;
+    list.RestSQL.clear();
+    if (clients && m_clientsAlongList && ListInDateOrder(list)) {
+        // The first screen along the list, the rest through the index by client (found and
+        // sorted at once, quicker than walking the rest of the list).
+        ApplyRepairListFilter(list, filter);
+        list.RestSQL = list.SQL;
+        filter.clientWay = TClientFindWay::AlongList;
+    }
     ApplyRepairListFilter(list, filter);
+    // Found through the index by client, the repairs are all found and sorted before the first
+    // of them: their keys are read at once on the connection, whose cache keeps the pages the
+    // search reads (the clients' names), instead of a reader reading them anew each time.
+    list.PacketRecords = clients && filter.clientWay == TClientFindWay::ByClient ? -1 : TSqlDataSet::DefaultPacketRecords;
     if (SqlOnly)
         return;
-    // A quick find on the client finds all its repairs before the first of them (they are
-    // sorted): their keys are read at once on the connection, whose cache keeps the pages the
-    // search reads (the clients' names), instead of a reader reading them anew each time.
-    const bool clients = filter.quickFindOn && QuickFindSearchesClients(filter.quickFindField);
-    list.PacketRecords = clients ? -1 : TSqlDataSet::DefaultPacketRecords;
     list.Open();
     if (RecountUserFilters && btExtFltr->isChecked() && RefreshUserFilterCounts)
         RefreshUserFilterCounts();

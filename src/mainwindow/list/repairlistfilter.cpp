@@ -6,9 +6,13 @@
 #include "platform/dataset/query.h"
 #include "platform/db/database.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
 namespace {
 constexpr int StatusLine = 3;
 constexpr int FurtherLine = 4;
+constexpr int OrderLine = 6;
 
 QString dayText(const QDate& date) { return db::dateTimeToText(QDateTime(date, QTime(0, 0))); }
 }  // namespace
@@ -54,7 +58,7 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
             line += QStringLiteral(" AND (") + column + QStringLiteral(" = :pFltQFnd) ");
             const QVariant key = filter.quickFindKey;
             out.params.insert(QStringLiteral("pFltQFnd"), !IsNullValue(key) ? key.toLongLong() : 0);
-        } else if (QuickFindSearchesClients(filter.quickFindField)) {
+        } else if (QuickFindSearchesClients(filter.quickFindField) && filter.clientWay == TClientFindWay::ByClient) {
             // A client's field is searched in the client table and the repairs found by their
             // client's key: the same rows, without joining every repair first.
             line += QStringLiteral(" AND (Dvc.Clnt In (SELECT Clnt.ClntID FROM Clnt WHERE ") + column +
@@ -91,4 +95,52 @@ void ApplyRepairListFilter(TQuery& query, const TRepairListFilter& filter)
     query.SQL[FurtherLine] = composed.furtherLine;
     for (auto it = composed.params.cbegin(); it != composed.params.cend(); ++it)
         query.ParamByName(it.key()).Value = it.value();
+}
+
+bool ListInDateOrder(const TQuery& query)
+{
+    static const QRegularExpression dateOrder(QStringLiteral("^\\s*Dvc\\.Dt\\s+DESC\\s*,\\s*Dvc\\.DvcID\\s+DESC\\s*;?\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return query.SQL.size() > OrderLine && dateOrder.match(query.SQL.at(OrderLine)).hasMatch();
+}
+
+int CountNewestShown(TQuery& query, const TRepairListFilter& filter, int newest)
+{
+    if (query.SQL.size() <= OrderLine || !query.Connection())
+        DatabaseError(QStringLiteral("%1: the list statement has no filter lines").arg(query.Name));
+    TRepairListFilter along = filter;
+    along.clientWay = TClientFindWay::AlongList;
+    const TComposedFilter composed = ComposeRepairListFilter(along);
+    // The list's own statement (its joins and every condition), counted over the newest repairs.
+    QStringList lines = query.SQL.mid(0, FurtherLine + 1);
+    lines[0] = QStringLiteral("SELECT Count(*)");
+    lines[StatusLine] = composed.statusLine;
+    lines[FurtherLine] =
+        composed.furtherLine + QStringLiteral(" AND (Dvc.DvcID In (SELECT n.DvcID FROM Dvc n ORDER BY n.Dt DESC, n.DvcID DESC "
+                                              "LIMIT :pFltNewest))");
+    lines << QStringLiteral(")");
+    // The list's own parameters, the filter's, and the count of repairs.
+    // Read on a reader where the connection lends one: the clients' rows it reads do not push the
+    // pages the quick find then searches out of the connection's cache.
+    const TParams& listParams = query.Params();
+    db::Connection& list = *query.Connection();
+    db::Connection* reader = list.leaseReader();
+    const auto giveBack = qScopeGuard([&] {
+        if (reader)
+            list.returnReader(reader);
+    });
+    db::Connection& connection = reader ? *reader : list;
+    std::unique_ptr<db::Cursor> st = connection.reuseCursor(listParams.engineSql(lines.join(QLatin1Char('\n'))));
+    const QStringList names = st->parameterNames();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names.at(i);
+        const TParam* p = listParams.FindParam(name);
+        st->bind(i + 1, name == QLatin1String("pFltNewest") ? QVariant(newest)
+                        : composed.params.contains(name)    ? composed.params.value(name)
+                        : p                                 ? p->Value
+                                                            : QVariant());
+    }
+    const int count = st->step() ? int(st->int64(0)) : 0;
+    connection.keepCursor(std::move(st));
+    return count;
 }

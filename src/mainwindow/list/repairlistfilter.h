@@ -16,9 +16,15 @@ enum TQuickFindField { qfN = 0, qfClnt, qfAdr, qfMdl, qfSN, qfClntTel, qfDvcTp, 
 // The column a quick-find field searches; key fields compare the key, the others match text.
 QString QuickFindColumn(int field);
 bool QuickFindIsKeyField(int field);
-// A field of the repair's client: searched among the clients, whose repairs are then all found
-// (and sorted) before the first of them is given.
+// A field of the repair's client: searched among the clients.
 bool QuickFindSearchesClients(int field);
+
+// How a quick find on a client's field finds the repairs (the same rows either way):
+// - ByClient: the clients searched first, then their repairs through the index by client, all
+//   of them found (and sorted) before the first is given: quick when they are few;
+// - AlongList: the list walked in its order (the date index), each repair's client tested
+//   through the list's join: the first screen comes once it is full, quick when many match.
+enum class TClientFindWay { ByClient, AlongList };
 
 // What the filter controls of the list ask for.
 struct TRepairListFilter {
@@ -27,6 +33,7 @@ struct TRepairListFilter {
     int quickFindField = qfN;
     QString quickFindText;  // text fields: found anywhere in the column
     QVariant quickFindKey;  // key fields: Null counts as 0
+    TClientFindWay clientWay = TClientFindWay::ByClient;  // a client's field: how its repairs are found
     bool onlyUnderWarranty = false;  // warranty end after today
     QDate today;
     int warrantyRepair = -1;  // -1 both kinds, 1 warranty repairs only, 0 the others only
@@ -45,3 +52,11 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter);
 
 // Lines 3 and 4 of the list statement take the filter; its parameters get their values.
 void ApplyRepairListFilter(TQuery& query, const TRepairListFilter& filter);
+
+// The list statement's order is the list's own (newest first), the order of the date index.
+bool ListInDateOrder(const TQuery& query);
+
+// Of the newest `newest` repairs, how many the list statement with this filter would show (a
+// client's field tested along the list, so that no client beyond theirs is read): tells whether
+// a walk along the list fills its first screen soon.
+int CountNewestShown(TQuery& query, const TRepairListFilter& filter, int newest);

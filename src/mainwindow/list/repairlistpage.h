@@ -239,6 +239,7 @@ private:
     // The list query's handlers that were there before the page added its own.
     std::function<void(TDataSet&)> m_prevBeforeOpen, m_prevBeforeRefresh, m_prevAfterOpen, m_prevAfterRefresh;
     bool m_listHooked = false;
+    bool m_clientsAlongList = false;  // a quick find on the client walks the list in its order
     bool m_applyingState = false;  // handlers stay quiet while the state is applied
     QPointer<QObject> m_extFltrPopupSender;  // the control the filter pop-up was opened on
     quint64 m_colouredPass = 0;

@@ -47,6 +47,16 @@ QString TQuery::keysSql() const
     return m_params.engineSql(lines.join(QLatin1Char('\n')));
 }
 
+QString TQuery::restKeysSql() const
+{
+    if (RestSQL.isEmpty() || KeysSelect.isEmpty())
+        return {};
+    syncParams();
+    QStringList lines = RestSQL;
+    lines[0] = KeysSelect;
+    return m_params.engineSql(lines.join(QLatin1Char('\n')));
+}
+
 QStringList TQuery::MasterLinkNames() const
 {
     QStringList names = TSqlDataSet::MasterLinkNames();

@@ -28,6 +28,10 @@ public:
     // only the keys ("SELECT Dvc.DvcID"), the other lines being the statement's own.
     QString KeysSelect;
 
+    // The lines of a statement giving the same rows in the same order, quicker to the last of
+    // them: a window reads the rest of its keys through it (see TSqlDataSet::restKeysSql).
+    QStringList RestSQL;
+
     // A statement built for what the parameters ask: called before each open and refresh, its
     // text replaces SQL, so that only the conditions asked for stand in the statement.
     std::function<QString(const TParams&)> StatementFor;
@@ -47,6 +51,7 @@ protected:
     void InternalOpen() override;
     QString selectSql() const override;
     QString keysSql() const override;
+    QString restKeysSql() const override;
     void bindSelect(db::Cursor& statement) override;
     void InternalPost() override;
     void InternalDelete() override;

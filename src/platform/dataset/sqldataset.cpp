@@ -154,6 +154,7 @@ void TSqlDataSet::InternalOpen()
     m_reader = PacketRecords < 0 ? nullptr : database().leaseReader();
     m_cursor = (m_reader ? *m_reader : database()).reuseCursor(m_readSql);
     m_rowsRead = 0;
+    m_restTried = false;
     std::unique_ptr<db::Cursor> keyed;
     try {
         KeptBindings binding(*m_cursor, m_bindings);
@@ -433,6 +434,37 @@ bool TSqlDataSet::continueOnConnection()
     return true;
 }
 
+bool TSqlDataSet::continueThroughRest()
+{
+    const QString sql = m_keysOnly ? restKeysSql() : QString();
+    // A row filter holds fewer rows than were read; an edit or a write changes what is read.
+    if (sql.isEmpty() || !m_cursor || State() != dsBrowse || Filtered() || m_rowsRead > RowsLoaded() ||
+        database().changeMark() != m_readMark)
+        return false;
+    std::unique_ptr<db::Cursor> cursor = database().reuseCursor(sql);
+    std::vector<Binding> bindings;
+    {
+        KeptBindings binding(*cursor, bindings);
+        bindSelect(binding);
+    }
+    const auto sameBinding = [](const Binding& a, const Binding& b) {
+        return a.name == b.name && a.index == b.index && a.value == b.value;
+    };
+    bool same = cursor->columnCount() == m_cursor->columnCount() &&
+                std::equal(bindings.begin(), bindings.end(), m_bindings.begin(), m_bindings.end(), sameBinding);
+    // The keys read so far come first there, each the same.
+    for (int n = 0; same && n < m_rowsRead; ++n)
+        same = cursor->step() && rowRecord(n).key == cursor->int64(0);
+    if (!same) {
+        database().keepCursor(std::move(cursor));
+        return false;
+    }
+    releaseCursor();
+    m_cursor = std::move(cursor);
+    database().addPendingRead(this);
+    return true;
+}
+
 bool TSqlDataSet::readRows(int rows)
 {
     RowStore& store = rowStore();
@@ -442,6 +474,10 @@ bool TSqlDataSet::readRows(int rows)
         // mostly in its cache already: the rest of a list read whole now is read there.
         if (rows < 0 && m_reader)
             continueOnConnection();
+        if (!m_restTried && m_rowsRead > 0) {
+            m_restTried = true;
+            continueThroughRest();
+        }
         auto* own = dynamic_cast<db::FileStatement*>(m_cursor.get());
         const bool more = m_keysOnly ? readKeys(rows)
                           : own      ? storeRows(*own, EngineValues{own->handle()}, rows, store, m_untyped, addRow, m_rowsRead)

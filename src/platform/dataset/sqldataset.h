@@ -47,6 +47,12 @@ public:
     // columns by key alone, when they are shown or read: a list of a million rows is a list of
     // its keys.
 
+    // A window's keys may come soon but the last of them late (a walk along an index that tests
+    // each row), where another statement giving the same keys in the same order is slow to its
+    // first key but quick to its last (it finds and sorts them all at once): restKeysSql() gives
+    // that one, and once the first packet was read the rest of the keys is read through it, on
+    // the connection, when nothing was written since and it gives the keys read so far first.
+
     // Where a column of the result comes from (empty for expressions).
     struct ColumnInfo {
         QString name;
@@ -89,6 +95,9 @@ protected:
     // The statement that gives the keys of the rows alone, in the list's order, with the
     // parameters of selectSql(); empty when the kind has none.
     virtual QString keysSql() const { return {}; }
+    // The statement the rest of a window's keys is read through (see above), with the parameters
+    // of selectSql(); empty: none.
+    virtual QString restKeysSql() const { return {}; }
 
     void InternalOpen() override;
     bool InternalFetch(int rows) override;
@@ -129,6 +138,9 @@ private:
     // Moves the statement from its reader to the connection while nothing was written since
     // the list opened; false where it stays.
     bool continueOnConnection();
+    // Takes the statement of restKeysSql() for the keys not yet read; false where the keys go on
+    // as they were read.
+    bool continueThroughRest();
     void releaseCursor();
     void finishReading() override;
     void abandonReading() override;
@@ -148,6 +160,7 @@ private:
     db::Connection* m_reader = nullptr;  // the reader connection it reads on, leased from m_connection
     int m_rowsRead = 0;  // rows the statement gave so far
     bool m_keysOnly = false;  // the statement gives the keys alone (a window read by key)
+    bool m_restTried = false;  // the statement of restKeysSql() was tried for the rest of the keys
     // A window's rows are read by key on a reader of their own, whose cache is small and goes
     // with the list: scrolling a million rows fills no cache of the connection.
     db::Connection* m_keyReader = nullptr;

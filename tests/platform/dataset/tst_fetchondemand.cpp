@@ -515,6 +515,61 @@ private slots:
         QCOMPARE(t.db.readerCount(), 1);
     }
 
+    // A window whose rest of keys a quicker statement gives (the same rows in the same order)
+    // reads them there once its first packet is read; not when anything was written since it
+    // opened, nor when that statement's first keys are not those read, nor in a list that reads
+    // its rows whole. The rest statement here gives other rows after the first packet, so that
+    // the rows show where the rest came from.
+    void restIsReadThroughTheQuickerStatement_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("restCondition");
+        QTest::addColumn<bool>("writtenMeanwhile");
+        QTest::addColumn<bool>("taken");
+        const QString sameFirstRows = QStringLiteral("Dvc.DvcID < 100 OR Dvc.DvcID % 2 = 0");
+        QTest::newRow("taken") << true << sameFirstRows << false << true;
+        QTest::newRow("another copy wrote meanwhile") << true << sameFirstRows << true << false;
+        QTest::newRow("other first keys") << true << "Dvc.DvcID % 2 = 0" << false << false;
+        QTest::newRow("rows read whole") << false << sameFirstRows << false << false;
+    }
+    void restIsReadThroughTheQuickerStatement()
+    {
+        QFETCH(bool, window);
+        QFETCH(QString, restCondition);
+        QFETCH(bool, writtenMeanwhile);
+        QFETCH(bool, taken);
+        TestDb t;
+        addRepairs(t);
+        const QString select = QStringLiteral("SELECT Dvc.DvcID, Dvc.DvcNm, Dvc.LSts");
+        const QString order = QStringLiteral("ORDER BY Dvc.DvcID");
+        TQuery list(&t.db, QStringLiteral("qrDvc"));
+        list.SQL = QStringList{select, QStringLiteral("FROM Dvc WHERE Dvc.LSts = :pSts"), order};
+        list.RestSQL = QStringList{select, QStringLiteral("FROM Dvc WHERE Dvc.LSts = :pSts AND (%1)").arg(restCondition), order};
+        if (window) {
+            list.SetRowWindow(48 * 1024, QStringLiteral("DvcID"));
+            list.KeysSelect = QStringLiteral("SELECT Dvc.DvcID");
+            list.KeyedSelect = select + QStringLiteral(" FROM Dvc WHERE Dvc.DvcID IN (%1)");
+        }
+        list.PacketRecords = SmallPacket;
+        list.FetchInIdle = false;
+        list.ParamByName(QStringLiteral("pSts")).Value = 5;
+        list.Open();
+        QCOMPARE(list.RowsLoaded(), SmallPacket);
+        if (writtenMeanwhile)
+            t.second()->exec(QStringLiteral("UPDATE Clnt SET Nts = 'meanwhile' WHERE ClntID = 1"));
+        list.FetchAll();
+        QList<qint64> wanted;
+        db::Statement st(t.db, (taken ? list.RestSQL : list.SQL).join(QLatin1Char(' ')));
+        st.bind(QStringLiteral("pSts"), 5);
+        while (st.step())
+            wanted << st.int64(0);
+        QList<qint64> shown;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            shown << list.RowValue(row, list.FieldByName(QStringLiteral("DvcID"))).toLongLong();
+        QCOMPARE(shown, wanted);
+        QCOMPARE(shown.mid(0, SmallPacket), wanted.mid(0, SmallPacket));
+    }
+
     // A list half read while another copy and this copy add, change and remove rows: it reads
     // the rest as they were when it opened (no row lost or doubled), and a refresh shows every
     // row as it is now, each once.
