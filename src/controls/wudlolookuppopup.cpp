@@ -178,15 +178,38 @@ void TPopUpGrid::rebindModel()
         m_model->setFieldNames(m_fieldNames.join(QLatin1Char(';')));
         connect(m_model, &TDataSetModel::currentRowChanged, this, &TPopUpGrid::followCurrentRow);
     }
-    setModel(m_model);
+    // A hidden list keeps no view of its rows: the row header of a view holds an entry per row,
+    // which for the 200,000 clients a card's four client editors offer came to 10 MB and was
+    // built at every card.
+    setModel(isVisible() ? m_model : nullptr);
     delete old;
-    if (m_model) {
-        for (int i = 0; i < m_columns.size() && i < m_model->columnCount(); ++i)
-            if (m_columns.at(i).Width > 0)
-                setColumnWidth(i, m_columns.at(i).Width);
-        if (TDataSet* ds = m_model->dataSet())
-            followCurrentRow(ds->CurrentRow());
-    }
+    if (isVisible())
+        bindView();
+}
+
+void TPopUpGrid::bindView()
+{
+    if (model() != m_model)
+        setModel(m_model);
+    if (!m_model)
+        return;
+    for (int i = 0; i < m_columns.size() && i < m_model->columnCount(); ++i)
+        if (m_columns.at(i).Width > 0)
+            setColumnWidth(i, m_columns.at(i).Width);
+    if (TDataSet* ds = m_model->dataSet())
+        followCurrentRow(ds->CurrentRow());
+}
+
+void TPopUpGrid::showEvent(QShowEvent* event)
+{
+    bindView();
+    QTableView::showEvent(event);
+}
+
+void TPopUpGrid::hideEvent(QHideEvent* event)
+{
+    QTableView::hideEvent(event);
+    setModel(nullptr);
 }
 
 void TPopUpGrid::SetDisplayColumns(const QStringList& names, const TPopUpFormColumns& columns)
@@ -247,7 +270,7 @@ void TPopUpGrid::ApplyOptions(const TPopUpFormOptions& options)
 
 void TPopUpGrid::followCurrentRow(int row)
 {
-    if (!m_model || m_following)
+    if (!m_model || m_following || model() != m_model)
         return;
     m_following = true;
     if (row >= 0 && row < m_model->rowCount()) {

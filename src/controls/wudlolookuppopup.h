@@ -135,11 +135,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int m_pressedRow = -1;  // the row a left button went down on, -1 none
     void followCurrentRow(int row);
     void rebindModel();
+    // The view shows the model while the list is on screen (rebindModel).
+    void bindView();
     void updateRowHeight();
 
     QPointer<TDataSource> m_source;

@@ -4,6 +4,9 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QShortcutEvent>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QWheelEvent>
 
 TwudloTabBar::TwudloTabBar(TwudloPageControl* owner) : QTabBar(owner), m_owner(owner) { setObjectName(QStringLiteral("tabBar")); }
@@ -60,6 +63,33 @@ void TwudloTabBar::keyPressEvent(QKeyEvent* event)
 }
 
 TwudloPageControl::TwudloPageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new TwudloTabBar(this)); }
+
+bool TwudloPageControl::event(QEvent* event)
+{
+    // A page that lays itself out again sends its page control a layout request. QTabWidget
+    // answers each by repainting itself whole and asking its parent to lay out again, which on
+    // the main window comes back here: a page shown with its rows painted three or four times.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && layoutUnchanged())
+        return true;
+    const bool handled = QTabWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        m_laidOutHint = sizeHint();
+        m_laidOutMinimum = minimumSizeHint();
+    }
+    return handled;
+}
+
+bool TwudloPageControl::layoutUnchanged() const
+{
+    const auto* stack = findChild<QStackedWidget*>(QStringLiteral("qt_tabwidget_stackedwidget"), Qt::FindDirectChildrenOnly);
+    if (!stack || cornerWidget(Qt::TopLeftCorner) || cornerWidget(Qt::TopRightCorner))
+        return false;
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_TabWidgetTabBar, &option, this) == tabBar()->geometry() &&
+           style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this) == stack->geometry() &&
+           sizeHint() == m_laidOutHint && minimumSizeHint() == m_laidOutMinimum;
+}
 
 void TwudloPageControl::SetActivePage(QWidget* page)
 {

@@ -78,13 +78,19 @@ public:
     bool handleKey(QKeyEvent* event, bool fromTabBar);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A layout request that would leave the tab bar, the pages and the size hints as they are:
+    // QTabWidget would repaint itself whole and ask its parent to lay out again all the same.
+    bool layoutUnchanged() const;
     bool askChanging();
     // The nearest reachable tab from `from` in the direction of step (not `from` itself), going
     // round past the ends when wrap is set; -1 for none.
     int nextReachable(int from, int step, bool wrap) const;
     TCTabControlOptions m_options = TCTabControlOptions(nboKeyboardTabSwitch | nboDoChangeOnSetIndex);
     bool m_changing = false;  // a guarded change is under way: the tab bar may move
+    // The size hints as the last layout left them (layoutUnchanged).
+    QSize m_laidOutHint, m_laidOutMinimum;
 };

@@ -253,6 +253,11 @@ void TfrmWait::progress(int& position, int delta)
         setFixedHeight(PlainHeight);
     }
     repaint();
+    // Before the window is due, a step runs no event loop: it would only paint the windows
+    // behind with the work half done (a card opened shown three times), and input waits for
+    // the end of the wait, which drops it as before.
+    if (!isVisible() && tmr->isActive() && tmr->remainingTime() > 0)
+        return;
     QCoreApplication::processEvents();
 }
 

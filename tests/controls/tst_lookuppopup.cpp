@@ -15,6 +15,7 @@ private slots:
     void opensAboveNearScreenBottom();
     void gridLinesAndTitles();
     void hiddenControlHidesPopup();
+    void onlyAListOnScreenViewsItsRows();
 };
 
 void TestLookupPopup::rowsForCount_data()
@@ -118,6 +119,32 @@ void TestLookupPopup::hiddenControlHidesPopup()
     e->hide();
     QVERIFY(!e->IsPopupVisible());
     QCOMPARE(closed, 1);
+}
+
+// A list that is not on screen keeps no view of its rows (a view's row header holds an entry per
+// row: for a card's client editors, 200,000 rows each); dropped down it shows every row with
+// the current one chosen, and closed it lets them go again.
+void TestLookupPopup::onlyAListOnScreenViewsItsRows()
+{
+    LookupFixture f;
+    auto* e = f.makeEditor(false);
+    TPopUpGrid* grid = e->PopUp()->Grid();
+    const int rows = f.clients.RecordCount();
+    QVERIFY(rows > 1);
+    QCOMPARE(grid->verticalHeader()->count(), 0);
+    f.focusEditor();
+    QTest::keyClick(e->Edit(), Qt::Key_Down);
+    QVERIFY(e->IsPopupVisible());
+    QCOMPARE(grid->verticalHeader()->count(), rows);
+    QCOMPARE(grid->model()->rowCount(), rows);
+    QCOMPARE(grid->currentIndex().row(), f.clients.RecNo() - 1);
+    QTest::keyClick(e->Edit(), Qt::Key_Down);
+    QCOMPARE(grid->currentIndex().row(), f.clients.RecNo() - 1);
+    QTest::keyClick(e->Edit(), Qt::Key_Escape);
+    QVERIFY(!e->IsPopupVisible());
+    QCOMPARE(grid->verticalHeader()->count(), 0);
+    QVERIFY(grid->gridModel());
+    QCOMPARE(grid->gridModel()->rowCount(), rows);
 }
 
 QTEST_MAIN(TestLookupPopup)

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,6 +42,8 @@ private slots:
     void theActiveWindowComesBack();
     void progress_data();
     void progress();
+    void stepsRunTheEventLoopOnceTheWindowIsDue_data();
+    void stepsRunTheEventLoopOnceTheWindowIsDue();
     void suppressedWindowNeitherShowsNorHides();
     void textIsCutTo255Bytes();
     void nothingHappensWithoutTheWindow();
@@ -270,6 +273,41 @@ void TestFrmWait::progress()
         QVERIFY(QStringLiteral("|/-\\").contains(sign->text()));
     }
     TfrmWait::DoWaitHide();
+}
+
+// A step of a wait whose window is not due yet runs no event loop (nothing behind is painted
+// with the work half done); once the window is due or shown, a step runs it, so the window
+// appears during a long operation that only reports its steps.
+void TestFrmWait::stepsRunTheEventLoopOnceTheWindowIsDue_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("loopRuns");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("pending") << "pending" << false << false;
+    QTest::newRow("the delay passed") << "overdue" << true << true;
+    QTest::newRow("shown") << "shown" << true << true;
+}
+
+void TestFrmWait::stepsRunTheEventLoopOnceTheWindowIsDue()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, loopRuns);
+    QFETCH(bool, shownAfter);
+    TfrmWait::DoWaitShow(QStringLiteral("Открытие карточки"));
+    if (state == QLatin1String("shown"))
+        TfrmWait::DoWaitShowNow();
+    else if (state == QLatin1String("overdue"))
+        QThread::msleep(TfrmWait::ShowDelayMs + 50);  // busy without an event loop
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        this, [&ran] { ran = true; }, Qt::QueuedConnection);
+    int position = 0;
+    TfrmWait::DoWaitProgress(position, 25);
+    QCOMPARE(position, 25);
+    QCOMPARE(ran, loopRuns);
+    QCOMPARE(m_wait->isVisible(), shownAfter);
+    TfrmWait::DoWaitHide();
+    QVERIFY(ran);  // the end of the wait runs it
 }
 
 void TestFrmWait::suppressedWindowNeitherShowsNorHides()

@@ -43,6 +43,34 @@
 #include <sys/resource.h>
 
 namespace {
+// The layouts of a window and the whole paints of its page control, counted while it lives.
+class WindowLayouts : public QObject {
+public:
+    explicit WindowLayouts(QWidget& window) : m_window(window)
+    {
+        m_window.installEventFilter(this);
+        m_pages = m_window.findChild<QWidget*>(QStringLiteral("pcMain"));
+        if (m_pages)
+            m_pages->installEventFilter(this);
+    }
+    int count = 0;
+    int wholePaints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::LayoutRequest)
+            ++count;
+        if (watched == m_pages && event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->rect() == m_pages->rect())
+            ++wholePaints;
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QWidget* m_pages = nullptr;
+};
+
 // The disk that holds the database has only a little room left: the process may write a couple
 // of kilobytes more into the database's log, and a write beyond that is cut short, as on a full
 // disk. Room comes back when it goes.
@@ -1192,6 +1220,27 @@ private slots:
         QVERIFY(w().SelectPage(1));
         QVERIFY(card().gbWrnt->toolTip().isEmpty());
         QVERIFY(card().gbWrnt->font().strikeOut());
+    }
+
+    // Enter on the list opens the card painted once it is laid out: the main window lays out
+    // once, not again and again between paints of the whole card.
+    void aCardOpensWithOneLayoutOfTheWindow()
+    {
+        QVERIFY(f->startSession(QStringLiteral("Admin"), fixture::AdminPwd));
+        QVERIFY(w().isVisible());
+        for (const char* repair : {"R1", "R5"}) {
+            QVERIFY(DM->qrDvc.Locate(QStringLiteral("N"), QLatin1String(repair)));
+            QCoreApplication::processEvents();
+            WindowLayouts layouts(w());
+            QTest::keyClick(list().dbgDvc, Qt::Key_Return);
+            QVERIFY(card().RepairCardShown());
+            for (int round = 0; round < 10; ++round)
+                QCoreApplication::processEvents();
+            QVERIFY2(layouts.count <= 1, qPrintable(QStringLiteral("%1 layouts").arg(layouts.count)));
+            QVERIFY2(layouts.wholePaints <= 1, qPrintable(QStringLiteral("%1 whole paints").arg(layouts.wholePaints)));
+            QTest::mouseClick(card().btCancel, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
     }
 
     // The issue starts the warranty: its box shows it running at once, whether the card was
