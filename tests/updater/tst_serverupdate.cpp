@@ -137,7 +137,7 @@ TUpdRelease failingRelease()
                                    << QStringLiteral("UPDATE Clnt SET Nm = 'Петров', UpdMark = 'x';")
                                    << QStringLiteral("DELETE FROM Csh;")
                                    << QStringLiteral("INSERT INTO Csh (Dt, Amt) VALUES ('2025-12-01 10:00:00', 700);")
-                                   << QStringLiteral("DROP INDEX ixDvc_Clnt;") << QStringLiteral("UPDATE NoSuchTable SET X = 1;");
+                                   << QStringLiteral("DROP INDEX ixDvc_SN;") << QStringLiteral("UPDATE NoSuchTable SET X = 1;");
     return release;
 }
 
