@@ -407,6 +407,20 @@ void TSqlDataSet::InternalReadRowsByKey(const std::vector<qint64>& keys)
     source.keepCursor(std::move(st));
 }
 
+// The list goes on reading from the cursor when it gives the same rows; else the cursor is kept
+// for another time and the list reads on as it did.
+bool TSqlDataSet::readOnWith(bool same, std::unique_ptr<db::Cursor> cursor)
+{
+    if (!same) {
+        database().keepCursor(std::move(cursor));
+        return false;
+    }
+    releaseCursor();
+    m_cursor = std::move(cursor);
+    database().addPendingRead(this);
+    return true;
+}
+
 bool TSqlDataSet::continueOnConnection()
 {
     // The rows read so far are stepped over again there: worth it for the first few packets.
@@ -424,14 +438,7 @@ bool TSqlDataSet::continueOnConnection()
         for (int n = 0; same && n < m_rowsRead; ++n)
             same = cursor->step();
     }
-    if (!same) {
-        database().keepCursor(std::move(cursor));
-        return false;
-    }
-    releaseCursor();
-    m_cursor = std::move(cursor);
-    database().addPendingRead(this);
-    return true;
+    return readOnWith(same, std::move(cursor));
 }
 
 bool TSqlDataSet::continueThroughRest()
@@ -455,14 +462,7 @@ bool TSqlDataSet::continueThroughRest()
     // The keys read so far come first there, each the same.
     for (int n = 0; same && n < m_rowsRead; ++n)
         same = cursor->step() && rowRecord(n).key == cursor->int64(0);
-    if (!same) {
-        database().keepCursor(std::move(cursor));
-        return false;
-    }
-    releaseCursor();
-    m_cursor = std::move(cursor);
-    database().addPendingRead(this);
-    return true;
+    return readOnWith(same, std::move(cursor));
 }
 
 bool TSqlDataSet::readRows(int rows)

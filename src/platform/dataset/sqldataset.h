@@ -141,6 +141,7 @@ private:
     // Takes the statement of restKeysSql() for the keys not yet read; false where the keys go on
     // as they were read.
     bool continueThroughRest();
+    bool readOnWith(bool same, std::unique_ptr<db::Cursor> cursor);
     void releaseCursor();
     void finishReading() override;
     void abandonReading() override;
