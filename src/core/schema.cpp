@@ -3,6 +3,7 @@
 #include "core/databasefile.h"
 #include "core/passwordhash.h"
 #include "core/serverdatabase.h"
+#include "platform/db/buildmemory.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -105,7 +106,7 @@ void SetNumberCountersFromKeys(db::Database& database, const QHash<QString, qint
     }
 }
 
-void BringStructureUpToDate(db::Database& database)
+void BringStructureUpToDate(db::Database& database, const std::function<void()>& beforeBuilding)
 {
     static const QRegularExpression createNamed(
         QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(INDEX|TRIGGER|TABLE)\\s+(\\w+)(?:\\s+(?:.*?\\s)?ON\\s+(\\w+))?"),
@@ -149,7 +150,11 @@ void BringStructureUpToDate(db::Database& database)
             replaced << QLatin1String(name);
     if (missing.isEmpty() && replaced.isEmpty())
         return;
+    if (beforeBuilding)
+        beforeBuilding();
     try {
+        // Declared first, so that it gives the memory back once the transaction has ended.
+        const db::BoundedBuildMemory memory(database);
         db::Transaction transaction(database);
         for (const QString& name : outdated)
             database.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
