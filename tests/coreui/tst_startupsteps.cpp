@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -378,9 +379,10 @@ private slots:
         }
         SplashLineWatch watch;
         qApp->installEventFilter(&watch);
-        const int code = runStartup();
-        qApp->removeEventFilter(&watch);
-        QCOMPARE(code, 0);
+        {
+            const auto uninstall = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+            QCOMPARE(runStartup(), 0);
+        }
         const QString painted = watch.painted.join(QLatin1Char('\n'));
         const qsizetype at = watch.painted.indexOf(shown);
         if (!older) {
