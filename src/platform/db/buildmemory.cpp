@@ -23,6 +23,8 @@ BoundedBuildMemory::BoundedBuildMemory(Database& database) : m_db(database.handl
         return;
     m_cacheSize = scalar(database, QStringLiteral("PRAGMA cache_size")).toLongLong();
     execQuietly(m_db, "PRAGMA cache_size = -" + QByteArray::number(CacheKiB));
+    m_threads = scalar(database, QStringLiteral("PRAGMA threads")).toInt();
+    execQuietly(m_db, "PRAGMA threads = " + QByteArray::number(SortThreads));
 }
 
 BoundedBuildMemory::~BoundedBuildMemory()
@@ -30,6 +32,7 @@ BoundedBuildMemory::~BoundedBuildMemory()
     if (!m_db)
         return;
     execQuietly(m_db, "PRAGMA cache_size = " + QByteArray::number(m_cacheSize));
+    execQuietly(m_db, "PRAGMA threads = " + QByteArray::number(m_threads));
     // What the build read is of no use to the lists that come.
     sqlite3_db_release_memory(m_db);
     malloc_trim(0);

@@ -22,10 +22,13 @@ public:
 
     // The cache of the connection while the scope lasts; the sorter keeps as much in memory.
     static constexpr int CacheKiB = 4 * 1024;
+    // Threads that sort the runs while the table is read (each holds a run of that size).
+    static constexpr int SortThreads = 2;
 
 private:
     sqlite3* m_db = nullptr;
     qint64 m_cacheSize = 0;  // as PRAGMA cache_size gives it
+    int m_threads = 0;
 };
 
 }  // namespace db
