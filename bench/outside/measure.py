@@ -13,6 +13,8 @@ The workshop is generated once per size into OUT/workshop-REPAIRS, or taken from
 that make_workshop made (--workshop; a million repairs take minutes to generate, so make them
 once: `make_workshop FOLDER 1000000`); each start begins on a fresh copy of its database, the
 folder itself is never written. Measured, as medians of the runs:
+  - the start to the login window shown, and the most resident memory (VmHWM) by then (a file
+    made by an earlier build is brought up to date during that start, on every copy);
   - Enter on the login window (Admin by name) to the main window's first picture flushed whole;
     resident then and 3 s later, once the list has been read;
   - Enter on a repair of the list (its third row, reached by the keyboard the list has from the
@@ -112,11 +114,16 @@ class Measured(harness.Session):
             set_only_password(self)
         log = os.path.join(self.work, f"vlbrk-{int(time.time() * 1000)}.log")
         exe = os.path.join(self.folder, "vlbrk")
+        started = time.monotonic()
         proc = subprocess.Popen([exe], cwd=self.folder, env=self.env(), stdout=open(log, "w"), stderr=subprocess.STDOUT)
         # Known to the harness as its copy of the program: it ends it with the run.
         self.program = harness.Program(proc, "vlbrk", exe, self.folder, log)
         self.shared["programs"].append(self.program)
         login = d.wait_for(lambda: d.x_windows(self.proc.pid), 120, what="the login window")[0]
+        # The start as the user waits for it: on an older file it includes bringing the structure
+        # up to date, whose memory the most resident then shows.
+        self.start_ms = (time.monotonic() - started) * 1000
+        self.peak_at_login = peak_mib(self.proc.pid)
         if not self.shared["keyboard_ready"]:
             d.prepare_keyboard()
             self.shared["keyboard_ready"] = True
@@ -224,13 +231,15 @@ def main():
     paint = Painting()
     load = os.getloadavg()[0]
 
-    login_ms, rss_main, rss_read, card_ms, rss_cards, peak = [], [], [], [], [], []
+    start_ms, peak_login, login_ms, rss_main, rss_read, card_ms, rss_cards, peak = [], [], [], [], [], [], [], []
     s = Measured(args, "name")
     s.only_password = False
     s.make_program_folder()
     try:
         for run in range(args.runs):
             ms, rss, rss3, win = s.login(paint)
+            start_ms.append(s.start_ms)
+            peak_login.append(s.peak_at_login)
             login_ms.append(ms)
             rss_main.append(rss)
             rss_read.append(rss3)
@@ -241,7 +250,8 @@ def main():
             s.scroll_list(paint, win)
             paging = time.monotonic() - paging
             peak.append(peak_mib(s.proc.pid))
-            print(f"run {run + 1}: login {ms:.0f} ms, resident {rss:.0f} / {rss3:.0f} MB, cards "
+            print(f"run {run + 1}: start to the login window {s.start_ms:.0f} ms, most {s.peak_at_login:.0f} MB, "
+                  f"login {ms:.0f} ms, resident {rss:.0f} / {rss3:.0f} MB, cards "
                   f"{', '.join(f'{c:.0f}' for c in cards)} ms, resident {rss_cards[-1]:.0f} MB, the list paged through "
                   f"in {paging:.1f} s, most {peak[-1]:.0f} MB", flush=True)
             s.stop()
@@ -264,7 +274,7 @@ def main():
         s.drop_database()
 
     print_table(args, contents, load, {
-        "login": login_ms, "rss_main": rss_main, "rss_read": rss_read, "card": card_ms, "rss_cards": rss_cards,
+        "start": start_ms, "peak_login": peak_login, "login": login_ms, "rss_main": rss_main, "rss_read": rss_read, "card": card_ms, "rss_cards": rss_cards,
         "peak": peak, "password": pwd_ms})
 
 
@@ -283,6 +293,8 @@ def print_table(args, contents, load, figures):
     """The figures a reviewer reads: each measure's median, its spread over the starts and its aim."""
     big = args.repairs > 100000
     rows = [
+        ("start to the login window", "start", "ms", None),
+        ("most resident at the login window", "peak_login", "MB", None),
         ("login by name to the main window painted", "login", "ms", 150 if big else 100),
         ("resident at the main window", "rss_main", "MB", 200 if big else 100),
         ("resident 3 s later (the list read)", "rss_read", "MB", 200 if big else 120),
@@ -300,8 +312,8 @@ def print_table(args, contents, load, figures):
     for title, key, unit, aim in rows:
         values = figures[key]
         med = statistics.median(values)
-        print(f"{title:44} {med:6.0f} {unit} {min(values):6.0f} {unit} {max(values):6.0f} {unit}  <= {aim:3d} {unit}  "
-              + ("met" if med <= aim else "NOT met"))
+        spread = f"{title:44} {med:6.0f} {unit} {min(values):6.0f} {unit} {max(values):6.0f} {unit}"
+        print(spread + (f"  <= {aim:3d} {unit}  " + ("met" if med <= aim else "NOT met") if aim is not None else ""))
     print("(MB are MiB of VmRSS, the most resident is VmHWM; the card is Enter on the list's third row to the card's "
           "last damage before half a second of quiet, the model hint on)")
 

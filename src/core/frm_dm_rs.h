@@ -30,6 +30,9 @@ VLBRK_RESOURCESTRING(frm_dm, rs904,
 VLBRK_RESOURCESTRING(frm_dm, rs905,
                      "Обновление программы не завершено: БД ещё не обновлена для этой версии программы. Запустите "
                      "программу обновления vlbrkupd ещё раз, чтобы завершить обновление.")
+// On the splash while a file made by an earlier build gets the current indexes: on a workshop's
+// years of repairs that takes a while.
+VLBRK_RESOURCESTRING(frm_dm, rs966, "Обновление структуры БД, это может занять несколько минут...")
 // Another copy holds the database's write lock longer than a write waits for it: rs901 in
 // platform/dataset/dbbusy.h, with every failed write's wording.
 

@@ -3,6 +3,7 @@
 #include "core/databasefile.h"
 #include "core/passwordhash.h"
 #include "core/serverdatabase.h"
+#include "platform/db/buildmemory.h"
 #include "platform/i18n/resourcestring.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -105,7 +106,7 @@ void SetNumberCountersFromKeys(db::Database& database, const QHash<QString, qint
     }
 }
 
-void BringStructureUpToDate(db::Database& database)
+void BringStructureUpToDate(db::Database& database, const std::function<void()>& beforeBuilding)
 {
     static const QRegularExpression createNamed(
         QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(INDEX|TRIGGER|TABLE)\\s+(\\w+)(?:\\s+(?:.*?\\s)?ON\\s+(\\w+))?"),
@@ -124,6 +125,7 @@ void BringStructureUpToDate(db::Database& database)
                 outdated << QLatin1String(numbered.trigger);
     QStringList missing;
     QStringList indexedTables;
+    QHash<QString, QStringList> newIndexes;  // by table
     bool numberingMade = countersMissing;
     for (const QString& statement : db::splitStatements(SchemaSql())) {
         QString sql = statement;
@@ -134,8 +136,11 @@ void BringStructureUpToDate(db::Database& database)
         if (!m.hasMatch() || (!outdated.contains(m.captured(2)) && exists(m.captured(1).toLower(), m.captured(2))))
             continue;
         missing << sql;
-        if (m.captured(1).compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0 && !indexedTables.contains(m.captured(3)))
-            indexedTables << m.captured(3);
+        if (m.captured(1).compare(QLatin1String("INDEX"), Qt::CaseInsensitive) == 0) {
+            if (!indexedTables.contains(m.captured(3)))
+                indexedTables << m.captured(3);
+            newIndexes[m.captured(3)] << m.captured(2);
+        }
         for (const NumberedTable& numbered : NumberedTables)
             if (m.captured(2) == QLatin1String(numbered.trigger)) {
                 numberingMade = true;
@@ -149,7 +154,11 @@ void BringStructureUpToDate(db::Database& database)
             replaced << QLatin1String(name);
     if (missing.isEmpty() && replaced.isEmpty())
         return;
+    if (beforeBuilding)
+        beforeBuilding();
     try {
+        // Declared first, so that it gives the memory back once the transaction has ended.
+        const db::BoundedBuildMemory memory(database);
         db::Transaction transaction(database);
         for (const QString& name : outdated)
             database.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
@@ -167,11 +176,15 @@ void BringStructureUpToDate(db::Database& database)
                     keys.append({QLatin1String(numbered.table), QLatin1String(numbered.key)});
             DrawServerKeysFromCounters(database, keys);
         }
-        // The engine weighs the new indexes by statistics, as it does the others.
+        // The engine weighs the new indexes by statistics, as it does the others. On the file they
+        // are read for the new indexes alone: the open keeps the others' current, and a million
+        // repairs have a dozen. A server reads them for the whole table.
         for (const QString& table : indexedTables)
             if (db::scalar(database, QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong() >=
-                db::Database::StatisticsMinRows)
-                database.exec(QStringLiteral("ANALYZE %1").arg(table));
+                db::Database::StatisticsMinRows) {
+                for (const QString& analyzed : database.handle() ? newIndexes.value(table) : QStringList{table})
+                    database.exec(QStringLiteral("ANALYZE %1").arg(analyzed));
+            }
         transaction.commit();
     } catch (const EDatabaseError&) {
         // read-only or busy: the next connection tries again

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The version of the database structure this program works with (DBInfo.DBVer).
 inline constexpr const char* RequiredDBVersion = "20251201";
 
@@ -33,8 +35,10 @@ void CreateProgramDatabase(const QString& appDir);
 // replaced go; the numbering of orders and documents, made before it had counters of its own, is
 // made anew with counters that go on from the tables' keys. Nothing happens when all are there; a
 // file that can't be written now (read-only, another session writing) is left for the next
-// connection.
-void BringStructureUpToDate(db::Database& database);
+// connection. beforeBuilding, when given, is called first when there is anything to make (the user
+// is told: on a workshop's years of repairs the indexes take a while). The file's engine builds
+// them in a few MB of its cache and gives the memory back afterwards (buildmemory.h).
+void BringStructureUpToDate(db::Database& database, const std::function<void()>& beforeBuilding = {});
 
 // The table of the counters that number orders, warehouse documents, repairs, shop sales and
 // money rows (NumCntr).

@@ -16,6 +16,9 @@
 #include "coreui/potranslator.h"
 #include "platform/clock.h"
 #include "platform/dataset/dbbusy.h"
+#include "platform/db/buildmemory.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -217,6 +220,48 @@ private slots:
         dm.DisconnectDB();
         dm.ConnectDB({}, false, false);
         QCOMPARE(names(dm.DB), current);
+    }
+
+    // Bringing an older file up to date reads every repair to build the client's index of them.
+    // The engine keeps no more memory afterwards than on the same file made with the index, and
+    // while building it takes a few MB, not the whole table's pages (here 24 MB of repairs).
+    void anOlderFilesIndexesAreBuiltInBoundedMemoryGivenBackAfter()
+    {
+        if (testserver::Active())
+            return;  // the file's engine; a server builds in its own memory
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 48000) "
+                                         "INSERT INTO Dvc (Dt, Clnt, DvcTp, Brnd, LSts, WrntRpr, Nts) "
+                                         "SELECT '2025-01-01', i % 5000, 1, 1, 1, 0, hex(randomblob(250)) FROM n"));
+        }
+        // The engine's memory once connected, and the most it took meanwhile, beyond what it held before.
+        const auto connecting = [] {
+            sqlite3_int64 before = 0, most = 0;
+            sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &before, &most, 1);
+            TDM dm;
+            dm.ConnectDB({}, false, false);
+            sqlite3_int64 after = 0;
+            sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &after, &most, 0);
+            return std::pair{(after - before) / 1024, (most - before) / 1024};
+        };
+        const auto [made, madeMost] = connecting();
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral("DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt)"));
+        }
+        const auto [older, olderMost] = connecting();
+        db::Database database;
+        OpenProgramDatabase(database, AppDir);
+        QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
+        QVERIFY(!database.hasIndex(QStringLiteral("ixDvc_Clnt")));
+        const QString figures =
+            QStringLiteral("KiB after / most: made new %1 / %2, older %3 / %4").arg(made).arg(madeMost).arg(older).arg(olderMost);
+        qInfo().noquote() << figures;
+        QVERIFY2(older <= made + 1024, qPrintable(figures));
+        QVERIFY2(olderMost <= madeMost + 2 * db::BoundedBuildMemory::CacheKiB + 2048, qPrintable(figures));
     }
 
     // A file of this version made before the structure numbered orders and warehouse documents

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -58,6 +59,21 @@ protected:
         return false;
     }
 };
+// The splash's progress line each time it is painted with another text.
+class SplashLineWatch : public QObject {
+public:
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && frmSplh && watched == frmSplh->pnlTxt &&
+            (painted.isEmpty() || painted.last() != frmSplh->pnlTxt->text()))
+            painted << frmSplh->pnlTxt->text();
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestStartupSteps : public QObject {
@@ -330,6 +346,56 @@ private slots:
         });
         QCOMPARE(runStartup(), 0);
         QCOMPARE(firstStatus, QStringLiteral("Accepted"));
+    }
+
+    // A file made before the current indexes gets them while the program starts, which takes a
+    // while on a workshop's years of repairs: meanwhile the splash says so, in the language of the
+    // database's settings, before the tables open; a file up to date starts without it.
+    void theSplashTellsOfAnOlderFileBroughtUpToDate_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ru") << true << QString()
+                            << QStringLiteral("Обновление структуры БД, это может занять несколько минут...");
+        QTest::newRow("up to date") << false << QString()
+                                    << QStringLiteral("Обновление структуры БД, это может занять несколько минут...");
+        QTest::newRow("en") << true << QStringLiteral("[Lang]\nValue=1\n")
+                            << QStringLiteral("Updating the database structure, this may take a few minutes...");
+    }
+    void theSplashTellsOfAnOlderFileBroughtUpToDate()
+    {
+        QFETCH(bool, older);
+        QFETCH(QString, settings);
+        QFETCH(QString, shown);
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            if (older)
+                database.exec(QStringLiteral("DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt)"));
+            db::Statement update(database, QStringLiteral("UPDATE Cfg SET Data = :pData"));
+            update.bind(QStringLiteral("pData"), settings);
+            update.execute();
+        }
+        SplashLineWatch watch;
+        qApp->installEventFilter(&watch);
+        {
+            const auto uninstall = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+            QCOMPARE(runStartup(), 0);
+        }
+        const QString painted = watch.painted.join(QLatin1Char('\n'));
+        const qsizetype at = watch.painted.indexOf(shown);
+        if (!older) {
+            QVERIFY2(at < 0, qPrintable(painted));
+            return;
+        }
+        QVERIFY2(at >= 0, qPrintable(painted));
+        const auto firstTable = std::find_if(watch.painted.cbegin(), watch.painted.cend(),
+                                             [](const QString& line) { return line.contains(QLatin1String("<Cfg>")); });
+        QVERIFY2(firstTable - watch.painted.cbegin() > at, qPrintable(painted));
+        db::Database database;
+        OpenProgramDatabase(database, AppDir);
+        QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
     }
 
     void exceptionsReachingTheEventLoop_data()

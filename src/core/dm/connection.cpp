@@ -54,7 +54,7 @@ void TDMConnection::ConnectDB(const TProgressProc& progress, bool reconnect, boo
         ApplyResourceLanguage(int(LangSetting::Automatic), AppDir);
     OpenProgramDatabase(DB, AppDir, exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
     RegisterLineAmount(DB);
-    DBAfterConnect();
+    DBAfterConnect(progress);
 
     // The list's filter set-up needs the main window: hold its handlers back while opening.
     TDataSet& list = m_dm.qrDvc;
@@ -171,7 +171,7 @@ void TDMConnection::DisconnectDB()
     DB.close();
 }
 
-void TDMConnection::DBAfterConnect()
+void TDMConnection::DBAfterConnect(const TProgressProc& progress)
 {
     QString version;
     try {
@@ -191,8 +191,14 @@ void TDMConnection::DBAfterConnect()
 
     CheckDBWritable();
     // A file made by an earlier build gets the indexes the lists now read through and the
-    // triggers that number what is stored without a number.
-    BringStructureUpToDate(DB);
+    // triggers that number what is stored without a number. That takes a while on a workshop's
+    // years of repairs: the user is told, in the language of the database's settings.
+    BringStructureUpToDate(DB, [&] {
+        if (!progress)
+            return;
+        ApplyResourceLanguage(StoredLanguageSetting(), AppDir);
+        progress(frm_dm::rs966.text());
+    });
 
     // Count(*), not of the key: the engine counts the rows of an index page by page instead of
     // reading every row's key (a million repairs).

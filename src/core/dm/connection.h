@@ -22,7 +22,7 @@ public:
 
     void ConnectDB(const TProgressProc& progress, bool reconnect, bool exclusive);
     void DisconnectDB();
-    void DBAfterConnect();
+    void DBAfterConnect(const TProgressProc& progress = {});
     void CheckDBWritable();
     // The interface language stored in the program settings (Cfg), read straight from the
     // database before its tables are opened; the desktop's when it can't be read.
