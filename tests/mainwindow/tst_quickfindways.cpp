@@ -193,6 +193,28 @@ private slots:
         QVERIFY(wanted.contains(QStringLiteral("NEW")));
         QCOMPARE(shown(), wanted);
     }
+
+    // The list built again keeps its clients as read while nothing was written, and reads them
+    // again once another copy renamed one: the list shows the new name.
+    void aClientRenamedByAnotherCopyShowsWhenTheListIsBuiltAgain()
+    {
+        // Client 1002 is the client of repair Q0073.
+        const auto clientOfQ0073 = [this] {
+            return rows().Locate(QStringLiteral("N"), QStringLiteral("Q0073"))
+                       ? rows().FieldByName(QStringLiteral("luClntNm")).AsString()
+                       : QStringLiteral("(no repair Q0073)");
+        };
+        QCOMPARE(clientOfQ0073(), surnameOf(2) + QStringLiteral(" Анна 2"));
+        QTest::mouseClick(list().StatusButton(4), Qt::LeftButton);
+        QTest::mouseClick(list().StatusButton(4), Qt::LeftButton);
+        QTRY_VERIFY(rows().AllRowsLoaded());
+        QCOMPARE(clientOfQ0073(), surnameOf(2) + QStringLiteral(" Анна 2"));
+        QVERIFY(othercopy::Write(AppDir, QStringLiteral("UPDATE Clnt SET Nm = 'Новикова Анна' WHERE ClntID = 1002")));
+        QTest::mouseClick(list().StatusButton(4), Qt::LeftButton);
+        QTest::mouseClick(list().StatusButton(4), Qt::LeftButton);
+        QTRY_VERIFY(rows().AllRowsLoaded());
+        QCOMPARE(clientOfQ0073(), QStringLiteral("Новикова Анна"));
+    }
 };
 
 int main(int argc, char* argv[])

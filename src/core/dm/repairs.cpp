@@ -641,9 +641,13 @@ void TDMRepairs::qrDvcAfterDelete(TDataSet&)
 
 void TDMRepairs::qrDvcBeforeOpen(TDataSet&)
 {
-    // The lookups see the rows added meanwhile.
-    for (TDataSet* ds : std::initializer_list<TDataSet*>{&m_dm.tbDvcTp, &m_dm.tbBrnd, &m_dm.tbUsr, &m_dm.tbClnt, &m_dm.tbDvcSts})
-        RefreshIfActive(*ds);
+    // The lookups see the rows added meanwhile; one that would read the same rows again (all
+    // read, nothing written since) is kept as it is, with its index by key: the clients are
+    // many.
+    for (TSqlDataSet* ds :
+         std::initializer_list<TSqlDataSet*>{&m_dm.tbDvcTp, &m_dm.tbBrnd, &m_dm.tbUsr, &m_dm.tbClnt, &m_dm.tbDvcSts})
+        if (ds->Active() && !ds->ReadsSameRowsAgain())
+            ds->Refresh();
 }
 
 void TDMRepairs::qrDvcAfterClose(TDataSet&) { m_dm.Events.Send(&TDMEvents::RepairListClosed); }
