@@ -454,7 +454,11 @@ private:
     quint64 m_rowsVersion = 0;  // changes whenever rows, their order or their values change
     const TField* m_keyIndexField = nullptr;
     quint64 m_keyIndexVersion = 0;
-    std::unordered_map<qint64, int> m_keyIndex;  // key -> row, for indexedRow
+    // For indexedRow: nothing while the keys ascend row by row (a table read in its key's order
+    // is searched by halves), else the (key, row) pairs sorted by key: a list of 200,000 clients
+    // keeps no index of its own, and one of a million rows 16 bytes a row.
+    std::vector<std::pair<qint64, int>> m_keyIndex;
+    bool m_keysAscend = false;
     quint64 m_rowDataVersion = 0;  // changes whenever a row is added, removed or changes a value
     // Every row (shown or hidden) by the value of one integer field, each list in reading order;
     // rows whose value is no whole number are kept aside and tested one by one.

@@ -302,6 +302,21 @@ bool TDataSet::integralKey(const TField& field, const QVariant& key, qint64& wan
     return true;
 }
 
+namespace {
+bool integralValue(const QVariant& v, qint64& key)
+{
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        key = v.toLongLong();
+        return true;
+    }
+    if (v.typeId() == QMetaType::Double && v.toDouble() == double(qint64(v.toDouble()))) {
+        key = qint64(v.toDouble());
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 int TDataSet::indexedRow(const TField& field, const QVariant& key, bool readAll)
 {
     qint64 wanted = 0;
@@ -309,23 +324,45 @@ int TDataSet::indexedRow(const TField& field, const QVariant& key, bool readAll)
         return -1;
     if (readAll)
         FetchAll();
+    const int rows = recordCount();
+    const auto keyOf = [&](int row, qint64& k) { return integralValue(recordValue(*m_records[size_t(row)], field.slot()), k); };
     if (m_keyIndexField != &field || m_keyIndexVersion != m_rowsVersion) {
         // One pass over the rows; kept until the rows change.
-        m_keyIndex.clear();
-        m_keyIndex.reserve(m_records.size());
-        for (int row = 0; row < recordCount(); ++row) {
-            const QVariant v = recordValue(*m_records[size_t(row)], field.slot());
-            bool integral = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
-            if (!integral && v.typeId() == QMetaType::Double)
-                integral = v.toDouble() == double(qint64(v.toDouble()));
-            if (integral)
-                m_keyIndex.emplace(v.toLongLong(), row);  // the first row of a key stays
+        std::vector<std::pair<qint64, int>>().swap(m_keyIndex);
+        m_keysAscend = true;
+        qint64 last = 0;
+        for (int row = 0; row < rows && m_keysAscend; ++row) {
+            qint64 k = 0;
+            m_keysAscend = keyOf(row, k) && (row == 0 || k > last);
+            last = k;
+        }
+        if (!m_keysAscend) {
+            m_keyIndex.reserve(m_records.size());
+            for (int row = 0; row < rows; ++row)
+                if (qint64 k = 0; keyOf(row, k))
+                    m_keyIndex.emplace_back(k, row);
+            // By key, then by row: the first row of a key is found.
+            std::sort(m_keyIndex.begin(), m_keyIndex.end());
         }
         m_keyIndexField = &field;
         m_keyIndexVersion = m_rowsVersion;
     }
-    const auto it = m_keyIndex.find(wanted);
-    return it != m_keyIndex.end() ? it->second : -1;
+    if (m_keysAscend) {
+        int low = 0, high = rows;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            qint64 k = 0;
+            keyOf(middle, k);
+            if (k < wanted)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        qint64 k = 0;
+        return low < rows && keyOf(low, k) && k == wanted ? low : -1;
+    }
+    const auto it = std::lower_bound(m_keyIndex.begin(), m_keyIndex.end(), std::pair<qint64, int>(wanted, -1));
+    return it != m_keyIndex.end() && it->first == wanted ? it->second : -1;
 }
 
 QStringList TDataSet::keyFieldNames() const { return KeyFields.isEmpty() ? defaultKeyFields() : splitFieldNames(KeyFields); }

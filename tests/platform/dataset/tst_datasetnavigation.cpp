@@ -195,6 +195,41 @@ private slots:
         QCOMPARE(ds->FieldByName("ID").AsInteger(), expectedId > 0 ? expectedId : 4);
     }
 
+    // Rows found by one integer key, whether the keys ascend row by row (a table read in its
+    // key's order) or not: the first row of a key, none for a key no row holds.
+    void locateByIntegerKey_data()
+    {
+        QTest::addColumn<QVariantList>("keys");
+        QTest::newRow("ascending") << QVariantList{2, 3, 5, 8, 13, 21, 34};
+        QTest::newRow("one row") << QVariantList{7};
+        QTest::newRow("descending") << QVariantList{34, 21, 13, 8, 5, 3, 2};
+        QTest::newRow("shuffled") << QVariantList{13, 2, 34, 5, 21, 8, 3};
+        QTest::newRow("a key twice") << QVariantList{2, 3, 5, 5, 8, 13, 5};
+        QTest::newRow("ascending, one empty") << QVariantList{2, 3, QVariant(), 8, 13};
+        QTest::newRow("ascending, then less") << QVariantList{2, 3, 5, 8, 13, 4};
+    }
+    void locateByIntegerKey()
+    {
+        QFETCH(QVariantList, keys);
+        TMemDataSet ds(QStringLiteral("bdsKeys"));
+        ds.AddField("ID", ftInteger);
+        ds.AddField("Nm", ftString, 20);
+        ds.CreateDataSet();
+        for (int row = 0; row < keys.size(); ++row)
+            ds.AppendRecord({keys.at(row), QStringLiteral("row %1").arg(row)});
+        for (int wanted = 0; wanted <= 40; ++wanted) {
+            int expected = -1;
+            for (int row = 0; row < keys.size() && expected < 0; ++row)
+                if (!keys.at(row).isNull() && keys.at(row).toInt() == wanted)
+                    expected = row;
+            const QString name = expected >= 0 ? QStringLiteral("row %1").arg(expected) : QString();
+            QCOMPARE(ds.Lookup("ID", wanted, "Nm").toString(), name);
+            ds.Last();
+            QCOMPARE(ds.Locate("ID", wanted), expected >= 0);
+            QCOMPARE(ds.RecNo() - 1, expected >= 0 ? expected : int(keys.size()) - 1);
+        }
+    }
+
     void rowBookmarksWithoutMoving()
     {
         auto ds = goods();
