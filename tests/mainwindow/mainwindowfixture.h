@@ -133,6 +133,17 @@ public:
 
     // The window's repair list and repair card.
     TRepairListPage& list() const { return *window->PageOf<TRepairListPage>(); }
+    // The quick find on a field with a text typed and Enter pressed in its editor.
+    void quickFind(int field, const QString& text) const
+    {
+        list().miQFnd_Click(list().QuickFindItems().at(field));
+        QLineEdit* edit = list().edLstFltr->Edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        fixture::typeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
     TRepairCard& card() const { return *window->PageOf<TRepairCard>(); }
 
     // The repair numbers the list shows, in its order.

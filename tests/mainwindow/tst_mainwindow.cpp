@@ -47,17 +47,7 @@ class TestMainWindow : public QObject {
     TRepairListPage& list() { return f->list(); }
     TRepairCard& card() { return f->card(); }
 
-    // The quick find on a field with a text typed and Enter pressed in its editor.
-    void quickFind(int field, const QString& text)
-    {
-        list().miQFnd_Click(list().QuickFindItems().at(field));
-        QLineEdit* edit = list().edLstFltr->Edit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        fixture::typeText(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
+    void quickFind(int field, const QString& text) { f->quickFind(field, text); }
     // Every status button released but the given ones (by mouse, each click rebuilds the list).
     void keepStatuses(const QList<int>& statuses)
     {

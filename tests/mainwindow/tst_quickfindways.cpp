@@ -40,16 +40,7 @@ class TestQuickFindWays : public QObject {
     TwudloDBGrid& grid() { return *list().dbgDvc; }
     TDataSet& rows() { return DM->qrDvc; }
 
-    void quickFind(int field, const QString& text)
-    {
-        list().miQFnd_Click(list().QuickFindItems().at(field));
-        QLineEdit* edit = list().edLstFltr->Edit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        fixture::typeText(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
+    void quickFind(int field, const QString& text) { f->quickFind(field, text); }
     // The repairs the list statement shows when each repair's client is tested through the join
     // (the way the list found them before it searched the clients first), in that order.
     QStringList joinedRows(const QString& column, const QString& text, const QString& orderBy,

@@ -59,18 +59,8 @@ public:
     QString folder() const { return dir.path() + QLatin1Char('/'); }
     QString programFile() const { return dir.filePath(QStringLiteral("vlbrk")); }
 
-    QVariant value(const QString& sql) const
-    {
-        db::Database database;
-        OpenProgramDatabase(database, dir.path());
-        return db::scalar(database, sql);
-    }
-    void exec(const QString& sql) const
-    {
-        db::Database database;
-        OpenProgramDatabase(database, dir.path());
-        database.exec(sql);
-    }
+    QVariant value(const QString& sql) const { return ProgramDatabaseValue(dir.path(), sql); }
+    void exec(const QString& sql) const { ProgramDatabaseExec(dir.path(), sql); }
     QString dbVersion() const { return value(QStringLiteral("SELECT DBVer FROM DBInfo")).toString(); }
 
     // The whole database as the server's dump program writes it: every table, column, index,

@@ -80,18 +80,8 @@ public:
         database.exec(QStringLiteral("UPDATE DBInfo SET DBVer = '%1'").arg(version));
     }
     QString dbVersion() const { return value(QStringLiteral("SELECT DBVer FROM DBInfo")).toString(); }
-    QVariant value(const QString& sql) const
-    {
-        db::Database database;
-        OpenProgramDatabase(database, dir.path());
-        return db::scalar(database, sql);
-    }
-    void exec(const QString& sql) const
-    {
-        db::Database database;
-        OpenProgramDatabase(database, dir.path());
-        database.exec(sql);
-    }
+    QVariant value(const QString& sql) const { return ProgramDatabaseValue(dir.path(), sql); }
+    void exec(const QString& sql) const { ProgramDatabaseExec(dir.path(), sql); }
 
     // Every file of the folder with its bytes. The engine's shared-memory index is left out:
     // every reader of the database writes to it. The test itself reads the database's files here,

@@ -3,6 +3,7 @@
 // second processes a test starts (one that holds a session on a folder's database, one that
 // updates a folder and is killed after a step).
 #include "core/databasefile.h"
+#include "platform/db/connection.h"
 #include "updater/frm_main.h"
 #include "updater/updaterun.h"
 #include "updater/updrelease.h"
@@ -50,6 +51,21 @@ public:
     QPushButton* next = nullptr;
     QPlainTextEdit* log = nullptr;
 };
+
+// A value read from, and a statement run on, the database of a program folder (the file or the
+// server its vlbrk.cfg names), each on a connection of its own.
+inline QVariant ProgramDatabaseValue(const QString& folder, const QString& sql)
+{
+    db::Database database;
+    OpenProgramDatabase(database, folder);
+    return db::scalar(database, sql);
+}
+inline void ProgramDatabaseExec(const QString& folder, const QString& sql)
+{
+    db::Database database;
+    OpenProgramDatabase(database, folder);
+    database.exec(sql);
+}
 
 // A second process that holds a session on a folder's database: "--hold-session FOLDER". It
 // prints "ready" once connected and goes when its input closes.
