@@ -33,6 +33,8 @@ VLBRK_RESOURCESTRING(frm_dm, rs905,
 // On the splash while a file made by an earlier build gets the current indexes: on a workshop's
 // years of repairs that takes a while.
 VLBRK_RESOURCESTRING(frm_dm, rs966, "Обновление структуры БД, это может занять несколько минут...")
+// Then, as it goes on: the share done.
+VLBRK_RESOURCESTRING(frm_dm, rs967, "Обновление структуры БД... %d%")
 // Another copy holds the database's write lock longer than a write waits for it: rs901 in
 // platform/dataset/dbbusy.h, with every failed write's wording.
 

@@ -35,10 +35,15 @@ void CreateProgramDatabase(const QString& appDir);
 // replaced go; the numbering of orders and documents, made before it had counters of its own, is
 // made anew with counters that go on from the tables' keys. Nothing happens when all are there; a
 // file that can't be written now (read-only, another session writing) is left for the next
-// connection. beforeBuilding, when given, is called first when there is anything to make (the user
-// is told: on a workshop's years of repairs the indexes take a while). The file's engine builds
-// them in a few MB of its cache and gives the memory back afterwards (buildmemory.h).
-void BringStructureUpToDate(db::Database& database, const std::function<void()>& beforeBuilding = {});
+// connection. progress, when given, is called with 0 first when there is anything to make (the user
+// is told: on a workshop's years of repairs the indexes take a while), then with the share done
+// in percent (below 100 until the change stands) at most every StructureProgressMs while it goes
+// on, also from inside the file's engine during one long statement: it must not use the database
+// (enginesteps.h). The file's engine builds the indexes in a few MB of its cache and gives the
+// memory back afterwards (buildmemory.h).
+void BringStructureUpToDate(db::Database& database, const std::function<void(int percent)>& progress = {});
+// Often enough to keep a window painted, seldom enough to cost the build nothing.
+inline int StructureProgressMs = 100;
 
 // The table of the counters that number orders, warehouse documents, repairs, shop sales and
 // money rows (NumCntr).

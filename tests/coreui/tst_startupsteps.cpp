@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +73,22 @@ protected:
             painted << frmSplh->pnlTxt->text();
         return false;
     }
+};
+
+// Hands every event the application sees to a function.
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject*, QEvent*)> seen) : m_seen(std::move(seen)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        m_seen(watched, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_seen;
 };
 
 }  // namespace
@@ -396,6 +413,100 @@ private slots:
         db::Database database;
         OpenProgramDatabase(database, AppDir);
         QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
+    }
+
+    // On a workshop's years of repairs the build takes seconds: the splash tells the share done as
+    // it goes on, also from inside the engine while one index is built (the build's transaction is
+    // open, a statement runs), and the program's events go on meanwhile, so a splash covered and
+    // uncovered is painted again.
+    void theSplashTellsHowFarTheBuildIs_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ru") << QString() << QStringLiteral("Обновление структуры БД... ");
+        QTest::newRow("en") << QStringLiteral("[Lang]\nValue=1\n") << QStringLiteral("Updating the database structure... ");
+    }
+    void theSplashTellsHowFarTheBuildIs()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, shown);
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(
+                QStringLiteral("DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt); DROP INDEX ixClnt_Adr"));
+            // Enough clients for the engine to report its steps a few times while it indexes them.
+            database.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO Clnt (Nm, Adr, BLst) SELECT 'Клиент ' || i, 'ул. Садовая, ' || (i * 7919 % 3001), 0 FROM n"));
+            db::Statement update(database, QStringLiteral("UPDATE Cfg SET Data = :pData"));
+            update.bind(QStringLiteral("pData"), settings);
+            update.execute();
+        }
+        const int interval = StructureProgressMs;
+        StructureProgressMs = 0;
+        const auto restore = qScopeGuard([&] { StructureProgressMs = interval; });
+
+        const auto building = [] {
+            sqlite3* handle = DM && DM->DB.isOpen() ? DM->DB.handle() : nullptr;
+            return handle && !sqlite3_get_autocommit(handle);
+        };
+        const auto running = [] {
+            for (sqlite3_stmt* statement = sqlite3_next_stmt(DM->DB.handle(), nullptr); statement;
+                 statement = sqlite3_next_stmt(DM->DB.handle(), statement))
+                if (sqlite3_stmt_busy(statement))
+                    return true;
+            return false;
+        };
+        struct Painted {
+            QString text;
+            bool duringStatement = false;
+        };
+        QList<Painted> painted;  // during the build
+        int turnsDuringBuild = 0;
+        EventWatch watch([&](QObject* watched, QEvent* e) {
+            if (!building())
+                return;
+            if (e->type() == QEvent::Paint && frmSplh && watched == frmSplh->pnlTxt)
+                painted.append({frmSplh->pnlTxt->text(), running()});
+        });
+        qApp->installEventFilter(&watch);
+        QTimer turn;
+        turn.setInterval(0);
+        connect(&turn, &QTimer::timeout, [&] {
+            if (!building())
+                return;
+            ++turnsDuringBuild;
+        });
+        turn.start();
+        {
+            const auto uninstall = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+            QCOMPARE(runStartup(), 0);
+        }
+        turn.stop();
+
+        QStringList lines;
+        int last = 0;
+        int duringStatement = 0;
+        for (const Painted& line : painted) {
+            lines << line.text;
+            if (!line.text.startsWith(shown))
+                continue;
+            bool number = false;
+            const int percent = QStringView(line.text).mid(shown.size()).chopped(1).toInt(&number);
+            QVERIFY2(number && line.text.endsWith(QLatin1Char('%')), qPrintable(line.text));
+            QVERIFY2(percent >= last && percent < 100, qPrintable(lines.join(QLatin1Char('\n'))));
+            last = percent;
+            if (line.duringStatement)
+                ++duringStatement;
+        }
+        const QString told = lines.join(QLatin1Char('\n'));
+        QVERIFY2(last > 0, qPrintable(told));
+        QVERIFY2(duringStatement >= 2, qPrintable(told));
+        QVERIFY(turnsDuringBuild > 0);
+        db::Database database;
+        OpenProgramDatabase(database, AppDir);
+        QVERIFY(database.hasIndex(QStringLiteral("ixClnt_Adr")));
     }
 
     void exceptionsReachingTheEventLoop_data()

@@ -30,6 +30,7 @@
 #include "platform/ini/inifile.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QRandomGenerator>
 
 TDMConnection* ConnectionPartOfDM() { return DM; }
@@ -192,12 +193,19 @@ void TDMConnection::DBAfterConnect(const TProgressProc& progress)
     CheckDBWritable();
     // A file made by an earlier build gets the indexes the lists now read through and the
     // triggers that number what is stored without a number. That takes a while on a workshop's
-    // years of repairs: the user is told, in the language of the database's settings.
-    BringStructureUpToDate(DB, [&] {
+    // years of repairs: the user is told how far it is, in the language of the database's
+    // settings (read before the build, which the progress may not touch).
+    bool begun = false;
+    BringStructureUpToDate(DB, [&](int percent) {
         if (!progress)
             return;
-        ApplyResourceLanguage(StoredLanguageSetting(), AppDir);
-        progress(frm_dm::rs966.text());
+        if (!begun) {
+            begun = true;
+            ApplyResourceLanguage(StoredLanguageSetting(), AppDir);
+            progress(frm_dm::rs966.text());
+            return;
+        }
+        progress(frm_dm::rs967.text().replace(QLatin1String("%d"), QLocale().toString(percent)));
     });
 
     // Count(*), not of the key: the engine counts the rows of an index page by page instead of
