@@ -19,6 +19,17 @@
 
 namespace db {
 
+// A LIKE pattern decoded once per statement: folded code points, '%' and '_' as tokens.
+struct LikePattern {
+    static constexpr char32_t AnySequence = 0xFFFFFFFF;
+    static constexpr char32_t AnyOne = 0xFFFFFFFE;
+    std::u32string tokens;
+    bool matchesEverything = false;  // only '%'
+    // "%text%" without '_': found where the text is, the way a search asks.
+    bool containsLiteral = false;
+    std::u32string_view literal() const { return std::u32string_view(tokens).substr(1, tokens.size() - 2); }
+};
+
 namespace {
 
 // Decodes one UTF-8 code point; malformed bytes are taken as they are.
@@ -36,16 +47,40 @@ inline char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
 
 inline char32_t fold(char32_t cp) { return FoldSearchChar(cp); }
 
+// The code points of one and two UTF-8 bytes (Latin, Greek, Cyrillic) folded beforehand: a
+// search folds every character of every value it reads.
+constexpr char32_t TwoByteEnd = 0x800;
+const char32_t* twoByteFolds()
+{
+    static const std::unique_ptr<char32_t[]> table = [] {
+        auto t = std::make_unique<char32_t[]>(TwoByteEnd);
+        for (char32_t cp = 0; cp < TwoByteEnd; ++cp)
+            t[cp] = FoldSearchChar(cp);
+        return t;
+    }();
+    return table.get();
+}
+
 // A UTF-8 text's code points folded into buffer (grown to the byte count, which no text's code
 // points outnumber); gives the view of those code points.
 std::u32string_view foldText(const unsigned char* p, int bytes, std::u32string& buffer)
 {
     if (buffer.size() < size_t(bytes))
         buffer.resize(size_t(bytes));
+    const char32_t* folds = twoByteFolds();
     char32_t* out = buffer.data();
     const unsigned char* end = p + bytes;
     while (p < end) {
-        *out++ = fold(nextCodePoint(p, end));
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *out++ = folds[c];
+            ++p;
+        } else if ((c & 0xE0) == 0xC0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *out++ = folds[(char32_t(c & 0x1F) << 6) | (p[1] & 0x3F)];
+            p += 2;
+        } else {
+            *out++ = fold(nextCodePoint(p, end));
+        }
     }
     return {buffer.data(), size_t(out - buffer.data())};
 }
@@ -88,17 +123,6 @@ bool truthy(sqlite3_value* v)
     }
     }
 }
-
-// A LIKE pattern decoded once per statement: folded code points, '%' and '_' as tokens.
-struct LikePattern {
-    static constexpr char32_t AnySequence = 0xFFFFFFFF;
-    static constexpr char32_t AnyOne = 0xFFFFFFFE;
-    std::u32string tokens;
-    bool matchesEverything = false;  // only '%'
-    // "%text%" without '_': found where the text is, the way a search asks.
-    bool containsLiteral = false;
-    std::u32string_view literal() const { return std::u32string_view(tokens).substr(1, tokens.size() - 2); }
-};
 
 LikePattern* compileLike(const unsigned char* p, int bytes, char32_t escape)
 {
@@ -504,6 +528,22 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape)
         compileLike(reinterpret_cast<const unsigned char*>(p.constData()), int(p.size()), escape.unicode()));
     std::u32string buffer;
     return matchLike(*compiled, foldText(reinterpret_cast<const unsigned char*>(t.constData()), int(t.size()), buffer));
+}
+
+LikeMatcher::LikeMatcher(const QString& pattern, QChar escape)
+{
+    const QByteArray p = pattern.toUtf8();
+    m_pattern.reset(compileLike(reinterpret_cast<const unsigned char*>(p.constData()), int(p.size()), escape.unicode()));
+}
+
+LikeMatcher::~LikeMatcher() = default;
+
+bool LikeMatcher::matches(std::string_view utf8) const
+{
+    if (m_pattern->matchesEverything)
+        return true;
+    thread_local std::u32string buffer;
+    return matchLike(*m_pattern, foldText(reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()), buffer));
 }
 
 double jetRound(double value, int decimals)
