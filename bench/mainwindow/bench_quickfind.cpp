@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QToolButton>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -127,6 +129,18 @@ int main(int argc, char* argv[])
                     c.what, ms, median(rest), shown, engine, rows, way(list.SQL.value(4)));
         if (plans)
             PrintEnginePlan(DM->DB, list);
+        if (QuickFindSearchesClients(c.field)) {
+            // The client book searched alone, as the list does before its statement.
+            std::vector<double> book;
+            std::optional<QList<qint64>> keys;
+            for (int run = 0; run < Runs; ++run)
+                book.push_back(timedMs([&] {
+                    keys = DMClients->ClientKeysContaining(QuickFindColumn(c.field).section(QLatin1Char('.'), 1), c.text,
+                                                           std::numeric_limits<int>::max());
+                }));
+            std::printf("  the client book searched %7.1f ms: %s\n", median(book),
+                        keys ? qPrintable(QStringLiteral("%1 clients").arg(keys->size())) : "not searched (not read whole)");
+        }
         page->btLstFltrClick();
     }
     std::printf("quick find on the client at most %.1f ms   aim <= 50 ms: %s\n", worstClient,

@@ -139,7 +139,10 @@ private slots:
         QTest::newRow("underscore is plain") << QStringLiteral("_") << QList<int>{5};
         QTest::newRow("percent is plain") << QStringLiteral("%") << QList<int>{5};
         QTest::newRow("backslash is plain") << QStringLiteral("\\") << QList<int>{7};
-        QTest::newRow("nothing typed") << QString() << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("cut off at the end") << QStringLiteral("12345 ") << QList<int>{};
+        QTest::newRow("begun again inside") << QStringLiteral("ааааб") << QList<int>{8};
+        QTest::newRow("three bytes a letter") << QStringLiteral("5€ №") << QList<int>{8};
+        QTest::newRow("nothing typed") << QString() << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
         QTest::newRow("found nowhere") << QStringLiteral("нет такого") << QList<int>{};
     }
     void containsFindsTheSameRows()
@@ -147,7 +150,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QList<int>, found);
         const QStringList values{"Фёдоров Андрей 12345", "ФЕДОРОВ Ольга 1234", "O'Brien Анна 5012", "o'brien anna 99",
-                                 "Сёмин_Петр 100%",      "Aaab Ёлкин",         "Miller Мария 7 \\"};
+                                 "Сёмин_Петр 100%",      "Aaab Ёлкин",         "Miller Мария 7 \\", "ААааАААБ 5€ № 1"};
         m_db.exec(QStringLiteral("CREATE TABLE QFnd (ID INTEGER PRIMARY KEY, Nm TEXT COLLATE UNOCASE)"));
         auto dropTable = qScopeGuard([this] { m_db.exec(QStringLiteral("DROP TABLE QFnd")); });
         db::Statement ins(m_db, QStringLiteral("INSERT INTO QFnd (ID, Nm) VALUES (:pID, :pNm)"));
