@@ -132,13 +132,14 @@ bool TDMClients::OpenClientSearch(TQuery& query, const QString& nm, const QStrin
 
 std::optional<QList<qint64>> TDMClients::ClientKeysContaining(const QString& field, const QString& typed, int atMost)
 {
-    // The book read whole, unchanged here and in the database since (nothing written by any
-    // copy), is what the database holds: searched here with the database's own LIKE, its
-    // client texts need not be read from the database again.
+    // The book read whole (every client, none filtered out), unchanged here and in the database
+    // since (nothing written by any copy), is what the database holds: searched here with the
+    // database's own LIKE, its client texts need not be read from the database again.
     const db::Connection* connection = tbClnt.Connection();
     TField* text = tbClnt.FindField(field);
     TField* key = tbClnt.FindField(QStringLiteral("ClntID"));
-    if (!connection || !connection->likeFoldsAsTheProgram() || !text || !key || tbClnt.Filtered() || !tbClnt.ReadsSameRowsAgain())
+    if (!connection || !connection->likeFoldsAsTheProgram() || !text || !key || tbClnt.Filtered() || tbClnt.MasterSource() ||
+        !tbClnt.ReadsSameRowsAgain())
         return std::nullopt;
     const db::LikeMatcher matcher(db::ContainsLikePattern(typed), QLatin1Char('\\'));
     std::vector<int> rows;
