@@ -423,7 +423,10 @@ RowStore::TextCell RowStore::textCell(const uchar* row, int column, std::string_
 {
     if (!row || column < 0 || column >= m_columns)
         return TextCell::Other;
-    const uchar* p = cellStart(row, column);
+    // Walked here, without keeping the row's offsets: a search reads one cell of every row.
+    const uchar* p = row;
+    for (int c = 0; c < column; ++c)
+        p = skipCell(p);
     quint64 n = 0;
     switch (*p) {
     case TagNull:
