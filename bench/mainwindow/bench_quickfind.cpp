@@ -13,14 +13,18 @@
 
 #include "controls/wudlodbgrid.h"
 #include "controls/wudlodblookupedit.h"
+#include "core/dm/clients.h"
 #include "mainwindow/list/repairlistfilter.h"
 #include "mainwindow/list/repairlistpage.h"
 #include "platform/dataset/query.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QToolButton>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -35,6 +39,14 @@ struct Case {
     QString text;
 };
 
+// How the list found the repairs of the clients found.
+const char* way(const QString& line)
+{
+    if (!line.contains(QStringLiteral("Dvc.Clnt In (")))
+        return "along the list";
+    return line.contains(QStringLiteral("SELECT Clnt.ClntID")) ? "by client" : "by client, found in the client book";
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -42,17 +54,19 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2 || !QFileInfo::exists(QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("vlbrk.mdb")))) {
-        std::fprintf(stderr,
-                     "usage: bench_quickfind FOLDER [--plan] [--case N] [--runs R] (a program folder made by make_workshop)\n");
+        std::fprintf(stderr, "usage: bench_quickfind FOLDER [--plan] [--at-once] [--case N] [--runs R] (a program folder made by "
+                             "make_workshop)\n");
         return 2;
     }
     // --plan: how the engine runs each statement; --case N --runs R: one case only, R times (to
     // profile it).
-    bool plans = false;
+    bool plans = false, atOnce = false;
     int only = -1, runs = Runs;
     for (int i = 2; i < argc; ++i) {
         if (qstrcmp(argv[i], "--plan") == 0)
             plans = true;
+        else if (qstrcmp(argv[i], "--at-once") == 0)
+            atOnce = true;
         else if (qstrcmp(argv[i], "--case") == 0 && i + 1 < argc)
             only = QByteArray(argv[++i]).toInt();
         else if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
@@ -61,6 +75,16 @@ int main(int argc, char* argv[])
     const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     InitGunit(folder, QDir(folder).filePath(QStringLiteral("config")));
     TfrmMain* window = ShowBenchMainWindow();
+    // A user types a quick find a few seconds after the main window showed: the lists the
+    // program reads in idle time (the client book) are read by then. --at-once: right away.
+    if (!atOnce) {
+        QElapsedTimer idle;
+        idle.start();
+        while (!DMClients->tbClnt.AllRowsLoaded() && idle.elapsed() < 20000)
+            QApplication::processEvents();
+        std::printf("the client book read in idle time within %lld ms (%d clients)\n", idle.elapsed(),
+                    DMClients->tbClnt.RecordCount());
+    }
     TRepairListPage* page = window->PageOf<TRepairListPage>();
     TwudloDBGrid& grid = *page->dbgDvc;
     TQuery& list = DM->qrDvc;
@@ -102,10 +126,21 @@ int main(int argc, char* argv[])
             worstClient = std::max(worstClient, ms);
         std::printf("quick find %-24s to its first screen %7.1f ms   rest read %7.1f ms   rows %7d   statement to its end "
                     "%7.1f ms (%d rows)   %s\n",
-                    c.what, ms, median(rest), shown, engine, rows,
-                    list.SQL.value(4).contains(QStringLiteral("SELECT Clnt.ClntID")) ? "by client" : "along the list");
+                    c.what, ms, median(rest), shown, engine, rows, way(list.SQL.value(4)));
         if (plans)
             PrintEnginePlan(DM->DB, list);
+        if (QuickFindSearchesClients(c.field)) {
+            // The client book searched alone, as the list does before its statement.
+            std::vector<double> book;
+            std::optional<QList<qint64>> keys;
+            for (int run = 0; run < Runs; ++run)
+                book.push_back(timedMs([&] {
+                    keys = DMClients->ClientKeysContaining(QuickFindColumn(c.field).section(QLatin1Char('.'), 1), c.text,
+                                                           std::numeric_limits<int>::max());
+                }));
+            std::printf("  the client book searched %7.1f ms: %s\n", median(book),
+                        keys ? qPrintable(QStringLiteral("%1 clients").arg(keys->size())) : "not searched (not read whole)");
+        }
         page->btLstFltrClick();
     }
     std::printf("quick find on the client at most %.1f ms   aim <= 50 ms: %s\n", worstClient,

@@ -7,6 +7,7 @@
 #include "othercopy.h"
 
 #include "controls/wudlodbgrid.h"
+#include "core/dm/clients.h"
 #include "core/dm/repairs.h"
 #include "core/gunit.h"
 #include "mainwindow/list/repairlistfilter.h"
@@ -64,8 +65,15 @@ class TestQuickFindWays : public QObject {
         return f->listed();
     }
     // The list walked in its order tests each repair's client; found by client, it searches the
-    // clients first.
-    bool walksTheList() const { return !DM->qrDvc.SQL.value(4).contains(QStringLiteral("SELECT Clnt.ClntID")); }
+    // clients first (or takes the keys of those found in the client book).
+    bool walksTheList() const { return !DM->qrDvc.SQL.value(4).contains(QStringLiteral("Dvc.Clnt In (")); }
+    // Found by client, the clients were found in the client book already read: the statement
+    // reads no client's text.
+    bool clientsFoundInTheBook() const
+    {
+        const QString line = DM->qrDvc.SQL.value(4);
+        return line.contains(QStringLiteral("Dvc.Clnt In (")) && !line.contains(QStringLiteral("Clnt."));
+    }
     void clickTitle(const QString& field)
     {
         int column = -1;
@@ -146,6 +154,9 @@ private slots:
         QVERIFY(list().btLstFltr->isChecked());
         if (walks >= 0)
             QCOMPARE(walksTheList(), walks == 1);
+        // Found by client on the file, the clients are found in the client book.
+        if (!walksTheList())
+            QCOMPARE(clientsFoundInTheBook(), DM->DB.handle() != nullptr);
         QCOMPARE(shown(), wanted);
         QVERIFY2(list().lbDvcCount->text().contains(QString::number(wanted.size())), qPrintable(list().lbDvcCount->text()));
         // Another order (a title click) and back to the list's own: the same repairs each time.
@@ -183,6 +194,40 @@ private slots:
         const QStringList wanted = joinedRows(QStringLiteral("Clnt.Nm"), text, QStringLiteral("Dvc.Dt DESC, Dvc.DvcID DESC"));
         QVERIFY(wanted.contains(QStringLiteral("NEW")));
         QCOMPARE(shown(), wanted);
+    }
+
+    // A quick find after another copy renamed a client finds the new name: the client book is
+    // read again before the clients are found in it.
+    void aClientRenamedByAnotherCopyIsFoundByTheNextQuickFind()
+    {
+        quickFind(qfClnt, QStringLiteral("орлов"));
+        QCOMPARE(shown(),
+                 joinedRows(QStringLiteral("Clnt.Nm"), QStringLiteral("орлов"), QStringLiteral("Dvc.Dt DESC, Dvc.DvcID DESC")));
+        QVERIFY(othercopy::Write(AppDir, QStringLiteral("UPDATE Clnt SET Nm = 'Орлова-Петрова' WHERE ClntID = 1002")));
+        for (const QString& text : {QStringLiteral("орлов"), QStringLiteral("ОРЛОВА-ПЕТР")}) {
+            list().btLstFltrClick();
+            quickFind(qfClnt, text);
+            QVERIFY(!walksTheList());
+            const QStringList wanted = joinedRows(QStringLiteral("Clnt.Nm"), text, QStringLiteral("Dvc.Dt DESC, Dvc.DvcID DESC"));
+            QVERIFY(!wanted.isEmpty());
+            QCOMPARE(shown(), wanted);
+        }
+    }
+
+    // A client's row being edited in the client book may differ from the database: the clients
+    // are then searched by the statement.
+    void aClientInEditIsSearchedInTheDatabase()
+    {
+        TDataSet& book = DMClients->tbClnt;
+        QVERIFY(book.Locate(QStringLiteral("ClntID"), 1002));
+        book.Edit();
+        book.FieldByName(QStringLiteral("Nm")).SetValue(QStringLiteral("Орлова Мария"));
+        quickFind(qfClnt, QStringLiteral("орлов"));
+        QVERIFY(!walksTheList());
+        QVERIFY(!clientsFoundInTheBook());
+        QCOMPARE(shown(),
+                 joinedRows(QStringLiteral("Clnt.Nm"), QStringLiteral("орлов"), QStringLiteral("Dvc.Dt DESC, Dvc.DvcID DESC")));
+        book.Cancel();
     }
 
     // The list built again keeps its clients as read while nothing was written, and reads them

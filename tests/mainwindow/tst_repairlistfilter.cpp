@@ -79,6 +79,42 @@ private slots:
         QCOMPARE(c.params.value(QStringLiteral("pFltSts0")).toInt(), 1);
     }
 
+    // Clients already found: their keys bound in groups of 8, 16, 32 ... (the last repeated, Null
+    // for none), so that few statement texts serve every search.
+    void clientKeysAreBoundInGroups_data()
+    {
+        QTest::addColumn<QList<qint64>>("keys");
+        QTest::addColumn<int>("bound");
+        QTest::newRow("none") << QList<qint64>{} << 8;
+        QTest::newRow("one") << QList<qint64>{42} << 8;
+        QTest::newRow("eight") << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8} << 8;
+        QTest::newRow("nine") << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 16;
+    }
+    void clientKeysAreBoundInGroups()
+    {
+        QFETCH(QList<qint64>, keys);
+        QFETCH(int, bound);
+        TRepairListFilter filter;
+        filter.statusIds = {1};
+        filter.quickFindOn = true;
+        filter.quickFindField = qfAdr;
+        filter.quickFindText = "x";
+        filter.clientKeys = keys;
+        const TComposedFilter c = ComposeRepairListFilter(filter);
+        QStringList names;
+        for (int i = 0; i < bound; ++i) {
+            const QString name = QStringLiteral("pQFClnt%1").arg(i);
+            names << QLatin1Char(':') + name;
+            QCOMPARE(c.params.value(name), keys.isEmpty() ? QVariant() : QVariant(keys.at(std::min(i, int(keys.size()) - 1))));
+        }
+        QCOMPARE(c.furtherLine, QStringLiteral(" AND (Dvc.Clnt In (") + names.join(QLatin1Char(',')) + QStringLiteral(")) "));
+        QVERIFY(!c.params.contains(QStringLiteral("pQFClnt%1").arg(bound)));
+        QVERIFY(!c.params.contains(QStringLiteral("pFltQFnd")));
+        // Walked along the list, each repair's client is tested as before.
+        filter.clientWay = TClientFindWay::AlongList;
+        QCOMPARE(ComposeRepairListFilter(filter).furtherLine, QStringLiteral(" AND (Clnt.Adr Like :pFltQFnd ESCAPE '\\') "));
+    }
+
     void conditions_data()
     {
         QTest::addColumn<int>("kind");

@@ -6,6 +6,7 @@
 #include "platform/nullvalue.h"
 
 #include "core/frm_dm.h"
+#include "platform/db/jetfunctions.h"
 #include "platform/db/likepattern.h"
 
 TDMClients* ClientsPartOfDM() { return DM; }
@@ -127,6 +128,41 @@ bool TDMClients::OpenClientSearch(TQuery& query, const QString& nm, const QStrin
         query.ParamByName(QStringLiteral("pTel")).Value = db::ContainsLikePattern(phone);
     query.Open();
     return true;
+}
+
+std::optional<QList<qint64>> TDMClients::ClientKeysContaining(const QString& field, const QString& typed, int atMost)
+{
+    // The book read whole (every client, none filtered out), unchanged here and in the database
+    // since (nothing written by any copy), is what the database holds: searched here with the
+    // database's own LIKE, its client texts need not be read from the database again.
+    const db::Connection* connection = tbClnt.Connection();
+    TField* text = tbClnt.FindField(field);
+    TField* key = tbClnt.FindField(QStringLiteral("ClntID"));
+    if (!connection || !connection->likeFoldsAsTheProgram() || !text || !key || tbClnt.Filtered() || tbClnt.MasterSource() ||
+        !tbClnt.ReadsSameRowsAgain())
+        return std::nullopt;
+    const db::LikeMatcher matcher(db::ContainsLikePattern(typed), QLatin1Char('\\'));
+    std::vector<int> rows;
+    bool tooMany = false;
+    const bool searched = tbClnt.VisitRowTexts(*text, [&](int row, const std::string_view* utf8) {
+        if (tooMany || !utf8 || !matcher.matches(*utf8))
+            return;
+        if (int(rows.size()) >= atMost)
+            tooMany = true;
+        else
+            rows.push_back(row);
+    });
+    if (!searched || tooMany)
+        return std::nullopt;
+    QList<qint64> keys;
+    keys.reserve(qsizetype(rows.size()));
+    for (int row : rows) {
+        const QVariant k = tbClnt.RowValue(row, *key);
+        if (IsNullValue(k))
+            return std::nullopt;
+        keys << k.toLongLong();
+    }
+    return keys;
 }
 
 void TDMClients::SetPendingClient(const TNewClient& client) { m_pendingClient = client; }

@@ -35,6 +35,11 @@ public:
     // Opens a query of the clients whose name or phone contains the typed part (the texts are
     // bound, their wildcards taken literally); false when both texts are empty.
     bool OpenClientSearch(TQuery& query, const QString& nm, const QString& tel);
+    // The keys of the clients whose text in the book's field (Nm, Adr, Tel) contains the typed
+    // text, in the book's order, found in the book as read: the clients a LIKE on the database
+    // would find. None (nullopt) when the book may differ from the database (written since it
+    // was read, a row in edit), the database's LIKE folds otherwise, or more than atMost match.
+    std::optional<QList<qint64>> ClientKeysContaining(const QString& field, const QString& typed, int atMost);
 
     // A client typed on the repair card that the book does not hold yet. It is not stored at
     // once: the repair's save stores it in the repair's own write, so that a refused, cancelled

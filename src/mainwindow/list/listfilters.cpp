@@ -58,6 +58,8 @@ QuickFindBinding bindingOf(int field) { return field == qfDvcTp ? qbDvcTp : fiel
 // shown: its first packet then comes within some 10,000 repairs walked.
 constexpr int NewestProbed = 1000;
 constexpr int NewestShownToWalk = 10;
+// Clients found in the client book at most, their keys bound one by one.
+constexpr int ClientKeysBound = 64;
 }  // namespace
 
 // ---------------------------------------------------------------- wiring
@@ -531,6 +533,12 @@ void TRepairListPage::BuildRepairListQuery(bool SqlOnly, bool RecountUserFilters
         ApplyRepairListFilter(list, filter);
         list.RestSQL = list.SQL;
         filter.clientWay = TClientFindWay::AlongList;
+    } else if (clients && DMClients && (SqlOnly || !m_listHooked)) {
+        // Through the index by client: the clients are found in the client book already read
+        // when it holds what the database does (the list's opening reads it again otherwise,
+        // before it composes the statement once more).
+        filter.clientKeys = DMClients->ClientKeysContaining(QuickFindColumn(filter.quickFindField).section(QLatin1Char('.'), 1),
+                                                            filter.quickFindText, ClientKeysBound);
     }
     ApplyRepairListFilter(list, filter);
     // Found through the index by client, the repairs are all found and sorted before the first

@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 constexpr int StatusLine = 3;
@@ -58,6 +59,22 @@ TComposedFilter ComposeRepairListFilter(const TRepairListFilter& filter)
             line += QStringLiteral(" AND (") + column + QStringLiteral(" = :pFltQFnd) ");
             const QVariant key = filter.quickFindKey;
             out.params.insert(QStringLiteral("pFltQFnd"), !IsNullValue(key) ? key.toLongLong() : 0);
+        } else if (QuickFindSearchesClients(filter.quickFindField) && filter.clientWay == TClientFindWay::ByClient &&
+                   filter.clientKeys) {
+            // The clients already found in the client book: their repairs by their keys. The
+            // keys are bound in groups of a few sizes (the last repeated, Null for none), so
+            // that the statement is prepared again only for another size.
+            const QList<qint64>& keys = *filter.clientKeys;
+            qsizetype bound = 8;
+            while (bound < keys.size())
+                bound *= 2;
+            QStringList names;
+            for (qsizetype i = 0; i < bound; ++i) {
+                const QString name = QStringLiteral("pQFClnt%1").arg(i);
+                names << QLatin1Char(':') + name;
+                out.params.insert(name, keys.isEmpty() ? QVariant() : QVariant(keys.at(std::min(i, keys.size() - 1))));
+            }
+            line += QStringLiteral(" AND (Dvc.Clnt In (") + names.join(QLatin1Char(',')) + QStringLiteral(")) ");
         } else if (QuickFindSearchesClients(filter.quickFindField) && filter.clientWay == TClientFindWay::ByClient) {
             // A client's field is searched in the client table and the repairs found by their
             // client's key: the same rows, without joining every repair first.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <optional>
 
 class TQuery;
 
@@ -34,6 +35,9 @@ struct TRepairListFilter {
     QString quickFindText;  // text fields: found anywhere in the column
     QVariant quickFindKey;  // key fields: Null counts as 0
     TClientFindWay clientWay = TClientFindWay::ByClient;  // a client's field: how its repairs are found
+    // ByClient: the clients already found in the client book (their keys), else searched by the
+    // statement itself.
+    std::optional<QList<qint64>> clientKeys;
     bool onlyUnderWarranty = false;  // warranty end after today
     QDate today;
     int warrantyRepair = -1;  // -1 both kinds, 1 warranty repairs only, 0 the others only

@@ -33,6 +33,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -212,6 +213,11 @@ public:
     // current row (0-based, -1 when none). Field handlers use it to know which row they serve.
     int PaintingRow() const;
     QVariant RowValue(int row, const TField& field);
+    // A text field of every row read, in row order, as UTF-8 bytes without a copy (a search
+    // reads every row of a large list): visit(row, &bytes) for a text, visit(row, nullptr) for
+    // Null. False when a row holds another kind of value there (the rows visited before it then
+    // count for nothing) or the list keeps only a window of its rows.
+    bool VisitRowTexts(const TField& field, const std::function<void(int row, const std::string_view* utf8)>& visit);
     QString RowDisplayText(int row, const TField& field);
     template <typename F>
     auto WithRow(int row, F&& read)

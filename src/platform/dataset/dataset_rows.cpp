@@ -605,6 +605,38 @@ QVariant TDataSet::RowValue(int row, const TField& field)
     return field.Value();
 }
 
+bool TDataSet::VisitRowTexts(const TField& field, const std::function<void(int row, const std::string_view* utf8)>& visit)
+{
+    const int slot = field.slot();
+    if (windowed() || &field.DataSet() != this || slot < 0 || slot >= int(m_columnOfSlot.size()))
+        return false;
+    const int column = m_columnOfSlot[size_t(slot)];
+    QByteArray edited;
+    for (size_t row = 0; row < m_records.size(); ++row) {
+        const Record& record = *m_records[row];
+        std::string_view bytes;
+        bool text = false;
+        if (record.values) {
+            const QVariant v = slot < record.values->size() ? record.values->at(slot) : QVariant();
+            if (!v.isNull() && v.metaType().id() != QMetaType::QString)
+                return false;
+            if (!v.isNull()) {
+                edited = v.toString().toUtf8();
+                bytes = std::string_view(edited.constData(), size_t(edited.size()));
+                text = true;
+            }
+        } else {
+            const RowStore::TextCell kind =
+                column >= 0 && record.cells ? m_store.textCell(record.cells, column, bytes) : RowStore::TextCell::Other;
+            if (kind == RowStore::TextCell::Other)
+                return false;
+            text = kind == RowStore::TextCell::Text;
+        }
+        visit(int(row), text ? &bytes : nullptr);
+    }
+    return true;
+}
+
 QString TDataSet::RowDisplayText(int row, const TField& field)
 {
     RowScope scope(*this, row);

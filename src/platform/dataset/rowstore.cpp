@@ -419,6 +419,31 @@ QVariant RowStore::cell(const uchar* row, int column) const
     return decode(cellStart(row, column));
 }
 
+RowStore::TextCell RowStore::textCell(const uchar* row, int column, std::string_view& bytes) const
+{
+    if (!row || column < 0 || column >= m_columns)
+        return TextCell::Other;
+    // Walked here, without keeping the row's offsets: a search reads one cell of every row.
+    const uchar* p = row;
+    for (int c = 0; c < column; ++c)
+        p = skipCell(p);
+    quint64 n = 0;
+    switch (*p) {
+    case TagNull:
+        return TextCell::Null;
+    case TagText:
+        p = readVarint(p + 1, &n);
+        bytes = std::string_view(reinterpret_cast<const char*>(p), size_t(n));
+        return TextCell::Text;
+    case TagKeptText:
+        readVarint(p + 1, &n);
+        bytes = m_keptBytes[size_t(n)];
+        return TextCell::Text;
+    default:  // a number, a blob, a date-time text kept packed
+        return TextCell::Other;
+    }
+}
+
 QList<QVariant> RowStore::cells(const uchar* row) const
 {
     QList<QVariant> values;

@@ -44,6 +44,10 @@ public:
     QVariant cell(const uchar* row, int column) const;
     // Every cell of a row, in column order.
     QList<QVariant> cells(const uchar* row) const;
+    // A cell's text as the UTF-8 bytes read, without a copy (bytes set for Text only); Other for
+    // a cell of another kind, read through cell().
+    enum class TextCell { Null, Text, Other };
+    TextCell textCell(const uchar* row, int column, std::string_view& bytes) const;
 
     // Bytes held by the blocks and the repeated texts.
     size_t bytesUsed() const { return m_bytes; }

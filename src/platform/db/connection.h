@@ -115,6 +115,10 @@ public:
     // between (rows read between them are still current).
     virtual QPair<qint64, qint64> changeMark() = 0;
 
+    // Its LIKE folds text as db::LikeMatcher does (platform/db/jetfunctions.h), so that a
+    // search of rows already read finds what the same LIKE would find in the database.
+    virtual bool likeFoldsAsTheProgram() const { return false; }
+
     // The columns of a table in their order (none when there is no such table), as its
     // structure declares them.
     virtual std::vector<TableColumn> tableColumns(const QString& table);

@@ -42,6 +42,7 @@ public:
     void close() override;
 
     bool isOpen() const override { return m_engine && m_engine->isOpen(); }
+    bool likeFoldsAsTheProgram() const override { return m_engine && m_engine->likeFoldsAsTheProgram(); }
     OpenMode mode() const;
     // The database file, or the server's database.
     QString path() const;

@@ -85,6 +85,8 @@ public:
     // Marks the state of the data: two marks are equal only while no row was written, by this
     // connection or by any other, in between (rows read between them are still current).
     QPair<qint64, qint64> changeMark() override;
+    // Its LIKE is the program's own (jetfunctions.cpp).
+    bool likeFoldsAsTheProgram() const override { return true; }
 
     // The rows each committed write of this connection wrote, in the order written: called
     // once the transaction (or a statement outside one) is committed, never for a rollback.

@@ -19,6 +19,17 @@
 
 namespace db {
 
+// A LIKE pattern decoded once per statement: folded code points, '%' and '_' as tokens.
+struct LikePattern {
+    static constexpr char32_t AnySequence = 0xFFFFFFFF;
+    static constexpr char32_t AnyOne = 0xFFFFFFFE;
+    std::u32string tokens;
+    bool matchesEverything = false;  // only '%'
+    // "%text%" without '_': found where the text is, the way a search asks.
+    bool containsLiteral = false;
+    std::u32string_view literal() const { return std::u32string_view(tokens).substr(1, tokens.size() - 2); }
+};
+
 namespace {
 
 // Decodes one UTF-8 code point; malformed bytes are taken as they are.
@@ -36,17 +47,69 @@ inline char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
 
 inline char32_t fold(char32_t cp) { return FoldSearchChar(cp); }
 
+// The code points of one and two UTF-8 bytes (Latin, Greek, Cyrillic) folded beforehand: a
+// search folds every character of every value it reads.
+constexpr char32_t TwoByteEnd = 0x800;
+const char32_t* twoByteFolds()
+{
+    static const std::unique_ptr<char32_t[]> table = [] {
+        auto t = std::make_unique<char32_t[]>(TwoByteEnd);
+        for (char32_t cp = 0; cp < TwoByteEnd; ++cp)
+            t[cp] = FoldSearchChar(cp);
+        return t;
+    }();
+    return table.get();
+}
+
+// The next code point of a UTF-8 text, folded.
+inline char32_t nextFolded(const unsigned char*& p, const unsigned char* end, const char32_t* folds)
+{
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        ++p;
+        return folds[c];
+    }
+    if ((c & 0xE0) == 0xC0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        const char32_t cp = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        return folds[cp];
+    }
+    return fold(nextCodePoint(p, end));
+}
+
+// Whether a UTF-8 text holds the folded literal, folding the text as it is searched: the text
+// folded whole and searched finds the same, with a copy of every value read.
+bool containsFolded(const unsigned char* p, int bytes, std::u32string_view literal)
+{
+    const char32_t* folds = twoByteFolds();
+    const unsigned char* end = p + bytes;
+    const char32_t first = literal.front();
+    while (p < end) {
+        if (nextFolded(p, end, folds) != first)
+            continue;
+        const unsigned char* q = p;
+        size_t matched = 1;
+        while (matched < literal.size() && q < end && nextFolded(q, end, folds) == literal[matched])
+            ++matched;
+        if (matched == literal.size())
+            return true;
+        if (q >= end)
+            return false;  // the rest of the text is shorter than the literal
+    }
+    return false;
+}
+
 // A UTF-8 text's code points folded into buffer (grown to the byte count, which no text's code
 // points outnumber); gives the view of those code points.
 std::u32string_view foldText(const unsigned char* p, int bytes, std::u32string& buffer)
 {
     if (buffer.size() < size_t(bytes))
         buffer.resize(size_t(bytes));
+    const char32_t* folds = twoByteFolds();
     char32_t* out = buffer.data();
     const unsigned char* end = p + bytes;
-    while (p < end) {
-        *out++ = fold(nextCodePoint(p, end));
-    }
+    while (p < end)
+        *out++ = nextFolded(p, end, folds);
     return {buffer.data(), size_t(out - buffer.data())};
 }
 
@@ -88,17 +151,6 @@ bool truthy(sqlite3_value* v)
     }
     }
 }
-
-// A LIKE pattern decoded once per statement: folded code points, '%' and '_' as tokens.
-struct LikePattern {
-    static constexpr char32_t AnySequence = 0xFFFFFFFF;
-    static constexpr char32_t AnyOne = 0xFFFFFFFE;
-    std::u32string tokens;
-    bool matchesEverything = false;  // only '%'
-    // "%text%" without '_': found where the text is, the way a search asks.
-    bool containsLiteral = false;
-    std::u32string_view literal() const { return std::u32string_view(tokens).substr(1, tokens.size() - 2); }
-};
 
 LikePattern* compileLike(const unsigned char* p, int bytes, char32_t escape)
 {
@@ -193,6 +245,8 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     // One buffer for every row: a value's folded copy is made without allocating.
     thread_local std::u32string buffer;
     const auto* t = sqlite3_value_text(argv[1]);
+    if (pattern->containsLiteral)
+        return sqlite3_result_int(ctx, containsFolded(t, sqlite3_value_bytes(argv[1]), pattern->literal()) ? 1 : 0);
     const std::u32string_view text = foldText(t, sqlite3_value_bytes(argv[1]), buffer);
     sqlite3_result_int(ctx, matchLike(*pattern, text) ? 1 : 0);
 }
@@ -504,6 +558,25 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape)
         compileLike(reinterpret_cast<const unsigned char*>(p.constData()), int(p.size()), escape.unicode()));
     std::u32string buffer;
     return matchLike(*compiled, foldText(reinterpret_cast<const unsigned char*>(t.constData()), int(t.size()), buffer));
+}
+
+LikeMatcher::LikeMatcher(const QString& pattern, QChar escape)
+{
+    const QByteArray p = pattern.toUtf8();
+    m_pattern.reset(compileLike(reinterpret_cast<const unsigned char*>(p.constData()), int(p.size()), escape.unicode()));
+}
+
+LikeMatcher::~LikeMatcher() = default;
+
+bool LikeMatcher::matches(std::string_view utf8) const
+{
+    if (m_pattern->matchesEverything)
+        return true;
+    const auto* text = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (m_pattern->containsLiteral)
+        return containsFolded(text, int(utf8.size()), m_pattern->literal());
+    thread_local std::u32string buffer;
+    return matchLike(*m_pattern, foldText(text, int(utf8.size()), buffer));
 }
 
 double jetRound(double value, int decimals)

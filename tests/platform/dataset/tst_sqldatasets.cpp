@@ -38,6 +38,50 @@ private slots:
         QCOMPARE(q.FieldByName("Cnt").AsInteger(), 3);
     }
 
+    // A text column of every row read as its bytes: texts kept once for the column and texts
+    // kept in their rows, Null, a row edited here; another kind of value leaves the visit.
+    void rowTextsAreVisitedAsTheRowsHoldThem()
+    {
+        TestDb t;
+        {
+            db::Statement ins(t.db, "INSERT INTO Clnt (ClntNm, Nts) VALUES (:pNm, :pNts)");
+            for (int i = 0; i < 2500; ++i) {
+                ins.bind("pNm", QStringLiteral("Клиент %1").arg(i));
+                ins.bind("pNts", i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("Заметка ё %1").arg(i % 3000)));
+                ins.execute();
+            }
+        }
+        TTable tb(&t.db, "Clnt", "tbClnt");
+        tb.Open();
+        tb.FetchAll();
+        QVERIFY(tb.Locate("ClntNm", "Клиент 10"));
+        tb.Edit();
+        tb.FieldByName("Nts").SetValue(QStringLiteral("Изменено здесь"));
+        tb.Post();
+        for (const char* name : {"ClntNm", "Nts"}) {
+            const TField& field = tb.FieldByName(name);
+            QStringList visited, read;
+            const bool all = tb.VisitRowTexts(field, [&](int row, const std::string_view* utf8) {
+                visited << (utf8 ? QString::fromUtf8(utf8->data(), qsizetype(utf8->size())) : QStringLiteral("<null>"));
+                QCOMPARE(row, visited.size() - 1);
+            });
+            QVERIFY(all);
+            for (int row = 0; row < tb.RecordCount(); ++row) {
+                const QVariant v = tb.RowValue(row, field);
+                read << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            QCOMPARE(visited, read);
+            QVERIFY(visited.contains(name == QByteArrayLiteral("Nts") ? QStringLiteral("Изменено здесь")
+                                                                      : QStringLiteral("Клиент 2499")));
+        }
+        // A date and time in the text column is kept as a date: the visit stops there.
+        db::Statement(t.db, "UPDATE Clnt SET Nts = '2025-01-02 10:00:00' WHERE ClntID = 2").execute();
+        tb.Refresh();
+        QVERIFY(!tb.VisitRowTexts(tb.FieldByName("Nts"), [](int, const std::string_view*) {}));
+        // A number column is no text.
+        QVERIFY(!tb.VisitRowTexts(tb.FieldByName("ClntID"), [](int, const std::string_view*) {}));
+    }
+
     void tableEditPostedAndSeenByAnotherConnection()
     {
         TestDb t;

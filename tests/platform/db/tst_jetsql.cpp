@@ -139,7 +139,10 @@ private slots:
         QTest::newRow("underscore is plain") << QStringLiteral("_") << QList<int>{5};
         QTest::newRow("percent is plain") << QStringLiteral("%") << QList<int>{5};
         QTest::newRow("backslash is plain") << QStringLiteral("\\") << QList<int>{7};
-        QTest::newRow("nothing typed") << QString() << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("cut off at the end") << QStringLiteral("12345 ") << QList<int>{};
+        QTest::newRow("begun again inside") << QStringLiteral("ааааб") << QList<int>{8};
+        QTest::newRow("three bytes a letter") << QStringLiteral("5€ №") << QList<int>{8};
+        QTest::newRow("nothing typed") << QString() << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
         QTest::newRow("found nowhere") << QStringLiteral("нет такого") << QList<int>{};
     }
     void containsFindsTheSameRows()
@@ -147,7 +150,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QList<int>, found);
         const QStringList values{"Фёдоров Андрей 12345", "ФЕДОРОВ Ольга 1234", "O'Brien Анна 5012", "o'brien anna 99",
-                                 "Сёмин_Петр 100%",      "Aaab Ёлкин",         "Miller Мария 7 \\"};
+                                 "Сёмин_Петр 100%",      "Aaab Ёлкин",         "Miller Мария 7 \\", "ААааАААБ 5€ № 1"};
         m_db.exec(QStringLiteral("CREATE TABLE QFnd (ID INTEGER PRIMARY KEY, Nm TEXT COLLATE UNOCASE)"));
         auto dropTable = qScopeGuard([this] { m_db.exec(QStringLiteral("DROP TABLE QFnd")); });
         db::Statement ins(m_db, QStringLiteral("INSERT INTO QFnd (ID, Nm) VALUES (:pID, :pNm)"));
@@ -162,11 +165,51 @@ private slots:
         QList<int> byEngine, inMemory;
         while (st.step())
             byEngine << st.value(0).toInt();
-        for (int i = 0; i < values.size(); ++i)
+        const db::LikeMatcher matcher(pattern, QLatin1Char('\\'));
+        QList<int> matched;
+        for (int i = 0; i < values.size(); ++i) {
             if (db::likeMatch(pattern, values.at(i), QLatin1Char('\\')))
                 inMemory << i + 1;
+            const QByteArray utf8 = values.at(i).toUtf8();
+            if (matcher.matches(std::string_view(utf8.constData(), size_t(utf8.size()))))
+                matched << i + 1;
+        }
         QCOMPARE(byEngine, found);
         QCOMPARE(inMemory, found);
+        QCOMPARE(matched, found);
+    }
+
+    // LIKE folds each code point as the program's searches fold it, whatever its length in
+    // UTF-8: every code point of one and two bytes, and some of three and four. A connection
+    // whose LIKE folds otherwise (the server lowers letters, ς stays ς) says so.
+    void likeFoldsEachCodePoint()
+    {
+        const bool engineFoldsAsTheProgram = m_db.likeFoldsAsTheProgram();
+        QCOMPARE(engineFoldsAsTheProgram, !testserver::Active());
+        QList<char32_t> codePoints;
+        for (char32_t cp = 1; cp < 0x800; ++cp)
+            codePoints << cp;
+        codePoints << 0x1E9E << 0x212A << 0x2126 << 0x0130 << 0x10400 << 0x1F600 << 0xFF21;
+        db::Statement st(m_db, QStringLiteral("SELECT ('a' || :pValue || 'b') LIKE :pPattern ESCAPE '\\'"));
+        for (const char32_t cp : codePoints) {
+            const QString value = QString::fromUcs4(&cp, 1);
+            const char32_t folded = FoldSearchChar(cp);
+            const QString pattern = db::ContainsLikePattern(QString::fromUcs4(&folded, 1));
+            if (engineFoldsAsTheProgram) {
+                st.reset();
+                st.bind(QStringLiteral("pValue"), value);
+                st.bind(QStringLiteral("pPattern"), pattern);
+                QVERIFY(st.step());
+                QVERIFY2(st.value(0).toInt() == 1, qPrintable(QString::number(uint(cp), 16)));
+            }
+            const QByteArray utf8 = (QStringLiteral("a") + value + QStringLiteral("b")).toUtf8();
+            QVERIFY(db::LikeMatcher(pattern, QLatin1Char('\\')).matches(std::string_view(utf8.constData(), size_t(utf8.size()))));
+        }
+        // Letters that fold apart stay apart.
+        QVERIFY(!db::LikeMatcher(QStringLiteral("բ")).matches("Ա"));
+        QVERIFY(db::LikeMatcher(QStringLiteral("ա")).matches("Ա"));
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT 'Ա' LIKE 'բ'")).toInt(), 0);
+        QCOMPARE(db::scalar(m_db, QStringLiteral("SELECT 'Ա' LIKE 'ա'")).toInt(), 1);
     }
 
     // The lookup lists' search folds each value as it reads it: the same answer as comparing
