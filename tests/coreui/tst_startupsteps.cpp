@@ -372,7 +372,8 @@ private slots:
             db::Database database;
             OpenProgramDatabase(database, AppDir);
             if (older)
-                database.exec(QStringLiteral("DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt)"));
+                database.exec(QStringLiteral(
+                    "DROP INDEX ixDvc_Clnt_LstKeys; CREATE INDEX ixDvc_Clnt_Lst ON Dvc (Clnt, Dt, DvcID, LSts, SubDiv, Mstr)"));
             db::Statement update(database, QStringLiteral("UPDATE Cfg SET Data = :pData"));
             update.bind(QStringLiteral("pData"), settings);
             update.execute();
@@ -395,7 +396,8 @@ private slots:
         QVERIFY2(firstTable - watch.painted.cbegin() > at, qPrintable(painted));
         db::Database database;
         OpenProgramDatabase(database, AppDir);
-        QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
+        QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_LstKeys")));
+        QVERIFY(!database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
     }
 
     void exceptionsReachingTheEventLoop_data()
