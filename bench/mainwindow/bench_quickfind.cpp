@@ -98,14 +98,16 @@ int main(int argc, char* argv[])
         const int shown = list.RecordCount();
         int rows = 0;
         const double engine = EngineMs(DM->DB, list, Runs, rows);
+        int keyRows = 0;
+        const double keys = list.KeysSelect.isEmpty() ? 0 : EngineKeysMs(DM->DB, list, Runs, keyRows);
         if (c.field == qfClnt)
             worstClient = std::max(worstClient, ms);
         std::printf("quick find %-24s to its first screen %7.1f ms   rest read %7.1f ms   rows %7d   statement to its end "
-                    "%7.1f ms (%d rows)   %s\n",
-                    c.what, ms, median(rest), shown, engine, rows,
+                    "%7.1f ms (%d rows)   its keys alone %7.1f ms   %s\n",
+                    c.what, ms, median(rest), shown, engine, rows, keys,
                     list.SQL.value(4).contains(QStringLiteral("SELECT Clnt.ClntID")) ? "by client" : "along the list");
         if (plans)
-            PrintEnginePlan(DM->DB, list);
+            PrintEnginePlan(DM->DB, list, !list.KeysSelect.isEmpty());
         page->btLstFltrClick();
     }
     std::printf("quick find on the client at most %.1f ms   aim <= 50 ms: %s\n", worstClient,
