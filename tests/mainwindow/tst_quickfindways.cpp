@@ -219,6 +219,7 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
         QTest::newRow("surname") << int(qfClnt) << "орлов";
+        QTest::newRow("address") << int(qfAdr) << "кв. 299";
         QTest::newRow("phone") << int(qfClntTel) << QStringLiteral("911 %1").arg(15 * 7919 % 10000000, 7, 10, QLatin1Char('0'));
     }
     void theFoundRepairsKeysAreReadFromTheIndexAlone()
