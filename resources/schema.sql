@@ -48,9 +48,9 @@ CREATE INDEX ixDvc_Dt_Lst ON Dvc (Dt, DvcID, LSts, SubDiv, Mstr);
 CREATE INDEX ixDvc_N ON Dvc (N);
 CREATE INDEX ixDvc_SN ON Dvc (SN);
 CREATE INDEX ixDvc_DvcNm ON Dvc (DvcNm);
--- A client's repairs with the list's order and the columns every list filters on: a quick find on
--- the client reads this index alone, not the repairs' rows.
-CREATE INDEX ixDvc_Clnt_Lst ON Dvc (Clnt, Dt, DvcID, LSts, SubDiv, Mstr);
+-- A client's repairs with the list's order, the columns every list filters on and those its joins
+-- read: a quick find on the client reads this index alone, not the repairs' rows.
+CREATE INDEX ixDvc_Clnt_LstKeys ON Dvc (Clnt, Dt, DvcID, LSts, SubDiv, Mstr, Brnd, DvcTp);
 CREATE INDEX ixDvc_DvcTp ON Dvc (DvcTp);
 -- A maker's repairs by type and model: the card's model hint list reads its distinct models here.
 CREATE INDEX ixDvc_Brnd_DvcTp_DvcNm ON Dvc (Brnd, DvcTp, DvcNm);

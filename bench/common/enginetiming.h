@@ -33,10 +33,41 @@ inline double EngineMs(db::Database& database, TQuery& query, int runs, int& row
     return bench::median(times);
 }
 
-// How the engine runs the query's statement, its parameters bound as the dataset binds them.
-inline void PrintEnginePlan(db::Database& database, TQuery& query)
+// The median of runs of the statement that reads the keys of the query's rows (its first line
+// KeysSelect) stepped to its end; rows: the keys it gave.
+inline double EngineKeysMs(db::Database& database, TQuery& query, int runs, int& rows)
 {
-    db::Statement plan(database, QStringLiteral("EXPLAIN QUERY PLAN ") + query.Params().engineSql(query.SQLText()));
+    std::vector<double> times;
+    QStringList lines = query.SQL;
+    if (!lines.isEmpty())
+        lines[0] = query.KeysSelect;
+    const QString sql = query.Params().engineSql(lines.join(QLatin1Char('\n')));
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        db::Statement st(database, sql);
+        const QStringList names = st.parameterNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (TParam* p = query.Params().FindParam(names.at(i)))
+                st.bind(i + 1, p->Value);
+        rows = 0;
+        while (st.step()) {
+            (void)st.int64(0);
+            ++rows;
+        }
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return bench::median(times);
+}
+
+// How the engine runs the query's statement (keys: the statement of its keys alone), its
+// parameters bound as the dataset binds them.
+inline void PrintEnginePlan(db::Database& database, TQuery& query, bool keys = false)
+{
+    QStringList lines = query.SQL;
+    if (keys && !lines.isEmpty())
+        lines[0] = query.KeysSelect;
+    db::Statement plan(database, QStringLiteral("EXPLAIN QUERY PLAN ") + query.Params().engineSql(lines.join(QLatin1Char('\n'))));
     const QStringList names = plan.parameterNames();
     for (int i = 0; i < names.size(); ++i)
         if (TParam* p = query.Params().FindParam(names.at(i)))

@@ -122,24 +122,26 @@ int main(int argc, char* argv[])
         const int shown = list.RecordCount();
         int rows = 0;
         const double engine = EngineMs(DM->DB, list, Runs, rows);
+        int keyRows = 0;
+        const double keys = list.KeysSelect.isEmpty() ? 0 : EngineKeysMs(DM->DB, list, Runs, keyRows);
         if (c.field == qfClnt)
             worstClient = std::max(worstClient, ms);
         std::printf("quick find %-24s to its first screen %7.1f ms   rest read %7.1f ms   rows %7d   statement to its end "
-                    "%7.1f ms (%d rows)   %s\n",
-                    c.what, ms, median(rest), shown, engine, rows, way(list.SQL.value(4)));
+                    "%7.1f ms (%d rows)   its keys alone %7.1f ms   %s\n",
+                    c.what, ms, median(rest), shown, engine, rows, keys, way(list.SQL.value(4)));
         if (plans)
-            PrintEnginePlan(DM->DB, list);
+            PrintEnginePlan(DM->DB, list, !list.KeysSelect.isEmpty());
         if (QuickFindSearchesClients(c.field)) {
             // The client book searched alone, as the list does before its statement.
             std::vector<double> book;
-            std::optional<QList<qint64>> keys;
+            std::optional<QList<qint64>> found;
             for (int run = 0; run < Runs; ++run)
                 book.push_back(timedMs([&] {
-                    keys = DMClients->ClientKeysContaining(QuickFindColumn(c.field).section(QLatin1Char('.'), 1), c.text,
+                    found = DMClients->ClientKeysContaining(QuickFindColumn(c.field).section(QLatin1Char('.'), 1), c.text,
                                                            std::numeric_limits<int>::max());
                 }));
             std::printf("  the client book searched %7.1f ms: %s\n", median(book),
-                        keys ? qPrintable(QStringLiteral("%1 clients").arg(keys->size())) : "not searched (not read whole)");
+                        found ? qPrintable(QStringLiteral("%1 clients").arg(found->size())) : "not searched (not read whole)");
         }
         page->btLstFltrClick();
     }

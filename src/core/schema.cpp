@@ -65,7 +65,7 @@ void CreateSchemaAndFirstRows(db::Database& database)
 namespace {
 // Indexes of earlier structures that a wider index of the current one replaced.
 const char* const ReplacedIndexes[] = {"ixTMCMv_TMC",        "ixTMCDoc_SthI", "ixDvc_Brnd", "ixDvc_Dt",
-                                       "ixTMCMv_TMC_TMCDoc", "ixTMC_UpID",    "ixDvc_Clnt"};
+                                       "ixTMCMv_TMC_TMCDoc", "ixTMC_UpID",    "ixDvc_Clnt", "ixDvc_Clnt_Lst"};
 // The tables numbered from a counter of NumCntr, each by its trigger: orders and warehouse
 // documents take a number of their own, repairs, shop sales and money rows their keys (on the
 // server the key's default draws it). What the trigger does for the rows stored before it, when

@@ -180,8 +180,9 @@ private slots:
     {
         const auto names = [](db::Database& database) {
             QStringList present;
-            for (const char* name : {"ixDvc_Dt", "ixDvc_Dt_Lst", "ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC",
-                                     "ixTMCMv_TMC_TMCDoc", "ixTMCMv_TMC_Qnt", "ixTMCDoc_Rate_Dt", "ixDvc_Clnt", "ixDvc_Clnt_Lst"})
+            for (const char* name :
+                 {"ixDvc_Dt", "ixDvc_Dt_Lst", "ixTMCDoc_SthI", "ixTMCDoc_SthI_Dt", "ixTMCMv_TMC", "ixTMCMv_TMC_TMCDoc",
+                  "ixTMCMv_TMC_Qnt", "ixTMCDoc_Rate_Dt", "ixDvc_Clnt", "ixDvc_Clnt_Lst", "ixDvc_Clnt_LstKeys"})
                 if (database.hasIndex(QLatin1String(name)))
                     present << QLatin1String(name);
             return present;
@@ -195,7 +196,8 @@ private slots:
                 "DROP INDEX ixTMCMv_TMC_Qnt; DROP INDEX ixTMCDoc_SthI_Dt; CREATE INDEX ixTMCMv_TMC ON TMCMv (TMC); "
                 "CREATE INDEX ixTMCMv_TMC_TMCDoc ON TMCMv (TMC, TMCDoc); "
                 "CREATE INDEX ixTMCDoc_SthI ON TMCDoc (SthI); DROP INDEX ixDvc_Dt_Lst; CREATE INDEX ixDvc_Dt ON Dvc (Dt); "
-                "DROP INDEX ixTMCDoc_Rate_Dt; DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt); "
+                "DROP INDEX ixTMCDoc_Rate_Dt; DROP INDEX ixDvc_Clnt_LstKeys; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt); "
+                "CREATE INDEX ixDvc_Clnt_Lst ON Dvc (Clnt, Dt, DvcID, LSts, SubDiv, Mstr); "
                 "INSERT INTO TMCDoc (Dt, SthI) VALUES ('2025-01-01', 1); "
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
                 "INSERT INTO TMCMv (TMCDoc, TMC, Qnt) SELECT 1, i, 1 FROM n; ANALYZE"));
@@ -207,7 +209,8 @@ private slots:
         QVERIFY(current.contains(QStringLiteral("ixDvc_Dt_Lst")));
         QVERIFY(current.contains(QStringLiteral("ixTMCDoc_Rate_Dt")));
         QVERIFY(!current.contains(QStringLiteral("ixDvc_Dt")));
-        QVERIFY(current.contains(QStringLiteral("ixDvc_Clnt_Lst")));
+        QVERIFY(current.contains(QStringLiteral("ixDvc_Clnt_LstKeys")));
+        QVERIFY(!current.contains(QStringLiteral("ixDvc_Clnt_Lst")));
         QVERIFY(!current.contains(QStringLiteral("ixDvc_Clnt")));
         TDM dm;
         dm.ConnectDB({}, false, false);
@@ -250,13 +253,14 @@ private slots:
         {
             db::Database database;
             OpenProgramDatabase(database, AppDir);
-            database.exec(QStringLiteral("DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt)"));
+            database.exec(QStringLiteral(
+                "DROP INDEX ixDvc_Clnt_LstKeys; CREATE INDEX ixDvc_Clnt_Lst ON Dvc (Clnt, Dt, DvcID, LSts, SubDiv, Mstr)"));
         }
         const auto [older, olderMost] = connecting();
         db::Database database;
         OpenProgramDatabase(database, AppDir);
-        QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
-        QVERIFY(!database.hasIndex(QStringLiteral("ixDvc_Clnt")));
+        QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_LstKeys")));
+        QVERIFY(!database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
         const QString figures =
             QStringLiteral("KiB after / most: made new %1 / %2, older %3 / %4").arg(made).arg(madeMost).arg(older).arg(olderMost);
         qInfo().noquote() << figures;

@@ -389,7 +389,8 @@ private slots:
             db::Database database;
             OpenProgramDatabase(database, AppDir);
             if (older)
-                database.exec(QStringLiteral("DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt)"));
+                database.exec(QStringLiteral(
+                    "DROP INDEX ixDvc_Clnt_LstKeys; CREATE INDEX ixDvc_Clnt_Lst ON Dvc (Clnt, Dt, DvcID, LSts, SubDiv, Mstr)"));
             db::Statement update(database, QStringLiteral("UPDATE Cfg SET Data = :pData"));
             update.bind(QStringLiteral("pData"), settings);
             update.execute();
@@ -412,7 +413,8 @@ private slots:
         QVERIFY2(firstTable - watch.painted.cbegin() > at, qPrintable(painted));
         db::Database database;
         OpenProgramDatabase(database, AppDir);
-        QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
+        QVERIFY(database.hasIndex(QStringLiteral("ixDvc_Clnt_LstKeys")));
+        QVERIFY(!database.hasIndex(QStringLiteral("ixDvc_Clnt_Lst")));
     }
 
     // On a workshop's years of repairs the build takes seconds: the splash tells the share done as
@@ -434,7 +436,7 @@ private slots:
             db::Database database;
             OpenProgramDatabase(database, AppDir);
             database.exec(
-                QStringLiteral("DROP INDEX ixDvc_Clnt_Lst; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt); DROP INDEX ixClnt_Adr"));
+                QStringLiteral("DROP INDEX ixDvc_Clnt_LstKeys; CREATE INDEX ixDvc_Clnt ON Dvc (Clnt); DROP INDEX ixClnt_Adr"));
             // Enough clients for the engine to report its steps a few times while it indexes them.
             database.exec(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "

@@ -11,8 +11,11 @@
 #include "core/dm/repairs.h"
 #include "core/gunit.h"
 #include "mainwindow/list/repairlistfilter.h"
+#include "platform/dataset/query.h"
 #include "platform/db/likepattern.h"
+#include "testserver.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QtTest>
@@ -170,6 +173,88 @@ private slots:
         QVERIFY(!list().StatusButton(4)->isChecked());
         QCOMPARE(shown(),
                  joinedRows(column, text, QStringLiteral("Dvc.Dt DESC, Dvc.DvcID DESC"), QStringLiteral("Dvc.LSts <> 4")));
+    }
+
+    // The order filter shows the order's repairs alone (the quick find set aside meanwhile); off
+    // again, the repairs found, whichever way they are found.
+    void theOrderFilterShowsTheOrdersRepairsAlone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("found by client") << "орлов";
+        QTest::newRow("list walked") << "федор";
+    }
+    void theOrderFilterShowsTheOrdersRepairsAlone()
+    {
+        QFETCH(QString, text);
+        db::Database& db = DM->DB;
+        db.exec(QStringLiteral("INSERT INTO Ord (Dt, N) VALUES ('2021-05-01 00:00:00', 'O-T')"));
+        const qint64 order = db::scalar(db, QStringLiteral("SELECT Max(OrdID) FROM Ord")).toLongLong();
+        // Every other run of 300 repairs in the order, one repair in another order too, and one
+        // repair in another order alone.
+        db::Statement add(db, QStringLiteral("INSERT INTO DvcOrd (Ord, Dvc) SELECT :pOrd, DvcID FROM Dvc "
+                                             "WHERE (DvcID / 300) % 2 = 0"));
+        add.bind(QStringLiteral("pOrd"), order);
+        add.execute();
+        db.exec(QStringLiteral("INSERT INTO DvcOrd (Ord, Dvc) SELECT 999999, Min(DvcID) FROM Dvc WHERE (DvcID / 300) % 2 = 0"));
+        db.exec(QStringLiteral("INSERT INTO DvcOrd (Ord, Dvc) SELECT 999999, Min(DvcID) FROM Dvc WHERE (DvcID / 300) % 2 = 1"));
+        DM->qrOrd.Refresh();
+        quickFind(qfClnt, text);
+        const QString listOrder = QStringLiteral("Dvc.Dt DESC, Dvc.DvcID DESC");
+        const QStringList found = joinedRows(QStringLiteral("Clnt.Nm"), text, listOrder);
+        QCOMPARE(shown(), found);
+
+        list().lcbOrdFltr->SetKeyValue(order);
+        QTest::mouseClick(list().cbOrdFltr, Qt::LeftButton);
+        QVERIFY(list().cbOrdFltr->isChecked());
+        QStringList ordered;
+        db::Statement st(db, QStringLiteral("SELECT N FROM Dvc WHERE DvcID In (SELECT Dvc FROM DvcOrd WHERE Ord = :pOrd) "
+                                            "ORDER BY ") +
+                                 listOrder);
+        st.bind(QStringLiteral("pOrd"), order);
+        while (st.step())
+            ordered << st.text(0);
+        QVERIFY(ordered.size() > 1000 && ordered.size() < 2000);
+        QCOMPARE(shown(), ordered);
+        QVERIFY2(list().lbDvcCount->text().contains(QString::number(ordered.size())), qPrintable(list().lbDvcCount->text()));
+
+        QTest::mouseClick(list().cbOrdFltr, Qt::LeftButton);
+        QVERIFY(!list().cbOrdFltr->isChecked());
+        QVERIFY(list().btLstFltr->isChecked());
+        QCOMPARE(shown(), found);
+    }
+
+    // Found by client, the keys of the repairs in the list's order are read from the index by
+    // client alone: the repairs' own rows, wide with their texts, are read for the screen only.
+    void theFoundRepairsKeysAreReadFromTheIndexAlone_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("surname") << int(qfClnt) << "орлов";
+        QTest::newRow("address") << int(qfAdr) << "кв. 299";
+        QTest::newRow("phone") << int(qfClntTel) << QStringLiteral("911 %1").arg(15 * 7919 % 10000000, 7, 10, QLatin1Char('0'));
+    }
+    void theFoundRepairsKeysAreReadFromTheIndexAlone()
+    {
+        if (testserver::Active())
+            return;  // a server plans by its own statistics (the rows: the cases above, on both engines)
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        quickFind(field, text);
+        QVERIFY(!walksTheList());
+        TQuery& query = DM->qrDvc;
+        QStringList lines = query.SQL;
+        lines[0] = query.KeysSelect;
+        db::Statement plan(DM->DB,
+                           QStringLiteral("EXPLAIN QUERY PLAN ") + query.Params().engineSql(lines.join(QLatin1Char('\n'))));
+        const QStringList names = plan.parameterNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (TParam* p = query.Params().FindParam(names.at(i)))
+                plan.bind(i + 1, p->Value);
+        QStringList steps;
+        while (plan.step())
+            steps << plan.text(3);
+        const QString shownPlan = steps.join(QLatin1Char('\n'));
+        QVERIFY2(steps.first().startsWith(QStringLiteral("SEARCH TABLE Dvc USING COVERING INDEX ")), qPrintable(shownPlan));
     }
 
     // What another copy stores while the quick find is on shows when the list is read again: a

@@ -66,12 +66,13 @@ void TDMRepairs::WireRepairQuery()
 {
     // Lines 3 (statuses) and 4 (further conditions) and 6 (order) belong to the repair list's
     // filters; empty conditions show every repair. A repair without a branch or a repairer
-    // matches "%" (every branch, every repairer) only.
+    // matches "%" (every branch, every repairer) only. Without the order filter (pOrdCnt 0) the
+    // orders of a repair are not counted: a count is never below 0.
     qrDvc.SQL = QStringList{
         QString::fromLatin1(RepairSelect),
         QString::fromLatin1(RepairFrom),
-        QStringLiteral("WHERE ((((SELECT Count(DvcOrd.ID) AS Cnt FROM DvcOrd WHERE (DvcOrd.Dvc=Dvc.DvcID) AND "
-                       "(DvcOrd.Ord = :pOrdID))) >= :pOrdCnt) AND (Nz(Dvc.SubDiv, '') Like :pSubDiv) AND "
+        QStringLiteral("WHERE (((:pOrdCnt = 0) OR ((SELECT Count(DvcOrd.ID) AS Cnt FROM DvcOrd WHERE (DvcOrd.Dvc=Dvc.DvcID) "
+                       "AND (DvcOrd.Ord = :pOrdID)) >= :pOrdCnt)) AND (Nz(Dvc.SubDiv, '') Like :pSubDiv) AND "
                        "(Nz(Dvc.Mstr, '') Like :pMstr) "),
         QString(),
         QString(),
