@@ -138,7 +138,7 @@ int main(int argc, char* argv[])
             for (int run = 0; run < Runs; ++run)
                 book.push_back(timedMs([&] {
                     found = DMClients->ClientKeysContaining(QuickFindColumn(c.field).section(QLatin1Char('.'), 1), c.text,
-                                                           std::numeric_limits<int>::max());
+                                                            std::numeric_limits<int>::max());
                 }));
             std::printf("  the client book searched %7.1f ms: %s\n", median(book),
                         found ? qPrintable(QStringLiteral("%1 clients").arg(found->size())) : "not searched (not read whole)");
