@@ -268,6 +268,33 @@ private slots:
         QVERIFY2(olderMost <= madeMost + 2 * db::BoundedBuildMemory::CacheKiB + 2048, qPrintable(figures));
     }
 
+    // The count of repairs at the connection goes through a whole index of the repairs; its
+    // pages do not stay in the connection's cache for the session (13 MB at a million repairs).
+    void theRepairCountLeavesNoIndexInTheCache()
+    {
+        if (testserver::Active())
+            return;  // the file's engine; a server keeps its own cache
+        const auto cached = [] {
+            TDM dm;
+            dm.ConnectDB({}, false, false);
+            int used = 0, most = 0;
+            sqlite3_db_status(dm.DB.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &most, 0);
+            return used / 1024;
+        };
+        const int few = cached();
+        {
+            db::Database database;
+            OpenProgramDatabase(database, AppDir);
+            database.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+                                         "INSERT INTO Dvc (Dt, Clnt, DvcTp, Brnd, LSts, WrntRpr) "
+                                         "SELECT '2025-01-01', i % 5000, 1, 1, 1, 0 FROM n"));
+        }
+        const int many = cached();
+        const QString figures = QStringLiteral("KiB cached: %1 repairs more %2").arg(few).arg(many);
+        qInfo().noquote() << figures;
+        QVERIFY2(many <= few + 256, qPrintable(figures));
+    }
+
     // A file of this version made before the structure numbered orders and warehouse documents
     // in their insert's statement gets the triggers at the connection: from then on a row stored
     // without a number is numbered by the statement that stores it, and one an earlier build left

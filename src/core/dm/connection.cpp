@@ -27,6 +27,7 @@
 #include "core/writescope.h"
 #include "platform/dataset/datasethelpers.h"
 #include "platform/dataset/dbbusy.h"
+#include "platform/db/cachedpages.h"
 #include "platform/ini/inifile.h"
 
 #include <QCoreApplication>
@@ -211,6 +212,9 @@ void TDMConnection::DBAfterConnect(const TProgressProc& progress)
     // Count(*), not of the key: the engine counts the rows of an index page by page instead of
     // reading every row's key (a million repairs).
     RepairCount = db::scalar(DB, QStringLiteral("SELECT Count(*) AS Cnt FROM Dvc;")).toInt();
+    // The count went through a whole index (13 MB at a million repairs) that later statements only
+    // seek in: its pages need not stay in the cache for the session.
+    db::ReleaseCachedPages(DB);
     const QVariant id = db::scalar(DB, QStringLiteral("SELECT DBID FROM DBInfo"));
     if (id.isValid() && !id.toString().isEmpty())
         DBID = id.toString();

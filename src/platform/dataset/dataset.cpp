@@ -367,7 +367,7 @@ void TDataSet::Edit()
     m_oldValues = recordValues(*rec);
     m_placedBy = m_oldValues;
     // The edited values stand beside the row as it was read; a cancel takes them away again.
-    m_editMadeValues = !rec->values;
+    m_editMadeValues = !rec->values();
     editableValues(*rec);
     m_modified = false;
     setState(dsEdit);
@@ -391,7 +391,7 @@ void TDataSet::doInsert(bool append)
     const int previous = m_current;
     const int row = append || m_current < 0 ? recordCount() : m_current;
     Record* record = newRecord();
-    record->values = std::make_unique<QList<QVariant>>(m_slotCount);
+    record->setValues(QList<QVariant>(m_slotCount));
     m_records.insert(m_records.begin() + row, record);
     m_rowBeforeInsert = previous;
     m_current = row;
@@ -407,7 +407,7 @@ void TDataSet::doInsert(bool append)
         m_records.erase(m_records.begin() + row);
         rowDataChanged();
         forgetCalculated(record);
-        record->values.reset();
+        record->dropValues();
         m_current = qMin(previous, recordCount() - 1);
         m_state = dsBrowse;
         DataEvent(TDataEvent::RowRemoved, row);
@@ -497,9 +497,9 @@ void TDataSet::restoreEditedRow(Record& record)
     ++m_rowsVersion;
     rowDataChanged();
     if (m_editMadeValues)
-        record.values.reset();
+        record.dropValues();
     else
-        *record.values = m_oldValues;
+        *record.values() = m_oldValues;
     m_editMadeValues = false;
     forgetCalculated(&record);
 }
@@ -517,7 +517,7 @@ void TDataSet::Cancel()
             m_records.erase(m_records.begin() + row);
             rowDataChanged();
             forgetCalculated(record);
-            record->values.reset();
+            record->dropValues();
         }
         // Back to the row that was current before the insert.
         m_current = qMin(m_rowBeforeInsert >= 0 ? m_rowBeforeInsert : row, recordCount() - 1);
@@ -585,7 +585,7 @@ void TDataSet::Delete()
     m_records.erase(m_records.begin() + row);
     rowDataChanged();
     forgetCalculated(record);
-    record->values.reset();
+    record->dropValues();
     m_current = qMin(row, recordCount() - 1);
     m_modified = false;
     DataEvent(TDataEvent::RowRemoved, row);

@@ -238,12 +238,35 @@ public:
 
 protected:
     // A list of a million rows keeps a million of these: 32 bytes each.
+    // A list of a million rows keeps a million of these: 24 bytes, the row's values (rare: rows
+    // edited, made here or re-read) sharing a place with where its cells lie.
     struct Record {
-        const uchar* cells = nullptr;  // the row as read, in the row store
-        std::unique_ptr<QList<QVariant>> values;  // every slot once the row was edited, made here or re-read
+        Record() = default;
+        Record(const Record&) = delete;
+        Record& operator=(const Record&) = delete;
+        ~Record() { dropValues(); }
+        // The row as read, in the row store (kept aside while the row has values of its own).
+        const uchar* cells() const { return m_hasValues ? m_place.edited->cells : m_place.cells; }
+        void setCells(const uchar* cells) { (m_hasValues ? m_place.edited->cells : m_place.cells) = cells; }
+        // Every slot once the row was edited, made here or re-read; null before.
+        QList<QVariant>* values() const { return m_hasValues ? &m_place.edited->values : nullptr; }
+        QList<QVariant>& setValues(QList<QVariant>&& values);
+        // Back to the row as read.
+        void dropValues();
         qint64 key = 0;  // in a window of rows: the row's key
-        quint64 id : 40 = 0;  // identity for bookmarks, in reading order
+        quint64 id : 39 = 0;  // identity for bookmarks, in reading order
+        quint64 m_hasValues : 1 = 0;  // m_place holds the values (and the cells beside them)
         qint64 group : 24 = -1;  // in a window of rows: the group its cells are kept and read again with
+
+    private:
+        struct Edited {
+            QList<QVariant> values;
+            const uchar* cells;
+        };
+        union Place {
+            const uchar* cells = nullptr;
+            Edited* edited;
+        } m_place;
     };
 
     // What a kind of dataset supplies.
@@ -390,6 +413,14 @@ private:
     QList<QVariant>& editableValues(Record& record);
     QVariant slotValue(Record& record, const TField& field);
     QList<QVariant>& calcValues(Record& record);
+    // The place of a calculated or lookup slot among a row's calculated values (-1 for a data
+    // slot), and how many there are: a row keeps those alone.
+    int calcIndex(int slot) const;
+    int calcCount() const
+    {
+        calcIndex(-1);
+        return m_calcSlots;
+    }
     void checkActive() const;
     void checkBrowse(const char* operation) const;
     void setState(TDataSetState state);
@@ -453,6 +484,8 @@ private:
     // Calculated and lookup values of the rows read lately (every slot; only those of
     // calculated fields are used).
     std::unordered_map<const Record*, QList<QVariant>> m_calc;
+    mutable std::vector<int> m_calcIndexOfSlot;
+    mutable int m_calcSlots = 0;
     int m_calculating = 0;
     bool m_moreRows = false;  // the kind has rows left to read
     int m_busy = 0;  // rows are being read, filtered or sorted: no reading on now

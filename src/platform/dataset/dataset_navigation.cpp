@@ -270,7 +270,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
             break;  // perhaps a row another copy deleted since it was read: among the rows read
         case KeyedRead::Found: {
             Record keyed;
-            keyed.values = std::make_unique<QList<QVariant>>(std::move(stored));
+            keyed.setValues(std::move(stored));
             QVariant result;
             {
                 RowScope scope(*this, keyed, m_state);

@@ -143,6 +143,28 @@ private:
 
 // ---------------------------------------------------------------- records
 
+QList<QVariant>& TDataSet::Record::setValues(QList<QVariant>&& values)
+{
+    if (!m_hasValues) {
+        const uchar* cells = m_place.cells;
+        m_place.edited = new Edited{std::move(values), cells};
+        m_hasValues = 1;
+    } else {
+        m_place.edited->values = std::move(values);
+    }
+    return m_place.edited->values;
+}
+
+void TDataSet::Record::dropValues()
+{
+    if (!m_hasValues)
+        return;
+    Edited* edited = m_place.edited;
+    m_place.cells = edited->cells;
+    m_hasValues = 0;
+    delete edited;
+}
+
 TDataSet::Record* TDataSet::newRecord()
 {
     if (m_recordChunks.empty() || m_chunkUsed == RecordChunk) {
@@ -157,7 +179,7 @@ TDataSet::Record* TDataSet::newRecord()
 
 TDataSet::Record* TDataSet::newGroupRecord(int index)
 {
-    static_assert(sizeof(Record) <= 32, "a window's rows are kept by the million");
+    static_assert(sizeof(Record) <= 24, "a window's rows are kept by the million");
     RowGroup& group = m_groups[size_t(index)];
     if (!group.records)
         group.records = std::make_unique<Record[]>(size_t(WindowGroupRows));
@@ -171,7 +193,7 @@ TDataSet::Record* TDataSet::newGroupRecord(int index)
 TDataSet::Record& TDataSet::addLoadedRow(QList<QVariant>&& values)
 {
     Record* record = newRecord();
-    record->values = std::make_unique<QList<QVariant>>(std::move(values));
+    record->setValues(std::move(values));
     m_records.push_back(record);
     return *record;
 }
@@ -180,7 +202,7 @@ TDataSet::Record& TDataSet::addStoredRow(const uchar* cells)
 {
     const bool grouped = windowed() && m_fillGroup >= 0;
     Record* record = grouped ? newGroupRecord(m_fillGroup) : newRecord();
-    record->cells = cells;
+    record->setCells(cells);
     m_records.push_back(record);
     if (grouped) {
         record->key = m_store.cell(cells, m_windowKeyColumn).toLongLong();
@@ -236,7 +258,7 @@ void TDataSet::dropGroup(int index)
 {
     RowGroup& group = m_groups[size_t(index)];
     for (Record& record : group)
-        record.cells = nullptr;
+        record.setCells(nullptr);
     m_store.releasePage(group.page);
     group.page = -1;
     m_residentBytes -= std::min(m_residentBytes, group.bytes);
@@ -265,7 +287,7 @@ void TDataSet::keyedRowRead(const uchar* cells)
     const auto it = m_rereading.find(key);
     if (it == m_rereading.end())
         return;
-    it->second->cells = cells;
+    it->second->setCells(cells);
     m_rereading.erase(it);
 }
 
@@ -277,7 +299,7 @@ void TDataSet::readGroupAgain(int index)
     std::vector<qint64> keys;
     m_rereading.clear();
     for (Record& record : group)
-        if (!record.values && !record.cells && m_rereading.emplace(record.key, &record).second)
+        if (!record.values() && !record.cells() && m_rereading.emplace(record.key, &record).second)
             keys.push_back(record.key);
     const int fillPage =
         m_fillGroup >= 0 && m_groups[size_t(m_fillGroup)].page >= 0 ? m_groups[size_t(m_fillGroup)].page : m_store.currentPage();
@@ -287,7 +309,7 @@ void TDataSet::readGroupAgain(int index)
     } catch (...) {
         // The rows can't be read now (the connection is gone): they read as empty meanwhile.
         for (Record& record : group)
-            record.cells = nullptr;
+            record.setCells(nullptr);
         m_rereading.clear();
         m_store.usePage(fillPage);
         m_store.releasePage(page);
@@ -296,8 +318,7 @@ void TDataSet::readGroupAgain(int index)
     m_store.usePage(fillPage);
     // A row another copy deleted meanwhile stays in the list with its key alone.
     for (auto& [key, record] : m_rereading) {
-        record->values = std::make_unique<QList<QVariant>>(m_slotCount);
-        (*record->values)[m_windowKeySlot] = QVariant::fromValue<qint64>(key);
+        record->setValues(QList<QVariant>(m_slotCount))[m_windowKeySlot] = QVariant::fromValue<qint64>(key);
     }
     m_rereading.clear();
     // Names looked up for the rows as they were read before may have changed with them (not
@@ -370,8 +391,8 @@ TDataSet::Record* TDataSet::activeRecord() { return m_override ? m_override : cu
 
 QVariant TDataSet::recordValue(const Record& record, int slot) const
 {
-    if (record.group >= 0 && !record.values) {
-        if (!record.cells) {
+    if (record.group >= 0 && !record.values()) {
+        if (!record.cells()) {
             // The key is known without the row; the rest is read again with its group.
             if (slot == m_windowKeySlot)
                 return QVariant::fromValue<qint64>(record.key);
@@ -379,29 +400,30 @@ QVariant TDataSet::recordValue(const Record& record, int slot) const
         }
         touchGroup(record.group);
     }
-    if (record.values)
-        return slot >= 0 && slot < record.values->size() ? record.values->at(slot) : QVariant();
-    if (!record.cells || slot < 0 || slot >= int(m_columnOfSlot.size()))
+    if (const QList<QVariant>* values = record.values())
+        return slot >= 0 && slot < values->size() ? values->at(slot) : QVariant();
+    const uchar* cells = record.cells();
+    if (!cells || slot < 0 || slot >= int(m_columnOfSlot.size()))
         return QVariant();
-    return m_store.cell(record.cells, m_columnOfSlot[size_t(slot)]);
+    return m_store.cell(cells, m_columnOfSlot[size_t(slot)]);
 }
 
 QList<QVariant> TDataSet::recordValues(const Record& record) const
 {
-    if (record.values) {
-        QList<QVariant> values = *record.values;
+    if (record.values()) {
+        QList<QVariant> values = *record.values();
         if (values.size() < m_slotCount)
             values.resize(m_slotCount);
         return values;
     }
-    if (record.group >= 0 && !record.cells)
+    if (record.group >= 0 && !record.cells())
         const_cast<TDataSet*>(this)->readGroupAgain(record.group);
-    if (record.values)
+    if (record.values())
         return recordValues(record);
     touchGroup(record.group);
     QList<QVariant> values(m_slotCount);
-    if (record.cells) {
-        const QList<QVariant> cells = m_store.cells(record.cells);
+    if (record.cells()) {
+        const QList<QVariant> cells = m_store.cells(record.cells());
         for (size_t slot = 0; slot < m_columnOfSlot.size(); ++slot) {
             const int c = m_columnOfSlot[slot];
             if (c >= 0 && c < cells.size())
@@ -413,20 +435,21 @@ QList<QVariant> TDataSet::recordValues(const Record& record) const
 
 QList<QVariant>& TDataSet::editableValues(Record& record)
 {
-    if (!record.values)
-        record.values = std::make_unique<QList<QVariant>>(recordValues(record));
-    else if (record.values->size() < m_slotCount)
-        record.values->resize(m_slotCount);
-    return *record.values;
+    if (!record.values())
+        return record.setValues(recordValues(record));
+    QList<QVariant>& values = *record.values();
+    if (values.size() < m_slotCount)
+        values.resize(m_slotCount);
+    return values;
 }
 
 QVariant TDataSet::slotValue(Record& record, const TField& field)
 {
     if (field.FieldKind() == fkData)
         return recordValue(record, field.slot());
-    const int slot = field.slot();
+    const int index = calcIndex(field.slot());
     const QList<QVariant>& calculated = calcValues(record);
-    return slot >= 0 && slot < calculated.size() ? calculated.at(slot) : QVariant();
+    return index >= 0 && index < calculated.size() ? calculated.at(index) : QVariant();
 }
 
 QVariant TDataSet::storedValue(const TField& field)
@@ -443,7 +466,8 @@ QVariant TDataSet::oldStoredValue(const TField& field) const
     const int slot = field.slot();
     if (field.FieldKind() != fkData) {
         auto it = m_calc.find(rec);
-        return it != m_calc.end() && slot < it->second.size() ? it->second.at(slot) : QVariant();
+        const int index = calcIndex(slot);
+        return it != m_calc.end() && index >= 0 && index < it->second.size() ? it->second.at(index) : QVariant();
     }
     const bool editingThisRow = rec == currentRecord();
     if (editingThisRow && m_state == dsInsert)
@@ -482,9 +506,9 @@ void TDataSet::setStoredValue(TField& field, const QVariant& stored)
         if (field.FieldKind() == fkData || !rec)
             DatabaseError(QStringLiteral("%1: Field '%2' cannot be modified").arg(Name, field.FieldName()));
         QList<QVariant>& calculated = m_calc[rec];
-        if (calculated.size() < m_slotCount)
-            calculated.resize(m_slotCount);
-        calculated[field.slot()] = stored;
+        if (calculated.size() < calcCount())
+            calculated.resize(calcCount());
+        calculated[calcIndex(field.slot())] = stored;
         return;
     }
     if (field.FieldKind() != fkData || field.ReadOnly)
@@ -527,6 +551,16 @@ void TDataSet::setOldStoredValue(int slot, const QVariant& stored)
 
 void TDataSet::invalidateCalculated() { m_calc.clear(); }
 
+int TDataSet::calcIndex(int slot) const
+{
+    // Slots are only ever added, each of one kind: the places given stay.
+    for (int s = int(m_calcIndexOfSlot.size()); s < m_slotCount; ++s) {
+        const auto it = std::find_if(m_fields.begin(), m_fields.end(), [s](const auto& f) { return f->slot() == s; });
+        m_calcIndexOfSlot.push_back(it != m_fields.end() && (*it)->FieldKind() != fkData ? m_calcSlots++ : -1);
+    }
+    return slot >= 0 && slot < int(m_calcIndexOfSlot.size()) ? m_calcIndexOfSlot[size_t(slot)] : -1;
+}
+
 QList<QVariant>& TDataSet::calcValues(Record& record)
 {
     auto it = m_calc.find(&record);
@@ -542,7 +576,7 @@ void TDataSet::calculate(Record& record)
     if (m_calculating == 0 && m_calc.size() >= CalculatedRowsKept)
         m_calc.clear();
     // Set first: reads during the calculation take the slots as they are.
-    m_calc[&record] = QList<QVariant>(m_slotCount);
+    m_calc[&record] = QList<QVariant>(calcCount());
     bool any = false;
     for (TField* f : m_fieldList)
         any = any || f->FieldKind() != fkData;
@@ -567,9 +601,9 @@ void TDataSet::calculate(Record& record)
         const QVariant result = f->LookupDataSet->Lookup(
             f->LookupKeyFields, keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues), f->LookupResultField);
         QList<QVariant>& calculated = m_calc[&record];
-        if (calculated.size() < m_slotCount)
-            calculated.resize(m_slotCount);
-        calculated[f->slot()] = f->toStored(result);
+        if (calculated.size() < calcCount())
+            calculated.resize(calcCount());
+        calculated[calcIndex(f->slot())] = f->toStored(result);
     }
     fire(OnCalcFields);
 }
@@ -616,8 +650,8 @@ bool TDataSet::VisitRowTexts(const TField& field, const std::function<void(int r
         const Record& record = *m_records[row];
         std::string_view bytes;
         bool text = false;
-        if (record.values) {
-            const QVariant v = slot < record.values->size() ? record.values->at(slot) : QVariant();
+        if (const QList<QVariant>* values = record.values()) {
+            const QVariant v = slot < values->size() ? values->at(slot) : QVariant();
             if (!v.isNull() && v.metaType().id() != QMetaType::QString)
                 return false;
             if (!v.isNull()) {
@@ -627,7 +661,7 @@ bool TDataSet::VisitRowTexts(const TField& field, const std::function<void(int r
             }
         } else {
             const RowStore::TextCell kind =
-                column >= 0 && record.cells ? m_store.textCell(record.cells, column, bytes) : RowStore::TextCell::Other;
+                column >= 0 && record.cells() ? m_store.textCell(record.cells(), column, bytes) : RowStore::TextCell::Other;
             if (kind == RowStore::TextCell::Other)
                 return false;
             text = kind == RowStore::TextCell::Text;
@@ -775,7 +809,7 @@ int TDataSet::RefreshRows(const QList<QVariant>& keys)
         bool read = false;
         if (record.group >= 0) {
             // A row of a window: its group is read again by key when it is shown or read next.
-            record.values.reset();
+            record.dropValues();
             dropGroup(record.group);
             read = true;
         } else {

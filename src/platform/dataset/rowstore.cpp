@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -14,6 +15,7 @@ enum Tag : uchar {
     TagBlob = 4,  // varint length, bytes
     TagKeptText = 5,  // varint index of a text kept for the whole store
     TagDateTime = 6,  // 5 bytes: "yyyy-MM-dd HH:mm:ss" packed
+    TagNarrowText = 7,  // varint length, a byte a letter (narrowText)
     TagSmall = 0x80,  // 0x80 | v: the integer v, 0..127
 };
 
@@ -114,6 +116,49 @@ QString unpackDateTime(quint64 v)
     put(parts[4], 2);
     *out++ = u':';
     put(parts[5], 2);
+    return text;
+}
+
+// A text of Latin and Cyrillic letters alone (most names and addresses of a Russian workshop)
+// in a byte a letter instead of UTF-8's two for a Cyrillic one: U+0000..U+007F as they are,
+// U+0400..U+047F as 0x80 | (letter - 0x400). The letters the text has; 0 when it has another
+// letter, no Cyrillic one (nothing to gain) or is no valid UTF-8.
+int narrowLength(const char* utf8, int bytes)
+{
+    int letters = 0;
+    for (int i = 0; i < bytes; ++letters) {
+        const auto b = uchar(utf8[i]);
+        if (b < 0x80) {
+            ++i;
+        } else if ((b == 0xD0 || b == 0xD1) && i + 1 < bytes && (uchar(utf8[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+        } else {
+            return 0;
+        }
+    }
+    return letters < bytes ? letters : 0;
+}
+
+void putNarrow(const char* utf8, int bytes, uchar* out)
+{
+    for (int i = 0; i < bytes;) {
+        const auto b = uchar(utf8[i]);
+        if (b < 0x80) {
+            *out++ = b;
+            ++i;
+        } else {
+            *out++ = uchar(0x80 | ((b - 0xD0) << 6) | (uchar(utf8[i + 1]) & 0x3F));
+            i += 2;
+        }
+    }
+}
+
+QString narrowText(const uchar* p, qsizetype letters)
+{
+    QString text(letters, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < letters; ++i)
+        out[i] = p[i] < 0x80 ? char16_t(p[i]) : char16_t(0x400 + (p[i] & 0x7F));
     return text;
 }
 
@@ -314,9 +359,17 @@ void RowStore::addText(const char* utf8, int bytes)
     } else if (!putKeptText(utf8, bytes)) {
         if (m_cell < m_columns)
             m_columnTexts[size_t(m_cell)].lastValid = false;
-        m_row.push_back(TagText);
-        putVarint(quint64(bytes));
-        m_row.insert(m_row.end(), reinterpret_cast<const uchar*>(utf8), reinterpret_cast<const uchar*>(utf8) + bytes);
+        if (const int letters = narrowLength(utf8, bytes)) {
+            m_row.push_back(TagNarrowText);
+            putVarint(quint64(letters));
+            const size_t at = m_row.size();
+            m_row.resize(at + size_t(letters));
+            putNarrow(utf8, bytes, m_row.data() + at);
+        } else {
+            m_row.push_back(TagText);
+            putVarint(quint64(bytes));
+            m_row.insert(m_row.end(), reinterpret_cast<const uchar*>(utf8), reinterpret_cast<const uchar*>(utf8) + bytes);
+        }
     }
     ++m_cell;
 }
@@ -355,7 +408,7 @@ const uchar* RowStore::skipCell(const uchar* p)
         return p + 8;
     case TagDateTime:
         return p + 5;
-    default:  // text, blob
+    default:  // text, narrow text, blob
         p = readVarint(p, &n);
         return p + n;
     }
@@ -395,6 +448,9 @@ QVariant RowStore::decode(const uchar* p) const
     case TagText:
         p = readVarint(p, &n);
         return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+    case TagNarrowText:
+        p = readVarint(p, &n);
+        return narrowText(p, qsizetype(n));
     case TagBlob:
         p = readVarint(p, &n);
         return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
@@ -439,6 +495,23 @@ RowStore::TextCell RowStore::textCell(const uchar* row, int column, std::string_
         readVarint(p + 1, &n);
         bytes = m_keptBytes[size_t(n)];
         return TextCell::Text;
+    case TagNarrowText: {
+        // Given back as UTF-8 again, in a buffer the next cell reuses.
+        p = readVarint(p + 1, &n);
+        thread_local std::string widened;
+        widened.clear();
+        for (const uchar* end = p + n; p < end; ++p) {
+            if (*p < 0x80) {
+                widened.push_back(char(*p));
+            } else {
+                const unsigned letter = 0x400u + (*p & 0x7Fu);
+                widened.push_back(char(0xC0u | (letter >> 6)));
+                widened.push_back(char(0x80u | (letter & 0x3Fu)));
+            }
+        }
+        bytes = widened;
+        return TextCell::Text;
+    }
     default:  // a number, a blob, a date-time text kept packed
         return TextCell::Other;
     }

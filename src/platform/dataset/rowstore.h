@@ -1,6 +1,7 @@
 #pragma once
 // Rows kept as the engine gave them. Each row is one run of cells in a large block: numbers as
-// numbers, texts as their UTF-8 bytes, turned into QVariant values only when a cell is read.
+// numbers, texts as their UTF-8 bytes (a text of Latin and Cyrillic letters alone in a byte a
+// letter), turned into QVariant values only when a cell is read.
 // A text that repeats in a column (names from joined tables, users, units) is kept once for
 // the column; a date-time in the stored form "yyyy-MM-dd HH:mm:ss" takes five bytes. Clearing
 // the store releases its blocks at once, whatever the number of rows.
@@ -44,8 +45,9 @@ public:
     QVariant cell(const uchar* row, int column) const;
     // Every cell of a row, in column order.
     QList<QVariant> cells(const uchar* row) const;
-    // A cell's text as the UTF-8 bytes read, without a copy (bytes set for Text only); Other for
-    // a cell of another kind, read through cell().
+    // A cell's text as the UTF-8 bytes read (bytes set for Text only: without a copy, or for a
+    // text kept a byte a letter in a buffer the next call reuses); Other for a cell of another
+    // kind, read through cell().
     enum class TextCell { Null, Text, Other };
     TextCell textCell(const uchar* row, int column, std::string_view& bytes) const;
 

@@ -695,6 +695,58 @@ private slots:
         QCOMPARE(list.RowGroupsReread(), reread);
     }
 
+    // A row's values made by an edit stand beside the row as read: a cancel gives the row as read
+    // back, also after the groups around it were dropped and read again; a post keeps the values,
+    // and a bookmark finds the row after the whole list was walked.
+    void anEditedRowStandsBesideTheRowAsRead_data()
+    {
+        QTest::addColumn<bool>("windowed");
+        QTest::newRow("read whole") << false;
+        QTest::newRow("window of rows") << true;
+    }
+
+    void anEditedRowStandsBesideTheRowAsRead()
+    {
+        QFETCH(bool, windowed);
+        TestDb t;
+        addRepairs(t);
+        std::unique_ptr<TQuery> owned = windowed ? openWindow(t, 100, 1) : openList(t, -1);
+        TQuery& list = *owned;
+        list.FetchAll();
+        const auto name = [&list] { return list.FieldByName(QStringLiteral("DvcNm")).AsString(); };
+        const auto walk = [&list] {
+            for (list.First(); !list.Eof(); list.Next())
+                list.FieldByName(QStringLiteral("N")).AsString();
+        };
+        list.SetRecNo(5000);
+        const QString asRead = name();
+        QVERIFY(!asRead.isEmpty());
+        const TBookmark mark = list.GetBookmark();
+
+        list.Edit();
+        list.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Правка"));
+        QCOMPARE(list.Lookup(QStringLiteral("DvcID"), 9000, QStringLiteral("N")).toString(), QStringLiteral("R08997"));
+        QCOMPARE(name(), QStringLiteral("Правка"));
+        list.Cancel();
+        QCOMPARE(list.RecNo(), 5000);
+        QCOMPARE(name(), asRead);
+        QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R04997"));
+
+        walk();
+        list.GotoBookmark(mark);
+        QCOMPARE(list.RecNo(), 5000);
+        QCOMPARE(name(), asRead);
+        list.Edit();
+        list.FieldByName(QStringLiteral("DvcNm")).SetValue(QStringLiteral("Правка"));
+        list.Post();
+        walk();
+        list.GotoBookmark(mark);
+        QCOMPARE(list.RecNo(), 5000);
+        QCOMPARE(name(), QStringLiteral("Правка"));
+        QCOMPARE(list.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("R04997"));
+        QCOMPARE(list.FieldByName(QStringLiteral("DvcID")).AsInteger(), 5000);
+    }
+
     void tableRefreshKeepsItsRowsWhileNothingWasWritten()
     {
         TestDb t;
