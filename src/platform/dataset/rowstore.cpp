@@ -499,17 +499,19 @@ RowStore::TextCell RowStore::textCell(const uchar* row, int column, std::string_
         // Given back as UTF-8 again, in a buffer the next cell reuses.
         p = readVarint(p + 1, &n);
         thread_local std::string widened;
-        widened.clear();
+        if (widened.size() < 2 * n)
+            widened.resize(2 * n);
+        char* out = widened.data();
         for (const uchar* end = p + n; p < end; ++p) {
             if (*p < 0x80) {
-                widened.push_back(char(*p));
+                *out++ = char(*p);
             } else {
-                const unsigned letter = 0x400u + (*p & 0x7Fu);
-                widened.push_back(char(0xC0u | (letter >> 6)));
-                widened.push_back(char(0x80u | (letter & 0x3Fu)));
+                // U+0400..U+047F: 0xD0 or 0xD1, then the letter's low six bits.
+                *out++ = char(0xD0u | ((*p >> 6) & 1u));
+                *out++ = char(0x80u | (*p & 0x3Fu));
             }
         }
-        bytes = widened;
+        bytes = std::string_view(widened.data(), size_t(out - widened.data()));
         return TextCell::Text;
     }
     default:  // a number, a blob, a date-time text kept packed
